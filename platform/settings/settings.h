@@ -1,0 +1,33 @@
+#pragma once
+// The per-user settings store: (application, section, key) -> text.
+//
+// Every deliverable shares one settings organisation, so a plug-in reads the
+// main program's settings by its application title. Applications, sections
+// and keys are compared without regard to case: a value saved under
+// "DataBaseLocation" is read back under "DatabaseLocation". A write is on disk
+// when the call returns, so another process sees it on its next read.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace lh {
+
+// The folder holding the store: $LH_SETTINGS_DIR when set, otherwise the
+// per-user configuration folder's "Levyhall" subfolder.
+QString settingsRoot();
+// Points the store at another folder (tests); an empty text restores the default.
+void setSettingsRoot(const QString& folder);
+
+QString GetSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& defaultValue = QString());
+// Raises lh::Error 5 when app, section or key is empty.
+void SaveSetting(const QString& app, const QString& section, const QString& key,
+                 const QString& value);
+// Deletes one key, or the whole section when key is empty. Deleting what is
+// not there does nothing.
+void DeleteSetting(const QString& app, const QString& section, const QString& key = QString());
+// Every (key, value) of a section, in the order they are stored.
+QList<QPair<QString, QString>> GetAllSettings(const QString& app, const QString& section);
+
+} // namespace lh

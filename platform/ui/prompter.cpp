@@ -1,0 +1,131 @@
+#include "platform/ui/prompter.h"
+
+#include "platform/ui/qtprompter.h"
+
+#include <QCoreApplication>
+
+namespace lh {
+
+QList<int> buttonsOf(int style)
+{
+    switch (style & 0x0F) {
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
+    }
+}
+
+int defaultButtonOf(int style)
+{
+    const QList<int> buttons = buttonsOf(style);
+    int index = 0;
+    if (style & vbDefaultButton3)
+        index = 2;
+    else if (style & vbDefaultButton2)
+        index = 1;
+    return buttons.value(index, buttons.first());
+}
+
+int cancelButtonOf(int style)
+{
+    const QList<int> buttons = buttonsOf(style);
+    if (buttons.contains(vbCancel))
+        return vbCancel;
+    if (buttons.size() == 1)
+        return buttons.first();
+    if (buttons.contains(vbNo) && !buttons.contains(vbCancel))
+        return vbNo;
+    return vbAbort; // Abort/Retry/Ignore: closing the box is Abort
+}
+
+namespace {
+Prompter* g_prompter = nullptr;
+QString g_title;
+} // namespace
+
+Prompter& prompter()
+{
+    if (g_prompter)
+        return *g_prompter;
+    static QtPrompter qt;
+    return qt;
+}
+
+void setPrompter(Prompter* p) { g_prompter = p; }
+
+QString defaultTitle()
+{
+    if (!g_title.isNull())
+        return g_title;
+    return QCoreApplication::applicationName();
+}
+
+void setDefaultTitle(const QString& title) { g_title = title; }
+
+int Prompter::msgBox(const QString& text, int style, const QString& title)
+{
+    MessageRequest r;
+    r.text = text;
+    r.style = style;
+    r.title = title.isEmpty() ? defaultTitle() : title;
+    return showMessage(r);
+}
+
+std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& title,
+                                          const QString& defaultText)
+{
+    InputRequest r{prompt, title.isEmpty() ? defaultTitle() : title, defaultText};
+    return showInput(r);
+}
+
+FileDialogAnswer Prompter::fileDialog(const FileDialogRequest& request)
+{
+    return showFileDialog(request);
+}
+
+QString Prompter::openFileName(const QString& title, const QString& dir, const QStringList& filters)
+{
+    FileDialogRequest r;
+    r.kind = FileDialogKind::Open;
+    r.title = title;
+    r.initialDir = dir;
+    r.filters = filters;
+    const FileDialogAnswer a = showFileDialog(r);
+    return a.accepted ? a.files.value(0) : QString();
+}
+
+QString Prompter::saveFileName(const QString& title, const QString& dir, const QStringList& filters)
+{
+    FileDialogRequest r;
+    r.kind = FileDialogKind::Save;
+    r.title = title;
+    r.initialDir = dir;
+    r.filters = filters;
+    const FileDialogAnswer a = showFileDialog(r);
+    return a.accepted ? a.files.value(0) : QString();
+}
+
+QString Prompter::folder(const QString& title, const QString& dir)
+{
+    FileDialogRequest r;
+    r.kind = FileDialogKind::Folder;
+    r.title = title;
+    r.initialDir = dir;
+    const FileDialogAnswer a = showFileDialog(r);
+    return a.accepted ? a.files.value(0) : QString();
+}
+
+std::optional<QColor> Prompter::color(const QColor& initial, const QString& title)
+{
+    return showColor(initial, title);
+}
+
+std::optional<QFont> Prompter::font(const QFont& initial, const QString& title)
+{
+    return showFont(initial, title);
+}
+
+} // namespace lh

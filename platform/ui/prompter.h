@@ -1,0 +1,122 @@
+#pragma once
+// Every question the program puts to the clerk goes through one Prompter:
+// message boxes, input boxes and the file, folder, colour and font dialogs.
+// The program installs the Qt one; tests install a scripted one
+// (testsupport/scriptedprompter.h) that answers from a list and records
+// what was asked.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lh {
+
+// Message-box style bits, as the original's message box took them:
+// one button set + one icon + one default button, added together.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+// The button the clerk chose.
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+struct MessageRequest {
+    QString text;
+    int style = vbOKOnly;
+    QString title; // never empty: an empty caption becomes the application title
+};
+
+struct InputRequest {
+    QString prompt;
+    QString title;
+    QString defaultText;
+};
+
+enum class FileDialogKind { Open, OpenMany, Save, Folder };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString initialDir;
+    QString fileName;      // proposed file name
+    QStringList filters;   // Qt filter texts, e.g. "Text Files (*.txt)"
+    int filterIndex = 0;   // which filter is selected first
+    QString defaultSuffix; // added to a saved name that has none
+};
+
+struct FileDialogAnswer {
+    bool accepted = false;
+    QStringList files;     // one entry for Open, Save and Folder
+    int filterIndex = 0;   // the filter chosen
+};
+
+// The buttons a style offers, in order, and the one that is the default.
+QList<int> buttonsOf(int style);
+int defaultButtonOf(int style);
+// The answer given when a box is closed without a choice (Escape, close box).
+int cancelButtonOf(int style);
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // Shows a message box and returns the button chosen (MsgBoxResult).
+    int msgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
+    // Shows an input box; nullopt when cancelled.
+    std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
+                                    const QString& defaultText = QString());
+    FileDialogAnswer fileDialog(const FileDialogRequest& request);
+    // Convenience forms of fileDialog; an empty text or list when cancelled.
+    QString openFileName(const QString& title, const QString& dir, const QStringList& filters = {});
+    QString saveFileName(const QString& title, const QString& dir, const QStringList& filters = {});
+    QString folder(const QString& title, const QString& dir);
+    std::optional<QColor> color(const QColor& initial, const QString& title = QString());
+    std::optional<QFont> font(const QFont& initial, const QString& title = QString());
+
+protected:
+    virtual int showMessage(const MessageRequest& request) = 0;
+    virtual std::optional<QString> showInput(const InputRequest& request) = 0;
+    virtual FileDialogAnswer showFileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<QColor> showColor(const QColor& initial, const QString& title) = 0;
+    virtual std::optional<QFont> showFont(const QFont& initial, const QString& title) = 0;
+};
+
+// The prompter in use: the Qt one unless a test installed another.
+Prompter& prompter();
+// Installs a prompter (not owned); nullptr goes back to the Qt one.
+void setPrompter(Prompter* p);
+
+// The title a box gets when its caller gives none: the program's application
+// title (QCoreApplication::applicationName unless set here).
+QString defaultTitle();
+void setDefaultTitle(const QString& title);
+
+// Shortcut for lh::prompter().msgBox(...), the form product code calls.
+inline int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString())
+{
+    return prompter().msgBox(text, style, title);
+}
+
+} // namespace lh

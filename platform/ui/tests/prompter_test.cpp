@@ -1,0 +1,67 @@
+#include "platform/ui/prompter.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace lh;
+
+TEST(Prompter, ButtonSetsAndDefaults)
+{
+    struct Case { int style; QList<int> buttons; int def; int cancel; };
+    const Case cases[] = {
+        {vbOKOnly, {vbOK}, vbOK, vbOK},
+        {vbOKCancel | vbQuestion, {vbOK, vbCancel}, vbOK, vbCancel},
+        {vbAbortRetryIgnore | vbCritical, {vbAbort, vbRetry, vbIgnore}, vbAbort, vbAbort},
+        {vbYesNoCancel | vbDefaultButton2, {vbYes, vbNo, vbCancel}, vbNo, vbCancel},
+        {vbYesNo | vbDefaultButton2, {vbYes, vbNo}, vbNo, vbNo},
+        {vbRetryCancel | vbDefaultButton2, {vbRetry, vbCancel}, vbCancel, vbCancel},
+        {vbYesNoCancel | vbDefaultButton3, {vbYes, vbNo, vbCancel}, vbCancel, vbCancel},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(buttonsOf(c.style), c.buttons) << c.style;
+        EXPECT_EQ(defaultButtonOf(c.style), c.def) << c.style;
+        EXPECT_EQ(cancelButtonOf(c.style), c.cancel) << c.style;
+    }
+}
+
+TEST(Prompter, ScriptedAnswersAndRecordsWithApplicationTitle)
+{
+    test::ScriptedPrompter p;
+    setDefaultTitle("Levyhall");
+    p.answer(vbNo);
+    EXPECT_EQ(MsgBox("Delete?", vbYesNo | vbQuestion), vbNo);
+    EXPECT_EQ(MsgBox("Again?", vbYesNo | vbDefaultButton2, "Confirm"), vbNo); // unanswered: default
+    EXPECT_EQ(p.unanswered, 1);
+    ASSERT_EQ(p.asked.size(), 2);
+    EXPECT_EQ(p.asked[0].title, "Levyhall");
+    EXPECT_EQ(p.asked[1].title, "Confirm");
+    EXPECT_FALSE(prompter().inputBox("Receipt number?").has_value());
+    setDefaultTitle(QString());
+}
+
+TEST(Prompter, QtBoxReturnsTheClickedButton)
+{
+    setPrompter(nullptr); // the real Qt boxes
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Title");
+        EXPECT_EQ(box->buttons().size(), 3);
+        box->button(QMessageBox::Retry)->click();
+    });
+    EXPECT_EQ(prompter().msgBox("Disk busy", vbAbortRetryIgnore | vbCritical, "Title"), vbRetry);
+}
+
+TEST(Clock, FixedClockMovesBothClocks)
+{
+    test::FixedClock c(naive(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    const qint64 m = appClock().monotonicMs();
+    c.advanceMs(2000);
+    EXPECT_EQ(appClock().now(), naive(QDate(2027, 1, 1), QTime(0, 0, 1)));
+    EXPECT_EQ(appClock().monotonicMs() - m, 2000);
+}

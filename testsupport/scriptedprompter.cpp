@@ -1,0 +1,99 @@
+#include "testsupport/scriptedprompter.h"
+
+namespace lh::test {
+
+ScriptedPrompter::ScriptedPrompter() { setPrompter(this); }
+ScriptedPrompter::~ScriptedPrompter() { setPrompter(nullptr); }
+
+ScriptedPrompter& ScriptedPrompter::answer(int button) { buttons_.push_back(button); return *this; }
+ScriptedPrompter& ScriptedPrompter::answerInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); return *this; }
+ScriptedPrompter& ScriptedPrompter::answerFile(const QStringList& files) { files_.push_back(files); return *this; }
+ScriptedPrompter& ScriptedPrompter::answerColor(std::optional<QColor> c) { colors_.push_back(c); return *this; }
+ScriptedPrompter& ScriptedPrompter::answerFont(std::optional<QFont> f) { fonts_.push_back(f); return *this; }
+
+QStringList ScriptedPrompter::messages() const
+{
+    QStringList out;
+    for (const Asked& a : asked)
+        if (a.kind == QLatin1String("msgbox"))
+            out << a.text;
+    return out;
+}
+
+const Asked* ScriptedPrompter::lastMessage() const
+{
+    for (auto it = asked.crbegin(); it != asked.crend(); ++it)
+        if (it->kind == QLatin1String("msgbox"))
+            return &*it;
+    return nullptr;
+}
+
+int ScriptedPrompter::showMessage(const MessageRequest& request)
+{
+    asked.append({QStringLiteral("msgbox"), request.text, request.style, request.title, {}});
+    if (onMessage) {
+        const int b = onMessage(request);
+        if (b != 0)
+            return b;
+    }
+    if (buttons_.empty()) {
+        ++unanswered;
+        return defaultButtonOf(request.style);
+    }
+    const int b = buttons_.front();
+    buttons_.pop_front();
+    return b;
+}
+
+std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
+{
+    asked.append({QStringLiteral("input"), request.prompt, 0, request.title, {}});
+    if (inputs_.empty()) {
+        ++unanswered;
+        return std::nullopt;
+    }
+    auto v = inputs_.front();
+    inputs_.pop_front();
+    return v;
+}
+
+FileDialogAnswer ScriptedPrompter::showFileDialog(const FileDialogRequest& request)
+{
+    asked.append({QStringLiteral("file"), request.title, 0, request.title, request});
+    FileDialogAnswer a;
+    if (files_.empty()) {
+        ++unanswered;
+        return a;
+    }
+    a.files = files_.front();
+    files_.pop_front();
+    a.accepted = !a.files.isEmpty();
+    a.filterIndex = request.filterIndex;
+    return a;
+}
+
+std::optional<QColor> ScriptedPrompter::showColor(const QColor&, const QString& title)
+{
+    asked.append({QStringLiteral("color"), title, 0, title, {}});
+    if (colors_.empty()) {
+        ++unanswered;
+        return std::nullopt;
+    }
+    auto v = colors_.front();
+    colors_.pop_front();
+    return v;
+}
+
+std::optional<QFont> ScriptedPrompter::showFont(const QFont&, const QString& title)
+{
+    asked.append({QStringLiteral("font"), title, 0, title, {}});
+    if (fonts_.empty()) {
+        ++unanswered;
+        return std::nullopt;
+    }
+    auto v = fonts_.front();
+    fonts_.pop_front();
+    return v;
+}
+
+} // namespace lh::test

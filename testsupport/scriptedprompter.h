@@ -1,0 +1,63 @@
+#pragma once
+// A Prompter for tests: answers from lists the test fills, in order, and
+// records every question. It installs itself while it lives.
+//
+// When a list runs dry a message box gets its default button, and input,
+// file and other dialogs count as cancelled; each such case is counted in
+// `unanswered`, so a test can assert that nothing was asked unexpectedly.
+
+#include "platform/ui/prompter.h"
+
+#include <QList>
+#include <deque>
+#include <functional>
+
+namespace lh::test {
+
+struct Asked {
+    QString kind;  // "msgbox", "input", "file", "color", "font"
+    QString text;  // message text, input prompt or dialog title
+    int style = 0; // message-box style bits
+    QString title;
+    FileDialogRequest file; // for "file"
+};
+
+class ScriptedPrompter : public Prompter {
+public:
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;
+
+    ScriptedPrompter& answer(int button);
+    ScriptedPrompter& answerInput(std::optional<QString> text);
+    ScriptedPrompter& answerFile(const QStringList& files); // empty: cancelled
+    ScriptedPrompter& answerFile(const QString& file) { return answerFile(QStringList{file}); }
+    ScriptedPrompter& answerColor(std::optional<QColor> c);
+    ScriptedPrompter& answerFont(std::optional<QFont> f);
+
+    // Called for every message box before the lists; return 0 to fall back
+    // to the lists. Lets a test look at the program's state mid-question.
+    std::function<int(const MessageRequest&)> onMessage;
+
+    QList<Asked> asked;
+    int unanswered = 0;
+
+    // The message boxes asked, texts only.
+    QStringList messages() const;
+    const Asked* lastMessage() const;
+
+protected:
+    int showMessage(const MessageRequest& request) override;
+    std::optional<QString> showInput(const InputRequest& request) override;
+    FileDialogAnswer showFileDialog(const FileDialogRequest& request) override;
+    std::optional<QColor> showColor(const QColor& initial, const QString& title) override;
+    std::optional<QFont> showFont(const QFont& initial, const QString& title) override;
+
+private:
+    std::deque<int> buttons_;
+    std::deque<std::optional<QString>> inputs_;
+    std::deque<QStringList> files_;
+    std::deque<std::optional<QColor>> colors_;
+    std::deque<std::optional<QFont>> fonts_;
+};
+
+} // namespace lh::test

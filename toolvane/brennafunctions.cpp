@@ -1,0 +1,4 @@
+#include "toolvane/brennafunctions.h"
+
+BrennaFunctions::BrennaFunctions() = default;
+BrennaFunctions::~BrennaFunctions() = default;
