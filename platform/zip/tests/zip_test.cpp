@@ -1,0 +1,60 @@
+#include "platform/zip/zip.h"
+#include "platform/runtime/error.h"
+#include "testsupport/scratch.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace lh;
+
+TEST(Zip, ArchiveHoldsTheFileAndPassesUnzip)
+{
+    test::ScratchDir dir;
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += QByteArray::number(i) + ",Parcel\n";
+    const QString db = dir.write("Tax Data.db", big);
+    zip::ZipComponent z;
+    z.ZIPFile = dir.path("Levyhall 12-12-26 9 AM Backup.ZIP");
+    z.ItemList = "\"" + db + "\"";
+    z.setActionDZ(4);
+
+    QProcess unzip;
+    unzip.start("unzip", {"-t", z.ZIPFile});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+    EXPECT_EQ(zip::entryNames(z.ZIPFile), QStringList{"Tax Data.db"});
+
+    zip::extractEntry(z.ZIPFile, "Tax Data.db", dir.path("out.db"));
+    QFile out(dir.path("out.db"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), big);
+}
+
+TEST(Zip, RenamedEntryAndReplacedArchive)
+{
+    test::ScratchDir dir;
+    const QString a = dir.write("snapshot.tmp", "one");
+    const QString archive = dir.path("copy.zip");
+    zip::writeArchive(archive, {{a, "Tax.db"}});
+    zip::writeArchive(archive, {{a, "Other.db"}}); // replaces, does not add
+    EXPECT_EQ(zip::entryNames(archive), QStringList{"Other.db"});
+}
+
+TEST(Zip, FailuresAreErrorsAndLeaveNoArchive)
+{
+    test::ScratchDir dir;
+    EXPECT_THROW(zip::writeArchive(dir.path("x.zip"), {{dir.path("missing.db"), {}}}), Error);
+    EXPECT_FALSE(QFile::exists(dir.path("x.zip")));
+    const QString f = dir.write("f.db", "x");
+    EXPECT_THROW(zip::writeArchive(dir.path("no/such/folder/x.zip"), {{f, {}}}), Error);
+    dir.write("notzip.zip", "plain text");
+    EXPECT_THROW(zip::entryNames(dir.path("notzip.zip")), Error);
+}
+
+TEST(Zip, ItemListParsing)
+{
+    EXPECT_EQ(zip::ZipComponent::parseItemList("\"/a b/c.db\""), QStringList{"/a b/c.db"});
+    EXPECT_EQ(zip::ZipComponent::parseItemList("\"/x.db\" /y.db"), (QStringList{"/x.db", "/y.db"}));
+}

@@ -1,0 +1,142 @@
+#include "platform/zip/zip.h"
+
+#include "platform/runtime/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+namespace lh::zip {
+
+namespace {
+
+const QString kSource = QStringLiteral("ZIP");
+
+Error zipError(const QString& what, zip_error_t* e)
+{
+    return Error(31000, kSource, what + QStringLiteral(": ") + QString::fromLocal8Bit(zip_error_strerror(e)));
+}
+
+struct Archive {
+    zip_t* z = nullptr;
+    ~Archive()
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+
+zip_t* openArchive(const QString& path, int flags)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    if (!z) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        Error err = zipError(QStringLiteral("Cannot open archive '%1'").arg(path), &e);
+        zip_error_fini(&e);
+        throw err;
+    }
+    return z;
+}
+
+} // namespace
+
+void writeArchive(const QString& archivePath, const QList<Entry>& entries)
+{
+    for (const Entry& en : entries) {
+        if (!QFileInfo(en.sourcePath).isFile())
+            throw Error(53, kSource, QStringLiteral("File not found: %1").arg(en.sourcePath));
+    }
+    const QString dir = QFileInfo(archivePath).absolutePath();
+    if (!QFileInfo(dir).isDir())
+        throw Error(76, kSource, QStringLiteral("Path not found: %1").arg(dir));
+
+    Archive a;
+    a.z = openArchive(archivePath, ZIP_CREATE | ZIP_TRUNCATE);
+    for (const Entry& en : entries) {
+        const QString name = en.nameInArchive.isEmpty() ? QFileInfo(en.sourcePath).fileName() : en.nameInArchive;
+        zip_source_t* src = zip_source_file(a.z, QFile::encodeName(en.sourcePath).constData(), 0, -1);
+        if (!src)
+            throw zipError(QStringLiteral("Cannot read '%1'").arg(en.sourcePath), zip_get_error(a.z));
+        if (zip_file_add(a.z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            throw zipError(QStringLiteral("Cannot add '%1'").arg(name), zip_get_error(a.z));
+        }
+    }
+    if (zip_close(a.z) < 0)
+        throw zipError(QStringLiteral("Cannot write archive '%1'").arg(archivePath), zip_get_error(a.z));
+    a.z = nullptr;
+}
+
+QStringList entryNames(const QString& archivePath)
+{
+    Archive a;
+    a.z = openArchive(archivePath, ZIP_RDONLY | ZIP_CHECKCONS);
+    QStringList names;
+    const zip_int64_t n = zip_get_num_entries(a.z, 0);
+    for (zip_int64_t i = 0; i < n; ++i)
+        names << QString::fromUtf8(zip_get_name(a.z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS));
+    return names;
+}
+
+void extractEntry(const QString& archivePath, const QString& nameInArchive, const QString& destPath)
+{
+    Archive a;
+    a.z = openArchive(archivePath, ZIP_RDONLY);
+    zip_file_t* f = zip_fopen(a.z, nameInArchive.toUtf8().constData(), 0);
+    if (!f)
+        throw zipError(QStringLiteral("No entry '%1'").arg(nameInArchive), zip_get_error(a.z));
+    QFile out(destPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        zip_fclose(f);
+        throw Error(75, kSource, QStringLiteral("Cannot write %1").arg(destPath));
+    }
+    char buf[65536];
+    zip_int64_t got;
+    while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+        out.write(buf, got);
+    zip_fclose(f);
+    if (got < 0)
+        throw Error(31001, kSource, QStringLiteral("Cannot read entry '%1'").arg(nameInArchive));
+}
+
+QStringList ZipComponent::parseItemList(const QString& list)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (QChar c : list) {
+        if (c == u'"') {
+            if (quoted) {
+                out << cur;
+                cur.clear();
+            }
+            quoted = !quoted;
+        } else if (c.isSpace() && !quoted) {
+            if (!cur.isEmpty()) {
+                out << cur;
+                cur.clear();
+            }
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
+void ZipComponent::setActionDZ(int action)
+{
+    if (action != 4)
+        throw Error::invalidProcedureCall(kSource);
+    QList<Entry> entries;
+    for (const QString& p : parseItemList(ItemList))
+        entries.append({p, QString()});
+    writeArchive(ZIPFile, entries);
+}
+
+} // namespace lh::zip

@@ -1,0 +1,43 @@
+#pragma once
+// ZIP archives over libzip: the backups and the e-mailed copy of the
+// database.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace lh::zip {
+
+struct Entry {
+    QString sourcePath;    // the file to store
+    QString nameInArchive; // the name it gets in the archive (its file name when empty)
+};
+
+// Writes an archive holding the entries, replacing any archive of that name.
+// The archive appears whole or not at all: libzip writes a temporary file
+// beside it and renames it into place. Raises lh::Error on failure (a missing
+// source file, an unwritable folder).
+void writeArchive(const QString& archivePath, const QList<Entry>& entries);
+
+// The names stored in an archive, in order. Raises lh::Error when the file
+// is not a readable archive.
+QStringList entryNames(const QString& archivePath);
+
+// Copies one stored file out of an archive to destPath.
+void extractEntry(const QString& archivePath, const QString& nameInArchive, const QString& destPath);
+
+// The compression component as the callers drive it: set ZIPFile (the
+// archive), ItemList (files in double quotes, separated by blanks), then
+// setActionDZ(4) writes the archive before it returns.
+class ZipComponent {
+public:
+    QString ZIPFile;
+    QString ItemList;
+    void setActionDZ(int action);
+
+    // The file paths ItemList names: double-quoted paths, or blank-separated
+    // words outside quotes.
+    static QStringList parseItemList(const QString& list);
+};
+
+} // namespace lh::zip
