@@ -27,6 +27,7 @@ public:
     static Error fileNotFound(const QString& source = {}) { return {53, source, QStringLiteral("File not found")}; }
     static Error permissionDenied(const QString& source = {}) { return {70, source, QStringLiteral("Permission denied")}; }
     static Error pathNotFound(const QString& source = {}) { return {76, source, QStringLiteral("Path not found")}; }
+    static Error invalidUseOfNull(const QString& source = {}) { return {94, source, QStringLiteral("Invalid use of Null")}; }
     static Error objectNotSet(const QString& source = {}) { return {91, source, QStringLiteral("Object variable or With block variable not set")}; }
 
 private:

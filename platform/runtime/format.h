@@ -1,0 +1,66 @@
+#pragma once
+// Format strings: the runtime's Format function, with fixed US English names
+// and separators whatever the machine's locale ("," thousands, "." decimals,
+// "/" dates, ":" times, January..December, Sunday..Saturday, AM/PM).
+//
+// Number formats: up to four sections separated by ";" for a positive value,
+// a negative value, zero and Null/empty, e.g.
+//   "$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00"   "####0 Days;;Null"   "00"
+//   "#.00"   "##0"   "###,##0 Items"   "0.0000"   "0%"
+// Digits "0" (always shown) and "#" (shown when significant), "." decimal
+// point, "," thousands (between digit placeholders) or scaling (just before
+// the point or the end), "%" percent, E+/E- scientific, "\x" and "..."
+// literal, other characters literal. A negative section drops the minus sign;
+// an empty section falls back to the first (with minus sign for negatives);
+// a value that rounds to zero in its section shows the zero section's text.
+// Named number formats: "General Number", "Currency", "Fixed", "Standard",
+// "Percent", "Scientific", "Yes/No", "True/False", "On/Off".
+//
+// Date formats: d dd ddd dddd ddddd dddddd, w ww, m mm mmm mmmm, q, y yy yyyy,
+// h hh, n nn, s ss, ttttt, AM/PM am/pm A/P a/p AMPM (the 12-hour marker, any
+// of them makes h and hh count on a 12-hour clock), "c", "/", ":", literals;
+// case-insensitive ("MMM d, yyyy" = "mmm d, yyyy"); "m" after an hour is
+// minutes. Named date formats: "General Date", "Long Date", "Medium Date",
+// "Short Date", "Long Time", "Medium Time", "Short Time".
+//
+// Text formats ("@", "&", "<", ">", "!") are applied to text values.
+
+#include "platform/runtime/currency.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace lh {
+
+// The runtime's Format(value, format). Chooses by the value's type:
+// Currency and numbers (and text that reads as a number) take number formats,
+// dates (and text that reads as a date, when the format is a date format)
+// take date formats; Empty and Null take the fourth section of a number format
+// or give "" otherwise; Booleans format as -1/0. Without a format: the
+// runtime's plain text of the value (GeneralText).
+QString Format(const QVariant& value, const QString& format = {});
+QString Format(double value, const QString& format);
+QString Format(qint64 value, const QString& format);
+inline QString Format(int value, const QString& format) { return Format(qint64(value), format); }
+QString Format(Currency value, const QString& format);
+QString Format(const QDateTime& value, const QString& format);
+QString Format(const QDate& value, const QString& format);
+inline QString Format(const char* text, const QString& format) { return Format(QVariant(QString::fromUtf8(text)), format); }
+
+// The runtime's plain text of a value (CStr): numbers with up to 15
+// significant digits, no thousands separators ("1234.5", "-0.25", "1E+20"),
+// Currency as Currency::toString, dates as GeneralDate, Booleans "True" /
+// "False", Empty "", Null "Null".
+QString GeneralText(const QVariant& value);
+QString NumberText(double value);
+
+// General date text: "12/11/2026 4:25:38 PM"; the date alone when the time
+// is midnight ("12/11/2026"); the time alone on day 0 (30 Dec 1899).
+QString GeneralDate(const QDateTime& value);
+
+// US month and weekday names (1 = January; 1 = Sunday).
+QString MonthName(int month, bool abbreviate = false);
+QString WeekdayName(int weekday, bool abbreviate = false);
+
+} // namespace lh
