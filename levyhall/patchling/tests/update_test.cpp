@@ -1,0 +1,69 @@
+#include "levyhall/patchling/update.h"
+#include "testsupport/scratch.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace patchling;
+
+TEST(Patchling, ParsesTheCommandLine)
+{
+    Request r;
+    ASSERT_TRUE(parseRequest("2006 Levyhall - by Corrix Electronics|/srv/tax/levyhall|/opt/lh/levyhall", r));
+    EXPECT_EQ(r.caption, "2006 Levyhall - by Corrix Electronics");
+    EXPECT_EQ(r.masterPath, "/srv/tax/levyhall");
+    EXPECT_EQ(r.targetPath, "/opt/lh/levyhall");
+    EXPECT_FALSE(parseRequest("caption|/only/master", r));
+    EXPECT_FALSE(parseRequest("caption||/target", r));
+}
+
+TEST(Patchling, ReplacesTheProgramKeepingTheMastersTime)
+{
+    lh::test::ScratchDir dir;
+    const QString master = dir.write("master", "NEW PROGRAM");
+    const QString target = dir.write("levyhall", "old program");
+    const QDateTime when = QDateTime::currentDateTimeUtc().addDays(-3).addSecs(-7);
+    {
+        QFile m(master);
+        ASSERT_TRUE(m.open(QIODevice::ReadWrite));
+        m.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+    QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString why;
+    ASSERT_TRUE(replaceProgram(master, target, &why)) << why.toStdString();
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "NEW PROGRAM");
+    EXPECT_EQ(QFileInfo(target).lastModified().toSecsSinceEpoch(), when.toSecsSinceEpoch());
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+}
+
+TEST(Patchling, MissingMasterLeavesTheProgramAlone)
+{
+    lh::test::ScratchDir dir;
+    const QString target = dir.write("levyhall", "old program");
+    EXPECT_FALSE(replaceProgram(dir.path("nothing"), target));
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "old program");
+}
+
+TEST(Patchling, MasterWritableByOthersIsRefused)
+{
+    lh::test::ScratchDir dir;
+    const QString master = dir.write("master", "x");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(isTrustedMaster(master));
+    QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteGroup);
+    QString why;
+    EXPECT_FALSE(isTrustedMaster(master, &why));
+    EXPECT_TRUE(why.contains("other users"));
+    QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther
+                                          | QFile::ExeOther | QFile::ReadOther);
+    EXPECT_FALSE(isTrustedMaster(master));
+    EXPECT_FALSE(isTrustedMaster(dir.path("missing")));
+}
