@@ -1,0 +1,211 @@
+#include "platform/automation/protocol.h"
+
+namespace lh::automation {
+
+namespace {
+
+// No single text of a call comes near this; a length beyond it is a broken stream.
+constexpr qsizetype kMaxRecord = qsizetype(512) * 1024 * 1024;
+
+void setProblem(QString* problem, const QString& text)
+{
+    if (problem)
+        *problem = text;
+}
+
+} // namespace
+
+QByteArray encodeMessage(const QList<Record>& records)
+{
+    QByteArray out(kMagic);
+    for (const Record& r : records) {
+        out += r.tag;
+        out += ' ';
+        out += QByteArray::number(r.data.size());
+        out += '\n';
+        out += r.data;
+        out += '\n';
+    }
+    out += "E\n";
+    return out;
+}
+
+Decode decodeMessage(const QByteArray& bytes, QList<Record>* records, qsizetype* used, QString* problem)
+{
+    const QByteArray magic(kMagic);
+    records->clear();
+    if (bytes.size() < magic.size())
+        return magic.startsWith(bytes) ? Decode::Incomplete
+                                       : (setProblem(problem, QStringLiteral("the message has no header")), Decode::Malformed);
+    if (!bytes.startsWith(magic)) {
+        setProblem(problem, QStringLiteral("the message has no header"));
+        return Decode::Malformed;
+    }
+    qsizetype pos = magic.size();
+    for (;;) {
+        if (pos + 2 > bytes.size())
+            return Decode::Incomplete;
+        const char tag = bytes.at(pos);
+        if (tag == 'E') {
+            if (bytes.at(pos + 1) != '\n') {
+                setProblem(problem, QStringLiteral("the end line is damaged"));
+                return Decode::Malformed;
+            }
+            if (used)
+                *used = pos + 2;
+            return Decode::Complete;
+        }
+        if (!((tag >= 'A' && tag <= 'Z')) || bytes.at(pos + 1) != ' ') {
+            setProblem(problem, QStringLiteral("a record starts with an unexpected character"));
+            return Decode::Malformed;
+        }
+        const qsizetype nl = bytes.indexOf('\n', pos + 2);
+        if (nl < 0) {
+            if (bytes.size() - (pos + 2) > 20) {
+                setProblem(problem, QStringLiteral("a record length is too long"));
+                return Decode::Malformed;
+            }
+            return Decode::Incomplete;
+        }
+        const QByteArray lenText = bytes.mid(pos + 2, nl - pos - 2);
+        bool ok = false;
+        const qlonglong len = lenText.toLongLong(&ok);
+        if (!ok || len < 0 || len > kMaxRecord || lenText.isEmpty() || lenText.at(0) == '+') {
+            setProblem(problem, QStringLiteral("a record length is not a number"));
+            return Decode::Malformed;
+        }
+        const qsizetype dataStart = nl + 1;
+        if (dataStart + len + 1 > bytes.size())
+            return Decode::Incomplete;
+        if (bytes.at(dataStart + len) != '\n') {
+            setProblem(problem, QStringLiteral("a record does not end where its length says"));
+            return Decode::Malformed;
+        }
+        records->append(Record{tag, bytes.mid(dataStart, len)});
+        pos = dataStart + len + 1;
+    }
+}
+
+QByteArray CallRequest::encode() const
+{
+    QList<Record> r;
+    r.append({'C', className.toUtf8()});
+    r.append({'M', member.toUtf8()});
+    for (const QString& a : args)
+        r.append({'A', a.toUtf8()});
+    return encodeMessage(r);
+}
+
+Decode CallRequest::decode(const QByteArray& bytes, CallRequest* out, QString* problem)
+{
+    QList<Record> records;
+    const Decode d = decodeMessage(bytes, &records, nullptr, problem);
+    if (d != Decode::Complete)
+        return d;
+    CallRequest req;
+    int classes = 0, members = 0;
+    for (const Record& r : records) {
+        switch (r.tag) {
+        case 'C': req.className = QString::fromUtf8(r.data); ++classes; break;
+        case 'M': req.member = QString::fromUtf8(r.data); ++members; break;
+        case 'A': req.args.append(QString::fromUtf8(r.data)); break;
+        default:
+            setProblem(problem, QStringLiteral("the call holds an unknown record"));
+            return Decode::Malformed;
+        }
+    }
+    if (classes != 1 || members != 1) {
+        setProblem(problem, QStringLiteral("the call does not name one class and one member"));
+        return Decode::Malformed;
+    }
+    *out = req;
+    return Decode::Complete;
+}
+
+CallReply CallReply::ofValue(bool v)
+{
+    CallReply r;
+    r.value = v;
+    return r;
+}
+
+CallReply CallReply::ofError(long number, const QString& source, const QString& description)
+{
+    CallReply r;
+    r.isError = true;
+    r.number = number;
+    r.source = source;
+    r.description = description;
+    return r;
+}
+
+QByteArray CallReply::encode() const
+{
+    QList<Record> r;
+    if (isError) {
+        r.append({'N', QByteArray::number(qlonglong(number))});
+        r.append({'S', source.toUtf8()});
+        r.append({'D', description.toUtf8()});
+    } else {
+        r.append({'R', value ? QByteArrayLiteral("True") : QByteArrayLiteral("False")});
+    }
+    return encodeMessage(r);
+}
+
+Decode CallReply::decode(const QByteArray& bytes, CallReply* out, QString* problem)
+{
+    // The answer starts at the header, at the start of the output or of a line.
+    const QByteArray magic(kMagic);
+    qsizetype at = 0;
+    if (!bytes.startsWith(magic)) {
+        const qsizetype nl = bytes.indexOf(QByteArray("\n") + magic);
+        if (nl < 0)
+            return Decode::Incomplete; // the header may still be on its way
+        at = nl + 1;
+    }
+    QList<Record> records;
+    const Decode d = decodeMessage(bytes.mid(at), &records, nullptr, problem);
+    if (d != Decode::Complete)
+        return d;
+    CallReply reply;
+    bool haveValue = false, haveNumber = false;
+    for (const Record& r : records) {
+        switch (r.tag) {
+        case 'R':
+            if (r.data == "True")
+                reply.value = true;
+            else if (r.data == "False")
+                reply.value = false;
+            else {
+                setProblem(problem, QStringLiteral("the answer is neither True nor False"));
+                return Decode::Malformed;
+            }
+            haveValue = true;
+            break;
+        case 'N': {
+            bool ok = false;
+            reply.number = long(r.data.toLongLong(&ok));
+            if (!ok) {
+                setProblem(problem, QStringLiteral("the error number is not a number"));
+                return Decode::Malformed;
+            }
+            haveNumber = true;
+            break;
+        }
+        case 'S': reply.source = QString::fromUtf8(r.data); break;
+        case 'D': reply.description = QString::fromUtf8(r.data); break;
+        default:
+            setProblem(problem, QStringLiteral("the answer holds an unknown record"));
+            return Decode::Malformed;
+        }
+    }
+    if (haveValue == haveNumber) {
+        setProblem(problem, QStringLiteral("the answer holds neither a value nor an error"));
+        return Decode::Malformed;
+    }
+    reply.isError = haveNumber;
+    *out = reply;
+    return Decode::Complete;
+}
+
+} // namespace lh::automation

@@ -1,0 +1,68 @@
+#pragma once
+// The wire format of a plug-in call, shared by the caller (automation.h) and
+// the entry side every plug-in program uses (plugins/common).
+//
+// One message is a header line "LHAUTO/1", then records, then the end line
+// "E". A record is a one-letter tag, a blank, the byte length of its data in
+// decimal, a line feed, the data (UTF-8, any bytes, line breaks included) and
+// a closing line feed. Lengths make the framing independent of the content,
+// so documents with line breaks, quotes or NUL characters travel intact.
+//
+// Call (caller -> plug-in, on standard input):
+//   C <class name>   M <member name>   A <argument>   (one A per argument)
+// Answer (plug-in -> caller, on standard output), either
+//   R True | R False
+// or an error:
+//   N <number>   S <source>   D <description>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace lh::automation {
+
+inline constexpr char kMagic[] = "LHAUTO/1\n";
+
+struct Record {
+    char tag = 0;
+    QByteArray data;
+};
+
+enum class Decode { Incomplete, Complete, Malformed };
+
+QByteArray encodeMessage(const QList<Record>& records);
+
+// Reads one message from the start of `bytes`. Incomplete while more bytes
+// could still complete it; Malformed (with `problem`) when they never can.
+// On Complete, `used` is the number of bytes the message took.
+Decode decodeMessage(const QByteArray& bytes, QList<Record>* records, qsizetype* used = nullptr,
+                     QString* problem = nullptr);
+
+struct CallRequest {
+    QString className;
+    QString member;
+    QStringList args;
+
+    QByteArray encode() const;
+    // Complete only when the message holds exactly one class and one member.
+    static Decode decode(const QByteArray& bytes, CallRequest* out, QString* problem = nullptr);
+};
+
+struct CallReply {
+    bool isError = false;
+    bool value = false;     // the Boolean answer, when not an error
+    long number = 0;        // the error, when isError
+    QString source;
+    QString description;
+
+    static CallReply ofValue(bool v);
+    static CallReply ofError(long number, const QString& source, const QString& description);
+
+    QByteArray encode() const;
+    // Looks for the answer anywhere in `bytes` (a stray line a library wrote
+    // to standard output before it does no harm).
+    static Decode decode(const QByteArray& bytes, CallReply* out, QString* problem = nullptr);
+};
+
+} // namespace lh::automation

@@ -1,0 +1,274 @@
+// Plug-in calls through real processes: the probe plug-in (probe_plugin.cpp)
+// in bin/plugins answers as each test tells it.
+
+#include "platform/automation/automation.h"
+#include "platform/automation/protocol.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using lh::Error;
+using namespace lh::automation;
+
+namespace {
+
+// Sets the probe's answer and record file for one test.
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setPluginFolder(QString());
+        qputenv("LH_PROBE_RECORD", dir.path("record.json").toLocal8Bit());
+        answer("True");
+    }
+    void TearDown() override
+    {
+        qunsetenv("LH_PROBE_RECORD");
+        qunsetenv("LH_PROBE_ANSWER");
+        setPluginFolder(QString());
+    }
+    static void answer(const char* how) { qputenv("LH_PROBE_ANSWER", how); }
+
+    QJsonObject received() const
+    {
+        QFile f(dir.path("record.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    static QStringList strings(const QJsonValue& v)
+    {
+        QStringList out;
+        for (const QJsonValue& x : v.toArray())
+            out << x.toString();
+        return out;
+    }
+
+    // The error a call raises; fails the test when it raises none.
+    static Error errorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const Error& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no error raised";
+        return Error(0, {}, {});
+    }
+
+    lh::test::ScratchDir dir;
+};
+
+} // namespace
+
+TEST(ClassName, OnlyProgramDotClassIsAccepted)
+{
+    for (const char* good : {"Shirefile.Import", "Probe.PF", "a_1.B_2", "X.y"})
+        EXPECT_TRUE(isValidClassName(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"", "Shirefile", "Shirefile.", ".Import", "Shirefile.Import.X", "1x.Import",
+                            "x.1Import", "_x.Import", "a/b.Import", "../probe.Import", "..\\probe.Import",
+                            "probe/../probe.Import", "Shire file.Import", "Probe.Import\n", "Probe.Import ",
+                            "Prob\xc3\xa9.Import", "Probe.Import;rm"})
+        EXPECT_FALSE(isValidClassName(QString::fromUtf8(bad))) << bad;
+}
+
+TEST_F(ProbeTest, RefusedClassNamesNameTheClassAndStartNothing)
+{
+    for (const char* cls : {"probe/../probe.Import", "../plugins/probe.Import", "Probe.Import\n", "Nosuch.Import",
+                            "Probe"}) {
+        const Error e = errorOf([&] { CreateObject(QString::fromLatin1(cls)); });
+        EXPECT_EQ(e.number(), ErrCannotCreate) << cls;
+        EXPECT_TRUE(e.description().contains(QString::fromLatin1(cls))) << e.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.path("record.json")));
+}
+
+TEST_F(ProbeTest, ArgumentsArriveIntactOnStandardInputAndTheAnswerComesBack)
+{
+    const QString db = QStringLiteral("/srv/tax office/O'Brien \"2026\"/Levy hall\u00e9.db");
+    PluginObject probe(QStringLiteral("Probe.Import"));
+    EXPECT_TRUE(QFileInfo(probe.program()).fileName() == QLatin1String("probe"));
+    EXPECT_TRUE(probe.call(QStringLiteral("DoImport"), {db, QStringLiteral("01,05")}));
+
+    const QJsonObject got = received();
+    EXPECT_EQ(got.value(QStringLiteral("member")).toString(), QStringLiteral("DoImport"));
+    EXPECT_EQ(strings(got.value(QStringLiteral("args"))), (QStringList{db, QStringLiteral("01,05")}));
+    // Nothing but the marker goes on the command line.
+    EXPECT_EQ(strings(got.value(QStringLiteral("argv"))), QStringList{QStringLiteral("--automation")});
+
+    answer("False");
+    EXPECT_FALSE(probe.call(QStringLiteral("DoImport"), {db, QString()}));
+    EXPECT_EQ(strings(received().value(QStringLiteral("args"))), (QStringList{db, QString()}));
+}
+
+TEST_F(ProbeTest, LargeDocumentsAndAnyCharactersArriveIntact)
+{
+    QString site = QStringLiteral("<?xml version=\"1.0\"?>\r\n<SiteConfig>\n");
+    while (site.size() < 200 * 1024)
+        site += QStringLiteral("<District><Number>%1</Number><Name>Tab\there \u00fc\u20ac &amp; \"q\" 'a'</Name></District>\n")
+                    .arg(site.size());
+    site += QStringLiteral("</SiteConfig>\n");
+    const QString params = QStringLiteral("LHAUTO/1\nE\nA 3\nxyz\n") + QChar(0) + QStringLiteral("\n\n");
+
+    EXPECT_TRUE(CreateObject(QStringLiteral("Probe.PF")).call(QStringLiteral("Method2"), {params, site}));
+    const QJsonObject got = received();
+    EXPECT_EQ(got.value(QStringLiteral("member")).toString(), QStringLiteral("Method2"));
+    const QStringList args = strings(got.value(QStringLiteral("args")));
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(args[0], params);
+    EXPECT_EQ(args[1].size(), site.size());
+    EXPECT_TRUE(args[1] == site);
+}
+
+TEST_F(ProbeTest, EntrySideRefusesUnknownMembersClassesAndArgumentCounts)
+{
+    Error e = errorOf([] { CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoExport"), {}); });
+    EXPECT_EQ(e.number(), ErrNoSuchMember);
+    EXPECT_TRUE(e.description().contains(QStringLiteral("DoExport")));
+
+    e = errorOf([] { CreateObject(QStringLiteral("Probe.Export")).call(QStringLiteral("DoImport"), {"a", "b"}); });
+    EXPECT_EQ(e.number(), ErrCannotCreate);
+    EXPECT_TRUE(e.description().contains(QStringLiteral("Probe.Export")));
+
+    e = errorOf([] { CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"only one"}); });
+    EXPECT_EQ(e.number(), ErrWrongArgumentCount);
+
+    // Late-bound names ignore case; Method1's site configuration is optional.
+    EXPECT_TRUE(CreateObject(QStringLiteral("probe.pf")).call(QStringLiteral("METHOD1"), {"<Parameters/>"}));
+    EXPECT_EQ(strings(received().value(QStringLiteral("args"))), QStringList{QStringLiteral("<Parameters/>")});
+}
+
+TEST_F(ProbeTest, FailuresOfThePlugInBecomeErrorsAndTheCallerCarriesOn)
+{
+    struct Case {
+        const char* answer;
+        long number;
+        const char* inDescription;
+    };
+    const Case cases[] = {
+        {"error:3021:No current record", 3021, "No current record"},
+        {"throw", ErrAutomation, "probe failed on purpose"},
+        {"crash", ErrServerGone, "stopped unexpectedly"},
+        {"silent", ErrServerGone, "without an answer"},
+        {"exit:7", ErrServerGone, "exit code 7"},
+    };
+    PluginObject probe(QStringLiteral("Probe.Import"));
+    for (const Case& c : cases) {
+        answer(c.answer);
+        const Error e = errorOf([&] { probe.call(QStringLiteral("DoImport"), {"db", "01"}); });
+        EXPECT_EQ(e.number(), c.number) << c.answer;
+        EXPECT_TRUE(e.description().contains(QString::fromLatin1(c.inDescription)))
+            << c.answer << ": " << e.description().toStdString();
+        EXPECT_FALSE(callRunning());
+    }
+    answer("error:3021:No current record");
+    EXPECT_EQ(errorOf([&] { probe.call(QStringLiteral("DoImport"), {"db", "01"}); }).source(), QStringLiteral("Probe"));
+
+    // Whatever the plug-in prints on standard output does not spoil its answer.
+    answer("noise");
+    EXPECT_TRUE(probe.call(QStringLiteral("DoImport"), {"db", "01"}));
+    // And the next call works as ever.
+    answer("True");
+    EXPECT_TRUE(probe.call(QStringLiteral("DoImport"), {"db", "01"}));
+}
+
+TEST_F(ProbeTest, APlugInThatDoesNotAnswerInTimeIsStopped)
+{
+    answer("hang:20000");
+    const Error e = errorOf([] {
+        CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"db", ""}, CallOptions{300});
+    });
+    EXPECT_EQ(e.number(), ErrServerGone);
+    EXPECT_TRUE(e.description().contains(QStringLiteral("no answer came"))) << e.description().toStdString();
+    EXPECT_FALSE(callRunning());
+}
+
+TEST_F(ProbeTest, ProgramsThatCannotStartAreReported)
+{
+    lh::test::ScratchDir plugins;
+    plugins.write(QStringLiteral("notrun"), "#!/bin/sh\necho hi\n"); // not executable
+    setPluginFolder(plugins.path());
+    PluginObject o(QStringLiteral("NotRun.Import"));
+    const Error e = errorOf([&] { o.call(QStringLiteral("DoImport"), {"db", ""}); });
+    EXPECT_EQ(e.number(), ErrCannotCreate);
+    EXPECT_TRUE(e.description().contains(QStringLiteral("could not be started"))) << e.description().toStdString();
+
+    // A folder of the plug-in's name is no program either.
+    QDir(plugins.path()).mkdir(QStringLiteral("folder"));
+    EXPECT_EQ(errorOf([] { CreateObject(QStringLiteral("Folder.Import")); }).number(), ErrCannotCreate);
+}
+
+namespace {
+
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
+
+TEST_F(ProbeTest, WindowsRepaintButTakeNoInputWhileACallRuns)
+{
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    auto* canvas = new PaintCounter;
+    canvas->setParent(&window);
+    canvas->setGeometry(0, 40, 100, 100);
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    int paintsDuring = -1;
+    bool timerRan = false;
+    QTimer::singleShot(50, [&] {
+        timerRan = true;
+        EXPECT_TRUE(callRunning());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        const int before = canvas->paints;
+        canvas->repaint();
+        paintsDuring = canvas->paints - before;
+    });
+
+    answer("hang:500");
+    EXPECT_TRUE(CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"db", ""}));
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(paintsDuring, 1);
+
+    // Input works again once the plug-in has answered.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Protocol, DecoderRejectsDamagedStreamsAndWaitsForPartialOnes)
+{
+    CallRequest req{QStringLiteral("A.B"), QStringLiteral("M"), {QStringLiteral("x\ny")}};
+    const QByteArray bytes = req.encode();
+    CallRequest out;
+    for (qsizetype n = 0; n < bytes.size(); ++n)
+        EXPECT_EQ(CallRequest::decode(bytes.left(n), &out), Decode::Incomplete) << n;
+    ASSERT_EQ(CallRequest::decode(bytes, &out), Decode::Complete);
+    EXPECT_EQ(out.args, req.args);
+
+    for (const QByteArray& bad : {QByteArray("HELLO\n"), QByteArray("LHAUTO/1\nC 99999999999999999999999\n"),
+                                  QByteArray("LHAUTO/1\nC -1\n\n"), QByteArray("LHAUTO/1\nC 1\nAB\nE\n"),
+                                  QByteArray("LHAUTO/1\nA 1\nx\nE\n") /* no class or member */})
+        EXPECT_EQ(CallRequest::decode(bad, &out), Decode::Malformed) << bad.constData();
+}

@@ -1,0 +1,92 @@
+// probe: a plug-in program for the tests of both sides of a plug-in call.
+// It serves Probe.Import.DoImport and Probe.PF.Method1/Method2, writes what
+// it received to the file named by LH_PROBE_RECORD (JSON: argv, member,
+// args) and answers as LH_PROBE_ANSWER says:
+//   True | False          that answer
+//   error:N:text          raise error N with that description
+//   throw                 throw a plain C++ exception
+//   noise                 print junk on standard output, then answer True
+//   hang:MS               wait MS milliseconds, then answer True
+//   silent                end at once without an answer (exit code 0)
+//   exit:N                end at once with exit code N
+//   crash                 abort
+
+#include "plugins/common/pluginentry.h"
+#include "platform/runtime/error.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+void record(const QString& member, const QStringList& args)
+{
+    const QString path = qEnvironmentVariable("LH_PROBE_RECORD");
+    if (path.isEmpty())
+        return;
+    QJsonObject o;
+    o.insert(QStringLiteral("argv"), QJsonArray::fromStringList(QCoreApplication::arguments().mid(1)));
+    o.insert(QStringLiteral("member"), member);
+    o.insert(QStringLiteral("args"), QJsonArray::fromStringList(args));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QJsonDocument(o).toJson());
+}
+
+bool answer()
+{
+    const QString how = qEnvironmentVariable("LH_PROBE_ANSWER", QStringLiteral("True"));
+    if (how == QLatin1String("True"))
+        return true;
+    if (how == QLatin1String("False"))
+        return false;
+    if (how.startsWith(QLatin1String("error:")))
+        throw lh::Error(how.section(QLatin1Char(':'), 1, 1).toLong(), QStringLiteral("Probe"),
+                        how.section(QLatin1Char(':'), 2));
+    if (how == QLatin1String("throw"))
+        throw std::runtime_error("probe failed on purpose");
+    if (how == QLatin1String("noise")) {
+        std::printf("LHAUTO/1\nnot an answer\n");
+        std::fflush(stdout);
+        return true;
+    }
+    if (how.startsWith(QLatin1String("hang:"))) {
+        QThread::msleep(how.mid(5).toULong());
+        return true;
+    }
+    if (how == QLatin1String("silent"))
+        std::_Exit(0);
+    if (how.startsWith(QLatin1String("exit:")))
+        std::_Exit(how.mid(5).toInt());
+    if (how == QLatin1String("crash"))
+        std::abort();
+    throw lh::Error(5, QStringLiteral("Probe"), QStringLiteral("unknown LH_PROBE_ANSWER ") + how);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    lh::plugin::PluginEntry entry(QStringLiteral("Probe"));
+    entry.addImport([](const QString& db, const QString& districts) {
+        record(QStringLiteral("DoImport"), {db, districts});
+        return answer();
+    });
+    for (int m : {1, 2})
+        entry.addMethod(m, [m](const QString& xml, const std::optional<QString>& site) {
+            QStringList args{xml};
+            if (site)
+                args << *site;
+            record(QStringLiteral("Method%1").arg(m), args);
+            return answer();
+        });
+    return entry.exec();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The entry every plug-in program runs: it reads the one call the main
+// program sends on standard input (platform/automation/protocol.h), hands it
+// to the member the plug-in registered, and writes the Boolean answer, or
+// the error, back on standard output.
+//
+//   int main(int argc, char** argv)
+//   {
+//       QApplication app(argc, argv);
+//       lh::plugin::PluginEntry entry(QStringLiteral("Shirefile"));
+//       entry.addImport([](const QString& DBLocation, const QString& Districts) {
+//           return DoImport(DBLocation, Districts);
+//       });
+//       return entry.exec();
+//   }
+//
+// Class and member names are matched without regard to case, as late-bound
+// calls are. An unknown class answers error 429, an unknown member 438, a
+// wrong number of arguments 450. An lh::Error thrown by a member goes back
+// as it is; any other exception as error 440 with its text.
+//
+// While a member runs, whatever the plug-in or a library prints on standard
+// output goes to standard error instead, so it cannot spoil the answer.
+
+#include "platform/automation/protocol.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace lh::plugin {
+
+using Member = std::function<bool(const QStringList& args)>;
+using DoImportFn = std::function<bool(const QString& DBLocation, const QString& Districts)>;
+// The Parameters document, and the site configuration document when the
+// caller passed one.
+using MethodFn = std::function<bool(const QString& XML, const std::optional<QString>& SiteConfig)>;
+
+class PluginEntry {
+public:
+    // `programName` is the program part of the plug-in's class names
+    // ("Shirefile"); it becomes the source of the entry's own errors.
+    explicit PluginEntry(QString programName);
+
+    // Registers `className.member`, taking between minArgs and maxArgs texts.
+    void addMember(const QString& className, const QString& member, int minArgs, int maxArgs, Member fn);
+
+    // Import.DoImport(DBLocation, Districts).
+    void addImport(DoImportFn doImport);
+    // PF.Method1 / PF.Method2 (methodNumber 1 or 2): (XML [, SiteConfig]).
+    void addMethod(int methodNumber, MethodFn method);
+
+    // Answers one call: decodes the request bytes, runs the member, and
+    // returns the encoded answer.
+    QByteArray handle(const QByteArray& request) const;
+    automation::CallReply dispatch(const automation::CallRequest& request) const;
+
+    // The whole run of a plug-in program: checks it was started by a caller
+    // ("--automation"), reads the call from standard input, answers on
+    // standard output. Returns the process exit code (0 when answered).
+    int exec() const;
+
+private:
+    struct Entry {
+        QString className;
+        QString member;
+        int minArgs;
+        int maxArgs;
+        Member fn;
+    };
+    QString programName_;
+    QList<Entry> entries_;
+};
+
+} // namespace lh::plugin
