@@ -1,0 +1,65 @@
+#pragma once
+// The file row's editor: a read-only path box (Text1) showing the full path
+// shortened to fit, and a browse button (btnBrowse, "...") that opens the
+// file-open dialog when clicked and when it gets the focus by Tab, Shift+Tab
+// or the mouse. Value() is the full path, kept apart from the shown text.
+
+#include "controls/gridwell/editors/kofieldeditor.h"
+
+class QLineEdit;
+class QPushButton;
+
+class koFileSelectorField : public koFieldEditor {
+    Q_OBJECT
+public:
+    explicit koFileSelectorField(QWidget* parent = nullptr);
+
+    QString Value() const override;
+    void setValue(const QString& value) override;
+
+    // The dialog's title, start folder and filter ("Text Files (*.txt)|*.txt",
+    // description and pattern pairs joined by "|").
+    QString Title() const { return title_; }
+    void setTitle(const QString& t);
+    QString InitDir() const { return initDir_; }
+    void setInitDir(const QString& d);
+    QString Filter() const { return filter_; }
+    void setFilter(const QString& f);
+
+    void setEnabled(bool on) override;
+    lh::OleColor ForeColor() const override;
+    void setForeColor(lh::OleColor c) override;
+    QFont Font() const override;
+    void setFont(const QFont& f) override;
+
+    void SetFocus() override;
+
+    void WriteProperties(koPropertyBag& bag) const override;
+    void ReadProperties(const koPropertyBag& bag) override;
+
+    QLineEdit* pathBox() const { return text1_; }
+    QPushButton* browseButton() const { return btnBrowse_; }
+
+signals:
+    // Keys in the path box, passed on with their own arguments.
+    void KeyDown(int& keyCode, int& shift);
+    void KeyPress(int& keyAscii);
+
+protected:
+    void layoutInner() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPath();
+    void browse();
+
+    QLineEdit* text1_ = nullptr;
+    QPushButton* btnBrowse_ = nullptr;
+    QString fullPath_;
+    QString title_;
+    QString initDir_;
+    QString filter_;
+    lh::OleColor textColor_ = lh::kSysWindowText;
+    bool skipNextClick_ = false;
+    bool focusOpened_ = false;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The folder row's editor: a read-only path box (Text1) showing the folder
+// shortened to fit, and a browse button (btnBrowse, "...") that opens the
+// folder browser when clicked and when it gets the focus by Tab, Shift+Tab
+// or the mouse. The browser starts in the shown folder when it exists,
+// otherwise in InitDir.
+
+#include "controls/gridwell/editors/kofieldeditor.h"
+
+class QLineEdit;
+class QPushButton;
+
+class koFolderSelectorField : public koFieldEditor {
+    Q_OBJECT
+public:
+    explicit koFolderSelectorField(QWidget* parent = nullptr);
+
+    QString Value() const override { return value_; }
+    void setValue(const QString& value) override;
+
+    QString InitDir() const { return initDir_; }
+    void setInitDir(const QString& d);
+    QString Title() const { return title_; }
+    void setTitle(const QString& t);
+
+    // Enabled and BackStyle are the surface's; colours, border and font the
+    // path box's.
+    bool Enabled() const override;
+    void setEnabled(bool on) override;
+    lh::OleColor BackColor() const override;
+    void setBackColor(lh::OleColor c) override;
+    lh::OleColor ForeColor() const override;
+    void setForeColor(lh::OleColor c) override;
+    int BackStyle() const override { return backStyle_; }
+    void setBackStyle(int s) override;
+    int BorderStyle() const override;
+    void setBorderStyle(int s) override;
+    QFont Font() const override;
+    void setFont(const QFont& f) override;
+
+    void SetFocus() override;
+
+    void WriteProperties(koPropertyBag& bag) const override;
+    void ReadProperties(const koPropertyBag& bag) override;
+
+    QLineEdit* pathBox() const { return text1_; }
+    QPushButton* browseButton() const { return btnBrowse_; }
+
+protected:
+    void layoutInner() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPath();
+    void browse();
+
+    QLineEdit* text1_ = nullptr;
+    QPushButton* btnBrowse_ = nullptr;
+    QString value_;
+    QString tag_; // the path the box shows, shortened
+    QString title_;
+    QString initDir_;
+    lh::OleColor boxBackColor_ = lh::kSysWindow;
+    lh::OleColor textColor_ = lh::kSysWindowText;
+    int backStyle_ = 0;
+    bool skipNextClick_ = false;
+    bool focusOpened_ = false;
+};
