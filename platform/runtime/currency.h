@@ -17,6 +17,8 @@
 
 namespace lh {
 
+namespace detail { struct DecimalText; }
+
 class Currency {
 public:
     static constexpr qint64 Scale = 10000;
@@ -29,8 +31,9 @@ public:
 
     // Whole dollars; overflow when out of range.
     static Currency fromWhole(qint64 dollars);
-    // value x 10,000 rounded to a whole count, halves to the even neighbour,
-    // as the original runtime converted; overflow when out of range or not finite.
+    // Rounded to four places, halves to the even neighbour; the double is
+    // taken as its shortest decimal text (5.45485 is a half, and gives
+    // 5.4548). Overflow when out of range or not finite.
     static Currency fromDouble(double value);
     double toDouble() const { return double(units_) / Scale; }
 
@@ -91,6 +94,7 @@ public:
     static constexpr Currency min() { return fromUnits(INT64_MIN); }
 
 private:
+    static Currency fromDecimal(const detail::DecimalText& d);
     qint64 units_ = 0;
 };
 
