@@ -1,0 +1,60 @@
+#include "levyhall/shell/parameters.h"
+
+#include "levyhall/shell/siteconfig.h"
+#include "platform/settings/settings.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+
+namespace {
+
+QString& openDatabasePath()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString MainAppTitle()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Levyhall") : name;
+}
+
+QString OpenDatabasePath()
+{
+    if (!openDatabasePath().isEmpty())
+        return openDatabasePath();
+    return lh::GetSetting(MainAppTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"));
+}
+
+void SetOpenDatabasePath(const QString& path) { openDatabasePath() = path; }
+
+QString BuildParametersXML(const QString& PARID)
+{
+    return BuildParametersXML(PARID, OpenDatabasePath(), SiteConfig(), MainAppTitle());
+}
+
+QString BuildParametersXML(const QString& PARID, const QString& dbLocation, const cSiteConfig& config,
+                           const QString& appTitle)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
+    QDomElement root = doc.createElement(QStringLiteral("Parameters"));
+    auto leaf = [&](const QString& name, const QString& value) {
+        if (value.trimmed().isEmpty())
+            return;
+        QDomElement e = doc.createElement(name);
+        e.appendChild(doc.createTextNode(value));
+        root.appendChild(e);
+    };
+    leaf(QStringLiteral("DBLocation"), dbLocation);
+    leaf(QStringLiteral("PARID"), PARID);
+    leaf(QStringLiteral("DISTRICTS"), config.Districts()->DistrictNumbersasString());
+    leaf(QStringLiteral("DefaultDistrict"),
+         lh::GetSetting(appTitle, QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"), QStringLiteral("99")));
+    leaf(QStringLiteral("AppTitle"), appTitle);
+    doc.appendChild(root);
+    return doc.toString(-1);
+}

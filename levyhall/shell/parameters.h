@@ -1,0 +1,33 @@
+#pragma once
+// The Parameters document: what a parcel-function plug-in is told about the
+// call it serves, and the program-wide values it is built from.
+//
+//   <?xml version="1.0"?><Parameters><DBLocation>..</DBLocation><PARID>..</PARID>
+//   <DISTRICTS>1,05</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle></Parameters>
+//
+// Each leaf is written only when its value is not blank; no attributes, no
+// indentation.
+
+#include <QString>
+
+class cSiteConfig;
+
+// The application title the main program keeps its per-user settings under
+// (the application name; "Levyhall" when none is set).
+QString MainAppTitle();
+
+// The full path of the open database. Start-up sets it once the database
+// is open; until then it is the setting DataBaseLocation (section
+// "Settings" under MainAppTitle()).
+QString OpenDatabasePath();
+void SetOpenDatabasePath(const QString& path);
+
+// The document for a parcel, from the program-wide values: OpenDatabasePath(),
+// SiteConfig()'s district numbers, the setting DefaultDistrict ("99" when
+// never saved) and MainAppTitle().
+QString BuildParametersXML(const QString& PARID);
+
+// The same from given values (the district numbers come from `config`, the
+// default district from the settings under `appTitle`).
+QString BuildParametersXML(const QString& PARID, const QString& dbLocation, const cSiteConfig& config,
+                           const QString& appTitle);
