@@ -1,0 +1,11 @@
+#pragma once
+// What the caption label library keeps for itself: its one utility object,
+// made at the first error it reports.
+
+class BrennaFunctions;
+
+namespace captionet {
+
+BrennaFunctions& LibraryFunctions();
+
+} // namespace captionet
