@@ -4,7 +4,9 @@
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <cmath>
@@ -162,6 +164,55 @@ void reportError(const QString& location)
         lh::MsgBox(entry, lh::vbOKOnly | lh::vbInformation, QStringLiteral("[] Program Error"));
     } catch (...) {
     }
+}
+
+BrowseButtonWatcher::BrowseButtonWatcher(QAbstractButton* button, std::function<void()> open,
+                                         std::function<void()> gotFocus)
+    : QObject(button), button_(button), open_(std::move(open)), gotFocus_(std::move(gotFocus))
+{
+    button->installEventFilter(this);
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] {
+        if (skipNextClick_) {
+            skipNextClick_ = false;
+            return;
+        }
+        open_();
+    });
+}
+
+bool BrowseButtonWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != button_)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason)
+            break; // the window came back (the dialog closed): nothing opens
+        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason) {
+            focusOpened_ = r == Qt::MouseFocusReason;
+            open_();
+        }
+        gotFocus_();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        skipNextClick_ = focusOpened_;
+        focusOpened_ = false;
+        break;
+    case QEvent::FocusOut: {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+            focusOpened_ = skipNextClick_ = false;
+        break;
+    }
+    case QEvent::KeyPress:
+        focusOpened_ = skipNextClick_ = false;
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 } // namespace gw::editors

@@ -3,8 +3,11 @@
 // editors read values with, path shortening, the file and folder dialogs
 // and the error report.
 
+#include <QObject>
 #include <QString>
+#include <functional>
 
+class QAbstractButton;
 class QFontMetrics;
 class QWidget;
 
@@ -33,5 +36,27 @@ QString browseForFolder(QWidget* owner, const QString& title, const QString& sta
 // Reports the exception being handled (call from a catch block) through the
 // library's error report under the location text. Never throws.
 void reportError(const QString& location);
+
+// Watches a row's browse button: the dialog opens when the button is
+// clicked, and when it gets the focus by Tab, Shift+Tab or the mouse, but not
+// when its window is merely activated again (which happens as the dialog
+// closes). A mouse press that already opened the dialog through the focus
+// does not open it a second time with its click. After a focus arrival the
+// focus callback runs (after the dialog, when one was opened).
+class BrowseButtonWatcher : public QObject {
+public:
+    BrowseButtonWatcher(QAbstractButton* button, std::function<void()> open,
+                        std::function<void()> gotFocus);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractButton* button_;
+    std::function<void()> open_;
+    std::function<void()> gotFocus_;
+    bool focusOpened_ = false;
+    bool skipNextClick_ = false;
+};
 
 } // namespace gw::editors

@@ -50,7 +50,14 @@ protected:
 private:
     void cbo_Click(int index);
 
+    // The item's key as Value tells it (number, or a text key's own text).
+    QString keyOf(int index) const;
+    int findMatch(const QString& value) const;
+
     QComboBox* cbo_ = nullptr;
     QString stored_;
     bool useItemData_ = true;
+    lh::OleColor listForeColor_ = lh::kSysWindowText;
+    bool inserting_ = false;
+    bool noneBeforeInsert_ = false;
 };

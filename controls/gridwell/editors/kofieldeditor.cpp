@@ -220,6 +220,7 @@ void koFieldEditor::setHeight(double twips)
         if (twips < 0)
             throw lh::Error::invalidProcedureCall(className_);
         resize(width(), px(twips));
+        relayoutHidden();
     } catch (...) {
         report("Property", "Height");
     }
@@ -231,6 +232,7 @@ void koFieldEditor::setWidth(double twips)
         if (twips < 0)
             throw lh::Error::invalidProcedureCall(className_);
         resize(px(twips), height());
+        relayoutHidden();
     } catch (...) {
         report("Property", "Width");
     }
@@ -243,9 +245,18 @@ void koFieldEditor::Move(double left, double top, std::optional<double> width, s
             throw lh::Error::invalidProcedureCall(className_);
         setGeometry(px(left), px(top), width ? px(*width) : this->width(),
                     height ? px(*height) : this->height());
+        relayoutHidden();
     } catch (...) {
         report("Sub", "Move");
     }
+}
+
+void koFieldEditor::relayoutHidden()
+{
+    // A hidden widget gets its resize event only when shown; the inner
+    // controls follow at once all the same.
+    if (!isVisible())
+        layoutInner();
 }
 
 void koFieldEditor::resizeEvent(QResizeEvent* e)

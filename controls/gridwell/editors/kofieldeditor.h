@@ -133,6 +133,7 @@ protected:
     // Places the inner controls for the editor's size; each step that fails
     // is skipped.
     virtual void layoutInner() = 0;
+    void relayoutHidden();
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 

@@ -60,6 +60,4 @@ private:
     QString initDir_;
     QString filter_;
     lh::OleColor textColor_ = lh::kSysWindowText;
-    bool skipNextClick_ = false;
-    bool focusOpened_ = false;
 };

@@ -63,6 +63,4 @@ private:
     lh::OleColor boxBackColor_ = lh::kSysWindow;
     lh::OleColor textColor_ = lh::kSysWindowText;
     int backStyle_ = 0;
-    bool skipNextClick_ = false;
-    bool focusOpened_ = false;
 };

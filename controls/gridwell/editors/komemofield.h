@@ -57,6 +57,4 @@ private:
     QString fieldName_;
     QString title_;
     lh::OleColor textColor_ = lh::kSysWindowText;
-    bool skipNextClick_ = false;
-    bool focusOpened_ = false;
 };

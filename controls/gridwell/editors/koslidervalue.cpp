@@ -4,6 +4,7 @@
 #include "platform/runtime/error.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ koSliderValue::koSliderValue(QWidget* parent)
     connect(slider1_, &QSlider::sliderMoved, this, &koSliderValue::Slider1_Scroll);
     connect(txtNum_, &QLineEdit::textChanged, this, &koSliderValue::txtNum_Change);
     resize(px(3735), px(315));
+    layoutInner();
 }
 
 QString koSliderValue::Value() const
@@ -206,6 +208,8 @@ bool koSliderValue::txtNum_KeyDown(QKeyEvent* e)
 bool koSliderValue::txtNum_KeyPress(QKeyEvent* e)
 {
     try {
+        if (e->matches(QKeySequence::Paste) && QGuiApplication::clipboard()->text().isEmpty())
+            return true; // nothing to paste: the selection stays
         const QString t = e->text();
         if (t.isEmpty() || (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
             return false; // not a character: editing keys, clipboard shortcuts

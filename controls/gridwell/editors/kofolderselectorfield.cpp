@@ -1,0 +1,236 @@
+#include "controls/gridwell/editors/kofolderselectorfield.h"
+
+#include "controls/gridwell/editors/editorsupport.h"
+
+#include <QDir>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+constexpr double kButton = 255; // the browse button's side, twips
+} // namespace
+
+koFolderSelectorField::koFolderSelectorField(QWidget* parent)
+    : koFieldEditor("koFolderSelectorField", parent)
+{
+    text1_ = new QLineEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setReadOnly(true);
+    btnBrowse_ = new QPushButton(QStringLiteral("..."), this);
+    btnBrowse_->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse_->setFocusPolicy(Qt::StrongFocus);
+    btnBrowse_->setAutoDefault(false);
+    setTabOrder(text1_, btnBrowse_);
+    setBackColor(lh::kSysWindow);
+
+    text1_->installEventFilter(this);
+    connect(text1_, &QLineEdit::textChanged, this, [this] {
+        try {
+            emit Change();
+        } catch (...) {
+            report("Sub", "Text1_Change");
+        }
+    });
+    new gw::editors::BrowseButtonWatcher(
+        btnBrowse_,
+        [this] {
+            try {
+                browse();
+            } catch (...) {
+                report("Sub", "btnBrowse_Click");
+            }
+        },
+        [this] {
+            try {
+                emit HasFocus();
+            } catch (...) {
+                report("Sub", "btnBrowse_GotFocus");
+            }
+        });
+    resize(px(3255), px(300));
+    layoutInner();
+}
+
+void koFolderSelectorField::setValue(const QString& value)
+{
+    try {
+        const bool differs = value != value_;
+        const QString shownBefore = text1_->text();
+        value_ = value;
+        tag_ = value;
+        showPath();
+        markChanged("Value");
+        // Two folders may shorten alike; the host must still hear of the new one.
+        if (differs && text1_->text() == shownBefore)
+            emit Change();
+    } catch (...) {
+        report("Property", "Value");
+    }
+}
+
+void koFolderSelectorField::showPath()
+{
+    // Shortening reports nothing: a failing step is skipped.
+    try {
+        const int width = ScaleMode() == 1 ? gw::editors::roundHalfEven(text1_->width() - 5.0) : 0;
+        text1_->setText(gw::editors::compactPath(tag_, QFontMetrics(text1_->font()), width));
+    } catch (...) {
+    }
+}
+
+void koFolderSelectorField::browse()
+{
+    // The start is the folder as shown: a shortened path names no folder, and
+    // the browser then starts in InitDir.
+    const QString shown = text1_->text();
+    const QString start = !shown.isEmpty() && QDir(shown).exists() ? shown : initDir_;
+    QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    const QString chosen = gw::editors::browseForFolder(owner, title_, start);
+    if (!chosen.isEmpty())
+        setValue(chosen);
+}
+
+void koFolderSelectorField::setInitDir(const QString& d)
+{
+    initDir_ = d;
+    markChanged("InitDir");
+}
+
+void koFolderSelectorField::setTitle(const QString& t)
+{
+    title_ = t;
+    markChanged("Title");
+}
+
+bool koFolderSelectorField::Enabled() const { return QWidget::isEnabled(); }
+
+void koFolderSelectorField::setEnabled(bool on)
+{
+    try {
+        QWidget::setEnabled(on);
+        text1_->setEnabled(on);
+        btnBrowse_->setEnabled(on);
+        markChanged("Enabled");
+    } catch (...) {
+        report("Property", "Enabled");
+    }
+}
+
+lh::OleColor koFolderSelectorField::BackColor() const { return boxBackColor_; }
+
+void koFolderSelectorField::setBackColor(lh::OleColor c)
+{
+    boxBackColor_ = c;
+    QPalette pal = text1_->palette();
+    pal.setColor(QPalette::Base, lh::oleColorToQColor(c));
+    text1_->setPalette(pal);
+    markChanged("BackColor");
+}
+
+lh::OleColor koFolderSelectorField::ForeColor() const { return textColor_; }
+
+void koFolderSelectorField::setForeColor(lh::OleColor c)
+{
+    textColor_ = c;
+    QPalette pal = text1_->palette();
+    pal.setColor(QPalette::Text, lh::oleColorToQColor(c));
+    text1_->setPalette(pal);
+    markChanged("ForeColor");
+}
+
+void koFolderSelectorField::setBackStyle(int s)
+{
+    backStyle_ = s;
+    markChanged("BackStyle");
+}
+
+int koFolderSelectorField::BorderStyle() const { return text1_->hasFrame() ? 1 : 0; }
+
+void koFolderSelectorField::setBorderStyle(int s)
+{
+    text1_->setFrame(s != 0);
+    markChanged("BorderStyle");
+}
+
+QFont koFolderSelectorField::Font() const { return text1_->font(); }
+
+void koFolderSelectorField::setFont(const QFont& f)
+{
+    text1_->setFont(f);
+    showPath();
+    markChanged("Font");
+}
+
+void koFolderSelectorField::SetFocus()
+{
+    try {
+        if (!focusInside())
+            text1_->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+        report("Sub", "SetFocus");
+    }
+}
+
+bool koFolderSelectorField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == text1_ && event->type() == QEvent::FocusIn) {
+        try {
+            if (entersByUser(static_cast<QFocusEvent*>(event)->reason()))
+                emit HasFocus();
+        } catch (...) {
+            report("Sub", "Text1_GotFocus");
+        }
+    }
+    return koFieldEditor::eventFilter(watched, event);
+}
+
+void koFolderSelectorField::layoutInner()
+{
+    const double W = tw(width());
+    const double H = tw(height());
+    try {
+        text1_->setGeometry(0, px(15), px(W - (kButton + 20)), px(H - 15));
+    } catch (...) {
+    }
+    try {
+        btnBrowse_->setGeometry(px(W - kButton), 0, px(kButton), px(kButton));
+    } catch (...) {
+    }
+    showPath();
+}
+
+void koFolderSelectorField::WriteProperties(koPropertyBag& bag) const
+{
+    try {
+        bag.WriteProperty(QStringLiteral("BackColor"), boxBackColor_, lh::kSysWindow);
+        bag.WriteProperty(QStringLiteral("ForeColor"), textColor_, lh::kSysWindowText);
+        bag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
+        bag.WriteProperty(QStringLiteral("Font"), text1_->font(), ambientFont());
+        bag.WriteProperty(QStringLiteral("BackStyle"), backStyle_, 0);
+        bag.WriteProperty(QStringLiteral("BorderStyle"), BorderStyle(), 1);
+        bag.WriteProperty(QStringLiteral("Value"), value_, QString());
+        bag.WriteProperty(QStringLiteral("ContainerHwnd"), ContainerHwnd(), 0);
+        bag.WriteProperty(QStringLiteral("ScaleMode"), scaleMode_, 1);
+    } catch (...) {
+        report("Sub", "UserControl_WriteProperties");
+    }
+}
+
+void koFolderSelectorField::ReadProperties(const koPropertyBag& bag)
+{
+    try {
+        setBackColor(bag.ReadProperty(QStringLiteral("BackColor"), lh::kSysWindow).toUInt());
+        setForeColor(bag.ReadProperty(QStringLiteral("ForeColor"), lh::kSysWindowText).toUInt());
+        setEnabled(bag.ReadProperty(QStringLiteral("Enabled"), true).toBool());
+        text1_->setFont(bag.ReadProperty(QStringLiteral("Font"), ambientFont()).value<QFont>());
+        backStyle_ = bag.ReadProperty(QStringLiteral("BackStyle"), 0).toInt();
+        text1_->setFrame(bag.ReadProperty(QStringLiteral("BorderStyle"), 1).toInt() != 0);
+        // The stored value only: the box stays as it is until Value is set.
+        value_ = bag.ReadProperty(QStringLiteral("Value"), QString()).toString();
+        setContainerHwnd(bag.ReadProperty(QStringLiteral("ContainerHwnd"), 0).toInt());
+        scaleMode_ = bag.ReadProperty(QStringLiteral("ScaleMode"), 1).toInt();
+    } catch (...) {
+        report("Sub", "UserControl_ReadProperties");
+    }
+}
