@@ -6,6 +6,8 @@ class BrennaFunctions;
 
 namespace captionet {
 
+inline constexpr const char* LibraryDescription = "Brenna Software Label Control";
+
 BrennaFunctions& LibraryFunctions();
 
 } // namespace captionet

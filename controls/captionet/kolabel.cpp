@@ -352,6 +352,14 @@ void koLabel::mouseDoubleClickEvent(QMouseEvent* e)
         trap(subPlace("UserControl_DblClick"), [&] { emit DblClick(); });
 }
 
+void koLabel::changeEvent(QEvent* e)
+{
+    QFrame::changeEvent(e);
+    // A font that comes from the host is drawn at the next tick too.
+    if (e->type() == QEvent::FontChange)
+        trap(subPlace("UserControl_AmbientChanged"), [&] { armRedraw(); });
+}
+
 // ---- property bag ------------------------------------------------------------
 
 void koLabel::InitProperties()

@@ -331,6 +331,16 @@ TEST(PaymentPeriods, EnabledIsOnlyStored)
     EXPECT_TRUE(h.list()->isEnabled());
     h.pp->SetEnabled(true);
     EXPECT_TRUE(h.pp->Enabled());
+
+    // The control's font is its own; the boxes and the list keep theirs.
+    const QFont boxFont = h.box(0)->font();
+    QFont big = h.pp->Font();
+    big.setPointSize(boxFont.pointSize() + 10);
+    h.pp->SetFont(big);
+    EXPECT_EQ(h.pp->Font(), big);
+    EXPECT_EQ(h.box(0)->font(), boxFont);
+    EXPECT_EQ(h.list()->font().pointSize(), boxFont.pointSize());
+    EXPECT_EQ(changed.last(), "Font");
 }
 
 TEST(PaymentPeriods, StoredPropertiesDefaultsAndRoundTrip)
