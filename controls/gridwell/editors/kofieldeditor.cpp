@@ -83,7 +83,9 @@ bool koFieldEditor::entersByUser(Qt::FocusReason reason)
 
 bool koFieldEditor::focusInside() const
 {
-    const QWidget* f = QApplication::focusWidget();
+    // The window's own focus child: it is kept while a dialog has the
+    // window inactive, and the focus goes back to it afterwards.
+    const QWidget* f = window()->focusWidget();
     return f && (f == this || isAncestorOf(f));
 }
 
