@@ -1,8 +1,10 @@
 include(GoogleTest)
 
 # lh_add_test(<target> LABEL <label> SOURCES ... LIBS ...)
-# One test executable per module. Tests run offscreen, with a scratch
-# settings folder and a scratch data folder so nothing touches the user's.
+# One test executable per module. Tests run offscreen; the test main()
+# (testsupport/test_main.cpp) gives each run scratch settings and data folders
+# so nothing touches the user's. Only one ENVIRONMENT entry is passed: a list
+# would be split into property names by the discovery step.
 function(lh_add_test target)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
@@ -11,7 +13,7 @@ function(lh_add_test target)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LH_TEST_MODE=1;LH_SOURCE_DIR=${CMAKE_SOURCE_DIR};LH_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen
       LABELS ${T_LABEL}
       TIMEOUT 300)
 endfunction()
