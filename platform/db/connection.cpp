@@ -1,0 +1,730 @@
+#include "platform/db/connection.h"
+
+#include "platform/db/connection_p.h"
+#include "platform/db/definitions.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+
+#include <QDir>
+#include <QTimeZone>
+#include <QFile>
+#include <QFileInfo>
+
+namespace lh::db {
+
+namespace {
+
+const QString kDbSource = QStringLiteral("Data.Database");
+const QString kStmtSource = QStringLiteral("Data.Statement");
+constexpr int kCacheSize = 48;
+
+} // namespace
+
+// ---- private helpers ---------------------------------------------------------
+
+ConnectionData::~ConnectionData()
+{
+    closeHandle();
+}
+
+void ConnectionData::closeHandle()
+{
+    for (sqlite3_stmt* s : std::as_const(cache))
+        sqlite3_finalize(s);
+    cache.clear();
+    cacheOrder.clear();
+    if (db) {
+        // v2: statements still held elsewhere keep the handle alive until finalized
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    session.reset();
+}
+
+sqlite3* ConnectionData::checkedHandle(const QString& source) const
+{
+    if (!db)
+        raise(ErrObjectInvalid, source);
+    return db;
+}
+
+sqlite3_stmt* ConnectionData::cachedStatement(const QString& sql, const QString& source)
+{
+    sqlite3* h = checkedHandle(source);
+    if (auto it = cache.find(sql); it != cache.end()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* s = prepareStatement(h, sql, source);
+    if (!s)
+        return nullptr;
+    if (cache.size() >= kCacheSize) {
+        const QString oldest = cacheOrder.takeFirst();
+        sqlite3_finalize(cache.take(oldest));
+    }
+    cache.insert(sql, s);
+    cacheOrder.append(sql);
+    return s;
+}
+
+void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || lh::IsNull(v)) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        const int tid = v.typeId();
+        if (tid == qMetaTypeId<lh::Currency>()) {
+            rc = sqlite3_bind_double(stmt, index, v.value<lh::Currency>().toStored());
+        } else {
+            switch (tid) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                break;
+            case QMetaType::QDateTime: {
+                const QByteArray t = toStoredDate(v.toDateTime()).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate: {
+                const QByteArray t = toStoredDate(v.toDate()).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QTime: {
+                const QByteArray t = toStoredDate(QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC)).toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+    }
+    if (rc == SQLITE_RANGE)
+        raise(ErrInvalidArgument, kStmtSource);
+    if (rc != SQLITE_OK)
+        throw translateSqlite(sqlite3_db_handle(stmt), rc, kStmtSource);
+}
+
+FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size)
+{
+    const char* decl = sqlite3_column_decltype(stmt, index);
+    if (!decl) {
+        if (size)
+            *size = 0;
+        return FieldType::Unknown;
+    }
+    return fieldTypeOf(QString::fromUtf8(decl), size);
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type)
+{
+    StoredValue s;
+    s.storage = sqlite3_column_type(stmt, index);
+    switch (s.storage) {
+    case SQLITE_INTEGER:
+        s.i = sqlite3_column_int64(stmt, index);
+        break;
+    case SQLITE_FLOAT:
+        s.d = sqlite3_column_double(stmt, index);
+        break;
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        s.text = QString::fromUtf8(p, sqlite3_column_bytes(stmt, index));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        s.blob = QByteArray(p, sqlite3_column_bytes(stmt, index));
+        break;
+    }
+    default:
+        break;
+    }
+    return toProgramValue(s, type);
+}
+
+sqlite3_stmt* prepareStatement(sqlite3* db, const QString& sqlIn, const QString& source)
+{
+    const QString sql = convertDateLiterals(sqlIn);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        throw translateSqlite(db, rc, source, sqlIn);
+    if (!stmt)
+        raise(ErrSyntax, source, sqlIn); // empty statement
+    return stmt;
+}
+
+bool stepStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& source, const QString& sql)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const lh::Error e = translateSqlite(db, rc, source, sql);
+    sqlite3_reset(stmt);
+    throw e;
+}
+
+// ---- Row ------------------------------------------------------------------------
+
+int Row::indexOf(const QString& name) const
+{
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Row::value(int index) const
+{
+    if (index < 0 || index >= values_.size())
+        raise(ErrItemNotFound, QStringLiteral("Data.Fields"));
+    return values_.at(index);
+}
+
+QVariant Row::value(const QString& name) const
+{
+    int i = indexOf(name);
+    if (i < 0)
+        i = indexOf(name.section(QLatin1Char('.'), -1));
+    if (i < 0)
+        raise(ErrItemNotFound, QStringLiteral("Data.Fields"));
+    return values_.at(i);
+}
+
+// ---- Connection -----------------------------------------------------------------
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+Connection::Connection(const Connection&) = default;
+Connection& Connection::operator=(const Connection&) = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+namespace {
+
+void configure(sqlite3* db, const OpenOptions& o, const QString& path)
+{
+    sqlite3_busy_timeout(db, o.busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    char* err = nullptr;
+    // Rollback journal, never WAL: the file may lie in a shared folder.
+    int rc = sqlite3_exec(db, o.readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
+    if (err)
+        sqlite3_free(err);
+    if (rc != SQLITE_OK) {
+        const int ext = sqlite3_extended_errcode(db);
+        if ((ext & 0xff) == SQLITE_NOTADB)
+            raise(ErrUnrecognizedFormat, kDbSource, path);
+        throw translateSqlite(db, rc, kDbSource);
+    }
+}
+
+} // namespace
+
+Connection Connection::open(const QString& pathIn, const OpenOptions& options)
+{
+    if (pathIn.trimmed().isEmpty())
+        raise(ErrInvalidPath, kDbSource, pathIn);
+    const QFileInfo fi(pathIn);
+    const QString path = fi.absoluteFilePath();
+    if (!fi.exists() || fi.isDir())
+        raise(ErrFileNotFound, kDbSource, pathIn);
+    if (!fi.isReadable() || (!options.readOnly && !fi.isWritable()))
+        raise(ErrCannotOpen, kDbSource, pathIn);
+
+    auto d = std::make_shared<ConnectionData>();
+    d->path = path;
+    d->options = options;
+    try {
+        d->session = std::make_unique<Session>(path, options.mode == OpenMode::Exclusive ? Session::Mode::Exclusive
+                                                                                           : Session::Mode::Shared);
+    } catch (const lh::Error& e) {
+        if (!(options.readOnly && e.number() == ErrCannotOpen))
+            throw;
+    }
+    const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const QByteArray p = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(p.constData(), &d->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const lh::Error e = translateSqlite(d->db, rc, kDbSource);
+        d->closeHandle();
+        if (e.number() == ErrCannotOpen)
+            raise(ErrCannotOpen, kDbSource, pathIn);
+        throw e;
+    }
+    try {
+        configure(d->db, options, pathIn);
+    } catch (...) {
+        d->closeHandle();
+        throw;
+    }
+    return Connection(d);
+}
+
+Connection Connection::create(const QString& pathIn)
+{
+    const QFileInfo fi(pathIn);
+    if (pathIn.trimmed().isEmpty() || !fi.absoluteDir().exists())
+        raise(ErrInvalidPath, kDbSource, pathIn);
+    if (fi.exists())
+        raise(ErrDatabaseExists, kDbSource, pathIn);
+    const QString path = fi.absoluteFilePath();
+    {
+        // O_EXCL: never overwrite a file that appeared meanwhile
+        QFile f(path);
+        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            raise(fi.exists() ? ErrDatabaseExists : ErrCannotOpen, kDbSource, pathIn);
+    }
+    Connection c = open(path);
+    ensureMetadata(c);
+    return c;
+}
+
+Connection Connection::openMemory()
+{
+    auto d = std::make_shared<ConnectionData>();
+    const int rc = sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        throw translateSqlite(d->db, rc, kDbSource);
+    sqlite3_extended_result_codes(d->db, 1);
+    Connection c(d);
+    ensureMetadata(c);
+    return c;
+}
+
+bool Connection::isOpen() const
+{
+    return d_ && d_->db;
+}
+
+void Connection::close()
+{
+    if (d_)
+        d_->closeHandle();
+}
+
+void Connection::reopen()
+{
+    if (!d_ || d_->path.isEmpty())
+        raise(ErrObjectNotSet, kDbSource);
+    const QString p = d_->path;
+    const OpenOptions o = d_->options;
+    d_->closeHandle();
+    Connection fresh = open(p, o);
+    // Keep the same shared state so every copy of this handle sees the new connection.
+    d_->db = fresh.d_->db;
+    d_->session = std::move(fresh.d_->session);
+    fresh.d_->db = nullptr;
+}
+
+QString Connection::path() const
+{
+    return d_ ? d_->path : QString();
+}
+
+OpenOptions Connection::options() const
+{
+    return d_ ? d_->options : OpenOptions{};
+}
+
+sqlite3* Connection::handle() const
+{
+    if (!d_)
+        raise(ErrObjectNotSet, kDbSource);
+    return d_->checkedHandle(kDbSource);
+}
+
+qint64 Connection::execute(const QString& sql, const QVariantList& params)
+{
+    sqlite3* h = handle();
+    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
+    for (int i = 0; i < params.size(); ++i)
+        bindVariant(s, i + 1, params.at(i));
+    while (stepStatement(h, s, kDbSource, sql)) {
+    }
+    sqlite3_reset(s);
+    return sqlite3_changes64(h);
+}
+
+void Connection::executeScript(const QString& sql)
+{
+    sqlite3* h = handle();
+    char* err = nullptr;
+    const QByteArray utf8 = convertDateLiterals(sql).toUtf8();
+    const int rc = sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err);
+    if (err)
+        sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        throw translateSqlite(h, rc, kDbSource, sql);
+}
+
+QVariant Connection::value(const QString& sql, const QVariantList& params)
+{
+    sqlite3* h = handle();
+    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
+    for (int i = 0; i < params.size(); ++i)
+        bindVariant(s, i + 1, params.at(i));
+    QVariant out;
+    if (stepStatement(h, s, kDbSource, sql) && sqlite3_column_count(s) > 0)
+        out = columnValue(s, 0, columnFieldType(s, 0));
+    sqlite3_reset(s);
+    return out;
+}
+
+std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
+{
+    sqlite3* h = handle();
+    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
+    for (int i = 0; i < params.size(); ++i)
+        bindVariant(s, i + 1, params.at(i));
+    std::optional<Row> out;
+    if (stepStatement(h, s, kDbSource, sql)) {
+        QStringList names;
+        QVariantList values;
+        const int n = sqlite3_column_count(s);
+        for (int i = 0; i < n; ++i) {
+            names << QString::fromUtf8(sqlite3_column_name(s, i));
+            values << columnValue(s, i, columnFieldType(s, i));
+        }
+        out = Row(names, values);
+    }
+    sqlite3_reset(s);
+    return out;
+}
+
+QList<Row> Connection::rows(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql);
+    st.bindAll(params);
+    QList<Row> out;
+    while (st.step())
+        out << st.row();
+    return out;
+}
+
+qint64 Connection::insert(const QString& sql, const QVariantList& params)
+{
+    execute(sql, params);
+    return sqlite3_last_insert_rowid(handle());
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(handle());
+}
+
+qint64 Connection::changes() const
+{
+    return sqlite3_changes64(handle());
+}
+
+Statement Connection::prepare(const QString& sql)
+{
+    return Statement(*this, sql);
+}
+
+bool Connection::inTransaction() const
+{
+    return isOpen() && sqlite3_get_autocommit(d_->db) == 0;
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(handle(), ms);
+    d_->options.busyTimeoutMs = ms;
+}
+
+QStringList Connection::activeMachines() const
+{
+    if (!d_ || !d_->session)
+        return {};
+    return d_->session->machines();
+}
+
+bool Connection::inUseElsewhere() const
+{
+    return d_ && d_->session && d_->session->othersPresent();
+}
+
+void Connection::vacuumInto(const QString& targetPath)
+{
+    if (QFileInfo::exists(targetPath))
+        raise(ErrDatabaseExists, kDbSource, targetPath);
+    execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(targetPath).absoluteFilePath()});
+}
+
+QString quoteName(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// ---- Statement --------------------------------------------------------------------
+
+Statement::Statement() = default;
+
+Statement::Statement(const Connection& db, const QString& sql) : db_(db.data()), sql_(sql)
+{
+    if (!db_)
+        raise(ErrObjectNotSet, kStmtSource);
+    stmt_ = prepareStatement(db_->checkedHandle(kStmtSource), sql, kStmtSource);
+}
+
+Statement::~Statement()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& o) noexcept
+    : db_(std::move(o.db_)), stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), done_(o.done_)
+{
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        db_ = std::move(o.db_);
+        stmt_ = std::exchange(o.stmt_, nullptr);
+        sql_ = std::move(o.sql_);
+        done_ = o.done_;
+    }
+    return *this;
+}
+
+void Statement::check() const
+{
+    if (!stmt_ || !db_)
+        raise(ErrObjectNotSet, kStmtSource);
+    db_->checkedHandle(kStmtSource);
+}
+
+Statement& Statement::bind(int index, const QVariant& value)
+{
+    check();
+    bindVariant(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::bind(const QString& name, const QVariant& value)
+{
+    check();
+    int idx = sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
+    if (idx == 0 && !name.isEmpty() && name.at(0).isLetter())
+        idx = sqlite3_bind_parameter_index(stmt_, (QStringLiteral(":") + name).toUtf8().constData());
+    if (idx == 0)
+        raise(ErrItemNotFound, kStmtSource);
+    bindVariant(stmt_, idx, value);
+    return *this;
+}
+
+Statement& Statement::bindAll(const QVariantList& values)
+{
+    check();
+    for (int i = 0; i < values.size(); ++i)
+        bindVariant(stmt_, i + 1, values.at(i));
+    return *this;
+}
+
+bool Statement::step()
+{
+    check();
+    if (done_)
+        return false;
+    const bool row = stepStatement(db_->db, stmt_, kStmtSource, sql_);
+    done_ = !row;
+    return row;
+}
+
+qint64 Statement::exec()
+{
+    check();
+    while (step()) {
+    }
+    const qint64 n = sqlite3_changes64(db_->db);
+    reset();
+    return n;
+}
+
+void Statement::reset()
+{
+    check();
+    sqlite3_reset(stmt_);
+    done_ = false;
+}
+
+void Statement::clearBindings()
+{
+    check();
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const
+{
+    check();
+    return sqlite3_column_count(stmt_);
+}
+
+QString Statement::columnName(int index) const
+{
+    check();
+    return QString::fromUtf8(sqlite3_column_name(stmt_, index));
+}
+
+FieldType Statement::columnType(int index) const
+{
+    check();
+    return columnFieldType(stmt_, index);
+}
+
+int Statement::columnSize(int index) const
+{
+    check();
+    int size = 0;
+    columnFieldType(stmt_, index, &size);
+    return size;
+}
+
+QString Statement::columnTable(int index) const
+{
+    check();
+    const char* t = sqlite3_column_table_name(stmt_, index);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+QString Statement::columnOrigin(int index) const
+{
+    check();
+    const char* t = sqlite3_column_origin_name(stmt_, index);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+int Statement::columnIndex(const QString& name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Statement::value(int index) const
+{
+    check();
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        raise(ErrItemNotFound, kStmtSource);
+    return columnValue(stmt_, index, columnFieldType(stmt_, index));
+}
+
+QVariant Statement::value(const QString& name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        raise(ErrItemNotFound, kStmtSource);
+    return value(i);
+}
+
+Row Statement::row() const
+{
+    const int n = columnCount();
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < n; ++i) {
+        names << columnName(i);
+        values << value(i);
+    }
+    return Row(names, values);
+}
+
+// ---- Transaction --------------------------------------------------------------------
+
+Transaction::Transaction(Connection& db) : db_(db)
+{
+    if (!db_.isOpen())
+        raise(ErrObjectNotSet, kDbSource);
+    if (db_.inTransaction()) {
+        savepoint_ = QStringLiteral("lh_sp_%1").arg(++db_.data()->savepointCounter);
+        db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
+    } else {
+        db_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    active_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!active_)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+        // nothing more can be done here; the engine rolls back on close
+    }
+}
+
+void Transaction::commit()
+{
+    if (!active_)
+        raise(ErrNotInTransaction, kDbSource);
+    if (savepoint_.isEmpty())
+        db_.execute(QStringLiteral("COMMIT"));
+    else
+        db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+    active_ = false;
+}
+
+void Transaction::rollback()
+{
+    if (!active_)
+        raise(ErrNotInTransaction, kDbSource);
+    active_ = false;
+    if (!db_.isOpen())
+        return;
+    if (savepoint_.isEmpty()) {
+        if (db_.inTransaction())
+            db_.execute(QStringLiteral("ROLLBACK"));
+    } else {
+        db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
+        db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+    }
+}
+
+} // namespace lh::db

@@ -1,0 +1,231 @@
+#pragma once
+// A connection to the shared database file, prepared statements and
+// transactions.
+//
+//   auto db = lh::db::Connection::open(path);              // shared, as every workstation opens it
+//   db.execute("Update Checks Set Selected=? Where ID=?", {true, id});
+//   QVariant n = db.value("Select Count(*) From Parcels");  // Empty when no row
+//   qint64 id = db.insert("Insert Into Payments (DatePosted, CashAmount) Values (?,?)",
+//                         {lh::appClock().now(), QVariant::fromValue(cash)});
+//   {
+//       lh::db::Transaction tx(db);                         // BEGIN IMMEDIATE
+//       ...                                                 // statements
+//       tx.commit();                                        // else rolled back on scope exit
+//   }
+//
+// Every value from a user, a file, a setting or another table goes in as a
+// bound parameter ("?", "?NNN", ":name", "@name"); the values map as
+// values.h says. SQL text may carry #mm/dd/yyyy# date literals outside
+// quoted text; they become the stored date text. Errors are lh::Error with
+// the numbers of errors.h.
+//
+// Connection is a handle: copies share one open database, which stays open
+// until close() or until the last copy, recordset and statement are gone.
+// A connection is used by one thread. Opening registers the workstation in
+// the lock file beside the database (sessions.h); a shared open is refused
+// with 3045 while another connection holds the file exclusively, an
+// exclusive open with 3356 while any other connection holds it.
+
+#include "platform/db/values.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lh::db {
+
+class Recordset;
+class Statement;
+struct ConnectionData;
+
+enum class OpenMode {
+    Shared,    // several workstations at once (the normal case)
+    Exclusive, // nobody else: compaction, structure update
+};
+
+struct OpenOptions {
+    OpenMode mode = OpenMode::Shared;
+    bool readOnly = false;
+    // How long a statement waits for another workstation's lock before it
+    // fails with 3218.
+    int busyTimeoutMs = 10000;
+};
+
+// One row of a result: values by position or by name (without regard to case).
+class Row {
+public:
+    Row() = default;
+    Row(QStringList names, QVariantList values) : names_(std::move(names)), values_(std::move(values)) {}
+    int size() const { return int(values_.size()); }
+    const QStringList& names() const { return names_; }
+    const QVariantList& values() const { return values_; }
+    QVariant value(int index) const;
+    // Raises 3265 when there is no column of that name.
+    QVariant value(const QString& name) const;
+    QVariant operator[](int index) const { return value(index); }
+    QVariant operator[](const QString& name) const { return value(name); }
+    int indexOf(const QString& name) const;
+
+private:
+    QStringList names_;
+    QVariantList values_;
+};
+
+// Kind of recordset, as the original engine offered them.
+enum class RecordsetType {
+    Dynaset,  // updatable when it reads one table (or a view with an update trigger)
+    Snapshot, // read-only
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&);
+    Connection& operator=(const Connection&);
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+
+    // Opens an existing database file. 3024 when there is no such file, 3051
+    // when it cannot be opened for writing (read-only file, no permission),
+    // 3343 when it is not a database, 3045/3356 as above.
+    static Connection open(const QString& path, const OpenOptions& options = {});
+    // Creates a new, empty database file and opens it (shared). 3204 when the
+    // file exists already; 3044 when its folder does not exist.
+    static Connection create(const QString& path);
+    // A private database in memory (tests and scratch work); no lock file.
+    static Connection openMemory();
+
+    bool isOpen() const;
+    // Closes this connection for every copy of the handle; recordsets and
+    // statements still around then fail with 3420.
+    void close();
+    // Closes and opens the same file again with the same options.
+    void reopen();
+
+    // The database file's full path (empty for an in-memory database).
+    QString path() const;
+    OpenOptions options() const;
+
+    // Runs one statement to its end and returns the number of rows it
+    // changed (inserted, updated or deleted).
+    qint64 execute(const QString& sql, const QVariantList& params = {});
+    // Runs several statements separated by ";" (no parameters), for schema scripts.
+    void executeScript(const QString& sql);
+    // The first column of the first row; Empty (an invalid QVariant) when
+    // the query gives no row.
+    QVariant value(const QString& sql, const QVariantList& params = {});
+    // The first row; nullopt when the query gives no row.
+    std::optional<Row> row(const QString& sql, const QVariantList& params = {});
+    // Every row (for small results; use a recordset or Statement for large ones).
+    QList<Row> rows(const QString& sql, const QVariantList& params = {});
+    // Runs an INSERT and returns the new row's identifier (its rowid: the
+    // value of an INTEGER PRIMARY KEY / AutoNumber column). Never Max(ID).
+    qint64 insert(const QString& sql, const QVariantList& params = {});
+    // The identifier of the last row this connection inserted.
+    qint64 lastInsertId() const;
+    // Rows changed by the last statement.
+    qint64 changes() const;
+
+    Statement prepare(const QString& sql);
+    // Opens a recordset over a table, a view (saved query) or a SELECT.
+    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset);
+
+    bool inTransaction() const;
+    void setBusyTimeout(int ms);
+
+    // Workstations that hold this database now (machine names, one per open
+    // connection, this one included; see sessions.h).
+    QStringList activeMachines() const;
+    // True when another connection (of this or another workstation) holds it.
+    bool inUseElsewhere() const;
+
+    // Writes a consistent copy of the database into a new file (compaction).
+    void vacuumInto(const QString& targetPath);
+
+    // The engine handle, for the data layer's own classes.
+    sqlite3* handle() const;
+    std::shared_ptr<ConnectionData> data() const { return d_; }
+    explicit Connection(std::shared_ptr<ConnectionData> d) : d_(std::move(d)) {}
+
+private:
+    std::shared_ptr<ConnectionData> d_;
+};
+
+// A prepared statement. Values are bound by position (1-based, as SQL
+// numbers them) or by name (":name"); step() moves to the next row.
+class Statement {
+public:
+    Statement();
+    Statement(const Connection& db, const QString& sql);
+    ~Statement();
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+
+    Statement& bind(int index, const QVariant& value);
+    Statement& bind(const QString& name, const QVariant& value);
+    Statement& bindAll(const QVariantList& values);
+    // The next row: true while there is one. Statements without rows run on the first step.
+    bool step();
+    // Runs to the end; returns the rows changed.
+    qint64 exec();
+    // Back to the start; bindings stay.
+    void reset();
+    void clearBindings();
+
+    int columnCount() const;
+    QString columnName(int index) const;
+    // The column's declared type (Unknown for expressions).
+    FieldType columnType(int index) const;
+    int columnSize(int index) const;
+    // The table and column a result column comes from (empty for expressions).
+    QString columnTable(int index) const;
+    QString columnOrigin(int index) const;
+    int columnIndex(const QString& name) const;
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    Row row() const;
+    QString sql() const { return sql_; }
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    void check() const;
+    std::shared_ptr<ConnectionData> db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString sql_;
+    bool done_ = false;
+};
+
+// A transaction that lands whole or not at all: BEGIN IMMEDIATE on
+// construction (waiting up to the busy timeout for other workstations),
+// COMMIT on commit(), ROLLBACK when it goes out of scope uncommitted (an
+// exception passing through included). Nested transactions on the same
+// connection become savepoints inside the outer one.
+class Transaction {
+public:
+    explicit Transaction(Connection& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return active_; }
+
+private:
+    Connection db_;
+    QString savepoint_; // empty for the outermost transaction
+    bool active_ = false;
+};
+
+// SQL quoting of a name for statements the data layer builds: "Tax Amount"
+// -> "\"Tax Amount\"" (double quotes doubled inside).
+QString quoteName(const QString& name);
+
+} // namespace lh::db

@@ -1,0 +1,42 @@
+#pragma once
+// Private state of a connection, shared by the data layer's classes.
+
+#include "platform/db/connection.h"
+#include "platform/db/sessions.h"
+
+#include <QHash>
+#include <QList>
+#include <memory>
+#include <sqlite3.h>
+
+namespace lh::db {
+
+struct ConnectionData {
+    sqlite3* db = nullptr;
+    QString path;
+    OpenOptions options;
+    std::unique_ptr<Session> session;
+    int savepointCounter = 0;
+    // Prepared statements kept for SQL text run again and again.
+    QHash<QString, sqlite3_stmt*> cache;
+    QList<QString> cacheOrder;
+
+    ~ConnectionData();
+    void closeHandle();
+    // A reset, unbound prepared statement for the text (from the cache when there).
+    sqlite3_stmt* cachedStatement(const QString& sql, const QString& source);
+    sqlite3* checkedHandle(const QString& source) const;
+};
+
+// Binds one program value (values.h mapping).
+void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
+// Reads one column of the current row as the program sees it.
+QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type);
+// The field type of a result column from its declared type.
+FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size = nullptr);
+// Prepares a statement or raises the translated error.
+sqlite3_stmt* prepareStatement(sqlite3* db, const QString& sql, const QString& source);
+// Steps once; true for a row, false when done; raises on error.
+bool stepStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& source, const QString& sql);
+
+} // namespace lh::db

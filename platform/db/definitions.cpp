@@ -1,0 +1,636 @@
+#include "platform/db/definitions.h"
+
+#include "platform/db/errors.h"
+#include "platform/db/sqltext_p.h"
+#include "platform/runtime/variant.h"
+
+#include <QRegularExpression>
+
+namespace lh::db {
+
+namespace {
+
+const QString kSource = QStringLiteral("Data.TableDef");
+const QString kMeta = QStringLiteral("LhFieldInfo");
+
+bool isSystemTable(const QString& name)
+{
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) || name.compare(kMeta, Qt::CaseInsensitive) == 0;
+}
+
+QString physicalIndexName(const QString& table, const QString& index)
+{
+    return table + QLatin1Char('_') + index;
+}
+
+QString defaultClause(const QString& expr)
+{
+    const QString e = expr.trimmed();
+    if (e.isEmpty())
+        return QString();
+    static const QRegularExpression literal(QStringLiteral(
+        "^(?:[-+]?\\d+(?:\\.\\d+)?(?:[eE][-+]?\\d+)?|'(?:[^']|'')*'|NULL|TRUE|FALSE|CURRENT_TIMESTAMP|CURRENT_DATE|CURRENT_TIME|\\(.*\\))$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (literal.match(e).hasMatch())
+        return QStringLiteral(" DEFAULT ") + e;
+    return QStringLiteral(" DEFAULT (") + e + QLatin1Char(')');
+}
+
+QString columnSql(const FieldDef& f, bool singlePrimary)
+{
+    QString s = quoteName(f.name) + QLatin1Char(' ');
+    if (f.isAutoNumber())
+        return s + QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    s += fieldTypeDeclaration(f.type, f.size);
+    if (f.primaryKey && singlePrimary)
+        s += QStringLiteral(" PRIMARY KEY");
+    if (isTextType(f.type))
+        s += QStringLiteral(" COLLATE NOCASE");
+    s += defaultClause(f.defaultValue);
+    return s;
+}
+
+void writeMetadata(Connection& db, const QString& table, const FieldDef& f)
+{
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO LhFieldInfo (TableName, FieldName, FieldType, Size, AllowZeroLength, "
+                              "Required, Attributes, IsKey) VALUES (?,?,?,?,?,?,?,0)"),
+               {table, f.name, int(f.type), f.type == FieldType::Text ? (f.size > 0 ? f.size : 255) : 0,
+                f.allowZeroLength, f.required, f.attributes});
+}
+
+void raiseNoTable(const QString& name)
+{
+    raise(ErrTableNotFound, kSource, name);
+}
+
+// Runs `fn` with the legacy rename rule on, so that renaming a rebuilt table
+// does not re-check views that read it while it is briefly missing.
+template <class Fn>
+void withLegacyAlter(Connection& db, Fn fn)
+{
+    db.execute(QStringLiteral("PRAGMA legacy_alter_table=ON"));
+    try {
+        fn();
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA legacy_alter_table=OFF"));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA legacy_alter_table=OFF"));
+}
+
+} // namespace
+
+// ---- FieldDef / TableDef helpers ---------------------------------------------
+
+FieldDef FieldDef::autoNumber(const QString& name)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = FieldType::Long;
+    f.attributes = AutoIncrField | FixedField;
+    f.primaryKey = true;
+    f.required = false;
+    return f;
+}
+
+FieldDef FieldDef::text(const QString& name, int size, const QString& defaultValue)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = FieldType::Text;
+    f.size = size;
+    f.defaultValue = defaultValue;
+    f.attributes = VariableField;
+    return f;
+}
+
+FieldDef FieldDef::of(const QString& name, FieldType type, const QString& defaultValue)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = type == FieldType::Text ? 255 : 0;
+    f.defaultValue = defaultValue;
+    f.attributes = isTextType(type) ? VariableField : FixedField;
+    return f;
+}
+
+const FieldDef* TableDef::field(const QString& n) const
+{
+    for (const FieldDef& f : fields)
+        if (f.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+FieldDef* TableDef::field(const QString& n)
+{
+    for (FieldDef& f : fields)
+        if (f.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+// ---- metadata -----------------------------------------------------------------
+
+QString metadataTableName()
+{
+    return kMeta;
+}
+
+void ensureMetadata(Connection& db)
+{
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS LhFieldInfo (TableName TEXT NOT NULL COLLATE NOCASE, FieldName TEXT NOT NULL COLLATE NOCASE, "
+        "FieldType INTEGER, Size INTEGER, AllowZeroLength INTEGER, Required INTEGER, Attributes INTEGER, IsKey INTEGER DEFAULT 0, "
+        "PRIMARY KEY (TableName, FieldName))"));
+}
+
+namespace {
+
+bool hasMetadata(Connection& db)
+{
+    return db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='LhFieldInfo'")).toInt() > 0;
+}
+
+} // namespace
+
+// ---- reading ------------------------------------------------------------------
+
+QStringList tableNames(Connection& db, bool includeSystem)
+{
+    QStringList out;
+    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='table' ORDER BY rowid"))) {
+        const QString n = r.value(0).toString();
+        if (includeSystem || !isSystemTable(n))
+            out << n;
+    }
+    return out;
+}
+
+QString tableName(Connection& db, const QString& name)
+{
+    const QVariant v = db.value(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"),
+                                {sqltext::unquoteName(name)});
+    return v.isValid() ? v.toString() : QString();
+}
+
+bool tableExists(Connection& db, const QString& name)
+{
+    return !tableName(db, name).isEmpty();
+}
+
+bool fieldExists(Connection& db, const QString& table, const QString& field)
+{
+    const QString t = tableName(db, table);
+    if (t.isEmpty())
+        return false;
+    return db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=? COLLATE NOCASE"),
+                    {t, sqltext::unquoteName(field)}).toInt() > 0;
+}
+
+QString keyField(Connection& db, const QString& tableOrView)
+{
+    const QString t = tableName(db, tableOrView);
+    if (!t.isEmpty()) {
+        const QList<Row> pk = db.rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk>0"), {t});
+        if (pk.size() == 1 && pk.first().value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            return pk.first().value(0).toString();
+        return QString();
+    }
+    if (!hasMetadata(db))
+        return QString();
+    const QVariant k = db.value(QStringLiteral("SELECT FieldName FROM LhFieldInfo WHERE TableName=? AND IsKey=1"),
+                                {sqltext::unquoteName(tableOrView)});
+    return k.isValid() ? k.toString() : QString();
+}
+
+std::optional<TableDef> tableDef(Connection& db, const QString& name)
+{
+    const QString t = tableName(db, name);
+    if (t.isEmpty())
+        return std::nullopt;
+    TableDef def;
+    def.name = t;
+    def.attributes = isSystemTable(t) ? SystemObject : 0;
+    const bool meta = hasMetadata(db);
+    const QString createSql = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"), {t}).toString();
+    const bool autoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    const QList<Row> cols = db.rows(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"), {t});
+    int pkCount = 0;
+    for (const Row& c : cols)
+        if (c.value(4).toInt() > 0)
+            ++pkCount;
+    QString integerKey;
+    for (const Row& c : cols) {
+        FieldDef f;
+        f.name = c.value(0).toString();
+        int size = 0;
+        f.type = fieldTypeOf(c.value(1).toString(), &size);
+        f.size = size;
+        f.required = c.value(2).toInt() != 0;
+        f.defaultValue = lh::IsNull(c.value(3)) ? QString() : c.value(3).toString();
+        f.primaryKey = pkCount == 1 && c.value(4).toInt() > 0;
+        f.attributes = isTextType(f.type) ? VariableField : FixedField;
+        if (f.primaryKey && c.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+            integerKey = f.name;
+            if (autoinc)
+                f.attributes |= AutoIncrField;
+        }
+        if (meta) {
+            if (auto m = db.row(QStringLiteral("SELECT FieldType, Size, AllowZeroLength, Required, Attributes FROM LhFieldInfo "
+                                               "WHERE TableName=? AND FieldName=?"), {t, f.name})) {
+                if (!lh::IsNull(m->value(0)) && m->value(0).toInt() != 0)
+                    f.type = FieldType(m->value(0).toInt());
+                if (!lh::IsNull(m->value(1)))
+                    f.size = m->value(1).toInt();
+                if (!lh::IsNull(m->value(2)))
+                    f.allowZeroLength = m->value(2).toBool();
+                if (!lh::IsNull(m->value(3)))
+                    f.required = m->value(3).toBool();
+                if (!lh::IsNull(m->value(4)))
+                    f.attributes = m->value(4).toInt();
+            }
+        }
+        def.fields << f;
+    }
+    if (!integerKey.isEmpty()) {
+        IndexDef pk;
+        pk.name = QStringLiteral("PrimaryKey");
+        pk.fields = {integerKey};
+        pk.primary = pk.unique = pk.required = true;
+        def.indexes << pk;
+    }
+    for (const Row& ix : db.rows(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq"), {t})) {
+        IndexDef idx;
+        const QString phys = ix.value(0).toString();
+        const QString origin = ix.value(2).toString();
+        idx.unique = ix.value(1).toInt() != 0;
+        idx.primary = origin == QLatin1String("pk");
+        if (idx.primary)
+            idx.name = QStringLiteral("PrimaryKey");
+        else if (phys.startsWith(t + QLatin1Char('_'), Qt::CaseInsensitive))
+            idx.name = phys.mid(t.size() + 1);
+        else
+            idx.name = phys;
+        idx.required = idx.primary;
+        for (const Row& c : db.rows(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {phys}))
+            idx.fields << c.value(0).toString();
+        def.indexes << idx;
+    }
+    return def;
+}
+
+QList<TableDef> tableDefs(Connection& db, bool includeSystem)
+{
+    QList<TableDef> out;
+    for (const QString& n : tableNames(db, includeSystem))
+        if (auto d = tableDef(db, n))
+            out << *d;
+    return out;
+}
+
+QList<FieldDef> fieldDefs(Connection& db, const QString& table)
+{
+    auto d = tableDef(db, table);
+    if (!d)
+        raiseNoTable(table);
+    return d->fields;
+}
+
+QList<IndexDef> indexDefs(Connection& db, const QString& table)
+{
+    auto d = tableDef(db, table);
+    if (!d)
+        raiseNoTable(table);
+    return d->indexes;
+}
+
+QStringList queryNames(Connection& db)
+{
+    QStringList out;
+    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='view' ORDER BY rowid")))
+        out << r.value(0).toString();
+    return out;
+}
+
+bool queryExists(Connection& db, const QString& name)
+{
+    return db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE"),
+                    {sqltext::unquoteName(name)}).toInt() > 0;
+}
+
+std::optional<QueryDef> queryDef(Connection& db, const QString& name)
+{
+    auto r = db.row(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE"),
+                    {sqltext::unquoteName(name)});
+    if (!r)
+        return std::nullopt;
+    QueryDef q;
+    q.name = r->value(0).toString();
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*CREATE\\s+(?:TEMP\\w*\\s+)?VIEW\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+                       "(?:\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|\\S+)\\s*(?:\\([^)]*\\)\\s*)?AS\\s+(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(r->value(1).toString());
+    q.sql = m.hasMatch() ? m.captured(1).trimmed() : r->value(1).toString();
+    q.keyField = keyField(db, q.name);
+    for (const Row& t : db.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='trigger' AND tbl_name=? ORDER BY rowid"), {q.name}))
+        q.triggers << t.value(0).toString();
+    return q;
+}
+
+QList<QueryDef> queryDefs(Connection& db)
+{
+    QList<QueryDef> out;
+    for (const QString& n : queryNames(db))
+        if (auto q = queryDef(db, n))
+            out << *q;
+    return out;
+}
+
+// ---- changing ------------------------------------------------------------------
+
+QString createTableSql(const TableDef& def)
+{
+    QStringList pkFields;
+    for (const IndexDef& ix : def.indexes)
+        if (ix.primary)
+            pkFields = ix.fields;
+    int singles = 0;
+    for (const FieldDef& f : def.fields)
+        if (f.primaryKey || f.isAutoNumber())
+            ++singles;
+    const bool singlePrimary = singles == 1;
+    bool pkInColumns = false;
+    QStringList parts;
+    for (const FieldDef& f : def.fields) {
+        FieldDef g = f;
+        if (pkFields.size() == 1 && pkFields.first().compare(f.name, Qt::CaseInsensitive) == 0 && singles == 0)
+            g.primaryKey = true;
+        parts << columnSql(g, singlePrimary || (singles == 0 && pkFields.size() == 1));
+        if (g.primaryKey || g.isAutoNumber())
+            pkInColumns = true;
+    }
+    if (!pkInColumns && pkFields.size() > 1) {
+        QStringList q;
+        for (const QString& f : std::as_const(pkFields))
+            q << quoteName(f);
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(q.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(def.name), parts.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+void createIndexes(Connection& db, const TableDef& def)
+{
+    for (const IndexDef& ix : def.indexes) {
+        if (ix.primary)
+            continue;
+        QStringList cols;
+        for (const QString& f : ix.fields)
+            cols << quoteName(f);
+        db.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(physicalIndexName(def.name, ix.name)),
+                            quoteName(def.name), cols.join(QStringLiteral(", "))));
+    }
+}
+
+} // namespace
+
+void createTable(Connection& db, const TableDef& def)
+{
+    if (def.name.trimmed().isEmpty() || def.fields.isEmpty())
+        raise(ErrInvalidArgument, kSource);
+    if (tableExists(db, def.name) || queryExists(db, def.name))
+        raise(ErrTableExists, kSource, def.name);
+    Transaction tx(db);
+    ensureMetadata(db);
+    db.execute(createTableSql(def));
+    db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {def.name});
+    for (const FieldDef& f : def.fields)
+        writeMetadata(db, def.name, f);
+    createIndexes(db, def);
+    tx.commit();
+}
+
+void dropTable(Connection& db, const QString& name)
+{
+    const QString t = tableName(db, name);
+    if (t.isEmpty())
+        raiseNoTable(name);
+    Transaction tx(db);
+    db.execute(QStringLiteral("DROP TABLE ") + quoteName(t));
+    if (hasMetadata(db))
+        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {t});
+    tx.commit();
+}
+
+void addField(Connection& db, const QString& table, const FieldDef& field)
+{
+    const QString t = tableName(db, table);
+    if (t.isEmpty())
+        raiseNoTable(table);
+    if (fieldExists(db, t, field.name))
+        raise(ErrDuplicateField, kSource);
+    if (field.isAutoNumber() || field.primaryKey)
+        raise(ErrNotSupported, kSource);
+    Transaction tx(db);
+    ensureMetadata(db);
+    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t), columnSql(field, false)));
+    writeMetadata(db, t, field);
+    tx.commit();
+}
+
+void renameField(Connection& db, const QString& table, const QString& from, const QString& to)
+{
+    const QString t = tableName(db, table);
+    if (t.isEmpty())
+        raiseNoTable(table);
+    if (!fieldExists(db, t, from))
+        raise(ErrItemNotFound, kSource);
+    Transaction tx(db);
+    db.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(quoteName(t), quoteName(from), quoteName(to)));
+    if (hasMetadata(db))
+        db.execute(QStringLiteral("UPDATE LhFieldInfo SET FieldName=? WHERE TableName=? AND FieldName=?"), {to, t, from});
+    tx.commit();
+}
+
+void dropField(Connection& db, const QString& table, const QString& field)
+{
+    auto def = tableDef(db, table);
+    if (!def)
+        raiseNoTable(table);
+    const FieldDef* f = def->field(field);
+    if (!f)
+        raise(ErrItemNotFound, kSource);
+    const QString fname = f->name;
+    bool indexed = f->primaryKey;
+    for (const IndexDef& ix : def->indexes)
+        for (const QString& c : ix.fields)
+            if (c.compare(fname, Qt::CaseInsensitive) == 0)
+                indexed = true;
+    if (!indexed) {
+        Transaction tx(db);
+        db.execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(def->name), quoteName(fname)));
+        if (hasMetadata(db))
+            db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=? AND FieldName=?"), {def->name, fname});
+        tx.commit();
+        return;
+    }
+    TableDef next = *def;
+    next.fields.removeIf([&](const FieldDef& x) { return x.name.compare(fname, Qt::CaseInsensitive) == 0; });
+    next.indexes.removeIf([&](const IndexDef& ix) {
+        for (const QString& c : ix.fields)
+            if (c.compare(fname, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    });
+    rebuildTable(db, next);
+}
+
+void setFieldProperties(Connection& db, const QString& table, const FieldDef& props)
+{
+    auto def = tableDef(db, table);
+    if (!def)
+        raiseNoTable(table);
+    FieldDef* f = def->field(props.name);
+    if (!f)
+        raise(ErrItemNotFound, kSource);
+    const bool defaultChanged = f->defaultValue.trimmed() != props.defaultValue.trimmed();
+    f->allowZeroLength = props.allowZeroLength;
+    f->required = props.required;
+    if (defaultChanged) {
+        f->defaultValue = props.defaultValue;
+        rebuildTable(db, *def);
+        return;
+    }
+    Transaction tx(db);
+    ensureMetadata(db);
+    writeMetadata(db, def->name, *f);
+    tx.commit();
+}
+
+void createIndex(Connection& db, const QString& table, const IndexDef& index)
+{
+    auto def = tableDef(db, table);
+    if (!def)
+        raiseNoTable(table);
+    for (const IndexDef& ix : def->indexes)
+        if (ix.name.compare(index.name, Qt::CaseInsensitive) == 0 || (ix.primary && index.primary))
+            raise(ErrIndexExists, kSource);
+    for (const QString& c : index.fields)
+        if (!def->field(c))
+            raise(ErrItemNotFound, kSource);
+    if (index.primary) {
+        def->indexes << index;
+        if (index.fields.size() == 1)
+            def->field(index.fields.first())->primaryKey = true;
+        rebuildTable(db, *def);
+        return;
+    }
+    TableDef one;
+    one.name = def->name;
+    one.indexes << index;
+    createIndexes(db, one);
+}
+
+void dropIndex(Connection& db, const QString& table, const QString& index)
+{
+    const QString t = tableName(db, table);
+    if (t.isEmpty())
+        raiseNoTable(table);
+    QString phys = physicalIndexName(t, index);
+    const QVariant found = db.value(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=? AND "
+                                                   "(name=? COLLATE NOCASE OR name=? COLLATE NOCASE)"),
+                                    {t, phys, index});
+    if (!found.isValid())
+        raise(ErrItemNotFound, kSource);
+    db.execute(QStringLiteral("DROP INDEX ") + quoteName(found.toString()));
+}
+
+void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QString>& sourceExpressions)
+{
+    auto old = tableDef(db, newDef.name);
+    if (!old)
+        raiseNoTable(newDef.name);
+    const QString name = old->name;
+    TableDef target = newDef;
+    target.name = name;
+    const QString tmp = QStringLiteral("lh_rebuild_") + name;
+    withLegacyAlter(db, [&] {
+        Transaction tx(db);
+        ensureMetadata(db);
+        const QVariant seq = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {name});
+        TableDef t = target;
+        t.name = tmp;
+        db.execute(createTableSql(t));
+        QStringList cols, exprs;
+        for (const FieldDef& f : target.fields) {
+            QString expr;
+            for (auto it = sourceExpressions.begin(); it != sourceExpressions.end(); ++it)
+                if (it.key().compare(f.name, Qt::CaseInsensitive) == 0)
+                    expr = it.value();
+            if (expr.isEmpty())
+                if (const FieldDef* o = old->field(f.name))
+                    expr = quoteName(o->name);
+            if (expr.isEmpty())
+                continue;
+            cols << quoteName(f.name);
+            exprs << expr;
+        }
+        if (!cols.isEmpty())
+            db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                           .arg(quoteName(tmp), cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), quoteName(name)));
+        db.execute(QStringLiteral("DROP TABLE ") + quoteName(name));
+        db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(tmp), quoteName(name)));
+        if (seq.isValid() && !lh::IsNull(seq)) {
+            const QVariant now = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {name});
+            if (now.isValid())
+                db.execute(QStringLiteral("UPDATE sqlite_sequence SET seq=max(seq, ?) WHERE name=?"), {seq, name});
+            else
+                db.execute(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)"), {name, seq});
+        }
+        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {name});
+        for (const FieldDef& f : target.fields)
+            writeMetadata(db, name, f);
+        createIndexes(db, target);
+        tx.commit();
+    });
+}
+
+void createQuery(Connection& db, const QueryDef& def)
+{
+    if (def.name.trimmed().isEmpty() || def.sql.trimmed().isEmpty())
+        raise(ErrInvalidArgument, kSource);
+    if (tableExists(db, def.name))
+        raise(ErrTableExists, kSource, def.name);
+    Transaction tx(db);
+    ensureMetadata(db);
+    if (auto old = queryDef(db, def.name)) {
+        db.execute(QStringLiteral("DROP VIEW ") + quoteName(old->name));
+        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {old->name});
+    }
+    db.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quoteName(def.name), sqltext::stripTerminator(def.sql)));
+    for (const QString& trig : def.triggers)
+        db.executeScript(trig);
+    if (!def.keyField.isEmpty())
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO LhFieldInfo (TableName, FieldName, IsKey) VALUES (?,?,1)"),
+                   {def.name, def.keyField});
+    tx.commit();
+}
+
+void dropQuery(Connection& db, const QString& name)
+{
+    auto q = queryDef(db, name);
+    if (!q)
+        raise(ErrItemNotFound, kSource);
+    Transaction tx(db);
+    db.execute(QStringLiteral("DROP VIEW ") + quoteName(q->name));
+    if (hasMetadata(db))
+        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {q->name});
+    tx.commit();
+}
+
+} // namespace lh::db

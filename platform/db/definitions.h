@@ -1,0 +1,147 @@
+#pragma once
+// Table, field, index and saved-query definitions: reading them from a
+// database, creating tables, adding, renaming and dropping columns, creating
+// indexes, rebuilding a table for a change SQLite cannot make in place, and
+// saved queries (views).
+//
+// SQLite lacks some column properties of the original engine. A small
+// metadata table, LhFieldInfo, keeps them per table and column: the original
+// field type and text size, AllowZeroLength, Required and the attributes.
+// Every change made through this header keeps it up to date; a column the
+// table has but LhFieldInfo does not know is described from its declared
+// type (AllowZeroLength true, Required = NOT NULL). LhFieldInfo also holds
+// the key column of a saved query (a view has no row identifier of its own),
+// which lets a recordset over the view keep a keyset.
+//
+// Names: tables, fields and queries are matched without regard to case.
+// Index names are global in SQLite, so an index "PARID" of table
+// "InterimBills" is stored as "InterimBills_PARID"; indexDefs() gives the
+// names back without the prefix.
+//
+// Text and memo columns are created COLLATE NOCASE; an AutoNumber field is
+// INTEGER PRIMARY KEY AUTOINCREMENT (a deleted identifier never comes back).
+
+#include "platform/db/connection.h"
+#include "platform/db/values.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lh::db {
+
+// Field attributes, numbered as the original engine's.
+enum FieldAttribute : int {
+    FixedField = 0x1,
+    VariableField = 0x2,
+    AutoIncrField = 0x10,
+    UpdatableField = 0x20,
+};
+
+// Table attributes: 0 for an ordinary table; system tables (LhFieldInfo,
+// sqlite_sequence) carry SystemObject and are skipped by structure updates.
+enum TableAttribute : int {
+    SystemObject = int(0x80000002u),
+};
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;               // Text only (characters); 0 means 255
+    bool allowZeroLength = true; // Text and Memo
+    bool required = false;
+    QString defaultValue;        // an SQL expression as written after DEFAULT ("0", "'U'"); empty for none
+    int attributes = 0;          // AutoIncrField for an AutoNumber
+    bool primaryKey = false;     // single-column primary key (an AutoNumber is always one)
+
+    bool isAutoNumber() const { return (attributes & AutoIncrField) != 0; }
+    static FieldDef autoNumber(const QString& name);
+    static FieldDef text(const QString& name, int size, const QString& defaultValue = QString());
+    static FieldDef of(const QString& name, FieldType type, const QString& defaultValue = QString());
+};
+
+struct IndexDef {
+    QString name;        // without the table prefix
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+    bool ignoreNulls = false; // kept for callers; SQLite indexes always take Nulls
+    bool required = false;
+};
+
+struct TableDef {
+    QString name;
+    QList<FieldDef> fields;
+    QList<IndexDef> indexes;
+    int attributes = 0;
+
+    const FieldDef* field(const QString& name) const; // without regard to case
+    FieldDef* field(const QString& name);
+};
+
+struct QueryDef {
+    QString name;
+    QString sql;          // the SELECT
+    QString keyField;     // column that identifies a row (for keysets); may be empty
+    QStringList triggers; // full CREATE TRIGGER statements on the view (e.g. INSTEAD OF UPDATE)
+};
+
+// The metadata table's name.
+QString metadataTableName();
+// Creates the metadata table when missing.
+void ensureMetadata(Connection& db);
+
+// ---- reading -------------------------------------------------------------
+// Tables (not views), optionally with the system tables.
+QStringList tableNames(Connection& db, bool includeSystem = false);
+// The table's name as stored, found without regard to case; empty when none.
+QString tableName(Connection& db, const QString& name);
+bool tableExists(Connection& db, const QString& name);
+bool fieldExists(Connection& db, const QString& table, const QString& field);
+// Full definition; nullopt when there is no such table.
+std::optional<TableDef> tableDef(Connection& db, const QString& name);
+QList<TableDef> tableDefs(Connection& db, bool includeSystem = false);
+// Raise 3078 when the table does not exist.
+QList<FieldDef> fieldDefs(Connection& db, const QString& table);
+QList<IndexDef> indexDefs(Connection& db, const QString& table);
+
+QStringList queryNames(Connection& db);
+bool queryExists(Connection& db, const QString& name);
+std::optional<QueryDef> queryDef(Connection& db, const QString& name);
+QList<QueryDef> queryDefs(Connection& db);
+// The key field recorded for a table or view: a table's INTEGER PRIMARY KEY
+// column (empty when it has none), a view's recorded key.
+QString keyField(Connection& db, const QString& tableOrView);
+
+// ---- changing ------------------------------------------------------------
+// The CREATE TABLE statement for a definition (the columns; indexes apart).
+QString createTableSql(const TableDef& def);
+// Creates the table with its indexes and metadata, in one transaction.
+// 3010 when it exists.
+void createTable(Connection& db, const TableDef& def);
+void dropTable(Connection& db, const QString& name);
+// Adds a column (ALTER TABLE ADD COLUMN). 3078 no table, 3191 column exists.
+void addField(Connection& db, const QString& table, const FieldDef& field);
+void renameField(Connection& db, const QString& table, const QString& from, const QString& to);
+// Drops a column; rebuilds the table when SQLite cannot drop it in place
+// (an indexed column).
+void dropField(Connection& db, const QString& table, const QString& field);
+// Sets AllowZeroLength, Required and the default of an existing column; a
+// changed default rebuilds the table.
+void setFieldProperties(Connection& db, const QString& table, const FieldDef& props);
+void createIndex(Connection& db, const QString& table, const IndexDef& index);
+void dropIndex(Connection& db, const QString& table, const QString& index);
+// Rebuilds a table to a new definition inside one transaction: a new table
+// is created, rows are copied (each new field from the old field of the
+// same name, or from the SQL expression given for it in `sourceExpressions`,
+// e.g. {"Name", "substr(\"Name\",1,25)"}), the old table dropped and the new
+// one renamed; indexes and metadata follow the new definition. Views that
+// read the table keep working. Nothing changes when any step fails.
+void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QString>& sourceExpressions = {});
+
+// Creates (or replaces) a saved query as a view, with its key and triggers.
+void createQuery(Connection& db, const QueryDef& def);
+void dropQuery(Connection& db, const QString& name);
+
+} // namespace lh::db

@@ -1,0 +1,939 @@
+#include "platform/db/recordset.h"
+
+#include "platform/db/connection_p.h"
+#include "platform/db/definitions.h"
+#include "platform/db/errors.h"
+#include "platform/db/sqltext_p.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+
+#include <QHash>
+#include <QSet>
+#include <map>
+
+namespace lh::db {
+
+namespace {
+const QString kSource = QStringLiteral("Data.Recordset");
+}
+
+struct RecordsetData {
+    Connection db;
+    QString source;
+    RecordsetType type = RecordsetType::Dynaset;
+    bool open = false;
+
+    // How the rows are read.
+    bool materialized = false;      // whole result in memory
+    QList<QVariantList> rows;       // materialized rows (keys are their numbers)
+    QList<qint64> keys;             // keyset
+    QString selectList, fromClause, alias, where, tail;
+    QString baseTable;              // stored name of the table or view updates go to
+    bool baseIsView = false;
+    QString keyExpr;                // alias."ID" or alias.rowid
+    QString keyColumn;              // column that holds the key ("ID", or "rowid")
+    bool autoIncrement = false;     // base table's key is an AUTOINCREMENT column
+    bool updatable = false;
+    std::unique_ptr<Statement> fetch; // SELECT ... WHERE key=?
+
+    QList<FieldInfo> fields;
+    QHash<QString, int> fieldIndex; // lower-case name -> index
+    QList<QString> defaults;        // default expressions per field (table sources)
+
+    // Cursor.
+    int pos = -1;
+    bool currentDeleted = false;
+    mutable qint64 cachedKey = 0;
+    mutable bool cacheValid = false;
+    mutable bool cacheMissing = false;
+    mutable QVariantList cachedRow;
+
+    // Edit buffer.
+    EditMode mode = EditMode::None;
+    QVariantList buffer;
+    QList<bool> dirty;
+    qint64 newKey = 0;
+    bool haveNewKey = false;
+
+    bool noMatch = false;
+    QVariant lastModified;
+
+    std::map<int, Recordset::Listener> listeners;
+    int nextListener = 1;
+
+    // ---- helpers
+    void notify(RecordsetEvent::Kind kind, int row = -1)
+    {
+        if (listeners.empty())
+            return;
+        const RecordsetEvent e{kind, row};
+        auto copy = listeners;
+        for (auto& [id, l] : copy)
+            if (l)
+                l(e);
+    }
+    bool hasCurrent() const { return pos >= 0 && pos < keys.size() && !currentDeleted; }
+    void requireCurrent() const
+    {
+        if (currentDeleted)
+            raise(ErrRecordDeleted, kSource);
+        if (!(pos >= 0 && pos < keys.size()))
+            raise(ErrNoCurrentRecord, kSource);
+    }
+    void dropEdit()
+    {
+        const bool was = mode != EditMode::None;
+        mode = EditMode::None;
+        buffer.clear();
+        dirty.clear();
+        haveNewKey = false;
+        if (was)
+            notify(RecordsetEvent::EditEnded);
+    }
+    void moved()
+    {
+        currentDeleted = false;
+        notify(RecordsetEvent::Moved, pos);
+    }
+    int fieldIdx(const QString& nameIn) const
+    {
+        QString name = sqltext::unquoteName(nameIn).toLower();
+        auto it = fieldIndex.find(name);
+        if (it != fieldIndex.end())
+            return *it;
+        // "Table.Field" or "[Table].[Field]"
+        const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+        if (dot > 0) {
+            const QString last = sqltext::unquoteName(name.mid(dot + 1));
+            it = fieldIndex.find(last);
+            if (it != fieldIndex.end())
+                return *it;
+        }
+        return -1;
+    }
+    int checkedIdx(const QString& name) const
+    {
+        const int i = fieldIdx(name);
+        if (i < 0)
+            raise(ErrItemNotFound, kSource);
+        return i;
+    }
+    // Reads the row of a key; false when it no longer exists.
+    bool readRow(qint64 key, QVariantList& out) const
+    {
+        if (materialized) {
+            if (key < 0 || key >= rows.size())
+                return false;
+            out = rows.at(int(key));
+            return true;
+        }
+        db.handle(); // 3420 when closed
+        Statement& st = *fetch;
+        st.reset();
+        st.bind(1, key);
+        if (!st.step()) {
+            st.reset();
+            return false;
+        }
+        out.clear();
+        const int n = int(fields.size());
+        out.reserve(n);
+        for (int i = 0; i < n; ++i)
+            out << columnValue(st.handle(), i, fields.at(i).type);
+        st.reset();
+        return true;
+    }
+    const QVariantList& currentRow() const
+    {
+        requireCurrent();
+        const qint64 key = keys.at(pos);
+        if (!cacheValid || cachedKey != key) {
+            cacheMissing = !readRow(key, cachedRow);
+            cachedKey = key;
+            cacheValid = true;
+        }
+        if (cacheMissing)
+            raise(ErrRecordDeleted, kSource);
+        return cachedRow;
+    }
+    void invalidate() { cacheValid = false; }
+};
+
+// ---- opening -------------------------------------------------------------------
+
+namespace {
+
+void indexFields(RecordsetData& d)
+{
+    d.fieldIndex.clear();
+    for (int i = 0; i < d.fields.size(); ++i) {
+        const QString key = d.fields.at(i).name.toLower();
+        if (!d.fieldIndex.contains(key))
+            d.fieldIndex.insert(key, i);
+    }
+}
+
+void loadKeys(RecordsetData& d)
+{
+    d.keys.clear();
+    d.rows.clear();
+    if (d.materialized) {
+        Statement st(d.db, d.source);
+        d.fields.clear();
+        const int n = st.columnCount();
+        for (int i = 0; i < n; ++i) {
+            FieldInfo f;
+            f.name = st.columnName(i);
+            f.type = st.columnType(i);
+            f.size = st.columnSize(i);
+            f.table = st.columnTable(i);
+            f.origin = st.columnOrigin(i);
+            d.fields << f;
+        }
+        qint64 k = 0;
+        while (st.step()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row << columnValue(st.handle(), i, d.fields.at(i).type);
+            d.rows << row;
+            d.keys << k++;
+        }
+        // Expression columns take their kind from the first row with a value.
+        indexFields(d);
+        return;
+    }
+    QString sql = QStringLiteral("SELECT ") + d.keyExpr + QStringLiteral(" FROM ") + d.fromClause;
+    if (!d.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + d.where;
+    if (!d.tail.isEmpty())
+        sql += QLatin1Char(' ') + d.tail;
+    Statement st(d.db, sql);
+    sqlite3_stmt* h = st.handle();
+    while (st.step())
+        d.keys << sqlite3_column_int64(h, 0);
+}
+
+void describeKeysetFields(RecordsetData& d)
+{
+    const QString fetchSql = QStringLiteral("SELECT ") + d.selectList + QStringLiteral(" FROM ") + d.fromClause
+        + QStringLiteral(" WHERE ") + d.keyExpr + QStringLiteral("=?");
+    d.fetch = std::make_unique<Statement>(d.db, fetchSql);
+    Statement& st = *d.fetch;
+    std::optional<TableDef> def;
+    if (!d.baseIsView)
+        def = tableDef(d.db, d.baseTable);
+    QStringList viewColumns;
+    if (d.baseIsView) {
+        for (const Row& r : d.db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {d.baseTable}))
+            viewColumns << r.value(0).toString();
+    }
+    d.fields.clear();
+    d.defaults.clear();
+    const int n = st.columnCount();
+    for (int i = 0; i < n; ++i) {
+        FieldInfo f;
+        f.name = st.columnName(i);
+        f.type = st.columnType(i);
+        f.size = st.columnSize(i);
+        f.table = st.columnTable(i);
+        f.origin = st.columnOrigin(i);
+        QString dflt;
+        if (!d.baseIsView) {
+            if (f.table.compare(d.baseTable, Qt::CaseInsensitive) == 0 && !f.origin.isEmpty()) {
+                if (const FieldDef* fd = def ? def->field(f.origin) : nullptr) {
+                    f.type = fd->type;
+                    f.size = fd->size;
+                    f.autoNumber = fd->isAutoNumber() || (fd->primaryKey && fd->type == FieldType::Long
+                                                           && f.origin.compare(d.keyColumn, Qt::CaseInsensitive) == 0);
+                    f.required = fd->required;
+                    f.allowZeroLength = fd->allowZeroLength;
+                    dflt = fd->defaultValue;
+                }
+                f.updatable = d.updatable && !f.autoNumber;
+            }
+        } else {
+            for (const QString& vc : std::as_const(viewColumns))
+                if (vc.compare(f.name, Qt::CaseInsensitive) == 0) {
+                    f.origin = vc;
+                    f.table = d.baseTable;
+                    f.updatable = d.updatable && vc.compare(d.keyColumn, Qt::CaseInsensitive) != 0;
+                    break;
+                }
+        }
+        d.fields << f;
+        d.defaults << dflt;
+    }
+    indexFields(d);
+}
+
+void openData(RecordsetData& d)
+{
+    Connection& db = d.db;
+    db.handle(); // 91/3420 when not open
+    const QString src = sqltext::stripTerminator(d.source);
+    sqltext::SelectParts parts;
+    if (sqltext::isBareName(src)) {
+        parts.valid = true;
+        parts.simple = true;
+        parts.selectList = QStringLiteral("*");
+        parts.source = sqltext::unquoteName(src);
+        parts.fromClause = quoteName(parts.source);
+        parts.alias = parts.source;
+        // A bare name must exist as a table or view.
+        if (tableName(db, parts.source).isEmpty() && !queryExists(db, parts.source))
+            raise(ErrTableNotFound, kSource, parts.source);
+    } else {
+        parts = sqltext::splitSelect(src);
+        if (!parts.valid) {
+            // not a SELECT (PRAGMA, WITH ...): read it whole
+            parts.simple = false;
+        }
+    }
+
+    d.materialized = true;
+    if (parts.valid && parts.simple && !parts.source.isEmpty()) {
+        const QString table = tableName(db, parts.source);
+        if (!table.isEmpty()) {
+            d.baseTable = table;
+            d.baseIsView = false;
+            const QString key = keyField(db, table);
+            d.keyColumn = key.isEmpty() ? QStringLiteral("rowid") : key;
+            d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + (key.isEmpty() ? QStringLiteral("rowid") : quoteName(key));
+            const QVariant seq = db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='sqlite_sequence'"));
+            d.autoIncrement = false;
+            if (!key.isEmpty() && seq.toInt() > 0) {
+                const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"), {table});
+                d.autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+            } else if (!key.isEmpty()) {
+                const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"), {table});
+                d.autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+            }
+            d.updatable = d.type == RecordsetType::Dynaset && !db.options().readOnly;
+            d.materialized = false;
+        } else if (queryExists(db, parts.source)) {
+            const QString key = keyField(db, parts.source);
+            if (!key.isEmpty()) {
+                d.baseTable = queryDef(db, parts.source)->name;
+                d.baseIsView = true;
+                d.keyColumn = key;
+                d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + quoteName(key);
+                const QVariant triggers = db.value(
+                    QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='trigger' AND tbl_name=? COLLATE NOCASE "
+                                   "AND sql LIKE '%INSTEAD OF UPDATE%'"),
+                    {d.baseTable});
+                d.updatable = d.type == RecordsetType::Dynaset && triggers.toInt() > 0 && !db.options().readOnly;
+                d.materialized = false;
+            }
+        }
+    }
+    if (!d.materialized) {
+        d.selectList = parts.selectList;
+        d.fromClause = parts.fromClause;
+        d.alias = parts.alias;
+        d.where = parts.where;
+        d.tail = parts.tail;
+        describeKeysetFields(d);
+    } else {
+        d.updatable = false;
+        d.fetch.reset();
+    }
+    loadKeys(d);
+    d.pos = d.keys.isEmpty() ? -1 : 0;
+    d.currentDeleted = false;
+    d.cacheValid = false;
+    d.open = true;
+}
+
+} // namespace
+
+// ---- handle --------------------------------------------------------------------------
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(const Recordset&) = default;
+Recordset& Recordset::operator=(const Recordset&) = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+
+Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type)
+    : d_(std::make_shared<RecordsetData>())
+{
+    if (!db.isOpen())
+        raise(ErrObjectNotSet, kSource);
+    d_->db = db;
+    d_->source = source;
+    d_->type = type;
+    openData(*d_);
+}
+
+Recordset Connection::openRecordset(const QString& source, RecordsetType type)
+{
+    return Recordset(*this, source, type);
+}
+
+RecordsetData& Recordset::data() const
+{
+    if (!d_ || !d_->open)
+        raise(ErrObjectNotSet, kSource);
+    return *d_;
+}
+
+bool Recordset::isOpen() const { return d_ && d_->open; }
+
+void Recordset::close()
+{
+    if (!d_)
+        return;
+    d_->fetch.reset();
+    d_->keys.clear();
+    d_->rows.clear();
+    d_->open = false;
+}
+
+QString Recordset::source() const { return d_ ? d_->source : QString(); }
+RecordsetType Recordset::type() const { return d_ ? d_->type : RecordsetType::Dynaset; }
+Connection Recordset::connection() const { return d_ ? d_->db : Connection(); }
+bool Recordset::updatable() const { return d_ && d_->open && d_->updatable; }
+QString Recordset::baseTable() const { return d_ ? d_->baseTable : QString(); }
+
+// ---- position ----------------------------------------------------------------------------
+
+bool Recordset::bof() const
+{
+    const RecordsetData& d = data();
+    return d.keys.isEmpty() || d.pos < 0;
+}
+
+bool Recordset::eof() const
+{
+    const RecordsetData& d = data();
+    if (d.keys.isEmpty())
+        return true;
+    if (d.currentDeleted)
+        return false;
+    return d.pos >= d.keys.size();
+}
+
+void Recordset::moveFirst()
+{
+    RecordsetData& d = data();
+    d.dropEdit();
+    if (d.keys.isEmpty())
+        raise(ErrNoCurrentRecord, kSource);
+    d.pos = 0;
+    d.moved();
+}
+
+void Recordset::moveLast()
+{
+    RecordsetData& d = data();
+    d.dropEdit();
+    if (d.keys.isEmpty())
+        raise(ErrNoCurrentRecord, kSource);
+    d.pos = int(d.keys.size()) - 1;
+    d.moved();
+}
+
+void Recordset::moveNext()
+{
+    RecordsetData& d = data();
+    d.dropEdit();
+    if (d.currentDeleted) {
+        // the row after the deleted one has moved into its place
+        d.moved();
+        return;
+    }
+    if (d.keys.isEmpty() || d.pos >= d.keys.size())
+        raise(ErrNoCurrentRecord, kSource);
+    ++d.pos;
+    d.moved();
+}
+
+void Recordset::movePrevious()
+{
+    RecordsetData& d = data();
+    d.dropEdit();
+    if (!d.currentDeleted && (d.keys.isEmpty() || d.pos < 0))
+        raise(ErrNoCurrentRecord, kSource);
+    --d.pos;
+    if (d.pos >= d.keys.size())
+        d.pos = int(d.keys.size()) - 1;
+    d.moved();
+}
+
+void Recordset::move(int rows)
+{
+    RecordsetData& d = data();
+    if (rows == 0)
+        return;
+    d.dropEdit();
+    if (!d.hasCurrent() && !d.currentDeleted)
+        raise(ErrNoCurrentRecord, kSource);
+    int target = d.pos + rows;
+    if (d.currentDeleted && rows > 0)
+        target -= 1;
+    d.pos = std::clamp(target, -1, int(d.keys.size()));
+    d.moved();
+}
+
+int Recordset::recordCount() const
+{
+    return int(data().keys.size());
+}
+
+int Recordset::absolutePosition() const
+{
+    const RecordsetData& d = data();
+    return d.hasCurrent() ? d.pos : -1;
+}
+
+void Recordset::setAbsolutePosition(int position)
+{
+    RecordsetData& d = data();
+    if (position < 0 || position >= d.keys.size())
+        raise(ErrInvalidArgument, kSource);
+    d.dropEdit();
+    d.pos = position;
+    d.moved();
+}
+
+QVariant Recordset::bookmark() const
+{
+    const RecordsetData& d = data();
+    if (d.mode == EditMode::AddNew)
+        raise(ErrNoCurrentRecord, kSource);
+    d.requireCurrent();
+    return QVariant(qlonglong(d.keys.at(d.pos)));
+}
+
+int Recordset::rowOf(const QVariant& bookmark) const
+{
+    const RecordsetData& d = data();
+    bool ok = false;
+    const qint64 key = bookmark.toLongLong(&ok);
+    if (!ok || !bookmark.isValid() || lh::IsNull(bookmark))
+        return -1;
+    // the common case: the bookmark of the current row or its neighbours
+    if (d.pos >= 0 && d.pos < d.keys.size() && d.keys.at(d.pos) == key)
+        return d.pos;
+    return int(d.keys.indexOf(key));
+}
+
+void Recordset::setBookmark(const QVariant& bookmark)
+{
+    RecordsetData& d = data();
+    const int row = rowOf(bookmark);
+    if (row < 0)
+        raise(ErrNotValidBookmark, kSource);
+    d.dropEdit();
+    d.pos = row;
+    d.moved();
+}
+
+QVariant Recordset::bookmarkAt(int row) const
+{
+    const RecordsetData& d = data();
+    if (row < 0 || row >= d.keys.size())
+        raise(ErrNotValidBookmark, kSource);
+    return QVariant(qlonglong(d.keys.at(row)));
+}
+
+QVariant Recordset::lastModified() const
+{
+    const RecordsetData& d = data();
+    if (!d.lastModified.isValid())
+        raise(ErrNoCurrentRecord, kSource);
+    return d.lastModified;
+}
+
+Recordset Recordset::clone() const
+{
+    const RecordsetData& d = data();
+    auto c = std::make_shared<RecordsetData>();
+    c->db = d.db;
+    c->source = d.source;
+    c->type = d.type;
+    c->open = true;
+    c->materialized = d.materialized;
+    c->rows = d.rows;
+    c->keys = d.keys;
+    c->selectList = d.selectList;
+    c->fromClause = d.fromClause;
+    c->alias = d.alias;
+    c->where = d.where;
+    c->tail = d.tail;
+    c->baseTable = d.baseTable;
+    c->baseIsView = d.baseIsView;
+    c->keyExpr = d.keyExpr;
+    c->keyColumn = d.keyColumn;
+    c->autoIncrement = d.autoIncrement;
+    c->updatable = d.updatable;
+    c->fields = d.fields;
+    c->fieldIndex = d.fieldIndex;
+    c->defaults = d.defaults;
+    c->pos = d.currentDeleted ? -1 : d.pos;
+    if (c->pos >= c->keys.size())
+        c->pos = int(c->keys.size());
+    if (!d.materialized && d.fetch)
+        c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
+    return Recordset(c);
+}
+
+void Recordset::requery()
+{
+    RecordsetData& d = data();
+    d.dropEdit();
+    d.db.handle();
+    loadKeys(d);
+    d.pos = d.keys.isEmpty() ? -1 : 0;
+    d.currentDeleted = false;
+    d.invalidate();
+    d.noMatch = false;
+    d.notify(RecordsetEvent::Requeried);
+}
+
+void Recordset::resync()
+{
+    data().invalidate();
+}
+
+// ---- fields ------------------------------------------------------------------------------
+
+int Recordset::fieldCount() const { return int(data().fields.size()); }
+QList<FieldInfo> Recordset::fields() const { return data().fields; }
+int Recordset::fieldIndex(const QString& name) const { return data().fieldIdx(name); }
+
+FieldInfo Recordset::field(const QString& name) const
+{
+    const RecordsetData& d = data();
+    return d.fields.at(d.checkedIdx(name));
+}
+
+QVariant Recordset::value(int index) const
+{
+    const RecordsetData& d = data();
+    if (index < 0 || index >= d.fields.size())
+        raise(ErrItemNotFound, kSource);
+    if (d.mode != EditMode::None)
+        return d.buffer.at(index);
+    return d.currentRow().at(index);
+}
+
+QVariant Recordset::value(const QString& name) const
+{
+    return value(data().checkedIdx(name));
+}
+
+QVariant Recordset::valueAt(int row, int field) const
+{
+    const RecordsetData& d = data();
+    if (row < 0 || row >= d.keys.size() || field < 0 || field >= d.fields.size())
+        raise(ErrInvalidArgument, kSource);
+    const qint64 key = d.keys.at(row);
+    if (d.mode != EditMode::None && d.mode == EditMode::Edit && row == d.pos)
+        return d.buffer.at(field);
+    if (!d.cacheValid || d.cachedKey != key) {
+        d.cacheMissing = !d.readRow(key, d.cachedRow);
+        d.cachedKey = key;
+        d.cacheValid = true;
+    }
+    if (d.cacheMissing)
+        return lh::Null();
+    return d.cachedRow.at(field);
+}
+
+void Recordset::setValue(const QString& name, const QVariant& value)
+{
+    setValue(data().checkedIdx(name), value);
+}
+
+void Recordset::setValue(int index, const QVariant& value)
+{
+    RecordsetData& d = data();
+    if (index < 0 || index >= d.fields.size())
+        raise(ErrItemNotFound, kSource);
+    if (d.mode == EditMode::None)
+        raise(ErrUpdateWithoutEdit, kSource);
+    const FieldInfo& f = d.fields.at(index);
+    if (!f.updatable)
+        raise(ErrFieldNotUpdatable, kSource);
+    QVariant v = coerceForField(value, f.type, f.name);
+    if (f.type == FieldType::Text && f.size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.size)
+        raise(ErrFieldTooSmall, kSource);
+    d.buffer[index] = v;
+    d.dirty[index] = true;
+}
+
+// ---- editing -------------------------------------------------------------------------------
+
+EditMode Recordset::editMode() const { return data().mode; }
+
+namespace {
+
+// The next identifier of an AUTOINCREMENT table, taken at once so that no
+// other connection gets it (and it is never given again).
+qint64 reserveIdentifier(Connection& db, const QString& table, const QString& keyColumn)
+{
+    Transaction tx(db);
+    const QVariant seq = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {table});
+    const QVariant maxId = db.value(QStringLiteral("SELECT max(%1) FROM %2").arg(quoteName(keyColumn), quoteName(table)));
+    qint64 next = std::max(seq.isValid() && !lh::IsNull(seq) ? seq.toLongLong() : 0,
+                           maxId.isValid() && !lh::IsNull(maxId) ? maxId.toLongLong() : 0) + 1;
+    if (seq.isValid())
+        db.execute(QStringLiteral("UPDATE sqlite_sequence SET seq=? WHERE name=?"), {next, table});
+    else
+        db.execute(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)"), {table, next});
+    tx.commit();
+    return next;
+}
+
+} // namespace
+
+void Recordset::addNew()
+{
+    RecordsetData& d = data();
+    if (!d.updatable || d.baseIsView)
+        raise(ErrReadOnly, kSource);
+    d.dropEdit();
+    const int n = int(d.fields.size());
+    d.buffer = QVariantList(n, lh::Null());
+    d.dirty = QList<bool>(n, false);
+    // Defaults, evaluated in one statement.
+    QStringList exprs;
+    QList<int> at;
+    for (int i = 0; i < n; ++i)
+        if (!d.defaults.at(i).isEmpty()) {
+            exprs << d.defaults.at(i);
+            at << i;
+        }
+    if (!exprs.isEmpty()) {
+        if (auto r = d.db.row(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")))) {
+            for (int k = 0; k < at.size(); ++k) {
+                const int i = at.at(k);
+                try {
+                    d.buffer[i] = coerceForField(r->value(k), d.fields.at(i).type);
+                } catch (const lh::Error&) {
+                    d.buffer[i] = r->value(k);
+                }
+            }
+        }
+    }
+    d.haveNewKey = false;
+    if (d.autoIncrement) {
+        d.newKey = reserveIdentifier(d.db, d.baseTable, d.keyColumn);
+        d.haveNewKey = true;
+        for (int i = 0; i < n; ++i)
+            if (d.fields.at(i).autoNumber)
+                d.buffer[i] = QVariant(qlonglong(d.newKey));
+    }
+    d.mode = EditMode::AddNew;
+    d.notify(RecordsetEvent::EditBegun);
+}
+
+void Recordset::edit()
+{
+    RecordsetData& d = data();
+    if (!d.updatable)
+        raise(ErrReadOnly, kSource);
+    const QVariantList row = d.currentRow();
+    d.dropEdit();
+    d.buffer = row;
+    d.dirty = QList<bool>(row.size(), false);
+    d.mode = EditMode::Edit;
+    d.notify(RecordsetEvent::EditBegun);
+}
+
+void Recordset::update()
+{
+    RecordsetData& d = data();
+    if (d.mode == EditMode::None)
+        raise(ErrUpdateWithoutEdit, kSource);
+    // Column rules the engine does not keep.
+    for (int i = 0; i < d.fields.size(); ++i) {
+        const FieldInfo& f = d.fields.at(i);
+        if (!f.updatable || f.autoNumber)
+            continue;
+        const QVariant& v = d.buffer.at(i);
+        const QString qualified = d.baseTable + QLatin1Char('.') + f.name;
+        if (f.required && lh::IsNull(v) && (d.mode == EditMode::AddNew || d.dirty.at(i)))
+            raise(ErrRequired, kSource, qualified);
+        if (!f.allowZeroLength && isTextType(f.type) && d.dirty.at(i) && v.typeId() == QMetaType::QString && v.toString().isEmpty())
+            raise(ErrZeroLength, kSource, qualified);
+    }
+    QStringList cols;
+    QVariantList params;
+    for (int i = 0; i < d.fields.size(); ++i) {
+        if (!d.dirty.at(i))
+            continue;
+        cols << quoteName(d.fields.at(i).origin.isEmpty() ? d.fields.at(i).name : d.fields.at(i).origin);
+        params << d.buffer.at(i);
+    }
+    if (d.mode == EditMode::AddNew) {
+        if (d.haveNewKey) {
+            cols.prepend(quoteName(d.keyColumn));
+            params.prepend(qlonglong(d.newKey));
+        }
+        QString sql;
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(d.baseTable));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteName(d.baseTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        d.db.execute(sql, params);
+        const qint64 key = d.haveNewKey ? d.newKey : d.db.lastInsertId();
+        // A new row joins the end of the keyset; the row current before stays current.
+        d.keys.append(key);
+        d.lastModified = QVariant(qlonglong(key));
+        d.mode = EditMode::None;
+        d.buffer.clear();
+        d.dirty.clear();
+        d.haveNewKey = false;
+        d.invalidate();
+        d.notify(RecordsetEvent::EditEnded);
+        d.notify(RecordsetEvent::Added, int(d.keys.size()) - 1);
+        return;
+    }
+    // Edit
+    const qint64 key = d.keys.at(d.pos);
+    if (!cols.isEmpty()) {
+        QStringList sets;
+        for (const QString& c : std::as_const(cols))
+            sets << c + QStringLiteral("=?");
+        params << qlonglong(key);
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                .arg(quoteName(d.baseTable), sets.join(QStringLiteral(", ")),
+                                     d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn));
+        const qint64 n = d.db.execute(sql, params);
+        if (n == 0 && !d.baseIsView) {
+            d.dropEdit();
+            d.invalidate();
+            raise(ErrRecordDeleted, kSource);
+        }
+    }
+    d.lastModified = QVariant(qlonglong(key));
+    d.mode = EditMode::None;
+    d.buffer.clear();
+    d.dirty.clear();
+    d.invalidate();
+    d.notify(RecordsetEvent::EditEnded);
+    d.notify(RecordsetEvent::Updated, d.pos);
+}
+
+void Recordset::cancelUpdate()
+{
+    RecordsetData& d = data();
+    if (d.mode == EditMode::None)
+        raise(ErrUpdateWithoutEdit, kSource);
+    d.dropEdit();
+}
+
+void Recordset::deleteRecord()
+{
+    RecordsetData& d = data();
+    if (!d.updatable || d.baseIsView)
+        raise(ErrReadOnly, kSource);
+    if (d.mode != EditMode::None)
+        d.dropEdit();
+    d.requireCurrent();
+    const qint64 key = d.keys.at(d.pos);
+    d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
+                     .arg(quoteName(d.baseTable),
+                          d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
+                 {qlonglong(key)});
+    const int row = d.pos;
+    d.keys.removeAt(row);
+    d.currentDeleted = true;
+    d.invalidate();
+    d.notify(RecordsetEvent::Deleted, row);
+}
+
+// ---- finding -------------------------------------------------------------------------------
+
+namespace {
+
+enum class FindDir { First, Last, Next, Previous };
+
+// The rows (keyset positions) that match, tested in SQL.
+QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition)
+{
+    QString sql = QStringLiteral("SELECT ") + d.keyExpr + QStringLiteral(" FROM ") + d.fromClause + QStringLiteral(" WHERE ");
+    if (!d.where.isEmpty())
+        sql += QLatin1Char('(') + d.where + QStringLiteral(") AND ");
+    sql += QLatin1Char('(') + condition + QLatin1Char(')');
+    Statement st(d.db, sql);
+    QSet<qint64> out;
+    while (st.step())
+        out.insert(sqlite3_column_int64(st.handle(), 0));
+    return out;
+}
+
+void find(RecordsetData& d, const QString& condition, FindDir dir)
+{
+    const int n = int(d.keys.size());
+    int start = 0, step = 1;
+    switch (dir) {
+    case FindDir::First: start = 0; step = 1; break;
+    case FindDir::Last: start = n - 1; step = -1; break;
+    case FindDir::Next: start = d.currentDeleted ? d.pos : d.pos + 1; step = 1; break;
+    case FindDir::Previous: start = d.pos - 1; step = -1; break;
+    }
+    int found = -1;
+    if (!d.materialized) {
+        const QSet<qint64> hits = matchingKeys(d, condition);
+        if (!hits.isEmpty())
+            for (int i = start; i >= 0 && i < n; i += step)
+                if (hits.contains(d.keys.at(i))) {
+                    found = i;
+                    break;
+                }
+    } else if (n > 0 && start >= 0 && start < n) {
+        // Rows in memory: test the condition on each row's values.
+        QStringList cols;
+        for (int i = 0; i < d.fields.size(); ++i)
+            cols << QStringLiteral("?%1 AS %2").arg(i + 1).arg(quoteName(d.fields.at(i).name));
+        Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition));
+        for (int i = start; i >= 0 && i < n; i += step) {
+            st.reset();
+            st.bindAll(d.rows.at(int(d.keys.at(i))));
+            if (st.step()) {
+                found = i;
+                break;
+            }
+        }
+    }
+    d.noMatch = found < 0;
+    if (found >= 0) {
+        d.dropEdit();
+        d.pos = found;
+        d.moved();
+    }
+}
+
+} // namespace
+
+void Recordset::findFirst(const QString& condition) { find(data(), condition, FindDir::First); }
+void Recordset::findLast(const QString& condition) { find(data(), condition, FindDir::Last); }
+void Recordset::findNext(const QString& condition) { find(data(), condition, FindDir::Next); }
+void Recordset::findPrevious(const QString& condition) { find(data(), condition, FindDir::Previous); }
+bool Recordset::noMatch() const { return data().noMatch; }
+
+int Recordset::addListener(Listener listener)
+{
+    RecordsetData& d = data();
+    const int id = d.nextListener++;
+    d.listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void Recordset::removeListener(int id)
+{
+    if (d_)
+        d_->listeners.erase(id);
+}
+
+} // namespace lh::db

@@ -1,0 +1,507 @@
+#include "platform/db/values.h"
+
+#include "platform/db/errors.h"
+#include "platform/db/sqltext_p.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace lh::db {
+
+namespace {
+
+const QString kValuesSource = QStringLiteral("Data.Field");
+
+QDateTime naiveDateTime(const QDate& d, const QTime& t)
+{
+    return QDateTime(d, t, Qt::UTC);
+}
+
+QDate dayZero() { return QDate(1899, 12, 30); }
+
+int expandYear(int year, int digits)
+{
+    if (digits <= 2)
+        return year < 30 ? 2000 + year : 1900 + year;
+    return year;
+}
+
+[[noreturn]] void mismatch(const QString& fieldName)
+{
+    Q_UNUSED(fieldName);
+    raise(ErrTypeMismatch, kValuesSource);
+}
+
+std::optional<double> numberOf(const QString& text)
+{
+    bool ok = false;
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.startsWith(QLatin1Char('$')))
+        t = t.mid(1).trimmed();
+    const double d = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+double roundHalfEven(double v)
+{
+    const double r = std::nearbyint(v); // the default rounding mode is to nearest, ties to even
+    return r;
+}
+
+QString generalDate(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QString timeText = t.toString(QStringLiteral("h:mm:ss AP"));
+    if (d == dayZero())
+        return timeText;
+    const QString dateText = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
+    if (t == QTime(0, 0))
+        return dateText;
+    return dateText + QLatin1Char(' ') + timeText;
+}
+
+QVariant wholeNumber(qint64 v)
+{
+    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+        return QVariant(int(v));
+    return QVariant(qlonglong(v));
+}
+
+} // namespace
+
+// ---- field types -----------------------------------------------------------
+
+QString fieldTypeDeclaration(FieldType type, int size)
+{
+    switch (type) {
+    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
+    case FieldType::Byte: return QStringLiteral("TINYINT");
+    case FieldType::Integer: return QStringLiteral("SMALLINT");
+    case FieldType::Long: return QStringLiteral("INTEGER");
+    case FieldType::Currency: return QStringLiteral("CURRENCY");
+    case FieldType::Single: return QStringLiteral("FLOAT");
+    case FieldType::Double: return QStringLiteral("DOUBLE");
+    case FieldType::Date: return QStringLiteral("DATETIME");
+    case FieldType::Binary: return QStringLiteral("BINARY");
+    case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+    case FieldType::LongBinary: return QStringLiteral("BLOB");
+    case FieldType::Memo: return QStringLiteral("LONGTEXT");
+    case FieldType::Guid: return QStringLiteral("GUID");
+    case FieldType::BigInt: return QStringLiteral("BIGINT");
+    case FieldType::Decimal: return QStringLiteral("DECIMAL");
+    case FieldType::Unknown: break;
+    }
+    return QString();
+}
+
+FieldType fieldTypeOf(const QString& declaredType, int* size)
+{
+    QString t = declaredType.trimmed().toUpper();
+    int sz = 0;
+    const int paren = t.indexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        sz = t.mid(paren + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed().toInt();
+        t = t.left(paren).trimmed();
+    }
+    // A declaration may carry further words ("INTEGER PRIMARY KEY"); the first names the type.
+    const QString first = t.section(QLatin1Char(' '), 0, 0);
+    FieldType ft = FieldType::Unknown;
+    if (first == QLatin1String("BOOLEAN") || first == QLatin1String("BIT") || first == QLatin1String("YESNO")
+        || first == QLatin1String("LOGICAL"))
+        ft = FieldType::Boolean;
+    else if (first == QLatin1String("TINYINT") || first == QLatin1String("BYTE"))
+        ft = FieldType::Byte;
+    else if (first == QLatin1String("SMALLINT") || first == QLatin1String("SHORT"))
+        ft = FieldType::Integer;
+    else if (first == QLatin1String("INTEGER") || first == QLatin1String("INT") || first == QLatin1String("LONG")
+             || first == QLatin1String("COUNTER") || first == QLatin1String("AUTOINCREMENT"))
+        ft = FieldType::Long;
+    else if (first == QLatin1String("CURRENCY") || first == QLatin1String("MONEY"))
+        ft = FieldType::Currency;
+    else if (first == QLatin1String("FLOAT") || first == QLatin1String("SINGLE") || first == QLatin1String("REAL4"))
+        ft = FieldType::Single;
+    else if (first == QLatin1String("DOUBLE") || first == QLatin1String("REAL") || first == QLatin1String("NUMBER")
+             || first == QLatin1String("NUMERIC") || first == QLatin1String("FLOAT8"))
+        ft = FieldType::Double;
+    else if (first == QLatin1String("DATETIME") || first == QLatin1String("DATE") || first == QLatin1String("TIME")
+             || first == QLatin1String("TIMESTAMP"))
+        ft = FieldType::Date;
+    else if (first == QLatin1String("BINARY") || first == QLatin1String("VARBINARY"))
+        ft = FieldType::Binary;
+    else if (first == QLatin1String("VARCHAR") || first == QLatin1String("TEXT") || first == QLatin1String("CHAR")
+             || first == QLatin1String("NVARCHAR") || first == QLatin1String("STRING") || first == QLatin1String("CHARACTER"))
+        ft = FieldType::Text;
+    else if (first == QLatin1String("BLOB") || first == QLatin1String("LONGBINARY") || first == QLatin1String("OLEOBJECT"))
+        ft = FieldType::LongBinary;
+    else if (first == QLatin1String("LONGTEXT") || first == QLatin1String("MEMO") || first == QLatin1String("CLOB"))
+        ft = FieldType::Memo;
+    else if (first == QLatin1String("GUID"))
+        ft = FieldType::Guid;
+    else if (first == QLatin1String("BIGINT"))
+        ft = FieldType::BigInt;
+    else if (first == QLatin1String("DECIMAL"))
+        ft = FieldType::Decimal;
+    else if (!first.isEmpty()) {
+        // Unknown names follow SQLite's affinity rules.
+        if (t.contains(QLatin1String("INT")))
+            ft = FieldType::Long;
+        else if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+            ft = FieldType::Text;
+        else if (t.contains(QLatin1String("BLOB")))
+            ft = FieldType::LongBinary;
+        else
+            ft = FieldType::Double;
+    }
+    if (ft == FieldType::Text && sz <= 0)
+        sz = 255;
+    if (size)
+        *size = ft == FieldType::Text ? sz : 0;
+    return ft;
+}
+
+bool isTextType(FieldType type)
+{
+    return type == FieldType::Text || type == FieldType::Memo;
+}
+
+QString fieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Boolean: return QStringLiteral("Boolean");
+    case FieldType::Byte: return QStringLiteral("Byte");
+    case FieldType::Integer: return QStringLiteral("Integer");
+    case FieldType::Long: return QStringLiteral("Long");
+    case FieldType::Currency: return QStringLiteral("Currency");
+    case FieldType::Single: return QStringLiteral("Single");
+    case FieldType::Double: return QStringLiteral("Double");
+    case FieldType::Date: return QStringLiteral("Date");
+    case FieldType::Binary: return QStringLiteral("Binary");
+    case FieldType::Text: return QStringLiteral("Text");
+    case FieldType::LongBinary: return QStringLiteral("LongBinary");
+    case FieldType::Memo: return QStringLiteral("Memo");
+    case FieldType::Guid: return QStringLiteral("GUID");
+    case FieldType::BigInt: return QStringLiteral("BigInt");
+    case FieldType::Decimal: return QStringLiteral("Decimal");
+    case FieldType::Unknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+// ---- dates -----------------------------------------------------------------
+
+QString toStoredDate(const QDateTime& value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString toStoredDate(const QDate& value)
+{
+    return toStoredDate(naiveDateTime(value, QTime(0, 0)));
+}
+
+std::optional<QDateTime> fromStoredDate(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return naiveDateTime(d, t);
+}
+
+std::optional<QDateTime> parseUsDate(const QString& text)
+{
+    if (auto iso = fromStoredDate(text))
+        return iso;
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{1,2})[/-](\\d{1,2})[/-](\\d{2,4})"
+        "(?:\\s+(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int year = expandYear(m.captured(3).toInt(), int(m.captured(3).size()));
+    const QDate d(year, m.captured(1).toInt(), m.captured(2).toInt());
+    int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    const int second = m.captured(6).toInt();
+    const QString ampm = m.captured(7).toUpper();
+    if (!m.captured(4).isEmpty() && m.captured(5).isEmpty() && ampm.isEmpty())
+        return std::nullopt; // "3/5/2006 4" is not a time
+    if (!ampm.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        if (ampm == QLatin1String("AM") && hour == 12)
+            hour = 0;
+        else if (ampm == QLatin1String("PM") && hour != 12)
+            hour += 12;
+    }
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return naiveDateTime(d, t);
+}
+
+QString convertDateLiterals(const QString& sql)
+{
+    if (!sql.contains(QLatin1Char('#')))
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const int skip = sqltext::skipQuoted(sql, i);
+        if (skip > i) {
+            out += QStringView(sql).mid(i, skip - i);
+            i = skip;
+            continue;
+        }
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('#')) {
+            const int close = int(sql.indexOf(QLatin1Char('#'), i + 1));
+            if (close > i) {
+                const QString inner = sql.mid(i + 1, close - i - 1);
+                const auto dt = parseUsDate(inner);
+                if (!dt)
+                    raise(ErrSyntax, QStringLiteral("Data.Database"), QStringLiteral("#") + inner + QStringLiteral("#"));
+                out += QLatin1Char('\'') + toStoredDate(*dt) + QLatin1Char('\'');
+                i = close + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// ---- values ----------------------------------------------------------------
+
+QVariant toProgramValue(const StoredValue& s, FieldType type)
+{
+    if (s.storage == SQLITE_NULL)
+        return lh::Null();
+    auto numeric = [&]() -> double {
+        if (s.storage == SQLITE_INTEGER)
+            return double(s.i);
+        if (s.storage == SQLITE_FLOAT)
+            return s.d;
+        return s.text.trimmed().toDouble();
+    };
+    switch (type) {
+    case FieldType::Boolean:
+        if (s.storage == SQLITE_TEXT) {
+            const QString t = s.text.trimmed();
+            if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+                return false;
+        }
+        return numeric() != 0;
+    case FieldType::Currency:
+        if (s.storage == SQLITE_TEXT) {
+            if (auto c = lh::Currency::tryParse(s.text))
+                return QVariant::fromValue(*c);
+            return s.text;
+        }
+        return QVariant::fromValue(lh::Currency::fromStored(numeric()));
+    case FieldType::Date:
+        if (s.storage == SQLITE_TEXT) {
+            if (auto d = fromStoredDate(s.text))
+                return *d;
+            if (auto d = parseUsDate(s.text))
+                return *d;
+            return s.text;
+        }
+        return numeric();
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Guid:
+        if (s.storage == SQLITE_TEXT)
+            return s.text;
+        if (s.storage == SQLITE_INTEGER)
+            return QString::number(s.i);
+        if (s.storage == SQLITE_FLOAT)
+            return QString::number(s.d, 'g', 15);
+        return QString::fromUtf8(s.blob);
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+        if (s.storage == SQLITE_INTEGER)
+            return wholeNumber(s.i);
+        if (s.storage == SQLITE_FLOAT)
+            return s.d;
+        if (s.storage == SQLITE_TEXT)
+            return s.text;
+        return s.blob;
+    case FieldType::BigInt:
+        if (s.storage == SQLITE_INTEGER)
+            return qlonglong(s.i);
+        break;
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Decimal:
+        if (s.storage == SQLITE_INTEGER || s.storage == SQLITE_FLOAT)
+            return numeric();
+        break;
+    case FieldType::Binary:
+    case FieldType::LongBinary:
+        if (s.storage == SQLITE_BLOB)
+            return s.blob;
+        break;
+    case FieldType::Unknown:
+        break;
+    }
+    switch (s.storage) {
+    case SQLITE_INTEGER: return wholeNumber(s.i);
+    case SQLITE_FLOAT: return s.d;
+    case SQLITE_TEXT: return s.text;
+    default: return s.blob;
+    }
+}
+
+QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName)
+{
+    if (!value.isValid() || lh::IsNull(value))
+        return lh::Null();
+    const int tid = value.typeId();
+    const bool isCurrency = tid == qMetaTypeId<lh::Currency>();
+    const bool isText = tid == QMetaType::QString;
+    const bool isBool = tid == QMetaType::Bool;
+    const bool isDate = tid == QMetaType::QDateTime || tid == QMetaType::QDate;
+    auto asDouble = [&]() -> std::optional<double> {
+        if (isCurrency)
+            return value.value<lh::Currency>().toDouble();
+        if (isBool)
+            return value.toBool() ? -1.0 : 0.0;
+        if (isText)
+            return numberOf(value.toString());
+        if (isDate)
+            return std::nullopt;
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    };
+
+    switch (type) {
+    case FieldType::Boolean: {
+        if (isBool)
+            return value.toBool();
+        if (isText) {
+            const QString t = value.toString().trimmed();
+            for (const char* yes : {"True", "Yes", "On"})
+                if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
+                    return true;
+            for (const char* no : {"False", "No", "Off"})
+                if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
+                    return false;
+        }
+        if (auto d = asDouble())
+            return *d != 0;
+        mismatch(fieldName);
+    }
+    case FieldType::Currency: {
+        if (isCurrency)
+            return value;
+        if (isText) {
+            if (auto c = lh::Currency::tryParse(value.toString()))
+                return QVariant::fromValue(*c);
+            mismatch(fieldName);
+        }
+        if (auto d = asDouble())
+            return QVariant::fromValue(lh::Currency::fromDouble(*d));
+        mismatch(fieldName);
+    }
+    case FieldType::Date: {
+        if (tid == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            return naiveDateTime(dt.date(), dt.time());
+        }
+        if (tid == QMetaType::QDate)
+            return naiveDateTime(value.toDate(), QTime(0, 0));
+        if (tid == QMetaType::QTime)
+            return naiveDateTime(dayZero(), value.toTime());
+        if (isText) {
+            if (auto d = parseUsDate(value.toString()))
+                return *d;
+            mismatch(fieldName);
+        }
+        if (auto d = asDouble()) {
+            // a date number: days from 30 December 1899, the fraction the time of day
+            const double days = std::floor(*d);
+            const double frac = std::fabs(*d - days);
+            const qint64 secs = qint64(std::llround(frac * 86400.0));
+            return naiveDateTime(dayZero().addDays(qint64(*d < 0 ? std::ceil(*d) : days)), QTime(0, 0).addSecs(int(secs % 86400)));
+        }
+        mismatch(fieldName);
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Guid:
+        if (isBool)
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        if (isCurrency)
+            return value.value<lh::Currency>().toString();
+        if (tid == QMetaType::QDateTime)
+            return generalDate(value.toDateTime());
+        if (tid == QMetaType::QDate)
+            return generalDate(naiveDateTime(value.toDate(), QTime(0, 0)));
+        if (tid == QMetaType::Double)
+            return QString::number(value.toDouble(), 'g', 15);
+        return value.toString();
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+    case FieldType::BigInt: {
+        auto d = asDouble();
+        if (!d)
+            mismatch(fieldName);
+        const double r = roundHalfEven(*d);
+        double lo = -2147483648.0, hi = 2147483647.0;
+        if (type == FieldType::Byte) { lo = 0; hi = 255; }
+        if (type == FieldType::Integer) { lo = -32768; hi = 32767; }
+        if (type == FieldType::BigInt) { lo = -9.2e18; hi = 9.2e18; }
+        if (r < lo || r > hi)
+            mismatch(fieldName);
+        return type == FieldType::BigInt ? QVariant(qlonglong(r)) : QVariant(int(r));
+    }
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Decimal: {
+        auto d = asDouble();
+        if (!d)
+            mismatch(fieldName);
+        return type == FieldType::Single ? double(float(*d)) : *d;
+    }
+    case FieldType::Binary:
+    case FieldType::LongBinary:
+        if (tid == QMetaType::QByteArray)
+            return value;
+        return value.toString().toUtf8();
+    case FieldType::Unknown:
+        break;
+    }
+    return value;
+}
+
+} // namespace lh::db

@@ -1,0 +1,102 @@
+#pragma once
+// How values travel between the program and the database file.
+//
+//   program (QVariant)            stored (SQLite)
+//   -----------------------       -----------------------------------------
+//   lh::Null()                    NULL
+//   bool                          1 / 0
+//   int, qlonglong                INTEGER
+//   double                        REAL
+//   lh::Currency                  REAL; read back rounded to four places
+//   QDate / QDateTime (naive)     TEXT "YYYY-MM-DD HH:MM:SS" (a date alone
+//                                 has 00:00:00, a time alone sits on
+//                                 1899-12-30), so text order is time order
+//   QString                       TEXT (text columns are COLLATE NOCASE)
+//   QByteArray                    BLOB
+//
+// What a column holds is known from its declared type: each field type of
+// the original engine has one declared type name (fieldTypeDeclaration) and
+// reading maps the declared type back (fieldTypeOf). Columns of expressions
+// (Count(*), Sum(...)) have no declared type and are read by what they hold.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace lh::db {
+
+// Field types, numbered as the original engine numbered them (callers such
+// as AddFieldIfMissing pass these numbers: 4 Long, 10 Text, 12 Memo).
+enum class FieldType : int {
+    Unknown = 0,
+    Boolean = 1,
+    Byte = 2,
+    Integer = 3,   // 16-bit
+    Long = 4,      // 32-bit
+    Currency = 5,
+    Single = 6,
+    Double = 7,
+    Date = 8,
+    Binary = 9,
+    Text = 10,
+    LongBinary = 11,
+    Memo = 12,
+    Guid = 15,
+    BigInt = 16,
+    Decimal = 20,
+};
+
+// The declared type written into CREATE TABLE for a field type; `size` is
+// used for Text ("VARCHAR(50)"). Text and Memo columns get COLLATE NOCASE
+// from the definitions layer, not from here.
+QString fieldTypeDeclaration(FieldType type, int size = 0);
+// The field type of a declared type (as PRAGMA table_info or
+// sqlite3_column_decltype report it); `size` receives a Text size.
+FieldType fieldTypeOf(const QString& declaredType, int* size = nullptr);
+// Whether values of the type are text (Text, Memo).
+bool isTextType(FieldType type);
+// Readable type name ("Text", "Currency", ...).
+QString fieldTypeName(FieldType type);
+
+// ---- dates -------------------------------------------------------------
+
+// The stored text of a naive date-time: "YYYY-MM-DD HH:MM:SS".
+QString toStoredDate(const QDateTime& value);
+QString toStoredDate(const QDate& value);
+// Reads stored date text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "T" between,
+// fractional seconds ignored); nullopt for anything else.
+std::optional<QDateTime> fromStoredDate(const QString& text);
+// Reads a date as the clerk or the SQL date literal writes it, month first:
+// "3/5/2006", "03/05/2006 4:05:09 PM", "3/5/2006 16:05", or year first
+// "2006-03-05". Two-digit years 00..29 are 2000..2029, 30..99 1930..1999.
+std::optional<QDateTime> parseUsDate(const QString& text);
+
+// Replaces every #date# literal that stands outside quoted text, bracketed
+// names and comments with the stored date text in single quotes:
+// "Where D>=#03/05/2006#" -> "Where D>='2006-03-05 00:00:00'". A #...#
+// pair that does not hold a date raises error 3075.
+QString convertDateLiterals(const QString& sql);
+
+// ---- values --------------------------------------------------------------
+
+// The value read from a column of the given type, as the program sees it:
+// Null as lh::Null(), Currency as lh::Currency, Boolean as bool, dates as
+// naive QDateTime, whole numbers as int (qlonglong when too big).
+// `storage` is the SQLite storage class (SQLITE_INTEGER, ...).
+struct StoredValue {
+    int storage = 5; // SQLITE_NULL
+    qint64 i = 0;
+    double d = 0;
+    QString text;
+    QByteArray blob;
+};
+QVariant toProgramValue(const StoredValue& stored, FieldType type);
+
+// A program value converted for a column of the given type, as the original
+// engine converted on assignment: text into a number, date, money or flag
+// column is read as one ("12.50", "3/5/2006", "True"); a value that cannot be
+// converted raises 3464 (type mismatch). Empty becomes Null.
+QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName = QString());
+
+} // namespace lh::db
