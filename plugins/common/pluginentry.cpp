@@ -2,8 +2,11 @@
 
 #include "platform/automation/automation.h"
 #include "platform/runtime/error.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -34,6 +37,32 @@ void PluginEntry::addMethod(int methodNumber, MethodFn method)
               [method = std::move(method)](const QStringList& a) {
                   return method(a.at(0), a.size() > 1 ? std::optional<QString>(a.at(1)) : std::nullopt);
               });
+}
+
+void PluginEntry::addStandardImport(ImportRun run, const QString& className)
+{
+    addMember(className, QStringLiteral("DoImport"), 2, 2, [run = std::move(run)](const QStringList& a) {
+        return StandardDoImport(a.at(0), a.at(1), run);
+    });
+}
+
+bool StandardDoImport(const QString& DBLocation, const QString& Districts, const ImportRun& run)
+{
+    BrennaFunctions BF;
+    try {
+        if (DBLocation.isEmpty() || !QFileInfo(DBLocation).isFile()) {
+            lh::MsgBox(QStringLiteral("the Database '%1' was not found.\n\nCan not run the import module").arg(DBLocation),
+                       lh::vbCritical, QStringLiteral("Database Could not be Fould"));
+            return false;
+        }
+        return run(DBLocation, Districts) > 0;
+    } catch (const Error& e) {
+        BF.DisplayError(e, QStringLiteral("Sub 'DoImport' of Class Module 'Import'"));
+    } catch (const std::exception& e) {
+        BF.DisplayError(Error(automation::ErrAutomation, QStringLiteral("Import"), QString::fromLocal8Bit(e.what())),
+                        QStringLiteral("Sub 'DoImport' of Class Module 'Import'"));
+    }
+    return false;
 }
 
 CallReply PluginEntry::dispatch(const CallRequest& request) const

@@ -37,6 +37,19 @@ using DoImportFn = std::function<bool(const QString& DBLocation, const QString& 
 // caller passed one.
 using MethodFn = std::function<bool(const QString& XML, const std::optional<QString>& SiteConfig)>;
 
+// The work of an import plug-in once its database is known to exist: open
+// its connection, hand the district list to its import form, show the form
+// and return the number of records imported.
+using ImportRun = std::function<long(const QString& DBLocation, const QString& Districts)>;
+
+// DoImport's contract with the import launcher, shared by the import
+// plug-ins: when no file exists at DBLocation it says so ("Database Could
+// not be Fould") and answers False; otherwise it answers True when the run
+// imported at least one record. An error of the run is reported in the
+// plug-in through the error report (location "Sub 'DoImport' of Class
+// Module 'Import'") and answers False.
+bool StandardDoImport(const QString& DBLocation, const QString& Districts, const ImportRun& run);
+
 class PluginEntry {
 public:
     // `programName` is the program part of the plug-in's class names
@@ -46,8 +59,10 @@ public:
     // Registers `className.member`, taking between minArgs and maxArgs texts.
     void addMember(const QString& className, const QString& member, int minArgs, int maxArgs, Member fn);
 
-    // Import.DoImport(DBLocation, Districts).
+    // Import.DoImport(DBLocation, Districts), answered by `doImport` as it is.
     void addImport(DoImportFn doImport);
+    // Import.DoImport as every import plug-in answers it (see ImportRun).
+    void addStandardImport(ImportRun run, const QString& className = QStringLiteral("Import"));
     // PF.Method1 / PF.Method2 (methodNumber 1 or 2): (XML [, SiteConfig]).
     void addMethod(int methodNumber, MethodFn method);
 

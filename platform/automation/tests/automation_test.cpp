@@ -3,6 +3,7 @@
 
 #include "platform/automation/automation.h"
 #include "platform/automation/protocol.h"
+#include "platform/ui/prompter.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,59 @@ TEST_F(ProbeTest, ProgramsThatCannotStartAreReported)
     // A folder of the plug-in's name is no program either.
     QDir(plugins.path()).mkdir(QStringLiteral("folder"));
     EXPECT_EQ(errorOf([] { CreateObject(QStringLiteral("Folder.Import")); }).number(), ErrCannotCreate);
+}
+
+TEST_F(ProbeTest, StandardDoImportChecksTheDatabaseAndReportsItsOwnErrors)
+{
+    const QString db = dir.write(QStringLiteral("tax.db"), "x");
+    const QString missing = dir.path(QStringLiteral("gone.db"));
+    struct Case {
+        QString db;
+        const char* imported;
+        bool result;
+        bool ran;
+        QString message; // the start of the plug-in's one message, or none
+        QString title;
+    };
+    const Case cases[] = {
+        {db, "3", true, true, {}, {}},
+        {db, "0", false, true, {}, {}},
+        {missing, "3", false, false,
+         QStringLiteral("the Database '%1' was not found.\n\nCan not run the import module").arg(missing),
+         QStringLiteral("Database Could not be Fould")},
+        {QString(), "3", false, false, QStringLiteral("the Database '' was not found."), QStringLiteral("Database Could not be Fould")},
+        {db, "error:3022:Duplicate key", false, true, QString(), QStringLiteral("] Program Error")},
+    };
+    const QString msgFile = dir.path("record.json") + QStringLiteral(".msg");
+    for (const Case& c : cases) {
+        QFile::remove(dir.path("record.json"));
+        QFile::remove(msgFile);
+        qputenv("LH_PROBE_IMPORTED", c.imported);
+        EXPECT_EQ(CreateObject(QStringLiteral("Probe.Standard")).call(QStringLiteral("DoImport"), {c.db, "01,05"}), c.result)
+            << c.imported;
+        EXPECT_EQ(QFile::exists(dir.path("record.json")), c.ran) << c.imported;
+        if (c.ran)
+            EXPECT_EQ(strings(received().value(QStringLiteral("args"))), (QStringList{c.db, QStringLiteral("01,05")}));
+        QFile msgs(msgFile);
+        if (c.title.isEmpty()) {
+            EXPECT_FALSE(msgs.exists()) << c.imported;
+            continue;
+        }
+        ASSERT_TRUE(msgs.open(QIODevice::ReadOnly)) << c.imported;
+        const QList<QByteArray> lines = msgs.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1);
+        const QJsonObject box = QJsonDocument::fromJson(lines.first()).object();
+        EXPECT_TRUE(box.value(QStringLiteral("title")).toString().endsWith(c.title));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(box.value(QStringLiteral("text")).toString().contains(QStringLiteral("Sub 'DoImport' of Class Module 'Import'")));
+            EXPECT_TRUE(box.value(QStringLiteral("text")).toString().contains(QStringLiteral("Duplicate key")));
+        } else {
+            EXPECT_TRUE(box.value(QStringLiteral("text")).toString().startsWith(c.message))
+                << box.value(QStringLiteral("text")).toString().toStdString();
+            EXPECT_EQ(box.value(QStringLiteral("style")).toInt(), lh::vbCritical);
+        }
+    }
+    qunsetenv("LH_PROBE_IMPORTED");
 }
 
 namespace {

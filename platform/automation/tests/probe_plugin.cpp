@@ -10,9 +10,15 @@
 //   silent                end at once without an answer (exit code 0)
 //   exit:N                end at once with exit code N
 //   crash                 abort
+//
+// Probe.Standard.DoImport is the shared import entry (StandardDoImport)
+// around a run that imports LH_PROBE_IMPORTED records ("error:N:text"
+// raises instead). Message boxes are not shown: each is appended to
+// <LH_PROBE_RECORD>.msg as a JSON line and answered with its default button.
 
 #include "plugins/common/pluginentry.h"
 #include "platform/runtime/error.h"
+#include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,12 +76,44 @@ bool answer()
     throw lh::Error(5, QStringLiteral("Probe"), QStringLiteral("unknown LH_PROBE_ANSWER ") + how);
 }
 
+class RecordingPrompter : public lh::Prompter {
+protected:
+    int showMessage(const lh::MessageRequest& r) override
+    {
+        QFile f(qEnvironmentVariable("LH_PROBE_RECORD") + QStringLiteral(".msg"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            QJsonObject o{{QStringLiteral("text"), r.text},
+                          {QStringLiteral("title"), r.title},
+                          {QStringLiteral("style"), r.style}};
+            f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        }
+        return lh::defaultButtonOf(r.style);
+    }
+    std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
+    lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
+    std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
+};
+
+long importRun(const QString& db, const QString& districts)
+{
+    record(QStringLiteral("Standard.DoImport"), {db, districts});
+    const QString how = qEnvironmentVariable("LH_PROBE_IMPORTED", QStringLiteral("0"));
+    if (how.startsWith(QLatin1String("error:")))
+        throw lh::Error(how.section(QLatin1Char(':'), 1, 1).toLong(), QStringLiteral("Probe"),
+                        how.section(QLatin1Char(':'), 2));
+    return how.toLong();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RecordingPrompter prompter;
+    lh::setPrompter(&prompter);
     lh::plugin::PluginEntry entry(QStringLiteral("Probe"));
+    entry.addStandardImport(importRun, QStringLiteral("Standard"));
     entry.addImport([](const QString& db, const QString& districts) {
         record(QStringLiteral("DoImport"), {db, districts});
         return answer();
