@@ -1,0 +1,150 @@
+#pragma once
+// Upkeep of the shared database: what start-up and the menus call.
+//
+//   compaction.h       CompactDatabase, GetDatabaseUsers, ListActiveMachines
+//   structureupdate.h  UpdateDatabaseStructure, MakeUpdateDatabase
+//   upgrade.h          UpgradeDatabase
+//   backup.h           BackupDatabase, ExpandAppPath, snapshotDatabase
+//   reportcatalogue.h  ImportReportDefinitions, ImportNewReportCatalogue
+//   senddatabase.h     SendDatabase, OpenNewEmail, RemoveSentDatabaseCopies
+//   frmpreferences.h   frmPreferences (the Preferences dialog)
+//
+// Start-up order (the shell):
+//   RemoveSentDatabaseCopies();
+//   if (QFile::exists(programFolder + "/UpdateDB.mdb")) {
+//       bool silent = true;
+//       UpdateDatabaseStructure(programFolder + "/UpdateDB.mdb", dbPath, silent);
+//       ... move the template aside as "UpdateDB(old).mdb" ...
+//   }
+//   CompactDatabase(dbPath, statusPanel1);       // a held database only leaves a note
+//   auto db = lh::db::Connection::open(dbPath);
+//   UpgradeDatabase(db);
+//   BackupDatabase("Levyhall", db, programFolder, {splashMessage, statusPanel1});
+//   ImportNewReportCatalogue(runPath, programFolder, db);
+//
+// Errors: every function raises lh::Error for what it does not handle itself
+// (engine errors, unreadable files), for the caller's error box, unless its
+// own header says otherwise.
+
+#include "platform/db/connection.h"
+
+#include <QString>
+#include <functional>
+
+namespace lh::zip {
+class ZipComponent;
+}
+
+// Writes one text into a place the clerk sees: panel 1 of the main window's
+// status bar, or the splash window's message line. An empty callback writes
+// nothing.
+using UpkeepMessage = std::function<void(const QString&)>;
+
+// ---- compaction and active machines ------------------------------------------
+
+enum class CompactResult {
+    Compacted, // compacted in place
+    InUse,     // another workstation holds the database: the note "Could Not Compact <path>..." was left
+    Missing,   // no file at the path: "DB could not be found for Compacting" was shown
+    Abandoned, // an engine error, and the clerk chose Abort in the error box
+};
+
+// Compacts the database file in place (VACUUM on an exclusive connection).
+// Runs only when no other workstation holds the file; otherwise `status`
+// gets "Could Not Compact <path>..." and nothing else happens. While it
+// runs `status` shows "Compacting <path>..." and is cleared afterwards.
+// Other engine errors go through the data layer's error box (Abort, Retry,
+// Ignore), as at start-up.
+CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& status = {});
+
+// The machines that have the database open, one per line (CR LF between),
+// each named once; an empty text when nobody holds it (or no lock file).
+QString GetDatabaseUsers(const QString& databasePath);
+
+// The information box "Active Machines with the Database Open". An empty
+// `databasePath` means `programDatabasePath`.
+void ListActiveMachines(const QString& databasePath, const QString& programDatabasePath = QString());
+
+// ---- structure update -------------------------------------------------------------
+
+// Prints the change log of a structure update (one line per log entry). The
+// default prints to the default printer.
+using ChangeLogPrinter = std::function<void(const QStringList& lines)>;
+
+// Brings the destination's tables, columns, indexes of new tables, text
+// sizes, text-to-memo changes, column properties and saved queries in line
+// with the template. Not silent: asks "Print Changes to printer?" and prints
+// the log on Yes. Returns the change log (the printed lines after the
+// heading). Each table's change lands whole or not at all.
+QStringList UpdateDatabaseStructure(const QString& templatePath, const QString& destinationPath,
+                                    bool& silent, const ChangeLogPrinter& printer = {});
+
+// Writes an empty, compacted copy of the source database (same tables,
+// columns, indexes and saved queries, no rows) to `destinationPath`, asking
+// before it overwrites an existing file. Returns true when it was written.
+bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPath);
+
+// ---- in-code upgrade -----------------------------------------------------------------
+
+// Adds the interim-bill and receipt-counter tables and columns when missing
+// and seeds one receipt counter per tax group the first time the counter
+// table is empty. Running it again changes nothing. `db` stays open (the
+// reference names the open database afterwards).
+void UpgradeDatabase(lh::db::Connection& db);
+
+// ---- timed backup -------------------------------------------------------------------------
+
+struct BackupMessages {
+    UpkeepMessage splash; // "Making Backup of Database", "Deleting Old Backup Copies"
+    UpkeepMessage status; // notes for panel 1 (a backup folder that does not exist)
+};
+
+// Backs the open database up into "<folder>/<baseName> mm-dd-yy h AM Backup.ZIP"
+// when more than `Backuphours` hour boundaries lie between `LastBackup` and
+// now, and deletes "*BACKUP.ZIP" files of the folder older than
+// `KeepBackupCopiesForDays` days. The archive holds a consistent snapshot of
+// the database. Returns the archive's path, or an empty text when none was
+// written.
+QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                       const BackupMessages& messages = {});
+
+// The path with every "{APPPATH}" (any letter case) replaced by the program
+// folder; the rest is kept as typed.
+QString ExpandAppPath(const QString& path, const QString& programFolder);
+
+// ---- report catalogue ------------------------------------------------------------------
+
+// Imports a report catalogue file into ReportTypes and Reports of the
+// database at `databasePath` (on a connection of its own). Nothing happens
+// when either file is missing.
+void ImportReportDefinitions(const QString& cataloguePath, const QString& databasePath);
+
+// Start-up's catalogue step: finds "ReportsDef.txt" in the run-path folder,
+// else in the program folder; asks "NEW REPORTS FOUND" unless the preference
+// SilentReportUpdate is set; imports it and keeps it as "ReportsDEFOld.txt".
+// Returns true when a catalogue was imported.
+bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db);
+
+// ---- sending the database -------------------------------------------------------------
+
+// Zips a consistent snapshot of the open database into a private temporary
+// folder and opens a new mail message to the support mailbox (setting
+// "SupportEmail", section "Settings") with the archive attached. Returns the
+// archive's path. `zip` is the main window's ZIP component (a private one
+// when null).
+QString SendDatabase(lh::db::Connection& db, lh::zip::ZipComponent* zip = nullptr);
+
+// A new mail message through the desktop's mail hand-off. Attachments are
+// file paths separated by "|"; missing files are left out.
+void OpenNewEmail(const QString& To, const QString& CC, const QString& BCC, const QString& Subject,
+                  const QString& Body, const QString& Attachments, const QString& HTMLBody);
+
+// Removes the folders that earlier SendDatabase calls of this user left in
+// the temporary folder. Start-up calls it once.
+void RemoveSentDatabaseCopies();
+
+// ---- preferences dialog -------------------------------------------------------------------
+
+class QWidget;
+// Shows frmPreferences modally over `parent` for the open database.
+void ShowPreferences(lh::db::Connection& db, QWidget* parent = nullptr);
