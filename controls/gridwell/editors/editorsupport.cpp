@@ -1,107 +1,18 @@
 #include "controls/gridwell/editors/editorsupport.h"
 
-#include "platform/runtime/clock.h"
-#include "platform/runtime/error.h"
+#include "controls/gridwell/gridwelllib.h"
+#include "platform/runtime/convert.h"
 #include "platform/ui/prompter.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QFocusEvent>
-#include <QFontMetrics>
 #include <QRegularExpression>
-#include <cmath>
-#include <limits>
 
 namespace gw::editors {
 
-namespace {
-
-// Length of the number at the start of s from position i (0 when none).
-int numberLength(const QString& s, int i)
+int wholeNumber(const QString& text)
 {
-    const int start = i;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        ++i;
-    bool digits = false;
-    while (i < s.size() && s[i].isDigit()) {
-        ++i;
-        digits = true;
-    }
-    if (i < s.size() && s[i] == u'.') {
-        ++i;
-        while (i < s.size() && s[i].isDigit()) {
-            ++i;
-            digits = true;
-        }
-    }
-    return digits ? i - start : 0;
-}
-
-int skipBlanks(const QString& s)
-{
-    int i = 0;
-    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t'))
-        ++i;
-    return i;
-}
-
-} // namespace
-
-double leadingNumber(const QString& text)
-{
-    const int i = skipBlanks(text);
-    const int n = numberLength(text, i);
-    if (n == 0)
-        return 0;
-    QString num = text.mid(i, n);
-    if (num.endsWith(u'.'))
-        num.chop(1);
-    bool ok = false;
-    const double v = num.toDouble(&ok);
-    return ok ? v : 0;
-}
-
-bool startsWithNumber(const QString& text)
-{
-    return numberLength(text, skipBlanks(text)) > 0;
-}
-
-int roundHalfEven(double v)
-{
-    const double r = std::nearbyint(v); // the default rounding mode: halves to even
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(r);
-}
-
-QString compactPath(const QString& path, const QFontMetrics& fm, int widthPx)
-{
-    if (path.isEmpty())
-        return QString();
-    auto fits = [&](const QString& s) { return fm.horizontalAdvance(s) <= widthPx; };
-    if (fits(path))
-        return path;
-    const QString ellipsis = QStringLiteral("...");
-    const int sep = path.lastIndexOf(u'/');
-    const QString name = sep >= 0 ? path.mid(sep + 1) : path;
-    if (sep >= 0) {
-        // Keep as much of the folder part's start as fits, then the last part.
-        const QString folder = path.left(sep);
-        for (int k = folder.size() - 1; k >= 0; --k) {
-            const QString cand = folder.left(k) + ellipsis + u'/' + name;
-            if (fits(cand))
-                return cand;
-        }
-    }
-    // Not even the last part fits: cut it and end in the ellipsis.
-    for (int k = name.size() - 1; k > 0; --k) {
-        const QString cand = name.left(k) + ellipsis;
-        if (fits(cand))
-            return cand;
-    }
-    return ellipsis;
+    return lh::CLng(lh::Val(text));
 }
 
 QString chooseFile(const QString& fileName, const QString& initDir, const QString& title,
@@ -132,38 +43,9 @@ QString chooseFile(const QString& fileName, const QString& initDir, const QStrin
     return a.accepted && !a.files.isEmpty() ? a.files.first() : QString();
 }
 
-QString browseForFolder(QWidget* /*owner*/, const QString& title, const QString& startPath)
-{
-    return lh::prompter().folder(title, startPath);
-}
-
 void reportError(const QString& location)
 {
-    long number = 0;
-    QString source;
-    QString description;
-    try {
-        throw;
-    } catch (const lh::Error& e) {
-        number = e.number();
-        source = e.source();
-        description = e.description();
-    } catch (const std::exception& e) {
-        number = 5;
-        description = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        number = 5;
-        description = QStringLiteral("Unexpected error");
-    }
-    try {
-        const QString entry =
-            QStringLiteral("Error #\t\t%1\r\nDescription:\t%2\r\nSource:\t\t%3\r\n\r\nLocation:\t\t%4\r\nTimeStamp:\t%5")
-                .arg(number)
-                .arg(description, source, location,
-                     lh::appClock().now().toString(QStringLiteral("M/d/yyyy h:mm:ss AP")));
-        lh::MsgBox(entry, lh::vbOKOnly | lh::vbInformation, QStringLiteral("[] Program Error"));
-    } catch (...) {
-    }
+    gw::reportError(location);
 }
 
 BrowseButtonWatcher::BrowseButtonWatcher(QAbstractButton* button, std::function<void()> open,

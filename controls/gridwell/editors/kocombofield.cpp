@@ -1,6 +1,7 @@
 #include "controls/gridwell/editors/kocombofield.h"
 
 #include "controls/gridwell/editors/editorsupport.h"
+#include "platform/runtime/convert.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -46,10 +47,10 @@ void koComboField::AddItem(const QString& text, int itemNumber, const QString& k
 }
 
 namespace {
-// A key that is not a number ("A1") is told by its own text.
+// A key that does not read as a number ("A1") is told by its own text.
 bool isTextKey(const QString& key)
 {
-    return !key.isEmpty() && !gw::editors::startsWithNumber(key);
+    return !key.isEmpty() && !lh::IsNumeric(key);
 }
 } // namespace
 
@@ -90,7 +91,7 @@ int koComboField::findMatch(const QString& value) const
         if (isTextKey(key) && key.compare(value, Qt::CaseInsensitive) == 0)
             return i;
     }
-    const double number = gw::editors::leadingNumber(value);
+    const double number = lh::Val(value);
     for (int i = 0; i < n; ++i) {
         if (isTextKey(cbo_->itemData(i, KeyTextRole).toString()))
             continue;

@@ -1,6 +1,7 @@
 #include "controls/gridwell/editors/kofileselectorfield.h"
 
 #include "controls/gridwell/editors/editorsupport.h"
+#include "toolvane/formsutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,8 +82,8 @@ void koFileSelectorField::setValue(const QString& value)
 void koFileSelectorField::showPath()
 {
     try {
-        const int width = ScaleMode() == 1 ? gw::editors::roundHalfEven(text1_->width() - 5.0) : 0;
-        text1_->setText(gw::editors::compactPath(fullPath_, QFontMetrics(text1_->font()), width));
+        const int width = ScaleMode() == 1 ? text1_->width() - 5 : 0;
+        text1_->setText(tv::compactPath(fullPath_, text1_, width));
     } catch (...) {
         report("Function", "FitFilename");
         text1_->clear();

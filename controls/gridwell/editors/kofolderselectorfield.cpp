@@ -1,6 +1,9 @@
 #include "controls/gridwell/editors/kofolderselectorfield.h"
 
 #include "controls/gridwell/editors/editorsupport.h"
+#include "controls/gridwell/gridwelllib.h"
+#include "toolvane/brennafunctions.h"
+#include "toolvane/formsutil.h"
 
 #include <QDir>
 #include <QFocusEvent>
@@ -73,8 +76,7 @@ void koFolderSelectorField::showPath()
 {
     // Shortening reports nothing: a failing step is skipped.
     try {
-        const int width = ScaleMode() == 1 ? gw::editors::roundHalfEven(text1_->width() - 5.0) : 0;
-        text1_->setText(gw::editors::compactPath(tag_, QFontMetrics(text1_->font()), width));
+        text1_->setText(ScaleMode() == 1 ? gw::bf().FitFilename(text1_, tag_) : tv::compactPath(tag_, text1_, 0));
     } catch (...) {
     }
 }
@@ -86,7 +88,7 @@ void koFolderSelectorField::browse()
     const QString shown = text1_->text();
     const QString start = !shown.isEmpty() && QDir(shown).exists() ? shown : initDir_;
     QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
-    const QString chosen = gw::editors::browseForFolder(owner, title_, start);
+    const QString chosen = gw::bf().BrowseForFolder(owner, title_, start);
     if (!chosen.isEmpty())
         setValue(chosen);
 }

@@ -1,6 +1,8 @@
 #include "controls/gridwell/editors/koslidervalue.h"
 
 #include "controls/gridwell/editors/editorsupport.h"
+#include "controls/gridwell/gridwelllib.h"
+#include "toolvane/brennafunctions.h"
 #include "platform/runtime/error.h"
 
 #include <QApplication>
@@ -56,7 +58,11 @@ QString koSliderValue::Value() const
 
 void koSliderValue::setValue(const QString& value)
 {
-    setIntValue(gw::editors::roundHalfEven(gw::editors::leadingNumber(value)));
+    try {
+        setIntValue(gw::editors::wholeNumber(value));
+    } catch (...) {
+        report("Property", "Value");
+    }
 }
 
 void koSliderValue::setIntValue(int v)
@@ -179,7 +185,7 @@ void koSliderValue::txtNum_Change()
         txtNum_->update();
         // The slider says nothing when it already stands there, which ends
         // the exchange between the two.
-        slider1_->setValue(gw::editors::roundHalfEven(gw::editors::leadingNumber(txtNum_->text())));
+        slider1_->setValue(gw::editors::wholeNumber(txtNum_->text()));
     } catch (...) {
         report("Sub", "txtNum_Change");
     }
@@ -219,7 +225,7 @@ bool koSliderValue::txtNum_KeyPress(QKeyEvent* e)
         if (c >= u'0' && c <= u'9')
             return false;
         if (c == u'+' || c == u'-') {
-            qint64 n = gw::editors::roundHalfEven(gw::editors::leadingNumber(txtNum_->text()));
+            qint64 n = gw::editors::wholeNumber(txtNum_->text());
             if (c == u'+') {
                 n += 1;
                 if (n > slider1_->maximum())
@@ -280,7 +286,8 @@ void koSliderValue::layoutInner()
         // The box's height follows the surface's font, then it is centred.
         const QFontMetrics fm(QWidget::font());
         const int h = qMin(height(), qMax(fm.height(), txtNum_->minimumSizeHint().height()));
-        txtNum_->setGeometry(0, (height() - h) / 2, px(kNumWidth), h);
+        txtNum_->resize(px(kNumWidth), h);
+        gw::bf().ObjectAlign(txtNum_, this, 0, 1, 0, 0);
     } catch (...) {
     }
 }

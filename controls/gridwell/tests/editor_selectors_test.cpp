@@ -83,8 +83,9 @@ TEST(FileSelectorEditor, LongPathIsShortenedButReadsBackWhole)
 TEST(FileSelectorEditor, PathsThatShortenAlikeStillReportTheChange)
 {
     koFileSelectorField ed;
-    const QString a = QStringLiteral("/srv/collector/shared/levy/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/one/book.txt");
-    const QString b = QStringLiteral("/srv/collector/shared/levy/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/two/book.txt");
+    const QString tail = QStringLiteral("/") + QString(60, u'a') + QStringLiteral("/book.txt");
+    const QString a = QStringLiteral("/srv/one") + tail;
+    const QString b = QStringLiteral("/srv/two") + tail;
     ed.setValue(a);
     const QString shown = ed.pathBox()->text();
     QSignalSpy change(&ed, &koFileSelectorField::Change);
