@@ -8,8 +8,9 @@
 //   {
 //       QApplication app(argc, argv);
 //       lh::plugin::PluginEntry entry(QStringLiteral("Shirefile"));
-//       entry.addImport([](const QString& DBLocation, const QString& Districts) {
-//           return DoImport(DBLocation, Districts);
+//       entry.addStandardImport([](const QString& DBLocation, const QString& Districts) -> long {
+//           ... open the database, show the import form ...
+//           return recordsImported;
 //       });
 //       return entry.exec();
 //   }
