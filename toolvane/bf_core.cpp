@@ -2,13 +2,13 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,10 +20,10 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The general date-and-time text of the time stamp: short date, a blank,
-// long time ("12/12/2026 9:30:00 AM").
+// long time ("12/12/2026 9:30:00 AM"), also at midnight.
 QString generalDateTime(const QDateTime& dt)
 {
-    return QLocale::c().toString(dt, QStringLiteral("M/d/yyyy h:mm:ss AP"));
+    return lh::Format(dt, QStringLiteral("Short Date")) + QLatin1Char(' ') + lh::Format(dt, QStringLiteral("Long Time"));
 }
 
 // Appends under a lock beside the log, so two programs reporting at the same

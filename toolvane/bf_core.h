@@ -3,13 +3,11 @@
 // its application title and path, the host's application object, and the
 // error report DisplayError with its log file "Error.Log".
 
-#include <QPointer>
-#include <QObject>
-#include <QString>
+#include "platform/runtime/error.h"
 
-namespace lh {
-class Error;
-}
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 namespace tv {
 

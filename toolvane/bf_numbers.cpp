@@ -1,5 +1,6 @@
 #include "toolvane/bf_numbers.h"
 
+#include "platform/runtime/convert.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
 #include "toolvane/kostring.h"
@@ -55,15 +56,9 @@ Kind kindOf(const QVariant& v)
     return Kind::Other;
 }
 
-// A text that reads wholly as a number.
-std::optional<double> textNumber(const QString& text)
-{
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (ok)
-        return d;
-    return std::nullopt;
-}
+// A text that reads wholly as a number (blanks around, thousands
+// separators, a leading "$", brackets for a negative amount).
+std::optional<double> textNumber(const QString& text) { return lh::ParseNumber(text); }
 
 qint64 wholeOf(const QVariant& v)
 {
@@ -87,26 +82,17 @@ double doubleOf(const QVariant& v, Kind k)
 // Days from 30 December 1899, the time as fraction.
 double dateNumber(const QVariant& v)
 {
-    const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0), Qt::UTC)
-                                                        : v.toDateTime();
-    static const QDate zero(1899, 12, 30);
-    const qint64 days = zero.daysTo(dt.date());
-    const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    return days >= 0 ? double(days) + frac : double(days) - frac;
+    if (v.typeId() == QMetaType::QDate)
+        return lh::ToDateNumber(QDateTime(v.toDate(), QTime(0, 0), Qt::UTC));
+    return lh::ToDateNumber(v.toDateTime());
 }
 
 QVariant dateFromNumber(double n, bool withTime)
 {
-    static const QDate zero(1899, 12, 30);
-    const double whole = std::trunc(n);
-    const double frac = std::fabs(n - whole);
-    const QDate d = zero.addDays(qint64(whole));
-    if (!d.isValid() || d.year() < 100 || d.year() > 9999)
+    const QDateTime dt = lh::FromDateNumber(n);
+    if (dt.date().year() < 100 || dt.date().year() > 9999)
         throw lh::Error::overflow(kSource);
-    if (!withTime)
-        return d;
-    const int ms = int(std::llround(frac * 86400000.0));
-    return QDateTime(d, QTime(0, 0), Qt::UTC).addMSecs(ms);
+    return withTime ? QVariant(dt) : QVariant(dt.date());
 }
 
 // value + sign * amount under the variant rules.

@@ -1,5 +1,6 @@
 #include "toolvane/bf_text.h"
 
+#include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "toolvane/kostring.h"
@@ -14,49 +15,6 @@ namespace tv {
 namespace {
 
 const QString kSource = QStringLiteral("Toolvane");
-
-// The leading-number value of a text: blanks skipped, an optional sign,
-// digits, one point and an exponent; 0 when the text starts with no number.
-double leadingNumber(const QString& text)
-{
-    QString t;
-    for (QChar c : text)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            t += c;
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    QString num;
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        num += t[i++];
-    bool digits = false;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
-        num += t[i++];
-        digits = true;
-    }
-    if (i < n && t[i] == u'.') {
-        num += t[i++];
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
-            num += t[i++];
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0.0;
-    if (i < n && (t[i] == u'e' || t[i] == u'E' || t[i] == u'd' || t[i] == u'D')) {
-        QString exp = QStringLiteral("e");
-        qsizetype j = i + 1;
-        if (j < n && (t[j] == u'+' || t[j] == u'-'))
-            exp += t[j++];
-        bool expDigits = false;
-        while (j < n && t[j].isDigit() && t[j].unicode() < 128) {
-            exp += t[j++];
-            expDigits = true;
-        }
-        if (expDigits)
-            num += exp;
-    }
-    return num.toDouble();
-}
 
 QString fill(const QString& ch, qsizetype count)
 {
@@ -238,10 +196,7 @@ lh::Currency BfText::DollarValue(const QString& Number) const
     QString t = Number.trimmed();
     t = RepStr(t, QStringLiteral("$"), QString(), false, true);
     t = RepStr(t, QStringLiteral(","), QString(), false, true);
-    const double units = std::nearbyint(leadingNumber(t) * double(lh::Currency::Scale));
-    if (!std::isfinite(units) || units >= 9.2233720368547758e18 || units < -9.2233720368547758e18)
-        throw lh::Error::overflow(kSource);
-    return lh::Currency::fromUnits(qint64(units));
+    return lh::Currency::fromDouble(lh::Val(t));
 }
 
 double BfText::NumericValue(const QString& Text) const
@@ -253,7 +208,7 @@ double BfText::NumericValue(const QString& Text) const
             continue;
         kept += c;
     }
-    return leadingNumber(kept);
+    return lh::Val(kept);
 }
 
 bool IsNumberText(const QString& txt)

@@ -25,7 +25,9 @@ void koTimer::Wait(float mSeconds)
     const qint64 target = qint64(std::ceil(double(mSeconds)));
     const qint64 start = lh::appClock().monotonicMs();
     for (;;) {
-        const qint64 remaining = target - (lh::appClock().monotonicMs() - start);
+        // The clock counts whole milliseconds: one more than the target
+        // guarantees the full time has passed.
+        const qint64 remaining = target + 1 - (lh::appClock().monotonicMs() - start);
         if (remaining <= 0)
             break;
         QEventLoop loop;

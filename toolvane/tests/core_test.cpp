@@ -53,6 +53,10 @@ TEST(ErrorReport, LogHoldsTheExactBytesOldestFirst)
                     "Property 'Caption' of Class Module 'cLogo'");
     EXPECT_EQ(readAll(dir.path("Error.Log")), kFirst + kSecond);
 
+    // At midnight the time stamp still carries its time.
+    clock.set(lh::naive(QDate(2026, 12, 13), QTime(0, 0, 0)));
+    EXPECT_TRUE(tv::BfCore::ErrorEntry(1, "d", "s", "l").endsWith("\r\nTimeStamp:\t12/13/2026 12:00:00 AM"));
+
     // The box shows the entry, information icon, OK, titled with the empty AppTitle.
     ASSERT_EQ(prompter.asked.size(), 2);
     const lh::test::Asked& box = prompter.asked[0];
