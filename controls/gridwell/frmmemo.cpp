@@ -66,42 +66,6 @@ QString readTextFile(const QString& path)
     return text;
 }
 
-// Window place kept in the settings store under the library title and the
-// window's name (keys as the utility object's form persistence uses them).
-void saveFormPos(QWidget* w)
-{
-    const QString app = gw::bf().AppTitle;
-    const QString sec = w->objectName();
-    const QRect g = w->geometry();
-    const int state = w->isMaximized() ? 2 : (w->isMinimized() ? 1 : 0);
-    lh::SaveSetting(app, sec, QStringLiteral("Window State"), QString::number(state));
-    lh::SaveSetting(app, sec, QStringLiteral("Window X"), QString::number(lh::pixelsToTwips(g.x())));
-    lh::SaveSetting(app, sec, QStringLiteral("Window Y"), QString::number(lh::pixelsToTwips(g.y())));
-    lh::SaveSetting(app, sec, QStringLiteral("Window H"), QString::number(lh::pixelsToTwips(g.height())));
-    lh::SaveSetting(app, sec, QStringLiteral("Window W"), QString::number(lh::pixelsToTwips(g.width())));
-}
-
-void getFormPos(QWidget* w)
-{
-    const QString app = gw::bf().AppTitle;
-    const QString sec = w->objectName();
-    auto num = [&](const char* key) { return lh::GetSetting(app, sec, QLatin1String(key), QStringLiteral("0")).toInt(); };
-    const int x = num("Window X"), y = num("Window Y"), h = num("Window H"), wd = num("Window W");
-    QRect g = w->geometry();
-    if (x != 0)
-        g.moveLeft(lh::twipsToPixels(x));
-    if (y != 0)
-        g.moveTop(lh::twipsToPixels(y));
-    if (wd > 0)
-        g.setWidth(lh::twipsToPixels(wd));
-    if (h > 0)
-        g.setHeight(lh::twipsToPixels(h));
-    w->setGeometry(g);
-    const QString state = lh::GetSetting(app, sec, QStringLiteral("Window State"));
-    if (state == QLatin1String("2"))
-        w->setWindowState(Qt::WindowMaximized);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- MemoEdit
@@ -297,7 +261,7 @@ frmMemo::frmMemo(QWidget* parent) : QDialog(parent)
     // Loading.
     try {
         gw::bf().AppTitle = QLatin1String(gw::kLibraryTitle);
-        getFormPos(this);
+        gw::bf().GetFormPos(this);
         const QString app = QLatin1String(gw::kLibraryTitle);
         const QString name = lh::GetSetting(app, QStringLiteral("Settings"), QStringLiteral("FontName"), QStringLiteral("MS Sans Serif"));
         bool ok = false;
@@ -507,7 +471,7 @@ void frmMemo::saveOnClose()
         const QString app = QLatin1String(gw::kLibraryTitle);
         lh::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("FontName"), fontName_);
         lh::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("FontSize"), QString::number(fontSize_));
-        saveFormPos(this);
+        gw::bf().SaveFormPos(this);
     } catch (...) {
         gw::reportError(memoLoc("Sub", "Form_QueryUnload"));
     }
@@ -534,7 +498,7 @@ frmChooseFont::frmChooseFont(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Choose Font"));
     setModal(true);
     // No close box: the window is left through Ok or Cancel.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    gw::bf().DisableCloseButton(this);
 
     lstFonts_ = new QListWidget(this);
     lstFonts_->setObjectName(QStringLiteral("lstFonts"));

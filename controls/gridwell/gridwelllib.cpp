@@ -1,12 +1,9 @@
 #include "controls/gridwell/gridwelllib.h"
 
-#include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <exception>
 #include <memory>
 
@@ -52,15 +49,121 @@ void reportError(const QString& where)
         description = QStringLiteral("Unexpected error");
     }
     try {
-        // The error entry as the utility object's report shows it.
-        const QString entry = QStringLiteral("Error #\t\t%1\r\nDescription:\t%2\r\nSource:\t\t%3\r\n\r\nLocation:\t\t%4\r\nTimeStamp:\t%5")
-                                  .arg(number)
-                                  .arg(description, source, where,
-                                       lh::appClock().now().toString(QStringLiteral("M/d/yyyy h:mm:ss AP")));
-        lh::MsgBox(entry, lh::vbOKOnly | lh::vbInformation,
-                   QStringLiteral("[") + bf().AppTitle + QStringLiteral("] Program Error"));
+        bf().DisplayError(lh::Error(number, source, description), where, false);
     } catch (...) {
     }
+}
+
+} // namespace gw
+
+#include "controls/gridwell/twips.h"
+#include "platform/runtime/convert.h"
+
+#include <QTimeZone>
+
+#include <QWidget>
+#include <cmath>
+
+namespace gw {
+
+void setTwipGeometry(QWidget* w, const QRectF& t)
+{
+    w->setProperty("gwTwips", t);
+    w->setGeometry(lh::twipsToPixels(int(std::lround(t.left()))), lh::twipsToPixels(int(std::lround(t.top()))),
+                   std::max(0, lh::twipsToPixels(int(std::lround(t.width())))),
+                   std::max(0, lh::twipsToPixels(int(std::lround(t.height())))));
+}
+
+QRectF twipGeometry(const QWidget* w)
+{
+    const QVariant v = w->property("gwTwips");
+    if (v.isValid())
+        return v.toRectF();
+    const QRect g = w->geometry();
+    return QRectF(lh::pixelsToTwips(g.x()), lh::pixelsToTwips(g.y()), lh::pixelsToTwips(g.width()),
+                  lh::pixelsToTwips(g.height()));
+}
+
+QString textOf(const QVariant& v)
+{
+    if (!v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Nullptr:
+        throw lh::Error(94, QString(), QStringLiteral("Invalid use of Null"));
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString s = QString::number(v.toDouble(), 'g', 15);
+        return s.replace(QLatin1Char('e'), QLatin1Char('E'));
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("M/d/yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        QString s = d.date().toString(QStringLiteral("M/d/yyyy"));
+        if (d.time() != QTime(0, 0))
+            s += QLatin1Char(' ') + d.time().toString(QStringLiteral("h:mm:ss AP"));
+        return s;
+    }
+    default:
+        if (v.canConvert<QString>())
+            return v.toString();
+        throw lh::Error::typeMismatch();
+    }
+}
+
+bool isShowable(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double val(const QString& text) { return lh::Val(text); }
+
+int roundLong(double d)
+{
+    const double r = lh::RoundHalfEven(d);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        throw lh::Error::overflow();
+    return int(r);
+}
+
+bool toDate(const QVariant& v, QDateTime* out)
+{
+    if (v.typeId() == QMetaType::QDateTime) {
+        *out = v.toDateTime();
+        return out->isValid();
+    }
+    if (v.typeId() == QMetaType::QDate) {
+        *out = QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+        return out->isValid();
+    }
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const auto d = lh::ParseDate(v.toString());
+    if (!d)
+        return false;
+    *out = *d;
+    return true;
 }
 
 } // namespace gw

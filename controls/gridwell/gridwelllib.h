@@ -32,3 +32,29 @@ void reportError(const QString& location);
 QString location(const char* kind, const char* procedure, const char* objectKind, const char* object);
 
 } // namespace gw
+
+#include <QRectF>
+#include <QVariant>
+class QWidget;
+
+namespace gw {
+
+// Twips geometry of a row control: kept beside the widget so the layout
+// computes in whole twips, and applied to the widget in pixels.
+void setTwipGeometry(QWidget* w, const QRectF& twips);
+QRectF twipGeometry(const QWidget* w);
+
+// The plain text of a value: numbers with up to 15 significant digits,
+// Booleans True/False, dates m/d/yyyy (with the time when it is not
+// midnight), Empty "". Null raises "Invalid use of Null" (94).
+QString textOf(const QVariant& v);
+// Whether a value is a number, a date or a text (what a text box shows).
+bool isShowable(const QVariant& v);
+// The number at the start of a text (0 when there is none).
+double val(const QString& text);
+// Nearest 32-bit whole number, halves to even; overflow raises error 6.
+int roundLong(double d);
+// The value read as a date, when it is one.
+bool toDate(const QVariant& v, QDateTime* out);
+
+} // namespace gw

@@ -1,0 +1,118 @@
+#include "controls/gridwell/dropdownvalues.h"
+
+#include "controls/gridwell/editorsbridge.h"
+#include "controls/gridwell/field.h"
+#include "controls/gridwell/gridwelllib.h"
+#include "platform/runtime/error.h"
+
+#include <QComboBox>
+
+namespace {
+QString loc(const char* kind, const char* proc) { return gw::location(kind, proc, "Class Module", "DropDownValues"); }
+}
+
+int DropDownValues::indexOf(const QString& key) const
+{
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i]->Key.compare(key, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QString& displayValue)
+{
+    try {
+        if (!parent_)
+            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+        if (parent_->FieldType() != ftCombo)
+            return nullptr;
+        auto entry = std::make_shared<DropDownValue>();
+        QString k = key;
+        if (k.isEmpty()) {
+            useItemData_ = false;
+            ++autoKey_;
+            k = QString::number(autoKey_);
+        } else {
+            useItemData_ = true;
+        }
+        entry->Key = k;
+        entry->setDisplayValue(displayValue);
+        if (indexOf(k) >= 0)
+            throw lh::Error(457, QStringLiteral("DropDownValues"),
+                            QStringLiteral("This key is already associated with an element of this collection"));
+        QWidget* editor = parent_->EditorWidget();
+        if (!editor)
+            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+        const int itemData = gw::roundLong(gw::val(k));
+        gw::addComboItem(editor, displayValue, itemData, k);
+        entries_.push_back(entry);
+        return entry;
+    } catch (...) {
+        gw::reportError(loc("Function", "Add"));
+        return nullptr;
+    }
+}
+
+std::shared_ptr<DropDownValue> DropDownValues::Item(int position) const
+{
+    try {
+        if (position < 1 || position > Count())
+            throw lh::Error::subscriptOutOfRange(QStringLiteral("DropDownValues"));
+        return entries_[size_t(position - 1)];
+    } catch (...) {
+        gw::reportError(loc("Property", "Item"));
+        return nullptr;
+    }
+}
+
+std::shared_ptr<DropDownValue> DropDownValues::Item(const QString& key) const
+{
+    try {
+        const int i = indexOf(key);
+        if (i < 0)
+            throw lh::Error::invalidProcedureCall(QStringLiteral("DropDownValues"));
+        return entries_[size_t(i)];
+    } catch (...) {
+        gw::reportError(loc("Property", "Item"));
+        return nullptr;
+    }
+}
+
+void DropDownValues::removeAt(int index, const char* proc)
+{
+    const std::shared_ptr<DropDownValue> entry = entries_[size_t(index)];
+    entries_.erase(entries_.begin() + index);
+    // The entry's line goes from the combo box as well.
+    QComboBox* cb = parent_ && parent_->EditorWidget() ? gw::editorCombo(parent_->EditorWidget()) : nullptr;
+    if (!cb)
+        return;
+    for (int i = 0; i < cb->count(); ++i) {
+        if (cb->itemData(i, Qt::UserRole + 1).toString().compare(entry->Key, Qt::CaseInsensitive) == 0) {
+            cb->removeItem(i);
+            break;
+        }
+    }
+}
+
+void DropDownValues::Remove(int position)
+{
+    try {
+        if (position < 1 || position > Count())
+            throw lh::Error::subscriptOutOfRange(QStringLiteral("DropDownValues"));
+        removeAt(position - 1, "Remove");
+    } catch (...) {
+        gw::reportError(loc("Sub", "Remove"));
+    }
+}
+
+void DropDownValues::Remove(const QString& key)
+{
+    try {
+        const int i = indexOf(key);
+        if (i < 0)
+            throw lh::Error::invalidProcedureCall(QStringLiteral("DropDownValues"));
+        removeAt(i, "Remove");
+    } catch (...) {
+        gw::reportError(loc("Sub", "Remove"));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The drop-down entries of a combo row. Each entry has a key and a display
+// text; adding one also appends the display text as a line of the row's
+// combo box, carrying the key's whole-number value as item data
+// (Qt::UserRole) and the key text itself (Qt::UserRole + 1). Other row
+// types keep an empty list: adding does nothing.
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class Field;
+
+class DropDownValue {
+public:
+    QString Key;
+    QString DisplayValue() const { return display_; }
+    void setDisplayValue(const QString& v) { display_ = v; }
+
+private:
+    QString display_;
+};
+
+class DropDownValues {
+public:
+    explicit DropDownValues(Field* parent = nullptr) : parent_(parent) {}
+
+    // True when the entry added last came with a key of its own.
+    bool UseComboItemData() const { return useItemData_; }
+    void setUseComboItemData(bool on) { useItemData_ = on; }
+
+    // Adds an entry (an empty key gets the next automatic number). Returns
+    // nothing for a row that is not a combo, or after reporting a key that
+    // the list already holds (keys compare without regard to case).
+    std::shared_ptr<DropDownValue> Add(const QString& key, const QString& displayValue);
+
+    // By position (from 1) or key; nothing, after a report, when not there.
+    std::shared_ptr<DropDownValue> Item(int position) const;
+    std::shared_ptr<DropDownValue> Item(const QString& key) const;
+    std::shared_ptr<DropDownValue> operator[](int position) const { return Item(position); }
+    std::shared_ptr<DropDownValue> operator[](const QString& key) const { return Item(key); }
+    int Count() const { return int(entries_.size()); }
+    // Takes the entry out of the list and its line out of the combo box.
+    void Remove(int position);
+    void Remove(const QString& key);
+
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+    Field* ParentClass() const { return parent_; }
+    void setParentClass(Field* f) { parent_ = f; }
+
+private:
+    int indexOf(const QString& key) const;
+    void removeAt(int index, const char* proc);
+
+    std::vector<std::shared_ptr<DropDownValue>> entries_;
+    bool useItemData_ = false;
+    int autoKey_ = 0;
+    Field* parent_ = nullptr;
+};
