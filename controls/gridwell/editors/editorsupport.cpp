@@ -53,45 +53,26 @@ BrowseButtonWatcher::BrowseButtonWatcher(QAbstractButton* button, std::function<
     : QObject(button), button_(button), open_(std::move(open)), gotFocus_(std::move(gotFocus))
 {
     button->installEventFilter(this);
-    QObject::connect(button, &QAbstractButton::clicked, this, [this] {
-        if (skipNextClick_) {
-            skipNextClick_ = false;
-            return;
-        }
-        open_();
-    });
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] { open_(); });
 }
 
 bool BrowseButtonWatcher::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != button_)
+    if (watched != button_ || event->type() != QEvent::FocusIn)
         return false;
-    switch (event->type()) {
-    case QEvent::FocusIn: {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason)
-            break; // the window came back (the dialog closed): nothing opens
-        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason) {
-            focusOpened_ = r == Qt::MouseFocusReason;
-            open_();
-        }
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // the window came back (the dialog closed): nothing opens
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        open_();
         gotFocus_();
         break;
-    }
-    case QEvent::MouseButtonPress:
-        skipNextClick_ = focusOpened_;
-        focusOpened_ = false;
-        break;
-    case QEvent::FocusOut: {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
-            focusOpened_ = skipNextClick_ = false;
-        break;
-    }
-    case QEvent::KeyPress:
-        focusOpened_ = skipNextClick_ = false;
-        break;
     default:
+        // By the mouse the click that follows opens the dialog: not inside
+        // the press, which would leave the button held down behind it.
+        gotFocus_();
         break;
     }
     return false;

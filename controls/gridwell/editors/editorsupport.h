@@ -23,12 +23,11 @@ QString chooseFile(const QString& fileName, const QString& initDir, const QStrin
 // library's error report under the location text. Never throws.
 void reportError(const QString& location);
 
-// Watches a row's browse button: the dialog opens when the button is
-// clicked, and when it gets the focus by Tab, Shift+Tab or the mouse, but not
-// when its window is merely activated again (which happens as the dialog
-// closes). A mouse press that already opened the dialog through the focus
-// does not open it a second time with its click. After a focus arrival the
-// focus callback runs (after the dialog, when one was opened).
+// Watches a row's browse button: the dialog opens when the button is clicked
+// (so also when the mouse gives it the focus) and when it gets the focus by
+// Tab or Shift+Tab, but not when its window is merely activated again (which
+// happens as the dialog closes). After a focus arrival the focus callback
+// runs, after the dialog when the focus opened one.
 class BrowseButtonWatcher : public QObject {
 public:
     BrowseButtonWatcher(QAbstractButton* button, std::function<void()> open,
@@ -41,8 +40,6 @@ private:
     QAbstractButton* button_;
     std::function<void()> open_;
     std::function<void()> gotFocus_;
-    bool focusOpened_ = false;
-    bool skipNextClick_ = false;
 };
 
 } // namespace gw::editors

@@ -171,3 +171,17 @@ TEST(MemoEditor, CharacterKeysArePassedOn)
     EXPECT_EQ(keys, (QList<int>{'a', 'b'}));
     EXPECT_EQ(h.ed->textBox()->text(), "(Text)");
 }
+
+TEST(MemoEditor, AClickOpensTheWindowOnce)
+{
+    Host h;
+    h.after->setFocus();
+    MemoWindowWatcher watch([](frmMemo* w) {
+        w->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->editor(), " and more");
+    });
+    QTest::mouseClick(h.ed->browseButton(), Qt::LeftButton);
+    EXPECT_EQ(watch.opened, 1);
+    EXPECT_EQ(h.ed->Value(), "first line and more");
+    EXPECT_EQ(h.heard, (QStringList{"HasFocus", "Change first line and more"}));
+}

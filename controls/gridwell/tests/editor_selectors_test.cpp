@@ -126,9 +126,12 @@ TEST(FileSelectorEditor, DialogStartsInTheFilesFolderOrInInitDir)
         EXPECT_EQ(r.fileName, c.fileName);
         EXPECT_EQ(r.title, "Select A File From Below");
         EXPECT_EQ(r.filters, QStringList{"All Files (*)"});
-        // Cancelled: nothing changes, only the focus is reported, after the dialog.
+        // Cancelled: nothing changes; the focus came with the press, before the dialog.
         EXPECT_EQ(h.ed->Value(), c.value);
-        EXPECT_EQ(h.heard, QStringList{"HasFocus 1"});
+        EXPECT_EQ(h.heard, QStringList{"HasFocus 0"});
+        // Pressed again while it has the focus: the dialog again.
+        QTest::keyClick(h.ed->browseButton(), Qt::Key_Space);
+        EXPECT_EQ(prompter.asked.size(), 2);
     }
 }
 
