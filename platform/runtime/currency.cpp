@@ -209,6 +209,38 @@ Currency Currency::operator/(double divisor) const
     return fromDouble(toDouble() / divisor);
 }
 
+namespace {
+// QVariant conversions to and from Currency, so v.toDouble(), v.toString()
+// and v.value<Currency>() work across the types the data layer and the
+// controls hand around. A conversion that would overflow fails (no value).
+template <class From>
+void registerToCurrency(bool (*f)(const From&, Currency*))
+{
+    QMetaType::registerConverterFunction(
+        [f](const void* from, void* to) { return f(*static_cast<const From*>(from), static_cast<Currency*>(to)); },
+        QMetaType::fromType<From>(), QMetaType::fromType<Currency>());
+}
+
+const bool g_registered = [] {
+    QMetaType::registerConverter<Currency, double>(&Currency::toDouble);
+    QMetaType::registerConverter<Currency, QString>(&Currency::toString);
+    registerToCurrency<double>(+[](const double& d, Currency* c) {
+        try { *c = Currency::fromDouble(d); return true; } catch (const Error&) { return false; }
+    });
+    registerToCurrency<int>(+[](const int& i, Currency* c) { *c = Currency::fromWhole(i); return true; });
+    registerToCurrency<qlonglong>(+[](const qlonglong& i, Currency* c) {
+        try { *c = Currency::fromWhole(i); return true; } catch (const Error&) { return false; }
+    });
+    registerToCurrency<QString>(+[](const QString& t, Currency* c) {
+        const auto v = Currency::tryParse(t);
+        if (v)
+            *c = *v;
+        return v.has_value();
+    });
+    return true;
+}();
+} // namespace
+
 Currency CCur(const QVariant& v)
 {
     if (!v.isValid())

@@ -403,7 +403,9 @@ QString formatDec(Dec x, const QString& fmt)
         sec = &secs[2];
         x = Dec();
         minus = false;
-    } else if (minus && roundsToZero(*sec, scaled(x, *sec))) {
+    } else if (!x.isZero() && roundsToZero(*sec, scaled(x, *sec))) {
+        // A negative amount that shows as zero shows as a plain zero.
+        sec = &secs[0];
         minus = false;
     }
     return renderSection(*sec, scaled(x, *sec), minus);

@@ -10,6 +10,9 @@
 
 using namespace lh;
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)

@@ -82,8 +82,9 @@ TEST(Currency, TypedAmountsAndDoublesRoundHalfEvenLikeDecimal)
         EXPECT_EQ(unitsOrOverflow([&] { return Currency::parse(t); }), expected[i]) << "parse " << t.toStdString();
         // A double carrying the same digits (15 significant digits at most) rounds alike.
         const QString digits = QString(t).remove('-').remove('.').remove(QRegularExpression("e.*"));
-        if (digits.size() <= 15 && !t.contains('e'))
+        if (digits.size() <= 15 && !t.contains('e')) {
             EXPECT_EQ(unitsOrOverflow([&] { return Currency::fromDouble(t.toDouble()); }), expected[i]) << "double " << t.toStdString();
+        }
     }
 }
 
@@ -186,6 +187,12 @@ TEST(Currency, TextStorageRoundingAndVariants)
     EXPECT_EQ(lh::CCur(QVariant(true)), Currency::fromWhole(-1));
     EXPECT_EQ(lh::CCur(QVariant()), Currency());
     EXPECT_THROW(lh::CCur(QVariant::fromValue(nullptr)), lh::Error);
+    // The variant converts both ways.
+    EXPECT_DOUBLE_EQ(v.toDouble(), 12.34);
+    EXPECT_EQ(v.toString(), "12.34");
+    EXPECT_EQ(QVariant(2.00005).value<Currency>(), Currency::parse("2"));
+    EXPECT_EQ(QVariant(QStringLiteral("(1.5)")).value<Currency>(), Currency::parse("-1.5"));
+    EXPECT_TRUE(QVariant::fromValue(Currency::parse("1")) == QVariant::fromValue(Currency::fromWhole(1)));
     EXPECT_LT(Currency::parse("-0.0001"), Currency());
     EXPECT_EQ(Currency::parse("10") / 4.0, Currency::parse("2.5"));
     EXPECT_THROW((void)(Currency::parse("10") / 0.0), lh::Error);

@@ -10,6 +10,9 @@
 using lh::Currency;
 using lh::Format;
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
@@ -64,7 +67,13 @@ TEST(Format, NumberFormatsOfTheProgram)
         {QVariant(0.0), ".00", ".00"},
         {QVariant(2.0), "0.00", "2.00"},
         {QVariant(12.5), "####0.00", "12.50"},
-        // whole numbers
+        {QVariant::fromValue(money("-0.004")), "$ ###,##0.00;($ ###,##0.00)", "$ 0.00"},
+        {QVariant(-0.004), "0.00", "0.00"},
+        // whole numbers and the parts of a parcel number
+        {QVariant(1), "00", "01"},
+        {QVariant(23), "000", "023"},
+        {QVariant(4.5), "000.0", "004.5"},
+        {QVariant(6.7), "000.00", "006.70"},
         {QVariant(5), "00", "05"},
         {QVariant(12), "00", "12"},
         {QVariant(123), "00", "123"},
