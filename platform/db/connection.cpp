@@ -11,6 +11,8 @@
 #include <QTimeZone>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace lh::db {
 
@@ -237,9 +239,25 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 
 namespace {
 
-void configure(sqlite3* db, const OpenOptions& o, const QString& path)
+// Waits for another workstation's lock in short, slightly random steps
+// (the engine's own handler sleeps up to 100 ms at a time, so a connection
+// that commits often keeps the lock from one that waits).
+int busyHandler(void* arg, int attempt)
 {
-    sqlite3_busy_timeout(db, o.busyTimeoutMs);
+    auto* d = static_cast<ConnectionData*>(arg);
+    if (!d->busyStart.isValid() || attempt == 0)
+        d->busyStart.start();
+    if (d->busyStart.elapsed() >= d->options.busyTimeoutMs)
+        return 0;
+    const int micros = 200 + int(QRandomGenerator::global()->bounded(1800));
+    QThread::usleep(micros);
+    return 1;
+}
+
+void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
+{
+    sqlite3* db = d->db;
+    sqlite3_busy_handler(db, busyHandler, d);
     sqlite3_extended_result_codes(db, 1);
     char* err = nullptr;
     // Rollback journal, never WAL: the file may lie in a shared folder.
@@ -288,7 +306,7 @@ Connection Connection::open(const QString& pathIn, const OpenOptions& options)
         throw e;
     }
     try {
-        configure(d->db, options, pathIn);
+        configure(d.get(), options, pathIn);
     } catch (...) {
         d->closeHandle();
         throw;
@@ -350,6 +368,7 @@ void Connection::reopen()
     d_->db = fresh.d_->db;
     d_->session = std::move(fresh.d_->session);
     fresh.d_->db = nullptr;
+    sqlite3_busy_handler(d_->db, busyHandler, d_.get());
 }
 
 QString Connection::path() const
@@ -465,7 +484,7 @@ bool Connection::inTransaction() const
 
 void Connection::setBusyTimeout(int ms)
 {
-    sqlite3_busy_timeout(handle(), ms);
+    handle();
     d_->options.busyTimeoutMs = ms;
 }
 

@@ -27,6 +27,7 @@
 // exclusive open with 3356 while any other connection holds it.
 
 #include "platform/db/values.h"
+#include "platform/runtime/error.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <memory>
@@ -17,6 +18,7 @@ struct ConnectionData {
     OpenOptions options;
     std::unique_ptr<Session> session;
     int savepointCounter = 0;
+    QElapsedTimer busyStart; // since the current wait for a lock began
     // Prepared statements kept for SQL text run again and again.
     QHash<QString, sqlite3_stmt*> cache;
     QList<QString> cacheOrder;

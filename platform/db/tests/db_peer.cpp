@@ -1,0 +1,61 @@
+// A second workstation for the data layer's tests: opens the database in
+// its own process under a machine name of its own.
+//
+//   db_peer hold PATH MACHINE shared|exclusive   opens, prints "ready", waits for a line on stdin, closes
+//   db_peer open PATH MACHINE shared|exclusive   tries to open; prints the error number (0 when it opened)
+//   db_peer count PATH MACHINE N                 N increments of Counter.N, one transaction each; prints "done"
+
+#include "platform/db/connection.h"
+#include "platform/db/sessions.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 5)
+        return 2;
+    const QString cmd = a.at(1), path = a.at(2);
+    lh::db::setMachineName(a.at(3));
+    lh::db::OpenOptions o;
+    o.mode = a.at(4) == QLatin1String("exclusive") ? lh::db::OpenMode::Exclusive : lh::db::OpenMode::Shared;
+    try {
+        if (cmd == QLatin1String("hold")) {
+            auto db = lh::db::Connection::open(path, o);
+            std::printf("ready\n");
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+            db.close();
+            return 0;
+        }
+        if (cmd == QLatin1String("open")) {
+            auto db = lh::db::Connection::open(path, o);
+            std::printf("0\n");
+            return 0;
+        }
+        if (cmd == QLatin1String("count")) {
+            auto db = lh::db::Connection::open(path);
+            const int n = a.at(4).toInt();
+            for (int i = 0; i < n; ++i) {
+                lh::db::Transaction tx(db);
+                const qint64 v = db.value(QStringLiteral("SELECT N FROM Counter")).toLongLong();
+                db.execute(QStringLiteral("UPDATE Counter SET N=?"), {v + 1});
+                db.execute(QStringLiteral("INSERT INTO Taken (N, Who) VALUES (?, ?)"), {v + 1, a.at(3)});
+                tx.commit();
+            }
+            std::printf("done\n");
+            return 0;
+        }
+    } catch (const lh::Error& e) {
+        std::printf("%ld\n", e.number());
+        std::fflush(stdout);
+        return 1;
+    }
+    return 2;
+}

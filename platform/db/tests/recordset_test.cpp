@@ -1,0 +1,306 @@
+// Recordsets: moving, editing, finding, requery, clones, views, snapshots
+// and the bound data source with its table model.
+
+#include "platform/db/db.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <functional>
+
+using namespace lh::db;
+
+namespace {
+
+// Items: a, b, c with Code 7.
+Connection itemsDb(const QString& path)
+{
+    Connection db = Connection::create(path);
+    TableDef t;
+    t.name = QStringLiteral("Items");
+    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Name"), 10),
+                FieldDef::of(QStringLiteral("Amount"), FieldType::Currency, QStringLiteral("0")),
+                FieldDef::of(QStringLiteral("Flag"), FieldType::Boolean, QStringLiteral("0")),
+                FieldDef::of(QStringLiteral("Code"), FieldType::Long)};
+    createTable(db, t);
+    for (const char* n : {"a", "b", "c"})
+        db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES (?, 7)"), {QString::fromUtf8(n)});
+    return db;
+}
+
+class RecordsetTest : public ::testing::Test {
+protected:
+    void SetUp() override { db = itemsDb(dir.path(QStringLiteral("r.db"))); }
+    // Where the cursor stands: a row's Name, or BOF / EOF / empty / deleted.
+    static QString where(const Recordset& rs)
+    {
+        if (rs.bof() && rs.eof())
+            return QStringLiteral("empty");
+        if (rs.bof())
+            return QStringLiteral("BOF");
+        if (rs.eof())
+            return QStringLiteral("EOF");
+        try {
+            return rs.value(QStringLiteral("name")).toString();
+        } catch (const lh::Error& e) {
+            return e.number() == ErrRecordDeleted ? QStringLiteral("deleted") : QStringLiteral("error");
+        }
+    }
+    lh::test::ScratchDir dir;
+    Connection db;
+};
+
+TEST_F(RecordsetTest, MovesEditsAndFinds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Recordset&)> ops;
+        const char* at;     // where the cursor stands afterwards
+        int count;          // recordCount afterwards
+        long error;         // error the last step raises, 0 for none
+        const char* stored; // Names in the table afterwards
+    };
+    const Case cases[] = {
+        {"opens on the first row", [](Recordset&) {}, "a", 3, 0, "a,b,c"},
+        {"next, next", [](Recordset& r) { r.moveNext(); r.moveNext(); }, "c", 3, 0, "a,b,c"},
+        {"past the end", [](Recordset& r) { r.moveLast(); r.moveNext(); }, "EOF", 3, 0, "a,b,c"},
+        {"next at EOF", [](Recordset& r) { r.moveLast(); r.moveNext(); r.moveNext(); }, "EOF", 3, ErrNoCurrentRecord, "a,b,c"},
+        {"previous at BOF", [](Recordset& r) { r.movePrevious(); r.movePrevious(); }, "BOF", 3, ErrNoCurrentRecord, "a,b,c"},
+        {"move by two and back", [](Recordset& r) { r.move(2); r.move(-1); }, "b", 3, 0, "a,b,c"},
+        {"absolute position", [](Recordset& r) { r.setAbsolutePosition(2); }, "c", 3, 0, "a,b,c"},
+        {"edit and update", [](Recordset& r) { r.moveNext(); r.edit(); r.setValue(QStringLiteral("NAME"), QStringLiteral("bb")); r.update(); },
+         "bb", 3, 0, "a,bb,c"},
+        {"edit then move drops the edit",
+         [](Recordset& r) { r.edit(); r.setValue(QStringLiteral("Name"), QStringLiteral("x")); r.moveNext(); }, "b", 3, 0, "a,b,c"},
+        {"set without edit", [](Recordset& r) { r.setValue(QStringLiteral("Name"), QStringLiteral("x")); }, "a", 3, ErrUpdateWithoutEdit, "a,b,c"},
+        {"update without edit", [](Recordset& r) { r.update(); }, "a", 3, ErrUpdateWithoutEdit, "a,b,c"},
+        {"unknown field", [](Recordset& r) { r.value(QStringLiteral("Nope")); }, "a", 3, ErrItemNotFound, "a,b,c"},
+        {"text too long", [](Recordset& r) { r.edit(); r.setValue(QStringLiteral("Name"), QStringLiteral("12345678901")); }, "a", 3,
+         ErrFieldTooSmall, "a,b,c"},
+        {"AutoNumber cannot be set", [](Recordset& r) { r.edit(); r.setValue(QStringLiteral("ID"), 9); }, "a", 3, ErrFieldNotUpdatable, "a,b,c"},
+        {"money from text", [](Recordset& r) { r.edit(); r.setValue(QStringLiteral("Amount"), QStringLiteral("abc")); }, "a", 3,
+         ErrTypeMismatch, "a,b,c"},
+        {"add then update keeps the row current before",
+         [](Recordset& r) { r.moveNext(); r.addNew(); r.setValue(QStringLiteral("Name"), QStringLiteral("d")); r.update(); }, "b", 4, 0,
+         "a,b,c,d"},
+        {"add then cancel writes nothing",
+         [](Recordset& r) { r.moveLast(); r.addNew(); r.setValue(QStringLiteral("Name"), QStringLiteral("d")); r.cancelUpdate(); }, "c", 3, 0,
+         "a,b,c"},
+        {"delete the middle row, then next", [](Recordset& r) { r.moveNext(); r.deleteRecord(); r.moveNext(); }, "c", 2, 0, "a,c"},
+        {"a deleted row stays current until the next move", [](Recordset& r) { r.deleteRecord(); }, "deleted", 2, 0, "b,c"},
+        {"delete the last row, then next", [](Recordset& r) { r.moveLast(); r.deleteRecord(); r.moveNext(); }, "EOF", 2, 0, "a,b"},
+        {"delete the last row, then previous", [](Recordset& r) { r.moveLast(); r.deleteRecord(); r.movePrevious(); }, "b", 2, 0, "a,b"},
+        {"delete every row", [](Recordset& r) { for (int i = 0; i < 3; ++i) { r.deleteRecord(); r.moveNext(); } }, "empty", 0, 0, ""},
+        {"delete twice", [](Recordset& r) { r.deleteRecord(); r.deleteRecord(); }, "deleted", 2, ErrRecordDeleted, "b,c"},
+        {"find first", [](Recordset& r) { r.findFirst(QStringLiteral("Name='C'")); }, "c", 3, 0, "a,b,c"},
+        {"find next from the match", [](Recordset& r) { r.findFirst(QStringLiteral("Name<>'a'")); r.findNext(QStringLiteral("Name<>'a'")); },
+         "c", 3, 0, "a,b,c"},
+        {"find last, find previous", [](Recordset& r) { r.findLast(QStringLiteral("Code=7")); r.findPrevious(QStringLiteral("Code=7")); },
+         "b", 3, 0, "a,b,c"},
+        {"no match leaves the position", [](Recordset& r) { r.moveNext(); r.findFirst(QStringLiteral("Name='zz'")); }, "b", 3, 0, "a,b,c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lh::test::ScratchDir d;
+        Connection cdb = itemsDb(d.path(QStringLiteral("r.db")));
+        Recordset rs = cdb.openRecordset(QStringLiteral("Select * From Items Order By Name"));
+        long error = 0;
+        try {
+            c.ops(rs);
+        } catch (const lh::Error& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, c.error);
+        if (rs.editMode() != EditMode::None)
+            rs.cancelUpdate();
+        EXPECT_EQ(where(rs), QString::fromUtf8(c.at));
+        EXPECT_EQ(rs.recordCount(), c.count);
+        EXPECT_EQ(cdb.value(QStringLiteral("SELECT coalesce(group_concat(Name), '') FROM (SELECT Name FROM Items ORDER BY Name)")).toString(),
+                  QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_F(RecordsetTest, AddNewKnowsItsIdentifierBeforeUpdateAndNeverReusesIt)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("Items"));
+    rs.addNew();
+    const qint64 id = rs.value(QStringLiteral("ID")).toLongLong();
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(rs.value(QStringLiteral("Amount")).value<lh::Currency>(), lh::Currency()); // default shown at once
+    EXPECT_EQ(rs.value(QStringLiteral("Flag")), QVariant(false));
+    // another workstation inserting meanwhile gets the next number, not ours
+    Connection other = Connection::open(db.path());
+    EXPECT_EQ(other.insert(QStringLiteral("INSERT INTO Items (Name) VALUES ('x')")), id + 1);
+    rs.setValue(QStringLiteral("Name"), QStringLiteral("new"));
+    rs.setValue(QStringLiteral("Amount"), QStringLiteral("$1,234.50"));
+    rs.update();
+    EXPECT_EQ(rs.lastModified().toLongLong(), id);
+    rs.setBookmark(rs.lastModified());
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("new"));
+    EXPECT_EQ(rs.value(QStringLiteral("Amount")).value<lh::Currency>(), lh::Currency::fromUnits(12345000));
+    // a cancelled new row uses up its number too
+    rs.addNew();
+    const qint64 cancelled = rs.value(QStringLiteral("ID")).toLongLong();
+    rs.cancelUpdate();
+    EXPECT_EQ(db.insert(QStringLiteral("INSERT INTO Items (Name) VALUES ('y')")), cancelled + 1);
+}
+
+TEST_F(RecordsetTest, RequerySeesAnotherConnectionsRowsAndDeletedRowsReadAsDeleted)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("Select * From Items Where Code=7"));
+    Connection other = Connection::open(db.path());
+    other.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('d', 7)"));
+    other.execute(QStringLiteral("UPDATE Items SET Name='B2' WHERE Name='b'"));
+    other.execute(QStringLiteral("DELETE FROM Items WHERE Name='c'"));
+    EXPECT_EQ(rs.recordCount(), 3);
+    rs.moveNext();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("B2")); // changes show when read
+    rs.moveNext();
+    EXPECT_EQ(where(rs), QStringLiteral("deleted"));
+    rs.requery();
+    EXPECT_EQ(rs.recordCount(), 3);
+    rs.moveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("d"));
+}
+
+TEST_F(RecordsetTest, CloneHasItsOwnPositionAndBookmarksFindRows)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("Items"));
+    rs.moveNext();
+    Recordset c = rs.clone();
+    EXPECT_EQ(c.value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
+    c.moveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
+    const QVariant mark = c.bookmark();
+    rs.setBookmark(mark);
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("c"));
+    try {
+        rs.setBookmark(QVariant(qlonglong(99)));
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrNotValidBookmark);
+    }
+    // copies of the handle share the cursor
+    Recordset same = rs;
+    same.moveFirst();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("a"));
+}
+
+TEST_F(RecordsetTest, GroupedQueriesAreReadOnlySnapshotsThatStillFind)
+{
+    db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('a', 8)"));
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT Name, Count(*) AS N FROM Items GROUP BY Name ORDER BY Name;"));
+    EXPECT_FALSE(rs.updatable());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.value(QStringLiteral("n")).toInt(), 2);
+    rs.findFirst(QStringLiteral("N=1 And Name>'b'"));
+    EXPECT_FALSE(rs.noMatch());
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("c"));
+    for (auto op : {std::function<void()>([&] { rs.edit(); }), std::function<void()>([&] { rs.addNew(); }),
+                    std::function<void()>([&] { rs.deleteRecord(); })}) {
+        try {
+            op();
+            ADD_FAILURE();
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), ErrReadOnly);
+        }
+    }
+    Recordset snap = db.openRecordset(QStringLiteral("Items"), RecordsetType::Snapshot);
+    EXPECT_FALSE(snap.updatable());
+    // an empty result: BOF and EOF, and moves raise 3021
+    Recordset none = db.openRecordset(QStringLiteral("Select * From Items Where Code=99"));
+    EXPECT_TRUE(none.bof() && none.eof());
+    EXPECT_EQ(none.recordCount(), 0);
+    try {
+        none.moveFirst();
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrNoCurrentRecord);
+    }
+}
+
+TEST_F(RecordsetTest, KeyedViewWithUpdateTriggerIsEditable)
+{
+    QueryDef q;
+    q.name = QStringLiteral("qItems");
+    q.sql = QStringLiteral("SELECT Items.ID, Items.Name, Items.Flag AS [Use] FROM Items");
+    q.keyField = QStringLiteral("ID");
+    q.triggers << QStringLiteral("CREATE TRIGGER qItems_Update INSTEAD OF UPDATE OF [Use] ON qItems "
+                                 "BEGIN UPDATE Items SET Flag=NEW.[Use] WHERE ID=OLD.ID; END");
+    createQuery(db, q);
+    Recordset rs = db.openRecordset(QStringLiteral("Select * From qItems Where Name<>'a'"));
+    EXPECT_TRUE(rs.updatable());
+    EXPECT_EQ(rs.recordCount(), 2);
+    rs.moveLast();
+    rs.edit();
+    rs.setValue(QStringLiteral("use"), true);
+    rs.update();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Flag FROM Items WHERE Name='c'")), QVariant(true));
+    EXPECT_EQ(rs.value(QStringLiteral("Use")), QVariant(true));
+    EXPECT_EQ(queryDef(db, QStringLiteral("QITEMS"))->keyField, QStringLiteral("ID"));
+}
+
+TEST_F(RecordsetTest, DataSourceAnnouncesChangesAndItsModelFollows)
+{
+    DataSource src;
+    src.setConnection(db);
+    src.setRecordSource(QStringLiteral("Select * From Items Order By Name"));
+    src.refresh();
+    RecordsetModel model(&src);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("c"));
+    EXPECT_EQ(model.data(model.index(0, 3), Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    EXPECT_FALSE(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable)); // AutoNumber
+
+    QSignalSpy moved(&src, &DataSource::currentChanged);
+    QSignalSpy added(&src, &DataSource::rowAdded);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    Recordset& rs = src.recordset();
+    rs.moveNext();
+    EXPECT_EQ(moved.count(), 1);
+    rs.addNew();
+    rs.setValue(QStringLiteral("Name"), QStringLiteral("d"));
+    rs.update();
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_GE(reset.count(), 1);
+
+    // a grid edit writes the row without moving the screen's cursor
+    ASSERT_TRUE(model.setData(model.index(2, 1), QStringLiteral("cc")));
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Items WHERE Name='cc'")).toInt(), 1);
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("cc"));
+    EXPECT_FALSE(model.setData(model.index(2, 1), QStringLiteral("far too long a name")));
+    EXPECT_EQ(model.lastError().number(), ErrFieldTooSmall);
+}
+
+TEST_F(RecordsetTest, RequiredAndZeroLengthRulesAreKept)
+{
+    FieldDef code = FieldDef::text(QStringLiteral("Code"), 5);
+    code.required = true;
+    code.allowZeroLength = false;
+    TableDef t;
+    t.name = QStringLiteral("Strict");
+    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), code};
+    createTable(db, t);
+    Recordset rs = db.openRecordset(QStringLiteral("Strict"));
+    rs.addNew();
+    for (auto [value, number] : {std::pair<QVariant, long>{lh::Null(), ErrRequired}, {QString(""), ErrZeroLength}}) {
+        rs.setValue(QStringLiteral("Code"), value);
+        try {
+            rs.update();
+            ADD_FAILURE();
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), number);
+        }
+    }
+    rs.setValue(QStringLiteral("Code"), QStringLiteral("X"));
+    rs.update();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Strict")).toInt(), 1);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Values through the data layer: money, dates, flags, text, date literals,
+// parameters and transactions.
+
+#include "platform/db/db.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace lh::db;
+
+namespace {
+
+QDateTime naive(int y, int m, int d, int h = 0, int n = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, n, s), Qt::UTC);
+}
+
+class ValuesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = Connection::create(dir.path(QStringLiteral("v.db")));
+        TableDef t;
+        t.name = QStringLiteral("Bills");
+        t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("PARID"), 25),
+                    FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, QStringLiteral("0")),
+                    FieldDef::of(QStringLiteral("EffectiveDate"), FieldType::Date),
+                    FieldDef::of(QStringLiteral("Paid"), FieldType::Boolean, QStringLiteral("0")),
+                    FieldDef::of(QStringLiteral("Notes"), FieldType::Memo)};
+        createTable(db, t);
+    }
+    lh::test::ScratchDir dir;
+    Connection db;
+};
+
+TEST_F(ValuesTest, MoneyIsExactAfterTheRoundTrip)
+{
+    const auto tenth = lh::Currency::fromUnits(1000), fifth = lh::Currency::fromUnits(2000);
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)"), {QVariant::fromValue(tenth)});
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)"), {QVariant::fromValue(fifth)});
+    // read back one by one: Currency, and their sum is exactly 0.30
+    lh::Currency total;
+    Recordset rs = db.openRecordset(QStringLiteral("Bills"));
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant v = rs.value(QStringLiteral("tax amount"));
+        ASSERT_EQ(v.typeId(), qMetaTypeId<lh::Currency>());
+        total += v.value<lh::Currency>();
+    }
+    EXPECT_EQ(total, lh::Currency::fromUnits(3000));
+    // a sum the engine computes in REAL is rounded to four places when read as money
+    const double sum = db.value(QStringLiteral("SELECT Sum([Tax Amount]) FROM Bills")).toDouble();
+    EXPECT_EQ(lh::Currency::fromStored(sum), lh::Currency::fromUnits(3000));
+    // a money column holds a value with more places rounded to four on read
+    db.execute(QStringLiteral("UPDATE Bills SET [Tax Amount]=12.345678 WHERE ID=1"));
+    rs.requery();
+    EXPECT_EQ(rs.value(QStringLiteral("Tax Amount")).value<lh::Currency>(), lh::Currency::fromUnits(123457));
+}
+
+TEST_F(ValuesTest, DatesAreStoredAsSortableTextAndReadAsNaiveDateTimes)
+{
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', ?)"), {QDate(2006, 3, 5)});
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('B', ?)"), {naive(2006, 3, 5, 16, 5, 9)});
+    EXPECT_EQ(db.value(QStringLiteral("SELECT EffectiveDate FROM Bills WHERE PARID='A'")), QVariant(naive(2006, 3, 5)));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT typeof(EffectiveDate) || ':' || EffectiveDate FROM Bills WHERE PARID='B'")).toString(),
+              QStringLiteral("text:2006-03-05 16:05:09"));
+    Recordset rs = db.openRecordset(QStringLiteral("Select * From Bills Where PARID='B'"));
+    const QDateTime dt = rs.value(QStringLiteral("EffectiveDate")).toDateTime();
+    EXPECT_EQ(dt, naive(2006, 3, 5, 16, 5, 9));
+    EXPECT_EQ(dt.timeSpec(), Qt::UTC);
+    // text order is time order: the date alone sorts before the same day's afternoon
+    EXPECT_EQ(db.value(QStringLiteral("SELECT PARID FROM Bills ORDER BY EffectiveDate DESC")).toString(), QStringLiteral("B"));
+}
+
+TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
+{
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, Paid) VALUES ('o''brien', ?)"), {true});
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('Smith')"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Paid FROM Bills WHERE PARID='O''BRIEN'")), QVariant(true));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE Paid=True")).toInt(), 1);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT typeof(Paid) || Paid FROM Bills WHERE PARID='smith'")).toString(), QStringLiteral("integer0"));
+    // column names too: ParID, PARID and Parid are one column
+    EXPECT_EQ(db.value(QStringLiteral("SELECT parid FROM Bills WHERE Parid=?"), {QStringLiteral("SMITH")}).toString(), QStringLiteral("Smith"));
+    EXPECT_TRUE(lh::IsNull(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE PARID='Smith'"))));
+}
+
+TEST_F(ValuesTest, DateLiteralsOutsideQuotedTextBecomeStoredText)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Where D>=#03/05/2006#", "Where D>='2006-03-05 00:00:00'"},
+        {"Where D=#3/5/2006 4:05:09 PM#", "Where D='2006-03-05 16:05:09'"},
+        {"Where D=#12/31/1999 12:00:00 AM# Or D=#1/1/2000 12:30:00 PM#",
+         "Where D='1999-12-31 00:00:00' Or D='2000-01-01 12:30:00'"},
+        {"Where N='#03/05/2006#'", "Where N='#03/05/2006#'"},                   // inside a text
+        {"Where [Odd #1/2/2003# Name]=1", "Where [Odd #1/2/2003# Name]=1"},     // inside a bracketed name
+        {"Where N='it''s #1/2/2003#' And D<#1/2/2003#", "Where N='it''s #1/2/2003#' And D<'2003-01-02 00:00:00'"},
+        {"Select 1 -- #1/2/2003#", "Select 1 -- #1/2/2003#"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(convertDateLiterals(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    try {
+        convertDateLiterals(QStringLiteral("Where D=#13/45/2006#"));
+        ADD_FAILURE() << "no error for a date that does not exist";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrSyntax);
+    }
+    // and through the engine
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', #03/05/2006#)"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE EffectiveDate Between #3/1/2006# And #3/5/2006#")).toInt(), 1);
+}
+
+TEST_F(ValuesTest, ParametersAreStoredAsTextNeverRunAsSql)
+{
+    const QString evil = QStringLiteral("'; DROP TABLE Bills; --");
+    const qint64 id = db.insert(QStringLiteral("INSERT INTO Bills (PARID, Notes) VALUES (?, ?)"), {evil, evil});
+    EXPECT_TRUE(tableExists(db, QStringLiteral("Bills")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE ID=?"), {id}).toString(), evil);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE PARID=?"), {evil}).toInt(), 1);
+}
+
+TEST_F(ValuesTest, NewIdentifiersComeFromThisConnectionsInsert)
+{
+    const qint64 a = db.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('A')"));
+    Connection other = Connection::open(db.path());
+    const qint64 b = other.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('B')"));
+    EXPECT_EQ(db.lastInsertId(), a);
+    EXPECT_EQ(b, a + 1);
+    // a deleted identifier is never handed out again
+    db.execute(QStringLiteral("DELETE FROM Bills WHERE ID=?"), {b});
+    EXPECT_EQ(db.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('C')")), b + 1);
+}
+
+TEST_F(ValuesTest, TransactionFailingOnItsThirdStatementLeavesNothing)
+{
+    try {
+        Transaction tx(db);
+        db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('one')"));
+        db.execute(QStringLiteral("UPDATE Bills SET Paid=1"));
+        db.execute(QStringLiteral("INSERT INTO NoSuchTable (X) VALUES (1)"));
+        tx.commit();
+        ADD_FAILURE() << "the third statement did not fail";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrTableNotFound);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills")).toInt(), 0);
+
+    // a nested transaction is a savepoint: its rollback keeps the outer work
+    {
+        Transaction outer(db);
+        db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('kept')"));
+        {
+            Transaction inner(db);
+            db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('dropped')"));
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(db.value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(ValuesTest, EngineErrorsCarryTheNumbersCallersBranchOn)
+{
+    struct Case {
+        const char* sql;
+        long number;
+    } cases[] = {
+        {"SELECT * FROM Nowhere", ErrTableNotFound},
+        {"SELECT Nowt FROM Bills", ErrTooFewParameters},
+        {"SELECT FROM WHERE", ErrSyntax},
+        {"SELECT ID FROM Bills a, Bills b", ErrAmbiguousField},
+        {"INSERT INTO Bills (ID) VALUES (1), (1)", ErrDuplicateKey},
+    };
+    for (const Case& c : cases) {
+        try {
+            db.execute(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << c.sql;
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), c.number) << c.sql << ": " << e.description().toStdString();
+            EXPECT_FALSE(e.source().isEmpty());
+        }
+    }
+}
+
+TEST(OpenTest, RefusesWhatCannotBeOpened)
+{
+    lh::test::ScratchDir dir;
+    auto expectError = [](long number, auto fn) {
+        try {
+            fn();
+            ADD_FAILURE() << "no error " << number;
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), number) << e.description().toStdString();
+        }
+    };
+    expectError(ErrFileNotFound, [&] { Connection::open(dir.path(QStringLiteral("missing.db"))); });
+    const QString junk = dir.write(QStringLiteral("junk.db"), QByteArray(4096, 'x'));
+    expectError(ErrUnrecognizedFormat, [&] { Connection::open(junk); });
+    const QString ro = dir.path(QStringLiteral("ro.db"));
+    Connection::create(ro).close();
+    QFile::setPermissions(ro, QFile::ReadOwner);
+    if (::geteuid() != 0) // root may write anyway
+        expectError(ErrCannotOpen, [&] { Connection::open(ro); });
+    OpenOptions readOnly;
+    readOnly.readOnly = true;
+    EXPECT_TRUE(Connection::open(ro, readOnly).isOpen());
+    expectError(ErrDatabaseExists, [&] { Connection::create(ro); });
+    expectError(ErrInvalidPath, [&] { Connection::create(dir.path(QStringLiteral("no/such/folder/x.db"))); });
+}
+
+} // namespace
