@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lh {
@@ -291,15 +292,12 @@ QString renderSection(const NumSection& sec, Dec x, bool minus)
         roundDec(x, sec.fracCount);
     }
     // Whole digits, grouped.
-    char whole[64];
-    int wn = 0;
+    std::string whole;
     for (int i = 0; i < x.point; ++i)
-        whole[wn++] = i < x.n ? x.d[i] : '0';
-    while (wn < sec.minInt && wn < 60) {
-        std::memmove(whole + 1, whole, size_t(wn));
-        whole[0] = '0';
-        ++wn;
-    }
+        whole.push_back(i < x.n ? x.d[i] : '0');
+    if (int(whole.size()) < sec.minInt)
+        whole.insert(0, size_t(sec.minInt) - whole.size(), '0');
+    const int wn = int(whole.size());
     // The whole digits fill the integer placeholders from the right; the
     // first placeholder takes every digit beyond their count.
     auto putWholeDigit = [&](int pos) {
