@@ -158,8 +158,9 @@ TEST_F(ChooseImport, FailuresAreReportedAndTheLauncherCarriesOn)
         EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.inMessage))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("Sub 'btnImport_Click' of Form 'frmChooseImport'")));
         EXPECT_TRUE(box.title.endsWith(QStringLiteral("] Program Error"))) << box.title.toStdString();
-        if (c.row > 0) // refused names never reach a program
+        if (c.row > 0) { // refused names never reach a program
             EXPECT_FALSE(QFile::exists(dir.path("record.json")));
+        }
         EXPECT_TRUE(f.isVisible());
     }
     EXPECT_EQ(refresh.count(), 0);
