@@ -130,13 +130,7 @@ void BfForms::GetFormPos(QWidget* Frm)
 
 void BfForms::CenterForm(QWidget* Frm) { tv::CenterForm(Frm); }
 
-void BfForms::CenterObject(QWidget* obj)
-{
-    if (!obj || obj->isWindow() || !obj->parentWidget())
-        return;
-    const QWidget* p = obj->parentWidget();
-    obj->move(p->width() / 2 - obj->width() / 2, p->height() / 2 - obj->height() / 2);
-}
+void BfForms::CenterObject(QWidget* obj) { tv::CenterInParent(obj); }
 
 void BfForms::CenterObjHorz(QWidget* Frm, QWidget* ctl)
 {

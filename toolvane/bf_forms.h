@@ -40,7 +40,7 @@ public:
     void GetFormPos(QWidget* Frm = nullptr);
 
     void CenterForm(QWidget* Frm);
-    // Centres the control in its parent.
+    // Centres the control in its parent (a window parent by its outer size).
     void CenterObject(QWidget* obj);
     // Centre the control horizontally / vertically on the form's outer size.
     void CenterObjHorz(QWidget* Frm, QWidget* ctl);

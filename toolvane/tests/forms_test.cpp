@@ -509,3 +509,37 @@ TEST(FormsVersion, VersionLinesNameTheBuildTimeAndDay)
     EXPECT_EQ(tv::BfForms::versionLines(dir.path("missing"), QDateTime()).mid(1),
               QStringList({"", "Not yet Compiled"}));
 }
+
+TEST_F(FormsTest, ColoursOnTopAndVersionLabel)
+{
+    QWidget form;
+    form.setObjectName("frmAbout");
+    form.resize(300, 200);
+    auto* edit = new QLineEdit(&form);
+    auto* bar = new QStatusBar(&form);
+    bar->setGeometry(0, 180, 300, 20);
+    form.setGeometry(50, 60, 300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    bf.Highlight(edit);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+    bf.White(edit);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QApplication::palette(edit).color(QPalette::Base));
+
+    bf.AlwaysOnTop(&form, true);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.geometry(), QRect(50, 60, 300, 200));
+    bf.AlwaysOnTop(&form, false);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form.isVisible());
+
+    bf.DisplayVersion(10, QString(), &form);
+    auto* label = form.findChild<QLabel*>("lblVersionInfo");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().split('\n').size(), 3);
+    EXPECT_TRUE(label->text().startsWith("Version "));
+    EXPECT_EQ(label->x(), 13);
+    EXPECT_EQ(label->geometry().bottom(), 200 - 20 - 1); // just above the status bar
+}
