@@ -1,6 +1,6 @@
 #pragma once
 // Helpers private to the field editors: the whole-number reading of a text,
-// the file dialog, the error report and the browse button's watcher.
+// the error report and the browse button's watcher.
 
 #include <QObject>
 #include <QString>
@@ -13,11 +13,6 @@ namespace gw::editors {
 // The text's leading number (Val) as a 32-bit whole number, halves to the
 // even neighbour; error 6 (Overflow) when it does not fit.
 int wholeNumber(const QString& text);
-
-// The file-open dialog: the chosen full path, or the empty text when
-// cancelled. The filter is in description|pattern pairs.
-QString chooseFile(const QString& fileName, const QString& initDir, const QString& title,
-                   const QString& filter);
 
 // Reports the exception being handled (call from a catch block) through the
 // library's error report under the location text. Never throws.

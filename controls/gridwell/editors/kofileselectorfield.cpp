@@ -1,6 +1,8 @@
 #include "controls/gridwell/editors/kofileselectorfield.h"
 
 #include "controls/gridwell/editors/editorsupport.h"
+#include "controls/gridwell/gridwelllib.h"
+#include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
 
 #include <QDir>
@@ -101,7 +103,7 @@ void koFileSelectorField::browse()
         if (fi.isFile() && fi.dir().exists())
             start = fi.absolutePath();
     }
-    const QString chosen = gw::editors::chooseFile(name, start, title_, filter_);
+    const QString chosen = gw::bf().ChooseFile(name, start, title_, filter_, false);
     if (!chosen.isEmpty())
         setValue(chosen);
 }

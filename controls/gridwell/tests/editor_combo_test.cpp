@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 void fill(koComboField& ed, const QList<std::pair<QString, QString>>& items)

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // Waits for the next memo window, lets `act` work in it and closes it with

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <limits>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // A window with a box before and after the editor, shown and active, so

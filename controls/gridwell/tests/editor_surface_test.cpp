@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 struct Kind {
