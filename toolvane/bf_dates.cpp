@@ -262,11 +262,7 @@ QString BfDates::PT_CreateTimeStamp(const QDateTime& TimeStamp, double sTimeSlic
     // One reading of the clock gives both the seconds and their fraction.
     const QDateTime now = lh::Now();
     QDateTime stamp = isNoDate(TimeStamp, QDate(100, 1, 1)) ? now : TimeStamp;
-    double f;
-    if (sTimeSlice == -1000)
-        f = (isNoDate(TimeStamp, QDate(100, 1, 1)) ? now : stamp).time().msec() / 1000.0;
-    else
-        f = sTimeSlice - std::trunc(sTimeSlice);
+    const double f = sTimeSlice == -1000 ? now.time().msec() / 1000.0 : sTimeSlice - std::trunc(sTimeSlice);
     stamp = wholeSeconds(stamp);
 
     const int open = Fmt.indexOf(QLatin1Char('{'));

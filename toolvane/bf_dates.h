@@ -69,8 +69,9 @@ public:
     // "1h 30m" -> 5400, "2d" -> 172800, "90" -> 90; overflow (6) beyond 32 bits.
     qint32 TextToSeconds(const QString& txt) const;
 
-    // Precise time stamps. TimeStamp NoDate() and sTimeSlice -1000 take both
-    // the seconds and the fraction from one reading of the clock.
+    // Precise time stamps. TimeStamp NoDate() is now and sTimeSlice -1000 the
+    // fraction of the current second; both come from one reading of the
+    // clock. Only the fraction of sTimeSlice counts.
     QString PT_CreateTimeStamp(const QDateTime& TimeStamp = NoDate(), double sTimeSlice = -1000,
                                const QString& Fmt = DefaultStampFormat()) const;
     PreciseTimeDT PT_NormalTime(const QString& PTime) const;

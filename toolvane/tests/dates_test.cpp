@@ -165,6 +165,8 @@ TEST(Dates, PreciseTimeStamps)
     // Seconds and fraction from one clock reading.
     EXPECT_EQ(bf.PT_CreateTimeStamp(), "12/11/2026 04:25:38.46AM");
     EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 11, 16, 5, 7), 0.5), "12/11/2026 04:05:07.50PM");
+    EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 11, 16, 5, 7)), "12/11/2026 04:05:07.46PM");
+    EXPECT_EQ(bf.PT_CreateTimeStamp(BfDates::NoDate(), 0.125), "12/11/2026 04:25:38.13AM");
     EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 11, 16, 5, 7), 12.004), "12/11/2026 04:05:07.00PM");
     // A fraction that rounds up to a whole second moves the stamp, across midnight too.
     EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 11, 16, 5, 7), 0.996), "12/11/2026 04:05:08.00PM");
