@@ -15,6 +15,7 @@
 // Null, and a comparison with Null is false.
 
 #include "toolvane/bf_core.h"
+#include "platform/runtime/currency.h"
 #include "platform/runtime/error.h"
 
 #include <QString>
@@ -99,6 +100,10 @@ public:
     T IncB(T& Value, S Step = 1) const { INC(Value, Step); return Value; }
     template <detail::Number T, detail::Number S = int>
     T DecB(T& Value, S Step = 1) const { Dec(Value, Step); return Value; }
+
+    // Money counters: overflow (error 6) when the total leaves the range.
+    void INC(lh::Currency& Value, lh::Currency Step = lh::Currency::fromUnits(lh::Currency::Scale)) const { Value = Value + Step; }
+    void Dec(lh::Currency& Value, lh::Currency Step = lh::Currency::fromUnits(lh::Currency::Scale)) const { Value = Value - Step; }
 
     // ---- smaller and larger: ties give the first argument ----
     QVariant MinVal(const QVariant& Val1, const QVariant& Val2) const;

@@ -111,6 +111,14 @@ TEST(NumbersCounters, VariantRules)
     bf.INC(money, 2);
     EXPECT_EQ(money.value<lh::Currency>().units(), 32345);
 
+    lh::Currency total = lh::Currency::fromUnits(25000);
+    bf.INC(total);
+    bf.INC(total, lh::Currency::fromUnits(1));
+    EXPECT_EQ(total.units(), 35001);
+    lh::Currency top2 = lh::Currency::max();
+    EXPECT_EQ(errorOf([&] { bf.INC(top2, lh::Currency::fromUnits(1)); }), 6);
+    EXPECT_EQ(top2, lh::Currency::max());
+
     QVariant sum = 10;
     tv::AddToVariant(sum, 5);
     tv::SubtractFromVariant(sum, 3);
