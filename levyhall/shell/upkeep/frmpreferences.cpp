@@ -1,0 +1,349 @@
+#include "levyhall/shell/upkeep/frmpreferences.h"
+
+#include "levyhall/shell/upkeep/datalayer_p.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/variant.h"
+#include "platform/settings/settings.h"
+#include "toolvane/brennafunctions.h"
+#include "toolvane/formsutil.h"
+#include "toolvane/formstate.h"
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace upkeep {
+
+namespace {
+
+const QString kSection = QStringLiteral("Settings");
+
+bool truth(const QVariant& v)
+{
+    if (!v.isValid() || lh::IsNull(v))
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        return ok && d != 0;
+    }
+    return v.toBool();
+}
+
+QString text(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? QString() : v.toString(); }
+
+// An emptied (or unreadable) box stores its default; otherwise the number,
+// kept at or above `minimum`.
+int number(const QString& s, int fallback, int minimum)
+{
+    bool ok = false;
+    const qlonglong n = s.trimmed().toLongLong(&ok);
+    if (!ok)
+        return fallback;
+    return int(std::clamp<qlonglong>(n, minimum, 2147483647LL));
+}
+
+} // namespace
+
+QString preferencesApp() { return QStringLiteral("Levyhall"); }
+
+PreferenceValues loadPreferenceValues(lh::db::Connection& db)
+{
+    PreferenceValues v;
+    const QString app = preferencesApp();
+    auto setting = [&](const char* key, const QString& def = QString()) {
+        return lh::GetSetting(app, kSection, QString::fromLatin1(key), def);
+    };
+    v.tcTitle = setting("tcTitle");
+    v.tcAddr1 = setting("tcAddr1");
+    v.tcAddr2 = setting("tcAddr2");
+    v.tcHours1 = setting("tcHours1");
+    v.tcHours2 = setting("tcHours2");
+    v.tcPhone = setting("tcPhone");
+    v.DefaultDistrict = setting("DefaultDistrict", QStringLiteral("99"));
+    v.BankName = setting("BankName");
+    v.BankAccount = setting("BankAccount");
+    v.BackupPath = text(data::GetPreference(QStringLiteral("BackupPath"), QString(), db));
+    v.ReportPath = text(data::GetPreference(QStringLiteral("ReportPath"), QString(), db));
+    v.KeepBackupCopiesForDays = text(data::GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QStringLiteral("7"), db));
+    v.Backuphours = text(data::GetPreference(QStringLiteral("Backuphours"), QStringLiteral("12"), db));
+    v.SilentDBUpdate = truth(data::GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
+    v.SilentReportUpdate = truth(data::GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
+    return v;
+}
+
+void savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
+{
+    const QString app = preferencesApp();
+    auto save = [&](const char* key, const QString& value) { lh::SaveSetting(app, kSection, QString::fromLatin1(key), value); };
+    save("DefaultDistrict", QString::number(number(v.DefaultDistrict, 99, 0)));
+    save("BankName", v.BankName);
+    save("BankAccount", v.BankAccount);
+    save("tcTitle", v.tcTitle);
+    save("tcAddr1", v.tcAddr1);
+    save("tcAddr2", v.tcAddr2);
+    save("tcHours1", v.tcHours1);
+    save("tcHours2", v.tcHours2);
+    save("tcPhone", v.tcPhone);
+    data::SetPreference(QStringLiteral("SilentDBUpdate"), v.SilentDBUpdate, db);
+    data::SetPreference(QStringLiteral("SilentReportUpdate"), v.SilentReportUpdate, db);
+    data::SetPreference(QStringLiteral("BackupPath"), v.BackupPath, db);
+    data::SetPreference(QStringLiteral("ReportPath"), v.ReportPath, db);
+    data::SetPreference(QStringLiteral("KeepBackupCopiesForDays"), number(v.KeepBackupCopiesForDays, 7, 1), db);
+    data::SetPreference(QStringLiteral("BackUpHours"), number(v.Backuphours, 12, 0), db);
+}
+
+} // namespace upkeep
+
+namespace {
+
+QLineEdit* lineEdit(QWidget* parent, const QString& name, int index = -1)
+{
+    auto* e = new QLineEdit(parent);
+    if (index >= 0)
+        tv::setControlIndex(e, name, index);
+    else
+        e->setObjectName(name);
+    return e;
+}
+
+QWidget* withSuffix(QWidget* box, const QString& suffix)
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(box);
+    h->addWidget(new QLabel(suffix, w));
+    h->addStretch();
+    return w;
+}
+
+} // namespace
+
+frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialog(parent), db_(db)
+{
+    setObjectName(QStringLiteral("frmPreferences"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setModal(true);
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+
+    // Tab 0: the tax collector, printed on the bills.
+    auto* tab0 = new QWidget;
+    auto* f0 = new QFormLayout(tab0);
+    txtTitle = lineEdit(tab0, QStringLiteral("txtTitle"));
+    for (int i = 0; i < 2; ++i)
+        txtAddress << lineEdit(tab0, QStringLiteral("txtAddress"), i);
+    for (int i = 0; i < 2; ++i)
+        txtHours << lineEdit(tab0, QStringLiteral("txtHours"), i);
+    txtPhone = lineEdit(tab0, QStringLiteral("txtPhone"));
+    txtNum << lineEdit(tab0, QStringLiteral("txtNum"), 0);
+    txtNum[0]->setValidator(new QIntValidator(0, 9999, txtNum[0]));
+    txtNum[0]->setMaximumWidth(80);
+    f0->addRow(QStringLiteral("Title"), txtTitle);
+    f0->addRow(QStringLiteral("Address 1"), txtAddress[0]);
+    f0->addRow(QStringLiteral("Address 2"), txtAddress[1]);
+    f0->addRow(QStringLiteral("Hours"), txtHours[0]);
+    f0->addRow(QStringLiteral("Hours"), txtHours[1]);
+    f0->addRow(QStringLiteral("Phone / Fax"), txtPhone);
+    f0->addRow(QStringLiteral("Default District"), withSuffix(txtNum[0], QString()));
+    SSTab1->addTab(tab0, QStringLiteral("Tax Collector Information"));
+
+    // Tab 1: the bank, printed on deposit slips.
+    auto* tab1 = new QWidget;
+    auto* f1 = new QFormLayout(tab1);
+    txtBankName = lineEdit(tab1, QStringLiteral("txtBankName"));
+    txtBankAccount = lineEdit(tab1, QStringLiteral("txtBankAccount"));
+    f1->addRow(QStringLiteral("Bank Name"), txtBankName);
+    f1->addRow(QStringLiteral("Bank Account"), txtBankAccount);
+    SSTab1->addTab(tab1, QStringLiteral("Bank Information"));
+
+    // Tab 2: the database's own options.
+    auto* tab2 = new QWidget;
+    auto* f2 = new QFormLayout(tab2);
+    for (int i = 0; i < 2; ++i) {
+        txtPath << lineEdit(tab2, QStringLiteral("txtPath"), i);
+        auto* b = new QPushButton(QStringLiteral("..."), tab2);
+        tv::setControlIndex(b, QStringLiteral("btnBrowse"), i);
+        b->setAutoDefault(false);
+        b->setMaximumWidth(32);
+        btnBrowse << b;
+        connect(b, &QPushButton::clicked, this, [this, i] { browse(i); });
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(txtPath[i]);
+        h->addWidget(b);
+        f2->addRow(i == 0 ? QStringLiteral("Backup Path") : QStringLiteral("Report Path"), row);
+    }
+    txtDays = lineEdit(tab2, QStringLiteral("txtDays"));
+    txtDays->setValidator(new QIntValidator(1, 99999, txtDays));
+    txtDays->setMaximumWidth(80);
+    txtBackUpHours = lineEdit(tab2, QStringLiteral("txtBackUpHours"));
+    txtBackUpHours->setValidator(new QIntValidator(0, 99999, txtBackUpHours));
+    txtBackUpHours->setMaximumWidth(80);
+    f2->addRow(QStringLiteral("Keep Backup copies for"), withSuffix(txtDays, QStringLiteral("Days")));
+    f2->addRow(QStringLiteral("Only Backup Every"), withSuffix(txtBackUpHours, QStringLiteral("Hours")));
+    chkSilentDBUpdates = new QCheckBox(QStringLiteral("Silent Database Updates"), tab2);
+    chkSilentDBUpdates->setObjectName(QStringLiteral("chkSilentDBUpdates"));
+    chkSilentReportUpdate = new QCheckBox(QStringLiteral("Silent Report Updates"), tab2);
+    chkSilentReportUpdate->setObjectName(QStringLiteral("chkSilentReportUpdate"));
+    f2->addRow(chkSilentDBUpdates);
+    f2->addRow(chkSilentReportUpdate);
+    SSTab1->addTab(tab2, QStringLiteral("Database && Program Options"));
+
+    btnAccept = new QPushButton(QStringLiteral("Accept"), this);
+    btnAccept->setObjectName(QStringLiteral("btnAccept"));
+    btnAccept->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnAccept);
+    buttons->addWidget(btnCancel);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(SSTab1);
+    v->addLayout(buttons);
+
+    connect(btnAccept, &QPushButton::clicked, this, &frmPreferences::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &frmPreferences::reject);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmPreferences::tabChosen);
+
+    // Boxes of the first two tabs turn yellow while they have the focus.
+    for (QLineEdit* e : {txtTitle, txtAddress[0], txtAddress[1], txtHours[0], txtHours[1], txtPhone, txtNum[0], txtBankName,
+                         txtBankAccount})
+        e->installEventFilter(this);
+
+    tv::DisableCloseButton(this);
+    try {
+        fill(upkeep::loadPreferenceValues(db_));
+    } catch (const lh::Error& e) {
+        BrennaFunctions bf;
+        bf.DisplayError(e, QStringLiteral("frmPreferences.Form_Load"));
+    }
+}
+
+void frmPreferences::fill(const upkeep::PreferenceValues& v)
+{
+    txtTitle->setText(v.tcTitle);
+    txtAddress[0]->setText(v.tcAddr1);
+    txtAddress[1]->setText(v.tcAddr2);
+    txtHours[0]->setText(v.tcHours1);
+    txtHours[1]->setText(v.tcHours2);
+    txtPhone->setText(v.tcPhone);
+    txtNum[0]->setText(v.DefaultDistrict);
+    txtBankName->setText(v.BankName);
+    txtBankAccount->setText(v.BankAccount);
+    txtPath[0]->setText(v.BackupPath);
+    txtPath[1]->setText(v.ReportPath);
+    txtDays->setText(v.KeepBackupCopiesForDays);
+    txtBackUpHours->setText(v.Backuphours);
+    chkSilentDBUpdates->setChecked(v.SilentDBUpdate);
+    chkSilentReportUpdate->setChecked(v.SilentReportUpdate);
+}
+
+upkeep::PreferenceValues frmPreferences::values() const
+{
+    upkeep::PreferenceValues v;
+    v.tcTitle = txtTitle->text();
+    v.tcAddr1 = txtAddress[0]->text();
+    v.tcAddr2 = txtAddress[1]->text();
+    v.tcHours1 = txtHours[0]->text();
+    v.tcHours2 = txtHours[1]->text();
+    v.tcPhone = txtPhone->text();
+    v.DefaultDistrict = txtNum[0]->text();
+    v.BankName = txtBankName->text();
+    v.BankAccount = txtBankAccount->text();
+    v.BackupPath = txtPath[0]->text();
+    v.ReportPath = txtPath[1]->text();
+    v.KeepBackupCopiesForDays = txtDays->text();
+    v.Backuphours = txtBackUpHours->text();
+    v.SilentDBUpdate = chkSilentDBUpdates->isChecked();
+    v.SilentReportUpdate = chkSilentReportUpdate->isChecked();
+    return v;
+}
+
+void frmPreferences::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    tv::GetTabs(upkeep::preferencesApp(), this);
+}
+
+void frmPreferences::rememberTab()
+{
+    try {
+        tv::SaveTabs(upkeep::preferencesApp(), this);
+    } catch (const lh::Error& e) {
+        BrennaFunctions bf;
+        bf.DisplayError(e, QStringLiteral("frmPreferences.SaveTabs"));
+    }
+}
+
+void frmPreferences::accept()
+{
+    try {
+        upkeep::savePreferenceValues(values(), db_);
+    } catch (const lh::Error& e) {
+        BrennaFunctions bf;
+        bf.DisplayError(e, QStringLiteral("frmPreferences.btnAccept_Click"));
+        return;
+    }
+    rememberTab();
+    QDialog::accept();
+}
+
+void frmPreferences::reject()
+{
+    rememberTab();
+    QDialog::reject();
+}
+
+void frmPreferences::browse(int index)
+{
+    BrennaFunctions bf;
+    const QString title = QStringLiteral("Select ") + (index == 0 ? QStringLiteral("Backup") : QStringLiteral("Report")) +
+                          QStringLiteral(" Path");
+    const QString folder = bf.BrowseForFolder(this, title, txtPath[index]->text());
+    if (!folder.isEmpty())
+        txtPath[index]->setText(folder);
+}
+
+void frmPreferences::tabChosen(int index)
+{
+    QWidget* first = index == 0 ? static_cast<QWidget*>(txtNum[0])
+                   : index == 1 ? static_cast<QWidget*>(txtBankName)
+                                : static_cast<QWidget*>(chkSilentDBUpdates);
+    first->setFocus();
+}
+
+bool frmPreferences::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (auto* e = qobject_cast<QLineEdit*>(watched)) {
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, event->type() == QEvent::FocusIn ? QColor(0xFF, 0xFF, 0x00) : QColor(0xFF, 0xFF, 0xFF));
+            e->setPalette(p);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ShowPreferences(lh::db::Connection& db, QWidget* parent)
+{
+    frmPreferences dlg(db, parent);
+    dlg.exec();
+}

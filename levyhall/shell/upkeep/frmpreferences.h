@@ -1,0 +1,88 @@
+#pragma once
+// frmPreferences: the Preferences dialog. Tab 0 holds the tax collector's
+// details, tab 1 the bank, both in the per-user settings (section
+// "Settings"); tab 2 the backup and update options, in the database's
+// Preferences table, shared by every workstation.
+//
+// What the dialog reads and writes is PreferenceValues, loaded and saved
+// apart from the window.
+
+#include "levyhall/shell/upkeep/upkeep.h"
+
+#include <QDialog>
+#include <QList>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace upkeep {
+
+struct PreferenceValues {
+    // settings store, section "Settings"
+    QString tcTitle, tcAddr1, tcAddr2, tcHours1, tcHours2, tcPhone;
+    QString DefaultDistrict = QStringLiteral("99");
+    QString BankName, BankAccount;
+    // Preferences table
+    QString BackupPath, ReportPath;
+    QString KeepBackupCopiesForDays = QStringLiteral("7");
+    QString Backuphours = QStringLiteral("12");
+    bool SilentDBUpdate = false;
+    bool SilentReportUpdate = false;
+};
+
+// The application title the dialog's settings live under.
+QString preferencesApp();
+
+PreferenceValues loadPreferenceValues(lh::db::Connection& db);
+// Saves in the dialog's order: the settings, then the preferences. An empty
+// number stores its default; days below 1 store 1, hours below 0 store 0.
+void savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db);
+
+} // namespace upkeep
+
+class frmPreferences : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmPreferences(lh::db::Connection& db, QWidget* parent = nullptr);
+
+    // The controls, named as the form names them (arrays carry "index").
+    QTabWidget* SSTab1 = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    QList<QLineEdit*> txtAddress; // 0, 1
+    QList<QLineEdit*> txtHours;   // 0, 1
+    QLineEdit* txtPhone = nullptr;
+    QList<QLineEdit*> txtNum;     // 0: default district
+    QLineEdit* txtBankName = nullptr;
+    QLineEdit* txtBankAccount = nullptr;
+    QList<QLineEdit*> txtPath;    // 0 backup, 1 report
+    QList<QPushButton*> btnBrowse;
+    QLineEdit* txtDays = nullptr;
+    QLineEdit* txtBackUpHours = nullptr;
+    QCheckBox* chkSilentDBUpdates = nullptr;
+    QCheckBox* chkSilentReportUpdate = nullptr;
+    QPushButton* btnAccept = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    // What the controls hold now.
+    upkeep::PreferenceValues values() const;
+
+public slots:
+    // Accept saves and closes; Cancel (and Escape) only remembers the tab.
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void browse(int index);
+    void tabChosen(int index);
+
+private:
+    void fill(const upkeep::PreferenceValues& v);
+    void rememberTab();
+    lh::db::Connection db_;
+};

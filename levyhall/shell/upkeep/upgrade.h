@@ -1,0 +1,26 @@
+#pragma once
+// The in-code upgrade: interim bills and receipt counters.
+//
+// UpgradeDatabase is declared in upkeep.h. Each step tests before it
+// changes anything, so an up-to-date database is left as it is.
+//
+//   AssessedValues.Notes (Memo), AssessedValues.InterimID (Long)
+//   table InterimBills with index IX_PARID on PARID; its text columns allow
+//     zero-length values; InterimBills.Source Text(255), FiscalSubYear Text(2)
+//   TaxGroups.ReceiptCounterID (Long)
+//   table ReceiptCounters (alert "Database Update Alert" when it is created)
+//   one counter per tax group, named as the group and starting at the
+//     group's NextStampNumber (1 when that is empty), the first time the
+//     counter table is empty: all groups in one transaction
+
+#include "levyhall/shell/upkeep/upkeep.h"
+
+#include "platform/db/definitions.h"
+
+namespace upkeep {
+
+// The two tables as the upgrade creates them.
+lh::db::TableDef interimBillsTable();
+lh::db::TableDef receiptCountersTable();
+
+} // namespace upkeep
