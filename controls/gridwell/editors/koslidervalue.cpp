@@ -70,7 +70,16 @@ void koSliderValue::setIntValue(int v)
     try {
         value_ = v;
         slider1_->setValue(v);
-        txtNum_->setText(QString::number(v));
+        const int pos = slider1_->value();
+        if (pos != v) {
+            // The slider keeps to its range: box and value follow where it
+            // stands, and the host hears of the value it really has.
+            value_ = pos;
+            txtNum_->setText(QString::number(pos));
+            emit Change();
+        } else {
+            txtNum_->setText(QString::number(v));
+        }
         markChanged("Value");
     } catch (...) {
         report("Property", "Value");

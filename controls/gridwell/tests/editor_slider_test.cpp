@@ -49,6 +49,15 @@ TEST(SliderEditor, ValueMovesSliderAndBoxAndRaisesChange)
     EXPECT_EQ(ed.Value(), "25");
     EXPECT_EQ(change.count(), 1);
 
+    // Beyond the range the slider stops at its end, and so do box and value.
+    ed.setIntValue(100);
+    change.clear();
+    ed.setIntValue(150);
+    EXPECT_EQ(ed.slider()->value(), 100);
+    EXPECT_EQ(ed.numberBox()->text(), "100");
+    EXPECT_EQ(ed.IntValue(), 100);
+    EXPECT_GE(change.count(), 1);
+
     // From the field as text: the leading number, halves to even.
     ed.setValue(QStringLiteral("12.5 units"));
     EXPECT_EQ(ed.IntValue(), 12);
