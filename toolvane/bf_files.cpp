@@ -34,12 +34,29 @@ FileOpener& fileOpener()
     return opener;
 }
 
-// Programs and launchers are never "opened" by ViewFile.
+// Programs and launchers are never "opened" by ViewFile: a file with the
+// execute right that holds a program (machine code or a "#!" script), and
+// files that desktops or a Windows layer would run by their extension.
+// (Documents on a mounted Windows share often carry the execute right too;
+// they still open.)
 bool isProgram(const QFileInfo& fi)
 {
     if (fi.isDir())
         return false;
-    return fi.isExecutable() || fi.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+    static const QStringList runnable = {QStringLiteral("desktop"), QStringLiteral("exe"), QStringLiteral("com"),
+                                         QStringLiteral("bat"),     QStringLiteral("cmd"), QStringLiteral("msi"),
+                                         QStringLiteral("scr"),     QStringLiteral("pif"), QStringLiteral("vbs"),
+                                         QStringLiteral("ps1"),     QStringLiteral("jar"), QStringLiteral("appimage"),
+                                         QStringLiteral("sh"),      QStringLiteral("run")};
+    if (runnable.contains(fi.suffix(), Qt::CaseInsensitive))
+        return true;
+    if (!fi.isExecutable())
+        return false;
+    QFile f(fi.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = f.read(4);
+    return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
 }
 
 // Errors that mean the medium or the network share is not there right now.

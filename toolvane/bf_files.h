@@ -72,8 +72,9 @@ public:
     QVariant GetSystemPath() const;
     // Opens a document (or a folder) through the desktop's file handler.
     // Shows "File:" + name + CR + "Does not exist!" when there is no such
-    // file or folder; refuses programs and launchers (executable files,
-    // ".desktop" files) with a message rather than running them.
+    // file or folder; refuses programs and launchers (executable programs
+    // and scripts, ".desktop", ".exe" and the like) with a message rather
+    // than running them.
     void ViewFile(const QString& File_Name) const;
     // The network form of a path. Shares are mounted into the file tree
     // here, so a path is already the form every workstation uses: it comes

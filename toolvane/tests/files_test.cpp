@@ -151,9 +151,19 @@ TEST_F(ViewFileTest, MissingFilesAndProgramsAreNotOpened)
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     bf.ViewFile(script);
     bf.ViewFile(dir.write("app.desktop", "[Desktop Entry]\nExec=touch pwned\n"));
+    bf.ViewFile(dir.write("setup.EXE", "MZ"));
+    const QString program = dir.path("tool");
+    QFile::copy(lh::test::binDir() + "/tv_argecho", program);
+    bf.ViewFile(program);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(prompter.asked.size(), 3);
+    EXPECT_EQ(prompter.asked.size(), 5);
     EXPECT_EQ(prompter.asked[2].style, lh::vbCritical);
+
+    // A document that carries the execute right (as on a mounted share) opens.
+    const QString pdf = dir.write("Bill.pdf", "%PDF-1.4\n");
+    QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bf.ViewFile(pdf);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
 }
 
 TEST(FilesProcesses, ArgumentsReachTheProgramLiterally)
