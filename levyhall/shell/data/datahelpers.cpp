@@ -1,0 +1,361 @@
+#include "levyhall/shell/data/datahelpers.h"
+
+#include "platform/db/datasource.h"
+#include "platform/db/definitions.h"
+#include "platform/db/errors.h"
+#include "platform/db/values.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace {
+
+lh::db::Connection& programDb()
+{
+    static lh::db::Connection db;
+    return db;
+}
+
+// The leading number of a text (blanks skipped), as the runtime's Val reads it.
+double leadingNumber(const QString& text)
+{
+    QString t;
+    for (QChar c : text)
+        if (!c.isSpace())
+            t += c;
+    int i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
+        ++i;
+    while (i < t.size() && t.at(i).isDigit())
+        ++i;
+    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < t.size() && t.at(i).isDigit())
+            ++i;
+    }
+    if (i < t.size() && (t.at(i) == QLatin1Char('E') || t.at(i) == QLatin1Char('e'))) {
+        int j = i + 1;
+        if (j < t.size() && (t.at(j) == QLatin1Char('-') || t.at(j) == QLatin1Char('+')))
+            ++j;
+        if (j < t.size() && t.at(j).isDigit()) {
+            while (j < t.size() && t.at(j).isDigit())
+                ++j;
+            i = j;
+        }
+    }
+    bool ok = false;
+    const double d = t.left(i).toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+// A number as the runtime writes it: up to 15 significant digits, no
+// thousands separator, no trailing zeros ("12.5", "0.5", "1234").
+QString numberText(double d)
+{
+    if (d == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(d, 'g', 15);
+    if (s.contains(QLatin1Char('e'))) {
+        // large or small values: plain digits where they fit
+        if (std::fabs(d) < 1e15 && std::fabs(d) >= 1e-4)
+            s = QString::number(d, 'f', 10);
+        if (s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        s.replace(QLatin1Char('e'), QLatin1Char('E'));
+    }
+    return s;
+}
+
+QString generalDate(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QString timeText = t.toString(QStringLiteral("h:mm:ss AP"));
+    if (d == QDate(1899, 12, 30))
+        return timeText;
+    const QString dateText = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
+    return t == QTime(0, 0) ? dateText : dateText + QLatin1Char(' ') + timeText;
+}
+
+QString valueText(const QVariant& v)
+{
+    if (!v.isValid() || lh::IsNull(v))
+        return QString();
+    if (v.typeId() == qMetaTypeId<lh::Currency>())
+        return v.value<lh::Currency>().toString();
+    if (v.typeId() == QMetaType::QDateTime)
+        return generalDate(v.toDateTime());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.typeId() == QMetaType::Double)
+        return numberText(v.toDouble());
+    return v.toString();
+}
+
+QString itemText(const QVariant& v, lh::db::FieldType type)
+{
+    using lh::db::FieldType;
+    switch (type) {
+    case FieldType::Boolean:
+        return valueText(v) == QLatin1String("True") ? QStringLiteral("-1") : QStringLiteral("0");
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Date:
+        return valueText(v).trimmed();
+    case FieldType::Unknown:
+        // an expression: text stays text, everything else is a number
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().trimmed();
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+        [[fallthrough]];
+    default:
+        return numberText(leadingNumber(valueText(v))).trimmed();
+    }
+}
+
+void raiseNoDatabase()
+{
+    lh::MsgBox(QStringLiteral("GetSQLValue Error: No DB set!"), lh::vbCritical, QStringLiteral("GetSQLValue Error!"));
+}
+
+} // namespace
+
+lh::db::Connection& ProgramDatabase()
+{
+    return programDb();
+}
+
+void SetProgramDatabase(const lh::db::Connection& db)
+{
+    programDb() = db;
+}
+
+QString QuoteSQL(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QVariant SQLDate(const QVariant& value, const QString& delimiter)
+{
+    if (lh::IsNull(value) || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        return lh::Null();
+    if (!value.isValid())
+        return lh::Null();
+    QVariant d;
+    try {
+        d = lh::db::coerceForField(value, lh::db::FieldType::Date);
+    } catch (const lh::Error&) {
+        throw lh::Error::typeMismatch(QStringLiteral("SQLDate"));
+    }
+    const QDate date = d.toDateTime().date();
+    const QString text = QStringLiteral("%1/%2/%3")
+                             .arg(date.month(), 2, 10, QLatin1Char('0'))
+                             .arg(date.day(), 2, 10, QLatin1Char('0'))
+                             .arg(date.year(), 4, 10, QLatin1Char('0'));
+    if (delimiter == QLatin1String("#"))
+        return QStringLiteral("#") + text + QStringLiteral("#");
+    if (delimiter == QLatin1String("{"))
+        return QStringLiteral("{") + text + QStringLiteral("}");
+    if (delimiter == QLatin1String("'"))
+        return QStringLiteral("'") + text + QStringLiteral("'");
+    return QVariant();
+}
+
+QString LookupText(const lh::db::Row& row, const QList<lh::db::FieldType>& types)
+{
+    QStringList items;
+    for (int i = 0; i < row.size(); ++i)
+        items << itemText(row.value(i), i < types.size() ? types.at(i) : lh::db::FieldType::Unknown);
+    return items.join(QLatin1Char('|')).trimmed();
+}
+
+LookupResult TryGetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params)
+{
+    LookupResult r;
+    if (!db.isOpen()) {
+        r.status = LookupResult::Failed;
+        r.error = lh::Error::objectNotSet(QStringLiteral("GetSQLValue"));
+        return r;
+    }
+    try {
+        lh::db::Statement st(db, sql);
+        st.bindAll(params);
+        if (!st.step()) {
+            r.status = LookupResult::NoRow;
+            return r;
+        }
+        QList<lh::db::FieldType> types;
+        for (int i = 0; i < st.columnCount(); ++i)
+            types << st.columnType(i);
+        r.text = LookupText(st.row(), types);
+        r.status = LookupResult::Found;
+    } catch (const lh::Error& e) {
+        r.status = LookupResult::Failed;
+        r.error = e;
+        r.text.clear();
+    }
+    return r;
+}
+
+QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params)
+{
+    if (!db.isOpen()) {
+        raiseNoDatabase();
+        return QVariant();
+    }
+    while (true) {
+        const LookupResult r = TryGetSQLValue(sql, db, params);
+        if (r.ok())
+            return r.text;
+        // A failure ends the whole lookup: Abort and Ignore give the empty
+        // result, never a row with pieces missing.
+        if (ShowDataError(r.error) != lh::vbRetry)
+            return QString();
+    }
+}
+
+QVariant GetSQLValue(const QString& sql, lh::db::Connection& db)
+{
+    return GetSQLValue(sql, db, QVariantList());
+}
+
+QVariant GSV(const QString& sql, lh::db::Connection& db)
+{
+    return GetSQLValue(sql, db, QVariantList());
+}
+
+QVariant GSV(const QString& sql, lh::db::Connection& db, const QVariantList& params)
+{
+    return GetSQLValue(sql, db, params);
+}
+
+bool IsRecordsetEmpty(const lh::db::Recordset& rs)
+{
+    try {
+        if (!rs.isOpen())
+            return true;
+        return rs.bof() && rs.eof();
+    } catch (const lh::Error& e) {
+        return e.number() == 91;
+    }
+}
+
+int GetRecordsetCount(const lh::db::Recordset& rs)
+{
+    try {
+        if (!rs.isOpen())
+            return 0;
+        lh::db::Recordset c = rs.clone();
+        if (IsRecordsetEmpty(c))
+            return 0;
+        QVariant mark;
+        try {
+            mark = c.bookmark();
+        } catch (const lh::Error&) {
+        }
+        c.moveFirst();
+        c.moveLast();
+        if (mark.isValid()) {
+            try {
+                c.setBookmark(mark);
+            } catch (const lh::Error&) {
+            }
+        }
+        return c.recordCount();
+    } catch (...) {
+        return 0;
+    }
+}
+
+void SetDataControls(QObject* form, const QString& path, const QString& tag)
+{
+    if (!form)
+        return;
+    const QList<lh::db::DataSource*> sources = form->findChildren<lh::db::DataSource*>();
+    for (lh::db::DataSource* src : sources) {
+        if (src->tag().toUpper() == QLatin1String("DON'T SET"))
+            continue;
+        if (!tag.isEmpty() && src->tag().compare(tag, Qt::CaseInsensitive) != 0)
+            continue;
+        lh::db::Connection& program = ProgramDatabase();
+        if (path.isEmpty() || (program.isOpen() && path == program.path())) {
+            if (program.isOpen())
+                src->setConnection(program);
+            else
+                src->setDatabaseName(program.path());
+        } else {
+            src->setDatabaseName(path);
+        }
+        src->refresh();
+    }
+}
+
+bool TableExists(lh::db::Connection& db, const QString& table)
+{
+    if (!db.isOpen())
+        return false;
+    try {
+        return lh::db::tableExists(db, table);
+    } catch (const lh::Error&) {
+        return false;
+    }
+}
+
+bool FieldExists(lh::db::Connection& db, const QString& table, const QString& field)
+{
+    if (!db.isOpen())
+        return false;
+    try {
+        return lh::db::fieldExists(db, table, field);
+    } catch (const lh::Error&) {
+        return false;
+    }
+}
+
+void AddFieldIfMissing(lh::db::Connection& db, const QString& table, const QString& field, int type, int size)
+{
+    try {
+        if (!db.isOpen() || FieldExists(db, table, field))
+            return;
+        lh::db::FieldDef f = lh::db::FieldDef::of(field, lh::db::FieldType(type));
+        if (size != -1)
+            f.size = size;
+        else if (f.type == lh::db::FieldType::Text)
+            f.size = 255;
+        f.allowZeroLength = true;
+        lh::db::addField(db, table, f);
+    } catch (...) {
+        // a missing table or a failing append leaves the database as it was
+    }
+}
+
+int ShowDataError(const lh::Error& e)
+{
+    const QString text = e.description() + QStringLiteral("\r\rSource: ") + e.source();
+    return lh::MsgBox(text, lh::vbAbortRetryIgnore | lh::vbCritical, QStringLiteral("Error:") + QString::number(e.number()));
+}
+
+int RunDataStep(const std::function<void()>& step)
+{
+    while (true) {
+        try {
+            step();
+            return lh::vbOK;
+        } catch (const lh::Error& e) {
+            const int answer = ShowDataError(e);
+            if (answer == lh::vbRetry)
+                continue;
+            return answer == lh::vbIgnore ? lh::vbIgnore : lh::vbAbort;
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The data-layer helpers every screen and the plug-ins use: SQL text quoting
+// and date literals, one-row lookups, recordset counts, pointing a form's
+// data sources at the database, table and column tests, adding a missing
+// column, and the data layer's Abort/Retry/Ignore error box.
+//
+// The program's open database (ProgramDatabase) is set once by start-up;
+// functions that take a database default to it where noted.
+
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/runtime/error.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+// ---- the program's open database -------------------------------------------
+
+// The database the main program opened at start-up (not open before).
+lh::db::Connection& ProgramDatabase();
+void SetProgramDatabase(const lh::db::Connection& db);
+
+// ---- SQL text ---------------------------------------------------------------
+
+// Doubles every single quote and wraps the text in single quotes:
+// O'Brien -> 'O''Brien'; "" -> ''.
+QString QuoteSQL(const QString& text);
+
+// A date as an SQL date literal: Null or "" give Null; otherwise the value
+// as a date formatted mm/dd/yyyy between "#" and "#", "'" and "'", or "{"
+// and "}" by the delimiter (compared exactly); any other delimiter gives
+// Empty. A value that is not a date raises type mismatch (13).
+QVariant SQLDate(const QVariant& value, const QString& delimiter = QStringLiteral("#"));
+
+// ---- one-row lookups ----------------------------------------------------------
+
+// The first row of a query as one text, fields joined by "|" and trimmed:
+// flags "-1"/"0"; text, memo and dates as text (dates in general date form,
+// Null as ""); any other column as the number its text reads as (Null as
+// "0"). "" when the query gives no row.
+//   Without an open database: the box "GetSQLValue Error: No DB set!" and Empty.
+//   An engine error: the error box (ShowDataError); Retry runs the lookup
+//   again; Abort and Ignore both end it with "" (never a partial row).
+QVariant GetSQLValue(const QString& sql, lh::db::Connection& db);
+QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params);
+// The short name the screens use; the same as GetSQLValue.
+QVariant GSV(const QString& sql, lh::db::Connection& db);
+QVariant GSV(const QString& sql, lh::db::Connection& db, const QVariantList& params);
+
+// The checked lookup for callers that must stop on a failure: no box, and
+// "failed" told apart from "no row".
+struct LookupResult {
+    enum Status { Found, NoRow, Failed };
+    Status status = NoRow;
+    QString text;                              // the joined row when Found
+    lh::Error error{0, QString(), QString()};  // when Failed
+    bool ok() const { return status != Failed; }
+};
+LookupResult TryGetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params = {});
+
+// The lookup text of one row (the formatting above), for callers that read
+// rows themselves.
+QString LookupText(const lh::db::Row& row, const QList<lh::db::FieldType>& types);
+
+// ---- recordsets -----------------------------------------------------------------
+
+// True when the recordset has no current row at either end (BOF and EOF),
+// also when it is not open.
+bool IsRecordsetEmpty(const lh::db::Recordset& rs);
+// The number of rows, counted on a clone so the caller's position stays;
+// 0 for an empty or unusable recordset. Never raises.
+int GetRecordsetCount(const lh::db::Recordset& rs);
+
+// Points every data source (lh::db::DataSource) among the form's children
+// at the database and refreshes it: at `path`, or at the program's open
+// database when `path` is empty. A data source whose tag is "DON'T SET" (in
+// any case) is left alone; with a non-empty `tag` only the data sources
+// whose tag equals it (without regard to case) are set. Errors of the
+// refresh reach the caller.
+void SetDataControls(QObject* form, const QString& path = QString(), const QString& tag = QString());
+
+// ---- tables and columns -----------------------------------------------------------
+
+// Whether the database has a table of that name (without regard to case,
+// system tables included); false without an open database.
+bool TableExists(lh::db::Connection& db, const QString& table);
+// Whether the table has a column of that name (without regard to case).
+bool FieldExists(lh::db::Connection& db, const QString& table, const QString& field);
+// Adds the column when it is missing. `type` is a field type number
+// (4 Long, 10 Text, 12 Memo, ...); `size` is used when it is not -1. Text
+// and memo columns allow zero length. Every error is passed over.
+void AddFieldIfMissing(lh::db::Connection& db, const QString& table, const QString& field, int type, int size = -1);
+
+// ---- the error box --------------------------------------------------------------------
+
+// The data layer's error box: the description, two carriage returns,
+// "Source: " and the source; titled "Error:" and the number; Abort, Retry
+// and Ignore with the critical icon. Returns vbAbort, vbRetry or vbIgnore.
+int ShowDataError(const lh::Error& e);
+
+// Runs one step under the error box: Retry runs it again; the result is
+// vbOK when the step succeeded, else the button that ended it (vbAbort or
+// vbIgnore).
+int RunDataStep(const std::function<void()>& step);

@@ -1,0 +1,76 @@
+#include "levyhall/shell/data/preferences.h"
+
+#include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/definitions.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("Preferences");
+
+QString sq(const QString& s)
+{
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+} // namespace
+
+QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db::Connection& db)
+{
+    if (!db.isOpen())
+        return defaultValue;
+    try {
+        lh::db::Recordset rs = db.openRecordset(kTable, lh::db::RecordsetType::Snapshot);
+        if (GetRecordsetCount(rs) == 0)
+            return defaultValue;
+        rs.moveFirst();
+        const QVariant v = rs.value(name);
+        if (lh::IsNull(v) || !v.isValid())
+            return defaultValue;
+        return v;
+    } catch (const lh::Error& e) {
+        if (e.number() == lh::db::ErrTableNotFound || e.number() == lh::db::ErrItemNotFound)
+            return defaultValue;
+        throw;
+    }
+}
+
+QVariant GetPreference(const QString& name, const QVariant& defaultValue)
+{
+    return GetPreference(name, defaultValue, ProgramDatabase());
+}
+
+void SetPreference(const QString& name, const QVariant& value, lh::db::Connection& db)
+{
+    if (!db.isOpen()) {
+        lh::MsgBox(QStringLiteral("Can't save preference, database not open!\rPreference=") + sq(name));
+        return;
+    }
+    if (!lh::db::tableExists(db, kTable)) {
+        lh::MsgBox(QStringLiteral("Preference Field ") + sq(name) + QStringLiteral(" does not exist!"), lh::vbCritical,
+                   QStringLiteral("Preference Error!"));
+        return;
+    }
+    // A new preference gets its column first, so its first save is kept.
+    if (!lh::db::fieldExists(db, kTable, name))
+        AddFieldIfMissing(db, kTable, name, int(lh::db::FieldType::Text), 255);
+    lh::db::Transaction tx(db);
+    lh::db::Recordset rs = db.openRecordset(kTable);
+    if (rs.recordCount() == 0) {
+        rs.addNew();
+    } else {
+        rs.moveFirst();
+        rs.edit();
+    }
+    rs.setValue(name, value);
+    rs.update();
+    tx.commit();
+}
+
+void SetPreference(const QString& name, const QVariant& value)
+{
+    SetPreference(name, value, ProgramDatabase());
+}

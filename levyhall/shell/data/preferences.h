@@ -1,0 +1,29 @@
+#pragma once
+// The Preferences table: one row of program preferences shared by every
+// workstation, one column per preference (LastBackup, Backuphours,
+// BackupPath, KeepBackupCopiesForDays, SilentReportUpdate, SilentDBUpdate,
+// ReportPath, and any column added later). Names are matched without regard
+// to case. The first row is the one read and written; it is added when the
+// table is empty.
+
+#include "platform/db/connection.h"
+
+#include <QString>
+#include <QVariant>
+
+// The column's value in the first row, as stored (callers convert it), or
+// `defaultValue` when there is no row, the value is Null, the table or the
+// column does not exist, or the database is not open. Other errors are
+// raised to the caller.
+QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db::Connection& db);
+// The same on the program's open database.
+QVariant GetPreference(const QString& name, const QVariant& defaultValue);
+
+// Stores the value in the first row (adding the row when there is none), in
+// one transaction. A missing column is first added as Text(255) to the same
+// database, and the value is stored. Without an open database: the box
+// "Can't save preference, database not open!" and nothing stored. Without a
+// Preferences table: the box "Preference Field '<name>' does not exist!"
+// (critical, "Preference Error!") and nothing stored. Other errors are raised.
+void SetPreference(const QString& name, const QVariant& value, lh::db::Connection& db);
+void SetPreference(const QString& name, const QVariant& value);

@@ -1,0 +1,271 @@
+#include "levyhall/shell/data/schema.h"
+
+#include "levyhall/shell/data/filenames.h"
+#include "platform/db/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+using lh::db::FieldDef;
+using lh::db::FieldType;
+using lh::db::IndexDef;
+using lh::db::QueryDef;
+using lh::db::TableDef;
+
+namespace {
+
+FieldDef id() { return FieldDef::autoNumber(QStringLiteral("ID")); }
+FieldDef text(const char* name, int size) { return FieldDef::text(QString::fromUtf8(name), size); }
+FieldDef memo(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Memo); }
+FieldDef lng(const char* name, const char* dflt = nullptr)
+{
+    return FieldDef::of(QString::fromUtf8(name), FieldType::Long, dflt ? QString::fromUtf8(dflt) : QString());
+}
+FieldDef dbl(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Double); }
+FieldDef money(const char* name, const char* dflt = nullptr)
+{
+    return FieldDef::of(QString::fromUtf8(name), FieldType::Currency, dflt ? QString::fromUtf8(dflt) : QString());
+}
+FieldDef date(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Date); }
+FieldDef flag(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Boolean, QStringLiteral("0")); }
+
+IndexDef index(const char* name, const char* field)
+{
+    IndexDef ix;
+    ix.name = QString::fromUtf8(name);
+    ix.fields = {QString::fromUtf8(field)};
+    return ix;
+}
+
+TableDef table(const char* name, QList<FieldDef> fields, QList<IndexDef> indexes = {})
+{
+    TableDef t;
+    t.name = QString::fromUtf8(name);
+    t.fields = std::move(fields);
+    t.indexes = std::move(indexes);
+    return t;
+}
+
+} // namespace
+
+QList<TableDef> SchemaTables()
+{
+    FieldDef parcelKey = text("ParID", 25);
+    parcelKey.primaryKey = true;
+    parcelKey.required = true;
+    parcelKey.allowZeroLength = false;
+    FieldDef districtId = lng("ID");
+    districtId.primaryKey = true; // the district number itself, not an AutoNumber
+    districtId.required = true;
+
+    return {
+        table("Parcels",
+              {parcelKey, text("Dist", 5), text("School Dist", 10), text("Paddr 1", 50), text("Paddr 2", 50),
+               text("Paddr 3", 50), text("Location", 100), text("Legal 1", 100), text("Legal 2", 100), text("Tax Code", 10),
+               text("LUC", 10), text("C&G Flag", 10), dbl("Acres"), lng("Book"), lng("Page"), memo("Notes")}),
+        table("Owners",
+              {id(), text("PARID", 25), text("Owner 1", 100), text("Owner 2", 100), date("EffectiveDate"), text("Source", 5)},
+              {index("PARID", "PARID")}),
+        table("AssessedValues",
+              {id(), text("PARID", 25), lng("TaxTypeID"), lng("OwnerID"), lng("FiscalYear"), date("EffectiveDate"),
+               lng("PaymentPeriodID"), lng("Land"), lng("Building"), lng("Total"), lng("Fair Land"), lng("Fair Bldg"),
+               lng("Fair Total"), dbl("Rate"), money("Tax Amount", "0"), flag("Interim"), lng("InterimID"), memo("Notes"),
+               flag("Paid"), flag("PaymentPending"), lng("PaymentID", "0"), lng("ReceiptNumber", "0"), money("AmountPaid", "0"),
+               flag("DiscountTaken"), flag("PenaltyGiven"), lng("RemittalID", "0"), flag("Remitted"), flag("Selected"),
+               lng("ReportPage", "0"), flag("Closed")},
+              {index("PARID", "PARID"), index("TaxTypeID", "TaxTypeID"), index("PaymentID", "PaymentID")}),
+        table("PaymentPeriods",
+              {id(), date("DiscountStart"), date("DiscountEnd"), date("FaceStart"), date("FaceEnd"), date("PenaltyStart"),
+               date("PenaltyEnd")}),
+        table("TaxTypes",
+              {id(), text("Type", 50), lng("TaxGroupID"), dbl("DiscountPercent"), dbl("PenaltyPercent"), text("ReportTitle", 100),
+               flag("Disabled"), flag("Use")}),
+        table("TaxGroups",
+              {id(), text("GroupName", 50), text("ReportLine1", 100), text("ReportLine2", 100), lng("ReceiptCounterID"),
+               lng("NextStampNumber")}),
+        table("ReceiptCounters",
+              {id(), text("Name", 25), lng("NextStampNumber"), flag("InterimCounter"), lng("FiscalYear"), text("FiscalSubYear", 2)}),
+        table("InterimBills",
+              {id(), text("PARID", 25), text("LOCATION", 50), text("CLASS", 5), text("LUC", 5), text("District", 5),
+               text("SCHOOLCODE", 5), text("OWNER", 50), text("ADDR1", 50), text("ADDR2", 50), text("ADDR3", 50), lng("Book"),
+               lng("Page"), date("County/Muni Date"), lng("C/M Months"), date("School Date"), lng("School Months"), text("B/T", 50),
+               text("Reason", 50), lng("Prev Land"), lng("Prev BLDG"), lng("Prev Total"), lng("Curr Land"), lng("Curr BLDG"),
+               lng("Curr Total"), lng("ASMT Change Land"), lng("ASMT Change BLDG"), lng("ASMT Change Total"),
+               money("CNTY TX Dollars"), money("MUNI TX Dollars"), money("School TX Dollars"), text("Source", 255),
+               text("FiscalSubYear", 2)},
+              {index("IX_PARID", "PARID")}),
+        table("Payments", {id(), date("DatePosted"), money("CashAmount"), text("ParID", 25)}),
+        table("Checks",
+              {id(), lng("PaymentID", "0"), lng("ServiceID", "0"), lng("BankDepositID", "0"), text("Number", 50),
+               money("Amount"), text("Owner", 100), date("DateReceived"), flag("Deposited"), flag("ClearedBank"),
+               date("DateCleared"), flag("Selected")},
+              {index("PaymentID", "PaymentID"), index("BankDepositID", "BankDepositID")}),
+        table("BankDeposits", {id(), date("Date"), money("CashAmount"), money("CheckAmount"), lng("DepositNumber")}),
+        table("Refunds",
+              {id(), lng("PaymentID", "0"), text("Owner", 100), text("Address", 255), text("Notes", 255), money("Amount"),
+               flag("Sent"), date("DateCheckMailed"), lng("CheckNumber")}),
+        table("Remittals", {id(), date("Date"), lng("TaxTypeID")}),
+        table("Services", {id(), date("DateReceived"), text("From", 100), text("Services", 255), money("CashAmount")}),
+        table("TempParcels",
+              {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
+               money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
+        table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}),
+        table("TempRemittals", {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID")}),
+        table("Districts", {districtId, text("Number", 5), text("Name", 50)}),
+        table("TaxCodes", {id(), text("Type", 10), text("Name", 100)}),
+        table("LandUseCodes", {id(), text("Code", 5), text("Name", 100)}),
+        table("Preferences",
+              {date("LastBackup"), lng("Backuphours"), text("BackupPath", 255), lng("KeepBackupCopiesForDays"),
+               flag("SilentReportUpdate"), flag("SilentDBUpdate"), text("ReportPath", 255)}),
+        table("ReportTypes", {id(), text("Type", 50), text("Description", 255), flag("Treeexpanded")}),
+        table("Reports",
+              {id(), lng("ReportTypeID"), text("Title", 100), text("Description", 255), text("FileLocation", 255),
+               text("DBLocation", 255), text("SecurityLevel", 50), text("ParamFormName", 100), flag("AllowPrinting")}),
+    };
+}
+
+QList<QueryDef> SchemaQueries()
+{
+    QList<QueryDef> q;
+    q << QueryDef{QStringLiteral("qAssessedValues"),
+                  QStringLiteral("SELECT AssessedValues.*, TaxTypes.Type, TaxTypes.TaxGroupID, TaxGroups.GroupName "
+                                 "FROM AssessedValues LEFT JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID "
+                                 "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
+                  QStringLiteral("ID"),
+                  {}};
+    // The parcel search list: parcel, current owner (latest EffectiveDate), address, location, book, page.
+    q << QueryDef{QStringLiteral("qFind"),
+                  QStringLiteral("SELECT Parcels.ParID AS PARID, "
+                                 "(SELECT Owners.[Owner 1] FROM Owners WHERE Owners.PARID = Parcels.ParID "
+                                 "ORDER BY Owners.EffectiveDate DESC, Owners.ID DESC LIMIT 1) AS [Owner 1], "
+                                 "Parcels.[Paddr 1], Parcels.[Paddr 2], Parcels.[Paddr 3], Parcels.Location, Parcels.Book, Parcels.Page "
+                                 "FROM Parcels"),
+                  QString(),
+                  {}};
+    q << QueryDef{QStringLiteral("qTaxGroups"),
+                  QStringLiteral("SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.[Use], TaxTypes.Type "
+                                 "FROM TaxTypes LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
+                  QStringLiteral("ID"),
+                  {QStringLiteral("CREATE TRIGGER qTaxGroups_Use INSTEAD OF UPDATE OF [Use] ON qTaxGroups "
+                                  "BEGIN UPDATE TaxTypes SET [Use] = NEW.[Use] WHERE ID = OLD.ID; END")}};
+    q << QueryDef{QStringLiteral("qTaxTypes"),
+                  QStringLiteral("SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.Type "
+                                 "FROM TaxTypes LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
+                  QStringLiteral("ID"),
+                  {}};
+    // One row for the dashboard's totals grid; Two is shown as the type.
+    q << QueryDef{QStringLiteral("TaxTypesTotal"), QStringLiteral("SELECT 'All Tax Types' AS Two"), QString(), {}};
+    q << QueryDef{QStringLiteral("qServices"),
+                  QStringLiteral("SELECT Services.ID, Services.DateReceived, Services.[From], Services.Services, "
+                                 "Checks.Number AS CheckNumber, Checks.Amount AS CheckAmount, Services.CashAmount, "
+                                 "coalesce(Services.CashAmount, 0) + coalesce(Checks.Amount, 0) AS total "
+                                 "FROM Services LEFT JOIN Checks ON Checks.ServiceID = Services.ID"),
+                  QString(),
+                  {}};
+    return q;
+}
+
+void CreateDatabaseSchema(lh::db::Connection& db)
+{
+    lh::db::Transaction tx(db);
+    lh::db::ensureMetadata(db);
+    for (const TableDef& t : SchemaTables())
+        lh::db::createTable(db, t);
+    for (const QueryDef& q : SchemaQueries())
+        lh::db::createQuery(db, q);
+    tx.commit();
+}
+
+lh::db::Connection CreateBlankDatabase(const QString& path)
+{
+    lh::db::Connection db = lh::db::Connection::create(path);
+    try {
+        CreateDatabaseSchema(db);
+    } catch (...) {
+        db.close();
+        QFile::remove(path);
+        throw;
+    }
+    return db;
+}
+
+namespace {
+
+QStringList splitCsvLine(const QString& line)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                    cur += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cur += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
+} // namespace
+
+int LoadSampleLookups(lh::db::Connection& db, const QString& folder)
+{
+    const QString path = QDir(folder).filePath(lh::files::SampleLookups);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw lh::Error::fileNotFound(QStringLiteral("LoadSampleLookups"));
+    QTextStream in(&f);
+    lh::db::Transaction tx(db);
+    QString table;
+    QStringList columns;
+    int written = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            table = line.mid(1, line.size() - 2).trimmed();
+            if (!lh::db::tableExists(db, table))
+                lh::db::raise(lh::db::ErrTableNotFound, QStringLiteral("LoadSampleLookups"), table);
+            columns.clear();
+            continue;
+        }
+        if (table.isEmpty())
+            continue;
+        const QStringList values = splitCsvLine(line);
+        if (columns.isEmpty()) {
+            for (const QString& c : values)
+                columns << lh::db::quoteName(c.trimmed());
+            continue;
+        }
+        QStringList marks;
+        QVariantList params;
+        for (int i = 0; i < columns.size(); ++i) {
+            marks << QStringLiteral("?");
+            params << (i < values.size() ? QVariant(values.at(i).trimmed()) : QVariant());
+        }
+        db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(lh::db::quoteName(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                   params);
+        ++written;
+    }
+    tx.commit();
+    return written;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The shared database's schema: every table, column, default, index and
+// saved query (view) the programs use, and the creation of a blank
+// database from it.
+//
+// Kinds of column: AutoNumber ID columns are INTEGER PRIMARY KEY
+// AUTOINCREMENT; money is Currency; dates are Date (stored text); flags are
+// Boolean with default 0; text is Text(n) COLLATE NOCASE. The payment and
+// remittance fields of bills (PaymentID, ReceiptNumber, AmountPaid,
+// RemittalID, ReportPage) and Checks.PaymentID / ServiceID / BankDepositID
+// and Refunds.PaymentID default to 0; AssessedValues.InterimID has no
+// default (ordinary bills are those where it is Null).
+//
+// The lookup tables Districts, TaxCodes and LandUseCodes are created empty;
+// a sample database gets a few rows from samples/ (LoadSampleLookups).
+
+#include "platform/db/connection.h"
+#include "platform/db/definitions.h"
+
+#include <QList>
+#include <QString>
+
+// Table definitions of the schema, in creation order.
+QList<lh::db::TableDef> SchemaTables();
+// Saved queries of the schema (views), in creation order.
+QList<lh::db::QueryDef> SchemaQueries();
+
+// Creates every table, index and saved query in an empty database, in one
+// transaction.
+void CreateDatabaseSchema(lh::db::Connection& db);
+
+// Creates a blank database file with the schema and returns it opened
+// (shared). Refuses to overwrite: error 3204 when the file exists.
+lh::db::Connection CreateBlankDatabase(const QString& path);
+
+// Loads sample lookup rows from the file lh::files::SampleLookups in
+// `folder`: sections "[Table]", then a header line of column names, then
+// one comma-separated line per row (double quotes around a value that holds
+// a comma; "" for a quote inside). Lines starting with "#" are comments.
+// Every value is bound as a parameter. Returns the number of rows written;
+// raises lh::Error (53 file not found, 3078/3061 for unknown tables or columns).
+int LoadSampleLookups(lh::db::Connection& db, const QString& folder);
