@@ -3,10 +3,12 @@
 #include "toolvane/waittimer.h"
 #include "testsupport/fixedclock.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -85,6 +87,18 @@ TEST(Wait, EnsureFormVisableMovesAWindowBack)
     QWidget* none = nullptr;
     tv::koTimer().EnsureFormVisable(none);
     EXPECT_EQ(none, nullptr);
+
+    // No window given: the active one is moved and handed back.
+    QWidget active;
+    active.resize(200, 100);
+    active.show();
+    QApplication::setActiveWindow(&active);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+    active.move(20, screen.height() + 50);
+    QWidget* chosen = nullptr;
+    tv::koTimer().EnsureFormVisable(chosen);
+    EXPECT_EQ(chosen, &active);
+    EXPECT_EQ(active.frameGeometry().top(), screen.height() - active.frameGeometry().height());
 }
 
 } // namespace
