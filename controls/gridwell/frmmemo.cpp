@@ -75,6 +75,7 @@ namespace gw {
 MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
