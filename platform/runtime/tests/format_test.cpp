@@ -5,6 +5,8 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using lh::Currency;
@@ -218,4 +220,36 @@ TEST(Format, GeneralTextOfValues)
     EXPECT_EQ(lh::GeneralText(lh::Null()), "Null");
     EXPECT_EQ(lh::GeneralText(QVariant()), "");
     EXPECT_EQ(Format(QVariant(12.5)), "12.5");
+}
+
+TEST(Format, MoneyFormatAgreesWithPythonDecimal)
+{
+    // Random amounts (and the half-cent edges) in the four-section money
+    // format, against Python's decimal rounding (halves away from zero, as
+    // the format engine rounds) and its thousands grouping.
+    QList<qint64> units = {0, 50, -50, 49, -49, 150, 250, -250, 99995, -99995, 9999950, Currency::max().units(), Currency::min().units()};
+    auto* rng = QRandomGenerator::global();
+    for (int i = 0; i < 2000; ++i)
+        units << (qint64(rng->generate64() % 2000000000000ULL) - 1000000000000LL) / qint64(std::pow(10, rng->bounded(0, 8)));
+    QStringList input;
+    for (qint64 u : units)
+        input << QString::number(u);
+    QProcess p;
+    p.start("python3", {"-c", R"(
+import sys
+from decimal import Decimal, ROUND_HALF_UP
+for line in sys.stdin:
+    v = (Decimal(int(line)) / 10000).quantize(Decimal('0.01'), rounding=ROUND_HALF_UP)
+    if v > 0: print('$ {:,.2f}'.format(v))
+    elif v < 0: print('($ {:,.2f})'.format(-v))
+    else: print('$ 0.00')
+)"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write(input.join('\n').toUtf8() + '\n');
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    const QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), units.size());
+    for (int i = 0; i < units.size(); ++i)
+        EXPECT_EQ(Format(Currency::fromUnits(units[i]), "$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00"), expected[i]) << units[i];
 }
