@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/backup.h"
 
-#include "levyhall/shell/upkeep/datalayer_p.h"
+#include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/upkeep/snapshot.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
@@ -111,15 +111,15 @@ QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QS
                        const BackupMessages& messages)
 {
     const QDateTime now = lh::appClock().now();
-    const QDateTime last = upkeep::readPreferenceDate(upkeep::data::GetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db))
+    const QDateTime last = upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db))
                                .value_or(lh::naive(QDate(2000, 1, 1)));
-    const int hours = upkeep::wholeNumber(upkeep::data::GetPreference(QStringLiteral("Backuphours"), QStringLiteral("0"), db), 0);
+    const int hours = upkeep::wholeNumber(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("0"), db), 0);
     if (std::llabs(lh::DateDiff(QStringLiteral("h"), last, now)) <= hours)
         return QString();
 
     QString archive;
     // The run path, the original default of the backup folder, is empty.
-    const QString backupPath = upkeep::data::GetPreference(QStringLiteral("BackupPath"), QString(), db).toString().trimmed();
+    const QString backupPath = GetPreference(QStringLiteral("BackupPath"), QString(), db).toString().trimmed();
     if (!backupPath.isEmpty()) {
         if (messages.splash)
             messages.splash(QStringLiteral("Making Backup of Database"));
@@ -133,11 +133,11 @@ QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QS
         archive = upkeep::backupArchivePath(folder, baseName, now);
         upkeep::writeDatabaseArchive(db, archive);
         QCoreApplication::processEvents();
-        const int days = upkeep::wholeNumber(upkeep::data::GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7);
+        const int days = upkeep::wholeNumber(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7);
         if (messages.splash)
             messages.splash(QStringLiteral("Deleting Old Backup Copies"));
         upkeep::pruneBackups(folder, days, now);
     }
-    upkeep::data::SetPreference(QStringLiteral("LastBackup"), now, db);
+    SetPreference(QStringLiteral("LastBackup"), now, db);
     return archive;
 }

@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/compaction.h"
 
-#include "levyhall/shell/upkeep/datalayer_p.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/errors.h"
 #include "platform/db/sessions.h"
 #include "platform/ui/prompter.h"
@@ -13,21 +13,9 @@ namespace upkeep {
 
 bool runStepsWithErrorBox(const QList<std::function<void()>>& steps)
 {
-    for (const auto& step : steps) {
-        for (;;) {
-            try {
-                step();
-                break;
-            } catch (const lh::Error& e) {
-                const int answer = data::ShowDataError(e);
-                if (answer == lh::vbRetry)
-                    continue;
-                if (answer == lh::vbIgnore)
-                    break;
-                return false;
-            }
-        }
-    }
+    for (const auto& step : steps)
+        if (RunDataStep(step) == lh::vbAbort)
+            return false;
     return true;
 }
 

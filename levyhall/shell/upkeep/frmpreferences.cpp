@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 
-#include "levyhall/shell/upkeep/datalayer_p.h"
+#include "levyhall/shell/data/preferences.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
@@ -75,12 +75,12 @@ PreferenceValues loadPreferenceValues(lh::db::Connection& db)
     v.DefaultDistrict = setting("DefaultDistrict", QStringLiteral("99"));
     v.BankName = setting("BankName");
     v.BankAccount = setting("BankAccount");
-    v.BackupPath = text(data::GetPreference(QStringLiteral("BackupPath"), QString(), db));
-    v.ReportPath = text(data::GetPreference(QStringLiteral("ReportPath"), QString(), db));
-    v.KeepBackupCopiesForDays = text(data::GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QStringLiteral("7"), db));
-    v.Backuphours = text(data::GetPreference(QStringLiteral("Backuphours"), QStringLiteral("12"), db));
-    v.SilentDBUpdate = truth(data::GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
-    v.SilentReportUpdate = truth(data::GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
+    v.BackupPath = text(GetPreference(QStringLiteral("BackupPath"), QString(), db));
+    v.ReportPath = text(GetPreference(QStringLiteral("ReportPath"), QString(), db));
+    v.KeepBackupCopiesForDays = text(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QStringLiteral("7"), db));
+    v.Backuphours = text(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("12"), db));
+    v.SilentDBUpdate = truth(GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
+    v.SilentReportUpdate = truth(GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
     return v;
 }
 
@@ -97,12 +97,12 @@ void savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
     save("tcHours1", v.tcHours1);
     save("tcHours2", v.tcHours2);
     save("tcPhone", v.tcPhone);
-    data::SetPreference(QStringLiteral("SilentDBUpdate"), v.SilentDBUpdate, db);
-    data::SetPreference(QStringLiteral("SilentReportUpdate"), v.SilentReportUpdate, db);
-    data::SetPreference(QStringLiteral("BackupPath"), v.BackupPath, db);
-    data::SetPreference(QStringLiteral("ReportPath"), v.ReportPath, db);
-    data::SetPreference(QStringLiteral("KeepBackupCopiesForDays"), number(v.KeepBackupCopiesForDays, 7, 1), db);
-    data::SetPreference(QStringLiteral("BackUpHours"), number(v.Backuphours, 12, 0), db);
+    SetPreference(QStringLiteral("SilentDBUpdate"), v.SilentDBUpdate, db);
+    SetPreference(QStringLiteral("SilentReportUpdate"), v.SilentReportUpdate, db);
+    SetPreference(QStringLiteral("BackupPath"), v.BackupPath, db);
+    SetPreference(QStringLiteral("ReportPath"), v.ReportPath, db);
+    SetPreference(QStringLiteral("KeepBackupCopiesForDays"), number(v.KeepBackupCopiesForDays, 7, 1), db);
+    SetPreference(QStringLiteral("BackUpHours"), number(v.Backuphours, 12, 0), db);
 }
 
 } // namespace upkeep

@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/reportcatalogue.h"
 
-#include "levyhall/shell/upkeep/datalayer_p.h"
+#include "levyhall/shell/data/preferences.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
@@ -150,7 +150,7 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
 
-    const bool silent = upkeep::data::GetPreference(QStringLiteral("SilentReportUpdate"), false, db).toBool();
+    const bool silent = GetPreference(QStringLiteral("SilentReportUpdate"), false, db).toBool();
     if (!silent &&
         lh::MsgBox(QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"), lh::vbOKCancel | lh::vbQuestion) != lh::vbOK)
         return false;

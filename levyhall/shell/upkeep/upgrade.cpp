@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/upgrade.h"
 
-#include "levyhall/shell/upkeep/datalayer_p.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -91,8 +91,8 @@ void UpgradeDatabase(lh::db::Connection& db)
 {
     if (!db.isOpen())
         return;
-    upkeep::data::AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("Notes"), 12, -1);
-    upkeep::data::AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("InterimID"), 4, -1);
+    AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("Notes"), 12, -1);
+    AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("InterimID"), 4, -1);
 
     if (!lh::db::tableExists(db, QStringLiteral("InterimBills")))
         lh::db::createTable(db, upkeep::interimBillsTable());
@@ -101,9 +101,9 @@ void UpgradeDatabase(lh::db::Connection& db)
                              QStringLiteral("District"), QStringLiteral("SchoolCode"), QStringLiteral("Owner"),
                              QStringLiteral("Addr1"), QStringLiteral("Addr2"), QStringLiteral("Addr3"), QStringLiteral("B/T"),
                              QStringLiteral("Reason")});
-    upkeep::data::AddFieldIfMissing(db, QStringLiteral("InterimBills"), QStringLiteral("Source"), 10, 255);
-    upkeep::data::AddFieldIfMissing(db, QStringLiteral("InterimBills"), QStringLiteral("FiscalSubYear"), 10, 2);
-    upkeep::data::AddFieldIfMissing(db, QStringLiteral("TaxGroups"), QStringLiteral("ReceiptCounterID"), 4, -1);
+    AddFieldIfMissing(db, QStringLiteral("InterimBills"), QStringLiteral("Source"), 10, 255);
+    AddFieldIfMissing(db, QStringLiteral("InterimBills"), QStringLiteral("FiscalSubYear"), 10, 2);
+    AddFieldIfMissing(db, QStringLiteral("TaxGroups"), QStringLiteral("ReceiptCounterID"), 4, -1);
 
     if (!lh::db::tableExists(db, QStringLiteral("ReceiptCounters"))) {
         lh::db::createTable(db, upkeep::receiptCountersTable());
