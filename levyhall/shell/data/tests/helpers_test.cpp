@@ -1,0 +1,204 @@
+// Data-layer helpers and the Preferences table.
+
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/preferences.h"
+#include "platform/db/db.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+using namespace lh::db;
+
+namespace {
+
+TEST(QuoteTest, QuoteSqlAndSqlDate)
+{
+    EXPECT_EQ(QuoteSQL(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    EXPECT_EQ(QuoteSQL(QString()), QStringLiteral("''"));
+    const QDate march5(2006, 3, 5);
+    EXPECT_TRUE(lh::IsNull(SQLDate(QString())));
+    EXPECT_TRUE(lh::IsNull(SQLDate(lh::Null())));
+    EXPECT_EQ(SQLDate(march5, QStringLiteral("#")), QVariant(QStringLiteral("#03/05/2006#")));
+    EXPECT_EQ(SQLDate(QStringLiteral("3/5/2006 4:00 PM"), QStringLiteral("'")), QVariant(QStringLiteral("'03/05/2006'")));
+    EXPECT_EQ(SQLDate(march5, QStringLiteral("{")), QVariant(QStringLiteral("{03/05/2006}")));
+    EXPECT_FALSE(SQLDate(march5, QStringLiteral("[")).isValid()); // no value
+    try {
+        SQLDate(QStringLiteral("not a date"));
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 13);
+    }
+}
+
+class HelpersTest : public ::testing::Test {
+protected:
+    lh::test::ScratchDatabase sdb;
+    lh::test::ScriptedPrompter prompter;
+};
+
+TEST_F(HelpersTest, GetSqlValueFormatsTheFirstRow)
+{
+    Connection& db = sdb.db();
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Count(*) FROM Checks"), db), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Sum(Amount) FROM Checks"), db), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Number FROM Checks"), db), QVariant(QString())); // no row
+    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Deposited, Owner, DateReceived) VALUES (?,?,?,?,?)"),
+               {QStringLiteral("  101 "), QVariant::fromValue(lh::Currency::fromUnits(125000)), true, lh::Null(),
+                QDateTime(QDate(2006, 3, 5), QTime(16, 5, 9), Qt::UTC)});
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Deposited, Owner, Amount, Number FROM Checks"), db),
+              QVariant(QStringLiteral("-1||12.5|101")));
+    EXPECT_EQ(GSV(QStringLiteral("SELECT DateReceived, Selected, ServiceID FROM Checks"), db),
+              QVariant(QStringLiteral("3/5/2006 4:05:09 PM|0|0")));
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Amount FROM Checks WHERE Number=?"), db, {QStringLiteral("  101 ")}), QVariant(QStringLiteral("12.5")));
+    EXPECT_TRUE(prompter.asked.isEmpty());
+}
+
+TEST_F(HelpersTest, GetSqlValueFailureEndsTheWholeLookup)
+{
+    Connection& db = sdb.db();
+    // Ignore and Abort both give the empty result
+    prompter.answer(lh::vbIgnore).answer(lh::vbAbort);
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Nowt FROM Checks"), db), QVariant(QString()));
+    EXPECT_EQ(GSV(QStringLiteral("SELECT * FROM Nowhere"), db), QVariant(QString()));
+    ASSERT_EQ(prompter.asked.size(), 2);
+    EXPECT_EQ(prompter.asked.at(1).title, QStringLiteral("Error:3078"));
+    EXPECT_EQ(prompter.asked.at(1).style, lh::vbAbortRetryIgnore | lh::vbCritical);
+    EXPECT_TRUE(prompter.asked.at(1).text.contains(QStringLiteral("\r\rSource: ")));
+    // Retry runs the lookup again: the table appears in between
+    prompter.asked.clear();
+    prompter.onMessage = [&](const lh::MessageRequest&) {
+        db.execute(QStringLiteral("CREATE TABLE Late (X)"));
+        db.execute(QStringLiteral("INSERT INTO Late VALUES ('here')"));
+        prompter.onMessage = nullptr;
+        return int(lh::vbRetry);
+    };
+    EXPECT_EQ(GSV(QStringLiteral("SELECT X FROM Late"), db), QVariant(QStringLiteral("here")));
+    // the checked form tells failed from no row, without a box
+    prompter.asked.clear();
+    EXPECT_EQ(TryGetSQLValue(QStringLiteral("SELECT X FROM Late WHERE 0"), db).status, LookupResult::NoRow);
+    const LookupResult failed = TryGetSQLValue(QStringLiteral("SELECT Y FROM Late"), db);
+    EXPECT_EQ(failed.status, LookupResult::Failed);
+    EXPECT_EQ(failed.error.number(), ErrTooFewParameters);
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    // no database: its own box and Empty
+    Connection none;
+    EXPECT_FALSE(GSV(QStringLiteral("SELECT 1"), none).isValid());
+    ASSERT_NE(prompter.lastMessage(), nullptr);
+    EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("GetSQLValue Error: No DB set!"));
+    EXPECT_EQ(prompter.lastMessage()->title, QStringLiteral("GetSQLValue Error!"));
+}
+
+TEST_F(HelpersTest, RecordsetCountLeavesTheCallersPosition)
+{
+    Connection& db = sdb.db();
+    Recordset empty = db.openRecordset(QStringLiteral("Checks"));
+    EXPECT_TRUE(IsRecordsetEmpty(empty));
+    EXPECT_EQ(GetRecordsetCount(empty), 0);
+    EXPECT_TRUE(empty.bof() && empty.eof());
+    for (int i = 0; i < 3; ++i)
+        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES (?)"), {i});
+    Recordset rs = db.openRecordset(QStringLiteral("Checks"));
+    EXPECT_EQ(GetRecordsetCount(rs), 3);
+    EXPECT_EQ(rs.absolutePosition(), 0);
+    EXPECT_TRUE(IsRecordsetEmpty(Recordset()));
+    EXPECT_EQ(GetRecordsetCount(Recordset()), 0);
+}
+
+TEST_F(HelpersTest, SetDataControlsSkipsDontSetAndFollowsTheTag)
+{
+    sdb.makeProgramDatabase();
+    QWidget form;
+    auto* plain = new DataSource(&form);
+    plain->setRecordSource(QStringLiteral("Checks"));
+    auto* kept = new DataSource(&form);
+    kept->setTag(QStringLiteral("Don't Set"));
+    kept->setRecordSource(QStringLiteral("Checks"));
+    auto* tagged = new DataSource(&form);
+    tagged->setTag(QStringLiteral("Grid"));
+    tagged->setRecordSource(QStringLiteral("Refunds"));
+    SetDataControls(&form, QString(), QStringLiteral("grid"));
+    EXPECT_FALSE(plain->hasRecordset());
+    EXPECT_TRUE(tagged->hasRecordset());
+    SetDataControls(&form);
+    EXPECT_TRUE(plain->hasRecordset());
+    EXPECT_EQ(plain->databaseName(), sdb.path());
+    EXPECT_FALSE(kept->hasRecordset());
+}
+
+TEST_F(HelpersTest, TablesAndColumnsAreFoundWithoutRegardToCase)
+{
+    Connection& db = sdb.db();
+    EXPECT_TRUE(TableExists(db, QStringLiteral("assessedvalues")));
+    EXPECT_FALSE(TableExists(db, QStringLiteral("Nowhere")));
+    EXPECT_TRUE(FieldExists(db, QStringLiteral("InterimBills"), QStringLiteral("parid")));
+    EXPECT_FALSE(FieldExists(db, QStringLiteral("Nowhere"), QStringLiteral("parid")));
+    Connection none;
+    EXPECT_FALSE(TableExists(none, QStringLiteral("Parcels")));
+
+    AddFieldIfMissing(db, QStringLiteral("TaxGroups"), QStringLiteral("Remark"), 10, 40);
+    AddFieldIfMissing(db, QStringLiteral("TaxGroups"), QStringLiteral("REMARK"), 4); // there already
+    AddFieldIfMissing(db, QStringLiteral("Nowhere"), QStringLiteral("X"), 4);       // passed over
+    const auto f = fieldDefs(db, QStringLiteral("TaxGroups"));
+    const auto it = std::find_if(f.begin(), f.end(), [](const FieldDef& d) { return d.name == QLatin1String("Remark"); });
+    ASSERT_NE(it, f.end());
+    EXPECT_EQ(it->type, FieldType::Text);
+    EXPECT_EQ(it->size, 40);
+    EXPECT_TRUE(it->allowZeroLength);
+    EXPECT_TRUE(prompter.asked.isEmpty());
+}
+
+TEST_F(HelpersTest, RunDataStepRetriesUntilTheClerkStops)
+{
+    int calls = 0;
+    prompter.answer(lh::vbRetry).answer(lh::vbIgnore);
+    EXPECT_EQ(RunDataStep([&] { ++calls; throw lh::Error(3218, QStringLiteral("X"), QStringLiteral("locked")); }), lh::vbIgnore);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(RunDataStep([&] { ++calls; }), lh::vbOK);
+}
+
+TEST_F(HelpersTest, PreferencesReadAndWriteTheFirstRow)
+{
+    Connection& db = sdb.db();
+    const QDateTime when(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
+    EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 12, db), QVariant(12)); // no row
+    SetPreference(QStringLiteral("LastBackup"), when, db);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Preferences")).toInt(), 1);
+    EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 0, db), QVariant(0)); // Null in the new row
+    EXPECT_EQ(GetPreference(QStringLiteral("lastbackup"), QString(), db), QVariant(when));
+    SetPreference(QStringLiteral("BackUpHours"), QStringLiteral("6"), db);
+    EXPECT_EQ(GetPreference(QStringLiteral("backuphours"), 0, db), QVariant(6));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Preferences")).toInt(), 1);
+    // a missing column: the default, and the first save is kept
+    EXPECT_EQ(GetPreference(QStringLiteral("NewThing"), QStringLiteral("d"), db), QVariant(QStringLiteral("d")));
+    SetPreference(QStringLiteral("NewThing"), QStringLiteral("first"), db);
+    EXPECT_EQ(GetPreference(QStringLiteral("newthing"), QStringLiteral("d"), db), QVariant(QStringLiteral("first")));
+    EXPECT_EQ(fieldDefs(db, QStringLiteral("Preferences")).last().size, 255);
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    // no open database
+    Connection none;
+    EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 3, none), QVariant(3));
+    SetPreference(QStringLiteral("Backuphours"), 4, none);
+    ASSERT_NE(prompter.lastMessage(), nullptr);
+    EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("Can't save preference, database not open!\rPreference='Backuphours'"));
+    // the program's open database is the default
+    sdb.makeProgramDatabase();
+    EXPECT_EQ(GetPreference(QStringLiteral("BackupHours"), 0), QVariant(6));
+}
+
+TEST_F(HelpersTest, PreferencesWithoutTheTable)
+{
+    Connection& db = sdb.db();
+    db.execute(QStringLiteral("DROP TABLE Preferences"));
+    EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 9, db), QVariant(9));
+    SetPreference(QStringLiteral("Backuphours"), 4, db);
+    ASSERT_NE(prompter.lastMessage(), nullptr);
+    EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("Preference Field 'Backuphours' does not exist!"));
+    EXPECT_EQ(prompter.lastMessage()->title, QStringLiteral("Preference Error!"));
+}
+
+} // namespace
