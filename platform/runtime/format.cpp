@@ -402,8 +402,9 @@ QString formatDec(Dec x, const QString& fmt)
         x = Dec();
         minus = false;
     } else if (!x.isZero() && roundsToZero(*sec, scaled(x, *sec))) {
-        // A negative amount that shows as zero shows as a plain zero.
+        // An amount that shows as zero shows as a plain zero.
         sec = &secs[0];
+        x = Dec();
         minus = false;
     }
     return renderSection(*sec, scaled(x, *sec), minus);

@@ -71,6 +71,7 @@ TEST(Format, NumberFormatsOfTheProgram)
         {QVariant(12.5), "####0.00", "12.50"},
         {QVariant::fromValue(money("-0.004")), "$ ###,##0.00;($ ###,##0.00)", "$ 0.00"},
         {QVariant(-0.004), "0.00", "0.00"},
+        {QVariant(-0.4), "0.00;(0)", "0.00"},
         // whole numbers and the parts of a parcel number
         {QVariant(1), "00", "01"},
         {QVariant(23), "000", "023"},
