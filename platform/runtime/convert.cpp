@@ -423,7 +423,6 @@ std::optional<QDateTime> ParseDate(const QString& text)
             if (k < toks.size() && toks[k].kind == Tok::AmPm) {
                 hh = t.value;
                 haveTime = true;
-                j = k - 1 + 0;
                 j = k; // the marker is read below
             } else {
                 rest.push_back(t);
