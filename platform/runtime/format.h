@@ -12,7 +12,10 @@
 // the point or the end), "%" percent, E+/E- scientific, "\x" and "..."
 // literal, other characters literal. A negative section drops the minus sign;
 // an empty section falls back to the first (with minus sign for negatives);
-// a value that rounds to zero in its section shows the zero section's text.
+// a value that rounds to zero in its section shows as zero (the zero
+// section, else the first section without a sign). Numbers round half away
+// from zero to the shown places (Currency exactly, a double read with 15
+// significant digits, so 1.005 shows as 1.01 under "0.00").
 // Named number formats: "General Number", "Currency", "Fixed", "Standard",
 // "Percent", "Scientific", "Yes/No", "True/False", "On/Off".
 //
