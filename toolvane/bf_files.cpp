@@ -158,10 +158,16 @@ void WriteTextFile(const QString& text, const QString& fileName)
     if (tmp.write(bytes) != bytes.size() || !tmp.flush())
         throw lh::Error::permissionDenied(kSource);
     ::fsync(tmp.handle());
-    // A new file gets the usual permissions, as one created afresh would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(tmp.handle(), 0666 & ~mask);
+    // The file keeps the rights it had (made writable for its owner, since a
+    // read-only file is replaced too); a new file gets the usual ones.
+    struct stat old {};
+    if (::stat(QFile::encodeName(fileName).constData(), &old) == 0) {
+        ::fchmod(tmp.handle(), (old.st_mode & 07777) | S_IWUSR);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(tmp.handle(), 0666 & ~mask);
+    }
     if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
         throw lh::Error::permissionDenied(kSource);
     tmp.setAutoRemove(false);

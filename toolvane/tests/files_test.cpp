@@ -88,6 +88,12 @@ TEST(FilesReadWrite, WriteReplacesThroughATemporaryFile)
     // Nothing else is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ro.txt"});
 
+    // Rights the file had stay (group write on a shared folder).
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    bf.WriteFile("abcd", target);
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFile::WriteGroup);
+    EXPECT_FALSE(QFileInfo(target).permissions() & QFile::ReadOther);
+
     bf.WriteFile("", target);
     EXPECT_EQ(bf.ReadFile(target), "");
     EXPECT_EQ(errorOf([&] { bf.WriteFile("x", dir.path("no/such/folder/f.txt")); }), 76);
