@@ -516,6 +516,8 @@ bool IsDate(const QVariant& value)
         return value.toDateTime().isValid();
     case QMetaType::QDate:
         return value.toDate().isValid();
+    case QMetaType::QTime:
+        return value.toTime().isValid();
     case QMetaType::QString:
         return ParseDate(value.toString()).has_value();
     default:
@@ -538,6 +540,10 @@ QDateTime CDate(const QVariant& value)
         if (!value.toDate().isValid())
             throw Error::typeMismatch();
         return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
+    case QMetaType::QTime:
+        if (!value.toTime().isValid())
+            throw Error::typeMismatch();
+        return QDateTime(kDayZero, value.toTime(), Qt::UTC);
     case QMetaType::QString: {
         if (const auto d = ParseDate(value.toString()))
             return *d;

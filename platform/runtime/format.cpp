@@ -906,6 +906,8 @@ QString Format(const QVariant& value, const QString& format)
         return Format(naive(value.toDateTime()), format);
     case QMetaType::QDate:
         return Format(value.toDate(), format);
+    case QMetaType::QTime:
+        return Format(QDateTime(QDate(1899, 12, 30), value.toTime(), Qt::UTC), format);
     default:
         break;
     }

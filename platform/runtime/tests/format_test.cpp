@@ -200,6 +200,7 @@ TEST(Format, DateFormatsOfTheProgram)
     // Dates inside variants and as text.
     EXPECT_EQ(Format(QVariant(pm), "mm/dd/yyyy"), "12/11/2026");
     EXPECT_EQ(Format(QVariant(QDate(2026, 2, 3)), "mm/dd/yyyy"), "02/03/2026");
+    EXPECT_EQ(Format(QVariant(QTime(16, 5)), "h:nn ampm"), "4:05 PM");
     EXPECT_EQ(Format(QVariant(QStringLiteral("2/3/2026")), "mm/dd/yyyy"), "02/03/2026");
     // A date number under a date format (durations as a time of day).
     EXPECT_EQ(Format(3725.0 / 86400.0, "h:mm:ss"), "1:02:05");
