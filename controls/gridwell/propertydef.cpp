@@ -10,19 +10,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-namespace gw {
-
-struct DefState {
-    bool inField = false;
-    QString name;
-    QString type, value, enabled, min, max, title, initDir, filter, db, table, listField, valueField;
-    int size = 0;
-    bool inItems = false;
-    QList<QPair<QString, QString>> items;
-    int autoKey = 0; // shared by every combo list of one reading
-};
-
-} // namespace gw
+#include "controls/gridwell/propertydef_p.h"
 
 namespace {
 
@@ -266,11 +254,4 @@ void koPropertyControl::LoadDefFile(const QString& fileName)
     } catch (...) {
         gw::reportError(loc("Sub", "LoadDefFile"));
     }
-}
-
-void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
-{
-    // Filled in combotable.cpp once the data layer is there.
-    (void)f;
-    (void)st;
 }

@@ -1,0 +1,113 @@
+// Combo lists read from a table of a database file: read-only, by table or
+// view name or one read-only statement, columns matched by name.
+
+#include "sheet_support.h"
+
+#include "controls/gridwell/editors/kocombofield.h"
+#include "platform/db/connection.h"
+#include "testsupport/scratchdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+using sheettest::Sheet;
+
+namespace {
+
+QString def(const QString& db, const QString& name, std::initializer_list<QString> extra)
+{
+    QStringList l{QStringLiteral("ADDFIELD ") + name, QStringLiteral("TYPE=COMBO"), QStringLiteral("DB=") + db};
+    for (const QString& e : extra)
+        l << e;
+    l << QStringLiteral("ENDFIELD");
+    return l.join(QStringLiteral("\r\n"));
+}
+
+QStringList comboLines(Field* f)
+{
+    QStringList out;
+    QComboBox* cb = qobject_cast<koComboField*>(f->EditorWidget())->ComboControl();
+    for (int i = 0; i < cb->count(); ++i)
+        out << cb->itemText(i) + QLatin1Char('|') + cb->itemData(i, Qt::UserRole).toString() + QLatin1Char('|')
+                   + cb->itemData(i, Qt::UserRole + 1).toString();
+    return out;
+}
+
+struct Db {
+    lh::test::ScratchDatabase sdb;
+    Db()
+    {
+        auto& db = sdb.db();
+        db.execute(QStringLiteral("CREATE TABLE LevyCodes (Code TEXT, Descr TEXT, Rank INTEGER)"));
+        for (const auto& [code, descr, rank] : {std::tuple{"A1", "County", 12}, {"B2", "School", 7}})
+            db.execute(QStringLiteral("INSERT INTO LevyCodes VALUES (?, ?, ?)"),
+                       {QString::fromLatin1(code), QString::fromLatin1(descr), rank});
+        db.execute(QStringLiteral("CREATE VIEW SchoolCodes AS SELECT * FROM LevyCodes WHERE Code = 'B2'"));
+        db.execute(QStringLiteral("INSERT INTO Parcels (ParID) VALUES (?)"), {QStringLiteral("01-001-001.0-001.00")});
+    }
+};
+
+} // namespace
+
+TEST(SheetComboTable, FillsFromTablesViewsAndStatements)
+{
+    Db d;
+    Sheet s;
+    const QString path = d.sdb.path();
+    s.sheet->ReadDef(def(path, QStringLiteral("ByCode"), {"TABLE=levycodes", "LISTFIELD=descr", "VALUEFIELD=CODE", "VALUE=B2"})
+                     + QStringLiteral("\r\n")
+                     + def(path, QStringLiteral("ByRank"), {"TABLE=SELECT Descr, Rank FROM LevyCodes ORDER BY Rank", "LISTFIELD=Descr", "VALUEFIELD=Rank"})
+                     + QStringLiteral("\r\n")
+                     + def(path, QStringLiteral("NoKeys"), {"TABLE=SchoolCodes", "LISTFIELD=Descr"}));
+    Fields& fs = s.sheet->Fields();
+    ASSERT_EQ(fs.Count(), 3);
+    EXPECT_TRUE(s.boxes().isEmpty()) << s.boxes().join(QLatin1Char('\n')).toStdString();
+
+    // A text key reads back as itself.
+    Field* byCode = fs.Item(1);
+    EXPECT_EQ(comboLines(byCode), (QStringList{"County|0|A1", "School|0|B2"}));
+    EXPECT_EQ(byCode->Value().toString(), QStringLiteral("B2"));
+    EXPECT_EQ(fs.Item(2)->DropDownValues().Item(1)->Key, QStringLiteral("7"));
+    EXPECT_EQ(comboLines(fs.Item(2)), (QStringList{"School|7|7", "County|12|12"}));
+    EXPECT_EQ(comboLines(fs.Item(3)), (QStringList{"School|-1|-1"}));
+}
+
+TEST(SheetComboTable, AWritingSourceIsRefusedAndChangesNothing)
+{
+    Db d;
+    Sheet s;
+    for (const char* source : {"DELETE FROM Parcels", "SELECT * FROM LevyCodes; DELETE FROM Parcels",
+                               "LevyCodes; DROP TABLE Parcels", "NoSuchTable"}) {
+        s.sheet->Fields().Clear();
+        s.prompter.asked.clear();
+        s.sheet->ReadDef(def(d.sdb.path(), QStringLiteral("Bad"), {QStringLiteral("TABLE=") + QLatin1String(source), "LISTFIELD=ParID"}));
+        EXPECT_EQ(s.boxes(), (QStringList{"Combo Table not defined for:Bad"})) << source;
+    }
+    // A second connection sees the parcel still there.
+    lh::db::Connection other = lh::db::Connection::open(d.sdb.path());
+    EXPECT_EQ(other.value(QStringLiteral("SELECT Count(*) FROM Parcels")).toInt(), 1);
+}
+
+TEST(SheetComboTable, MessagesAndFailures)
+{
+    Db d;
+    Sheet s;
+    const QString missing = d.sdb.folder() + QStringLiteral("/Missing.db");
+    s.sheet->ReadDef(def(missing, QStringLiteral("A"), {"TABLE=LevyCodes", "LISTFIELD=Descr"}) + QStringLiteral("\r\n")
+                     + def(d.sdb.path(), QStringLiteral("B"), {"LISTFIELD=Descr"}) + QStringLiteral("\r\n")
+                     + def(d.sdb.path(), QStringLiteral("C"), {"TABLE=LevyCodes"}) + QStringLiteral("\r\n")
+                     // An item block wins over the database.
+                     + def(QStringLiteral("/nowhere.db"), QStringLiteral("D"), {"ADDCOMBOITEMS", "x=Listed", "ENDCOMBOITEMS"}));
+    EXPECT_EQ(s.boxes(), (QStringList{QStringLiteral("Field:A\r\nCan't find Combo Database File:\r\nFile=") + missing,
+                                      "Combo Table not defined for:B", "ListField not defined for:C"}));
+    EXPECT_EQ(s.sheet->Fields().Count(), 4);
+    EXPECT_EQ(comboLines(s.sheet->Fields().Item(4)), (QStringList{"Listed|0|x"}));
+
+    // A column that is not there ends the reading with an error report.
+    Sheet t;
+    t.sheet->ReadDef(def(d.sdb.path(), QStringLiteral("E"), {"TABLE=LevyCodes", "LISTFIELD=Nope"}) + QStringLiteral("\r\n")
+                     + QStringLiteral("ADDFIELD After\r\nTYPE=TEXT\r\nENDFIELD"));
+    EXPECT_EQ(t.reports(QStringLiteral("Sub 'ReadDef' of User Control 'koPropertyControl'")), 1);
+    EXPECT_EQ(t.sheet->Fields().Count(), 1);
+}
