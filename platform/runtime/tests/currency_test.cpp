@@ -65,7 +65,8 @@ TEST(Currency, TypedAmountsAndDoublesRoundHalfEvenLikeDecimal)
         "922337203685477.5807", "922337203685477.5808", "-922337203685477.5808", "-922337203685477.5809",
         "922337203685477.58074", "922337203685477.58075", "-922337203685477.58085", "1e-5", "1.5e-4", "1e15", "1e14",
     };
-    auto* rng = QRandomGenerator::global();
+    QRandomGenerator gen(20261211); // fixed seed: a failure repeats
+    auto* rng = &gen;
     for (int i = 0; i < 3000; ++i) {
         const int whole = rng->bounded(0, 1 << 30) % int(std::pow(10, rng->bounded(0, 10)));
         const int frac = rng->bounded(0, 1000000);

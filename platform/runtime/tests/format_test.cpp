@@ -230,7 +230,8 @@ TEST(Format, MoneyFormatAgreesWithPythonDecimal)
     // format, against Python's decimal rounding (halves away from zero, as
     // the format engine rounds) and its thousands grouping.
     QList<qint64> units = {0, 50, -50, 49, -49, 150, 250, -250, 99995, -99995, 9999950, Currency::max().units(), Currency::min().units()};
-    auto* rng = QRandomGenerator::global();
+    QRandomGenerator gen(20261211); // fixed seed: a failure repeats
+    auto* rng = &gen;
     for (int i = 0; i < 2000; ++i)
         units << (qint64(rng->generate64() % 2000000000000ULL) - 1000000000000LL) / qint64(std::pow(10, rng->bounded(0, 8)));
     QStringList input;
