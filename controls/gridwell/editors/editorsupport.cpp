@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QFocusEvent>
+#include <QPointer>
+#include <QTimer>
 
 namespace gw::editors {
 
@@ -36,8 +38,18 @@ bool BrowseButtonWatcher::eventFilter(QObject* watched, QEvent* event)
         break; // the window came back (the dialog closed): nothing opens
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-        open_();
-        gotFocus_();
+        // Opened just after the focus has settled, not inside the focus
+        // change: the dialog runs its own event loop, and the row may even
+        // be gone when it closes. A focus that has moved on meanwhile (keys
+        // typed ahead) opens nothing.
+        QTimer::singleShot(0, this, [this] {
+            if (!button_->hasFocus())
+                return;
+            const QPointer<BrowseButtonWatcher> alive(this);
+            open_();
+            if (alive)
+                gotFocus_();
+        });
         break;
     default:
         // By the mouse the click that follows opens the dialog: not inside

@@ -22,7 +22,8 @@ void reportError(const QString& location);
 // (so also when the mouse gives it the focus) and when it gets the focus by
 // Tab or Shift+Tab, but not when its window is merely activated again (which
 // happens as the dialog closes). After a focus arrival the focus callback
-// runs, after the dialog when the focus opened one.
+// runs, after the dialog when the focus opened one. A dialog opened by the
+// focus opens from the event loop right after the focus change.
 class BrowseButtonWatcher : public QObject {
 public:
     BrowseButtonWatcher(QAbstractButton* button, std::function<void()> open,

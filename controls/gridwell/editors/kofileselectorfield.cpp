@@ -103,8 +103,9 @@ void koFileSelectorField::browse()
         if (fi.isFile() && fi.dir().exists())
             start = fi.absolutePath();
     }
+    const QPointer<koFileSelectorField> alive(this);
     const QString chosen = gw::bf().ChooseFile(name, start, title_, filter_, false);
-    if (!chosen.isEmpty())
+    if (alive && !chosen.isEmpty())
         setValue(chosen);
 }
 

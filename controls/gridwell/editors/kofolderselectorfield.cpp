@@ -88,8 +88,9 @@ void koFolderSelectorField::browse()
     const QString shown = text1_->text();
     const QString start = !shown.isEmpty() && QDir(shown).exists() ? shown : initDir_;
     QWidget* owner = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    const QPointer<koFolderSelectorField> alive(this);
     const QString chosen = gw::bf().BrowseForFolder(owner, title_, start);
-    if (!chosen.isEmpty())
+    if (alive && !chosen.isEmpty())
         setValue(chosen);
 }
 

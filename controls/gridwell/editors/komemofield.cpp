@@ -78,7 +78,10 @@ void koMemoField::openMemo()
         frmMemo window;
         window.setTitle(QStringLiteral("Field: ") + fieldName_);
         window.setValue(memo_);
+        const QPointer<koMemoField> alive(this);
         window.exec();
+        if (!alive)
+            return; // the row went while the window was open
         // No cancel: whatever the window holds is the new text.
         const QString text = window.value();
         memo_ = text;

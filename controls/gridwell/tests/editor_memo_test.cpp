@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -144,6 +145,7 @@ TEST(MemoEditor, DownOpensTheWindowOnceAndTabThenMovesOn)
     h.heard.clear();
     MemoWindowWatcher watch;
     QTest::keyClick(h.ed->textBox(), Qt::Key_Down);
+    QCoreApplication::processEvents();
     EXPECT_EQ(watch.opened, 1);
     // The text comes back unchanged and is reported; the focus report follows.
     EXPECT_EQ(h.heard, (QStringList{"Change first line", "HasFocus"}));
@@ -161,6 +163,29 @@ TEST(MemoEditor, DownOpensTheWindowOnceAndTabThenMovesOn)
     QTest::keyClick(h.ed->textBox(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), h.before);
     EXPECT_EQ(watch.opened, 1);
+}
+
+TEST(MemoEditor, RowDeletedWhileItsWindowIsOpen)
+{
+    Host h;
+    {
+        QPointer<koMemoField> ed = h.ed;
+        ed->textBox()->setFocus();
+        h.heard.clear();
+        MemoWindowWatcher watch([&](frmMemo*) { delete ed.data(); });
+        QTest::keyClick(ed->textBox(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.opened, 1);
+        EXPECT_TRUE(ed.isNull());
+        EXPECT_TRUE(h.heard.isEmpty());
+    }
+    // F4 runs the window straight from the key.
+    QPointer<koMemoField> ed = new koMemoField(&h.win);
+    ed->show();
+    MemoWindowWatcher watch([&](frmMemo*) { delete ed.data(); });
+    QTest::keyClick(ed->textBox(), Qt::Key_F4);
+    EXPECT_EQ(watch.opened, 1);
+    EXPECT_TRUE(ed.isNull());
 }
 
 TEST(MemoEditor, CharacterKeysArePassedOn)

@@ -149,6 +149,7 @@ TEST(FileSelectorEditor, TabOpensTheDialogOnceAndTheNextTabMovesOn)
     h.heard.clear();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked[0].file.title, "Pick the roll");
     const QStringList filters = prompter.asked[0].file.filters;
@@ -171,9 +172,22 @@ TEST(FileSelectorEditor, TabOpensTheDialogOnceAndTheNextTabMovesOn)
     EXPECT_EQ(QApplication::focusWidget(), h.after);
     // Shift+Tab back onto the button opens it again (cancelled this time).
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
     EXPECT_EQ(prompter.asked.size(), 2);
     EXPECT_EQ(QApplication::focusWidget(), h.ed->browseButton());
     EXPECT_EQ(h.ed->Value(), "/data/levy/roll.csv");
+}
+
+TEST(FileSelectorEditor, TabTypedAheadPastTheButtonOpensNothing)
+{
+    lh::test::ScriptedPrompter prompter;
+    Host<koFileSelectorField> h(&prompter);
+    h.ed->pathBox()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), h.after);
+    EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
 TEST(FileSelectorEditor, EnabledAndInitialState)
@@ -241,6 +255,7 @@ TEST(FolderSelectorEditor, ChosenFolderBecomesTheValueAndTabMovesOn)
     h.ed->pathBox()->setFocus();
     h.heard.clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
     EXPECT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked[0].file.title, "Export folder");
     EXPECT_EQ(h.ed->Value(), "/data/exports");
