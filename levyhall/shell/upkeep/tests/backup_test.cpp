@@ -1,0 +1,223 @@
+// The timed backup: archive names, the interval, the snapshot in the
+// archive, pruning by age, the backup folder.
+
+#include "levyhall/shell/upkeep/backup.h"
+#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/schema.h"
+#include "platform/zip/zip.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using lh::db::Connection;
+
+namespace {
+
+QDateTime at(int y, int mo, int d, int h, int mi = 0) { return lh::naive(QDate(y, mo, d), QTime(h, mi)); }
+
+// Runs a program; its exit code and output.
+std::pair<int, QString> run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {-1, QStringLiteral("timed out")};
+    return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+// Python's own sqlite3 reads the unpacked copy: integrity and row count.
+const char* kCheckScript = R"py(
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+print(c.execute('pragma integrity_check').fetchone()[0])
+print(c.execute('select count(*) from Owners').fetchone()[0])
+)py";
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = CreateBlankDatabase(dir.path(QStringLiteral("Levy.mdb")));
+        QDir(dir.path()).mkpath(QStringLiteral("Backups"));
+    }
+    QString backups() const { return dir.path(QStringLiteral("Backups")); }
+    QStringList archives() const { return QDir(backups()).entryList(QDir::Files, QDir::Name); }
+
+    lh::test::ScratchDir dir;
+    lh::test::FixedClock clock{at(2026, 3, 5, 16, 5)};
+    lh::test::ScriptedPrompter prompter;
+    Connection db;
+    QStringList splash, notes;
+    BackupMessages messages{[this](const QString& s) { splash << s; }, [this](const QString& s) { notes << s; }};
+};
+
+} // namespace
+
+TEST(BackupNames, HourOnTheTwelveHourClock)
+{
+    struct Case {
+        QDateTime when;
+        const char* name;
+    } cases[] = {
+        {at(2026, 3, 5, 16, 5), "Levyhall 03-05-26 4 PM Backup.ZIP"},
+        {at(2026, 3, 5, 16, 59), "Levyhall 03-05-26 4 PM Backup.ZIP"}, // same hour, same archive
+        {at(2026, 12, 31, 0, 30), "Levyhall 12-31-26 12 AM Backup.ZIP"},
+        {at(2007, 1, 9, 12, 0), "Levyhall 01-09-07 12 PM Backup.ZIP"},
+        {at(2026, 7, 4, 9, 59), "Levyhall 07-04-26 9 AM Backup.ZIP"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(upkeep::backupArchivePath(QStringLiteral("/srv/Backups"), QStringLiteral("Levyhall"), c.when),
+                  QStringLiteral("/srv/Backups/") + QString::fromLatin1(c.name))
+            << c.when.toString().toStdString();
+}
+
+TEST(BackupNames, AppPathPlaceholderAnyCaseRestAsTyped)
+{
+    EXPECT_EQ(ExpandAppPath(QStringLiteral("{APPPATH}/Backups"), QStringLiteral("/opt/Prog")), QStringLiteral("/opt/Prog/Backups"));
+    EXPECT_EQ(ExpandAppPath(QStringLiteral("{AppPath}/a/{apppath}"), QStringLiteral("/p")), QStringLiteral("/p/a//p"));
+    EXPECT_EQ(ExpandAppPath(QStringLiteral("/srv/Office Backups"), QStringLiteral("/p")), QStringLiteral("/srv/Office Backups"));
+}
+
+TEST_F(Backup, WritesTheArchiveAndSetsLastBackup)
+{
+    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    SetPreference(QStringLiteral("BackupPath"), QStringLiteral("{AppPath}/Backups"), db);
+
+    const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages);
+    EXPECT_EQ(archive, backups() + QStringLiteral("/Levyhall 03-05-26 4 PM Backup.ZIP"));
+    EXPECT_EQ(archives(), QStringList{QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP")});
+    EXPECT_EQ(lh::zip::entryNames(archive), QStringList{QStringLiteral("Levy.mdb")});
+    EXPECT_EQ(splash, (QStringList{QStringLiteral("Making Backup of Database"), QStringLiteral("Deleting Old Backup Copies")}));
+    EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
+    EXPECT_TRUE(prompter.asked.isEmpty());
+}
+
+TEST_F(Backup, IntervalCountsHourBoundariesEitherWay)
+{
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    SetPreference(QStringLiteral("Backuphours"), 12, db);
+    struct Case {
+        QDateTime last;
+        bool backs;
+    } cases[] = {
+        {at(2026, 3, 5, 4, 59), false}, // 12 boundaries back
+        {at(2026, 3, 5, 3, 59), true},  // 13
+        {at(2026, 3, 6, 4, 0), false},  // 12 ahead
+        {at(2026, 3, 6, 5, 0), true},   // 13 ahead: a clock set wrong does not stop backups
+    };
+    for (const Case& c : cases) {
+        SetPreference(QStringLiteral("LastBackup"), c.last, db);
+        const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path());
+        EXPECT_EQ(!archive.isEmpty(), c.backs) << c.last.toString().toStdString();
+        const auto last = upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db));
+        EXPECT_EQ(last, c.backs ? clock.now() : c.last);
+    }
+}
+
+TEST_F(Backup, MissingFolderLeavesANoteAndTriesAgainNextTime)
+{
+    SetPreference(QStringLiteral("BackupPath"), QStringLiteral("{APPPATH}/NoSuchFolder"), db);
+    EXPECT_EQ(BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages), QString());
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Backup folder not found: ") + dir.path() + QStringLiteral("/NoSuchFolder")});
+    EXPECT_FALSE(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)).has_value());
+
+    // An empty backup path (a new database) backs nothing up, silently,
+    // and waits for the next interval.
+    SetPreference(QStringLiteral("BackupPath"), QString(), db);
+    notes.clear();
+    EXPECT_EQ(BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages), QString());
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
+}
+
+TEST_F(Backup, PrunesEveryBackupZipOlderThanTheKeptDays)
+{
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    SetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db);
+    auto make = [&](const QString& name, int daysAgo, bool readOnly = false) {
+        const QString p = QDir(backups()).filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.close();
+        // Late in the day, so the day boundaries are what counts, not 24-hour spans.
+        const QDateTime when = QDateTime(clock.now().date().addDays(-daysAgo), QTime(23, 50), Qt::LocalTime);
+        QFile g(p);
+        g.open(QIODevice::ReadWrite);
+        g.setFileTime(when, QFileDevice::FileModificationTime);
+        g.close();
+        if (readOnly)
+            QFile::setPermissions(p, QFileDevice::ReadOwner);
+    };
+    make(QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"), 7);
+    make(QStringLiteral("Levyhall 02-25-26 11 PM Backup.ZIP"), 8);
+    make(QStringLiteral("Levyhall 02-20-26 11 PM Backup.ZIP"), 13, true);
+    make(QStringLiteral("other program backup.zip"), 8);
+    make(QStringLiteral("notes.txt"), 30);
+    make(QStringLiteral("Backup.ZIP.old"), 30);
+
+    BackupDatabase(QStringLiteral("Levyhall"), db, dir.path());
+    EXPECT_EQ(archives(), (QStringList{QStringLiteral("Backup.ZIP.old"), QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"),
+                                       QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP"), QStringLiteral("notes.txt")}));
+}
+
+TEST_F(Backup, ArchiveHoldsAConsistentCopyWhileAnotherConnectionWrites)
+{
+    // Another program writes pairs of rows, one pair per transaction, as
+    // fast as it can while archives are made.
+    const char* writer = R"py(
+import os, sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+c.execute('pragma synchronous=off')
+print('started', flush=True)
+end = time.time() + 60
+while not os.path.exists(sys.argv[2]) and time.time() < end:
+    c.execute('begin immediate')
+    c.execute("insert into Owners ([Owner 1]) values ('first of pair')")
+    c.execute("insert into Owners ([Owner 1]) values ('second of pair')")
+    c.execute('commit')
+    time.sleep(0.001)
+print('done', flush=True)
+)py";
+    const QString stop = dir.path(QStringLiteral("stop"));
+    QProcess w;
+    w.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(writer), db.path(), stop});
+    ASSERT_TRUE(w.waitForReadyRead(30000));
+    ASSERT_TRUE(w.readLine().startsWith("started"));
+
+    QList<int> counts;
+    for (int i = 0; i < 5; ++i) {
+        const QString archive = QDir(backups()).filePath(QStringLiteral("copy%1 Backup.ZIP").arg(i));
+        upkeep::writeDatabaseArchive(db, archive);
+
+        const auto [testCode, testOut] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        EXPECT_EQ(testCode, 0) << testOut.toStdString();
+        const QString out = dir.path(QStringLiteral("out%1").arg(i));
+        const auto [unzipCode, unzipOut] = run(QStringLiteral("unzip"), {QStringLiteral("-o"), archive, QStringLiteral("-d"), out});
+        ASSERT_EQ(unzipCode, 0) << unzipOut.toStdString();
+        const auto [code, check] = run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kCheckScript),
+                                                                   out + QStringLiteral("/Levy.mdb")});
+        ASSERT_EQ(code, 0) << check.toStdString();
+        const QStringList lines = check.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << check.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("ok"));
+        EXPECT_EQ(lines[1].toInt() % 2, 0) << "never half a transaction";
+        counts << lines[1].toInt();
+    }
+    EXPECT_EQ(w.state(), QProcess::Running) << "the writer outlasts the backups";
+    for (int i = 1; i < counts.size(); ++i)
+        EXPECT_GT(counts[i], counts[i - 1]) << "rows were written between the copies";
+    QFile(stop).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(w.waitForFinished(60000));
+    EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardError().toStdString();
+    // Nothing of the snapshots is left behind in the temporary folder.
+    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("levyhall-snapshot-*")}, QDir::Dirs).isEmpty());
+}
