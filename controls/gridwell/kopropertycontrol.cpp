@@ -1,5 +1,6 @@
 #include "controls/gridwell/kopropertycontrol.h"
 
+#include "controls/gridwell/editors/kofieldeditor.h"
 #include "controls/gridwell/editorsbridge.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "controls/gridwell/kosimplecheck.h"
@@ -10,6 +11,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFontMetrics>
@@ -157,6 +159,7 @@ void koPropertyControl::setBackColor(lh::OleColor c)
             p.setColor(QPalette::Window, lh::oleColorToQColor(c));
             w->setPalette(p);
         }
+        emit PropertyChanged(QStringLiteral("BackColor"));
     } catch (...) {
         gw::reportError(loc("Property", "BackColor"));
     }
@@ -166,6 +169,7 @@ void koPropertyControl::setAppearance(int a)
 {
     appearance_ = a;
     picOuter_->setFrameStyle(a == 1 ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+    emit PropertyChanged(QStringLiteral("Appearance"));
 }
 
 void koPropertyControl::setSheetFont(const QFont& f)
@@ -182,6 +186,7 @@ void koPropertyControl::changeEvent(QEvent* e)
         picInner_->setFont(font());
         for (Field* f : *fields_)
             f->setFieldFont(font());
+        emit PropertyChanged(QStringLiteral("Font"));
     } catch (...) {
         gw::reportError(loc("Property", "Font"));
     }
@@ -281,6 +286,7 @@ void koPropertyControl::setFieldNameWidth(double w)
         if (scrollWidth() + w > lh::pixelsToTwips(width()))
             return;
         nameWidth_ = w;
+        emit PropertyChanged(QStringLiteral("FieldNameWidth"));
         fullLayout();
     } catch (...) {
         gw::reportError(loc("Property", "FieldNameWidth"));
@@ -294,6 +300,7 @@ void koPropertyControl::setRowHeight(double h)
         if (!(h > 15))
             throw lh::Error::invalidProcedureCall(QStringLiteral("koPropertyControl"));
         rowHeight_ = h;
+        emit PropertyChanged(QStringLiteral("RowHeight"));
     } catch (...) {
         gw::reportError(loc("Property", "RowHeight"));
     }
@@ -325,6 +332,7 @@ void koPropertyControl::setFieldNameBackColor(lh::OleColor c)
                 throw lh::Error::objectNotSet(QStringLiteral("koPropertyControl"));
             colours(nb, nameForeColor_, c);
         }
+        emit PropertyChanged(QStringLiteral("FieldNameBackColor"));
     } catch (...) {
         gw::reportError(loc("Property", "FieldNameBackColor"));
     }
@@ -340,6 +348,7 @@ void koPropertyControl::setFieldNameForeColor(lh::OleColor c)
                 throw lh::Error::objectNotSet(QStringLiteral("koPropertyControl"));
             colours(nb, c, nameBackColor_);
         }
+        emit PropertyChanged(QStringLiteral("FieldNameForeColor"));
     } catch (...) {
         gw::reportError(loc("Property", "FieldNameForeColor"));
     }
@@ -564,5 +573,53 @@ void koPropertyControl::GetValuesFromRegistry(const QString& appName, const QStr
         }
     } catch (...) {
         gw::reportError(loc("Sub", "GetValuesFromRegistry"));
+    }
+}
+
+// ------------------------------------------------------ designer settings
+
+void koPropertyControl::WriteProperties(koPropertyBag& bag) const
+{
+    try {
+        const QFont ambient = parentWidget() ? parentWidget()->font() : QApplication::font();
+        bag.WriteProperty(QStringLiteral("BackColor"), uint(backColor_), uint(lh::kSysButtonFace));
+        bag.WriteProperty(QStringLiteral("ForeColor"), uint(foreColor_), uint(0));
+        bag.WriteProperty(QStringLiteral("Enabled"), enabledFlag_, false);
+        bag.WriteProperty(QStringLiteral("Font"), font(), ambient);
+        bag.WriteProperty(QStringLiteral("BackStyle"), backStyle_, 0);
+        bag.WriteProperty(QStringLiteral("BorderStyle"), borderStyle_, 0);
+        bag.WriteProperty(QStringLiteral("FieldNameWidth"), nameWidth_, 750.0);
+        bag.WriteProperty(QStringLiteral("RowHeight"), rowHeight_, 315.0);
+        bag.WriteProperty(QStringLiteral("ScaleMode"), scaleMode_, 1);
+        bag.WriteProperty(QStringLiteral("Appearance"), appearance_, 1);
+        bag.WriteProperty(QStringLiteral("FieldNameBackColor"), uint(nameBackColor_), uint(lh::kSysWindow));
+        bag.WriteProperty(QStringLiteral("FieldNameForeColor"), uint(nameForeColor_), uint(lh::kSysWindowText));
+    } catch (...) {
+        gw::reportError(loc("Sub", "UserControl_WriteProperties"));
+    }
+}
+
+void koPropertyControl::ReadProperties(const koPropertyBag& bag)
+{
+    try {
+        const QFont ambient = parentWidget() ? parentWidget()->font() : QApplication::font();
+        // The outer panel only: the inner one keeps its colour until BackColor is set.
+        backColor_ = bag.ReadProperty(QStringLiteral("BackColor"), uint(lh::kSysButtonFace)).toUInt();
+        QPalette p = picOuter_->palette();
+        p.setColor(QPalette::Window, lh::oleColorToQColor(backColor_));
+        picOuter_->setPalette(p);
+        foreColor_ = bag.ReadProperty(QStringLiteral("ForeColor"), uint(0)).toUInt();
+        enabledFlag_ = bag.ReadProperty(QStringLiteral("Enabled"), false).toBool();
+        setFont(bag.ReadProperty(QStringLiteral("Font"), ambient).value<QFont>());
+        backStyle_ = bag.ReadProperty(QStringLiteral("BackStyle"), 0).toInt();
+        borderStyle_ = bag.ReadProperty(QStringLiteral("BorderStyle"), 0).toInt();
+        nameWidth_ = bag.ReadProperty(QStringLiteral("FieldNameWidth"), 750.0).toDouble();
+        setRowHeight(bag.ReadProperty(QStringLiteral("RowHeight"), 315.0).toDouble());
+        scaleMode_ = bag.ReadProperty(QStringLiteral("ScaleMode"), 1).toInt();
+        setAppearance(bag.ReadProperty(QStringLiteral("Appearance"), 1).toInt());
+        nameBackColor_ = bag.ReadProperty(QStringLiteral("FieldNameBackColor"), uint(lh::kSysWindow)).toUInt();
+        nameForeColor_ = bag.ReadProperty(QStringLiteral("FieldNameForeColor"), uint(lh::kSysWindowText)).toUInt();
+    } catch (...) {
+        gw::reportError(loc("Sub", "UserControl_ReadProperties"));
     }
 }

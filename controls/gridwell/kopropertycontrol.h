@@ -17,6 +17,7 @@
 #include <memory>
 
 namespace gw { struct DefState; }
+class koPropertyBag;
 class QFrame;
 class QScrollBar;
 class QLabel;
@@ -45,16 +46,16 @@ public:
     lh::OleColor BackColor() const { return backColor_; }
     void setBackColor(lh::OleColor c);
     lh::OleColor ForeColor() const { return foreColor_; }
-    void setForeColor(lh::OleColor c) { foreColor_ = c; }
+    void setForeColor(lh::OleColor c) { foreColor_ = c; emit PropertyChanged(QStringLiteral("ForeColor")); }
     // Kept only: the rows stay usable either way.
     bool Enabled() const { return enabledFlag_; }
-    void setEnabled(bool on) { enabledFlag_ = on; }
+    void setEnabled(bool on) { enabledFlag_ = on; emit PropertyChanged(QStringLiteral("Enabled")); }
     // The font of the sheet and of every row's editor.
     void setSheetFont(const QFont& f);
     int BackStyle() const { return backStyle_; }
-    void setBackStyle(int s) { backStyle_ = s; }
+    void setBackStyle(int s) { backStyle_ = s; emit PropertyChanged(QStringLiteral("BackStyle")); }
     int BorderStyle() const { return borderStyle_; }
-    void setBorderStyle(int s) { borderStyle_ = s; }
+    void setBorderStyle(int s) { borderStyle_ = s; emit PropertyChanged(QStringLiteral("BorderStyle")); }
     // Without redraw: the scroll range only; with it: a full layout.
     void Refresh(bool redraw = false);
     double FieldNameWidth() const { return nameWidth_; }
@@ -73,7 +74,7 @@ public:
     void SaveValuesToRegistry(const QString& appName, const QString& section, const QString& setting);
     void GetValuesFromRegistry(const QString& appName, const QString& section, const QString& setting);
     int ScaleMode() const { return scaleMode_; }
-    void setScaleMode(int m) { scaleMode_ = m; }
+    void setScaleMode(int m) { scaleMode_ = m; emit PropertyChanged(QStringLiteral("ScaleMode")); }
     QObject* Parent() const { return parent(); }
     // 0 flat, 1 three-dimensional.
     int Appearance() const { return appearance_; }
@@ -82,6 +83,11 @@ public:
     void setFieldNameBackColor(lh::OleColor c);
     lh::OleColor FieldNameForeColor() const { return nameForeColor_; }
     void setFieldNameForeColor(lh::OleColor c);
+
+    // Designer settings kept by a host (keys as the properties are named; a
+    // value equal to its default is left out).
+    void WriteProperties(koPropertyBag& bag) const;
+    void ReadProperties(const koPropertyBag& bag);
 
     // ---- the library's own use -------------------------------------------
     QWidget* InnerPicBox() const;
@@ -112,6 +118,8 @@ public:
 
 signals:
     void Changed(Field* field);
+    // A persisted property was set, so a host that keeps them saves again.
+    void PropertyChanged(const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -1,5 +1,6 @@
 #include "controls/gridwell/kosimplecheck.h"
 
+#include "controls/gridwell/editors/kofieldeditor.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "controls/gridwell/twips.h"
 #include "platform/runtime/error.h"
@@ -168,4 +169,36 @@ bool koSimpleCheck::eventFilter(QObject* watched, QEvent* e)
         gw::reportError(loc("Sub", e->type() == QEvent::FocusIn ? "Check1_GotFocus" : "Check1_KeyDown"));
     }
     return false;
+}
+
+void koSimpleCheck::WriteProperties(koPropertyBag& bag) const
+{
+    try {
+        const QFont ambient = parentWidget() ? parentWidget()->font() : QApplication::font();
+        bag.WriteProperty(QStringLiteral("BackColor"), uint(backColor_), uint(lh::kSysButtonFace));
+        bag.WriteProperty(QStringLiteral("ForeColor"), uint(foreColor_), uint(0));
+        bag.WriteProperty(QStringLiteral("Enabled"), enabled_, false);
+        bag.WriteProperty(QStringLiteral("Font"), font(), ambient);
+        bag.WriteProperty(QStringLiteral("BackStyle"), backStyle_, 1);
+        bag.WriteProperty(QStringLiteral("BorderStyle"), borderStyle_, 0);
+        bag.WriteProperty(QStringLiteral("Value"), Value(), 0);
+    } catch (...) {
+        gw::reportError(loc("Sub", "UserControl_WriteProperties"));
+    }
+}
+
+void koSimpleCheck::ReadProperties(const koPropertyBag& bag)
+{
+    try {
+        const QFont ambient = parentWidget() ? parentWidget()->font() : QApplication::font();
+        backStyle_ = bag.ReadProperty(QStringLiteral("BackStyle"), 1).toInt();
+        setBackColor(bag.ReadProperty(QStringLiteral("BackColor"), uint(lh::kSysButtonFace)).toUInt());
+        foreColor_ = bag.ReadProperty(QStringLiteral("ForeColor"), uint(0)).toUInt();
+        enabled_ = bag.ReadProperty(QStringLiteral("Enabled"), false).toBool();
+        setFont(bag.ReadProperty(QStringLiteral("Font"), ambient).value<QFont>());
+        borderStyle_ = bag.ReadProperty(QStringLiteral("BorderStyle"), 0).toInt();
+        setValue(bag.ReadProperty(QStringLiteral("Value"), 0).toInt());
+    } catch (...) {
+        gw::reportError(loc("Sub", "UserControl_ReadProperties"));
+    }
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class koPropertyBag;
 
 class koSimpleCheck : public QWidget {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
     void SetFocus();
 
     QCheckBox* checkBox() const { return check1_; }
+
+    // Designer settings kept by a host (defaults left out).
+    void WriteProperties(koPropertyBag& bag) const;
+    void ReadProperties(const koPropertyBag& bag);
 
 signals:
     void Click();

@@ -4,6 +4,7 @@
 
 #include "sheet_support.h"
 
+#include "controls/gridwell/editors/kofieldeditor.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "controls/gridwell/kosimplecheck.h"
 
@@ -476,4 +477,37 @@ TEST(SheetDropDown, ComboValueFollowsHowEntriesWereAdded)
     QComboBox* cb = plain->EditorWidget()->findChild<QComboBox*>();
     cb->setCurrentIndex(1);
     EXPECT_EQ(plain->Value().toString(), QStringLiteral("Green"));
+}
+
+TEST(SheetDesignerSettings, DefaultsLeftOutAndValuesComeBack)
+{
+    Sheet s;
+    koPropertyBag bag;
+    s.sheet->WriteProperties(bag);
+    EXPECT_TRUE(bag.keys().isEmpty());
+
+    QStringList told;
+    QObject::connect(s.sheet, &koPropertyControl::PropertyChanged, [&told](const QString& n) { told << n; });
+    s.sheet->setEnabled(true);
+    s.sheet->setFieldNameBackColor(0x00C0FFC0);
+    s.sheet->setRowHeight(330);
+    EXPECT_EQ(told, (QStringList{"Enabled", "FieldNameBackColor", "RowHeight"}));
+    s.sheet->WriteProperties(bag);
+    EXPECT_EQ(bag.keys(), (QStringList{"Enabled", "RowHeight", "FieldNameBackColor"}));
+
+    Sheet t;
+    t.sheet->ReadProperties(bag);
+    EXPECT_TRUE(t.sheet->Enabled());
+    EXPECT_EQ(t.sheet->RowHeight(), 330);
+    EXPECT_EQ(t.sheet->FieldNameBackColor(), 0x00C0FFC0u);
+    EXPECT_EQ(t.sheet->FieldNameWidth(), 750);
+
+    koSimpleCheck check;
+    koPropertyBag checkBag;
+    check.setValue(1);
+    check.WriteProperties(checkBag);
+    EXPECT_EQ(checkBag.keys(), (QStringList{"Value"}));
+    koSimpleCheck again;
+    again.ReadProperties(checkBag);
+    EXPECT_EQ(again.Value(), 1);
 }
