@@ -9,6 +9,8 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 
+#include "printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>

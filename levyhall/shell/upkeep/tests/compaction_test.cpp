@@ -6,6 +6,8 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 
+#include "printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -7,6 +7,8 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 
+#include "printers.h"
+
 #include <gtest/gtest.h>
 
 using lh::db::Connection;

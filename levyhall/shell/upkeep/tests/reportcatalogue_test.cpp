@@ -1,0 +1,178 @@
+// The report catalogue file and its import into ReportTypes and Reports.
+
+#include "levyhall/shell/upkeep/reportcatalogue.h"
+#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/schema.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scriptedprompter.h"
+
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+using lh::db::Connection;
+
+namespace {
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override { db = CreateBlankDatabase(dir.path(QStringLiteral("Levy.mdb"))); }
+
+    void import(const QByteArray& text)
+    {
+        ImportReportDefinitions(dir.write(QStringLiteral("ReportsDef.txt"), text), db.path());
+    }
+    // Title | type | description | file | level | db location | form | print, in ID order.
+    QStringList reports()
+    {
+        QStringList out;
+        for (const auto& r : db.rows(QStringLiteral(
+                 "Select r.Title, t.Type, r.Description, r.FileLocation, r.SecurityLevel, r.DBLocation, r.ParamFormName, "
+                 "r.AllowPrinting From Reports r Left Join ReportTypes t On t.ID = r.ReportTypeID Order By r.ID"))) {
+            QStringList v;
+            for (const QVariant& x : r.values())
+                v << (lh::IsNull(x) ? QStringLiteral("<null>") : x.toString());
+            out << v.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    lh::test::ScratchDir dir;
+    Connection db;
+};
+
+} // namespace
+
+TEST_F(Catalogue, SameTitleIsNumberedUnlessReplacing)
+{
+    const QByteArray block = "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nFILE=totals.rpt\r\nEND\r\n";
+    import(block);
+    import(block);
+    EXPECT_EQ(reports(), (QStringList{QStringLiteral("Totals|Monthly||totals.rpt||||false"),
+                                      QStringLiteral("Totals(1)|Monthly||totals.rpt||||false")}));
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReportTypes")).toInt(), 1);
+    const auto type = db.row(QStringLiteral("Select * From ReportTypes"));
+    EXPECT_EQ(type->value(QStringLiteral("Description")).toString(), QString());
+    EXPECT_TRUE(type->value(QStringLiteral("Treeexpanded")).toBool());
+
+    // Replace mode updates the title that exists; level, printing and the
+    // parameter form stay as they were.
+    import("REPLACE\r\nSTART\r\nTYPE=Yearly\r\nNAME=Totals\r\nFILE=new.rpt\r\nLEVEL=9\r\nPRINT=True\r\n"
+           "DB LOCATION=other.mdb\r\nPARAMETER FORM=frmAsk\r\nEND\r\n");
+    EXPECT_EQ(reports(), (QStringList{QStringLiteral("Totals|Yearly||new.rpt||other.mdb||false"),
+                                      QStringLiteral("Totals(1)|Monthly||totals.rpt||||false")}));
+}
+
+TEST_F(Catalogue, GrammarOfLinesAndCarriedValues)
+{
+    import("' a comment\r\n"
+           "! another\r\n"
+           "\r\n"
+           "TYPE=Outside\r\n"                 // outside a block: ignored
+           "  START  \r\n"
+           "TYPE=\tDaily\r\n"                 // a tab vanishes
+           "NAME=Cash\r\n"
+           "LEVEL=2\r\n"
+           "PRINT=-1\r\n"
+           "DB LOCATION=cash.mdb\r\n"
+           "PARAMETER FORM=frmDates\r\n"
+           "DESCRIPTION=First|Second\r\n"
+           "LOCATION=cash.rpt=old\r\n"        // the value ends at a second '='
+           "END\r\n"
+           "START\r\n"
+           "TYPE=Daily\r\n"
+           "NAME = Ignored\r\n"               // blanks around '=': not a key
+           "NAME=Checks\r\n"
+           "END\r\n"
+           "START\r\n"
+           "NAME=No type, never stored\r\n"
+           "END\r\n"
+           "NO REPLACE\r\n"
+           "START\r\n"
+           "TYPE=Daily\r\n"
+           "NAME=Checks\r\n"
+           "PRINT=false\r\n"
+           "END\r\n"
+           "START\r\n"
+           "TYPE=Daily\r\n"
+           "NAME=Unfinished\r\n");
+    EXPECT_EQ(reports(), (QStringList{
+                             QStringLiteral("Cash|Daily|First\r\nSecond|cash.rpt|2|cash.mdb|frmDates|true"),
+                             QStringLiteral("Checks|Daily|||2|cash.mdb|frmDates|true"),
+                             QStringLiteral("Checks(1)|Daily|||2|cash.mdb|frmDates|false"),
+                         }));
+}
+
+TEST_F(Catalogue, QuotesInValuesAreData)
+{
+    const QByteArray block = "START\r\nTYPE=Collector's\r\nNAME=O'Brien's Totals\r\nEND\r\n";
+    import(block);
+    import(block);
+    EXPECT_EQ(reports(), (QStringList{QStringLiteral("O'Brien's Totals|Collector's||||||false"),
+                                      QStringLiteral("O'Brien's Totals(1)|Collector's||||||false")}));
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReportTypes")).toInt(), 1);
+}
+
+TEST_F(Catalogue, BadPrintValueStopsBeforeAnythingIsStored)
+{
+    try {
+        import("START\r\nTYPE=A\r\nNAME=One\r\nEND\r\nSTART\r\nTYPE=A\r\nNAME=Two\r\nPRINT=maybe\r\nEND\r\n");
+        FAIL() << "PRINT=maybe is not a truth value";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 13);
+    }
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(Catalogue, StartUpStepAsksImportsAndKeepsTheOldFile)
+{
+    const QString program = dir.path(QStringLiteral("prog"));
+    QDir().mkpath(program);
+    const QString file = program + QStringLiteral("/ReportsDef.txt");
+    auto writeCatalogue = [&](const QByteArray& text) {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    };
+    writeCatalogue("START\r\nTYPE=A\r\nNAME=One\r\nEND\r\n");
+    lh::test::ScriptedPrompter prompter;
+
+    prompter.answer(lh::vbCancel);
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"));
+    EXPECT_EQ(prompter.lastMessage()->style, lh::vbOKCancel | lh::vbQuestion);
+    EXPECT_TRUE(QFileInfo::exists(file)) << "offered again next time";
+    EXPECT_TRUE(reports().isEmpty());
+
+    // An older kept copy is replaced.
+    QFile old(program + QStringLiteral("/ReportsDEFOld.txt"));
+    old.open(QIODevice::WriteOnly);
+    old.write("older");
+    old.close();
+    prompter.answer(lh::vbOK);
+    EXPECT_TRUE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("START\r\nTYPE=A\r\nNAME=One\r\nEND\r\n"));
+    EXPECT_EQ(reports().size(), 1);
+
+    // Silent updates ask nothing; the run-path folder comes first.
+    SetPreference(QStringLiteral("SilentReportUpdate"), true, db);
+    const QString runPath = dir.path(QStringLiteral("run"));
+    QDir().mkpath(runPath);
+    writeCatalogue("START\r\nTYPE=A\r\nNAME=Program folder\r\nEND\r\n");
+    QFile run(runPath + QStringLiteral("/ReportsDef.txt"));
+    run.open(QIODevice::WriteOnly);
+    run.write("START\r\nTYPE=A\r\nNAME=Run path\r\nEND\r\n");
+    run.close();
+    const int asked = prompter.asked.size();
+    EXPECT_TRUE(ImportNewReportCatalogue(runPath, program, db));
+    EXPECT_EQ(prompter.asked.size(), asked);
+    EXPECT_EQ(reports().last(), QStringLiteral("Run path|A||||||false"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(runPath + QStringLiteral("/ReportsDEFOld.txt")));
+}
