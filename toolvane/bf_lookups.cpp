@@ -1,0 +1,201 @@
+#include "toolvane/bf_lookups.h"
+
+#include "platform/db/datasource.h"
+#include "platform/db/values.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/formsutil.h"
+
+#include <cmath>
+
+namespace tv {
+
+namespace {
+
+// Invariant number text as the library writes it: no thousands separator,
+// up to 15 significant digits, no leading zero before the point.
+QString numberItem(double d)
+{
+    QString s;
+    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+        s = QString::number(qint64(d));
+    } else {
+        s = QString::number(d, 'g', 15);
+        if (s.contains(QLatin1Char('e'))) {
+            if (std::fabs(d) < 1e15 && std::fabs(d) >= 1e-4) {
+                s = QString::number(d, 'f', 10);
+                while (s.endsWith(QLatin1Char('0')))
+                    s.chop(1);
+                if (s.endsWith(QLatin1Char('.')))
+                    s.chop(1);
+            } else {
+                s.replace(QLatin1Char('e'), QLatin1Char('E'));
+            }
+        }
+    }
+    if (s.startsWith(QLatin1String("0.")))
+        s = s.mid(1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s = QLatin1Char('-') + s.mid(2);
+    return s;
+}
+
+QString dateItem(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QString timeText = t.toString(QStringLiteral("h:mm:ss AP"));
+    if (d == QDate(1899, 12, 30))
+        return timeText;
+    const QString dateText = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
+    return t == QTime(0, 0) ? dateText : dateText + QLatin1Char(' ') + timeText;
+}
+
+// One field's item; nullopt for a type that gives no item.
+std::optional<QString> item(const QVariant& v, lh::db::FieldType type)
+{
+    using lh::db::FieldType;
+    const bool null = !v.isValid() || lh::IsNull(v);
+    switch (type) {
+    case FieldType::Boolean:
+        return null ? QString() : (v.toBool() ? QStringLiteral("-1") : QStringLiteral("0"));
+    case FieldType::Date:
+        if (null)
+            return QString();
+        return v.typeId() == QMetaType::QDateTime ? dateItem(v.toDateTime()) : v.toString().trimmed();
+    case FieldType::Text:
+    case FieldType::Memo:
+        return null ? QString() : v.toString().trimmed();
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Decimal:
+    case FieldType::BigInt:
+        if (null)
+            return QString();
+        if (v.typeId() == qMetaTypeId<lh::Currency>())
+            return numberItem(v.value<lh::Currency>().toDouble());
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().trimmed();
+        return numberItem(v.toDouble());
+    case FieldType::Binary:
+    case FieldType::LongBinary:
+    case FieldType::Guid:
+        return std::nullopt;
+    case FieldType::Unknown:
+        break;
+    }
+    // an expression: by what it holds
+    if (null)
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return numberItem(v.toDouble());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    case QMetaType::QByteArray:
+        return std::nullopt;
+    default:
+        if (v.typeId() == qMetaTypeId<lh::Currency>())
+            return numberItem(v.value<lh::Currency>().toDouble());
+        if (v.typeId() == QMetaType::QDateTime)
+            return dateItem(v.toDateTime());
+        return v.toString().trimmed();
+    }
+}
+
+} // namespace
+
+SqlLookup BfLookups::GetSQLValueChecked(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params)
+{
+    SqlLookup r;
+    if (!DB.isOpen()) {
+        r.status = SqlLookup::Failed;
+        r.error = lh::Error::objectNotSet(QStringLiteral("GetSQLValue"));
+        return r;
+    }
+    try {
+        lh::db::Statement st(DB, SQL);
+        st.bindAll(Params);
+        if (!st.step())
+            return r;
+        QString out;
+        int items = 0;
+        for (int i = 0; i < st.columnCount(); ++i) {
+            if (auto it = item(st.value(i), st.columnType(i))) {
+                out += *it + QLatin1Char('|');
+                ++items;
+            }
+        }
+        if (items == 0 && st.columnCount() > 0)
+            throw lh::Error::invalidProcedureCall(QStringLiteral("GetSQLValue"));
+        out.chop(1);
+        r.text = out.trimmed();
+        r.status = SqlLookup::Found;
+    } catch (const lh::Error& e) {
+        r.status = SqlLookup::Failed;
+        r.error = e;
+    }
+    return r;
+}
+
+QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params)
+{
+    if (!DB.isOpen()) {
+        lh::MsgBox(QStringLiteral("GetSQLValue Error: No DB set!"), lh::vbCritical, QStringLiteral("GetSQLValue Error!"));
+        return QString();
+    }
+    while (true) {
+        const SqlLookup r = GetSQLValueChecked(SQL, DB, Params);
+        if (!r.failed())
+            return r.text;
+        const QString text = QStringLiteral("Error in Toolvane Function GetSQLValue \r\nSQL String=") + SQL
+            + QStringLiteral("\r\n\r\n") + r.error.description() + QStringLiteral("\r\rSource: ") + r.error.source();
+        const int answer = lh::MsgBox(text, lh::vbAbortRetryIgnore | lh::vbCritical,
+                                      QStringLiteral("Error:") + QString::number(r.error.number()));
+        if (answer == lh::vbRetry)
+            continue;
+        if (answer == lh::vbAbort)
+            MouseNormal();
+        // a failure ends the whole lookup
+        return QString();
+    }
+}
+
+QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB)
+{
+    return GetSQLValue(SQL, DB, QVariantList());
+}
+
+QVariant BfLookups::GSV(const QString& SQL, lh::db::Connection& DB)
+{
+    return GetSQLValue(SQL, DB, QVariantList());
+}
+
+QVariant BfLookups::GSV(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params)
+{
+    return GetSQLValue(SQL, DB, Params);
+}
+
+void BfLookups::SetDataControls(QObject* Frm, const QString& DB)
+{
+    if (!Frm)
+        return;
+    QList<lh::db::DataSource*> chosen;
+    for (lh::db::DataSource* src : Frm->findChildren<lh::db::DataSource*>()) {
+        if (src->tag().toUpper() == QLatin1String("DON'T SET"))
+            continue;
+        src->setDatabaseName(DB.isEmpty() ? DefaultDatabasePath : DB);
+        chosen << src;
+    }
+    for (lh::db::DataSource* src : std::as_const(chosen))
+        src->refresh();
+}
+
+} // namespace tv
