@@ -426,9 +426,11 @@ void frmMemo::mnuPaste_Click()
 
 frmChooseFont& frmMemo::chooser()
 {
-    thread_local std::unique_ptr<frmChooseFont> one;
+    // Lives as long as the program: a window must not outlive the
+    // application object, so it is left for the end of the process.
+    thread_local frmChooseFont* one = nullptr;
     if (!one)
-        one = std::make_unique<frmChooseFont>();
+        one = new frmChooseFont();
     return *one;
 }
 
@@ -444,6 +446,13 @@ void frmMemo::mnuFont_Click()
     } catch (...) {
         gw::reportError(memoLoc("Sub", "mnuFont_Click"));
     }
+}
+
+bool frmMemo::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        txtMemo_->setFocus(Qt::ActiveWindowFocusReason);
+    return QDialog::event(e);
 }
 
 void frmMemo::showEvent(QShowEvent* e)
