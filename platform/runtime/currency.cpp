@@ -180,15 +180,19 @@ Currency Currency::operator-() const
 
 Currency& Currency::operator+=(Currency o)
 {
-    if (__builtin_add_overflow(units_, o.units_, &units_))
+    qint64 u; // the variable keeps its value when the result does not fit
+    if (__builtin_add_overflow(units_, o.units_, &u))
         throw Error::overflow();
+    units_ = u;
     return *this;
 }
 
 Currency& Currency::operator-=(Currency o)
 {
-    if (__builtin_sub_overflow(units_, o.units_, &units_))
+    qint64 u; // the variable keeps its value when the result does not fit
+    if (__builtin_sub_overflow(units_, o.units_, &u))
         throw Error::overflow();
+    units_ = u;
     return *this;
 }
 

@@ -139,6 +139,12 @@ TEST(Currency, OverflowRaisesErrorSixAndNeverWraps)
     EXPECT_TRUE(overflows([&] { (void)Currency::fromWhole(922337203685478); }));
     EXPECT_TRUE(overflows([&] { (void)Currency::sum(QList<Currency>{max, tiny, -tiny}); }));
     EXPECT_EQ(max - tiny + tiny, max);
+    Currency held = max;
+    EXPECT_TRUE(overflows([&] { held += tiny; }));
+    EXPECT_EQ(held, max); // a failed += leaves the variable as it was
+    held = min;
+    EXPECT_TRUE(overflows([&] { held -= tiny; }));
+    EXPECT_EQ(held, min);
     EXPECT_EQ(Currency::fromWhole(-922337203685477).units(), -9223372036854770000);
     EXPECT_EQ(Currency::sum(QList<Currency>{Currency::parse("1.10"), Currency::parse("2.20"), Currency::parse("-0.30")}), Currency::fromWhole(3));
 }
