@@ -1,0 +1,150 @@
+// The in-code upgrade: interim bills and receipt counters.
+
+#include "levyhall/shell/upkeep/upgrade.h"
+#include "levyhall/shell/data/schema.h"
+#include "platform/db/errors.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scriptedprompter.h"
+
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+using lh::db::Connection;
+using lh::db::FieldDef;
+using lh::db::FieldType;
+
+namespace {
+
+const QString kAlert = QStringLiteral(
+    "Your Database has been updated to allow Multiple Receipt Counters. \r\n\r\n"
+    "Before Posting any Payments, you must create and assign new Receipt Counters to your Tax Types.");
+
+// A database of a release before interim bills and receipt counters.
+Connection oldDatabase(const QString& path)
+{
+    Connection db = Connection::create(path);
+    lh::db::TableDef av;
+    av.name = QStringLiteral("AssessedValues");
+    av.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("PARID"), 25)};
+    lh::db::createTable(db, av);
+    lh::db::TableDef tg;
+    tg.name = QStringLiteral("TaxGroups");
+    tg.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("GroupName"), 50),
+                 FieldDef::of(QStringLiteral("NextStampNumber"), FieldType::Long)};
+    lh::db::createTable(db, tg);
+    db.execute(QStringLiteral("Insert Into AssessedValues (PARID) Values ('01-001')"));
+    for (const auto& [name, next] : QList<std::pair<QString, QVariant>>{{QStringLiteral("CNTY Main"), 1201},
+                                                                        {QStringLiteral("O'Hara School"), 55},
+                                                                        {QStringLiteral("Street Lights"), lh::Null()}})
+        db.execute(QStringLiteral("Insert Into TaxGroups (GroupName, NextStampNumber) Values (?, ?)"), {name, next});
+    return db;
+}
+
+// Each group with its counter's name and number.
+QStringList counters(Connection& db)
+{
+    QStringList out;
+    for (const auto& r : db.rows(QStringLiteral("Select g.GroupName, c.Name, c.NextStampNumber From TaxGroups g "
+                                                 "Left Join ReceiptCounters c On c.ID = g.ReceiptCounterID Order By g.ID")))
+        out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('|') + r.value(2).toString();
+    return out;
+}
+
+QStringList schema(Connection& db)
+{
+    QStringList out;
+    for (const auto& r : db.rows(QStringLiteral("Select name, sql From sqlite_schema Order By name")))
+        out << r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(Upgrade, OldDatabaseGetsInterimBillsAndSeededCounters)
+{
+    lh::test::ScratchDir dir;
+    Connection db = oldDatabase(dir.path(QStringLiteral("Old.mdb")));
+    lh::test::ScriptedPrompter prompter;
+    UpgradeDatabase(db);
+
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].text, kAlert);
+    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Database Update Alert"));
+    EXPECT_EQ(prompter.asked[0].style, lh::vbInformation);
+
+    ASSERT_TRUE(db.isOpen());
+    const auto av = lh::db::tableDef(db, QStringLiteral("AssessedValues"));
+    EXPECT_EQ(av->field(QStringLiteral("Notes"))->type, FieldType::Memo);
+    EXPECT_EQ(av->field(QStringLiteral("InterimID"))->type, FieldType::Long);
+    const auto ib = lh::db::tableDef(db, QStringLiteral("InterimBills"));
+    ASSERT_TRUE(ib);
+    EXPECT_EQ(ib->fields.size(), 33);
+    EXPECT_EQ(ib->field(QStringLiteral("County/Muni Date"))->type, FieldType::Date);
+    EXPECT_EQ(ib->field(QStringLiteral("School TX Dollars"))->type, FieldType::Currency);
+    EXPECT_EQ(ib->field(QStringLiteral("Source"))->size, 255);
+    EXPECT_EQ(ib->field(QStringLiteral("FiscalSubYear"))->size, 2);
+    for (const FieldDef& f : ib->fields)
+        if (lh::db::isTextType(f.type))
+            EXPECT_TRUE(f.allowZeroLength) << f.name.toStdString();
+    bool indexed = false;
+    for (const auto& ix : ib->indexes)
+        indexed = indexed || (ix.name == QStringLiteral("IX_PARID") && ix.fields == QStringList{QStringLiteral("PARID")});
+    EXPECT_TRUE(indexed);
+    // An empty text goes into the interim bills' text columns.
+    EXPECT_NO_THROW(db.execute(QStringLiteral("Insert Into InterimBills (PARID, [B/T]) Values ('', '')")));
+
+    EXPECT_EQ(counters(db), (QStringList{QStringLiteral("CNTY Main|CNTY Main|1201"),
+                                         QStringLiteral("O'Hara School|O'Hara School|55"),
+                                         QStringLiteral("Street Lights|Street Lights|1")}));
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues")).toInt(), 1);
+}
+
+TEST(Upgrade, SecondRunChangesNothing)
+{
+    lh::test::ScratchDir dir;
+    Connection db = oldDatabase(dir.path(QStringLiteral("Old.mdb")));
+    lh::test::ScriptedPrompter prompter;
+    UpgradeDatabase(db);
+    const QStringList before = schema(db) + counters(db);
+    prompter.asked.clear();
+    UpgradeDatabase(db);
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    EXPECT_EQ(schema(db) + counters(db), before);
+}
+
+TEST(Upgrade, CountersAreSeededAgainWhenAllWereDeleted)
+{
+    lh::test::ScratchDir dir;
+    Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Levy.mdb")));
+    db.execute(QStringLiteral("Insert Into TaxGroups (GroupName, NextStampNumber) Values ('School', 900)"));
+    lh::test::ScriptedPrompter prompter;
+    UpgradeDatabase(db);
+    EXPECT_TRUE(prompter.asked.isEmpty()) << "both tables exist: no alert";
+    EXPECT_EQ(counters(db), QStringList{QStringLiteral("School|School|900")});
+}
+
+TEST(Upgrade, SeedingLandsForAllGroupsOrNone)
+{
+    lh::test::ScratchDir dir;
+    Connection db = oldDatabase(dir.path(QStringLiteral("Old.mdb")));
+    lh::db::createTable(db, upkeep::receiptCountersTable());
+    // A counter name that is already taken makes the third group's insert fail.
+    lh::db::IndexDef unique;
+    unique.name = QStringLiteral("UX_Name");
+    unique.fields = {QStringLiteral("Name")};
+    unique.unique = true;
+    lh::db::createIndex(db, QStringLiteral("ReceiptCounters"), unique);
+    db.execute(QStringLiteral("Update TaxGroups Set GroupName='CNTY Main' Where GroupName='Street Lights'"));
+
+    lh::test::ScriptedPrompter prompter;
+    try {
+        UpgradeDatabase(db);
+        FAIL() << "seeding should fail";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), lh::db::ErrDuplicateKey);
+    }
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toInt(), 0);
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From TaxGroups Where ReceiptCounterID Is Not Null")).toInt(), 0);
+}
