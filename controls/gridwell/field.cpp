@@ -61,6 +61,10 @@ private:
 
 void setColours(QWidget* w, lh::OleColor fore, lh::OleColor back)
 {
+    if (qobject_cast<QLineEdit*>(w)) {
+        gw::setBoxColours(w, fore, back);
+        return;
+    }
     QPalette p = w->palette();
     p.setColor(QPalette::Text, lh::oleColorToQColor(fore));
     p.setColor(QPalette::Base, lh::oleColorToQColor(back));

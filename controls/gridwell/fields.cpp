@@ -12,10 +12,7 @@ QString loc(const char* kind, const char* proc) { return gw::location(kind, proc
 
 void nameColours(QWidget* box, lh::OleColor fore, lh::OleColor back)
 {
-    QPalette p = box->palette();
-    p.setColor(QPalette::Text, lh::oleColorToQColor(fore));
-    p.setColor(QPalette::Base, lh::oleColorToQColor(back));
-    box->setPalette(p);
+    gw::setBoxColours(box, fore, back);
 }
 } // namespace
 

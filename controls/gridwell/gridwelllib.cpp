@@ -167,3 +167,21 @@ bool toDate(const QVariant& v, QDateTime* out)
 }
 
 } // namespace gw
+
+#include "controls/gridwell/olecolor.h"
+
+namespace gw {
+
+void setBoxColours(QWidget* box, quint32 fore, quint32 back)
+{
+    const QColor f = lh::oleColorToQColor(fore);
+    const QColor b = lh::oleColorToQColor(back);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Text, f);
+    p.setColor(QPalette::Base, b);
+    box->setPalette(p);
+    box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #a0a0a0; color: %1; background-color: %2; }")
+                           .arg(f.name(), b.name()));
+}
+
+} // namespace gw

@@ -58,3 +58,9 @@ int roundLong(double d);
 bool toDate(const QVariant& v, QDateTime* out);
 
 } // namespace gw
+
+namespace gw {
+// Text and background colour of a row's text box (name box, text or number
+// box): flat, with a one-pixel line around it.
+void setBoxColours(QWidget* box, quint32 fore, quint32 back);
+} // namespace gw

@@ -28,10 +28,7 @@ constexpr int kScrollPixels = 17; // 255 twips
 
 void colours(QWidget* w, lh::OleColor fore, lh::OleColor back)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, lh::oleColorToQColor(fore));
-    p.setColor(QPalette::Base, lh::oleColorToQColor(back));
-    w->setPalette(p);
+    gw::setBoxColours(w, fore, back);
 }
 
 // Row text boxes are flat with a thin line around them; rows overlap by one
@@ -39,7 +36,7 @@ void colours(QWidget* w, lh::OleColor fore, lh::OleColor back)
 void flatBox(QLineEdit* box)
 {
     box->setFrame(false);
-    box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(mid); }"));
+    gw::setBoxColours(box, 0, 0xFFFFFF);
 }
 
 // CBool of a row value: Empty is false, True/False texts, numbers.
@@ -364,7 +361,6 @@ QLineEdit* koPropertyControl::AddField()
         box = new QLineEdit(picInner_);
         box->setObjectName(QStringLiteral("FieldName%1").arg(n));
         box->hide();
-        colours(box, nameForeColor_, nameBackColor_);
         double top = 0;
         for (Field* f : *fields_) {
             if (QLineEdit* nb = f->FieldNameControl()) {
@@ -373,6 +369,7 @@ QLineEdit* koPropertyControl::AddField()
             }
         }
         flatBox(box);
+        colours(box, nameForeColor_, nameBackColor_);
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::ClickFocus); // Tab skips the name boxes
         gw::setTwipGeometry(box, QRectF(0, top, nameWidth_, rowHeight_));
