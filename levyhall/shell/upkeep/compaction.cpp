@@ -41,7 +41,8 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
     note(QStringLiteral("Compacting ") + databasePath + QStringLiteral("..."));
     std::optional<lh::db::Connection> db;
     bool inUse = false;
-    const bool done = upkeep::runStepsWithErrorBox({
+    bool vacuumed = false;
+    upkeep::runStepsWithErrorBox({
         [&] {
             try {
                 lh::db::OpenOptions o;
@@ -56,8 +57,10 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
         [&] {
             // In place: the file is never replaced by a copy another
             // workstation could be opening meanwhile.
-            if (db)
+            if (db) {
                 db->execute(QStringLiteral("VACUUM"));
+                vacuumed = true;
+            }
         },
         [&] {
             if (db)
@@ -71,7 +74,7 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
         return CompactResult::InUse;
     }
     note(QString());
-    return done ? CompactResult::Compacted : CompactResult::Abandoned;
+    return vacuumed ? CompactResult::Compacted : CompactResult::Abandoned;
 }
 
 QString GetDatabaseUsers(const QString& databasePath)

@@ -4,10 +4,11 @@
 //   compaction.h       CompactDatabase, GetDatabaseUsers, ListActiveMachines
 //   structureupdate.h  UpdateDatabaseStructure, MakeUpdateDatabase
 //   upgrade.h          UpgradeDatabase
-//   backup.h           BackupDatabase, ExpandAppPath, snapshotDatabase
+//   backup.h           BackupDatabase, ExpandAppPath (archive name, pruning)
+//   snapshot.h         a consistent copy of an open database
 //   reportcatalogue.h  ImportReportDefinitions, ImportNewReportCatalogue
 //   senddatabase.h     SendDatabase, OpenNewEmail, RemoveSentDatabaseCopies
-//   frmpreferences.h   frmPreferences (the Preferences dialog)
+//   frmpreferences.h   frmPreferences (the Preferences dialog), ShowPreferences
 //
 // Start-up order (the shell):
 //   RemoveSentDatabaseCopies();
@@ -46,7 +47,7 @@ enum class CompactResult {
     Compacted, // compacted in place
     InUse,     // another workstation holds the database: the note "Could Not Compact <path>..." was left
     Missing,   // no file at the path: "DB could not be found for Compacting" was shown
-    Abandoned, // an engine error, and the clerk chose Abort in the error box
+    Abandoned, // not compacted: an engine error the clerk answered with Abort or Ignore
 };
 
 // Compacts the database file in place (VACUUM on an exclusive connection).

@@ -129,3 +129,16 @@ TEST_F(Compaction, MissingFileShowsTheMessage)
     EXPECT_EQ(prompter.asked[0].style, lh::vbCritical);
     EXPECT_TRUE(notes.isEmpty());
 }
+
+TEST_F(Compaction, EngineErrorGoesThroughTheErrorBox)
+{
+    const QString bad = dir.write(QStringLiteral("NotADatabase.mdb"), QByteArray(4096, 'z'));
+    lh::test::ScriptedPrompter prompter;
+    prompter.answer(lh::vbRetry).answer(lh::vbAbort);
+    EXPECT_EQ(CompactDatabase(bad, status), CompactResult::Abandoned);
+    ASSERT_EQ(prompter.asked.size(), 2) << "Retry opens again";
+    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Error:3343"));
+    EXPECT_EQ(prompter.asked[0].style, lh::vbAbortRetryIgnore | lh::vbCritical);
+    EXPECT_EQ(notes.first(), QStringLiteral("Compacting ") + bad + QStringLiteral("..."));
+    EXPECT_FALSE(lh::db::isDatabaseInUse(bad));
+}
