@@ -42,6 +42,7 @@ void ConnectionData::closeHandle()
         sqlite3_close_v2(db);
         db = nullptr;
     }
+    ++generation;
     session.reset();
 }
 
@@ -523,6 +524,7 @@ Statement::Statement(const Connection& db, const QString& sql) : db_(db.data()),
     if (!db_)
         raise(ErrObjectNotSet, kStmtSource);
     stmt_ = prepareStatement(db_->checkedHandle(kStmtSource), sql, kStmtSource);
+    generation_ = db_->generation;
 }
 
 Statement::~Statement()
@@ -532,7 +534,8 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& o) noexcept
-    : db_(std::move(o.db_)), stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), done_(o.done_)
+    : db_(std::move(o.db_)), stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), done_(o.done_),
+      generation_(o.generation_)
 {
 }
 
@@ -545,6 +548,7 @@ Statement& Statement::operator=(Statement&& o) noexcept
         stmt_ = std::exchange(o.stmt_, nullptr);
         sql_ = std::move(o.sql_);
         done_ = o.done_;
+        generation_ = o.generation_;
     }
     return *this;
 }
@@ -554,6 +558,9 @@ void Statement::check() const
     if (!stmt_ || !db_)
         raise(ErrObjectNotSet, kStmtSource);
     db_->checkedHandle(kStmtSource);
+    // prepared on a handle that was closed since (close, reopen)
+    if (generation_ != db_->generation)
+        raise(ErrObjectInvalid, kStmtSource);
 }
 
 Statement& Statement::bind(int index, const QVariant& value)

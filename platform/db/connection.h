@@ -201,6 +201,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     QString sql_;
     bool done_ = false;
+    int generation_ = 0;
 };
 
 // A transaction that lands whole or not at all: BEGIN IMMEDIATE on

@@ -18,6 +18,7 @@ struct ConnectionData {
     OpenOptions options;
     std::unique_ptr<Session> session;
     int savepointCounter = 0;
+    int generation = 0; // counts close/reopen: statements of an older handle are stale
     QElapsedTimer busyStart; // since the current wait for a lock began
     // Prepared statements kept for SQL text run again and again.
     QHash<QString, sqlite3_stmt*> cache;

@@ -585,6 +585,8 @@ void Recordset::requery()
     RecordsetData& d = data();
     d.dropEdit();
     d.db.handle();
+    if (!d.materialized && d.fetch) // the connection may have been reopened since
+        d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
     loadKeys(d);
     d.pos = d.keys.isEmpty() ? -1 : 0;
     d.currentDeleted = false;

@@ -166,6 +166,31 @@ TEST_F(RecordsetTest, RequerySeesAnotherConnectionsRowsAndDeletedRowsReadAsDelet
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("d"));
 }
 
+TEST_F(RecordsetTest, ReopenedConnectionLeavesOldCursorsInvalidUntilRequery)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("Items"));
+    Connection copy = db; // every copy of the handle follows the reopen
+    copy.reopen();
+    rs.moveNext();
+    try {
+        rs.value(QStringLiteral("Name"));
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrObjectInvalid);
+    }
+    rs.requery();
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Items")).toInt(), 3);
+    db.close();
+    EXPECT_FALSE(copy.isOpen());
+    try {
+        rs.requery();
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrObjectInvalid);
+    }
+}
+
 TEST_F(RecordsetTest, CloneHasItsOwnPositionAndBookmarksFindRows)
 {
     Recordset rs = db.openRecordset(QStringLiteral("Items"));
