@@ -1,30 +1,53 @@
-// levyhall: the main program. For now it opens a window that tells which
-// database it would open; the start-up sequence replaces this.
+// levyhall: the main program. Start-up runs before the main window is
+// first shown; any refusal or failure on the way ends the program there.
+//
+//   levyhall [--first-run-database PATH]
+//
+// --first-run-database stores PATH as the setting DataBaseLocation when no
+// location has been stored yet (the run script's sample database).
 
+#include "levyhall/shell/frmmenu.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/startup.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+
+namespace {
+void storeFirstRunDatabase(const QStringList& args)
+{
+    const int i = args.indexOf(QStringLiteral("--first-run-database"));
+    if (i < 0 || i + 1 >= args.size())
+        return;
+    const QString section = QStringLiteral("Settings");
+    for (const auto& kv : lh::GetAllSettings(LevyhallTitle(), section))
+        if (kv.first.compare(QStringLiteral("DataBaseLocation"), Qt::CaseInsensitive) == 0)
+            return;
+    lh::SaveSetting(LevyhallTitle(), section, QStringLiteral("DataBaseLocation"), args.at(i + 1));
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Levyhall"));
     QCoreApplication::setApplicationName(QStringLiteral("Levyhall"));
+    lh::setDefaultTitle(QStringLiteral("Levyhall"));
 
-    QString db = lh::GetSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"),
-                                QStringLiteral("DataBaseLocation"));
-    if (argc > 1)
-        db = QString::fromLocal8Bit(argv[1]);
+    try {
+        storeFirstRunDatabase(app.arguments());
+    } catch (const lh::Error& e) {
+        lh::MsgBox(e.description(), lh::vbCritical);
+    }
 
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Levyhall"));
-    auto* label = new QLabel(db.isEmpty() ? QStringLiteral("No database is set.")
-                                          : QStringLiteral("Database: %1").arg(db));
-    label->setAlignment(Qt::AlignCenter);
-    w.setCentralWidget(label);
-    w.resize(800, 600);
-    w.show();
+    frmMenu window;
+    Startup startup;
+    if (startup.Initialise(window) == Startup::End)
+        return 0;
+    if (startup.Load(window) == Startup::End)
+        return 0;
+    window.show();
+    window.activateWindow();
     return app.exec();
 }

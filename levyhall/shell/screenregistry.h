@@ -1,0 +1,70 @@
+#pragma once
+// The screens the main window opens, registered by form name. Each module
+// that builds a screen registers it once (at program start), e.g.
+//
+//   Screens::Register("frmParcels", [] { return new frmParcels; });
+//
+// The main window then creates the one program-wide instance on first use
+// (no owner), keeps it, and shows it modally; a screen leaves by hiding
+// itself. A command whose screen is not registered says
+// "This screen is not available yet."
+//
+// What the main window sets on a screen before showing it, as Qt
+// properties (declare them with Q_PROPERTY or read them as dynamic ones):
+//   SearchID (QVariant) and SecondTimeThru (bool, set to false): frmParcels,
+//       frmPayments, frmRefunds, frmBankDeposits, frmRemittals
+//   SingleEntry (bool, set to false): frmPostPayment
+//   RS, Title, FieldDefs (QString), ShowExcel (bool); read back FoundID
+//       (QVariant): the record finder frmFilter
+//
+// The report engine (CR1) that the report screens print through is not
+// part of this module: the module that builds it installs it with
+// SetReportEngine, and the screens reach it through CR1().
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+namespace Screens {
+
+using Factory = std::function<QWidget*()>;
+
+inline QString NotAvailableText() { return QStringLiteral("This screen is not available yet."); }
+
+// Registers (or replaces) the factory of a screen. Replacing drops an
+// instance already made.
+void Register(const QString& formName, Factory factory);
+void Unregister(const QString& formName);
+bool IsRegistered(const QString& formName);
+// The program-wide instance, created on first use; nullptr when the screen
+// is not registered.
+QWidget* Instance(const QString& formName);
+// Shows the screen modally and returns once it is hidden again. A screen
+// that is not registered: the "not available" message, and false.
+bool ShowModal(const QString& formName);
+// Shows any window modally until it is hidden.
+void ShowModal(QWidget* window);
+// Deletes the instances made so far (tests).
+void DropInstances();
+
+} // namespace Screens
+
+// The report engine the report screens print through: report file, data
+// file, numbered formulas and sort fields, destination, then PrintReport.
+// Values set by one report stay for the next until overwritten.
+class ReportEngine {
+public:
+    virtual ~ReportEngine() = default;
+    virtual void SetReportFileName(const QString& path) = 0;
+    virtual void SetDataFiles(int index, const QString& path) = 0;
+    virtual void SetFormulas(int index, const QString& text) = 0;
+    virtual void SetSortFields(int index, const QString& text) = 0;
+    virtual void SetDestination(int destination) = 0; // 0: the preview window
+    virtual void PrintReport() = 0;
+};
+
+// The installed report engine (not owned), nullptr until one is installed.
+ReportEngine* CR1();
+void SetReportEngine(ReportEngine* engine);
