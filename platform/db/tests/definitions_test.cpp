@@ -1,0 +1,150 @@
+// Table, field, index and query definitions: what the structure update and
+// the in-code upgrade read and change.
+
+#include "platform/db/db.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+using namespace lh::db;
+
+namespace {
+
+class DefinitionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = Connection::create(dir.path(QStringLiteral("d.db")));
+        TableDef t;
+        t.name = QStringLiteral("Counters");
+        FieldDef name = FieldDef::text(QStringLiteral("Name"), 50);
+        name.allowZeroLength = false;
+        t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), name, FieldDef::of(QStringLiteral("Next Stamp"), FieldType::Long, QStringLiteral("1")),
+                    FieldDef::of(QStringLiteral("Interim"), FieldType::Boolean, QStringLiteral("0"))};
+        IndexDef ix;
+        ix.name = QStringLiteral("Name");
+        ix.fields = {QStringLiteral("Name")};
+        t.indexes << ix;
+        createTable(db, t);
+        db.execute(QStringLiteral("INSERT INTO Counters (Name, [Next Stamp]) VALUES ('County and Township', 1201), ('School', 5)"));
+        db.execute(QStringLiteral("DELETE FROM Counters WHERE Name='School'")); // its number 2 must never come back
+        createQuery(db, {QStringLiteral("qCounters"), QStringLiteral("SELECT ID, Name FROM Counters"), QStringLiteral("ID"), {}});
+    }
+    lh::test::ScratchDir dir;
+    Connection db;
+};
+
+TEST_F(DefinitionsTest, ReadsBackWhatWasCreated)
+{
+    EXPECT_EQ(tableNames(db), QStringList{QStringLiteral("Counters")}); // system tables apart
+    EXPECT_TRUE(tableNames(db, true).contains(metadataTableName()));
+    auto def = tableDef(db, QStringLiteral("counters"));
+    ASSERT_TRUE(def.has_value());
+    EXPECT_EQ(def->name, QStringLiteral("Counters"));
+    ASSERT_EQ(def->fields.size(), 4);
+    EXPECT_TRUE(def->fields.at(0).isAutoNumber());
+    EXPECT_EQ(def->fields.at(1).type, FieldType::Text);
+    EXPECT_EQ(def->fields.at(1).size, 50);
+    EXPECT_FALSE(def->fields.at(1).allowZeroLength);
+    EXPECT_EQ(def->fields.at(2).name, QStringLiteral("Next Stamp"));
+    EXPECT_EQ(def->fields.at(2).defaultValue, QStringLiteral("1"));
+    EXPECT_EQ(def->fields.at(3).type, FieldType::Boolean);
+    // the index under its own name (stored with the table's name in front), and the key
+    QStringList names;
+    for (const IndexDef& ix : def->indexes)
+        names << ix.name + (ix.primary ? QStringLiteral("*") : QString());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("PrimaryKey*"), QStringLiteral("Name")}));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='index' AND name='Counters_Name'")).toInt(), 1);
+    auto q = queryDef(db, QStringLiteral("QCOUNTERS"));
+    ASSERT_TRUE(q.has_value());
+    EXPECT_EQ(q->sql, QStringLiteral("SELECT ID, Name FROM Counters"));
+    EXPECT_EQ(q->keyField, QStringLiteral("ID"));
+    EXPECT_EQ(keyField(db, QStringLiteral("Counters")), QStringLiteral("ID"));
+    try {
+        createTable(db, *def);
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrTableExists);
+    }
+}
+
+TEST_F(DefinitionsTest, AddRenameAndDropColumns)
+{
+    addField(db, QStringLiteral("Counters"), FieldDef::text(QStringLiteral("FiscalSubYear"), 2));
+    EXPECT_TRUE(fieldExists(db, QStringLiteral("COUNTERS"), QStringLiteral("fiscalsubyear")));
+    try {
+        addField(db, QStringLiteral("Counters"), FieldDef::of(QStringLiteral("name"), FieldType::Memo));
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrDuplicateField);
+    }
+    try {
+        addField(db, QStringLiteral("Nowhere"), FieldDef::of(QStringLiteral("X"), FieldType::Long));
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrTableNotFound);
+    }
+    renameField(db, QStringLiteral("Counters"), QStringLiteral("Next Stamp"), QStringLiteral("NextStampNumber"));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT NextStampNumber FROM Counters")).toInt(), 1201);
+    EXPECT_EQ(tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("NextStampNumber"))->type, FieldType::Long);
+    // an indexed column cannot be dropped in place: the table is rebuilt without it and its index
+    dropField(db, QStringLiteral("Counters"), QStringLiteral("Name"));
+    EXPECT_FALSE(fieldExists(db, QStringLiteral("Counters"), QStringLiteral("Name")));
+    EXPECT_EQ(indexDefs(db, QStringLiteral("Counters")).size(), 1);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT NextStampNumber FROM Counters WHERE ID=1")).toInt(), 1201);
+}
+
+TEST_F(DefinitionsTest, RebuildChangesWhatCannotBeAlteredInPlaceAndKeepsRowsViewsAndNumbers)
+{
+    TableDef next = *tableDef(db, QStringLiteral("Counters"));
+    next.field(QStringLiteral("Name"))->size = 6;                    // narrower
+    next.field(QStringLiteral("Next Stamp"))->defaultValue = QStringLiteral("100");
+    rebuildTable(db, next, {{QStringLiteral("Name"), QStringLiteral("substr(\"Name\", 1, 6)")}});
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Name FROM Counters WHERE ID=1")).toString(), QStringLiteral("County"));
+    EXPECT_EQ(tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Name"))->size, 6);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Name FROM qCounters")).toString(), QStringLiteral("County")); // the view still reads it
+    const qint64 id = db.insert(QStringLiteral("INSERT INTO Counters (Name) VALUES ('x')"));
+    EXPECT_EQ(id, 3); // the deleted 2 does not come back
+    EXPECT_EQ(db.value(QStringLiteral("SELECT [Next Stamp] FROM Counters WHERE ID=?"), {id}).toInt(), 100);
+    const QList<IndexDef> indexes = indexDefs(db, QStringLiteral("Counters"));
+    EXPECT_TRUE(std::any_of(indexes.begin(), indexes.end(), [](const IndexDef& i) { return i.name == QLatin1String("Name"); }));
+
+    // text to memo keeps every value whole; Null becomes "" by the expression given
+    db.execute(QStringLiteral("INSERT INTO Counters (Name) VALUES (NULL)"));
+    next = *tableDef(db, QStringLiteral("Counters"));
+    next.field(QStringLiteral("Name"))->type = FieldType::Memo;
+    rebuildTable(db, next, {{QStringLiteral("Name"), QStringLiteral("coalesce(\"Name\", '')")}});
+    EXPECT_EQ(tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Name"))->type, FieldType::Memo);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Counters WHERE Name=''")).toInt(), 1);
+
+    // a rebuild that fails part-way changes nothing
+    next.fields << FieldDef::of(QStringLiteral("Broken"), FieldType::Long);
+    try {
+        rebuildTable(db, next, {{QStringLiteral("Broken"), QStringLiteral("no_such_function(1)")}});
+        ADD_FAILURE();
+    } catch (const lh::Error&) {
+    }
+    EXPECT_FALSE(fieldExists(db, QStringLiteral("Counters"), QStringLiteral("Broken")));
+    EXPECT_FALSE(tableExists(db, QStringLiteral("lh_rebuild_Counters")));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Counters")).toInt(), 3);
+}
+
+TEST_F(DefinitionsTest, FieldPropertiesAndQueries)
+{
+    FieldDef p = *tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Name"));
+    p.allowZeroLength = true;
+    p.required = true;
+    setFieldProperties(db, QStringLiteral("Counters"), p);
+    const FieldDef back = *tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Name"));
+    EXPECT_TRUE(back.allowZeroLength);
+    EXPECT_TRUE(back.required);
+    // replacing a query keeps one view with the new SQL
+    createQuery(db, {QStringLiteral("QCounters"), QStringLiteral("SELECT ID, [Next Stamp] FROM Counters"), QString(), {}});
+    EXPECT_EQ(queryNames(db), QStringList{QStringLiteral("QCounters")});
+    EXPECT_TRUE(queryDef(db, QStringLiteral("qcounters"))->keyField.isEmpty());
+    dropQuery(db, QStringLiteral("qCounters"));
+    EXPECT_TRUE(queryDefs(db).isEmpty());
+}
+
+} // namespace
