@@ -314,6 +314,17 @@ TEST(SheetFocus, ScrollsIntoViewHighlightsAndDescribes)
     EXPECT_EQ(s.sheet->FirstRow(), 0);
     EXPECT_EQ(last->FieldNameControl()->palette().color(QPalette::Base), lh::oleColorToQColor(lh::kSysWindow));
 
+    // Every kind of editor takes its row along when it gets the focus.
+    Field* date = fs.Add(QStringLiteral("Due"), ftDate, 0, QString(), QStringLiteral("due date"));
+    Field* chk = fs.Add(QStringLiteral("Paid"), ftCheckBox, 0, QString(), QStringLiteral("paid?"));
+    for (Field* f : {date, chk}) {
+        QWidget* e = f == chk ? static_cast<QWidget*>(f->ValueCheckBox()->checkBox()) : f->ValueDate();
+        e->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label.text(), f->Description());
+        EXPECT_EQ(f->FieldNameControl()->palette().color(QPalette::Base), lh::oleColorToQColor(lh::kSysHighlight));
+    }
+
     // A click on a name box lands the focus in the row's editor.
     QTest::mouseClick(fs.Item(3)->FieldNameControl(), Qt::LeftButton);
     QCoreApplication::processEvents();
