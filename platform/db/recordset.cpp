@@ -244,8 +244,7 @@ void describeKeysetFields(RecordsetData& d)
                 if (const FieldDef* fd = def ? def->field(f.origin) : nullptr) {
                     f.type = fd->type;
                     f.size = fd->size;
-                    f.autoNumber = fd->isAutoNumber() || (fd->primaryKey && fd->type == FieldType::Long
-                                                           && f.origin.compare(d.keyColumn, Qt::CaseInsensitive) == 0);
+                    f.autoNumber = fd->isAutoNumber();
                     f.required = fd->required;
                     f.allowZeroLength = fd->allowZeroLength;
                     dflt = fd->defaultValue;

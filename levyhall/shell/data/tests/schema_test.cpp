@@ -163,6 +163,13 @@ TEST(SchemaTest, RulesOnColumnValuesHoldWithoutTheWriterSettingThem)
     // the lookup tables come empty
     for (const char* t : {"Districts", "TaxCodes", "LandUseCodes"})
         EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM ") + QString::fromUtf8(t)).toInt(), 0) << t;
+    // a district's identifier is its number, set by whoever fills the table
+    Recordset districts = db.openRecordset(QStringLiteral("Districts"));
+    districts.addNew();
+    districts.setValue(QStringLiteral("ID"), 5);
+    districts.setValue(QStringLiteral("Number"), QStringLiteral("05"));
+    districts.update();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Number FROM Districts WHERE ID=5")).toString(), QStringLiteral("05"));
 }
 
 QString python(const QString& script, const QStringList& args)
