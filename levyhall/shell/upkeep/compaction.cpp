@@ -90,9 +90,9 @@ QString GetDatabaseUsers(const QString& databasePath)
     return names.join(QStringLiteral("\r\n"));
 }
 
-void ListActiveMachines(const QString& databasePath, const QString& programDatabasePath)
+void ListActiveMachines(const QString& databasePath)
 {
-    const QString path = databasePath.isEmpty() ? programDatabasePath : databasePath;
+    const QString path = databasePath.isEmpty() ? ProgramDatabase().path() : databasePath;
     BrennaFunctions bf;
     lh::MsgBox(QStringLiteral("Active Machines with the Database Open\r\rDatabase:") + bf.SQ(path) + QStringLiteral("\r\r") +
                    GetDatabaseUsers(path),

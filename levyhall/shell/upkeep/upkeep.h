@@ -63,8 +63,8 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
 QString GetDatabaseUsers(const QString& databasePath);
 
 // The information box "Active Machines with the Database Open". An empty
-// `databasePath` means `programDatabasePath`.
-void ListActiveMachines(const QString& databasePath, const QString& programDatabasePath = QString());
+// `databasePath` means the program's open database (ProgramDatabase()).
+void ListActiveMachines(const QString& databasePath = QString());
 
 // ---- structure update -------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Compaction in place and the machines that hold the database.
 
 #include "levyhall/shell/upkeep/compaction.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
@@ -57,7 +58,9 @@ TEST_F(Compaction, ListsEachMachineOnceInOrder)
     EXPECT_EQ(GetDatabaseUsers(path), QStringLiteral("DESK-1\r\nCOUNTER-2"));
 
     lh::test::ScriptedPrompter prompter;
-    ListActiveMachines(QString(), path);
+    SetProgramDatabase(a);
+    ListActiveMachines();
+    SetProgramDatabase(Connection());
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked[0].text, QStringLiteral("Active Machines with the Database Open\r\rDatabase:'") + path +
                                           QStringLiteral("'\r\rDESK-1\r\nCOUNTER-2"));
