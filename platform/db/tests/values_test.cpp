@@ -187,6 +187,22 @@ TEST_F(ValuesTest, EngineErrorsCarryTheNumbersCallersBranchOn)
     }
 }
 
+TEST_F(ValuesTest, CompactedCopyHoldsTheSameRows)
+{
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', 12.5)"));
+    const QString copy = dir.path(QStringLiteral("copy.db"));
+    db.vacuumInto(copy);
+    Connection c = Connection::open(copy);
+    EXPECT_EQ(c.value(QStringLiteral("SELECT [Tax Amount] FROM Bills")).value<lh::Currency>(), lh::Currency::fromUnits(125000));
+    EXPECT_EQ(fieldDefs(c, QStringLiteral("Bills")).at(2).type, FieldType::Currency);
+    try {
+        db.vacuumInto(copy); // never over an existing file
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrDatabaseExists);
+    }
+}
+
 TEST(OpenTest, RefusesWhatCannotBeOpened)
 {
     lh::test::ScratchDir dir;
