@@ -85,9 +85,11 @@ TEST(Upgrade, OldDatabaseGetsInterimBillsAndSeededCounters)
     EXPECT_EQ(ib->field(QStringLiteral("School TX Dollars"))->type, FieldType::Currency);
     EXPECT_EQ(ib->field(QStringLiteral("Source"))->size, 255);
     EXPECT_EQ(ib->field(QStringLiteral("FiscalSubYear"))->size, 2);
-    for (const FieldDef& f : ib->fields)
-        if (lh::db::isTextType(f.type))
+    for (const FieldDef& f : ib->fields) {
+        if (lh::db::isTextType(f.type)) {
             EXPECT_TRUE(f.allowZeroLength) << f.name.toStdString();
+        }
+    }
     bool indexed = false;
     for (const auto& ix : ib->indexes)
         indexed = indexed || (ix.name == QStringLiteral("IX_PARID") && ix.fields == QStringList{QStringLiteral("PARID")});
