@@ -537,7 +537,7 @@ void frmMenu::mnuMakeUpdateDB_Click()
 
 void frmMenu::mnuSendDatabase_Click() { SendDatabase(ProgramDatabase()); }
 
-void frmMenu::mnuListActiveMachines_Click() { ListActiveMachines(QString(), DatabasePath()); }
+void frmMenu::mnuListActiveMachines_Click() { ListActiveMachines(QString()); }
 
 void frmMenu::mnuExit_Click()
 {
