@@ -18,6 +18,10 @@ void snapshotDatabase(lh::db::Connection& db, const QString& targetPath)
 {
     if (!db.isOpen())
         lh::db::raise(lh::db::ErrObjectNotSet, kSource);
+    // Inside a transaction of its own the copy would carry uncommitted work.
+    if (db.inTransaction())
+        throw lh::Error(lh::db::ErrInvalidArgument, kSource,
+                        QStringLiteral("The database cannot be copied while this connection has a transaction open."));
     if (QFileInfo::exists(targetPath))
         lh::db::raise(lh::db::ErrDatabaseExists, kSource, targetPath);
 
