@@ -1,9 +1,41 @@
 #pragma once
-// The data layer in one include: connections, statements and transactions
-// (connection.h), recordsets (recordset.h), bound data sources and their
-// table model (datasource.h), table/field/index/query definitions
-// (definitions.h), workstation sessions (sessions.h), value mapping
-// (values.h) and error numbers (errors.h).
+// The data layer in one include (namespace lh::db):
+//
+//   connection.h   Connection (open shared/exclusive, create, close, reopen;
+//                  execute/value/row/rows/insert with bound values),
+//                  Statement (prepared, bind, step), Transaction (BEGIN
+//                  IMMEDIATE, commit, rolled back when left uncommitted),
+//                  Row, quoteName
+//   recordset.h    Recordset: keyset cursor with BOF/EOF, moves, bookmarks,
+//                  clone, requery, fields by name, AddNew/Edit/Update/
+//                  CancelUpdate/Delete, FindFirst/Next/Previous/Last
+//   datasource.h   DataSource (a screen's bound data source, with signals)
+//                  and RecordsetModel (a QAbstractTableModel for grids)
+//   definitions.h  table/field/index/query definitions: read, create, add,
+//                  rename, drop, rebuild; the LhFieldInfo metadata table
+//   sessions.h     the lock file beside the database: machines holding it,
+//                  in use elsewhere, exclusive opening
+//   values.h       FieldType numbers, the value mapping (money, dates,
+//                  flags), #date# literals
+//   errors.h       error numbers (3021 no current record, 3078 no table,
+//                  3265 no field, 3218 locked, 3045/3356 in use, ...)
+//
+// Typical use by a screen or an algorithm:
+//
+//   lh::db::Connection& db = ProgramDatabase();          // levyhall/shell/data/datahelpers.h
+//   lh::db::Transaction tx(db);                          // a money action: all or nothing
+//   const qint64 paymentId = db.insert(
+//       "Insert Into Payments (DatePosted, CashAmount) Values (?, ?)",
+//       {lh::appClock().now(), QVariant::fromValue(cash)});
+//   db.execute("Update Refunds Set PaymentID=? Where PaymentID=0", {paymentId});
+//   tx.commit();
+//
+//   lh::db::Recordset rs = db.openRecordset("Select * From Checks Where BankDepositID=0");
+//   for (; !rs.eof(); rs.moveNext())
+//       total += rs.value("Amount").value<lh::Currency>();
+//
+// Every value that comes from a user, a file, a setting or another table is
+// a bound parameter, never part of the SQL text.
 
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
