@@ -140,6 +140,7 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setUsesScrollButtons(false); // all three tabs in view
 
     // Tab 0: the tax collector, printed on the bills.
     auto* tab0 = new QWidget;
@@ -215,6 +216,7 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
     buttons->addStretch();
     buttons->addWidget(btnAccept);
     buttons->addWidget(btnCancel);
+    setMinimumWidth(560);
     auto* v = new QVBoxLayout(this);
     v->addWidget(SSTab1);
     v->addLayout(buttons);
