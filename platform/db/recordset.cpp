@@ -8,6 +8,7 @@
 #include "platform/runtime/variant.h"
 
 #include <QHash>
+#include <cmath>
 #include <QSet>
 #include <map>
 
@@ -495,6 +496,24 @@ void Recordset::setAbsolutePosition(int position)
     d.dropEdit();
     d.pos = position;
     d.moved();
+}
+
+double Recordset::percentPosition() const
+{
+    const RecordsetData& d = data();
+    if (!d.hasCurrent())
+        return -1;
+    if (d.keys.size() <= 1)
+        return 0;
+    return 100.0 * d.pos / double(d.keys.size() - 1);
+}
+
+void Recordset::setPercentPosition(double percent)
+{
+    RecordsetData& d = data();
+    if (percent < 0 || percent > 100 || d.keys.isEmpty())
+        raise(ErrInvalidArgument, kSource);
+    setAbsolutePosition(int(std::lround(percent / 100.0 * double(d.keys.size() - 1))));
 }
 
 QVariant Recordset::bookmark() const

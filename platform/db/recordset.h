@@ -137,6 +137,11 @@ public:
     int recordCount() const;
     int absolutePosition() const;
     void setAbsolutePosition(int position);
+    // The current row's place as a percentage (0..100) of the rows, as a
+    // scroll bar shows it; -1 without a current row. Setting it moves to the
+    // row at that place (a value outside 0..100 raises 3001).
+    double percentPosition() const;
+    void setPercentPosition(double percent);
     QVariant bookmark() const;
     void setBookmark(const QVariant& bookmark);
     // The bookmark of the row last added or changed through this cursor.

@@ -71,6 +71,8 @@ TEST_F(RecordsetTest, MovesEditsAndFinds)
         {"previous at BOF", [](Recordset& r) { r.movePrevious(); r.movePrevious(); }, "BOF", 3, ErrNoCurrentRecord, "a,b,c"},
         {"move by two and back", [](Recordset& r) { r.move(2); r.move(-1); }, "b", 3, 0, "a,b,c"},
         {"absolute position", [](Recordset& r) { r.setAbsolutePosition(2); }, "c", 3, 0, "a,b,c"},
+        {"absolute position out of range", [](Recordset& r) { r.setAbsolutePosition(3); }, "a", 3, ErrInvalidArgument, "a,b,c"},
+        {"percent position", [](Recordset& r) { r.setPercentPosition(50); }, "b", 3, 0, "a,b,c"},
         {"edit and update", [](Recordset& r) { r.moveNext(); r.edit(); r.setValue(QStringLiteral("NAME"), QStringLiteral("bb")); r.update(); },
          "bb", 3, 0, "a,bb,c"},
         {"edit then move drops the edit",
