@@ -49,15 +49,16 @@ void DataSource::refresh()
             raise(ErrObjectNotSet, kSource);
         db_ = Connection::open(databaseName_);
     }
+    // Open the new recordset first: when it fails, the old one stays in place.
+    Recordset fresh;
+    if (!recordSource_.trimmed().isEmpty())
+        fresh = Recordset(db_, recordSource_, readOnly_ ? RecordsetType::Snapshot : type_);
     if (listenerId_ >= 0 && rs_.isOpen())
         rs_.removeListener(listenerId_);
     listenerId_ = -1;
-    if (recordSource_.trimmed().isEmpty()) {
-        rs_ = Recordset();
-    } else {
-        rs_ = Recordset(db_, recordSource_, readOnly_ ? RecordsetType::Snapshot : type_);
+    rs_ = fresh;
+    if (rs_.isOpen())
         listenerId_ = rs_.addListener([this](const RecordsetEvent& e) { announce(e); });
-    }
     emit refreshed();
     emit currentChanged();
 }
