@@ -1,0 +1,202 @@
+// Start-up with a scripted Prompter: the order of its checks, the database
+// location loop, a whole start over a scratch database, and its failures.
+
+#include "levyhall/shell/frmmenu.h"
+#include "levyhall/shell/frmsplash.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/siteconfig.h"
+#include "levyhall/shell/startup.h"
+#include "platform/settings/settings.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+#include "toolvane/formsutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+// Runs `act` on the next modal dialog that opens (a dialog start-up shows).
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* t = new QTimer;
+    t->setInterval(5);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            t->stop();
+            t->deleteLater();
+            act(w);
+        }
+    });
+    t->start();
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramFolder(programDir.path());
+        SetProgramPath(programDir.write("levyhall", "program"));
+        seams.screenSize = [this] { return screen; };
+        seams.acquireInstance = [this] { return !otherInstance; };
+        seams.startProcess = [this](const QString& program, const QStringList& args) {
+            started << program << args;
+            return true;
+        };
+        menu.setProgramEnder([] {});
+    }
+    void TearDown() override
+    {
+        SetProgramDatabase(lh::db::Connection());
+        SetProgramFolder(QString());
+        SetProgramPath(QString());
+        SiteConfig().Clear();
+        if (SplashLoaded())
+            Splash().Unload();
+    }
+    void setDatabaseLocation(const QString& path)
+    {
+        lh::SaveSetting("Levyhall", "Settings", "DataBaseLocation", path);
+    }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir programDir;
+    lh::test::ScriptedPrompter prompts;
+    StartupSeams seams;
+    QSize screen{800, 600};
+    bool otherInstance = false;
+    QStringList started;
+    frmMenu menu;
+};
+
+TEST_F(StartupTest, MalformedSiteConfigEndsCleanly)
+{
+    programDir.write("SiteConfig.xml", "<SiteConfig><Districts><District>");
+    Startup s(seams);
+    EXPECT_EQ(s.Initialise(menu), Startup::End);
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().first().contains("SiteConfig.xml")) << prompts.messages().first().toStdString();
+    EXPECT_EQ(prompts.asked.first().style & 0x70, lh::vbCritical);
+}
+
+TEST_F(StartupTest, RefusalsBeforeAnythingElse)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        bool other;
+        QString message; // empty: start-up goes on
+    };
+    const Case cases[] = {
+        {"second instance", {1024, 768}, true, Startup::SecondInstanceText()},
+        {"799 wide", {799, 600}, false, Startup::ScreenSizeText()},
+        {"599 high", {800, 599}, false, Startup::ScreenSizeText()},
+        {"800 x 600 passes", {800, 600}, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.asked.clear();
+        screen = c.size;
+        otherInstance = c.other;
+        Startup s(seams);
+        EXPECT_EQ(s.Initialise(menu), c.message.isEmpty() ? Startup::Run : Startup::End);
+        EXPECT_EQ(prompts.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        // A missing site configuration is only a warning.
+        if (c.message.isEmpty())
+            EXPECT_FALSE(s.siteConfigWarning().isEmpty());
+    }
+}
+
+TEST_F(StartupTest, NewerMasterCopyStartsTheHelperWithAnArgumentList)
+{
+    lh::test::ScratchDir shared;
+    const QString db = shared.write("Levyhall.db", "x");
+    const QString master = shared.write("levyhall", "newer");
+    programDir.write("patchling", "helper");
+    QFile program(ProgramPath());
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    program.close();
+    setDatabaseLocation(db);
+    Startup s(seams);
+    EXPECT_EQ(s.Initialise(menu), Startup::End);
+    EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath()}));
+}
+
+TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
+{
+    setDatabaseLocation(programDir.path("nowhere.db"));
+    // OK opens the location dialog (cancelled here), and the question comes back.
+    prompts.answer(lh::vbOK).answer(lh::vbCancel);
+    QString dialogTitle;
+    onNextModal([&](QWidget* w) {
+        dialogTitle = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(s.Load(menu), Startup::End);
+    EXPECT_EQ(dialogTitle, "Set Database Location");
+    const QString question = "Database could not be found!\r" + programDir.path("nowhere.db") +
+                             "\rPlease set DataBase Location!";
+    EXPECT_EQ(prompts.messages(), (QStringList{question, question}));
+    EXPECT_EQ(prompts.asked.first().style, lh::vbOKCancel | lh::vbCritical);
+    EXPECT_FALSE(ProgramDatabase().isOpen());
+}
+
+TEST_F(StartupTest, WholeStartOverAScratchDatabase)
+{
+    lh::test::ScratchDatabase sdb;
+    QFile::copy(lh::test::sourceDir() + "/samples/SiteConfig.xml", programDir.path("SiteConfig.xml"));
+    setDatabaseLocation(sdb.path());
+    lh::SaveSetting("Levyhall", "Settings", "RunPathLocation", programDir.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(SiteConfig().Districts()->Count(), 2);
+    ASSERT_EQ(s.Load(menu), Startup::Run);
+    EXPECT_TRUE(ProgramDatabase().isOpen());
+    EXPECT_EQ(DatabasePath(), sdb.path());
+    EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 4), "DB=" + sdb.path());
+    EXPECT_EQ(tv::statusPanel(menu.statusBar(), 4)->toolTip(), "Run Path=" + programDir.path());
+    EXPECT_TRUE(tv::IsCloseButtonDisabled(&menu));
+    EXPECT_FALSE(Splash().isVisible());
+    EXPECT_EQ(prompts.unanswered, 0) << prompts.messages().join(" / ").toStdString();
+}
+
+TEST_F(StartupTest, ReadOnlyDatabaseSaysSoAndEnds)
+{
+    lh::test::ScratchDatabase sdb;
+    sdb.close();
+    QFile::setPermissions(sdb.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    if (QFileInfo(sdb.path()).isWritable())
+        GTEST_SKIP() << "running with rights that write read-only files";
+    setDatabaseLocation(sdb.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(s.Load(menu), Startup::End);
+    EXPECT_EQ(prompts.messages().last(), "'" + sdb.path() + "'is set to read-only mode.");
+}
+
+TEST_F(StartupTest, AbortInTheErrorBoxEndsWithoutAMainWindow)
+{
+    // Not a database at all: the open fails and the clerk chooses Abort.
+    const QString bogus = programDir.write("Levyhall.db", QByteArray(4096, 'x'));
+    setDatabaseLocation(bogus);
+    prompts.onMessage = [](const lh::MessageRequest& r) {
+        return r.title.startsWith("Error:") ? int(lh::vbAbort) : 0;
+    };
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(s.Load(menu), Startup::End);
+    EXPECT_FALSE(ProgramDatabase().isOpen());
+    EXPECT_TRUE(prompts.messages().last().contains("could not be opened")) << prompts.messages().join(" / ").toStdString();
+}
+
+} // namespace
