@@ -134,6 +134,9 @@ TEST_F(ValuesTest, NewIdentifiersComeFromThisConnectionsInsert)
     // a deleted identifier is never handed out again
     db.execute(QStringLiteral("DELETE FROM Bills WHERE ID=?"), {b});
     EXPECT_EQ(db.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('C')")), b + 1);
+    // or RETURNING, read through value()
+    EXPECT_EQ(db.value(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('D') RETURNING ID")).toLongLong(), b + 2);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE PARID='D'")).toInt(), 1);
 }
 
 TEST_F(ValuesTest, TransactionFailingOnItsThirdStatementLeavesNothing)
