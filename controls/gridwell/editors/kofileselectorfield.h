@@ -4,12 +4,9 @@
 // file-open dialog when clicked and when it gets the focus by Tab, Shift+Tab
 // or the mouse. Value() is the full path, kept apart from the shown text.
 
-#include "controls/gridwell/editors/kofieldeditor.h"
+#include "controls/gridwell/editors/kobrowsefieldeditor.h"
 
-class QLineEdit;
-class QPushButton;
-
-class koFileSelectorField : public koFieldEditor {
+class koFileSelectorField : public koBrowseFieldEditor {
     Q_OBJECT
 public:
     explicit koFileSelectorField(QWidget* parent = nullptr);
@@ -26,19 +23,10 @@ public:
     QString Filter() const { return filter_; }
     void setFilter(const QString& f);
 
-    void setEnabled(bool on) override;
-    lh::OleColor ForeColor() const override;
-    void setForeColor(lh::OleColor c) override;
-    QFont Font() const override;
-    void setFont(const QFont& f) override;
-
-    void SetFocus() override;
-
     void WriteProperties(koPropertyBag& bag) const override;
     void ReadProperties(const koPropertyBag& bag) override;
 
     QLineEdit* pathBox() const { return text1_; }
-    QPushButton* browseButton() const { return btnBrowse_; }
 
 signals:
     // Keys in the path box, passed on with their own arguments.
@@ -46,18 +34,13 @@ signals:
     void KeyPress(int& keyAscii);
 
 protected:
-    void layoutInner() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showText() override;
+    void browse() override;
 
 private:
-    void showPath();
-    void browse();
-
-    QLineEdit* text1_ = nullptr;
-    QPushButton* btnBrowse_ = nullptr;
     QString fullPath_;
     QString title_;
     QString initDir_;
     QString filter_;
-    lh::OleColor textColor_ = lh::kSysWindowText;
 };

@@ -1,78 +1,32 @@
 #include "controls/gridwell/editors/kofolderselectorfield.h"
 
-#include "controls/gridwell/editors/editorsupport.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
 
 #include <QDir>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-constexpr double kButton = 255; // the browse button's side, twips
-} // namespace
-
 koFolderSelectorField::koFolderSelectorField(QWidget* parent)
-    : koFieldEditor("koFolderSelectorField", parent)
+    : koBrowseFieldEditor("koFolderSelectorField", QStringLiteral("..."), parent)
 {
-    text1_ = new QLineEdit(this);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setReadOnly(true);
-    btnBrowse_ = new QPushButton(QStringLiteral("..."), this);
-    btnBrowse_->setObjectName(QStringLiteral("btnBrowse"));
-    btnBrowse_->setFocusPolicy(Qt::StrongFocus);
-    btnBrowse_->setAutoDefault(false);
-    setTabOrder(text1_, btnBrowse_);
     setBackColor(lh::kSysWindow);
-
-    text1_->installEventFilter(this);
-    connect(text1_, &QLineEdit::textChanged, this, [this] {
-        try {
-            emit Change();
-        } catch (...) {
-            report("Sub", "Text1_Change");
-        }
-    });
-    new gw::editors::BrowseButtonWatcher(
-        btnBrowse_,
-        [this] {
-            try {
-                browse();
-            } catch (...) {
-                report("Sub", "btnBrowse_Click");
-            }
-        },
-        [this] {
-            try {
-                emit HasFocus();
-            } catch (...) {
-                report("Sub", "btnBrowse_GotFocus");
-            }
-        });
-    resize(px(3255), px(300));
-    layoutInner();
 }
 
 void koFolderSelectorField::setValue(const QString& value)
 {
     try {
         const bool differs = value != value_;
-        const QString shownBefore = text1_->text();
         value_ = value;
         tag_ = value;
-        showPath();
-        markChanged("Value");
-        // Two folders may shorten alike; the host must still hear of the new one.
-        if (differs && text1_->text() == shownBefore)
-            emit Change();
+        showNewValue(differs);
     } catch (...) {
         report("Property", "Value");
     }
 }
 
-void koFolderSelectorField::showPath()
+void koFolderSelectorField::showText()
 {
     // Shortening reports nothing: a failing step is skipped.
     try {
@@ -131,17 +85,6 @@ void koFolderSelectorField::setBackColor(lh::OleColor c)
     markChanged("BackColor");
 }
 
-lh::OleColor koFolderSelectorField::ForeColor() const { return textColor_; }
-
-void koFolderSelectorField::setForeColor(lh::OleColor c)
-{
-    textColor_ = c;
-    QPalette pal = text1_->palette();
-    pal.setColor(QPalette::Text, lh::oleColorToQColor(c));
-    text1_->setPalette(pal);
-    markChanged("ForeColor");
-}
-
 void koFolderSelectorField::setBackStyle(int s)
 {
     backStyle_ = s;
@@ -154,53 +97,6 @@ void koFolderSelectorField::setBorderStyle(int s)
 {
     text1_->setFrame(s != 0);
     markChanged("BorderStyle");
-}
-
-QFont koFolderSelectorField::Font() const { return text1_->font(); }
-
-void koFolderSelectorField::setFont(const QFont& f)
-{
-    text1_->setFont(f);
-    showPath();
-    markChanged("Font");
-}
-
-void koFolderSelectorField::SetFocus()
-{
-    try {
-        if (!focusInside())
-            text1_->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-        report("Sub", "SetFocus");
-    }
-}
-
-bool koFolderSelectorField::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == text1_ && event->type() == QEvent::FocusIn) {
-        try {
-            if (entersByUser(static_cast<QFocusEvent*>(event)->reason()))
-                emit HasFocus();
-        } catch (...) {
-            report("Sub", "Text1_GotFocus");
-        }
-    }
-    return koFieldEditor::eventFilter(watched, event);
-}
-
-void koFolderSelectorField::layoutInner()
-{
-    const double W = tw(width());
-    const double H = tw(height());
-    try {
-        text1_->setGeometry(0, px(15), px(W - (kButton + 20)), px(H - 15));
-    } catch (...) {
-    }
-    try {
-        btnBrowse_->setGeometry(px(W - kButton), 0, px(kButton), px(kButton));
-    } catch (...) {
-    }
-    showPath();
 }
 
 void koFolderSelectorField::WriteProperties(koPropertyBag& bag) const

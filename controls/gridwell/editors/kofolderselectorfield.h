@@ -5,12 +5,9 @@
 // or the mouse. The browser starts in the shown folder when it exists,
 // otherwise in InitDir.
 
-#include "controls/gridwell/editors/kofieldeditor.h"
+#include "controls/gridwell/editors/kobrowsefieldeditor.h"
 
-class QLineEdit;
-class QPushButton;
-
-class koFolderSelectorField : public koFieldEditor {
+class koFolderSelectorField : public koBrowseFieldEditor {
     Q_OBJECT
 public:
     explicit koFolderSelectorField(QWidget* parent = nullptr);
@@ -23,44 +20,31 @@ public:
     QString Title() const { return title_; }
     void setTitle(const QString& t);
 
-    // Enabled and BackStyle are the surface's; colours, border and font the
-    // path box's.
+    // Enabled is the surface's; colours, border and font the path box's;
+    // BackStyle is only kept.
     bool Enabled() const override;
     void setEnabled(bool on) override;
     lh::OleColor BackColor() const override;
     void setBackColor(lh::OleColor c) override;
-    lh::OleColor ForeColor() const override;
-    void setForeColor(lh::OleColor c) override;
     int BackStyle() const override { return backStyle_; }
     void setBackStyle(int s) override;
     int BorderStyle() const override;
     void setBorderStyle(int s) override;
-    QFont Font() const override;
-    void setFont(const QFont& f) override;
-
-    void SetFocus() override;
 
     void WriteProperties(koPropertyBag& bag) const override;
     void ReadProperties(const koPropertyBag& bag) override;
 
     QLineEdit* pathBox() const { return text1_; }
-    QPushButton* browseButton() const { return btnBrowse_; }
 
 protected:
-    void layoutInner() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showText() override;
+    void browse() override;
 
 private:
-    void showPath();
-    void browse();
-
-    QLineEdit* text1_ = nullptr;
-    QPushButton* btnBrowse_ = nullptr;
     QString value_;
     QString tag_; // the path the box shows, shortened
     QString title_;
     QString initDir_;
     lh::OleColor boxBackColor_ = lh::kSysWindow;
-    lh::OleColor textColor_ = lh::kSysWindowText;
     int backStyle_ = 0;
 };

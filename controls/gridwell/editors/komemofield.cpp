@@ -1,17 +1,14 @@
 #include "controls/gridwell/editors/komemofield.h"
 
-#include "controls/gridwell/editors/editorsupport.h"
 #include "controls/gridwell/frmmemo.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 
 namespace {
-constexpr double kButton = 255; // the browse button's side, twips
 const QString kPlaceholder = QStringLiteral("(Text)");
 
 void sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -24,39 +21,11 @@ void sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 } // namespace
 
 koMemoField::koMemoField(QWidget* parent)
-    : koFieldEditor("koMemoField", parent)
+    : koBrowseFieldEditor("koMemoField", QString(), parent)
 {
     enabled_ = true;
-    text1_ = new QLineEdit(this);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setReadOnly(true);
-    btnBrowse_ = new QPushButton(this);
-    btnBrowse_->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnBrowse_->setIconSize(QSize(16, 16));
-    btnBrowse_->setFocusPolicy(Qt::StrongFocus);
-    btnBrowse_->setAutoDefault(false);
-    setTabOrder(text1_, btnBrowse_);
-
-    text1_->installEventFilter(this);
-    connect(text1_, &QLineEdit::textChanged, this, [this] {
-        try {
-            emit Change();
-        } catch (...) {
-            report("Sub", "Text1_Change");
-        }
-    });
-    new gw::editors::BrowseButtonWatcher(
-        btnBrowse_, [this] { openMemo(); },
-        [this] {
-            try {
-                emit HasFocus();
-            } catch (...) {
-                report("Sub", "btnBrowse_GotFocus");
-            }
-        });
-    resize(px(3255), px(300));
-    layoutInner();
 }
 
 void koMemoField::setValue(const QString& value)
@@ -70,7 +39,7 @@ void koMemoField::setValue(const QString& value)
     }
 }
 
-void koMemoField::openMemo()
+void koMemoField::browse()
 {
     try {
         if (!enabled_)
@@ -98,59 +67,9 @@ void koMemoField::setTitle(const QString& t)
     markChanged("Title");
 }
 
-void koMemoField::setEnabled(bool on)
-{
-    try {
-        enabled_ = on;
-        text1_->setEnabled(on);
-        btnBrowse_->setEnabled(on);
-        markChanged("Enabled");
-    } catch (...) {
-        report("Property", "Enabled");
-    }
-}
-
-lh::OleColor koMemoField::ForeColor() const { return textColor_; }
-
-void koMemoField::setForeColor(lh::OleColor c)
-{
-    textColor_ = c;
-    QPalette pal = text1_->palette();
-    pal.setColor(QPalette::Text, lh::oleColorToQColor(c));
-    text1_->setPalette(pal);
-    markChanged("ForeColor");
-}
-
-QFont koMemoField::Font() const { return text1_->font(); }
-
-void koMemoField::setFont(const QFont& f)
-{
-    text1_->setFont(f);
-    markChanged("Font");
-}
-
-void koMemoField::SetFocus()
-{
-    try {
-        if (!focusInside())
-            text1_->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-        report("Sub", "SetFocus");
-    }
-}
-
 bool koMemoField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != text1_)
-        return koFieldEditor::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) {
-        try {
-            if (entersByUser(static_cast<QFocusEvent*>(event)->reason()))
-                emit HasFocus();
-        } catch (...) {
-            report("Sub", "Text1_GotFocus");
-        }
-    } else if (event->type() == QEvent::KeyPress) {
+    if (watched == text1_ && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         try {
             switch (ke->key()) {
@@ -163,7 +82,7 @@ bool koMemoField::eventFilter(QObject* watched, QEvent* event)
                 return true;
             case Qt::Key_F4:
                 if ((ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0)
-                    openMemo();
+                    browse();
                 return true;
             default:
                 break;
@@ -183,33 +102,13 @@ bool koMemoField::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
     }
-    return koFieldEditor::eventFilter(watched, event);
-}
-
-void koMemoField::layoutInner()
-{
-    const double W = tw(width());
-    const double H = tw(height());
-    try {
-        text1_->setGeometry(0, px(15), px(W - (kButton + 20)), px(H - 15));
-    } catch (...) {
-    }
-    try {
-        btnBrowse_->setGeometry(px(W - kButton), 0, px(kButton), px(kButton));
-    } catch (...) {
-    }
+    return koBrowseFieldEditor::eventFilter(watched, event);
 }
 
 void koMemoField::WriteProperties(koPropertyBag& bag) const
 {
     try {
-        bag.WriteProperty(QStringLiteral("BackColor"), surfaceBackColor_, lh::kSysButtonFace);
-        bag.WriteProperty(QStringLiteral("ForeColor"), textColor_, lh::kSysWindowText);
-        bag.WriteProperty(QStringLiteral("Enabled"), enabled_, true);
-        bag.WriteProperty(QStringLiteral("Font"), text1_->font(), ambientFont());
-        bag.WriteProperty(QStringLiteral("BackStyle"), surfaceBackStyle_, 1);
-        bag.WriteProperty(QStringLiteral("BorderStyle"), surfaceBorderStyle_, 0);
-        bag.WriteProperty(QStringLiteral("Value"), text1_->text(), QString());
+        writeSurfaceAndBox(bag, true);
         bag.WriteProperty(QStringLiteral("Title"), title_, QString());
         bag.WriteProperty(QStringLiteral("ScaleMode"), scaleMode_, 1);
     } catch (...) {

@@ -6,12 +6,9 @@
 // holds when it closes becomes the value. Up and Down in the box move the
 // focus back and forward.
 
-#include "controls/gridwell/editors/kofieldeditor.h"
+#include "controls/gridwell/editors/kobrowsefieldeditor.h"
 
-class QLineEdit;
-class QPushButton;
-
-class koMemoField : public koFieldEditor {
+class koMemoField : public koBrowseFieldEditor {
     Q_OBJECT
 public:
     explicit koMemoField(QWidget* parent = nullptr);
@@ -26,35 +23,20 @@ public:
     QString Title() const { return title_; }
     void setTitle(const QString& t);
 
-    void setEnabled(bool on) override;
-    lh::OleColor ForeColor() const override;
-    void setForeColor(lh::OleColor c) override;
-    QFont Font() const override;
-    void setFont(const QFont& f) override;
-
-    void SetFocus() override;
-
     void WriteProperties(koPropertyBag& bag) const override;
     void ReadProperties(const koPropertyBag& bag) override;
-
-    QLineEdit* textBox() const { return text1_; }
-    QPushButton* browseButton() const { return btnBrowse_; }
 
 signals:
     // Character keys typed in the box.
     void KeyPress(int& keyAscii);
 
 protected:
-    void layoutInner() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Opens the memo window.
+    void browse() override;
 
 private:
-    void openMemo();
-
-    QLineEdit* text1_ = nullptr;
-    QPushButton* btnBrowse_ = nullptr;
     QString memo_;
     QString fieldName_;
     QString title_;
-    lh::OleColor textColor_ = lh::kSysWindowText;
 };
