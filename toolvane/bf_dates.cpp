@@ -15,6 +15,9 @@ namespace tv {
 
 namespace {
 
+// PT_IsDate reports under the library's own title, whatever the caller's AppTitle.
+const QString kLibraryErrorTitle = QStringLiteral("[Toolvane] Program Error");
+
 // The start of the current completion estimate, per thread; invalid = not started.
 thread_local QDateTime t_etcStart;
 
@@ -401,10 +404,10 @@ bool BfDates::PT_IsDate(const QString& PT_Time) const
         return lh::IsDate(QVariant(rest));
     } catch (const lh::Error& e) {
         lh::MsgBox(ErrorEntry(e.number(), e.description(), e.source(), QStringLiteral("Function 'PT_IsDate' of Module 'modExtension'")),
-                   lh::vbInformation, QLatin1Char('[') + AppTitle + QStringLiteral("] Program Error"));
+                   lh::vbInformation, kLibraryErrorTitle);
     } catch (const std::exception& e) {
         lh::MsgBox(ErrorEntry(0, QString::fromLocal8Bit(e.what()), QString(), QStringLiteral("Function 'PT_IsDate' of Module 'modExtension'")),
-                   lh::vbInformation, QLatin1Char('[') + AppTitle + QStringLiteral("] Program Error"));
+                   lh::vbInformation, kLibraryErrorTitle);
     }
     return false;
 }
