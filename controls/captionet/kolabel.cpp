@@ -269,6 +269,7 @@ void koLabel::ensureSurface()
 
 void koLabel::drawNow()
 {
+    attempted_ = true;
     ensureSurface();
     // The rectangle is the host's size for this label, in pixels (the host
     // measures in twips, 15 to a pixel, so the division is exact here).
@@ -318,7 +319,9 @@ void koLabel::paintEvent(QPaintEvent*)
 {
     // A paint that finds the surface missing or out of size arms the
     // redraw; the label's own updates after a draw only show the surface.
-    const bool stale = draws_ == 0 || surface_.size() != contentsRect().size();
+    // An unsited label counts as drawn after its "N/A" attempt, or its own
+    // update would arm the timer again at every tick.
+    const bool stale = !attempted_ || surface_.size() != contentsRect().size();
     ensureSurface();
     QPainter p(this);
     if (!surface_.isNull()) {

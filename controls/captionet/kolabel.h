@@ -116,5 +116,6 @@ private:
     QImage surface_;
     QTimer tmrRedraw_;
     int draws_ = 0;
+    bool attempted_ = false; // a draw has run, sited or not
     bool painting_ = false;
 };

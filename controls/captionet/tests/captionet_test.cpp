@@ -208,6 +208,13 @@ TEST(koLabel, UnsitedLabelShowsNotAvailableInTheLastRectangle)
     lone.DrawCaption();
     EXPECT_TRUE(lone.DrawRect().isEmpty());
     EXPECT_EQ(lone.DrawCount(), 0);
+
+    // Shown unsited, its one "N/A" draw settles: the paint that follows does
+    // not arm the timer again, tick after tick.
+    lone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lone));
+    QTest::qWait(100);
+    EXPECT_FALSE(lone.RedrawArmed());
 }
 
 TEST(koLabel, StoredPropertiesWithTheirDefaults)
