@@ -7,10 +7,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace lh::automation {
 
@@ -28,10 +31,20 @@ int& runningCalls()
     return n;
 }
 
-// Discards the clerk's input to every window of the program while a call
-// runs; painting, timers and everything else go on.
+// Discards the clerk's input to the program's windows while a call runs;
+// painting, timers and everything else go on. The windows that were there
+// when the call started are the ones blocked: a window opened while the call
+// runs (a message box raised from a timer) takes input, or nobody could ever
+// close it and the program would hang once the plug-in has answered.
 class InputBlocker : public QObject {
 public:
+    InputBlocker()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            for (QWindow* w : QGuiApplication::allWindows())
+                blocked_.append(QPointer<QWindow>(w));
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
@@ -59,10 +72,10 @@ public:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            return true;
+            return isBlocked(watched);
         case QEvent::Close:
             // The close box (window manager); a program's own close() goes through.
-            if (event->spontaneous()) {
+            if (event->spontaneous() && isBlocked(watched)) {
                 event->ignore();
                 return true;
             }
@@ -71,14 +84,48 @@ public:
             return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    static QWindow* topOf(QWindow* w)
+    {
+        while (w && w->parent())
+            w = w->parent();
+        return w;
+    }
+
+    bool isBlockedWindow(QWindow* w) const
+    {
+        w = topOf(w);
+        for (const QPointer<QWindow>& b : blocked_)
+            if (b && b == w)
+                return true;
+        return false;
+    }
+
+    bool isBlocked(QObject* target) const
+    {
+        if (auto* widget = qobject_cast<QWidget*>(target)) {
+            QWindow* handle = widget->window()->windowHandle();
+            return handle && isBlockedWindow(handle);
+        }
+        if (auto* window = qobject_cast<QWindow*>(target))
+            return isBlockedWindow(window);
+        // Input for other objects (a shortcut's action): it belongs to the
+        // window that has the keyboard.
+        QWindow* focus = QGuiApplication::focusWindow();
+        return !focus || isBlockedWindow(focus);
+    }
+
+    QList<QPointer<QWindow>> blocked_;
 };
 
-// Installs the blocker for the outermost running call.
+// Installs the blocker for the running call.
 class CallScope {
 public:
     CallScope()
     {
-        if (runningCalls()++ == 0 && QCoreApplication::instance()) {
+        ++runningCalls();
+        if (QCoreApplication::instance()) {
             blocker_ = new InputBlocker;
             QCoreApplication::instance()->installEventFilter(blocker_);
         }
@@ -92,6 +139,8 @@ public:
             delete blocker_;
         }
     }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
 
 private:
     InputBlocker* blocker_ = nullptr;
@@ -134,12 +183,21 @@ QString resolveClass(const QString& className)
     if (!isValidClassName(className))
         throw cannotCreate(className, QStringLiteral("the class name is not of the form Program.Class."));
     const QString program = className.section(QLatin1Char('.'), 0, 0).toLower();
-    const QString path = QDir(pluginFolder()).filePath(program);
-    const QFileInfo fi(path);
+    const QString folder = pluginFolder();
+    const QString shownFolder = quoted(QDir::toNativeSeparators(folder));
+    const QFileInfo fi(QDir(folder).filePath(program));
     if (!fi.exists() || !fi.isFile())
         throw cannotCreate(className, QStringLiteral("no plug-in program %1 is installed in %2.")
-                                          .arg(quoted(program), quoted(QDir::toNativeSeparators(pluginFolder()))));
-    return fi.absoluteFilePath();
+                                          .arg(quoted(program), shownFolder));
+    // The program must really lie in the plug-in folder: a link that leads
+    // out of it is refused, whatever it points at.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = fi.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonical.isEmpty()
+        || !canonical.startsWith(canonicalFolder + QLatin1Char('/')))
+        throw cannotCreate(className, QStringLiteral("the plug-in program %1 leads out of the plug-in folder %2.")
+                                          .arg(quoted(program), shownFolder));
+    return canonical;
 }
 
 PluginObject::PluginObject(const QString& className)
@@ -151,6 +209,13 @@ bool callRunning() { return runningCalls() > 0; }
 
 bool PluginObject::call(const QString& member, const QStringList& args, const CallOptions& options) const
 {
+    // Calls do not nest: a timer or a window opened during a call that tries
+    // another one is refused, and the running call goes on undisturbed.
+    if (callRunning())
+        throw Error(ErrCallRunning, className_,
+                    QStringLiteral("Another plug-in call is still running; %1 of %2 was not called.")
+                        .arg(quoted(member), quoted(className_)));
+
     CallRequest request{className_, member, args};
 
     QProcess proc;
@@ -163,6 +228,11 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
     bool answered = false;
     bool timedOut = false;
     QString malformed;
+    QEventLoop loop;
+    // After its answer the plug-in has this long to end of its own.
+    QTimer grace;
+    grace.setSingleShot(true);
+    QObject::connect(&grace, &QTimer::timeout, &loop, &QEventLoop::quit);
 
     auto takeOutput = [&] {
         output += proc.readAllStandardOutput();
@@ -170,7 +240,11 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
             return;
         QString problem;
         switch (CallReply::decode(output, &reply, &problem)) {
-        case Decode::Complete: answered = true; break;
+        case Decode::Complete:
+            answered = true;
+            if (options.graceMs >= 0 && QCoreApplication::instance())
+                grace.start(options.graceMs);
+            break;
         case Decode::Malformed: malformed = problem; break;
         case Decode::Incomplete: break;
         }
@@ -184,7 +258,6 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
     }
 
     if (QCoreApplication::instance()) {
-        QEventLoop loop;
         QObject::connect(&proc, &QProcess::readyReadStandardOutput, &loop, takeOutput);
         QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(&proc, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
@@ -195,7 +268,8 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
         timer.setSingleShot(true);
         if (options.timeoutMs >= 0) {
             QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-                timedOut = true;
+                if (!answered)
+                    timedOut = true;
                 loop.quit();
             });
             timer.start(options.timeoutMs);
@@ -212,15 +286,11 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
         throw cannotCreate(className_, QStringLiteral("the program %1 could not be started (%2).")
                                            .arg(quoted(QDir::toNativeSeparators(program_)), proc.errorString()));
 
+    takeOutput();
     if (proc.state() != QProcess::NotRunning) {
-        // Out of time, or an answer given by a program that does not end:
-        // give it a moment, then stop it.
-        if (!timedOut && answered)
-            proc.waitForFinished(3000);
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(3000);
-        }
+        // Out of time, or an answer given by a program that does not end.
+        proc.kill();
+        proc.waitForFinished(3000);
     }
     takeOutput();
 

@@ -10,9 +10,11 @@
 // standard output. Paths and documents never go on the command line.
 //
 // While a call runs the caller's event loop keeps going, so windows repaint
-// and timers fire, but the clerk's input (keys, clicks, the close box) is
-// discarded until the plug-in answers: the main program waits for the
-// plug-in the way it waits for a modal dialog.
+// and timers fire, but the clerk's input (keys, clicks, the close box) to
+// every window that was open when the call started is discarded until the
+// plug-in answers: the main program waits for the plug-in the way it waits
+// for a modal dialog. A window opened during the call (a message box shown
+// from a timer) takes input as usual.
 //
 // Every failure is an lh::Error:
 //   429  the class name is not well formed, no program serves it, or the
@@ -21,6 +23,8 @@
 //   450  wrong number of arguments (its own answer);
 //   462  the plug-in stopped without answering: it crashed, ended silently,
 //        gave an answer that could not be read, or ran out of time;
+//   -2147418111  another call is still running (calls never nest: one
+//        started from a timer or a new window during a call is refused);
 //   any other number: an error the plug-in raised, passed on as it came.
 
 #include "platform/runtime/error.h"
@@ -35,6 +39,7 @@ inline constexpr long ErrAutomation = 440;
 inline constexpr long ErrNoSuchMember = 438;
 inline constexpr long ErrWrongArgumentCount = 450;
 inline constexpr long ErrServerGone = 462;
+inline constexpr long ErrCallRunning = -2147418111;
 
 // True when the text has the form Program.Class: letters, digits and
 // underscores, each part starting with a letter, nothing else.
@@ -45,14 +50,18 @@ bool isValidClassName(const QString& className);
 QString pluginFolder();
 void setPluginFolder(const QString& folder);
 
-// The program that serves a class. Raises 429 naming the class when the
-// name is not well formed or no such program exists.
+// The program that serves a class, as a canonical path. Raises 429 naming
+// the class when the name is not well formed, no such program exists, or
+// the program (through a link) lies outside the plug-in folder.
 QString resolveClass(const QString& className);
 
 struct CallOptions {
     // How long to wait for the answer, in milliseconds; below 0 waits as long
     // as it takes (a plug-in's form may stay open for a long time).
     int timeoutMs = -1;
+    // After answering, the plug-in program has this long to end before it
+    // is stopped (milliseconds; below 0, no limit).
+    int graceMs = 3000;
 };
 
 // A plug-in object: created by class name, its members called late-bound by

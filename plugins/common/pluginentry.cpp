@@ -171,7 +171,9 @@ int PluginEntry::exec() const
         request.append(buf, n);
     }
 
-    const QByteArray answer = handle(request);
+    // The answer starts on a line of its own: whatever a library printed on
+    // standard output before this entry took it over cannot hide it.
+    const QByteArray answer = QByteArrayLiteral("\n") + handle(request);
     std::fflush(stdout);
     const bool ok = writeAll(answerFd, answer);
     ::close(answerFd);

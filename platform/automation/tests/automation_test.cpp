@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 using lh::Error;
@@ -209,6 +213,109 @@ TEST_F(ProbeTest, ProgramsThatCannotStartAreReported)
     EXPECT_EQ(errorOf([] { CreateObject(QStringLiteral("Folder.Import")); }).number(), ErrCannotCreate);
 }
 
+TEST_F(ProbeTest, LinksLeadingOutOfThePlugInFolderAreRefused)
+{
+    const QString probe = resolveClass(QStringLiteral("Probe.Import"));
+    lh::test::ScratchDir outside, plugins, elsewhere;
+    ASSERT_TRUE(QFile::copy(probe, outside.path(QStringLiteral("evil"))));
+    ASSERT_TRUE(QFile::link(outside.path(QStringLiteral("evil")), plugins.path(QStringLiteral("evil"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/evil"),
+                            plugins.path(QStringLiteral("dotdot"))));
+    // A link to a program inside the folder is fine (a versioned program).
+    ASSERT_TRUE(QFile::copy(probe, plugins.path(QStringLiteral("probe-1.2"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("probe-1.2"), plugins.path(QStringLiteral("probe"))));
+    setPluginFolder(plugins.path());
+
+    for (const char* cls : {"Evil.Import", "DotDot.Import"}) {
+        const Error e = errorOf([&] { CreateObject(QString::fromLatin1(cls)); });
+        EXPECT_EQ(e.number(), ErrCannotCreate) << cls;
+        EXPECT_TRUE(e.description().contains(QString::fromLatin1(cls))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("leads out of"))) << e.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.path("record.json")));
+
+    const PluginObject inside(QStringLiteral("Probe.Import"));
+    EXPECT_EQ(inside.program(), QFileInfo(plugins.path(QStringLiteral("probe-1.2"))).canonicalFilePath());
+    EXPECT_TRUE(inside.call(QStringLiteral("DoImport"), {"db", "01"}));
+
+    // The plug-in folder itself may be reached through a link.
+    ASSERT_TRUE(QFile::link(plugins.path(), elsewhere.path(QStringLiteral("plugins"))));
+    setPluginFolder(elsewhere.path(QStringLiteral("plugins")));
+    EXPECT_TRUE(CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"db", "01"}));
+    EXPECT_EQ(errorOf([] { CreateObject(QStringLiteral("Evil.Import")); }).number(), ErrCannotCreate);
+}
+
+namespace {
+
+// Sends the test's own standard error (which plug-ins inherit) to /dev/null.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO))
+    {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~QuietStderr()
+    {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+} // namespace
+
+TEST_F(ProbeTest, ThePipesHoldUpWhateverThePlugInDoesWithThem)
+{
+    const QString big(3 * 1024 * 1024, QLatin1Char('d')); // far beyond a pipe's buffer
+    struct Case {
+        const char* early;
+        const char* answer;
+        bool result;     // when no error
+        long error;      // 0: no error
+        const char* inDescription;
+    };
+    const Case cases[] = {
+        {"exit", "True", false, ErrServerGone, "without an answer"},        // ends before reading
+        {"answer", "True", true, 0, ""},                                    // never reads its input
+        {"partial", "True", false, ErrServerGone, "without an answer"},     // half an answer
+        {"prelude:2000000", "True", true, 0, ""},                           // stray output first
+        {"", "chatter:4000000", true, 0, ""},                               // floods both outputs
+        {"linger:30000", "False", false, 0, ""},                            // answers, does not end
+    };
+    PluginObject probe(QStringLiteral("Probe.PF"));
+    CallOptions options;
+    options.timeoutMs = 20000;
+    options.graceMs = 200;
+    for (const Case& c : cases) {
+        qputenv("LH_PROBE_EARLY", c.early);
+        answer(c.answer);
+        QElapsedTimer took;
+        took.start();
+        QuietStderr quiet;
+        if (c.error == 0) {
+            EXPECT_EQ(probe.call(QStringLiteral("Method1"), {big, big}, options), c.result) << c.early << c.answer;
+        } else {
+            const Error e = errorOf([&] { probe.call(QStringLiteral("Method1"), {big, big}, options); });
+            EXPECT_EQ(e.number(), c.error) << c.early;
+            EXPECT_TRUE(e.description().contains(QString::fromLatin1(c.inDescription))) << e.description().toStdString();
+        }
+        EXPECT_LT(took.elapsed(), 10000) << c.early << c.answer;
+        EXPECT_FALSE(callRunning());
+    }
+    qunsetenv("LH_PROBE_EARLY");
+
+    // Read in full on the way in, in both directions.
+    answer("True");
+    EXPECT_TRUE(probe.call(QStringLiteral("Method2"), {big, QStringLiteral("site")}, options));
+    const QStringList got = strings(received().value(QStringLiteral("args")));
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(got[0] == big);
+}
+
 TEST_F(ProbeTest, StandardDoImportChecksTheDatabaseAndReportsItsOwnErrors)
 {
     const QString db = dir.write(QStringLiteral("tax.db"), "x");
@@ -309,6 +416,49 @@ TEST_F(ProbeTest, WindowsRepaintButTakeNoInputWhileACallRuns)
     // Input works again once the plug-in has answered.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ProbeTest, CallsDoNotNestAndInputComesBackAfterAFailure)
+{
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
+    // During the call a timer tries a second call and opens a new window:
+    // the second call is refused, the new window takes clicks, the old one
+    // does not.
+    Error nested(0, {}, {});
+    int newClicks = 0;
+    std::unique_ptr<QPushButton> popup;
+    QTimer::singleShot(50, [&] {
+        nested = errorOf([] { CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"x", "y"}); });
+        popup = std::make_unique<QPushButton>(QStringLiteral("OK"));
+        QObject::connect(popup.get(), &QPushButton::clicked, [&] { ++newClicks; });
+        popup->show();
+        if (QTest::qWaitForWindowExposed(popup.get()))
+            QTest::mouseClick(popup.get(), Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    answer("hang:600");
+    EXPECT_TRUE(CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"db", "01"}));
+    EXPECT_EQ(nested.number(), ErrCallRunning);
+    EXPECT_TRUE(nested.description().contains(QStringLiteral("still running"))) << nested.description().toStdString();
+    EXPECT_EQ(strings(received().value(QStringLiteral("args"))), (QStringList{"db", "01"})); // the first call's
+    EXPECT_EQ(newClicks, 1);
+    EXPECT_EQ(clicks, 0);
+
+    // A call that fails still gives the input back, and calls go on.
+    for (const char* how : {"crash", "error:5:bad"}) {
+        answer(how);
+        errorOf([] { CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"db", "01"}); });
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(clicks, 2);
+    answer("True");
+    EXPECT_TRUE(CreateObject(QStringLiteral("Probe.Import")).call(QStringLiteral("DoImport"), {"db", "01"}));
 }
 
 TEST(Protocol, DecoderRejectsDamagedStreamsAndWaitsForPartialOnes)

@@ -10,6 +10,17 @@
 //   silent                end at once without an answer (exit code 0)
 //   exit:N                end at once with exit code N
 //   crash                 abort
+//   chatter:N             write N bytes on standard error and N on standard
+//                         output while working, then answer True
+//
+// LH_PROBE_EARLY makes it misbehave around the entry instead:
+//   exit                  end at once, before reading the call
+//   answer                answer True without ever reading the call, then
+//                         wait a moment before ending
+//   partial               write half an answer and end
+//   prelude:N             write N bytes on standard output before the entry
+//                         takes it over, then run as usual
+//   linger:MS             run as usual, then wait MS milliseconds before ending
 //
 // Probe.Standard.DoImport is the shared import entry (StandardDoImport)
 // around a run that imports LH_PROBE_IMPORTED records ("error:N:text"
@@ -73,6 +84,13 @@ bool answer()
         std::_Exit(how.mid(5).toInt());
     if (how == QLatin1String("crash"))
         std::abort();
+    if (how.startsWith(QLatin1String("chatter:"))) {
+        const QByteArray junk(how.mid(8).toLongLong(), 'x');
+        std::fwrite(junk.constData(), 1, size_t(junk.size()), stderr);
+        std::fwrite(junk.constData(), 1, size_t(junk.size()), stdout);
+        std::fflush(stdout);
+        return true;
+    }
     throw lh::Error(5, QStringLiteral("Probe"), QStringLiteral("unknown LH_PROBE_ANSWER ") + how);
 }
 
@@ -126,5 +144,27 @@ int main(int argc, char** argv)
             record(QStringLiteral("Method%1").arg(m), args);
             return answer();
         });
-    return entry.exec();
+
+    const QString early = qEnvironmentVariable("LH_PROBE_EARLY");
+    if (early == QLatin1String("exit"))
+        std::_Exit(0);
+    if (early == QLatin1String("answer") || early == QLatin1String("partial")) {
+        QByteArray reply = lh::automation::CallReply::ofValue(true).encode();
+        if (early == QLatin1String("partial"))
+            reply.truncate(reply.size() / 2);
+        std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);
+        std::fflush(stdout);
+        if (early == QLatin1String("answer"))
+            QThread::msleep(300);
+        std::_Exit(0);
+    }
+    if (early.startsWith(QLatin1String("prelude:"))) {
+        const QByteArray junk(early.mid(8).toLongLong(), 'y');
+        std::fwrite(junk.constData(), 1, size_t(junk.size()), stdout);
+        std::fflush(stdout);
+    }
+    const int code = entry.exec();
+    if (early.startsWith(QLatin1String("linger:")))
+        QThread::msleep(early.mid(7).toULong());
+    return code;
 }
