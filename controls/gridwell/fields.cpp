@@ -52,6 +52,7 @@ Field* Fields::Add(const QString& name, int fieldType, int size, const QVariant&
             f->setSize(size);
             f->setDescription(description);
             fields_.append(f);
+            ++generation_;
         } catch (...) {
             f->destroyControls();
             delete f;
@@ -62,6 +63,15 @@ Field* Fields::Add(const QString& name, int fieldType, int size, const QVariant&
         gw::reportError(loc("Function", "Add"));
         return nullptr;
     }
+}
+
+QList<QPointer<Field>> Fields::snapshot() const
+{
+    QList<QPointer<Field>> rows;
+    rows.reserve(fields_.size());
+    for (Field* f : fields_)
+        rows.append(f);
+    return rows;
 }
 
 Field* Fields::Item(const QString& name) const
@@ -85,6 +95,7 @@ Field* Fields::Item(int position) const
 void Fields::removeAt(int index)
 {
     Field* f = fields_.takeAt(index);
+    ++generation_;
     f->setVisible(false);
     f->Kill();
     // The row's controls go with it, so a sheet rebuilt over and over does

@@ -37,6 +37,12 @@ public:
 
     auto begin() const { return fields_.begin(); }
     auto end() const { return fields_.end(); }
+    // The rows as they stand now, for a walk that calls into the rows (an
+    // editor may report a change, and the host may then add or remove rows).
+    QList<QPointer<Field>> snapshot() const;
+    // Counts every add and remove: a walk over a snapshot tells by it that
+    // the rows changed under it.
+    quint64 generation() const { return generation_; }
 
     // A list belonging to the collection itself; nothing reads it.
     ::DropDownValues& DropDownValues();
@@ -55,4 +61,5 @@ private:
     QList<Field*> fields_;
     koPropertyControl* parent_ = nullptr;
     std::unique_ptr<::DropDownValues> ddv_;
+    quint64 generation_ = 0;
 };

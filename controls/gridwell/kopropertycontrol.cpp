@@ -181,8 +181,11 @@ void koPropertyControl::changeEvent(QEvent* e)
         return;
     try {
         picInner_->setFont(font());
-        for (Field* f : *fields_)
-            f->setFieldFont(font());
+        // An editor may report a change as its font changes (a path shortened
+        // anew); rows the host adds meanwhile already take the new font.
+        for (const QPointer<Field>& f : fields_->snapshot())
+            if (f && f->ParentClass() == fields_.get())
+                f->setFieldFont(font());
         emit PropertyChanged(QStringLiteral("Font"));
     } catch (...) {
         gw::reportError(loc("Property", "Font"));
@@ -228,24 +231,16 @@ void koPropertyControl::fullLayout()
         return;
     layoutFlag_ = true;
     try {
-        innerHeight_ = 0;
-        laidOut_ = 0;
-        double top = 0;
-        const double editorWidth = std::max(0.0, outerWidth() - (scrollWidth() + nameWidth_) - 40);
-        for (Field* f : *fields_) {
-            QLineEdit* nb = f->FieldNameControl();
-            if (!f->Visible() || !nb)
-                continue;
-            QRectF g = gw::twipGeometry(nb);
-            g = QRectF(g.left(), top, nameWidth_, rowHeight_);
-            gw::setTwipGeometry(nb, g);
-            if (QWidget* ed = f->EditorWidget()) {
-                const QRectF eg = gw::twipGeometry(ed);
-                gw::setTwipGeometry(ed, QRectF(g.left() + g.width() - 25, g.top(), editorWidth, eg.height()));
-            }
-            top += g.height() - 15;
-            innerHeight_ = top;
-            ++laidOut_;
+        // Placing an editor may make it report a change, and the host may
+        // add or remove rows in its Changed handler (its own full layout is
+        // refused meanwhile). The walk goes over the rows as they stood and
+        // is run again over the new rows; a host that keeps changing them
+        // gets a few rounds, not an endless loop.
+        for (int round = 0; round < 4; ++round) {
+            const quint64 generation = fields_->generation();
+            layoutRows();
+            if (fields_->generation() == generation)
+                break;
         }
         placeInner();
         CalcSlider();
@@ -254,6 +249,32 @@ void koPropertyControl::fullLayout()
     }
     // The flag is cleared also after a failure, so later layouts still run.
     layoutFlag_ = false;
+}
+
+void koPropertyControl::layoutRows()
+{
+    innerHeight_ = 0;
+    laidOut_ = 0;
+    double top = 0;
+    const double editorWidth = std::max(0.0, outerWidth() - (scrollWidth() + nameWidth_) - 40);
+    for (const QPointer<Field>& f : fields_->snapshot()) {
+        // A row the host removed meanwhile has left the collection.
+        if (!f || f->ParentClass() != fields_.get())
+            continue;
+        QLineEdit* nb = f->FieldNameControl();
+        if (!f->Visible() || !nb)
+            continue;
+        QRectF g = gw::twipGeometry(nb);
+        g = QRectF(g.left(), top, nameWidth_, rowHeight_);
+        gw::setTwipGeometry(nb, g);
+        if (QWidget* ed = f->EditorWidget()) {
+            const QRectF eg = gw::twipGeometry(ed);
+            gw::setTwipGeometry(ed, QRectF(g.left() + g.width() - 25, g.top(), editorWidth, eg.height()));
+        }
+        top += g.height() - 15;
+        innerHeight_ = top;
+        ++laidOut_;
+    }
 }
 
 void koPropertyControl::resizeEvent(QResizeEvent*)

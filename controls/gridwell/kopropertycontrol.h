@@ -127,6 +127,7 @@ protected:
 
 private:
     void fullLayout();
+    void layoutRows();
     void placeInner();
     void scrollTo(int row);
     template <class W> W* placeEditor(W* w, Field* f, double widthAdjust, const char* proc);

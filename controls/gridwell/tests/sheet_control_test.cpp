@@ -425,6 +425,38 @@ TEST(SheetFields, RebuildingManyTimesKeepsTheWidgetCountFlat)
     EXPECT_EQ(fs.Count(), 4);
 }
 
+// A host that rebuilds the sheet from its Changed handler, while the sheet
+// is laying out its rows (a narrower file row shortens its path again and
+// reports the change): the layout goes on over the rows now there.
+TEST(SheetFields, HostRebuildingDuringALayout)
+{
+    Sheet s;
+    Fields& fs = s.sheet->Fields();
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        fs.Add(QLatin1String(name), ftText, 0, QStringLiteral("x"));
+    fs.Add(QStringLiteral("Path"), ftFileSelector, 0,
+           QStringLiteral("/a/rather/long/folder/name/that/will/not/fit/in/the/box/at/all/file.txt"));
+    int rebuilds = 0;
+    QObject::connect(s.sheet, &koPropertyControl::Changed, s.sheet, [&](Field* f) {
+        if (rebuilds > 0 || f->Name() != QLatin1String("Path"))
+            return;
+        ++rebuilds;
+        fs.Clear();
+        for (int i = 0; i < 40; ++i)
+            fs.Add(QStringLiteral("Row%1").arg(i), ftText, 0, QStringLiteral("v"));
+    });
+    s.sheet->resize(s.sheet->width() - 60, s.sheet->height());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rebuilds, 1);
+    EXPECT_EQ(fs.Count(), 40);
+    EXPECT_EQ(s.sheet->laidOutRows(), 40);
+    EXPECT_EQ(s.sheet->innerHeight(), 40 * 300);
+    QLineEdit* last = fs.Item(40)->FieldNameControl();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->y(), lh::twipsToPixels(39 * 300));
+    sheettest::flushDeletes();
+}
+
 TEST(SheetDropDown, KeysItemDataAndDuplicates)
 {
     Sheet s;
