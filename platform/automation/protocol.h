@@ -10,7 +10,8 @@
 //
 // Call (caller -> plug-in, on standard input):
 //   C <class name>   M <member name>   A <argument>   (one A per argument)
-// Answer (plug-in -> caller, on standard output), either
+// Answer (plug-in -> caller, on standard output, after a line feed so it
+// starts on a line of its own), either
 //   R True | R False
 // or an error:
 //   N <number>   S <source>   D <description>

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace lh::plugin {
@@ -152,7 +153,8 @@ int PluginEntry::exec() const
     // The answer gets its own copy of standard output; from here on what
     // anything prints on standard output lands on standard error.
     std::fflush(stdout);
-    const int answerFd = ::dup(STDOUT_FILENO);
+    // Not inherited by programs the plug-in starts.
+    const int answerFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (answerFd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return 3;
 
