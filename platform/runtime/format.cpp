@@ -533,14 +533,17 @@ DateFormat parseDateFormat(const QString& f)
     return df;
 }
 
-const DateFormat& cachedDateFormat(const QString& f)
+// A shared pointer, not a reference into the cache: rendering one format
+// may format others ("c", long and short dates, long time), which inserts
+// into the cache and may rehash or clear it.
+std::shared_ptr<const DateFormat> cachedDateFormat(const QString& f)
 {
-    thread_local QHash<QString, DateFormat> cache;
+    thread_local QHash<QString, std::shared_ptr<const DateFormat>> cache;
     auto it = cache.constFind(f);
     if (it == cache.constEnd()) {
         if (cache.size() > 256)
             cache.clear();
-        it = cache.insert(f, parseDateFormat(f));
+        it = cache.insert(f, std::make_shared<const DateFormat>(parseDateFormat(f)));
     }
     return *it;
 }
@@ -850,10 +853,10 @@ QString Format(const QDateTime& value, const QString& format)
         return GeneralDate(value);
     const QString named = namedDateFormat(format);
     if (!named.isEmpty())
-        return renderDate(cachedDateFormat(named), value);
+        return renderDate(*cachedDateFormat(named), value);
     if (formatKind(format) == Kind::Number || !namedNumberFormat(format).isEmpty() || isGeneralNumber(format))
         return Format(ToDateNumber(value), format);
-    return renderDate(cachedDateFormat(format), value);
+    return renderDate(*cachedDateFormat(format), value);
 }
 
 QString Format(const QDate& value, const QString& format)

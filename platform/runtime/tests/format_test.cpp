@@ -206,6 +206,26 @@ TEST(Format, DateFormatsOfTheProgram)
     EXPECT_EQ(Format(3725.0 / 86400.0, "h:mm:ss"), "1:02:05");
 }
 
+// Long dates, short dates, long times and "c" format their part with a
+// further date format while the outer one is being written; that must not
+// disturb the outer format, wherever the formats seen before leave the
+// format cache (filling it up, growing it, starting it afresh).
+TEST(Format, DateFormatsInsideDateFormatsAcrossManyFormats)
+{
+    const QDateTime pm = at(2026, 12, 11, 16, 25, 38);
+    int n = 0;
+    for (int gap = 1; gap <= 300; ++gap) {
+        for (int k = 0; k < gap; ++k) {
+            ++n;
+            ASSERT_EQ(Format(pm, QStringLiteral("\"%1\" yyyy").arg(n)), QStringLiteral("%1 2026").arg(n));
+        }
+        const QString f = QStringLiteral("\"#%1\" dddddd / c / ttttt / ddddd").arg(gap);
+        const QString expected =
+            QStringLiteral("#%1 Friday, December 11, 2026 / 12/11/2026 4:25:38 PM / 4:25:38 PM / 12/11/2026").arg(gap);
+        ASSERT_EQ(Format(pm, f), expected) << gap;
+    }
+}
+
 TEST(Format, GeneralTextOfValues)
 {
     EXPECT_EQ(lh::GeneralDate(at(2026, 12, 11)), "12/11/2026");
