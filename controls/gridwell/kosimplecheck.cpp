@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <cmath>
 
 namespace {
 QString loc(const char* kind, const char* proc) { return gw::location(kind, proc, "User Control", "koSimpleCheck"); }
@@ -56,6 +57,7 @@ void koSimpleCheck::setValue(int v)
         if (v == 2)
             check1_->setTristate(true);
         check1_->setCheckState(v == 1 ? Qt::Checked : (v == 2 ? Qt::PartiallyChecked : Qt::Unchecked));
+        emit PropertyChanged(QStringLiteral("Value"));
     } catch (...) {
         gw::reportError(loc("Property", "Value"));
     }
@@ -66,6 +68,7 @@ void koSimpleCheck::setEnabled(bool on)
     enabled_ = on;
     usable_ = on;
     check1_->setEnabled(on);
+    emit PropertyChanged(QStringLiteral("Enabled"));
 }
 
 void koSimpleCheck::setBackColor(lh::OleColor c)
@@ -75,12 +78,60 @@ void koSimpleCheck::setBackColor(lh::OleColor c)
     pal.setColor(QPalette::Window, lh::oleColorToQColor(c));
     setPalette(pal);
     setAutoFillBackground(backStyle_ == 1);
+    emit PropertyChanged(QStringLiteral("BackColor"));
+}
+
+void koSimpleCheck::setForeColor(lh::OleColor c)
+{
+    foreColor_ = c;
+    emit PropertyChanged(QStringLiteral("ForeColor"));
+}
+
+void koSimpleCheck::setFont(const QFont& f)
+{
+    QWidget::setFont(f);
+    emit PropertyChanged(QStringLiteral("Font"));
 }
 
 void koSimpleCheck::setBackStyle(int s)
 {
     backStyle_ = s;
     setAutoFillBackground(s == 1);
+    emit PropertyChanged(QStringLiteral("BackStyle"));
+}
+
+void koSimpleCheck::setBorderStyle(int s)
+{
+    borderStyle_ = s;
+    emit PropertyChanged(QStringLiteral("BorderStyle"));
+}
+
+void koSimpleCheck::setContainer(QWidget* container)
+{
+    try {
+        const QPoint at = pos();
+        const bool shown = !isHidden();
+        setParent(container);
+        move(at);
+        setVisible(shown);
+    } catch (...) {
+        gw::reportError(loc("Property", "Container"));
+    }
+}
+
+double koSimpleCheck::Top() const { return lh::pixelsToTwips(y()); }
+void koSimpleCheck::setTop(double twips) { move(x(), lh::twipsToPixels(int(std::lround(twips)))); }
+double koSimpleCheck::Left() const { return lh::pixelsToTwips(x()); }
+void koSimpleCheck::setLeft(double twips) { move(lh::twipsToPixels(int(std::lround(twips))), y()); }
+double koSimpleCheck::Height() const { return lh::pixelsToTwips(height()); }
+void koSimpleCheck::setHeight(double twips) { resize(width(), std::max(0, lh::twipsToPixels(int(std::lround(twips))))); }
+double koSimpleCheck::Width() const { return lh::pixelsToTwips(width()); }
+
+void koSimpleCheck::setWidth(double twips)
+{
+    // Errors are ignored here: a negative width leaves the editor as it was.
+    if (twips >= 0)
+        resize(lh::twipsToPixels(int(std::lround(twips))), height());
 }
 
 void koSimpleCheck::Move(double left, double top, double width, double height)
@@ -195,7 +246,7 @@ void koSimpleCheck::ReadProperties(const koPropertyBag& bag)
         setBackColor(bag.ReadProperty(QStringLiteral("BackColor"), uint(lh::kSysButtonFace)).toUInt());
         foreColor_ = bag.ReadProperty(QStringLiteral("ForeColor"), uint(0)).toUInt();
         enabled_ = bag.ReadProperty(QStringLiteral("Enabled"), false).toBool();
-        setFont(bag.ReadProperty(QStringLiteral("Font"), ambient).value<QFont>());
+        QWidget::setFont(bag.ReadProperty(QStringLiteral("Font"), ambient).value<QFont>());
         borderStyle_ = bag.ReadProperty(QStringLiteral("BorderStyle"), 0).toInt();
         setValue(bag.ReadProperty(QStringLiteral("Value"), 0).toInt());
     } catch (...) {

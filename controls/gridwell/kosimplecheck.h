@@ -28,11 +28,29 @@ public:
     lh::OleColor BackColor() const { return backColor_; }
     void setBackColor(lh::OleColor c);
     lh::OleColor ForeColor() const { return foreColor_; }
-    void setForeColor(lh::OleColor c) { foreColor_ = c; }
+    void setForeColor(lh::OleColor c);
+    // Kept and persisted only. Hides QWidget::setFont: it also reports the
+    // change to the container.
+    QFont Font() const { return font(); }
+    void setFont(const QFont& f);
     int BackStyle() const { return backStyle_; }
     void setBackStyle(int s);
     int BorderStyle() const { return borderStyle_; }
-    void setBorderStyle(int s) { borderStyle_ = s; }
+    void setBorderStyle(int s);
+
+    // The site, in twips: the widget holding the editor and the editor's
+    // place in it. A width that cannot be set is ignored.
+    QWidget* Container() const { return parentWidget(); }
+    void setContainer(QWidget* container);
+    double Top() const;
+    void setTop(double twips);
+    double Left() const;
+    void setLeft(double twips);
+    double Height() const;
+    void setHeight(double twips);
+    double Width() const;
+    void setWidth(double twips);
+    bool Visible() const { return !isHidden(); }
 
     void Refresh() {}
     // Moves and sizes the editor, in twips; a negative size leaves it as it was.
@@ -48,6 +66,9 @@ public:
 signals:
     void Click();
     void HasFocus();
+    // BackColor, ForeColor, Enabled, Font, BackStyle, BorderStyle or Value
+    // was set: a container that keeps the settings saves them again.
+    void PropertyChanged(const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

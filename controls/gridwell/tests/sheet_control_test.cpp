@@ -359,6 +359,36 @@ TEST(SheetCheckBox, SurfaceTogglesAndDisabledIgnoresClicks)
     EXPECT_EQ(chk->Value(), 0);
 }
 
+TEST(SheetCheckBox, SettingsTellTheContainerAndTheSiteIsInTwips)
+{
+    QWidget host, other;
+    koSimpleCheck& chk = *new koSimpleCheck(&host);
+    QStringList told;
+    QObject::connect(&chk, &koSimpleCheck::PropertyChanged, [&told](const QString& name) { told << name; });
+    chk.setBackColor(0xFF);
+    chk.setForeColor(0x80000008);
+    chk.setEnabled(true);
+    chk.setFont(QFont(QStringLiteral("Sans"), 12));
+    chk.setBackStyle(0);
+    chk.setBorderStyle(1);
+    chk.setValue(1);
+    chk.setWidth(900);
+    chk.setTop(300);
+    EXPECT_EQ(told, (QStringList{"BackColor", "ForeColor", "Enabled", "Font", "BackStyle", "BorderStyle", "Value"}));
+
+    chk.setLeft(725);
+    chk.setHeight(315);
+    EXPECT_EQ(chk.Top(), 300);
+    EXPECT_EQ(chk.Left(), 720); // whole pixels: 725 twips is 48 px
+    EXPECT_EQ(chk.Height(), 315);
+    EXPECT_EQ(chk.Width(), 900);
+    chk.setWidth(-15); // refused quietly
+    EXPECT_EQ(chk.Width(), 900);
+    chk.setContainer(&other);
+    EXPECT_EQ(chk.Container(), &other);
+    EXPECT_EQ(chk.Top(), 300);
+}
+
 TEST(SheetFields, KeysPositionsRemoveAndClear)
 {
     Sheet s;
