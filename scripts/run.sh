@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the main program on the
-# sample database in the per-user data folder (created on first use).
+# sample database in the per-user data folder (created on first use from
+# samples/). A first run also gets the sample site configuration in the
+# program folder and the sample database as its database location.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
+BIN_DIR="$BUILD_DIR/bin"
 DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Levyhall"
 SAMPLE_DB="$DATA_DIR/Sample.db"
 mkdir -p "$DATA_DIR"
-if [ ! -f "$SAMPLE_DB" ] && [ -x "$BUILD_DIR/bin/levyhall-createdb" ]; then
-  "$BUILD_DIR/bin/levyhall-createdb" --sample samples "$SAMPLE_DB"
+if [ ! -f "$SAMPLE_DB" ]; then
+  "$BIN_DIR/levyhall-createdb" --sample samples "$SAMPLE_DB"
 fi
-exec "$BUILD_DIR/bin/levyhall" "$SAMPLE_DB"
+if [ ! -f "$BIN_DIR/SiteConfig.xml" ]; then
+  cp samples/SiteConfig.xml "$BIN_DIR/SiteConfig.xml"
+fi
+# The location is stored only when none is stored yet; the clerk changes it
+# with File > Set Database Location.
+exec "$BIN_DIR/levyhall" --first-run-database "$(realpath "$SAMPLE_DB")"

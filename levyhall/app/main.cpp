@@ -6,6 +6,7 @@
 // --first-run-database stores PATH as the setting DataBaseLocation when no
 // location has been stored yet (the run script's sample database).
 
+#include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/startup.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         return 0;
     if (startup.Load(window) == Startup::End)
         return 0;
+    CenterForm(&window);
     window.show();
     window.activateWindow();
     return app.exec();
