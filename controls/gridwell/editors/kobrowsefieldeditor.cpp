@@ -70,6 +70,12 @@ void koBrowseFieldEditor::writeSurfaceAndBox(koPropertyBag& bag, bool enabledDef
     bag.WriteProperty(QStringLiteral("Value"), text1_->text(), QString());
 }
 
+void koBrowseFieldEditor::setTitle(const QString& t)
+{
+    title_ = t;
+    markChanged("Title");
+}
+
 void koBrowseFieldEditor::setEnabled(bool on)
 {
     try {

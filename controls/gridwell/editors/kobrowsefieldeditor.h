@@ -29,6 +29,10 @@ public:
     QFont Font() const override;
     void setFont(const QFont& f) override;
 
+    // The dialog's title for the selectors; the memo editor only keeps it.
+    QString Title() const { return title_; }
+    void setTitle(const QString& t);
+
     // Focuses the box, unless the focus is inside the editor already.
     void SetFocus() override;
 
@@ -61,4 +65,5 @@ protected:
     QLineEdit* text1_ = nullptr;
     QPushButton* btnBrowse_ = nullptr;
     lh::OleColor textColor_ = lh::kSysWindowText;
+    QString title_;
 };

@@ -18,10 +18,10 @@ QString defaultInitDir() { return QDir::rootPath(); }
 
 koFileSelectorField::koFileSelectorField(QWidget* parent)
     : koBrowseFieldEditor("koFileSelectorField", QStringLiteral("..."), parent),
-      title_(QString::fromLatin1(kDefaultTitle)),
       initDir_(defaultInitDir()),
       filter_(QString::fromLatin1(kDefaultFilter))
 {
+    title_ = QString::fromLatin1(kDefaultTitle);
 }
 
 QString koFileSelectorField::Value() const { return fullPath_; }
@@ -63,12 +63,6 @@ void koFileSelectorField::browse()
     const QString chosen = gw::bf().ChooseFile(name, start, title_, filter_, false);
     if (alive && !chosen.isEmpty())
         setValue(chosen);
-}
-
-void koFileSelectorField::setTitle(const QString& t)
-{
-    title_ = t;
-    markChanged("Title");
 }
 
 void koFileSelectorField::setInitDir(const QString& d)

@@ -14,10 +14,8 @@ public:
     QString Value() const override;
     void setValue(const QString& value) override;
 
-    // The dialog's title, start folder and filter ("Text Files (*.txt)|*.txt",
+    // The dialog's start folder and filter ("Text Files (*.txt)|*.txt",
     // description and pattern pairs joined by "|").
-    QString Title() const { return title_; }
-    void setTitle(const QString& t);
     QString InitDir() const { return initDir_; }
     void setInitDir(const QString& d);
     QString Filter() const { return filter_; }
@@ -40,7 +38,6 @@ protected:
 
 private:
     QString fullPath_;
-    QString title_;
     QString initDir_;
     QString filter_;
 };

@@ -54,12 +54,6 @@ void koFolderSelectorField::setInitDir(const QString& d)
     markChanged("InitDir");
 }
 
-void koFolderSelectorField::setTitle(const QString& t)
-{
-    title_ = t;
-    markChanged("Title");
-}
-
 bool koFolderSelectorField::Enabled() const { return QWidget::isEnabled(); }
 
 void koFolderSelectorField::setEnabled(bool on)

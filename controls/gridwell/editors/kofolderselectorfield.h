@@ -17,8 +17,6 @@ public:
 
     QString InitDir() const { return initDir_; }
     void setInitDir(const QString& d);
-    QString Title() const { return title_; }
-    void setTitle(const QString& t);
 
     // Enabled is the surface's; colours, border and font the path box's;
     // BackStyle is only kept.
@@ -43,7 +41,6 @@ protected:
 private:
     QString value_;
     QString tag_; // the path the box shows, shortened
-    QString title_;
     QString initDir_;
     lh::OleColor boxBackColor_ = lh::kSysWindow;
     int backStyle_ = 0;

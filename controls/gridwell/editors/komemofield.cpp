@@ -61,12 +61,6 @@ void koMemoField::browse()
     }
 }
 
-void koMemoField::setTitle(const QString& t)
-{
-    title_ = t;
-    markChanged("Title");
-}
-
 bool koMemoField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == text1_ && event->type() == QEvent::KeyPress) {

@@ -20,8 +20,6 @@ public:
     // The field's name, for the memo window's title "Field: " + name.
     QString FieldName() const { return fieldName_; }
     void setFieldName(const QString& name) { fieldName_ = name; }
-    QString Title() const { return title_; }
-    void setTitle(const QString& t);
 
     void WriteProperties(koPropertyBag& bag) const override;
     void ReadProperties(const koPropertyBag& bag) override;
@@ -38,5 +36,4 @@ protected:
 private:
     QString memo_;
     QString fieldName_;
-    QString title_;
 };
