@@ -3,6 +3,7 @@
 #include "controls/gridwell/editors/editorsupport.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -68,6 +69,19 @@ void koBrowseFieldEditor::writeSurfaceAndBox(koPropertyBag& bag, bool enabledDef
     bag.WriteProperty(QStringLiteral("BackStyle"), surfaceBackStyle_, 1);
     bag.WriteProperty(QStringLiteral("BorderStyle"), surfaceBorderStyle_, 0);
     bag.WriteProperty(QStringLiteral("Value"), text1_->text(), QString());
+}
+
+bool koBrowseFieldEditor::passKeyPress(const QKeyEvent* ke, bool printableOnly)
+{
+    if (ke->text().isEmpty() || (printableOnly && ke->text().at(0).unicode() < 32))
+        return false;
+    int keyAscii = ke->text().at(0).unicode();
+    try {
+        emit KeyPress(keyAscii);
+    } catch (...) {
+        report("Sub", "Text1_KeyPress");
+    }
+    return keyAscii == 0;
 }
 
 void koBrowseFieldEditor::setTitle(const QString& t)

@@ -12,6 +12,7 @@
 
 #include "controls/gridwell/editors/kofieldeditor.h"
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +37,12 @@ public:
     // Focuses the box, unless the focus is inside the editor already.
     void SetFocus() override;
 
+signals:
+    // A character typed in the box, passed on (the file and memo editors;
+    // the folder editor passes nothing on). A handler that sets KeyAscii to
+    // 0 swallows the key.
+    void KeyPress(int& keyAscii);
+
 protected:
     // buttonCaption: the button's text ("..."), empty for a picture button.
     koBrowseFieldEditor(const char* className, const QString& buttonCaption, QWidget* parent);
@@ -59,6 +66,9 @@ protected:
     // Text1: left 0, top 15, W - (button + 20) wide, H - 15 high; the button
     // at the right end, 255 twips square. Then showText().
     void layoutInner() override;
+    // Raises KeyPress for the character of a key press in the box (with
+    // printableOnly, none below a blank); true when the host swallowed it.
+    bool passKeyPress(const QKeyEvent* ke, bool printableOnly);
     // The box's focus arrival raises HasFocus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -92,16 +92,8 @@ bool koFileSelectorField::eventFilter(QObject* watched, QEvent* event)
             }
             if (keyCode == 0)
                 return true;
-            if (!ke->text().isEmpty()) {
-                int keyAscii = ke->text().at(0).unicode();
-                try {
-                    emit KeyPress(keyAscii);
-                } catch (...) {
-                    report("Sub", "Text1_KeyPress");
-                }
-                if (keyAscii == 0)
-                    return true;
-            }
+            if (passKeyPress(ke, false))
+                return true;
         }
     }
     return koBrowseFieldEditor::eventFilter(watched, event);

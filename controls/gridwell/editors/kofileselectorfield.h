@@ -27,9 +27,9 @@ public:
     QLineEdit* pathBox() const { return text1_; }
 
 signals:
-    // Keys in the path box, passed on with their own arguments.
+    // Keys in the path box, passed on with their own arguments (KeyPress:
+    // every character).
     void KeyDown(int& keyCode, int& shift);
-    void KeyPress(int& keyAscii);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -85,16 +85,8 @@ bool koMemoField::eventFilter(QObject* watched, QEvent* event)
             report("Sub", "Text1_KeyDown");
             return true;
         }
-        if (!ke->text().isEmpty() && ke->text().at(0).unicode() >= 32) {
-            int keyAscii = ke->text().at(0).unicode();
-            try {
-                emit KeyPress(keyAscii);
-            } catch (...) {
-                report("Sub", "Text1_KeyPress");
-            }
-            if (keyAscii == 0)
-                return true;
-        }
+        if (passKeyPress(ke, true))
+            return true;
     }
     return koBrowseFieldEditor::eventFilter(watched, event);
 }

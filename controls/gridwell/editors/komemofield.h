@@ -24,10 +24,6 @@ public:
     void WriteProperties(koPropertyBag& bag) const override;
     void ReadProperties(const koPropertyBag& bag) override;
 
-signals:
-    // Character keys typed in the box.
-    void KeyPress(int& keyAscii);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Opens the memo window.
