@@ -154,20 +154,38 @@ TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
 TEST_F(StartupTest, WholeStartOverAScratchDatabase)
 {
     lh::test::ScratchDatabase sdb;
+    sdb.close(); // the structure update needs the file to itself
     QFile::copy(lh::test::sourceDir() + "/samples/SiteConfig.xml", programDir.path("SiteConfig.xml"));
     setDatabaseLocation(sdb.path());
     lh::SaveSetting("Levyhall", "Settings", "RunPathLocation", programDir.path());
+    // A structure template to apply, an older applied one, and a report catalogue.
+    {
+        lh::test::ScratchDatabase tpl;
+        tpl.close();
+        ASSERT_TRUE(QFile::copy(tpl.path(), programDir.path("UpdateDB.mdb")));
+    }
+    programDir.write("UpdateDB(old).mdb", "older template");
+    programDir.write("ReportsDef.txt", "catalogue");
+    prompts.onMessage = [](const lh::MessageRequest& r) {
+        return r.text.startsWith("NEW REPORTS FOUND") ? int(lh::vbCancel) : 0;
+    };
     Startup s(seams);
     ASSERT_EQ(s.Initialise(menu), Startup::Run);
     EXPECT_EQ(SiteConfig().Districts()->Count(), 2);
-    ASSERT_EQ(s.Load(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    EXPECT_FALSE(QFile::exists(programDir.path("UpdateDB.mdb")));
+    QFile old(programDir.path("UpdateDB(old).mdb"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.read(16).startsWith("SQLite format 3")); // the applied template replaced the older one
+    // Cancel at the question leaves the catalogue for the next start.
+    EXPECT_EQ(prompts.messages(), QStringList{"NEW REPORTS FOUND\rAdd to Reports Manager?"});
+    EXPECT_TRUE(QFile::exists(programDir.path("ReportsDef.txt")));
     EXPECT_TRUE(ProgramDatabase().isOpen());
     EXPECT_EQ(DatabasePath(), sdb.path());
     EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 4), "DB=" + sdb.path());
     EXPECT_EQ(tv::statusPanel(menu.statusBar(), 4)->toolTip(), "Run Path=" + programDir.path());
     EXPECT_TRUE(tv::IsCloseButtonDisabled(&menu));
     EXPECT_FALSE(Splash().isVisible());
-    EXPECT_EQ(prompts.unanswered, 0) << prompts.messages().join(" / ").toStdString();
 }
 
 TEST_F(StartupTest, ReadOnlyDatabaseSaysSoAndEnds)
