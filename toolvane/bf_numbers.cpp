@@ -207,10 +207,13 @@ std::optional<int> compareVariants(const QVariant& x, const QVariant& y)
     };
     bool xn = true;
     bool yn = true;
+    // Compared, not subtracted: the difference of two far-apart 64-bit
+    // values does not fit.
+    auto order = [](qint64 p, qint64 q) { return p < q ? -1 : (p > q ? 1 : 0); };
     if (a == Kind::Currency && b == Kind::Currency)
-        return sgn(x.value<lh::Currency>().units() - y.value<lh::Currency>().units());
+        return order(x.value<lh::Currency>().units(), y.value<lh::Currency>().units());
     if ((a == Kind::Int || a == Kind::Long || a == Kind::Empty) && (b == Kind::Int || b == Kind::Long || b == Kind::Empty))
-        return sgn(wholeOf(x) - wholeOf(y) == 0 ? 0 : (wholeOf(x) < wholeOf(y) ? -1 : 1));
+        return order(wholeOf(x), wholeOf(y));
     const double dx = number(x, a, xn);
     const double dy = number(y, b, yn);
     // A number is less than a text that holds no number.

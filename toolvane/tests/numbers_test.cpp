@@ -144,6 +144,15 @@ TEST(NumbersCompare, TiesNullsAndMixedValues)
     EXPECT_TRUE(lh::IsNull(bf.MaxVal(QVariant(3), lh::Null())));
     EXPECT_EQ(bf.MinVal(2, 3), 2);
     EXPECT_EQ(bf.GetMax(QString("a"), QString("b")), "b");
+    // Values too far apart for their difference to fit in 64 bits.
+    const QVariant most = QVariant::fromValue(lh::Currency::max());
+    const QVariant least = QVariant::fromValue(lh::Currency::min());
+    EXPECT_EQ(bf.MinVal(most, least), least);
+    EXPECT_EQ(bf.MaxVal(least, most), most);
+    const QVariant big = QVariant(qint64(INT64_MAX));
+    const QVariant small = QVariant(qint64(-2));
+    EXPECT_EQ(bf.MinVal(big, small), small);
+    EXPECT_EQ(bf.GetMax(small, big), big);
 }
 
 TEST(NumbersClamps, LimitMaxMinBetween)
