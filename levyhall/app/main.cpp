@@ -16,6 +16,12 @@
 #include <QApplication>
 
 namespace {
+// The screens the main window opens (frmParcels, frmPayments, frmFilter,
+// ...) are registered here by name, one call per module that builds them:
+// Screens::Register("frmParcels", [] { return new frmParcels; }). A command
+// whose screen is not registered says "This screen is not available yet."
+void RegisterProgramScreens() {}
+
 void storeFirstRunDatabase(const QStringList& args)
 {
     const int i = args.indexOf(QStringLiteral("--first-run-database"));
@@ -42,6 +48,7 @@ int main(int argc, char** argv)
         lh::MsgBox(e.description(), lh::vbCritical);
     }
 
+    RegisterProgramScreens();
     frmMenu window;
     Startup startup;
     if (startup.Initialise(window) == Startup::End)
