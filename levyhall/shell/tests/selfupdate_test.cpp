@@ -78,8 +78,9 @@ TEST(SelfUpdate, DecisionTable)
             EXPECT_EQ(plan.helperPath, progDir.path("patchling"));
             EXPECT_EQ(plan.helperArguments, QStringList{"Caption|" + master + "|" + program});
         }
-        if (plan.action == SelfUpdatePlan::Refused)
+        if (plan.action == SelfUpdatePlan::Refused) {
             EXPECT_TRUE(plan.message.contains(master)) << plan.message.toStdString();
+        }
     }
 }
 

@@ -109,8 +109,9 @@ TEST_F(StartupTest, RefusalsBeforeAnythingElse)
         EXPECT_EQ(s.Initialise(menu), c.message.isEmpty() ? Startup::Run : Startup::End);
         EXPECT_EQ(prompts.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         // A missing site configuration is only a warning.
-        if (c.message.isEmpty())
+        if (c.message.isEmpty()) {
             EXPECT_FALSE(s.siteConfigWarning().isEmpty());
+        }
     }
 }
 
