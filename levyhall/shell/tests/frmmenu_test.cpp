@@ -251,11 +251,19 @@ TEST_F(MainWindow, ListsDropDownRunsTheLookupScreens)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(MainWindow, ClosingTheWindowEndsTheProgram)
+TEST_F(MainWindow, ExitAndClosingTheWindowEndTheProgram)
 {
     menu.show();
-    menu.close();
+    menu.command("tbExit")->trigger();
     EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(menu.isVisible());
+
+    frmMenu other;
+    int otherEnded = 0;
+    other.setProgramEnder([&] { ++otherEnded; });
+    other.show();
+    other.close();
+    EXPECT_EQ(otherEnded, 1);
 }
 
 } // namespace
