@@ -155,6 +155,10 @@ QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB, const
         const SqlLookup r = GetSQLValueChecked(SQL, DB, Params);
         if (!r.failed())
             return r.text;
+        // Never a box while a transaction is open: the caller's transaction
+        // rolls back before anyone is asked.
+        if (DB.inTransaction())
+            throw r.error;
         const QString text = QStringLiteral("Error in Toolvane Function GetSQLValue \r\nSQL String=") + SQL
             + QStringLiteral("\r\n\r\n") + r.error.description() + QStringLiteral("\r\rSource: ") + r.error.source();
         const int answer = lh::MsgBox(text, lh::vbAbortRetryIgnore | lh::vbCritical,

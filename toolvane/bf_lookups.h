@@ -17,7 +17,9 @@
 // A failing query shows the library's box ("Error in Toolvane Function
 // GetSQLValue", the SQL, the error; Abort, Retry, Ignore). Retry runs the
 // whole lookup again; Abort and Ignore end it with "" (never a row with
-// pieces missing). GetSQLValueChecked reports the failure instead.
+// pieces missing). GetSQLValueChecked reports the failure instead. While the
+// connection has a transaction open the failure is raised, not shown, so
+// that no box waits on the clerk with the database locked.
 
 #include "platform/db/connection.h"
 #include "toolvane/bf_core.h"

@@ -74,6 +74,21 @@ TEST_F(LookupsTest, FailureShowsTheLibrarysBoxAndEndsTheLookup)
     EXPECT_EQ(checked.error.number(), 3061);
     EXPECT_EQ(bf.GetSQLValueChecked(QStringLiteral("Select Number From Checks"), db).status, tv::SqlLookup::NoRow);
 
+    // inside a transaction the failure is raised, with no box, and the
+    // transaction rolls back
+    prompter.asked.clear();
+    try {
+        lh::db::Transaction tx(db);
+        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('kept?')"));
+        bf.GetSQLValue(sql, db);
+        tx.commit();
+        ADD_FAILURE() << "the failed lookup did not raise";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 3061);
+    }
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    EXPECT_EQ(db.value(QStringLiteral("Select count(*) From Checks")).toInt(), 0);
+
     lh::db::Connection none;
     EXPECT_EQ(bf.GetSQLValue(QStringLiteral("Select 1"), none), QString());
     EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("GetSQLValue Error: No DB set!"));

@@ -217,6 +217,10 @@ QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantL
         const LookupResult r = TryGetSQLValue(sql, db, params);
         if (r.ok())
             return r.text;
+        // Never a box while a transaction is open: the error goes to the
+        // caller, whose transaction rolls back before anyone is asked.
+        if (db.inTransaction())
+            throw r.error;
         // A failure ends the whole lookup: Abort and Ignore give the empty
         // result, never a row with pieces missing.
         if (ShowDataError(r.error) != lh::vbRetry)
@@ -352,6 +356,10 @@ int RunDataStep(const std::function<void()>& step)
             step();
             return lh::vbOK;
         } catch (const lh::Error& e) {
+            // A transaction still open on the program's database must end
+            // before the box is shown: the caller's handler rolls it back.
+            if (ProgramDatabase().inTransaction())
+                throw;
             const int answer = ShowDataError(e);
             if (answer == lh::vbRetry)
                 continue;

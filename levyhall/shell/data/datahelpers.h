@@ -44,6 +44,8 @@ QVariant SQLDate(const QVariant& value, const QString& delimiter = QStringLitera
 //   Without an open database: the box "GetSQLValue Error: No DB set!" and Empty.
 //   An engine error: the error box (ShowDataError); Retry runs the lookup
 //   again; Abort and Ignore both end it with "" (never a partial row).
+//   While the connection has a transaction open no box is shown: the error
+//   is raised, so the caller's transaction rolls back first.
 QVariant GetSQLValue(const QString& sql, lh::db::Connection& db);
 QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params);
 // The short name the screens use; the same as GetSQLValue.
@@ -103,5 +105,6 @@ int ShowDataError(const lh::Error& e);
 
 // Runs one step under the error box: Retry runs it again; the result is
 // vbOK when the step succeeded, else the button that ended it (vbAbort or
-// vbIgnore).
+// vbIgnore). An error while the program's database still has a transaction
+// open is raised instead of shown (no box with a transaction held).
 int RunDataStep(const std::function<void()>& step);

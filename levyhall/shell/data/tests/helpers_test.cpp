@@ -161,6 +161,41 @@ TEST_F(HelpersTest, RunDataStepRetriesUntilTheClerkStops)
     EXPECT_EQ(RunDataStep([&] { ++calls; }), lh::vbOK);
 }
 
+TEST_F(HelpersTest, NoErrorBoxWhileATransactionIsOpen)
+{
+    sdb.makeProgramDatabase();
+    Connection& db = sdb.db();
+    // a failing lookup inside a money action raises: the action's
+    // transaction rolls back, and only then may anyone be asked
+    try {
+        Transaction tx(db);
+        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('kept?')"));
+        GSV(QStringLiteral("SELECT Nowt FROM Checks"), db);
+        tx.commit();
+        ADD_FAILURE() << "the failed lookup did not raise";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrTooFewParameters);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Checks")).toInt(), 0);
+    // a step run under the box while the program's database holds a transaction
+    int calls = 0;
+    try {
+        Transaction tx(db);
+        RunDataStep([&] { ++calls; throw lh::Error(3218, QStringLiteral("X"), QStringLiteral("locked")); });
+        ADD_FAILURE() << "the step's error did not reach the caller";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 3218);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    // outside a transaction the box is shown as before
+    prompter.answer(lh::vbIgnore);
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Nowt FROM Checks"), db), QVariant(QString()));
+    EXPECT_EQ(prompter.asked.size(), 1);
+}
+
 TEST_F(HelpersTest, PreferencesReadAndWriteTheFirstRow)
 {
     Connection& db = sdb.db();
