@@ -10,7 +10,7 @@
 //
 // Unexpected errors go to the library's own BrennaFunctions::DisplayError.
 
-#include "controls/termdial/propertybag.h"
+#include "platform/ui/propertybag.h"
 
 #include <QFrame>
 #include <QImage>

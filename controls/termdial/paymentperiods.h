@@ -8,7 +8,7 @@
 // The control shows no message box and writes no log: its only messages are
 // the line in its own status bar and Valid().
 
-#include "controls/termdial/propertybag.h"
+#include "platform/ui/propertybag.h"
 
 #include <QDate>
 #include <QFont>
