@@ -41,6 +41,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Levyhall"));
     QCoreApplication::setApplicationName(QStringLiteral("Levyhall"));
     lh::setDefaultTitle(QStringLiteral("Levyhall"));
+    // The program ends through its main window only (Exit, Escape twice,
+    // closing it), never because start-up's last box or dialog went away.
+    app.setQuitOnLastWindowClosed(false);
 
     try {
         storeFirstRunDatabase(app.arguments());
