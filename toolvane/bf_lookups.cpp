@@ -3,6 +3,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/values.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/formsutil.h"
@@ -41,17 +42,6 @@ QString numberItem(double d)
     return s;
 }
 
-QString dateItem(const QDateTime& dt)
-{
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    const QString timeText = t.toString(QStringLiteral("h:mm:ss AP"));
-    if (d == QDate(1899, 12, 30))
-        return timeText;
-    const QString dateText = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
-    return t == QTime(0, 0) ? dateText : dateText + QLatin1Char(' ') + timeText;
-}
-
 // One field's item; nullopt for a type that gives no item.
 std::optional<QString> item(const QVariant& v, lh::db::FieldType type)
 {
@@ -63,7 +53,7 @@ std::optional<QString> item(const QVariant& v, lh::db::FieldType type)
     case FieldType::Date:
         if (null)
             return QString();
-        return v.typeId() == QMetaType::QDateTime ? dateItem(v.toDateTime()) : v.toString().trimmed();
+        return v.typeId() == QMetaType::QDateTime ? lh::GeneralDate(v.toDateTime()) : v.toString().trimmed();
     case FieldType::Text:
     case FieldType::Memo:
         return null ? QString() : v.toString().trimmed();
@@ -105,7 +95,7 @@ std::optional<QString> item(const QVariant& v, lh::db::FieldType type)
         if (v.typeId() == qMetaTypeId<lh::Currency>())
             return numberItem(v.value<lh::Currency>().toDouble());
         if (v.typeId() == QMetaType::QDateTime)
-            return dateItem(v.toDateTime());
+            return lh::GeneralDate(v.toDateTime());
         return v.toString().trimmed();
     }
 }

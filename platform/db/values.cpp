@@ -3,6 +3,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 
 #include <QRegularExpression>
@@ -53,19 +54,6 @@ double roundHalfEven(double v)
 {
     const double r = std::nearbyint(v); // the default rounding mode is to nearest, ties to even
     return r;
-}
-
-QString generalDate(const QDateTime& dt)
-{
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    const QString timeText = t.toString(QStringLiteral("h:mm:ss AP"));
-    if (d == dayZero())
-        return timeText;
-    const QString dateText = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
-    if (t == QTime(0, 0))
-        return dateText;
-    return dateText + QLatin1Char(' ') + timeText;
 }
 
 QVariant wholeNumber(qint64 v)
@@ -463,9 +451,9 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
         if (isCurrency)
             return value.value<lh::Currency>().toString();
         if (tid == QMetaType::QDateTime)
-            return generalDate(value.toDateTime());
+            return lh::GeneralDate(value.toDateTime());
         if (tid == QMetaType::QDate)
-            return generalDate(naiveDateTime(value.toDate(), QTime(0, 0)));
+            return lh::GeneralDate(naiveDateTime(value.toDate(), QTime(0, 0)));
         if (tid == QMetaType::Double)
             return QString::number(value.toDouble(), 'g', 15);
         return value.toString();

@@ -5,6 +5,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
@@ -73,17 +74,6 @@ QString numberText(double d)
     return s;
 }
 
-QString generalDate(const QDateTime& dt)
-{
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    const QString timeText = t.toString(QStringLiteral("h:mm:ss AP"));
-    if (d == QDate(1899, 12, 30))
-        return timeText;
-    const QString dateText = QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year(), 4, 10, QLatin1Char('0'));
-    return t == QTime(0, 0) ? dateText : dateText + QLatin1Char(' ') + timeText;
-}
-
 QString valueText(const QVariant& v)
 {
     if (!v.isValid() || lh::IsNull(v))
@@ -91,7 +81,7 @@ QString valueText(const QVariant& v)
     if (v.typeId() == qMetaTypeId<lh::Currency>())
         return v.value<lh::Currency>().toString();
     if (v.typeId() == QMetaType::QDateTime)
-        return generalDate(v.toDateTime());
+        return lh::GeneralDate(v.toDateTime());
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (v.typeId() == QMetaType::Double)
