@@ -174,6 +174,18 @@ void indexFields(RecordsetData& d)
     }
 }
 
+// A result column as the statement describes it (name, declared type, origin).
+FieldInfo describeColumn(const Statement& st, int i)
+{
+    FieldInfo f;
+    f.name = st.columnName(i);
+    f.type = st.columnType(i);
+    f.size = st.columnSize(i);
+    f.table = st.columnTable(i);
+    f.origin = st.columnOrigin(i);
+    return f;
+}
+
 void loadKeys(RecordsetData& d)
 {
     d.keys.clear();
@@ -182,15 +194,8 @@ void loadKeys(RecordsetData& d)
         Statement st(d.db, d.source);
         d.fields.clear();
         const int n = st.columnCount();
-        for (int i = 0; i < n; ++i) {
-            FieldInfo f;
-            f.name = st.columnName(i);
-            f.type = st.columnType(i);
-            f.size = st.columnSize(i);
-            f.table = st.columnTable(i);
-            f.origin = st.columnOrigin(i);
-            d.fields << f;
-        }
+        for (int i = 0; i < n; ++i)
+            d.fields << describeColumn(st, i);
         qint64 k = 0;
         while (st.step()) {
             QVariantList row;
@@ -233,12 +238,7 @@ void describeKeysetFields(RecordsetData& d)
     d.defaults.clear();
     const int n = st.columnCount();
     for (int i = 0; i < n; ++i) {
-        FieldInfo f;
-        f.name = st.columnName(i);
-        f.type = st.columnType(i);
-        f.size = st.columnSize(i);
-        f.table = st.columnTable(i);
-        f.origin = st.columnOrigin(i);
+        FieldInfo f = describeColumn(st, i);
         QString dflt;
         if (!d.baseIsView) {
             if (f.table.compare(d.baseTable, Qt::CaseInsensitive) == 0 && !f.origin.isEmpty()) {
