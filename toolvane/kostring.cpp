@@ -36,6 +36,39 @@ bool startsAt(const QString& text, qsizetype pos, const QString& what, Qt::CaseS
     return QStringView(text).mid(pos, what.size()).compare(what, cs) == 0;
 }
 
+// A character as it comes back from a trip through the code page.
+QChar ansiChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || highBack().contains(u))
+        return c;
+    return QChar(u'?');
+}
+
+// The next occurrence of `delimiter` (already through the code page) in
+// `text` from `from`, comparing the text as it would come back from the code
+// page and without regard to case, as split() below finds it; -1 when none.
+// Walks the caller's text directly, so taking one item of a long text does
+// not convert or split the whole of it.
+qsizetype findDelimiter(const QString& text, const QString& delimiter, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = delimiter.size();
+    if (m == 0)
+        return -1;
+    const QChar first = delimiter[0].toCaseFolded();
+    for (qsizetype i = from; i + m <= n; ++i) {
+        if (ansiChar(text[i]).toCaseFolded() != first)
+            continue;
+        qsizetype j = 1;
+        while (j < m && ansiChar(text[i + j]).toCaseFolded() == delimiter[j].toCaseFolded())
+            ++j;
+        if (j == m)
+            return i;
+    }
+    return -1;
+}
+
 // Splits at every occurrence of the delimiter (matched without regard to case).
 QStringList split(const QString& text, const QString& delimiter)
 {
@@ -156,13 +189,41 @@ QString ansi(const QString& text) { return fromAnsi(toAnsi(text)); }
 
 int ItemCount(const QString& text, const QString& delimiter)
 {
-    return int(split(ansi(text), ansi(delimiter)).size());
+    const QString d = ansi(delimiter);
+    if (d.isEmpty())
+        return 1;
+    int n = 1;
+    for (qsizetype at = findDelimiter(text, d, 0); at >= 0; at = findDelimiter(text, d, at + d.size()))
+        ++n;
+    return n;
 }
 
 QString Item(const QString& text, const QString& delimiter, int itm, int count)
 {
     const QString d = ansi(delimiter);
-    return pick(split(ansi(text), d), d, itm, count);
+    if (itm < 1)
+        return {};
+    if (d.isEmpty())
+        return itm == 1 ? ansi(text) : QString();
+    // The start of item `itm`.
+    qsizetype start = 0;
+    for (int k = 1; k < itm; ++k) {
+        const qsizetype at = findDelimiter(text, d, start);
+        if (at < 0)
+            return {};
+        start = at + d.size();
+    }
+    // That item, or `count` items from it joined by the delimiter.
+    QStringList items;
+    const int wanted = count <= 1 ? 1 : count;
+    while (int(items.size()) < wanted) {
+        const qsizetype at = findDelimiter(text, d, start);
+        items << ansi(text.mid(start, at < 0 ? -1 : at - start));
+        if (at < 0)
+            break;
+        start = at + d.size();
+    }
+    return items.join(d);
 }
 
 QString ItemX(const QString& text, const QString& delimiter, int itm, const QString& quote)

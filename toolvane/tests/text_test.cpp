@@ -54,6 +54,37 @@ TEST(TextItems, CountsMatchTheItemsTheLoopReads)
     EXPECT_EQ(bf.Item("a|b|c|d", "|", 2, 2), "b|c");
 }
 
+// Item and ItemCount walk the text rather than split all of it; they must
+// give exactly the items of a split of the text as it comes back from the
+// code page: delimiters in any letter case, characters the code page lacks
+// (which come back as "?"), overlapping and adjacent delimiters.
+TEST(TextItems, ItemsMatchASplitOfTheWholeText)
+{
+    BrennaFunctions bf;
+    const QString alphabet = QStringLiteral("aAbB?,\r\n\u20AC\u03A9\u00E9\u00C9x");
+    const QStringList delimiters = {",", "ab", "AB", "?", "\r\n", "\u00E9", "\u20AC", "aa", "\u03A9x", "x?", "a\u03A9"};
+    quint32 seed = 12345;
+    auto next = [&seed](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(bound));
+    };
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        for (int k = next(30); k > 0; --k)
+            text += alphabet[next(alphabet.size())];
+        const QString d = delimiters[next(delimiters.size())];
+        const QStringList items =
+            tv::ko::ansi(text).split(tv::ko::ansi(d), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+        ASSERT_EQ(bf.ItemCount(text, d), items.size()) << text.toStdString() << " at " << d.toStdString();
+        for (int i = 0; i <= items.size() + 1; ++i) {
+            const QString expected = i >= 1 && i <= items.size() ? items[i - 1] : QString();
+            ASSERT_EQ(bf.Item(text, d, i), expected) << text.toStdString() << " item " << i;
+        }
+        const int from = 1 + next(std::max<int>(1, int(items.size())));
+        ASSERT_EQ(bf.Item(text, d, from, 2), items.mid(from - 1, 2).join(tv::ko::ansi(d)));
+    }
+}
+
 TEST(TextItems, QuotedItemsSplitAsPythonsCsvModule)
 {
     BrennaFunctions bf;
