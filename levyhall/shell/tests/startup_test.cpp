@@ -131,6 +131,26 @@ TEST_F(StartupTest, NewerMasterCopyStartsTheHelperWithAnArgumentList)
     EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath()}));
 }
 
+TEST_F(StartupTest, NewerLocalProgramIsCopiedOverTheMasterUnlessTheSettingSaysNo)
+{
+    for (const char* setting : {"False", "True"}) {
+        SCOPED_TRACE(setting);
+        lh::test::ScratchDir shared;
+        setDatabaseLocation(shared.write("Levyhall.db", "x"));
+        const QString master = shared.write("levyhall", "older");
+        QFile m(master);
+        ASSERT_TRUE(m.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(m.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        m.close();
+        lh::SaveSetting("Levyhall", "Settings", "UpdateEXEonServer", setting);
+        Startup s(seams);
+        EXPECT_EQ(s.Initialise(menu), Startup::Run);
+        ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+        EXPECT_EQ(m.readAll(), QByteArray(QByteArray(setting) == "True" ? "program" : "older"));
+        EXPECT_TRUE(started.isEmpty());
+    }
+}
+
 TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
 {
     setDatabaseLocation(programDir.path("nowhere.db"));
