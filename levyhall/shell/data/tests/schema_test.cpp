@@ -47,6 +47,13 @@ ReportTypes: ID id, Type text, Description text, Treeexpanded flag=0
 Reports: ID id, ReportTypeID long, Title text, Description text, FileLocation text, DBLocation text, SecurityLevel text, ParamFormName text, AllowPrinting flag=0
 )";
 
+// Text sizes the upgrade fixes for its two tables (the other tables' sizes
+// are free as long as they hold the values).
+const char* const kTextSizes = R"(
+InterimBills: PARID 25, LOCATION 50, CLASS 5, LUC 5, District 5, SCHOOLCODE 5, OWNER 50, ADDR1 50, ADDR2 50, ADDR3 50, B/T 50, Reason 50, Source 255, FiscalSubYear 2
+ReceiptCounters: Name 25, FiscalSubYear 2
+)";
+
 // Saved queries and the columns code reads from them.
 const char* const kQueries = R"(
 qAssessedValues: ID, PARID, TaxTypeID, FiscalYear, Tax Amount, AmountPaid, Paid, PaymentPending, InterimID, RemittalID, Type, TaxGroupID, GroupName
@@ -104,6 +111,18 @@ TEST(SchemaTest, BlankDatabaseHasEveryTableColumnKindAndDefault)
                 entry += QStringLiteral("=0");
             actual << entry;
         }
+        EXPECT_EQ(actual.join(QStringLiteral(", ")).toStdString(), it.value().join(QStringLiteral(", ")).toStdString());
+    }
+    // the fixed text sizes, and every text column of those tables allows ""
+    const auto sizes = parse(kTextSizes);
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        QStringList actual;
+        for (const FieldDef& f : fieldDefs(db, it.key()))
+            if (f.type == FieldType::Text) {
+                actual << f.name + QLatin1Char(' ') + QString::number(f.size);
+                EXPECT_TRUE(f.allowZeroLength) << f.name.toStdString();
+            }
         EXPECT_EQ(actual.join(QStringLiteral(", ")).toStdString(), it.value().join(QStringLiteral(", ")).toStdString());
     }
     // text columns compare without regard to case
