@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <unistd.h>
 
 using namespace lh::db;
@@ -165,6 +167,38 @@ TEST_F(ValuesTest, TransactionFailingOnItsThirdStatementLeavesNothing)
         outer.commit();
     }
     EXPECT_EQ(db.value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(ValuesTest, ABusyDatabaseIsReportedAfterTheTimeoutNotWaitedOnForever)
+{
+    OpenOptions patient;
+    patient.busyTimeoutMs = 200;
+    Connection other = Connection::open(db.path(), patient);
+    Transaction holding(db); // another workstation in the middle of a money action
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('held')"));
+    QElapsedTimer t;
+    t.start();
+    for (const char* what : {"transaction", "statement"}) {
+        try {
+            if (QByteArray(what) == "transaction") {
+                Transaction tx(other);
+                ADD_FAILURE() << "began while another held the database";
+            } else {
+                other.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('waiting')"));
+                ADD_FAILURE() << "wrote while another held the database";
+            }
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), ErrLocked) << what;
+        }
+        EXPECT_FALSE(other.inTransaction()) << what;
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    // once the holder commits, the waiting workstation gets through
+    holding.commit();
+    Transaction tx(other);
+    other.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('after')"));
+    tx.commit();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("held,after"));
 }
 
 TEST_F(ValuesTest, EngineErrorsCarryTheNumbersCallersBranchOn)
