@@ -282,7 +282,12 @@ upkeep::PreferenceValues frmPreferences::values() const
 void frmPreferences::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    tv::GetTabs(upkeep::preferencesApp(), this);
+    try {
+        tv::GetTabs(upkeep::preferencesApp(), this);
+    } catch (const lh::Error& err) {
+        BrennaFunctions bf;
+        bf.DisplayError(err, QStringLiteral("frmPreferences.Form_Activate"));
+    }
 }
 
 void frmPreferences::rememberTab()
@@ -319,9 +324,13 @@ void frmPreferences::browse(int index)
     BrennaFunctions bf;
     const QString title = QStringLiteral("Select ") + (index == 0 ? QStringLiteral("Backup") : QStringLiteral("Report")) +
                           QStringLiteral(" Path");
-    const QString folder = bf.BrowseForFolder(this, title, txtPath[index]->text());
-    if (!folder.isEmpty())
-        txtPath[index]->setText(folder);
+    try {
+        const QString folder = bf.BrowseForFolder(this, title, txtPath[index]->text());
+        if (!folder.isEmpty())
+            txtPath[index]->setText(folder);
+    } catch (const lh::Error& e) {
+        bf.DisplayError(e, QStringLiteral("frmPreferences.btnBrowse_Click"));
+    }
 }
 
 void frmPreferences::tabChosen(int index)
