@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/reportcatalogue.h"
 
+#include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/data/preferences.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/error.h"
@@ -141,7 +142,7 @@ void ImportReportDefinitions(const QString& cataloguePath, const QString& databa
 
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db)
 {
-    const QString name = QStringLiteral("ReportsDef.txt");
+    const QString& name = lh::files::ReportCatalogue;
     QString path;
     if (!runPath.isEmpty() && QFileInfo(QDir(runPath).filePath(name)).isFile())
         path = QDir(runPath).filePath(name);
