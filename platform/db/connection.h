@@ -137,6 +137,9 @@ public:
     Statement prepare(const QString& sql);
     // Opens a recordset over a table, a view (saved query) or a SELECT.
     Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset);
+    // The same for a SELECT whose WHERE / ORDER BY take "?" parameters:
+    //   db.openRecordset("Select * From AssessedValues Where PARID=? Order By ID", {parid});
+    Recordset openRecordset(const QString& source, const QVariantList& params, RecordsetType type = RecordsetType::Dynaset);
 
     bool inTransaction() const;
     void setBusyTimeout(int ms);

@@ -21,6 +21,7 @@ const QString kSource = QStringLiteral("Data.Recordset");
 struct RecordsetData {
     Connection db;
     QString source;
+    QVariantList params;            // values of the source's "?" parameters
     RecordsetType type = RecordsetType::Dynaset;
     bool open = false;
 
@@ -192,6 +193,7 @@ void loadKeys(RecordsetData& d)
     d.rows.clear();
     if (d.materialized) {
         Statement st(d.db, d.source);
+        st.bindAll(d.params);
         d.fields.clear();
         const int n = st.columnCount();
         for (int i = 0; i < n; ++i)
@@ -215,6 +217,7 @@ void loadKeys(RecordsetData& d)
     if (!d.tail.isEmpty())
         sql += QLatin1Char(' ') + d.tail;
     Statement st(d.db, sql);
+    st.bindAll(d.params);
     sqlite3_stmt* h = st.handle();
     while (st.step())
         d.keys << sqlite3_column_int64(h, 0);
@@ -292,7 +295,11 @@ void openData(RecordsetData& d)
     }
 
     d.materialized = true;
-    if (parts.valid && parts.simple && !parts.source.isEmpty()) {
+    // The keyset reads the WHERE and ORDER BY parts, the row fetch the select
+    // list and FROM part: parameters must stand where both bind them alike.
+    const bool paramsFit = d.params.isEmpty()
+        || (!parts.selectList.contains(QLatin1Char('?')) && !parts.fromClause.contains(QLatin1Char('?')));
+    if (parts.valid && parts.simple && !parts.source.isEmpty() && paramsFit) {
         const QString table = tableName(db, parts.source);
         if (!table.isEmpty()) {
             d.baseTable = table;
@@ -357,12 +364,18 @@ Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
 Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type)
+    : Recordset(db, source, QVariantList(), type)
+{
+}
+
+Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type)
     : d_(std::make_shared<RecordsetData>())
 {
     if (!db.isOpen())
         raise(ErrObjectNotSet, kSource);
     d_->db = db;
     d_->source = source;
+    d_->params = params;
     d_->type = type;
     openData(*d_);
 }
@@ -370,6 +383,11 @@ Recordset::Recordset(const Connection& db, const QString& source, RecordsetType 
 Recordset Connection::openRecordset(const QString& source, RecordsetType type)
 {
     return Recordset(*this, source, type);
+}
+
+Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type)
+{
+    return Recordset(*this, source, params, type);
 }
 
 RecordsetData& Recordset::data() const
@@ -571,6 +589,7 @@ Recordset Recordset::clone() const
     auto c = std::make_shared<RecordsetData>();
     c->db = d.db;
     c->source = d.source;
+    c->params = d.params;
     c->type = d.type;
     c->open = true;
     c->materialized = d.materialized;
@@ -879,20 +898,21 @@ namespace {
 enum class FindDir { First, Last, Next, Previous };
 
 // The rows (keyset positions) that match, tested in SQL.
-QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition)
+QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition, const QVariantList& params)
 {
     QString sql = QStringLiteral("SELECT ") + d.keyExpr + QStringLiteral(" FROM ") + d.fromClause + QStringLiteral(" WHERE ");
     if (!d.where.isEmpty())
         sql += QLatin1Char('(') + d.where + QStringLiteral(") AND ");
     sql += QLatin1Char('(') + condition + QLatin1Char(')');
     Statement st(d.db, sql);
+    st.bindAll(d.params + params);
     QSet<qint64> out;
     while (st.step())
         out.insert(sqlite3_column_int64(st.handle(), 0));
     return out;
 }
 
-void find(RecordsetData& d, const QString& condition, FindDir dir)
+void find(RecordsetData& d, const QString& condition, const QVariantList& params, FindDir dir)
 {
     const int n = int(d.keys.size());
     int start = 0, step = 1;
@@ -904,7 +924,7 @@ void find(RecordsetData& d, const QString& condition, FindDir dir)
     }
     int found = -1;
     if (!d.materialized) {
-        const QSet<qint64> hits = matchingKeys(d, condition);
+        const QSet<qint64> hits = matchingKeys(d, condition, params);
         if (!hits.isEmpty())
             for (int i = start; i >= 0 && i < n; i += step)
                 if (hits.contains(d.keys.at(i))) {
@@ -919,7 +939,8 @@ void find(RecordsetData& d, const QString& condition, FindDir dir)
         Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition));
         for (int i = start; i >= 0 && i < n; i += step) {
             st.reset();
-            st.bindAll(d.rows.at(int(d.keys.at(i))));
+            // the row's values are ?1..?n; the condition's own "?" follow them
+            st.bindAll(d.rows.at(int(d.keys.at(i))) + params);
             if (st.step()) {
                 found = i;
                 break;
@@ -936,10 +957,13 @@ void find(RecordsetData& d, const QString& condition, FindDir dir)
 
 } // namespace
 
-void Recordset::findFirst(const QString& condition) { find(data(), condition, FindDir::First); }
-void Recordset::findLast(const QString& condition) { find(data(), condition, FindDir::Last); }
-void Recordset::findNext(const QString& condition) { find(data(), condition, FindDir::Next); }
-void Recordset::findPrevious(const QString& condition) { find(data(), condition, FindDir::Previous); }
+void Recordset::findFirst(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::First); }
+void Recordset::findLast(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::Last); }
+void Recordset::findNext(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::Next); }
+void Recordset::findPrevious(const QString& condition, const QVariantList& params)
+{
+    find(data(), condition, params, FindDir::Previous);
+}
 bool Recordset::noMatch() const { return data().noMatch; }
 
 int Recordset::addListener(Listener listener)

@@ -47,9 +47,15 @@
 // field, 3315 for "" where zero length is not allowed.
 //
 // Finding. findFirst/findLast/findNext/findPrevious take an SQL condition
-// over the recordset's fields ("ParID='01-001'", "ID=5", "D>=#3/5/2006#");
+// over the recordset's fields ("ParID='01-001'", "ID=5", "D>=#3/5/2006#"),
+// with "?" for values bound from `params` ("Owner=?", {name});
 // a match becomes current, and noMatch() tells when none was found (the
 // position then stays where it was).
+//
+// Parameters. A SELECT may take "?" parameters in its WHERE and ORDER BY
+// parts, bound from the values given when it opens (and again on requery);
+// a parameter in the select list or the FROM part makes it read whole and
+// read-only.
 //
 // A Recordset is a handle: copies share one cursor (as the original's
 // object references did); clone() gives an independent cursor over the
@@ -106,6 +112,8 @@ public:
 
     Recordset();
     Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset);
+    Recordset(const Connection& db, const QString& source, const QVariantList& params,
+              RecordsetType type = RecordsetType::Dynaset);
     ~Recordset();
     Recordset(const Recordset&);
     Recordset& operator=(const Recordset&);
@@ -181,10 +189,10 @@ public:
     void deleteRecord();
 
     // ---- finding
-    void findFirst(const QString& condition);
-    void findLast(const QString& condition);
-    void findNext(const QString& condition);
-    void findPrevious(const QString& condition);
+    void findFirst(const QString& condition, const QVariantList& params = {});
+    void findLast(const QString& condition, const QVariantList& params = {});
+    void findNext(const QString& condition, const QVariantList& params = {});
+    void findPrevious(const QString& condition, const QVariantList& params = {});
     bool noMatch() const;
 
     // ---- notification

@@ -249,6 +249,40 @@ TEST_F(RecordsetTest, GroupedQueriesAreReadOnlySnapshotsThatStillFind)
     }
 }
 
+TEST_F(RecordsetTest, ParametersAreBoundOnOpenRequeryAndFind)
+{
+    const QString evil = QStringLiteral("'; DROP TABLE Items; --");
+    db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES (?, 8)"), {QStringLiteral("o'brien")});
+    // a keyset over one table with its WHERE and ORDER BY values bound, still editable
+    Recordset rs = db.openRecordset(QStringLiteral("Select * From Items Where Code=? Or Name=? Order By Name Desc"), {7, evil});
+    EXPECT_TRUE(rs.updatable());
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("c"));
+    rs.findFirst(QStringLiteral("Name=?"), {QStringLiteral("A")});
+    ASSERT_FALSE(rs.noMatch());
+    rs.edit();
+    rs.setValue(QStringLiteral("Name"), evil.left(10));
+    rs.update();
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Name FROM Items WHERE ID=1")).toString(), evil.left(10));
+    // requery binds the same values again: another workstation's matching row joins
+    Connection other = Connection::open(db.path());
+    other.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('d', 7)"));
+    rs.requery();
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_EQ(rs.clone().recordCount(), 4);
+    rs.findFirst(QStringLiteral("Name=?"), {QStringLiteral("o'brien")});
+    EXPECT_TRUE(rs.noMatch()); // not in the recordset
+    // a grouped query is read whole with its values, and finds with its own
+    Recordset grouped = db.openRecordset(QStringLiteral("SELECT Code, Count(*) AS N FROM Items WHERE Name<>? GROUP BY Code ORDER BY Code"),
+                                         {QStringLiteral("d")});
+    EXPECT_FALSE(grouped.updatable());
+    EXPECT_EQ(grouped.recordCount(), 2);
+    grouped.findFirst(QStringLiteral("Code=? And N=?"), {8, 1});
+    ASSERT_FALSE(grouped.noMatch());
+    EXPECT_EQ(grouped.value(QStringLiteral("Code")).toInt(), 8);
+    EXPECT_TRUE(tableExists(db, QStringLiteral("Items")));
+}
+
 TEST_F(RecordsetTest, KeyedViewWithUpdateTriggerIsEditable)
 {
     QueryDef q;
