@@ -1,5 +1,6 @@
 #include "levyhall/shell/frmmenu.h"
 
+#include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmchooseimport.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +34,22 @@
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
+
+// Runs a handler's work; an error reaches the error report, never Qt.
+void guarded(const QString& location, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const lh::Error& e) {
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(e, location);
+    } catch (const std::exception& e) {
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(lh::Error(-1, LevyhallTitle(), QString::fromLocal8Bit(e.what())), location);
+    }
+}
 
 // Deployment values: the maker's site and its support page.
 QString webSite()
@@ -106,13 +124,7 @@ QAction* frmMenu::addCommand(QMenu* menu, const QString& name, const QString& te
         a->setShortcut(shortcut);
     if (slot)
         connect(a, &QAction::triggered, this, [this, slot, name] {
-            try {
-                (this->*slot)();
-            } catch (const lh::Error& e) {
-                BrennaFunctions bf;
-                bf.AppTitle = LevyhallTitle();
-                bf.DisplayError(e, QStringLiteral("Sub '%1_Click' of Form 'frmMenu'").arg(name));
-            }
+            guarded(QStringLiteral("Sub '%1_Click' of Form 'frmMenu'").arg(name), [this, slot] { (this->*slot)(); });
         });
     return a;
 }
@@ -283,7 +295,7 @@ void frmMenu::buildToolbar()
 void frmMenu::toolbarClicked(QAction* a)
 {
     const QString tag = a->data().toString();
-    try {
+    guarded(QStringLiteral("Sub 'Toolbar1_ButtonClick' of Form 'frmMenu'"), [&] {
         if (tag == QLatin1String("Parcels"))
             mnuParcels_Click();
         else if (tag == QLatin1String("PostPayment"))
@@ -300,11 +312,7 @@ void frmMenu::toolbarClicked(QAction* a)
             mnuTaxTypes_Click();
         else if (tag == QLatin1String("Tax Groups"))
             mnuTaxGroups_Click();
-    } catch (const lh::Error& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, QStringLiteral("Sub 'Toolbar1_ButtonClick' of Form 'frmMenu'"));
-    }
+    });
 }
 
 void frmMenu::buildStatusBar()
@@ -374,15 +382,8 @@ void frmMenu::Update()
 
 bool frmMenu::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) {
-        try {
-            Form_Activate();
-        } catch (const lh::Error& err) {
-            BrennaFunctions bf;
-            bf.AppTitle = LevyhallTitle();
-            bf.DisplayError(err, QStringLiteral("Sub 'Form_Activate' of Form 'frmMenu'"));
-        }
-    }
+    if (e->type() == QEvent::WindowActivate)
+        guarded(QStringLiteral("Sub 'Form_Activate' of Form 'frmMenu'"), [this] { Form_Activate(); });
     return QMainWindow::event(e);
 }
 
@@ -532,7 +533,7 @@ void frmMenu::mnuImportExternal_Click()
 
 void frmMenu::mnuMakeUpdateDB_Click()
 {
-    MakeUpdateDatabase(ProgramDatabase().path(), ProgramFolder() + QStringLiteral("/UpdateDB.mdb"));
+    MakeUpdateDatabase(ProgramDatabase().path(), QDir(ProgramFolder()).filePath(lh::files::UpdateDatabase));
 }
 
 void frmMenu::mnuSendDatabase_Click() { SendDatabase(ProgramDatabase()); }

@@ -1,5 +1,6 @@
 #include "levyhall/shell/siteconfig.h"
 
+#include "levyhall/shell/data/filenames.h"
 #include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
@@ -346,7 +347,7 @@ cSiteConfig& SiteConfig()
 
 QString SiteConfigPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SiteConfig.xml"));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(lh::files::SiteConfig);
 }
 
 SiteConfigLoad LoadSiteConfig(cSiteConfig& config, const QString& path)

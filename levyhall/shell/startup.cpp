@@ -1,6 +1,7 @@
 #include "levyhall/shell/startup.h"
 
 #include "levyhall/shell/formutils.h"
+#include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
 #include "levyhall/shell/frmsplash.h"
@@ -70,7 +71,7 @@ bool Startup::UpdateExeOnServer()
 Startup::Outcome Startup::Initialise(frmMenu& window)
 {
     // The site configuration comes first: the splash shows its customer.
-    const SiteConfigLoad loaded = LoadSiteConfig(SiteConfig(), QDir(ProgramFolder()).filePath(QStringLiteral("SiteConfig.xml")));
+    const SiteConfigLoad loaded = LoadSiteConfig(SiteConfig(), QDir(ProgramFolder()).filePath(lh::files::SiteConfig));
     if (loaded.status == SiteConfigLoad::Failed) {
         lh::MsgBox(loaded.message, lh::vbCritical);
         return End;
@@ -195,16 +196,16 @@ Startup::Outcome Startup::Load(frmMenu& window)
         },
         [&] { Splash().Message(QStringLiteral("Checking for Update Database file")); },
         [&] {
-            const QString tpl = QDir(programFolder).filePath(QStringLiteral("UpdateDB.mdb"));
+            const QString tpl = QDir(programFolder).filePath(lh::files::UpdateDatabase);
             if (!QFileInfo::exists(tpl))
                 return;
             bool silent = true;
             UpdateDatabaseStructure(tpl, dbPath_, silent);
-            const QString old = QDir(programFolder).filePath(QStringLiteral("UpdateDB(old).mdb"));
+            const QString old = QDir(programFolder).filePath(lh::files::UpdateDatabaseOld);
             if (QFileInfo::exists(old))
                 removeFile(old);
             if (!QFile::rename(tpl, old))
-                throw lh::Error::permissionDenied(QStringLiteral("UpdateDB.mdb"));
+                throw lh::Error::permissionDenied(lh::files::UpdateDatabase);
         },
         [&] { CompactDatabase(dbPath_, panel1); },
         [&] {
