@@ -508,6 +508,56 @@ void Connection::vacuumInto(const QString& targetPath)
     execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(targetPath).absoluteFilePath()});
 }
 
+void Connection::snapshotInto(const QString& targetPath)
+{
+    sqlite3* source = handle();
+    if (inTransaction())
+        throw lh::Error(ErrInvalidArgument, kDbSource,
+                        QStringLiteral("The database cannot be copied while this connection has a transaction open."));
+    if (QFileInfo::exists(targetPath))
+        raise(ErrDatabaseExists, kDbSource, targetPath);
+
+    sqlite3* target = nullptr;
+    auto fail = [&](const lh::Error& e) {
+        sqlite3_close(target);
+        QFile::remove(targetPath);
+        throw e;
+    };
+    const QByteArray path = QFile::encodeName(targetPath);
+    int rc = sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        fail(translateSqlite(target, rc, kDbSource));
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup)
+        fail(translateSqlite(target, sqlite3_errcode(target), kDbSource));
+    // All pages in one step: the source stays read-locked for the whole
+    // copy, so no write of another connection lands half-way through it.
+    // A writer holding the file makes the step report busy; wait for it.
+    int waited = 0;
+    const int timeout = d_->options.busyTimeoutMs;
+    for (;;) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < timeout) {
+            sqlite3_sleep(20);
+            waited += 20;
+            continue;
+        }
+        break;
+    }
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+        const int code = rc != SQLITE_DONE ? rc : finish;
+        fail(translateSqlite(code, QString::fromUtf8(sqlite3_errstr(code)), kDbSource));
+    }
+    // The copy is a plain file: no journal left behind.
+    sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    rc = sqlite3_close(target);
+    if (rc != SQLITE_OK) {
+        QFile::remove(targetPath);
+        throw translateSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)), kDbSource);
+    }
+}
+
 QString quoteName(const QString& name)
 {
     QString n = name;

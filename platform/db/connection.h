@@ -151,7 +151,15 @@ public:
     bool inUseElsewhere() const;
 
     // Writes a consistent copy of the database into a new file (compaction).
+    // Refused while a statement of this connection is still stepping.
     void vacuumInto(const QString& targetPath);
+    // Writes a page-for-page copy of the database into a new file with the
+    // engine's online backup, in one pass under one read lock, so the copy
+    // is one consistent state even while other workstations write (a writer
+    // holding the file is waited for up to the busy timeout). Refused while
+    // this connection has a transaction open (the copy would carry
+    // uncommitted work); a failed copy leaves no file behind.
+    void snapshotInto(const QString& targetPath);
 
     // The engine handle, for the data layer's own classes.
     sqlite3* handle() const;

@@ -17,23 +17,9 @@ void snapshotDatabase(lh::db::Connection& db, const QString& targetPath)
 {
     if (!db.isOpen())
         lh::db::raise(lh::db::ErrObjectNotSet, kSource);
-    // Inside a transaction of its own the copy would carry uncommitted work.
-    if (db.inTransaction())
-        throw lh::Error(lh::db::ErrInvalidArgument, kSource,
-                        QStringLiteral("The database cannot be copied while this connection has a transaction open."));
-    if (QFileInfo::exists(targetPath))
-        lh::db::raise(lh::db::ErrDatabaseExists, kSource, targetPath);
-
-    // The data layer's compacted copy runs in one read transaction, so the
-    // copy is one consistent state of the file even while other
-    // workstations write; a writer holding the file is waited for as long as
-    // the connection's busy timeout.
-    try {
-        db.vacuumInto(targetPath);
-    } catch (...) {
-        QFile::remove(targetPath);
-        throw;
-    }
+    // The data layer's online copy: one consistent state of the file, also
+    // while other workstations write or this connection reads.
+    db.snapshotInto(targetPath);
 }
 
 QString makePrivateTempFolder(const QString& prefix)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -238,6 +239,35 @@ TEST_F(ValuesTest, CompactedCopyHoldsTheSameRows)
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), ErrDatabaseExists);
     }
+}
+
+TEST_F(ValuesTest, SnapshotCopiesWhileReadingButNeverInsideATransaction)
+{
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('A'), ('B')"));
+    // a statement of the same connection still stepping does not stop the copy
+    Statement reading(db, QStringLiteral("SELECT PARID FROM Bills ORDER BY PARID"));
+    ASSERT_TRUE(reading.step());
+    const QString copy = dir.path(QStringLiteral("snap.db"));
+    db.snapshotInto(copy);
+    EXPECT_TRUE(reading.step());
+    EXPECT_EQ(Connection::open(copy).value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("A,B"));
+    try {
+        db.snapshotInto(copy); // never over an existing file
+        ADD_FAILURE();
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrDatabaseExists);
+    }
+    // inside a transaction the copy would carry uncommitted work: refused, no file left
+    const QString second = dir.path(QStringLiteral("snap2.db"));
+    Transaction tx(db);
+    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('uncommitted')"));
+    try {
+        db.snapshotInto(second);
+        ADD_FAILURE() << "copied inside a transaction";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrInvalidArgument);
+    }
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 TEST(OpenTest, RefusesWhatCannotBeOpened)
