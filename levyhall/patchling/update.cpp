@@ -28,8 +28,7 @@ bool isTrustedMaster(const QString& path, QString* why)
             *why = QStringLiteral("The master copy %1 was not found.").arg(path);
         return false;
     }
-    const uid_t me = ::getuid();
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != me && st.st_uid != 0)) {
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         if (why)
             *why = QStringLiteral("The master copy %1 can be changed by other users; it is not used.").arg(path);
         return false;
@@ -41,8 +40,8 @@ bool isTrustedMaster(const QString& path, QString* why)
             *why = QStringLiteral("The folder %1 was not found.").arg(dir);
         return false;
     }
-    const bool sticky = (ds.st_mode & S_ISVTX) != 0;
-    if (!sticky && ((ds.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (ds.st_uid != me && ds.st_uid != 0))) {
+    // A sticky folder still lets others add files, so it counts as writable.
+    if ((ds.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         if (why)
             *why = QStringLiteral("The folder %1 can be changed by other users; its master copy is not used.").arg(dir);
         return false;

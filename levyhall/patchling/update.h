@@ -16,9 +16,11 @@ struct Request {
 bool parseRequest(const QString& text, Request& out);
 
 // Whether a file may serve as the master copy: a regular file that neither
-// its group nor other users can write, in a folder other users cannot write
-// (unless the folder is sticky), so nobody but its owner can swap in a
-// program that every workstation would then run. On refusal, why.
+// its group nor other users can write, in a folder that neither its group
+// nor other users can write, so nobody but the owners (and root) can swap
+// in a program that every workstation would then run. Who owns them does
+// not matter: an administrator's master copy serves every clerk. On
+// refusal, why.
 bool isTrustedMaster(const QString& path, QString* why = nullptr);
 
 // Copies the master over the target: to a temporary name in the target's

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace patchling;
 
 TEST(Patchling, ParsesTheCommandLine)
@@ -65,5 +68,25 @@ TEST(Patchling, MasterWritableByOthersIsRefused)
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther
                                           | QFile::ExeOther | QFile::ReadOther);
     EXPECT_FALSE(isTrustedMaster(master));
+    // A sticky folder still lets others put files in it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    EXPECT_FALSE(isTrustedMaster(master));
     EXPECT_FALSE(isTrustedMaster(dir.path("missing")));
+}
+
+TEST(Patchling, MasterOfAnotherOwnerIsTrustedWhenOnlyTheOwnerWrites)
+{
+    // An administrator keeps the master copy; every clerk pulls it.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    lh::test::ScratchDir dir;
+    const QString master = dir.write("master", "x");
+    const QByteArray d = QFile::encodeName(dir.path()), m = QFile::encodeName(master);
+    ASSERT_EQ(::chmod(d.constData(), 0755), 0);
+    ASSERT_EQ(::chmod(m.constData(), 0644), 0);
+    ASSERT_EQ(::chown(d.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(m.constData(), 65534, 65534), 0);
+    QString why;
+    EXPECT_TRUE(isTrustedMaster(master, &why)) << why.toStdString();
+    ASSERT_EQ(::chown(d.constData(), 0, 0), 0); // the scratch folder is removed as usual
 }
