@@ -150,6 +150,10 @@ TEST(SchemaTest, SavedQueriesGiveTheColumnsCodeReads)
             EXPECT_GE(rs.fieldIndex(c), 0) << c.toStdString();
     }
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM TaxTypesTotal")).toInt(), 1);
+    // qAssessedValues carries every column of the bills
+    Recordset bills = db.openRecordset(QStringLiteral("qAssessedValues"));
+    for (const QString& c : parse(kColumns).value(QStringLiteral("AssessedValues")))
+        EXPECT_GE(bills.fieldIndex(c.section(QLatin1Char(' '), 0, -2)), 0) << c.toStdString();
 }
 
 TEST(SchemaTest, RulesOnColumnValuesHoldWithoutTheWriterSettingThem)
