@@ -14,27 +14,11 @@ namespace tv {
 
 namespace {
 
-// Invariant number text as the library writes it: no thousands separator,
-// up to 15 significant digits, no leading zero before the point.
+// Invariant number text as the library writes it: the runtime's number
+// text without a leading zero before the point (0.5 -> ".5").
 QString numberItem(double d)
 {
-    QString s;
-    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-        s = QString::number(qint64(d));
-    } else {
-        s = QString::number(d, 'g', 15);
-        if (s.contains(QLatin1Char('e'))) {
-            if (std::fabs(d) < 1e15 && std::fabs(d) >= 1e-4) {
-                s = QString::number(d, 'f', 10);
-                while (s.endsWith(QLatin1Char('0')))
-                    s.chop(1);
-                if (s.endsWith(QLatin1Char('.')))
-                    s.chop(1);
-            } else {
-                s.replace(QLatin1Char('e'), QLatin1Char('E'));
-            }
-        }
-    }
+    QString s = lh::NumberText(d);
     if (s.startsWith(QLatin1String("0.")))
         s = s.mid(1);
     else if (s.startsWith(QLatin1String("-0.")))

@@ -4,6 +4,7 @@
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
+#include "platform/runtime/convert.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
@@ -20,60 +21,6 @@ lh::db::Connection& programDb()
     return db;
 }
 
-// The leading number of a text (blanks skipped), as the runtime's Val reads it.
-double leadingNumber(const QString& text)
-{
-    QString t;
-    for (QChar c : text)
-        if (!c.isSpace())
-            t += c;
-    int i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
-        ++i;
-    while (i < t.size() && t.at(i).isDigit())
-        ++i;
-    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
-        ++i;
-        while (i < t.size() && t.at(i).isDigit())
-            ++i;
-    }
-    if (i < t.size() && (t.at(i) == QLatin1Char('E') || t.at(i) == QLatin1Char('e'))) {
-        int j = i + 1;
-        if (j < t.size() && (t.at(j) == QLatin1Char('-') || t.at(j) == QLatin1Char('+')))
-            ++j;
-        if (j < t.size() && t.at(j).isDigit()) {
-            while (j < t.size() && t.at(j).isDigit())
-                ++j;
-            i = j;
-        }
-    }
-    bool ok = false;
-    const double d = t.left(i).toDouble(&ok);
-    return ok ? d : 0.0;
-}
-
-// A number as the runtime writes it: up to 15 significant digits, no
-// thousands separator, no trailing zeros ("12.5", "0.5", "1234").
-QString numberText(double d)
-{
-    if (d == 0)
-        return QStringLiteral("0");
-    QString s = QString::number(d, 'g', 15);
-    if (s.contains(QLatin1Char('e'))) {
-        // large or small values: plain digits where they fit
-        if (std::fabs(d) < 1e15 && std::fabs(d) >= 1e-4)
-            s = QString::number(d, 'f', 10);
-        if (s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'))) {
-            while (s.endsWith(QLatin1Char('0')))
-                s.chop(1);
-            if (s.endsWith(QLatin1Char('.')))
-                s.chop(1);
-        }
-        s.replace(QLatin1Char('e'), QLatin1Char('E'));
-    }
-    return s;
-}
-
 QString valueText(const QVariant& v)
 {
     if (!v.isValid() || lh::IsNull(v))
@@ -85,7 +32,7 @@ QString valueText(const QVariant& v)
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (v.typeId() == QMetaType::Double)
-        return numberText(v.toDouble());
+        return lh::NumberText(v.toDouble());
     return v.toString();
 }
 
@@ -107,7 +54,7 @@ QString itemText(const QVariant& v, lh::db::FieldType type)
             return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
         [[fallthrough]];
     default:
-        return numberText(leadingNumber(valueText(v))).trimmed();
+        return lh::NumberText(lh::Val(valueText(v))).trimmed();
     }
 }
 
