@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
@@ -207,6 +209,24 @@ TEST_F(StartupTest, WholeStartOverAScratchDatabase)
     EXPECT_EQ(tv::statusPanel(menu.statusBar(), 4)->toolTip(), "Run Path=" + programDir.path());
     EXPECT_TRUE(tv::IsCloseButtonDisabled(&menu));
     EXPECT_FALSE(Splash().isVisible());
+}
+
+TEST_F(StartupTest, NothingStoredUsesTheDataFolderAndWarnsOfAMissingSiteConfig)
+{
+    // No DataBaseLocation and no SiteConfig.xml: the database in the
+    // program folder's "Data" subfolder is opened, and panel 1 keeps a warning.
+    lh::test::ScratchDatabase sdb;
+    sdb.close();
+    QDir().mkpath(programDir.path("Data"));
+    ASSERT_TRUE(QFile::copy(sdb.path(), programDir.path("Data/Levyhall.mdb")));
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(QFileInfo(DatabasePath()).canonicalFilePath(), QFileInfo(programDir.path("Data/Levyhall.mdb")).canonicalFilePath());
+    const QString warning = tv::statusPanelText(menu.statusBar(), 1);
+    EXPECT_TRUE(warning.contains("SiteConfig.xml")) << warning.toStdString();
+    EXPECT_EQ(SiteConfig().Districts()->Count(), 0);
 }
 
 TEST_F(StartupTest, ReadOnlyDatabaseSaysSoAndEnds)
