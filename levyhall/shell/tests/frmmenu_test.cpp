@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 namespace {
 
@@ -249,6 +250,19 @@ TEST_F(MainWindow, ListsDropDownRunsTheLookupScreens)
     shown.clear();
     menu.command("tbLists")->trigger();
     EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(MainWindow, AFailingScreenIsReportedNotThrownOutOfTheCommand)
+{
+    Screens::Register("frmDashBoard", []() -> QWidget* { throw std::runtime_error("dashboard broke"); });
+    exec("Insert Into Parcels (ParID) Values ('01-001')");
+    menu.Update();
+    menu.command("mnuDashBoard")->trigger();
+    menu.command("tbDashboard")->trigger();
+    Screens::Unregister("frmDashBoard");
+    ASSERT_EQ(prompts.messages().size(), 2);
+    for (const QString& m : prompts.messages())
+        EXPECT_TRUE(m.contains("dashboard broke")) << m.toStdString();
 }
 
 TEST_F(MainWindow, ExitAndClosingTheWindowEndTheProgram)
