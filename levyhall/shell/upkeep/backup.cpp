@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 
 namespace upkeep {
@@ -134,7 +135,10 @@ QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QS
         archive = upkeep::backupArchivePath(folder, baseName, now);
         upkeep::writeDatabaseArchive(db, archive);
         QCoreApplication::processEvents();
-        const int days = upkeep::wholeNumber(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7);
+        // At least one day, as the preferences dialog keeps it: a zero or
+        // negative age stored by an older program would prune the archive
+        // just written.
+        const int days = std::max(1, upkeep::wholeNumber(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7));
         if (messages.splash)
             messages.splash(QStringLiteral("Deleting Old Backup Copies"));
         upkeep::pruneBackups(folder, days, now);

@@ -171,6 +171,20 @@ TEST_F(Backup, PrunesEveryBackupZipOlderThanTheKeptDays)
                                        QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP"), QStringLiteral("notes.txt")}));
 }
 
+TEST_F(Backup, AZeroOrNegativeAgeNeverPrunesTheArchiveJustWritten)
+{
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    for (int days : {0, -3}) {
+        SetPreference(QStringLiteral("KeepBackupCopiesForDays"), days, db);
+        SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+        // the archive's file gets the real time: the clock stands there too
+        clock.set(QDateTime::currentDateTime());
+        const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path());
+        ASSERT_FALSE(archive.isEmpty()) << days;
+        EXPECT_TRUE(QFileInfo::exists(archive)) << days;
+    }
+}
+
 TEST_F(Backup, ArchiveHoldsAConsistentCopyWhileAnotherConnectionWrites)
 {
     // Another program writes pairs of rows, one pair per transaction, as
