@@ -6,6 +6,7 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/siteconfig.h"
 #include "levyhall/shell/startup.h"
+#include "platform/db/sessions.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -227,6 +228,28 @@ TEST_F(StartupTest, NothingStoredUsesTheDataFolderAndWarnsOfAMissingSiteConfig)
     const QString warning = tv::statusPanelText(menu.statusBar(), 1);
     EXPECT_TRUE(warning.contains("SiteConfig.xml")) << warning.toStdString();
     EXPECT_EQ(SiteConfig().Districts()->Count(), 0);
+}
+
+TEST_F(StartupTest, DatabaseHeldExclusivelyElsewhereEndsWithTheMachineList)
+{
+    lh::test::ScratchDatabase sdb;
+    sdb.close();
+    lh::db::OpenOptions exclusive;
+    exclusive.mode = lh::db::OpenMode::Exclusive;
+    lh::db::Connection holder = lh::db::Connection::open(sdb.path(), exclusive);
+    setDatabaseLocation(sdb.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(s.Load(menu), Startup::End);
+    EXPECT_FALSE(ProgramDatabase().isOpen());
+    const auto* box = prompts.lastMessage();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title, "Can't Open Database");
+    EXPECT_TRUE(box->text.startsWith("A user has '" + sdb.path() + "' Open in exclusive mode.\r"
+                                     "This is not allowed, therfore the program can not be loaded!\r"))
+        << box->text.toStdString();
+    EXPECT_TRUE(box->text.contains(lh::db::machineName())) << box->text.toStdString();
+    EXPECT_EQ(box->style & 0x70, lh::vbCritical);
 }
 
 TEST_F(StartupTest, ReadOnlyDatabaseSaysSoAndEnds)
