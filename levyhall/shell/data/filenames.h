@@ -20,8 +20,8 @@ inline const QString ReportCatalogue = QStringLiteral("ReportsDef.txt");
 inline const QString ReportCatalogueOld = QStringLiteral("ReportsDEFOld.txt");
 // Site configuration in the program folder.
 inline const QString SiteConfig = QStringLiteral("SiteConfig.xml");
-// The update helper program beside the master copy.
-inline const QString UpdateHelper = QStringLiteral("Patchling");
+// The update helper program, in the program folder.
+inline const QString UpdateHelper = QStringLiteral("patchling");
 // Report files, in ReportFolder under the program folder.
 inline const QString ReportFolder = QStringLiteral("Reports/Internal");
 inline const QString BankDepositReport = QStringLiteral("BankDeposit.rpt");
