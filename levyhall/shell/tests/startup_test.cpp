@@ -281,4 +281,31 @@ TEST_F(StartupTest, AbortInTheErrorBoxEndsWithoutAMainWindow)
     EXPECT_TRUE(prompts.messages().last().contains("could not be opened")) << prompts.messages().join(" / ").toStdString();
 }
 
+TEST_F(StartupTest, RetryRunsTheFailingStepAgainAndIgnoreGoesOn)
+{
+    const QString bogus = programDir.write("Levyhall.db", QByteArray(4096, 'x'));
+    setDatabaseLocation(bogus);
+    QStringList answers = {"retry", "ignore"};
+    prompts.onMessage = [&](const lh::MessageRequest& r) {
+        if (!r.title.startsWith("Error:"))
+            return 0;
+        const QString a = answers.isEmpty() ? "ignore" : answers.takeFirst();
+        return int(a == "retry" ? lh::vbRetry : lh::vbIgnore);
+    };
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(s.Load(menu), Startup::End);
+    QStringList errors;
+    for (const auto& a : prompts.asked)
+        if (a.title.startsWith("Error:"))
+            errors << a.text;
+    // Retry shows the same failure again; Ignore goes on to the later steps,
+    // and without an open database start-up still ends.
+    ASSERT_GE(errors.size(), 2);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(prompts.asked.last().style & 0x70, lh::vbCritical);
+    EXPECT_TRUE(prompts.messages().last().contains("could not be opened"));
+    EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 4), "DB=" + bogus); // a later step ran
+}
+
 } // namespace
