@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -173,6 +175,27 @@ TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
     EXPECT_EQ(prompts.messages(), (QStringList{question, question}));
     EXPECT_EQ(prompts.asked.first().style, lh::vbOKCancel | lh::vbCritical);
     EXPECT_FALSE(ProgramDatabase().isOpen());
+}
+
+TEST_F(StartupTest, LocationChosenInTheDialogIsOpenedAtOnce)
+{
+    lh::test::ScratchDatabase sdb;
+    sdb.close();
+    setDatabaseLocation(programDir.path("gone.db"));
+    prompts.answer(lh::vbOK);                            // "Database could not be found!"
+    prompts.answerFile(sdb.path()).answerFile(QStringList{programDir.path()}); // both browses
+    onNextModal([](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>("btnBrowse"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>("btnBrowseRunPath"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    EXPECT_EQ(DatabasePath(), sdb.path());
+    EXPECT_TRUE(ProgramDatabase().isOpen());
+    EXPECT_EQ(RunPath(), programDir.path()); // the run path stored with it
+    EXPECT_TRUE(prompts.messages().last().startsWith("Once the database location has been changed"));
 }
 
 TEST_F(StartupTest, WholeStartOverAScratchDatabase)
