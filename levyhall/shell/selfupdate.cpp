@@ -1,6 +1,7 @@
 #include "levyhall/shell/selfupdate.h"
 
 #include "levyhall/patchling/update.h"
+#include "levyhall/shell/data/filenames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ SelfUpdatePlan PlanSelfUpdate(const QString& dbLocation, const QString& programP
         return plan;
     const QString masterFolder = QFileInfo(dbLocation).absolutePath();
     plan.masterPath = QDir(masterFolder).filePath(QFileInfo(programPath).fileName());
-    plan.helperPath = QDir(programFolder).filePath(QStringLiteral("patchling"));
+    plan.helperPath = QDir(programFolder).filePath(lh::files::UpdateHelper);
     if (samePath(plan.masterPath, programPath))
         return plan;
     if (!QFileInfo(masterFolder).isDir() || !QFileInfo(plan.masterPath).isFile())
