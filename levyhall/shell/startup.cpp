@@ -218,7 +218,7 @@ Startup::Outcome Startup::Load(frmMenu& window)
                 finder->setProperty("ShowExcel", true);
         },
         [&] { UpgradeDatabase(ProgramDatabase()); },
-        [&] { BackupDatabase(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {splashMessage, panel1}); },
+        [&] { BackupDatabase(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {splashMessage, panel1}, RunPath()); },
         [&] { ImportNewReportCatalogue(RunPath(), programFolder, ProgramDatabase()); },
         [&] {
             panel1(QStringLiteral("Purging Old User Logs..."));

@@ -110,7 +110,7 @@ QString ExpandAppPath(const QString& path, const QString& programFolder)
 }
 
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                       const BackupMessages& messages)
+                       const BackupMessages& messages, const QString& runPath)
 {
     const QDateTime now = lh::appClock().now();
     const QDateTime last = upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db))
@@ -120,8 +120,9 @@ QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QS
         return QString();
 
     QString archive;
-    // The run path, the original default of the backup folder, is empty.
-    const QString backupPath = GetPreference(QStringLiteral("BackupPath"), QString(), db).toString().trimmed();
+    // Without a backup folder of its own the database is backed up into the
+    // run path (the setting RunPathLocation); with neither, nothing is done.
+    const QString backupPath = GetPreference(QStringLiteral("BackupPath"), runPath, db).toString().trimmed();
     if (!backupPath.isEmpty()) {
         if (messages.splash)
             messages.splash(QStringLiteral("Making Backup of Database"));

@@ -20,7 +20,7 @@
 //   CompactDatabase(dbPath, statusPanel1);       // a held database only leaves a note
 //   auto db = lh::db::Connection::open(dbPath);
 //   UpgradeDatabase(db);
-//   BackupDatabase("Levyhall", db, programFolder, {splashMessage, statusPanel1});
+//   BackupDatabase("Levyhall", db, programFolder, {splashMessage, statusPanel1}, runPath);
 //   ImportNewReportCatalogue(runPath, programFolder, db);
 //
 // Errors: every function raises lh::Error for what it does not handle itself
@@ -104,10 +104,11 @@ struct BackupMessages {
 // when more than `Backuphours` hour boundaries lie between `LastBackup` and
 // now, and deletes "*BACKUP.ZIP" files of the folder older than
 // `KeepBackupCopiesForDays` days. The archive holds a consistent snapshot of
-// the database. Returns the archive's path, or an empty text when none was
-// written.
+// the database. The backup folder is the preference `BackupPath`; when it is
+// not set, the run path. Returns the archive's path, or an empty text when
+// none was written.
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                       const BackupMessages& messages = {});
+                       const BackupMessages& messages = {}, const QString& runPath = QString());
 
 // The path with every "{APPPATH}" (any letter case) replaced by the program
 // folder; the rest is kept as typed.

@@ -124,6 +124,15 @@ TEST_F(Backup, IntervalCountsHourBoundariesEitherWay)
     }
 }
 
+TEST_F(Backup, WithoutABackupFolderTheRunPathIsUsed)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("Run"));
+    const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages,
+                                           dir.path() + QStringLiteral("/Run"));
+    EXPECT_EQ(archive, dir.path() + QStringLiteral("/Run/Levyhall 03-05-26 4 PM Backup.ZIP"));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+}
+
 TEST_F(Backup, MissingFolderLeavesANoteAndTriesAgainNextTime)
 {
     SetPreference(QStringLiteral("BackupPath"), QStringLiteral("{APPPATH}/NoSuchFolder"), db);
