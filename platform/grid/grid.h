@@ -1,0 +1,236 @@
+#pragma once
+// The data-bound grid: a table over a bound data source (lh::db::DataSource)
+// whose columns are built at run time, each bound to one field of the
+// recordset, with a filter bar (one entry per column) above the rows.
+//
+//   lh::Grid grid(this);
+//   grid.setDataSource(&data1);                // rows follow the data source
+//   lh::GridColumn* c = grid.addColumn("Owner", "Owner Name");
+//   c->setWidth(120); c->setAlignment(Qt::AlignRight); c->setBold(true);
+//   grid.setFilterBar(true);
+//   connect(&grid, &lh::Grid::filterChange, ...);   // a clerk typed in the bar
+//
+// Columns keep their set-up (caption, field, width, styles, filter text)
+// while the data source is refreshed or re-queried: the rows change, the
+// columns stay. A column bound to a field the recordset does not have shows
+// empty cells.
+//
+// Editing (AllowUpdate / AllowAddNew / AllowDelete, all off by default) goes
+// line by line: a changed line is written through the data source's
+// recordset when the clerk leaves it (Enter, another row) or on
+// commitLine(); beforeUpdate may cancel it. With AllowAddNew an empty new
+// line follows the last row.
+//
+// Printing: printInfo() holds the page header and footer, margins and
+// preview options; printPreview() opens the preview of all rows,
+// print(QPrinter*) prints them (tests print to a PDF file).
+
+#include "platform/db/datasource.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class QPrinter;
+class QKeyEvent;
+class QTableView;
+class QHeaderView;
+
+namespace lh {
+
+class Grid;
+
+// One run-time column of a grid. Owned by the grid; pointers stay valid until
+// the column is removed (removeColumn, clearColumns).
+class GridColumn {
+public:
+    QString caption() const { return caption_; }
+    void setCaption(const QString& caption);
+    // The recordset field the column shows (compared without regard to case).
+    QString dataField() const { return dataField_; }
+    void setDataField(const QString& field);
+    // Width in pixels.
+    int width() const { return width_; }
+    void setWidth(int pixels);
+    Qt::Alignment alignment() const { return alignment_; }
+    void setAlignment(Qt::Alignment a);
+    bool bold() const { return bold_; }
+    void setBold(bool on);
+    bool italic() const { return italic_; }
+    void setItalic(bool on);
+    bool underline() const { return underline_; }
+    void setUnderline(bool on);
+    bool visible() const { return visible_; }
+    void setVisible(bool on);
+    // Values shown as check boxes (true when the value is non-zero / True).
+    bool checkBox() const { return checkBox_; }
+    void setCheckBox(bool on);
+    // Cells merged down: a value equal to the one above is not repeated.
+    bool merge() const { return merge_; }
+    void setMerge(bool on);
+    // Back colour of the cells; an invalid colour is the grid's default.
+    QColor backColor() const { return backColor_; }
+    void setBackColor(const QColor& c);
+    // The column's filter-bar entry. Setting it from code raises no
+    // filterChange (the caller re-queries itself).
+    QString filterText() const { return filterText_; }
+    void setFilterText(const QString& text);
+    // Hold: shown in the fixed left pane (does not scroll sideways).
+    bool hold() const { return hold_; }
+    void setHold(bool on);
+    // Position in the grid's columns.
+    int index() const;
+
+private:
+    friend class Grid;
+    explicit GridColumn(Grid* g) : grid_(g) {}
+    Grid* grid_;
+    QString caption_;
+    QString dataField_;
+    int width_ = 100;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    bool bold_ = false, italic_ = false, underline_ = false;
+    bool visible_ = true, checkBox_ = false, merge_ = false, hold_ = false;
+    QColor backColor_;
+    QString filterText_;
+};
+
+// Page set-up of the grid's printout (the grid's default print settings).
+struct GridPrintInfo {
+    QString pageHeader;
+    QString pageFooter;
+    bool previewMaximize = false;
+    int previewInitZoom = 100;          // percent
+    bool repeatColumnHeaders = true;
+    int marginLeft = 360, marginTop = 360, marginRight = 360, marginBottom = 360; // twips
+    bool variableRowHeight = false;     // wrap long cell text onto more lines
+    bool previewAllowFileOps = true;
+    bool landscape = false;
+};
+
+class Grid : public QWidget {
+    Q_OBJECT
+public:
+    explicit Grid(QWidget* parent = nullptr);
+    ~Grid() override;
+
+    // ---- data -------------------------------------------------------------
+    void setDataSource(lh::db::DataSource* source);
+    lh::db::DataSource* dataSource() const;
+    // Rows shown (without the new line).
+    int rowCount() const;
+    // The value of column col (grid position) in row; Empty outside.
+    QVariant cellValue(int row, int col) const;
+    // The text a cell shows.
+    QString cellText(int row, int col) const;
+    // Bookmark of a row (Empty outside the rows).
+    QVariant rowBookmark(int row) const;
+
+    // ---- columns ----------------------------------------------------------
+    int columnCount() const;
+    GridColumn* column(int index) const;
+    // The first column bound to a field; nullptr when none.
+    GridColumn* columnByField(const QString& field) const;
+    GridColumn* addColumn(const QString& dataField = QString(), const QString& caption = QString());
+    GridColumn* insertColumn(int index, const QString& dataField = QString(), const QString& caption = QString());
+    void removeColumn(int index);
+    void clearColumns();
+    // One column per recordset field, captioned with the field names.
+    void bindAllFields();
+    // Widens each visible column to its widest caption or cell text.
+    void autoFitColumns();
+
+    // ---- look and options -------------------------------------------------
+    void setFilterBar(bool on);
+    bool filterBar() const;
+    void setColumnHeaders(bool on);
+    void setRecordSelectors(bool on);
+    void setAllowUpdate(bool on);
+    bool allowUpdate() const;
+    void setAllowAddNew(bool on);
+    bool allowAddNew() const;
+    void setAllowDelete(bool on);
+    bool allowDelete() const;
+    // Multi-row selection with Ctrl/Shift (on by default).
+    void setMultiSelect(bool on);
+    // The longest text the editor takes in a column (0 = no limit).
+    void setDataWidth(int col, int chars);
+
+    // ---- position ---------------------------------------------------------
+    // Current column (-1 when none) and row (-1 when none; rowCount() is the
+    // new line).
+    int col() const;
+    void setCol(int col);
+    int row() const;
+    void setRow(int row);
+    // The current row's bookmark; Empty when there is no current row.
+    QVariant bookmark() const;
+    // Rows the clerk selected, in the order they were selected.
+    QList<int> selectedRows() const;
+    QVariantList selectedBookmarks() const;
+    void clearSelection();
+    // Puts the focus into the filter-bar entry of a column.
+    void editFilterCell(int col);
+    // Starts editing the current cell (AllowUpdate).
+    void editCurrentCell();
+
+    // ---- editing ----------------------------------------------------------
+    bool lineChanged() const;
+    bool addingNewLine() const;
+    // Writes the changed line; false when cancelled or failed.
+    bool commitLine();
+    // Drops the edits of the current line.
+    void cancelLine();
+    // Deletes the current row after beforeDelete (AllowDelete).
+    bool deleteCurrentRow();
+
+    // ---- printing ---------------------------------------------------------
+    GridPrintInfo& printInfo();
+    const GridPrintInfo& printInfo() const;
+    // Prints every row (visible columns) on the printer.
+    void print(QPrinter* printer);
+    // Opens the print preview over all rows (modal).
+    void printPreview();
+
+    // The table widget itself (for focus and tests).
+    QTableView* view() const;
+    // The filter-bar entry of a column (for tests); nullptr without a bar.
+    QWidget* filterEditor(int col) const;
+
+signals:
+    // A filter-bar entry was changed by the clerk.
+    void filterChange();
+    void headClick(int col);
+    void dblClick();
+    // A key in the grid or its filter bar; set *handled to swallow it.
+    void keyDown(QKeyEvent* event, bool* handled);
+    void rowColChange(int lastRow, int lastCol);
+    void selChange();
+    // Editing notifications; *cancel = true stops the action.
+    void beforeInsert(bool* cancel);
+    void beforeColEdit(int col, bool* cancel);
+    void beforeUpdate(bool* cancel);
+    void afterUpdate();
+    void beforeDelete(bool* cancel);
+    void afterDelete();
+    // A write failed: dataError is the data layer's error number;
+    // *showMessage (default true) lets the grid show it.
+    void error(int dataError, const QString& description, bool* showMessage);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    friend class GridColumn;
+    void columnChanged(GridColumn* c, bool layout);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace lh
