@@ -2,7 +2,7 @@
 // How the sheet talks to the five field editors (combo, slider, file,
 // folder, memo): creation and the shared surface, in one place.
 
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 #include <QFont>
 #include <QString>

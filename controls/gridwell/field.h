@@ -6,7 +6,7 @@
 // Fields::Add.
 
 #include "controls/gridwell/dropdownvalues.h"
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 #include <QFont>
 #include <QObject>

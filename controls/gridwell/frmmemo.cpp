@@ -1,7 +1,7 @@
 #include "controls/gridwell/frmmemo.h"
 
 #include "controls/gridwell/gridwelllib.h"
-#include "controls/gridwell/twips.h"
+#include "platform/ui/twips.h"
 #include "platform/runtime/error.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"

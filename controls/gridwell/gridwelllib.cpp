@@ -56,7 +56,7 @@ void reportError(const QString& where)
 
 } // namespace gw
 
-#include "controls/gridwell/twips.h"
+#include "platform/ui/twips.h"
 #include "platform/runtime/convert.h"
 
 #include <QTimeZone>
@@ -168,7 +168,7 @@ bool toDate(const QVariant& v, QDateTime* out)
 
 } // namespace gw
 
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 namespace gw {
 

@@ -4,7 +4,7 @@
 #include "controls/gridwell/editorsbridge.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "controls/gridwell/kosimplecheck.h"
-#include "controls/gridwell/twips.h"
+#include "platform/ui/twips.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"

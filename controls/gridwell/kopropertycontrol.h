@@ -9,7 +9,7 @@
 // by whole rows when they do not fit.
 
 #include "controls/gridwell/fields.h"
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "controls/gridwell/editors/kofieldeditor.h"
 #include "controls/gridwell/gridwelllib.h"
-#include "controls/gridwell/twips.h"
+#include "platform/ui/twips.h"
 #include "platform/runtime/error.h"
 
 #include <QApplication>

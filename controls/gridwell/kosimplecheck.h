@@ -4,7 +4,7 @@
 // to the previous or next row, and the editor reports when it takes the
 // focus. Value: 0 cleared, 1 ticked, 2 greyed.
 
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "controls/gridwell/editors/kofieldeditor.h"
 
 #include "controls/gridwell/editors/editorsupport.h"
-#include "controls/gridwell/twips.h"
+#include "platform/ui/twips.h"
 #include "platform/runtime/error.h"
 
 #include <QApplication>

@@ -10,16 +10,16 @@
 // follow it), and its Font belongs to the inner control, not the surface.
 // Call them through koFieldEditor (or the editor class), not through QWidget.
 //
-// Positions and sizes are in twips (15 to a pixel, controls/gridwell/twips.h).
+// Positions and sizes are in twips (15 to a pixel, platform/ui/twips.h).
 // Colours are 32-bit values 0x00BBGGRR or 0x80000000 + n for system colour n
-// (controls/gridwell/olecolor.h).
+// (platform/ui/olecolor.h).
 //
 // Every member catches its own failures and reports them through the
 // library's error report under a location text such as
 // "Property 'Value' of User Control 'koSliderValue'"; nothing is thrown to
 // the caller.
 
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 #include <QFont>
 #include <QPointer>

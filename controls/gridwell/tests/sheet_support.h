@@ -3,7 +3,7 @@
 // and a look at the error reports and message boxes it raised.
 
 #include "controls/gridwell/kopropertycontrol.h"
-#include "controls/gridwell/twips.h"
+#include "platform/ui/twips.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Lengths inside the control library are kept in twips, as the sheet's
+// Lengths of the controls and the record navigator are kept in twips, as their
 // geometry is defined; widgets are placed in pixels. This is the one place
 // that converts: 15 twips to a pixel (1440 twips an inch at 96 dpi).
 

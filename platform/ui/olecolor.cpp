@@ -1,4 +1,4 @@
-#include "controls/gridwell/olecolor.h"
+#include "platform/ui/olecolor.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,5 +1,5 @@
 #pragma once
-// Colours as the control library keeps them: 32-bit values 0x00BBGGRR, or,
+// Colours as the controls keep them: 32-bit values 0x00BBGGRR, or,
 // with the top bit set, 0x80000000 + n naming the desktop's system colour n
 // (5 window background, 8 window text, 13 highlight, 15 button face, ...),
 // which maps onto the application palette.
