@@ -1,0 +1,164 @@
+#include "platform/grid/grid.h"
+
+#include "testsupport/scratch.h"
+
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lh;
+
+namespace {
+
+struct GridFixture : ::testing::Test {
+    db::Connection conn = db::Connection::openMemory();
+    db::DataSource src;
+    Grid grid;
+
+    void SetUp() override
+    {
+        conn.executeScript(
+            "Create Table Owners (ID INTEGER PRIMARY KEY, Name VARCHAR(50) COLLATE NOCASE, Town VARCHAR(20) COLLATE NOCASE, Paid INTEGER);"
+            "Insert Into Owners Values (1, 'Abbot', 'Elm', 1);"
+            "Insert Into Owners Values (2, 'Baker', 'Elm', 0);"
+            "Insert Into Owners Values (3, 'Carter', 'Oak', 1);");
+        src.setConnection(conn);
+        src.setRecordSource("Select ID, Name, Town, Paid From Owners Order By ID");
+        src.refresh();
+        grid.setDataSource(&src);
+        grid.resize(500, 300);
+    }
+};
+
+} // namespace
+
+TEST_F(GridFixture, ColumnsShowTheirFieldsAndKeepTheirSetUpOverARequery)
+{
+    grid.addColumn("Name", "Owner");
+    GridColumn* town = grid.addColumn("TOWN", "Town");   // field names without regard to case
+    GridColumn* paid = grid.addColumn("Paid", "Paid");
+    grid.addColumn("NoSuchField", "X");
+    paid->setCheckBox(true);
+    town->setMerge(true);
+    ASSERT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(grid.cellText(1, 0), "Baker");
+    EXPECT_EQ(grid.cellText(0, 3), "");
+    QAbstractItemModel* m = grid.view()->model();
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Owner");
+    // Merged: "Elm" in row 1 repeats row 0 and is not shown again; "Oak" is.
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "Elm");
+    EXPECT_EQ(m->data(m->index(1, 1)).toString(), "");
+    EXPECT_EQ(m->data(m->index(2, 1)).toString(), "Oak");
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    town->setFilterText("E");
+    src.setRecordSource("Select ID, Name, Town, Paid From Owners Where Town = 'Oak'");
+    src.refresh();
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.columnCount(), 4);
+    EXPECT_EQ(grid.column(1)->filterText(), "E");
+    EXPECT_TRUE(grid.column(2)->checkBox());
+    EXPECT_EQ(grid.cellText(0, 0), "Carter");
+}
+
+TEST_F(GridFixture, OnlyTheClerksTypingInTheFilterBarRaisesFilterChange)
+{
+    grid.setFilterBar(true);
+    grid.addColumn("Name", "Owner");
+    grid.addColumn("Town", "Town");
+    grid.show();
+    QSignalSpy spy(&grid, &Grid::filterChange);
+    grid.column(1)->setFilterText("from code");
+    EXPECT_EQ(spy.count(), 0);
+    auto* e = qobject_cast<QLineEdit*>(grid.filterEditor(1));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->text(), "from code");
+    e->clear();
+    spy.clear();
+    QTest::keyClicks(e, "Oa");
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(grid.column(1)->filterText(), "Oa");
+
+    // Keys in the bar reach keyDown; a handled one goes no further.
+    QObject::connect(&grid, &Grid::keyDown, [](QKeyEvent* k, bool* handled) { *handled = k->key() == Qt::Key_Z; });
+    QTest::keyClick(e, Qt::Key_Z);
+    EXPECT_EQ(e->text(), "Oa");
+}
+
+TEST_F(GridFixture, SelectedRowsComeBackInTheOrderTheyWereChosen)
+{
+    grid.addColumn("Name", "Owner");
+    grid.show();
+    QItemSelectionModel* sel = grid.view()->selectionModel();
+    QAbstractItemModel* m = grid.view()->model();
+    sel->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(m->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid.selectedRows(), (QList<int>{2, 0}));
+    EXPECT_EQ(grid.selectedBookmarks().size(), 2);
+    EXPECT_EQ(grid.row(), -1);
+    EXPECT_FALSE(grid.bookmark().isValid());
+    grid.setRow(1);
+    EXPECT_EQ(grid.row(), 1);
+    EXPECT_EQ(grid.bookmark(), src.recordset().bookmarkAt(1));
+}
+
+TEST_F(GridFixture, NewLineIsWrittenOnCommitAndACancelledSaveWritesNothing)
+{
+    grid.addColumn("ID", "ID");
+    grid.addColumn("Name", "Owner");
+    grid.setAllowAddNew(true);
+    grid.setAllowUpdate(true);
+    QAbstractItemModel* m = grid.view()->model();
+    ASSERT_EQ(m->rowCount(), 4);   // three rows and the new line
+
+    bool refuse = true;
+    int inserts = 0;
+    QObject::connect(&grid, &Grid::beforeInsert, [&](bool*) { ++inserts; });
+    QObject::connect(&grid, &Grid::beforeUpdate, [&](bool* cancel) { *cancel = refuse; });
+    ASSERT_TRUE(m->setData(m->index(3, 1), "Dunn"));
+    EXPECT_TRUE(grid.addingNewLine());
+    EXPECT_FALSE(grid.commitLine());
+    EXPECT_EQ(conn.openRecordset("Select * From Owners").recordCount(), 3);
+
+    refuse = false;
+    EXPECT_TRUE(grid.commitLine());
+    EXPECT_EQ(inserts, 1);
+    EXPECT_FALSE(grid.lineChanged());
+    EXPECT_EQ(conn.openRecordset("Select * From Owners Where Name='Dunn'").recordCount(), 1);
+    EXPECT_EQ(grid.rowCount(), 4);
+
+    // A change to an existing line goes through the same save.
+    ASSERT_TRUE(m->setData(m->index(0, 1), "Abbott"));
+    EXPECT_TRUE(grid.commitLine());
+    EXPECT_EQ(conn.openRecordset("Select * From Owners Where Name='Abbott'").recordCount(), 1);
+}
+
+TEST_F(GridFixture, PrintsHeaderFooterCaptionsAndVisibleColumnsOnly)
+{
+    grid.addColumn("Name", "Owner Name");
+    grid.addColumn("Town", "Township")->setVisible(false);
+    grid.addColumn("ID", "Number")->setAlignment(Qt::AlignRight);
+    grid.printInfo().pageHeader = "Owners List";
+    grid.printInfo().pageFooter = "Printed: today";
+    lh::test::ScratchDir dir;
+    const QString pdf = dir.path("out.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    grid.print(&printer);
+
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* want : {"Owners List", "Printed: today", "Owner Name", "Number", "Abbot", "Carter"})
+        EXPECT_TRUE(text.contains(want)) << want << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Township"));
+    EXPECT_FALSE(text.contains("Oak"));
+}
