@@ -78,7 +78,11 @@ public:
     int sourceColumn(int col) const
     {
         GridColumn* c = grid_->column(col);
-        if (!src_ || !c || c->dataField().isEmpty())
+        if (!src_ || !c)
+            return -1;
+        if (c->fieldIndex() >= 0)
+            return c->fieldIndex() < src_->columnCount() ? c->fieldIndex() : -1;
+        if (c->dataField().isEmpty())
             return -1;
         return src_->columnOf(c->dataField());
     }
@@ -273,6 +277,7 @@ struct Grid::Impl {
 
 void GridColumn::setCaption(const QString& c) { caption_ = c; grid_->columnChanged(this, false); }
 void GridColumn::setDataField(const QString& f) { dataField_ = f; grid_->columnChanged(this, false); }
+void GridColumn::setFieldIndex(int i) { fieldIndex_ = i; grid_->columnChanged(this, false); }
 void GridColumn::setWidth(int px) { width_ = std::max(0, px); grid_->columnChanged(this, true); }
 void GridColumn::setAlignment(Qt::Alignment a) { alignment_ = a; grid_->columnChanged(this, false); }
 void GridColumn::setBold(bool on) { bold_ = on; grid_->columnChanged(this, false); }

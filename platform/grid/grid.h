@@ -54,6 +54,10 @@ public:
     // The recordset field the column shows (compared without regard to case).
     QString dataField() const { return dataField_; }
     void setDataField(const QString& field);
+    // Binds by field position instead (for queries whose fields share a
+    // name); -1 (the default) binds by dataField.
+    int fieldIndex() const { return fieldIndex_; }
+    void setFieldIndex(int index);
     // Width in pixels.
     int width() const { return width_; }
     void setWidth(int pixels);
@@ -92,6 +96,7 @@ private:
     Grid* grid_;
     QString caption_;
     QString dataField_;
+    int fieldIndex_ = -1;
     int width_ = 100;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool bold_ = false, italic_ = false, underline_ = false;
