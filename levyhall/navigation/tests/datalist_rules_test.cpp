@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 using lh::test::ScriptedPrompter;
 
 namespace {
