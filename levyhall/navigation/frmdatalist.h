@@ -74,7 +74,7 @@ public:
     void setRefTable1Field(const QString& v) { rules_.setup.RefTable1Field = v; }
     void setRefTable2Field(const QString& v) { rules_.setup.RefTable2Field = v; }
     void setRefTable3Field(const QString& v) { rules_.setup.RefTable3Field = v; }
-    void setRefTableCount(int v) { rules_.setup.RefTableCount = quint8(v); }
+    void setRefTableCount(int v) { rules_.setup.RefTableCount = quint8(qBound(0, v, 255)); }
     void setAllowDups(bool v) { rules_.setup.AllowDups = v; }
     void setAllowBlanks(bool v) { rules_.setup.AllowBlanks = v; }
     void setForceUppercase(bool v) { rules_.setup.ForceUppercase = v; }

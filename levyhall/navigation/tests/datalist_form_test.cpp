@@ -268,6 +268,21 @@ TEST_F(DataListFormTest, MarkerValueMustBeAPlainLiteral)
     EXPECT_THROW(f->applySetup(bad), lh::Error);
 }
 
+TEST_F(DataListFormTest, AListThatCannotBeReadIsReportedAndShowsEmpty)
+{
+    ScriptedPrompter p;
+    f->setTableName(QStringLiteral("NoSuchTable"));
+    showList();
+    ASSERT_EQ(p.messages().size(), 1);
+    EXPECT_EQ(p.lastMessage()->style, lh::vbOKOnly | lh::vbCritical);
+    EXPECT_EQ(grid()->rowCount(), 0);
+    EXPECT_EQ(countText(), QStringLiteral("0 Product Lines in List"));
+    // Searching and deleting with no list do nothing.
+    key(Qt::Key_F3);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(p.asked.size(), 1);
+}
+
 TEST_F(DataListFormTest, ProductLinesOpenFromTheMainWindowsSetUp)
 {
     QMainWindow menu;
