@@ -266,6 +266,9 @@ struct Grid::Impl {
     bool syncing = false;
     int lastRow = -1, lastCol = -1;
     QList<int> selectionOrder;
+    // The lone selected row counts as a selection only when the clerk
+    // picked it with the record selector; otherwise it is just the current row.
+    bool selectorPick = false;
     GridPrintInfo printInfo;
 
     void rebuildBar();
@@ -343,6 +346,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
         if (!(d->model->flags(idx) & Qt::ItemIsEditable))
             emit dblClick();
     });
+    connect(d->view->verticalHeader(), &QHeaderView::sectionPressed, this, [this] { d->selectorPick = true; });
     auto placeBar = [this] { d->placeBar(); };
     connect(d->view->horizontalHeader(), &QHeaderView::sectionResized, this, placeBar);
     connect(d->view->horizontalHeader(), &QHeaderView::sectionMoved, this, placeBar);
@@ -538,6 +542,7 @@ void Grid::setRow(int r)
     if (r < 0 || r >= d->model->rowCount())
         return;
     const int c = std::max(0, col());
+    d->selectorPick = false;
     d->view->setCurrentIndex(d->model->index(r, c));
 }
 QVariant Grid::bookmark() const { return rowBookmark(row()); }
@@ -546,6 +551,8 @@ QList<int> Grid::selectedRows() const
 {
     QList<int> out;
     const QModelIndexList sel = d->view->selectionModel() ? d->view->selectionModel()->selectedRows() : QModelIndexList();
+    if (sel.size() == 1 && sel.first().row() == row() && !d->selectorPick)
+        return out;
     for (int r : d->selectionOrder)
         for (const QModelIndex& i : sel)
             if (i.row() == r && !out.contains(r))
@@ -674,6 +681,8 @@ void Grid::columnChanged(GridColumn*, bool layout)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched == d->view->viewport())
+        d->selectorPick = false;
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         bool handled = false;
