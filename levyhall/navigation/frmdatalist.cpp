@@ -244,8 +244,10 @@ void frmDataList::beforeUpdate(bool* cancel)
             rememberedId_ = id;
         switch (check) {
         case DataListRules::SaveCheck::Save:
-            if (isNew)
+            if (isNew) {
                 adding_ = false;
+                rememberedId_ = 0; // the follow-up puts the grid on the next new line
+            }
             break;
         case DataListRules::SaveCheck::Declined:
             *cancel = true; // the line keeps what was typed
