@@ -1,0 +1,448 @@
+#pragma once
+// KON: the record navigator of the record screens. It covers its host
+// form's client area and drives the recordset of one data source of the host
+// (DataCtl): a toolbar of thirteen record actions (First, Prev, Next, Last,
+// Add, Save, Copy, Undo, Delete, Find, View, Print, Exit), the record
+// position with a scroll bar, a quick find, a caption banner painted by
+// cLogo and a status bar.
+//
+// The host takes part in each action through the signals below and answers
+// by setting Reply inside its handler (connect with a direct connection):
+// "NO" or "CANCEL" stops the action; after DeleteRecord, "FORCEDELETE",
+// "OK" or "YES" deletes without asking. Reply is kept in upper case.
+//
+//   kon->SetDataCtl(daoMain);
+//   kon->SetIDField("ID"); kon->SetTableName("TaxTypes"); kon->SetCaption("Tax Types");
+//   connect(kon, &KON::BeforeSave, this, [kon](const KonIdField&) { if (!valid()) kon->SetReply("NO"); });
+//   kon->OpenRecordset();
+//   kon->RecordSetReposition();
+//
+// Lengths are twips (15 to a pixel); colours are 32-bit colour values
+// (platform/ui/olecolor.h). The last record viewed is kept per user in the
+// setting LastViewedID, application the program's title (lh::defaultTitle()),
+// section the host form's objectName.
+//
+// Fields of the host bound to the data source (KonBoundFields) show the
+// current record; their changes are written by Save and dropped by the
+// moves, as the data control did with its bound controls.
+
+#include "levyhall/navigation/clogo.h"
+#include "platform/db/datasource.h"
+#include "platform/runtime/error.h"
+#include "platform/ui/olecolor.h"
+#include "platform/ui/propertybag.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QKeyEvent;
+class QGroupBox;
+class QLabel;
+class QScrollBar;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+// The identifier field of the current record, handed to the host's
+// handlers: its value is read when the host asks for it.
+class KonIdField {
+public:
+    KonIdField() = default;
+    KonIdField(lh::db::Recordset rs, QString name) : rs_(std::move(rs)), name_(std::move(name)) {}
+    QString Name() const { return name_; }
+    // The field's value in the current record; Empty when there is none.
+    QVariant Value() const;
+
+private:
+    lh::db::Recordset rs_;
+    QString name_;
+};
+
+// The host's fields bound to a data source: each widget shows one field of
+// the current record through its user property (a line edit's text, a check
+// box's state, ...). A child of the data source; KON finds it there.
+class KonBoundFields : public QObject {
+    Q_OBJECT
+public:
+    explicit KonBoundFields(lh::db::DataSource* source);
+    // The bound fields of a data source, created on first use.
+    static KonBoundFields* of(lh::db::DataSource* source);
+
+    void bind(QWidget* w, const QString& field);
+    // Shows the current record (or the new record's buffer) in every field,
+    // dropping what was typed (UpdateControls).
+    void UpdateControls();
+    // Writes the fields changed since they were last shown into the
+    // recordset's edit buffer; starts an edit when none is pending.
+    void WriteChanges(lh::db::Recordset& rs);
+    bool DataChanged() const;
+
+private:
+    struct Binding {
+        QPointer<QWidget> widget;
+        QString field;
+        QVariant shown;
+    };
+    lh::db::DataSource* source_;
+    QList<Binding> bindings_;
+    lh::db::EditMode lastMode_ = lh::db::EditMode::None;
+};
+
+class KON : public QWidget {
+    Q_OBJECT
+    // Set by name by the utility object's ShowHint/HideHint.
+    Q_PROPERTY(QString StatusMessage READ statusMessageForMeta WRITE SetStatusMessage)
+public:
+    // Property errors of the toolkit.
+    enum : long { ErrOverflow = 6, ErrSetAtRunTime = 382, ErrSetNotPermitted = 387, ErrGetAtRunTime = 393 };
+
+    explicit KON(QWidget* parent = nullptr);
+    ~KON() override;
+
+    // ---- design mode (the ambient user-mode flag): false while the host is designed
+    bool UserMode() const { return userMode_; }
+    void SetUserMode(bool on) { userMode_ = on; }
+
+    // ---- properties, in declaration order
+    bool Saving() const { return saving_; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    QString Version() const;
+    void SetVersion(const QString&);
+    QString TableName() const { return tableName_; }
+    void SetTableName(const QString& v);
+    lh::db::DataSource* DataCtl() const { return dataCtl_.data(); }
+    void SetDataCtl(lh::db::DataSource* src);
+    void UpdateButtons();
+    QVariant GetRecordCount();
+    QVariant RecordSetReposition();
+    QString StatusMessage() const;
+    void SetStatusMessage(const QString& text);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v);
+    bool AutoSave() const { return autoSave_; }
+    void SetAutoSave(bool v);
+    QString KeyField() const { return keyField_; }
+    void SetKeyField(const QString& v);
+    bool AllowDupKeyFieldEntries() const { return allowDup_; }
+    void SetAllowDupKeyFieldEntries(bool v);
+    bool AllowDeletionOfLastRecord() const { return allowDelLast_; }
+    void SetAllowDeletionOfLastRecord(bool v);
+    bool CopyRecordButton() const { return copyButton_; }
+    void SetCopyRecordButton(bool v);
+    QString IDField() const { return idField_; }
+    void SetIDField(const QString& v);
+    bool Answered() const { return answered_; }
+    void SetAnswered(bool v);
+    QVariant Response() const;
+    void SetResponse(const QVariant& v);
+    QString Reply() const { return reply_; }
+    void SetReply(const QString& v);
+    bool RememberLastRecord() const { return rememberLast_; }
+    void SetRememberLastRecord(bool v);
+    QVariant OpenRecordset();
+    QVariant Paint();
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& v);
+    lh::OleColor LabelStartColor() const { return labelStart_; }
+    void SetLabelStartColor(lh::OleColor v);
+    lh::OleColor LabelEndColor() const { return labelEnd_; }
+    void SetLabelEndColor(lh::OleColor v);
+    lh::OleColor LabelTextColor() const;
+    void SetLabelTextColor(lh::OleColor v);
+    bool ViewButton() const { return viewButton_; }
+    void SetViewButton(bool v);
+    bool DeleteButton() const { return deleteButton_; }
+    void SetDeleteButton(bool v);
+    bool SaveButton() const { return saveButton_; }
+    void SetSaveButton(bool v);
+    bool UndoButton() const { return undoButton_; }
+    void SetUndoButton(bool v);
+    bool MoveButtons() const { return moveButtons_; }
+    void SetMoveButtons(bool v);
+    bool PrintButton() const { return printButton_; }
+    void SetPrintButton(bool v);
+    bool AddButton() const { return addButton_; }
+    void SetAddButton(bool v);
+    bool FindButton() const { return findButton_; }
+    void SetFindButton(bool v);
+    bool ToolTips() const { return toolTips_; }
+    void SetToolTips(bool v);
+    QString AppTitle() const { return appTitle_; }
+    void SetAppTitle(const QString& v);
+    QPixmap Logo() const { return logo_; }
+    void SetLogo(const QPixmap& v);
+    qint16 LogoAppearance() const { return logoAppearance_; }
+    void SetLogoAppearance(qint16 v);
+    qint32 ToolBarPosition() const { return toolBarPosition_; }
+    void SetToolBarPosition(qint32 v);
+    bool ButtonLabels() const { return buttonLabels_; }
+    void SetButtonLabels(bool v);
+    bool HideatDesignTime() const;
+    void SetHideatDesignTime(bool v);
+    bool AddingRecord() const { return addingRecord_; }
+    qint32 DataMode() const { return dataMode_; }
+    void SetDataMode(qint32 v);
+    bool QuickFindDropDown() const { return quickFind_; }
+    void SetQuickFindDropDown(bool v);
+    QString QuickFindDropDownField() const { return quickFindField_; }
+    void SetQuickFindDropDownField(const QString& v);
+    qint32 QuickFindDropDownLocation() const { return quickFindLocation_; }
+    void SetQuickFindDropDownLocation(qint32 v);
+    bool Shift() const { return shift_; }
+    void SetShift(bool);
+    bool Control() const { return control_; }
+    void SetControl(bool);
+    bool Alt() const { return alt_; }
+    void SetAlt(bool);
+    bool ActionComplete() const { return actionComplete_; }
+    void SetActionComplete(bool);
+    bool PreviewKeys(qint32 KeyCode, quint8 Shift);
+    bool LoadToolbar(const QString& Path);
+    QString ParentControl() const { return parentControl_; }
+    void SetParentControl(const QString& v);
+    bool ShowStatusBar() const { return showStatusBar_; }
+    void SetShowStatusBar(bool v);
+    qint32 ToolbarStyle() const { return toolbarStyle_; }
+    void SetToolbarStyle(qint32 v);
+    float ToolbarOffsetX() const { return offsetX_; }
+    void SetToolbarOffsetX(float v);
+    float ToolbarOffsetY() const { return offsetY_; }
+    void SetToolbarOffsetY(float v);
+    bool ExitButton() const { return exitButton_; }
+    void SetExitButton(bool v);
+    void SizeFormToControls(float HorzBorder, float VertBorder);
+    bool UnloadParentFormOnExitButton() const { return unloadOnExit_; }
+    void SetUnloadParentFormOnExitButton(bool v);
+    bool ShowTimeDateInStatusBar() const { return showTimeDate_; }
+    void SetShowTimeDateInStatusBar(bool v);
+
+    // ---- the host's property bag
+    void InitProperties();
+    void ReadProperties(const lh::PropertyBag& bag);
+    void WriteProperties(lh::PropertyBag& bag) const;
+
+    // ---- the toolbar as the host and the tests reach it
+    // Runs the action of the button with that key as a click does; errors
+    // that the action passes on reach the caller.
+    void ClickButton(const QString& key);
+    QAction* Button(const QString& key) const;
+    bool ButtonEnabled(const QString& key) const;
+    bool ButtonVisible(const QString& key) const;
+    QWidget* Toolbar() const { return toolbar_; }
+    // A button's place on the toolbar, twips.
+    QRect ButtonTwips(const QString& key) const;
+    // The tooltip a button shows (empty while ToolTips is off).
+    QString ButtonToolTip(const QString& key) const;
+    QString RecordLabel() const;
+    QScrollBar* ScrollBar() const { return hscroll_; }
+    QStatusBar* StatusBarWidget() const { return statusBar_; }
+    QComboBox* FieldList() const { return cboFieldList_; }
+    QComboBox* QuickFindList() const { return cboQuickFind_; }
+    QGroupBox* QuickFindFrame() const { return fmeQuickFind_; }
+    LogoPictureBox* Banner() const { return picLogo_; }
+    cLogo* BannerPainter() const { return logoPainter_.get(); }
+    // The record count as the navigator keeps it.
+    qint32 RecordCount() const { return recordCount_; }
+    double ScrollScale() const { return scrollScale_; }
+    // The place of a constituent part in twips ("picToolBar", "lblRecordNumber",
+    // "HScroll1", "fmeQuickFind", "picLogo", "picIcon", "KON").
+    QRect TwipsGeometry(const QString& part) const;
+    // The help text of F1 for the current TableName.
+    QString HelpText() const;
+
+signals:
+    void AfterDelete(const QVariant& id);
+    void CopyRecord();
+    void BeforeAdd();
+    void Find();
+    void ExitScreen();
+    void AfterExitScreen();
+    void DeleteRecord(const KonIdField& id);
+    void View();
+    void AfterAdd(const QVariant& id);
+    void BeforeSave(const KonIdField& id);
+    void AfterSave(const KonIdField& id);
+    void FieldsRefresh();
+    void LastRecordDeleted();
+    void Undo();
+    void PrintButtonPressed();
+    void Click();
+    void DblClick();
+    void KeyDown();
+    void KeyPress();
+    void KeyUp();
+    void MouseDown();
+    void MouseMove();
+    void MouseUp();
+    void BeforeMoveNext(const KonIdField& id);
+    void BeforeMovePrev(const KonIdField& id);
+    void BeforeMoveLast(const KonIdField& id);
+    void BeforeMoveFirst(const KonIdField& id);
+    void AfterMoveNext(const KonIdField& id);
+    void AfterMovePrev(const KonIdField& id);
+    void AfterMoveLast(const KonIdField& id);
+    void AfterMoveFirst(const KonIdField& id);
+    void BeforeMove(const KonIdField& id);
+    void AfterMove(const KonIdField& id);
+    void AddButtonPressed();
+    // A stored property changed: the host saves the control again.
+    void PropertyChanged(const QString& name);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    struct Part {
+        QWidget* w = nullptr;
+        QRect twips;
+    };
+
+    QString statusMessageForMeta() const;
+    void changed(const char* name);
+    void changedLayout(const char* name);
+    void guardRunTimeOnly(const char* source) const;
+    [[noreturn]] void raise(long number, const char* source) const;
+
+    // actions
+    void buttonClicked(QAction* a);
+    void setButtonEnabled(QAction* a, bool on);
+    void runAction(const QString& tag);
+    void actMove(const QString& tag);
+    void actAdd();
+    void actSave();
+    void actDelete();
+    void actUndo();
+    void actExit();
+    bool preActionGuard(const QString& column);
+    bool AutoSaveRecord();
+    void PositionRefresh();
+    void handleActionError(const lh::Error& e);
+    void reportFromHandler(const lh::Error& e, const QString& location);
+
+    // the data control
+    lh::db::Recordset& rs() const;
+    bool hasRecordset() const;
+    KonIdField idField() const;
+    QVariant idValue() const;
+    void updateControls();
+    void writeBoundFields();
+    bool idIsText() const;
+    void findByCondition(const QString& field, const QVariant& value, bool text);
+    int position() const;
+    int positionOffset() const { return dataMode_ == 1 ? 1 : 0; }
+    int CountByClone(const lh::db::Recordset& r) const;
+    static bool IsRecordsetEmpty(const lh::db::Recordset& r);
+    void SaveLastViewedID();
+    QString hostName() const;
+
+    // quick find
+    void cboFieldList_Click();
+    void FillQuickFindValues();
+    void cboQuickFind_Click();
+
+    // scroll bar
+    void HScroll1_Change();
+    void HScroll1_Scroll();
+    void scrollMove();
+
+    // layout
+    void layoutPass();
+    void setPart(Part& p, const QRect& twips);
+    void setLabelCaption(const QString& text);
+    void updateTimeDate();
+    bool hostKeyDown(QKeyEvent* ke);
+
+    bool userMode_ = true;
+    bool saving_ = false;
+    bool enabled_ = false;
+    QString tableName_ = QStringLiteral("Record");
+    QPointer<lh::db::DataSource> dataCtl_;
+    QString dataCtlName_;
+    bool readOnly_ = false;
+    bool autoSave_ = false;
+    QString keyField_;
+    bool allowDup_ = true;
+    bool allowDelLast_ = false;
+    bool copyButton_ = false;
+    QString idField_ = QStringLiteral("ID");
+    bool answered_ = false;
+    QVariant response_ = QString();
+    QString reply_;
+    bool rememberLast_ = true;
+    QString caption_;
+    lh::OleColor labelStart_ = 0xFFFF;
+    lh::OleColor labelEnd_ = 0xFF0000;
+    bool viewButton_ = false;
+    bool deleteButton_ = true;
+    bool saveButton_ = true;
+    bool undoButton_ = true;
+    bool moveButtons_ = true;
+    bool printButton_ = false;
+    bool addButton_ = true;
+    bool findButton_ = true;
+    bool toolTips_ = false;
+    QString appTitle_ = QStringLiteral("KONAVIGATE");
+    QPixmap logo_;
+    qint16 logoAppearance_ = 1;
+    qint32 toolBarPosition_ = 1;
+    bool buttonLabels_ = true;
+    bool hideAtDesignTime_ = true;
+    bool addingRecord_ = false;
+    quint8 dataMode_ = 1;
+    bool quickFind_ = false;
+    QString quickFindField_;
+    qint32 quickFindLocation_ = 0;
+    bool shift_ = false, control_ = false, alt_ = false;
+    bool actionComplete_ = false;
+    QString parentControl_;
+    bool showStatusBar_ = true;
+    qint32 toolbarStyle_ = 1;
+    float offsetX_ = 0, offsetY_ = 0;
+    bool exitButton_ = true;
+    bool unloadOnExit_ = false;
+    bool showTimeDate_ = true;
+
+    // state of the actions and the position
+    bool actionGuard_ = false;
+    qint32 recordCount_ = 0;
+    double scrollScale_ = 1.0;
+    bool scrollUpdate_ = false;
+    bool skipChange_ = false;
+    bool filling_ = false;
+    bool inLayout_ = false;
+    bool hasEscape_ = false;
+    qint64 lastEscapeMs_ = 0;
+    int recordsetListener_ = -1;
+
+    // constituent controls
+    QPointer<QWidget> host_;
+    Part gKON_, gToolBar_, gLabel_, gScroll_, gQuickFind_, gLogo_, gIcon_, gSelf_;
+    QLabel* picKONw_ = nullptr;
+    QWidget* picToolBarw_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    QHash<QString, QToolButton*> buttonWidgets_; // by upper-cased key
+    QHash<QString, QRect> buttonTwips_;          // by upper-cased key
+    QHash<QString, QAction*> buttons_; // by upper-cased key
+    QList<QAction*> buttonOrder_;
+    QHash<QString, bool> buttonEnabled_; // by upper-cased key; kept apart from visibility
+    QLabel* lblRecordNumber_ = nullptr;
+    QScrollBar* hscroll_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QGroupBox* fmeQuickFind_ = nullptr;
+    QComboBox* cboFieldList_ = nullptr;
+    QComboBox* cboQuickFind_ = nullptr;
+    LogoPictureBox* picLogo_ = nullptr;
+    QLabel* picIconw_ = nullptr;
+    QTimer* clock_ = nullptr;
+    std::unique_ptr<cLogo> logoPainter_;
+};

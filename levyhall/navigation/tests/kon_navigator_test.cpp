@@ -1,0 +1,594 @@
+// The record navigator driven offscreen on a host form over a scratch
+// database: moves and button states, add, save, undo and delete with the
+// host's vetoes, the remembered record, the quick find, the scroll bar and
+// the key shortcuts.
+
+#include "levyhall/navigation/kon.h"
+
+#include "platform/db/datasource.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using lh::test::ScriptedPrompter;
+
+namespace {
+
+const char* const kButtons[] = {"First", "Prev", "Next", "Last", "Add", "Save", "Copy",
+                                "Undo", "Delete", "Find", "View", "Print", "Exit"};
+
+class KonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db().executeScript(QStringLiteral(
+            "CREATE TABLE Counters (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(25) COLLATE NOCASE"
+            " CHECK (Name IS NULL OR Name <> 'BAD'), Note VARCHAR(25) COLLATE NOCASE)"));
+    }
+    void TearDown() override { delete host; }
+
+    lh::db::Connection& db() { return sdb.db(); }
+
+    void addRows(std::initializer_list<const char*> names)
+    {
+        for (const char* n : names)
+            db().execute(QStringLiteral("Insert Into Counters (Name) Values (?)"), {QString::fromLatin1(n)});
+    }
+
+    // Builds the host form the way the record screens do and opens the navigator.
+    void open(const QString& source = QStringLiteral("Select * From Counters Order By ID"), bool show = true,
+              const std::function<void()>& setup = {}, bool reposition = true)
+    {
+        host = new QWidget;
+        host->setObjectName(QStringLiteral("frmCounters"));
+        host->resize(640, 420);
+        dao = new lh::db::DataSource(host);
+        dao->setObjectName(QStringLiteral("daoMain"));
+        dao->setConnection(db());
+        dao->setRecordSource(source);
+        dao->refresh();
+        kon = new KON(host);
+        txtName = new QLineEdit(host);
+        txtName->setObjectName(QStringLiteral("txtName"));
+        txtName->setGeometry(60, 80, 200, 24);
+        KonBoundFields::of(dao)->bind(txtName, QStringLiteral("Name"));
+        kon->SetDataCtl(dao);
+        kon->SetIDField(QStringLiteral("ID"));
+        kon->SetTableName(QStringLiteral("Counters"));
+        kon->SetCaption(QStringLiteral("Counters"));
+        kon->SetUnloadParentFormOnExitButton(true);
+        record();
+        if (setup)
+            setup();
+        kon->OpenRecordset();
+        if (reposition)
+            kon->RecordSetReposition();
+        if (show) {
+            host->show();
+            QApplication::setActiveWindow(host);
+            txtName->setFocus();
+        }
+    }
+
+    // Notes every event with the identifier it carries.
+    void record()
+    {
+        auto id = [](const KonIdField& f) { return f.Value().toString(); };
+        QObject::connect(kon, &KON::BeforeMove, host, [=, this](const KonIdField& f) { events << "BeforeMove:" + id(f); });
+        QObject::connect(kon, &KON::AfterMove, host, [=, this](const KonIdField& f) { events << "AfterMove:" + id(f); });
+        QObject::connect(kon, &KON::BeforeMoveNext, host, [this](const KonIdField&) { events << "BeforeMoveNext"; });
+        QObject::connect(kon, &KON::AfterMoveNext, host, [this](const KonIdField&) { events << "AfterMoveNext"; });
+        QObject::connect(kon, &KON::BeforeMoveFirst, host, [this](const KonIdField&) { events << "BeforeMoveFirst"; });
+        QObject::connect(kon, &KON::AfterMoveFirst, host, [this](const KonIdField&) { events << "AfterMoveFirst"; });
+        QObject::connect(kon, &KON::BeforeMovePrev, host, [this](const KonIdField&) { events << "BeforeMovePrev"; });
+        QObject::connect(kon, &KON::AfterMovePrev, host, [this](const KonIdField&) { events << "AfterMovePrev"; });
+        QObject::connect(kon, &KON::AddButtonPressed, host, [this] { events << "AddButtonPressed"; });
+        QObject::connect(kon, &KON::BeforeAdd, host, [this] {
+            events << "BeforeAdd";
+            if (!answer.isEmpty())
+                kon->SetReply(answer);
+        });
+        QObject::connect(kon, &KON::BeforeSave, host, [=, this](const KonIdField& f) {
+            events << "BeforeSave:" + id(f);
+            if (!answer.isEmpty())
+                kon->SetReply(answer);
+        });
+        QObject::connect(kon, &KON::AfterSave, host, [=, this](const KonIdField& f) { events << "AfterSave:" + id(f); });
+        QObject::connect(kon, &KON::AfterAdd, host, [this](const QVariant& v) { events << "AfterAdd:" + v.toString(); });
+        QObject::connect(kon, &KON::DeleteRecord, host, [=, this](const KonIdField& f) {
+            events << "DeleteRecord:" + id(f);
+            if (!answer.isEmpty())
+                kon->SetReply(answer);
+        });
+        QObject::connect(kon, &KON::AfterDelete, host, [this](const QVariant& v) { events << "AfterDelete:" + v.toString(); });
+        QObject::connect(kon, &KON::Undo, host, [this] { events << "Undo"; });
+        QObject::connect(kon, &KON::Find, host, [this] { events << "Find"; });
+        QObject::connect(kon, &KON::ExitScreen, host, [this] {
+            events << "ExitScreen";
+            if (!answer.isEmpty())
+                kon->SetReply(answer);
+        });
+        QObject::connect(kon, &KON::AfterExitScreen, host, [this] { events << "AfterExitScreen"; });
+    }
+
+    QString states()
+    {
+        QString s;
+        for (const char* k : kButtons)
+            s += kon->ButtonEnabled(QString::fromLatin1(k)) ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+    QString current() { return dao->recordset().value(QStringLiteral("Name")).toString(); }
+    qint64 count() { return db().value(QStringLiteral("Select Count(*) From Counters")).toLongLong(); }
+    QString lastViewed()
+    {
+        return lh::GetSetting(lh::defaultTitle(), QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
+    }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    ScriptedPrompter prompts;
+    QWidget* host = nullptr;
+    lh::db::DataSource* dao = nullptr;
+    KON* kon = nullptr;
+    QLineEdit* txtName = nullptr;
+    QStringList events;
+    QString answer;
+};
+
+// First Prev Next Last Add Save Copy Undo Delete Find View Print Exit
+TEST_F(KonTest, MovesRaiseTheirEventsInOrderAndSetButtonsLabelAndRememberedRecord)
+{
+    addRows({"A", "B", "C"});
+    open();
+    EXPECT_EQ(kon->RecordLabel(), "1 of 3");
+    EXPECT_EQ(states(), "0011111111111");
+    EXPECT_EQ(kon->ScrollBar()->value(), 1);
+    EXPECT_EQ(txtName->text(), "A");
+
+    kon->ClickButton("Next");
+    EXPECT_EQ(events, QStringList({"BeforeMove:1", "BeforeMoveNext", "AfterMove:2", "AfterMoveNext"}));
+    EXPECT_EQ(states(), "1111111111111");
+    EXPECT_EQ(txtName->text(), "B");
+    EXPECT_EQ(lastViewed(), "2");
+
+    kon->ClickButton("Last");
+    EXPECT_EQ(kon->RecordLabel(), "3 of 3");
+    EXPECT_EQ(states(), "1100111111111");
+    EXPECT_EQ(kon->ScrollBar()->value(), 3);
+
+    events.clear();
+    kon->ClickButton("First");
+    EXPECT_EQ(events, QStringList({"BeforeMove:3", "BeforeMoveFirst", "AfterMoveFirst", "AfterMove:1"}));
+    EXPECT_EQ(lastViewed(), "1");
+}
+
+TEST_F(KonTest, AClickDuringAMoveDoesNothing)
+{
+    addRows({"A", "B", "C"});
+    open();
+    QObject::connect(kon, &KON::AfterMove, host, [this](const KonIdField&) { kon->ClickButton("Next"); });
+    kon->ClickButton("Next");
+    EXPECT_EQ(current(), "B");
+}
+
+TEST_F(KonTest, ButtonStatesForOneRecordAndWhileEditing)
+{
+    addRows({"A"});
+    open();
+    EXPECT_EQ(states(), "0000111100011");
+    kon->SetAllowDeletionOfLastRecord(true);
+    kon->UpdateButtons();
+    EXPECT_EQ(states(), "0000111110011");
+    dao->recordset().edit();
+    kon->UpdateButtons();
+    EXPECT_EQ(states(), "0000010100000");
+}
+
+TEST_F(KonTest, OpenOnAnEmptyTableStartsAddingTwice)
+{
+    open("Select * From Counters Order By ID", true, {}, false);
+    EXPECT_EQ(events, QStringList({"AddButtonPressed", "BeforeAdd", "BeforeAdd"}));
+    EXPECT_TRUE(kon->AddingRecord());
+    EXPECT_FALSE(kon->ButtonEnabled("Add"));
+    EXPECT_EQ(kon->RecordLabel(), "Adding Record");
+    EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::AddNew);
+}
+
+TEST_F(KonTest, AddVetoedInLowerCaseUndoesTheNewRecord)
+{
+    addRows({"A", "B"});
+    open();
+    answer = "no";
+    kon->ClickButton("Add");
+    EXPECT_EQ(events, QStringList({"AddButtonPressed", "BeforeAdd", "Undo", "Undo"}));
+    EXPECT_FALSE(kon->AddingRecord());
+    EXPECT_EQ(kon->Reply(), "");
+    EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::None);
+    EXPECT_TRUE(kon->ScrollBar()->isEnabled());
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(KonTest, AddVetoedOnAnEmptyTableLeavesTheScreenWithTheRecordPending)
+{
+    answer = "CANCEL";
+    open();
+    EXPECT_TRUE(events.contains("ExitScreen"));
+    EXPECT_TRUE(events.contains("AfterExitScreen"));
+    EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::AddNew);
+}
+
+TEST_F(KonTest, SaveOfANewRecordWritesTheTypedFieldAndStandsOnIt)
+{
+    addRows({"A", "B"});
+    open();
+    kon->ClickButton("Add");
+    EXPECT_EQ(kon->RecordLabel(), "Adding Record");
+    EXPECT_FALSE(kon->ScrollBar()->isEnabled());
+    EXPECT_EQ(states(), "0000010100000");
+    txtName->setText("NEW");
+    events.clear();
+    kon->ClickButton("Save");
+    EXPECT_EQ(events, QStringList({"BeforeSave:3", "AfterAdd:3"}));
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=3").toString(), "NEW");
+    EXPECT_EQ(current(), "NEW");
+    EXPECT_EQ(kon->RecordLabel(), "3 of 3");
+    EXPECT_FALSE(kon->AddingRecord());
+    EXPECT_FALSE(kon->Saving());
+    EXPECT_TRUE(kon->ScrollBar()->isEnabled());
+    EXPECT_EQ(kon->RecordCount(), 3);
+}
+
+TEST_F(KonTest, SaveOfAnExistingRecordAndItsVeto)
+{
+    addRows({"A", "B", "C"});
+    open();
+    kon->ClickButton("Next");
+    txtName->setText("B2");
+    answer = "cancel";
+    events.clear();
+    kon->ClickButton("Save");
+    EXPECT_EQ(events, QStringList({"BeforeSave:2"}));
+    EXPECT_EQ(kon->Reply(), "");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), "B");
+    EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::Edit); // the edit stays pending
+
+    answer.clear();
+    events.clear();
+    kon->ClickButton("Save");
+    EXPECT_EQ(events, QStringList({"BeforeSave:2", "AfterSave:2"}));
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), "B2");
+    EXPECT_EQ(current(), "B2");
+    EXPECT_EQ(kon->RecordLabel(), "2 of 3");
+}
+
+TEST_F(KonTest, TextIdentifierIsFoundAgainAfterSaveAndRemembered)
+{
+    db().executeScript("CREATE TABLE Parcels2 (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Name VARCHAR(25))");
+    for (const char* id : {"A0", "O'B", "Z9"})
+        db().execute("Insert Into Parcels2 (ParID, Name) Values (?, ?)", {QString::fromLatin1(id), QStringLiteral("x")});
+    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
+    open("Select * From Parcels2 Order By ParID", true, [this] { kon->SetIDField("ParID"); });
+    EXPECT_EQ(dao->recordset().value("ParID").toString(), "O'B");
+
+    kon->ClickButton("Add");
+    dao->recordset().setValue("ParID", "A1");
+    events.clear();
+    kon->ClickButton("Save");
+    EXPECT_EQ(events, QStringList({"BeforeSave:A1", "AfterAdd:A1"}));
+    EXPECT_EQ(dao->recordset().value("ParID").toString(), "A1");
+}
+
+TEST_F(KonTest, RememberedNumericRecordIsRestoredAndAMissingOneLeavesTheFirst)
+{
+    addRows({"A", "B", "C"});
+    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2");
+    open();
+    EXPECT_EQ(current(), "B");
+    EXPECT_EQ(kon->RecordLabel(), "2 of 3");
+    delete host;
+    host = nullptr;
+    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2 OR 1=1");
+    open();
+    EXPECT_EQ(current(), "A");
+}
+
+TEST_F(KonTest, DeleteFollowsTheHostsReplyAndThePrompt)
+{
+    addRows({"A", "B", "C", "D"});
+    open();
+    kon->ClickButton("Next");
+
+    answer = "CANCEL";
+    kon->ClickButton("Delete");
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(kon->Reply(), "");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    answer.clear();
+    prompts.answer(lh::vbNo);
+    kon->ClickButton("Delete");
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text, "Are you sure you want to delete this Counters?");
+    EXPECT_EQ(prompts.asked[0].title, "Delete?");
+    EXPECT_EQ(prompts.asked[0].style, lh::vbYesNo | lh::vbQuestion | lh::vbDefaultButton2);
+    EXPECT_EQ(count(), 4);
+    EXPECT_TRUE(kon->ActionComplete());
+
+    answer = "forcedelete";
+    events.clear();
+    kon->ClickButton("Delete");
+    EXPECT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(events, QStringList({"DeleteRecord:2", "AfterDelete:2"}));
+    EXPECT_EQ(current(), "C");
+    EXPECT_EQ(kon->Reply(), "");
+
+    kon->ClickButton("Last");
+    kon->ClickButton("Delete");
+    EXPECT_EQ(current(), "C"); // the new last record
+    EXPECT_TRUE(kon->ActionComplete());
+    EXPECT_EQ(kon->RecordLabel(), "2 of 2");
+}
+
+TEST_F(KonTest, DeletingTheOnlyRecordRaisesNoAfterDelete)
+{
+    addRows({"A"});
+    open();
+    kon->SetAllowDeletionOfLastRecord(true);
+    answer = "YES";
+    events.clear();
+    kon->ClickButton("Delete");
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(events, QStringList({"DeleteRecord:1"}));
+    EXPECT_FALSE(kon->ActionComplete());
+}
+
+TEST_F(KonTest, UndoDropsTypedChanges)
+{
+    addRows({"A", "B"});
+    open();
+    txtName->setText("changed");
+    kon->ClickButton("Undo");
+    EXPECT_EQ(txtName->text(), "A");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
+    // a move without AutoSave drops them too
+    txtName->setText("changed");
+    kon->ClickButton("Next");
+    kon->ClickButton("Prev");
+    EXPECT_EQ(txtName->text(), "A");
+}
+
+TEST_F(KonTest, ExitHidesTheHostUnlessVetoed)
+{
+    addRows({"A", "B"});
+    open();
+    answer = "CANCEL";
+    kon->ClickButton("Exit");
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(kon->Reply(), "CANCEL");
+    answer.clear();
+    kon->ClickButton("Exit");
+    EXPECT_FALSE(host->isVisible());
+}
+
+TEST_F(KonTest, AutoSaveSavesBeforeAMoveAndARefusalStopsIt)
+{
+    addRows({"A", "B"});
+    open();
+    kon->SetAutoSave(true);
+    txtName->setText("A2");
+    kon->ClickButton("Next");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A2");
+    EXPECT_EQ(current(), "B");
+
+    txtName->setText("B2");
+    answer = "cancel";
+    kon->ClickButton("Prev");
+    EXPECT_EQ(current(), "B"); // the move did not happen
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), "B");
+    ASSERT_NE(prompts.lastMessage(), nullptr);
+    EXPECT_EQ(prompts.lastMessage()->title, "Action Canceled");
+    EXPECT_EQ(prompts.lastMessage()->text,
+              "You have the AutoSave function enabled for this form, \rhowever, there was a problem when trying to "
+              "save the data.\r\rYour current action has been canceled");
+    EXPECT_EQ(kon->Reply(), "");
+}
+
+TEST_F(KonTest, ValidationRuleFailureIsShownTitledWithAppTitle)
+{
+    addRows({"A"});
+    open();
+    kon->SetAppTitle("Levyhall Test");
+    txtName->setText("BAD");
+    kon->ClickButton("Save");
+    ASSERT_NE(prompts.lastMessage(), nullptr);
+    EXPECT_EQ(prompts.lastMessage()->title, "Levyhall Test");
+    EXPECT_TRUE(prompts.lastMessage()->text.startsWith("Error:3316\rData Field Validation Rule: "));
+    EXPECT_TRUE(prompts.lastMessage()->text.endsWith("\rData was not saved!"));
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
+}
+
+TEST_F(KonTest, WithoutADataControlOpenTellsTheClerk)
+{
+    host = new QWidget;
+    host->setObjectName("frmEmpty");
+    kon = new KON(host);
+    kon->OpenRecordset();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text, "Datacontrol was not set!");
+    kon->ClickButton("Next"); // ends silently
+}
+
+TEST_F(KonTest, OpenBindsDaoMainWhateverItsPlace)
+{
+    addRows({"A"});
+    host = new QWidget;
+    host->setObjectName("frmCounters");
+    auto* other = new lh::db::DataSource(host);
+    other->setObjectName("daoOther");
+    auto* main = new lh::db::DataSource(host);
+    main->setObjectName("DAOMAIN");
+    for (auto* d : {other, main}) {
+        d->setConnection(db());
+        d->setRecordSource("Counters");
+        d->refresh();
+    }
+    kon = new KON(host);
+    kon->OpenRecordset();
+    EXPECT_EQ(kon->DataCtl(), main);
+}
+
+TEST_F(KonTest, QuickFindListsNonBlankValuesAndMovesToTheChosenRecord)
+{
+    addRows({"A", "B", "C", "D"});
+    db().execute("Update Counters Set Note=? Where ID In (1,3)", {QStringLiteral("same")});
+    db().execute("Update Counters Set Note=? Where ID=4", {QStringLiteral("  ")});
+    open("Select * From Counters Order By ID", true, [this] {
+        kon->SetQuickFindDropDown(true);
+        kon->SetQuickFindDropDownField("Note");
+    });
+    QComboBox* values = kon->QuickFindList();
+    ASSERT_EQ(values->count(), 2);
+    EXPECT_EQ(values->itemText(0), "same");
+    EXPECT_EQ(values->itemData(1).toInt(), 3);
+    EXPECT_EQ(values->currentIndex(), 0); // the current record's entry
+    EXPECT_EQ(kon->QuickFindFrame()->title(), "Quick Find: Note");
+
+    values->setCurrentIndex(1);
+    emit values->activated(1);
+    EXPECT_EQ(current(), "C");
+    EXPECT_EQ(kon->RecordLabel(), "3 of 4");
+}
+
+TEST_F(KonTest, QuickFindFieldThatIsNoFieldFillsNothing)
+{
+    addRows({"A"});
+    open("Select * From Counters", true, [this] {
+        kon->SetQuickFindDropDown(true);
+        kon->SetQuickFindDropDownField("note"); // case matters
+    });
+    EXPECT_EQ(kon->QuickFindFrame()->title(), "Quick Find");
+    EXPECT_EQ(kon->FieldList()->count(), 3);
+}
+
+TEST_F(KonTest, ScrollBarMovesTheRecordsetWithAScaleAboveTheBarsRange)
+{
+    db().execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
+                 "INSERT INTO Counters (Name) SELECT 'N' || x FROM c");
+    open();
+    EXPECT_DOUBLE_EQ(kon->ScrollScale(), 40000.0 / 32767.0);
+    EXPECT_EQ(kon->ScrollBar()->maximum(), 32767);
+    dao->recordset().setAbsolutePosition(19999); // position 20000
+    EXPECT_EQ(kon->ScrollBar()->value(), 16383); // through the reposition event
+
+    QScrollBar* bar = kon->ScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(2);  // dragging: moves at once
+    EXPECT_EQ(dao->recordset().absolutePosition(), 1);
+    bar->setSliderDown(false);  // the change that ends the drag moves nothing more
+    EXPECT_EQ(dao->recordset().absolutePosition(), 1);
+    EXPECT_EQ(lastViewed(), "2");
+}
+
+// ---- keys
+
+TEST_F(KonTest, ShortcutsRunEnabledButtonsAndSwallowTheirKeys)
+{
+    addRows({"A", "B", "C"});
+    open();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_Period, Qt::ControlModifier, "B"},
+        {Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier, "C"},
+        {Qt::Key_Comma, Qt::ControlModifier, "B"},
+        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, "A"},
+        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, "A"},
+    };
+    for (const Case& c : cases) {
+        kon->ClickButton("Next"); // somewhere else first, so the shortcut's move shows
+        kon->ClickButton("Prev");
+        QTest::keyClick(txtName, Qt::Key(c.key), c.mods);
+        EXPECT_EQ(current(), c.expected) << c.key << " " << int(c.mods);
+    }
+    // Ctrl+S with Save enabled saves; the typed "s" never reaches the box
+    txtName->setText("A1");
+    QTest::keyClick(txtName, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A1");
+    EXPECT_EQ(txtName->text(), "A1");
+
+    EXPECT_TRUE(kon->PreviewKeys('S', 2));
+    EXPECT_FALSE(kon->PreviewKeys('S', 3));
+    EXPECT_FALSE(kon->PreviewKeys('S', 6));
+}
+
+TEST_F(KonTest, CtrlSWithSaveDisabledIsSwallowedAndSavesNothing)
+{
+    addRows({"A"});
+    open();
+    kon->Button("Save")->setEnabled(false);
+    txtName->setText("A1");
+    EXPECT_TRUE(kon->PreviewKeys('S', 2));
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
+}
+
+TEST_F(KonTest, TwoEscapesWithinHalfASecondExit)
+{
+    lh::test::FixedClock clock;
+    addRows({"A"});
+    open();
+    EXPECT_FALSE(kon->PreviewKeys(27, 0));
+    clock.advanceMs(500);
+    EXPECT_FALSE(kon->PreviewKeys(27, 0));
+    EXPECT_TRUE(host->isVisible());
+    clock.advanceMs(400);
+    QTest::keyClick(txtName, Qt::Key_Escape);
+    EXPECT_FALSE(host->isVisible());
+
+    host->show();
+    kon->SetExitButton(false);
+    kon->PreviewKeys(27, 0);
+    clock.advanceMs(100);
+    kon->PreviewKeys(27, 0);
+    EXPECT_TRUE(host->isVisible());
+}
+
+TEST_F(KonTest, F1ShowsTheShortcutsNamedAfterTheTable)
+{
+    addRows({"A"});
+    open();
+    kon->SetTableName("Parcels");
+    EXPECT_FALSE(kon->PreviewKeys(112, 0));
+    ASSERT_NE(prompts.lastMessage(), nullptr);
+    EXPECT_EQ(prompts.lastMessage()->title, "HELP");
+    EXPECT_EQ(prompts.lastMessage()->style, lh::vbOKOnly | lh::vbInformation);
+    const QStringList lines = prompts.lastMessage()->text.split('\r');
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines[0], "Key Shortcuts for the Brenna Software Data Browser");
+    EXPECT_EQ(lines[5], "Ctrl-D\t\tDelete Current Parcels");
+    EXPECT_EQ(lines[9], "Shift+Ctrl-<\tMove to First Parcels");
+
+    kon->SetTableName("recordings");
+    EXPECT_TRUE(kon->HelpText().contains("\tDelete Current recordings\r"));
+}
+
+} // namespace
