@@ -6,9 +6,11 @@
 // --first-run-database stores PATH as the setting DataBaseLocation when no
 // location has been stored yet (the run script's sample database).
 
+#include "levyhall/navigation/frmfilter.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/startup.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -20,7 +22,10 @@ namespace {
 // ...) are registered here by name, one call per module that builds them:
 // Screens::Register("frmParcels", [] { return new frmParcels; }). A command
 // whose screen is not registered says "This screen is not available yet."
-void RegisterProgramScreens() {}
+void RegisterProgramScreens()
+{
+    Screens::Register(QStringLiteral("frmFilter"), [] { return new frmFilter; });
+}
 
 void storeFirstRunDatabase(const QStringList& args)
 {

@@ -193,9 +193,12 @@ void frmFilter::Load()
         if (ProgramDatabase().isOpen())
             data1_.setConnection(ProgramDatabase());
         data1_.setRecordSource(QString());
-        data1_.refresh();
+        try {
+            data1_.refresh();
+        } catch (const lh::Error&) {
+            // No database yet: showing the window reports it.
+        }
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void frmFilter::showEvent(QShowEvent* e)
@@ -210,6 +213,7 @@ void frmFilter::showEvent(QShowEvent* e)
 void frmFilter::Activate()
 {
     activating_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     foundID_ = 0;
     sortDesc_.fill(false);
     historyPos_ = 0;
@@ -249,8 +253,7 @@ void frmFilter::Activate()
         }
     }
     activating_ = false;
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    QApplication::restoreOverrideCursor();
 }
 
 lh::db::FieldInfo frmFilter::fieldOfColumn(int gridCol) const

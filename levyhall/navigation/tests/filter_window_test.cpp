@@ -333,3 +333,31 @@ TEST_F(FinderFixture, PrintoutCarriesTheTitleTheTimeAndTheRows)
     f.PreparePrint();
     EXPECT_EQ(f.grid()->printInfo().pageHeader, "");
 }
+
+TEST_F(FinderFixture, ReceiptSearchOverFieldsSharingANameFiltersAndSelects)
+{
+    auto& db = sdb.db();
+    db.execute("Insert Into Parcels (Parid) Values ('P-100'), ('P-200')");
+    db.execute("Insert Into TaxTypes (ID, Type) Values (1, 'County')");
+    db.execute("Insert Into AssessedValues (PARID, TaxTypeID, PaymentID, ReceiptNumber, AmountPaid) Values "
+               "('P-100', 1, 11, 502, 10), ('P-200', 1, 12, 501, 20)");
+    open("SELECT AssessedValues.ParID, AssessedValues.ReceiptNumber, Parcels.Parid, Payments.DatePosted, "
+         "TaxTypes.Type, AssessedValues.AmountPaid "
+         "FROM ((AssessedValues INNER JOIN Parcels ON AssessedValues.ParID = Parcels.Parid) INNER JOIN "
+         "Payments ON AssessedValues.PaymentID = Payments.ID) INNER JOIN TaxTypes ON "
+         "AssessedValues.TaxTypeID = TaxTypes.ID "
+         "ORDER BY AssessedValues.ReceiptNumber;",
+         "PARID~0|Receipt~15~L~~AssessedValues.ReceiptNumber|Parcel ID~40~L|Date~15~L|Tax Type~15~L|Amount Paid~15~L");
+    ASSERT_EQ(f.grid()->columnCount(), 5);
+    EXPECT_EQ(column(0), (QStringList{"501", "502"}));
+    EXPECT_EQ(column(1), (QStringList{"P-200", "P-100"}));   // the second ParID, not the first
+    QTest::keyClicks(bar(1), "p-1");
+    EXPECT_EQ(column(0), QStringList{"502"});
+    EXPECT_EQ(f.panelText(1), "");
+    bar(1)->clear();
+    QTest::keyClicks(bar(0), "501");
+    ASSERT_EQ(f.grid()->rowCount(), 1);
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.FoundID().toString(), "P-200");
+    EXPECT_EQ(prompter.messages(), QStringList{});
+}
