@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -663,8 +664,12 @@ void KON::ReadProperties(const lh::PropertyBag& bag)
     findButton_ = b("FindButton", true);
     toolTips_ = b("ToolTips", false);
     appTitle_ = s("AppTitle", QStringLiteral("KONAVIGATE"));
-    const QVariant logo = bag.ReadProperty(QStringLiteral("Logo"), QPixmap());
-    logo_ = logo.value<QPixmap>();
+    const QVariant logo = bag.ReadProperty(QStringLiteral("Logo"), QByteArray());
+    logo_ = QPixmap();
+    if (logo.canConvert<QPixmap>() && logo.typeId() == QMetaType::QPixmap)
+        logo_ = logo.value<QPixmap>();
+    else if (!logo.toByteArray().isEmpty())
+        logo_.loadFromData(logo.toByteArray());
     picIconw_->setPixmap(logo_);
     logoAppearance_ = qint16(i("LogoAppearance", 1));
     toolBarPosition_ = qint32(i("ToolBarPosition", 1));
@@ -725,10 +730,14 @@ void KON::WriteProperties(lh::PropertyBag& bag) const
     w("FindButton", findButton_, true);
     w("ToolTips", toolTips_, false);
     w("AppTitle", appTitle_, QStringLiteral("KONAVIGATE"));
-    if (logo_.isNull())
-        bag.WriteProperty(QStringLiteral("Logo"), QVariant(), QVariant::fromValue(QPixmap()));
-    else
-        w("Logo", QVariant::fromValue(logo_), QVariant());
+    // the picture as PNG bytes; none is the empty default
+    QByteArray png;
+    if (!logo_.isNull()) {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        logo_.save(&buf, "PNG");
+    }
+    w("Logo", png, QByteArray());
     w("LogoAppearance", qint64(logoAppearance_), qint64(1));
     w("ToolBarPosition", qint64(toolBarPosition_), qint64(1));
     w("ButtonLabels", buttonLabels_, true);
