@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,57 @@ TEST_F(KonTest, ScrollBarMovesTheRecordsetWithAScaleAboveTheBarsRange)
     bar->setSliderDown(false);  // the change that ends the drag moves nothing more
     EXPECT_EQ(dao->recordset().absolutePosition(), 1);
     EXPECT_EQ(lastViewed(), "2");
+}
+
+TEST_F(KonTest, ModifiersHeldAtTheToolbarClickAreReadInTheExitHandler)
+{
+    addRows({"A"});
+    open();
+    bool ctrl = false;
+    QObject::connect(kon, &KON::ExitScreen, host, [&] { ctrl = kon->Control(); });
+    auto* exit = kon->Toolbar()->findChild<QToolButton*>("btnExit");
+    ASSERT_NE(exit, nullptr);
+    QTest::mouseClick(exit, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(ctrl);
+    EXPECT_FALSE(kon->Shift());
+    EXPECT_FALSE(host->isVisible());
+}
+
+TEST_F(KonTest, AnUnexpectedErrorReachesTheCallerOrIsReportedFromAClick)
+{
+    addRows({"A", "B"});
+    open();
+    QObject::connect(kon, &KON::Find, host, [] { throw lh::Error(3000, "Test", "engine trouble"); });
+    try {
+        kon->ClickButton("Find");
+        ADD_FAILURE() << "no error";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 3000);
+    }
+    auto* find = kon->Toolbar()->findChild<QToolButton*>("btnFind");
+    QTest::mouseClick(find, Qt::LeftButton);
+    ASSERT_NE(prompts.lastMessage(), nullptr);
+    EXPECT_TRUE(prompts.lastMessage()->text.contains("engine trouble"));
+    EXPECT_TRUE(prompts.lastMessage()->text.contains("Sub 'Toolbar1_ButtonClick' of User Control 'KON'"));
+    kon->ClickButton("Next"); // the guard was released
+    EXPECT_EQ(current(), "B");
+}
+
+TEST_F(KonTest, SecondDataModeCountsPositionsFromOne)
+{
+    addRows({"A", "B", "C"});
+    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "3");
+    open("Select * From Counters Order By ID", true, [this] { kon->SetDataMode(2); });
+    EXPECT_EQ(current(), "C");
+    EXPECT_EQ(kon->RecordLabel(), "3 of 3");
+    EXPECT_EQ(states(), "1100111111111");
+    kon->ClickButton("First");
+    EXPECT_EQ(kon->RecordLabel(), "1 of 3");
+    EXPECT_EQ(states(), "0011111111111");
+    txtName->setText("A2"); // saved without an explicit edit
+    kon->ClickButton("Save");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A2");
+    EXPECT_EQ(current(), "A2");
 }
 
 // ---- keys
