@@ -326,7 +326,13 @@ KON::KON(QWidget* parent) : QWidget(parent)
     cboFieldList_->setObjectName(QStringLiteral("cboFieldList"));
     cboFieldList_->setGeometry(toPixels(QRect(120, 240, 2775, 315)));
     cboFieldList_->hide();
-    connect(cboFieldList_, &QComboBox::activated, this, [this](int) { cboFieldList_Click(); });
+    connect(cboFieldList_, &QComboBox::activated, this, [this](int) {
+        try {
+            cboFieldList_Click();
+        } catch (const lh::Error& e) {
+            reportFromHandler(e, QStringLiteral("Sub 'cboFieldList_Click' of User Control 'KON'"));
+        }
+    });
     connect(cboQuickFind_, &QComboBox::activated, this, [this](int) { cboQuickFind_Click(); });
 
     picLogo_ = new LogoPictureBox(this);
@@ -355,9 +361,6 @@ KON::~KON()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    if (dataCtl_ && recordsetListener_ >= 0) {
-        disconnect(dataCtl_, nullptr, this, nullptr);
-    }
 }
 
 void KON::setPart(Part& p, const QRect& twips)

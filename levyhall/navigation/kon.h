@@ -422,7 +422,6 @@ private:
     bool inLayout_ = false;
     bool hasEscape_ = false;
     qint64 lastEscapeMs_ = 0;
-    int recordsetListener_ = -1;
 
     // constituent controls
     QPointer<QWidget> host_;
