@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -901,6 +902,10 @@ void Grid::printPreview()
     QPrintPreviewDialog dlg(&printer, this);
     if (d->printInfo.previewMaximize)
         dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
+    if (auto* w = dlg.findChild<QPrintPreviewWidget*>()) {
+        w->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        w->setZoomFactor(std::max(10, d->printInfo.previewInitZoom) / 100.0);
+    }
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) {
         try {
             print(pr);

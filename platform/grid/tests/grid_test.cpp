@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +163,18 @@ TEST_F(GridFixture, PrintsHeaderFooterCaptionsAndVisibleColumnsOnly)
         EXPECT_TRUE(text.contains(want)) << want << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("Township"));
     EXPECT_FALSE(text.contains("Oak"));
+}
+
+TEST_F(GridFixture, PrintPreviewOpensOverTheRowsAndCloses)
+{
+    grid.addColumn("Name", "Owner");
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = w->inherits("QPrintPreviewDialog");
+            w->close();
+        }
+    });
+    grid.printPreview();
+    EXPECT_TRUE(shown);
 }
