@@ -116,7 +116,10 @@ frmFilter::frmFilter(QWidget* parent) : QDialog(parent)
     connect(grid_, &lh::Grid::keyDown, this, [this](QKeyEvent* e, bool* handled) { gridKeyDown(e, handled); });
 }
 
-frmFilter::~frmFilter() = default;
+frmFilter::~frmFilter()
+{
+    delete grid_;   // before the data source it shows
+}
 
 // ---- members ---------------------------------------------------------------------
 

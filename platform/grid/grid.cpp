@@ -395,7 +395,16 @@ Grid::~Grid()
 
 void Grid::setDataSource(db::DataSource* source)
 {
+    if (d->source)
+        QObject::disconnect(d->source, &QObject::destroyed, this, nullptr);
     d->source = source;
+    if (source)
+        connect(source, &QObject::destroyed, this, [this] {
+            // The data source went first: show no rows rather than reach it.
+            d->source = nullptr;
+            d->model->setSource(nullptr);
+            d->srcModel.reset();
+        });
     auto old = std::move(d->srcModel);
     if (source) {
         d->srcModel = std::make_unique<db::RecordsetModel>(source, nullptr);
