@@ -256,6 +256,9 @@ KON::KON(QWidget* parent) : QWidget(parent)
     toolbar_ = new QWidget(picToolBarw_);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
     toolbar_->setGeometry(toPixels(QRect(0, 0, 12075, kToolbarHeight)));
+    QFont captions = toolbar_->font();
+    captions.setPointSizeF(7.5); // "Delete" fits under its picture
+    toolbar_->setFont(captions);
     int left = 0;
     for (const ButtonDef& b : kButtons) {
         const QString key = QString::fromLatin1(b.key);
@@ -289,6 +292,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
     hscroll_ = new QScrollBar(Qt::Horizontal, this);
     hscroll_->setObjectName(QStringLiteral("HScroll1"));
     hscroll_->setTracking(false);
+    hscroll_->setPageStep(1);
     hscroll_->setRange(0, 0);
     gScroll_.w = hscroll_;
     setPart(gScroll_, QRect(2040, 5040, 7575, kScrollHeight));
@@ -1012,7 +1016,8 @@ QVariant KON::RecordSetReposition()
     });
     scrollUpdate_ = true;
     scrollScale_ = recordCount_ < 32767 ? 1.0 : double(recordCount_) / 32767.0;
-    attempt([&] { hscroll_->setMaximum(int(double(recordCount_) / scrollScale_)); });
+    // Position 1 is the first record, so the bar starts at 1 once there are records.
+    attempt([&] { hscroll_->setRange(recordCount_ > 0 ? 1 : 0, int(double(recordCount_) / scrollScale_)); });
     if (recordCount_ == 0)
         return QVariant(); // the scroll bar stays deaf until the next refresh
     attempt([&] {
@@ -1041,7 +1046,7 @@ void KON::PositionRefresh()
         pos = 0;
     }
     scrollUpdate_ = true;
-    hscroll_->setMaximum(roundHalfEven(double(recordCount_) / scrollScale_));
+    hscroll_->setRange(recordCount_ > 0 ? 1 : 0, roundHalfEven(double(recordCount_) / scrollScale_));
     if (pos != 0) {
         double v = double(pos) / scrollScale_;
         v = qMin(qMax(v, 1.0), double(hscroll_->maximum()));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -242,6 +243,33 @@ TEST_F(KonLayoutTest, ArrangementAlongTheHostsEdges)
     kon->SetToolbarOffsetX(300);
     EXPECT_EQ(kon->TwipsGeometry("KON").height(), h);
     EXPECT_EQ(kon->TwipsGeometry("picToolBar").left(), 300);
+}
+
+TEST_F(KonLayoutTest, DesignModeShowsOnlyTheIcon)
+{
+    kon->SetUserMode(false);
+    show();
+    EXPECT_EQ(kon->TwipsGeometry("KON"), QRect(0, 0, 480, 480));
+    EXPECT_TRUE(kon->findChild<QWidget*>("picKON")->isVisible());
+}
+
+TEST_F(KonLayoutTest, TheStatusBarFollowsTheHostsActivation)
+{
+    show();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(host, &deactivate);
+    EXPECT_FALSE(kon->StatusBarWidget()->isVisible());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(host, &activate);
+    EXPECT_TRUE(kon->StatusBarWidget()->isVisible());
+    QApplication::sendEvent(host, &deactivate);
+    kon->SetShowStatusBar(false);
+    QApplication::sendEvent(host, &activate);
+    EXPECT_FALSE(kon->StatusBarWidget()->isVisible());
+
+    kon->SetShowTimeDateInStatusBar(false);
+    EXPECT_FALSE(tv::statusPanel(kon->StatusBarWidget(), 2)->isVisibleTo(kon->StatusBarWidget()));
+    EXPECT_FALSE(tv::statusPanel(kon->StatusBarWidget(), 3)->isVisibleTo(kon->StatusBarWidget()));
 }
 
 TEST_F(KonLayoutTest, ParentControlGivesTheHeightWhateverItsCase)
