@@ -1,0 +1,199 @@
+// The comma-separated reader, judged against Python's csv module where the
+// two agree, and on its own line rules where they differ on purpose.
+
+#include "plugins/common/csv.h"
+
+#include "platform/runtime/error.h"
+#include "testsupport/scratch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::test::ScratchDir;
+
+// Python's csv reading of the file: the rows that are not blank, each padded
+// to `columns` items (the reader gives an empty text for a missing item).
+QList<QStringList> pythonRows(const QString& path)
+{
+    const char* script = R"PY(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = [r for r in csv.reader(f)]
+rows = [r for r in rows if r and not (len(r) == 1 and r[0].strip(' ') == '')]
+print(json.dumps(rows))
+)PY";
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    EXPECT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    QList<QStringList> rows;
+    for (const auto& row : QJsonDocument::fromJson(py.readAllStandardOutput()).array()) {
+        QStringList items;
+        for (const auto& v : row.toArray())
+            items << v.toString();
+        rows << items;
+    }
+    return rows;
+}
+
+long errorNumber(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const lh::Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(CsvReader, AgreesWithPythonCsvOnQuotedValuesBlankLinesAndShortLines)
+{
+    ScratchDir dir;
+    const QByteArray data =
+        "ParID, Owner Name ,\"Addr, 1\",Amount\r\n"
+        "01-001-004.0-012.00,\"SMITH, JOHN\",\"12 \"\"Oak\"\" St\",1234.50\r\n"
+        "\r\n"
+        "   \r\n"
+        "02-002-000.0-001.00,JONES,,\r\n"
+        "03,short\r\n"
+        "04,a,b,c,extra,more\r\n"
+        "05,\"Ren\xC3\xA9\",\"\",\"quoted, at end\"\r\n";
+    const QString path = dir.write(QStringLiteral("county.csv"), data);
+
+    csv::CSV reader;
+    reader.OpenFile(path);
+    const QList<QStringList> rows = pythonRows(path);
+    ASSERT_EQ(rows.size(), 6);
+
+    auto fields = reader.Fields();
+    ASSERT_EQ(fields->Count(), rows[0].size());
+    EXPECT_EQ(fields->Item(2)->Name, QStringLiteral(" Owner Name ")); // not trimmed
+    EXPECT_EQ(reader.RecordCount(), rows.size() - 1);
+    for (int k = 1; k <= fields->Count(); ++k) {
+        auto field = fields->Item(k);
+        EXPECT_EQ(field->Name, rows[0][k - 1]);
+        ASSERT_EQ(field->Records().Count(), reader.RecordCount());
+        for (int r = 1; r <= reader.RecordCount(); ++r) {
+            const QString expected = k - 1 < rows[r].size() ? rows[r][k - 1] : QString();
+            EXPECT_EQ(field->Records().Item(r).toString(), expected) << "record " << r << " field " << k;
+        }
+    }
+    EXPECT_EQ(fields->Item(QStringLiteral("addr, 1"))->Records().Item(1).toString(),
+              QStringLiteral("12 \"Oak\" St"));
+    EXPECT_EQ(reader.FileName(), path);
+}
+
+TEST(CsvReader, OnlyCrLfEndsALine)
+{
+    ScratchDir dir;
+    // Line feeds alone: the whole file is one header line, no data.
+    csv::CSV lf;
+    lf.OpenFile(dir.write(QStringLiteral("lf.csv"), "A,B\nx,y\n"));
+    EXPECT_EQ(lf.RecordCount(), 0);
+    ASSERT_EQ(lf.Fields()->Count(), 3);
+    EXPECT_EQ(lf.Fields()->Item(2)->Name, QStringLiteral("B\nx"));
+    EXPECT_EQ(pythonRows(dir.path(QStringLiteral("lf.csv"))).size(), 2); // csv sees two rows
+
+    // A CR LF inside quotes still ends the line (csv would keep one value),
+    // and a bare CR stays inside its value.
+    csv::CSV quoted;
+    quoted.OpenFile(dir.write(QStringLiteral("q.csv"), "ID,Note\r\n1,\"one\r\ntwo\"\r\n2,a\rb\r\n"));
+    ASSERT_EQ(quoted.RecordCount(), 3);
+    const auto& ids = quoted.Fields()->Item(QStringLiteral("id"))->Records();
+    const auto& notes = quoted.Fields()->Item(QStringLiteral("NOTE"))->Records();
+    EXPECT_EQ(notes.Item(1).toString(), QStringLiteral("one"));
+    EXPECT_EQ(ids.Item(2).toString(), QStringLiteral("two\""));
+    EXPECT_EQ(notes.Item(3).toString(), QStringLiteral("a\rb"));
+}
+
+TEST(CsvReader, HeaderOnlyAndEmptyFilesHaveNoRecords)
+{
+    ScratchDir dir;
+    for (const QByteArray& data : {QByteArray("A,B"), QByteArray("A,B\r\n"), QByteArray("A,B\r\n  \r\n\r\n")}) {
+        csv::CSV reader;
+        reader.OpenFile(dir.write(QStringLiteral("h.csv"), data));
+        EXPECT_EQ(reader.RecordCount(), 0) << data.toStdString();
+        ASSERT_EQ(reader.Fields()->Count(), 2);
+        EXPECT_EQ(reader.Fields()->Item(1)->Records().Count(), 0);
+    }
+    csv::CSV empty;
+    empty.OpenFile(dir.write(QStringLiteral("e.csv"), ""));
+    EXPECT_EQ(empty.RecordCount(), 0);
+    EXPECT_EQ(empty.Fields()->Count(), 0);
+}
+
+TEST(CsvReader, MissingFileIsRefusedAndKeepsWhatWasRead)
+{
+    ScratchDir dir;
+    csv::CSV reader;
+    EXPECT_EQ(errorNumber([&] { reader.OpenFile(dir.path(QStringLiteral("none.csv"))); }), 53);
+
+    const QString first = dir.write(QStringLiteral("a.csv"), "A\r\n1\r\n2\r\n");
+    reader.OpenFile(first);
+    EXPECT_EQ(errorNumber([&] { reader.OpenFile(dir.path(QStringLiteral("none.csv"))); }), 53);
+    EXPECT_EQ(reader.FileName(), first);
+    EXPECT_EQ(reader.RecordCount(), 2);
+    EXPECT_EQ(reader.Fields()->Item(1)->Records().Item(2).toString(), QStringLiteral("2"));
+}
+
+TEST(CsvReader, ReopeningReplacesFieldsAndDuplicateHeaderIsAnError)
+{
+    ScratchDir dir;
+    csv::CSV reader;
+    reader.OpenFile(dir.write(QStringLiteral("a.csv"), "A,B\r\n1,2\r\n"));
+    reader.OpenFile(dir.write(QStringLiteral("b.csv"), "C\r\n3\r\n4\r\n"));
+    EXPECT_EQ(reader.Fields()->Count(), 1);
+    EXPECT_EQ(reader.Fields()->Item(QStringLiteral("A")), nullptr);
+    EXPECT_EQ(reader.Fields()->Item(QStringLiteral("c"))->Records().Count(), 2);
+
+    csv::CSV dup;
+    EXPECT_EQ(errorNumber([&] { dup.OpenFile(dir.write(QStringLiteral("d.csv"), "ParID,PARID\r\n1,2\r\n")); }), 457);
+}
+
+TEST(CsvCollections, LookupsPositionsAndErrors)
+{
+    csv::Fields fields;
+    auto parid = fields.Add(QStringLiteral("Parid"));
+    fields.Add(QStringLiteral("Owner"));
+    EXPECT_EQ(fields.Item(QStringLiteral("PARID")), parid);
+    EXPECT_EQ(fields.Item(QVariant(QStringLiteral("parid"))), parid);
+    EXPECT_EQ(fields.Item(QVariant(1)), parid);
+    EXPECT_EQ(fields.Item(QStringLiteral("Missing")), nullptr);
+    EXPECT_EQ(fields.Item(0), nullptr);
+    EXPECT_EQ(fields.Item(3), nullptr);
+    EXPECT_EQ(errorNumber([&] { fields.Add(QStringLiteral("OWNER")); }), 457);
+    EXPECT_EQ(errorNumber([&] { fields.Remove(QStringLiteral("Missing")); }), 5);
+    EXPECT_EQ(errorNumber([&] { fields.Remove(3); }), 9);
+    fields.Remove(QStringLiteral("parid"));
+    EXPECT_EQ(fields.Item(1)->Name, QStringLiteral("Owner"));
+    fields.Clear();
+    EXPECT_EQ(fields.Count(), 0);
+
+    csv::Records records;
+    records.Add(QStringLiteral("x"));
+    records.Add(QStringLiteral("y"));
+    EXPECT_FALSE(records.Item(0).isValid());
+    EXPECT_EQ(records.Item(2).toString(), QStringLiteral("y"));
+    EXPECT_EQ(errorNumber([&] { records.Item(3); }), 9);
+    EXPECT_EQ(errorNumber([&] { records.Item(-1); }), 9);
+    QStringList seen;
+    for (const QVariant& v : records)
+        seen << v.toString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    records.Clear();
+    EXPECT_EQ(records.Count(), 0);
+    EXPECT_FALSE(records.Item(0).isValid());
+
+    // A field taken from a replaced collection stays usable.
+    csv::CSV reader;
+    auto old = reader.Fields()->Add(QStringLiteral("Kept"));
+    reader.setFields(std::make_shared<csv::Fields>());
+    EXPECT_EQ(reader.Fields()->Count(), 0);
+    EXPECT_EQ(old->Name, QStringLiteral("Kept"));
+}
+
+} // namespace
