@@ -1154,12 +1154,18 @@ bool KON::preActionGuard(const QString& column)
 bool KON::AutoSaveRecord()
 {
     lh::db::Recordset& r = rs();
-    r.edit();
+    // A new record still pending is saved as the new record it is: an edit
+    // begun now would give it up and write what the clerk typed for it over
+    // the record that was current before the Add.
+    const bool adding = r.editMode() == lh::db::EditMode::AddNew;
+    if (!adding)
+        r.edit();
     reply_.clear();
     emit BeforeSave(idField());
     if (isVeto(reply_)) {
         reply_.clear();
-        r.cancelUpdate();
+        if (!adding) // a refused new record stays pending, with what was typed
+            r.cancelUpdate();
         lh::MsgBox(QStringLiteral("You have the AutoSave function enabled for this form, \r"
                                   "however, there was a problem when trying to save the data.\r\r"
                                   "Your current action has been canceled"),
@@ -1168,6 +1174,11 @@ bool KON::AutoSaveRecord()
     }
     writeBoundFields();
     r.update();
+    if (adding) {
+        addingRecord_ = false;
+        hscroll_->setEnabled(true);
+        recordCount_ = qint32(r.recordCount());
+    }
     emit AfterSave(idField());
     updateControls();
     return true;

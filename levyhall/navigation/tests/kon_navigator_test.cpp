@@ -411,6 +411,27 @@ TEST_F(KonTest, AutoSaveSavesBeforeAMoveAndARefusalStopsIt)
     EXPECT_EQ(kon->Reply(), "");
 }
 
+TEST_F(KonTest, AutoSaveOfAPendingNewRecordAddsItAndLeavesTheCurrentRecordAlone)
+{
+    addRows({"A", "B"});
+    open();
+    kon->SetAutoSave(true);
+    kon->ClickButton("Add");
+    txtName->setText("C");
+    answer = "cancel"; // refused: nothing written, the new record stays with what was typed
+    kon->ClickButton("Next");
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(kon->AddingRecord());
+    EXPECT_EQ(txtName->text(), "C");
+
+    answer.clear();
+    kon->ClickButton("Next");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
+    EXPECT_EQ(db().value("Select Count(*) From Counters Where Name='C'").toLongLong(), 1);
+    EXPECT_EQ(count(), 3);
+    EXPECT_FALSE(kon->AddingRecord());
+}
+
 TEST_F(KonTest, ValidationRuleFailureIsShownTitledWithAppTitle)
 {
     addRows({"A"});
