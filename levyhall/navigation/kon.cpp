@@ -1095,6 +1095,9 @@ void KON::runAction(const QString& tag)
     } catch (const lh::Error& e) {
         actionGuard_ = false;
         handleActionError(e);
+    } catch (...) {
+        actionGuard_ = false; // released however the action ends
+        throw;
     }
 }
 

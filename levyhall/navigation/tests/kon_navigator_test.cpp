@@ -562,6 +562,26 @@ TEST_F(KonTest, AnUnexpectedErrorReachesTheCallerOrIsReportedFromAClick)
     EXPECT_EQ(current(), "B");
 }
 
+TEST_F(KonTest, AMoveEndedByAForeignExceptionReleasesTheGuard)
+{
+    addRows({"A", "B", "C"});
+    open();
+    bool thrown = false;
+    QObject::connect(kon, &KON::AfterMoveNext, host, [&] {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("host trouble");
+        }
+    });
+    auto* next = kon->Toolbar()->findChild<QToolButton*>("btnNext");
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_NE(prompts.lastMessage(), nullptr);
+    EXPECT_TRUE(prompts.lastMessage()->text.contains("host trouble"));
+    EXPECT_EQ(current(), "B");
+    kon->ClickButton("Next");
+    EXPECT_EQ(current(), "C");
+}
+
 TEST_F(KonTest, SecondDataModeCountsPositionsFromOne)
 {
     addRows({"A", "B", "C"});
