@@ -1,0 +1,96 @@
+#include "plugins/quillpress/kobarcode.h"
+
+#include "plugins/quillpress/printerplacement.h"
+#include "platform/runtime/error.h"
+
+#include <QColor>
+#include <QList>
+#include <cstdlib>
+
+namespace {
+
+const QString kSource = QStringLiteral("koBarCode");
+
+// The symbol patterns of Code 128, values 0 to 106: bar and space widths in
+// modules, bars positive, spaces negative. 103 to 105 are the start symbols
+// of code sets A, B and C; 106 is the stop symbol with its final bar.
+const char* const BarPatterns[107] = {
+    "2 -1 2 -2 2 -2", "2 -2 2 -1 2 -2", "2 -2 2 -2 2 -1", "1 -2 1 -2 2 -3", "1 -2 1 -3 2 -2",
+    "1 -3 1 -2 2 -2", "1 -2 2 -2 1 -3", "1 -2 2 -3 1 -2", "1 -3 2 -2 1 -2", "2 -2 1 -2 1 -3",
+    "2 -2 1 -3 1 -2", "2 -3 1 -2 1 -2", "1 -1 2 -2 3 -2", "1 -2 2 -1 3 -2", "1 -2 2 -2 3 -1",
+    "1 -1 3 -2 2 -2", "1 -2 3 -1 2 -2", "1 -2 3 -2 2 -1", "2 -2 3 -2 1 -1", "2 -2 1 -1 3 -2",
+    "2 -2 1 -2 3 -1", "2 -1 3 -2 1 -2", "2 -2 3 -1 1 -2", "3 -1 2 -1 3 -1", "3 -1 1 -2 2 -2",
+    "3 -2 1 -1 2 -2", "3 -2 1 -2 2 -1", "3 -1 2 -2 1 -2", "3 -2 2 -1 1 -2", "3 -2 2 -2 1 -1",
+    "2 -1 2 -1 2 -3", "2 -1 2 -3 2 -1", "2 -3 2 -1 2 -1", "1 -1 1 -3 2 -3", "1 -3 1 -1 2 -3",
+    "1 -3 1 -3 2 -1", "1 -1 2 -3 1 -3", "1 -3 2 -1 1 -3", "1 -3 2 -3 1 -1", "2 -1 1 -3 1 -3",
+    "2 -3 1 -1 1 -3", "2 -3 1 -3 1 -1", "1 -1 2 -1 3 -3", "1 -1 2 -3 3 -1", "1 -3 2 -1 3 -1",
+    "1 -1 3 -1 2 -3", "1 -1 3 -3 2 -1", "1 -3 3 -1 2 -1", "3 -1 3 -1 2 -1", "2 -1 1 -3 3 -1",
+    "2 -3 1 -1 3 -1", "2 -1 3 -1 1 -3", "2 -1 3 -3 1 -1", "2 -1 3 -1 3 -1", "3 -1 1 -1 2 -3",
+    "3 -1 1 -3 2 -1", "3 -3 1 -1 2 -1", "3 -1 2 -1 1 -3", "3 -1 2 -3 1 -1", "3 -3 2 -1 1 -1",
+    "3 -1 4 -1 1 -1", "2 -2 1 -4 1 -1", "4 -3 1 -1 1 -1", "1 -1 1 -2 2 -4", "1 -1 1 -4 2 -2",
+    "1 -2 1 -1 2 -4", "1 -2 1 -4 2 -1", "1 -4 1 -1 2 -2", "1 -4 1 -2 2 -1", "1 -1 2 -2 1 -4",
+    "1 -1 2 -4 1 -2", "1 -2 2 -1 1 -4", "1 -2 2 -4 1 -1", "1 -4 2 -1 1 -2", "1 -4 2 -2 1 -1",
+    "2 -4 1 -2 1 -1", "2 -2 1 -1 1 -4", "4 -1 3 -1 1 -1", "2 -4 1 -1 1 -2", "1 -3 4 -1 1 -1",
+    "1 -1 1 -2 4 -2", "1 -2 1 -1 4 -2", "1 -2 1 -2 4 -1", "1 -1 4 -2 1 -2", "1 -2 4 -1 1 -2",
+    "1 -2 4 -2 1 -1", "4 -1 1 -2 1 -2", "4 -2 1 -1 1 -2", "4 -2 1 -2 1 -1", "2 -1 2 -1 4 -1",
+    "2 -1 4 -1 2 -1", "4 -1 2 -1 2 -1", "1 -1 1 -1 4 -3", "1 -1 1 -3 4 -1", "1 -3 1 -1 4 -1",
+    "1 -1 4 -1 1 -3", "1 -1 4 -3 1 -1", "4 -1 1 -1 1 -3", "4 -1 1 -3 1 -1", "1 -1 3 -1 4 -1",
+    "1 -1 4 -1 3 -1", "3 -1 1 -1 4 -1", "4 -1 1 -1 3 -1", "2 -1 1 -4 1 -2", "2 -1 1 -2 1 -4",
+    "2 -1 1 -2 3 -2", "2 -3 3 -1 1 -1 2",
+};
+
+} // namespace
+
+koBarCode::koBarCode(quillpress::Printer& printer) : printer_(printer) {}
+
+QString koBarCode::BarPattern(int value)
+{
+    if (value < 0 || value > 106)
+        throw lh::Error::subscriptOutOfRange(kSource);
+    return QString::fromLatin1(BarPatterns[value]);
+}
+
+double koBarCode::GetBCWidth(const QString& text) const
+{
+    return (11.0 * text.size() + 22 + 13) * barWidth_;
+}
+
+void koBarCode::PrintBC(const QString& text, double X, double Y)
+{
+    // The whole text is checked first, so a refused text draws nothing.
+    QList<int> values;
+    int checkSum = 104;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int code = text.at(i).unicode();
+        if (code < 32 || code > 127)
+            throw lh::Error(5, kSource,
+                            QStringLiteral("The character %1 cannot be written in a bar code").arg(code));
+        const int v = code - 32;
+        values << v;
+        checkSum += v * int(i + 1);
+        if (checkSum > 32767)
+            throw lh::Error::overflow(kSource);
+    }
+
+    currentY_ = Y == -100 ? printer_.CurrentY() : Y;
+    if (X != -100)
+        printer_.setCurrentX(X);
+
+    SendBCChar(104);
+    for (int v : values)
+        SendBCChar(v);
+    SendBCChar(checkSum % 103);
+    SendBCChar(106);
+}
+
+void koBarCode::SendBCChar(int value)
+{
+    const QStringList widths = BarPattern(value).split(QLatin1Char(' '));
+    for (const QString& item : widths) {
+        const int w = item.toInt();
+        const double x1 = printer_.CurrentX();
+        const double x2 = x1 + std::abs(w) * barWidth_;
+        printer_.FillBox(x1, currentY_, x2, currentY_ + barHeight_,
+                         w > 0 ? QColor(Qt::black) : QColor(Qt::white));
+    }
+}
