@@ -1256,6 +1256,17 @@ void KON::actAdd()
     }
 }
 
+// Asks the host through BeforeSave; a refusal is cleared again.
+bool KON::saveRefused()
+{
+    reply_.clear();
+    emit BeforeSave(idField());
+    if (!isVeto(reply_))
+        return false;
+    reply_.clear();
+    return true;
+}
+
 void KON::actSave()
 {
     saving_ = true;
@@ -1263,10 +1274,7 @@ void KON::actSave()
     QVariant id;
     if (r.editMode() == lh::db::EditMode::AddNew) {
         step([&] { id = idValue(); });
-        reply_.clear();
-        emit BeforeSave(idField());
-        if (isVeto(reply_)) {
-            reply_.clear();
+        if (saveRefused()) {
             saving_ = false;
             return;
         }
@@ -1288,10 +1296,7 @@ void KON::actSave()
         step([&] { id = idValue(); });
         if (dataMode_ != 2)
             step([&] { r.edit(); });
-        reply_.clear();
-        emit BeforeSave(idField());
-        if (isVeto(reply_)) {
-            reply_.clear();
+        if (saveRefused()) {
             saving_ = false;
             return;
         }

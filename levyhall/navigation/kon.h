@@ -320,6 +320,7 @@ private:
     void actMove(const QString& tag);
     void actAdd();
     void actSave();
+    bool saveRefused();
     void actDelete();
     void actUndo();
     void actExit();
