@@ -623,10 +623,7 @@ bool Grid::commitLine()
         }
         c.update();
     } catch (const lh::Error& e) {
-        bool show = true;
-        emit error(e.number(), e.description(), &show);
-        if (show)
-            lh::MsgBox(e.description(), vbCritical, QString());
+        reportDataError(e);
         return false;
     }
     m->pendingRow_ = -1;
@@ -638,6 +635,15 @@ bool Grid::commitLine()
     m->reset();
     emit afterUpdate();
     return true;
+}
+
+// The host hears of the error first and may take over the message.
+void Grid::reportDataError(const lh::Error& e)
+{
+    bool show = true;
+    emit error(e.number(), e.description(), &show);
+    if (show)
+        lh::MsgBox(e.description(), vbCritical, QString());
 }
 
 void Grid::cancelLine()
@@ -663,10 +669,7 @@ bool Grid::deleteCurrentRow()
         c.deleteRecord();
         rs.requery();
     } catch (const lh::Error& e) {
-        bool show = true;
-        emit error(e.number(), e.description(), &show);
-        if (show)
-            lh::MsgBox(e.description(), vbCritical, QString());
+        reportDataError(e);
         return false;
     }
     d->model->reset();

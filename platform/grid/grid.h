@@ -232,6 +232,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void reportDataError(const lh::Error& e);
     friend class GridColumn;
     void columnChanged(GridColumn* c, bool layout);
     struct Impl;
