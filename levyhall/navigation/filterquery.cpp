@@ -2,14 +2,15 @@
 
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/convert.h"
+#include "levyhall/navigation/clogo.h"
 #include "toolvane/brennafunctions.h"
 
 namespace {
 
+// The module's one utility object.
 BrennaFunctions& bf()
 {
-    static BrennaFunctions instance;
-    return instance;
+    return NavigatorUtility();
 }
 
 const QString kWhere = QStringLiteral("WHERE ");

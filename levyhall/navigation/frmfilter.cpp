@@ -11,6 +11,7 @@
 #include "platform/settings/settings.h"
 #include "platform/sheet/sheet.h"
 #include "platform/ui/prompter.h"
+#include "levyhall/navigation/clogo.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QApplication>
@@ -26,10 +27,10 @@
 
 namespace {
 
+// The module's one utility object.
 BrennaFunctions& bf()
 {
-    static BrennaFunctions instance;
-    return instance;
+    return NavigatorUtility();
 }
 
 const QString kSorting = QStringLiteral("    Sorting...");
