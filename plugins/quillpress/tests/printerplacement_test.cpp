@@ -171,6 +171,14 @@ TEST(PrinterModule, PlacesTextsOnAPrintedPage)
     EXPECT_NEAR(r.yMin, area.top() + 5 * uy, tol);
     EXPECT_NEAR(p.xMin, area.left() + 0.5 * ux, tol);
     EXPECT_NEAR(p.yMin, area.top() + 9.5 * uy, tol);
+
+    // The printed font names are mapped to the installed faces.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(30000));
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(list.contains(QStringLiteral("LiberationSans"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("LiberationMono"))) << list.toStdString();
 }
 
 } // namespace
