@@ -795,6 +795,28 @@ bool KON::ButtonVisible(const QString& key) const
     return a && a->isVisible();
 }
 
+// Whether the switches show the button: ReadOnly hides the buttons that
+// change records. A button they hide is not run by its shortcut either.
+bool KON::buttonSwitchedOn(const QString& key) const
+{
+    const QString k = key.toUpper();
+    if (readOnly_)
+        for (const char* changing : {"SAVE", "COPY", "ADD", "DELETE", "UNDO"})
+            if (k == QLatin1String(changing))
+                return false;
+    if (k == QLatin1String("FIRST") || k == QLatin1String("PREV") || k == QLatin1String("NEXT") || k == QLatin1String("LAST"))
+        return moveButtons_;
+    if (k == QLatin1String("ADD")) return addButton_;
+    if (k == QLatin1String("SAVE")) return saveButton_;
+    if (k == QLatin1String("COPY")) return copyButton_;
+    if (k == QLatin1String("UNDO")) return undoButton_;
+    if (k == QLatin1String("DELETE")) return deleteButton_;
+    if (k == QLatin1String("FIND")) return findButton_;
+    if (k == QLatin1String("VIEW")) return viewButton_;
+    if (k == QLatin1String("PRINT")) return printButton_;
+    return true; // Exit: hidden by its switch alone, and only once (see the layout)
+}
+
 QRect KON::ButtonTwips(const QString& key) const
 {
     return buttonTwips_.value(key.toUpper());
@@ -1612,7 +1634,7 @@ bool KON::PreviewKeys(qint32 KeyCode, quint8 Shift)
 {
     auto press = [this](const char* key) {
         QAction* a = Button(QString::fromLatin1(key));
-        if (a && ButtonEnabled(QString::fromLatin1(key)))
+        if (a && ButtonEnabled(QString::fromLatin1(key)) && buttonSwitchedOn(QString::fromLatin1(key)))
             runAction(a->data().toString());
         return true;
     };
@@ -1811,24 +1833,13 @@ void KON::layoutPass()
 
     // visibility
     attempt([&] {
-        auto vis = [&](const char* k, bool v) { Button(QString::fromLatin1(k))->setVisible(v); };
-        vis("Print", printButton_);
-        vis("Add", addButton_);
-        vis("Delete", deleteButton_);
-        vis("View", viewButton_);
-        vis("Save", saveButton_);
-        vis("Copy", copyButton_);
-        vis("Undo", undoButton_);
-        vis("First", moveButtons_);
-        vis("Prev", moveButtons_);
-        vis("Next", moveButtons_);
-        vis("Last", moveButtons_);
-        vis("Find", findButton_);
-        if (readOnly_)
-            for (const char* k : {"Save", "Copy", "Add", "Delete", "Undo"})
-                vis(k, false);
-        if (!exitButton_)
-            vis("Exit", false);
+        for (QAction* a : buttonOrder_) {
+            const QString key = a->property("key").toString();
+            if (key.compare(QLatin1String("Exit"), Qt::CaseInsensitive) != 0)
+                a->setVisible(buttonSwitchedOn(key));
+            else if (!exitButton_)
+                a->setVisible(false); // and not shown again by the layout
+        }
         // the visible buttons side by side
         int left = 0;
         for (QAction* a : buttonOrder_) {

@@ -316,6 +316,7 @@ private:
     // actions
     void buttonClicked(QAction* a);
     void setButtonEnabled(QAction* a, bool on);
+    bool buttonSwitchedOn(const QString& key) const;
     void runAction(const QString& tag);
     void actMove(const QString& tag);
     void actAdd();

@@ -644,6 +644,30 @@ TEST_F(KonTest, CtrlSWithSaveDisabledIsSwallowedAndSavesNothing)
     EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
 }
 
+TEST_F(KonTest, ShortcutsOfHiddenButtonsChangeNothing)
+{
+    addRows({"A", "B"});
+    // a read-only screen, and one whose Delete and Add buttons are switched off
+    for (bool readOnly : {true, false}) {
+        delete host;
+        open("Select * From Counters Order By ID", true, [&] {
+            kon->SetReadOnly(readOnly);
+            kon->SetDeleteButton(false);
+            kon->SetAddButton(false);
+        });
+        answer = "YES";
+        prompts.answer(lh::vbYes);
+        QTest::keyClick(txtName, Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(txtName, Qt::Key_I, Qt::ControlModifier);
+        EXPECT_EQ(count(), 2) << readOnly;
+        EXPECT_FALSE(kon->AddingRecord()) << readOnly;
+        txtName->setText("A1");
+        QTest::keyClick(txtName, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), readOnly ? "A" : "A1") << readOnly;
+    }
+    answer.clear();
+}
+
 TEST_F(KonTest, TwoEscapesWithinHalfASecondExit)
 {
     lh::test::FixedClock clock;
