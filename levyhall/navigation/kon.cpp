@@ -1163,7 +1163,11 @@ bool KON::preActionGuard(const QString& column)
         step([&] { updateControls(); });
     if (dataMode_ == 1 && (move || find || add || (exit && dataCtl_))) {
         if (autoSave_) {
-            if (!AutoSaveRecord())
+            // Without a current record (an empty table) the save is a step
+            // passed over like any other, and the action goes on.
+            bool saved = true;
+            step([&] { saved = AutoSaveRecord(); });
+            if (!saved)
                 return false;
         } else {
             step([&] { updateControls(); });

@@ -432,6 +432,17 @@ TEST_F(KonTest, AutoSaveOfAPendingNewRecordAddsItAndLeavesTheCurrentRecordAlone)
     EXPECT_FALSE(kon->AddingRecord());
 }
 
+TEST_F(KonTest, AutoSaveOnAnEmptyTableStillStartsAndSavesTheNewRecord)
+{
+    open("Select * From Counters Order By ID", true, [this] { kon->SetAutoSave(true); });
+    ASSERT_TRUE(kon->AddingRecord());
+    EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::AddNew);
+    txtName->setText("FIRST");
+    kon->ClickButton("Save");
+    EXPECT_EQ(db().value("Select Name From Counters").toString(), "FIRST");
+    EXPECT_EQ(kon->RecordLabel(), "1 of 1");
+}
+
 TEST_F(KonTest, ValidationRuleFailureIsShownTitledWithAppTitle)
 {
     addRows({"A"});
