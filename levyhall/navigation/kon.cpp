@@ -1202,13 +1202,17 @@ bool KON::AutoSaveRecord()
         return false;
     }
     writeBoundFields();
-    r.update();
     if (adding) {
+        const QVariant id = idValue();
+        r.update();
         addingRecord_ = false;
         hscroll_->setEnabled(true);
         recordCount_ = qint32(r.recordCount());
+        emit AfterAdd(id); // the host hears of the new record as after a Save
+    } else {
+        r.update();
+        emit AfterSave(idField());
     }
-    emit AfterSave(idField());
     updateControls();
     return true;
 }

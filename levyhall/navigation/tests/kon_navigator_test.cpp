@@ -425,7 +425,9 @@ TEST_F(KonTest, AutoSaveOfAPendingNewRecordAddsItAndLeavesTheCurrentRecordAlone)
     EXPECT_EQ(txtName->text(), "C");
 
     answer.clear();
+    events.clear();
     kon->ClickButton("Next");
+    EXPECT_TRUE(events.contains("AfterAdd:3")) << events.join(' ').toStdString();
     EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
     EXPECT_EQ(db().value("Select Count(*) From Counters Where Name='C'").toLongLong(), 1);
     EXPECT_EQ(count(), 3);
