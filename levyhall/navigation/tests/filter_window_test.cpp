@@ -361,3 +361,19 @@ TEST_F(FinderFixture, ReceiptSearchOverFieldsSharingANameFiltersAndSelects)
     EXPECT_EQ(f.FoundID().toString(), "P-200");
     EXPECT_EQ(prompter.messages(), QStringList{});
 }
+
+TEST_F(FinderFixture, AQueryTheEngineRefusesShowsTheErrorBoxAndAbortClosesTheFinder)
+{
+    prompter.answer(lh::vbRetry);   // Retry runs the activation again
+    prompter.answer(lh::vbAbort);
+    open("Select ID, Name From NoSuchTable", "");
+    ASSERT_EQ(prompter.asked.size(), 2);
+    const auto& box = prompter.asked[1];
+    EXPECT_TRUE(box.title.startsWith("Error:")) << box.title.toStdString();
+    EXPECT_EQ(box.style, lh::vbAbortRetryIgnore | lh::vbCritical);
+    EXPECT_TRUE(box.text.contains("\r\rSource: ")) << box.text.toStdString();
+    QCoreApplication::processEvents();   // Abort closes the window once the activation is over
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.FoundID().toInt(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
