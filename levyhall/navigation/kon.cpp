@@ -1557,6 +1557,12 @@ void KON::cboQuickFind_Click()
         const QVariant id = cboQuickFind_->currentData();
         lh::db::Recordset& r = rs();
         r.findFirst(QLatin1Char('[') + idField_ + QStringLiteral("]=?"), {id});
+        // A choice made while adding leaves the new record as a move does;
+        // the navigator then no longer claims to be adding.
+        if (!filling_ && addingRecord_ && r.editMode() == lh::db::EditMode::None) {
+            addingRecord_ = false;
+            hscroll_->setEnabled(true);
+        }
     } catch (...) {
     }
     try {

@@ -509,6 +509,18 @@ TEST_F(KonTest, QuickFindListsNonBlankValuesAndMovesToTheChosenRecord)
     emit values->activated(1);
     EXPECT_EQ(current(), "C");
     EXPECT_EQ(kon->RecordLabel(), "3 of 4");
+
+    // chosen while adding: the new record is left, and the screen says so
+    kon->ClickButton("First");
+    kon->ClickButton("Add");
+    ASSERT_EQ(dao->recordset().editMode(), lh::db::EditMode::AddNew);
+    ASSERT_TRUE(kon->AddingRecord());
+    values->setCurrentIndex(1);
+    emit values->activated(1);
+    EXPECT_EQ(current(), "C");
+    EXPECT_FALSE(kon->AddingRecord());
+    EXPECT_TRUE(kon->ScrollBar()->isEnabled());
+    EXPECT_EQ(kon->RecordLabel(), "3 of 4");
 }
 
 TEST_F(KonTest, QuickFindFieldThatIsNoFieldFillsNothing)
