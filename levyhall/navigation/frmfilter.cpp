@@ -248,7 +248,9 @@ void frmFilter::Activate()
             break;
         } catch (const lh::Error& e) {
             setWindowTitle(title_);
+            QApplication::restoreOverrideCursor(); // the clerk answers the box with the normal pointer
             const int b = ShowDataError(e);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             if (b == lh::vbRetry)
                 continue;
             if (b == lh::vbAbort)

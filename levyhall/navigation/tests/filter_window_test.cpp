@@ -366,7 +366,13 @@ TEST_F(FinderFixture, AQueryTheEngineRefusesShowsTheErrorBoxAndAbortClosesTheFin
 {
     prompter.answer(lh::vbRetry);   // Retry runs the activation again
     prompter.answer(lh::vbAbort);
+    bool busyOverBox = false;
+    prompter.onMessage = [&](const lh::MessageRequest&) {
+        busyOverBox = busyOverBox || QApplication::overrideCursor() != nullptr;
+        return 0;
+    };
     open("Select ID, Name From NoSuchTable", "");
+    EXPECT_FALSE(busyOverBox);
     ASSERT_EQ(prompter.asked.size(), 2);
     const auto& box = prompter.asked[1];
     EXPECT_TRUE(box.title.startsWith("Error:")) << box.title.toStdString();
