@@ -37,30 +37,51 @@ class DataSource;
 
 class frmDataList : public QDialog {
     Q_OBJECT
-    Q_PROPERTY(QString Title WRITE setTitle)
-    Q_PROPERTY(QString TableName WRITE setTableName)
-    Q_PROPERTY(QString Table WRITE setTable)
-    Q_PROPERTY(QString SearchField WRITE setSearchField)
-    Q_PROPERTY(QString SortField WRITE setSortField)
-    Q_PROPERTY(QString ItemName WRITE setItemName)
-    Q_PROPERTY(QString ItemNameP WRITE setItemNameP)
-    Q_PROPERTY(QString RefTable1 WRITE setRefTable1)
-    Q_PROPERTY(QString RefTable2 WRITE setRefTable2)
-    Q_PROPERTY(QString RefTable3 WRITE setRefTable3)
-    Q_PROPERTY(QString RefTable1Field WRITE setRefTable1Field)
-    Q_PROPERTY(QString RefTable2Field WRITE setRefTable2Field)
-    Q_PROPERTY(QString RefTable3Field WRITE setRefTable3Field)
-    Q_PROPERTY(int RefTableCount WRITE setRefTableCount)
-    Q_PROPERTY(bool AllowDups WRITE setAllowDups)
-    Q_PROPERTY(bool AllowBlanks WRITE setAllowBlanks)
-    Q_PROPERTY(bool ForceUppercase WRITE setForceUppercase)
-    Q_PROPERTY(QString AutoField WRITE setAutoField)
-    Q_PROPERTY(QString AutoFieldValue WRITE setAutoFieldValue)
+    Q_PROPERTY(QString Title READ getTitle WRITE setTitle)
+    Q_PROPERTY(QString TableName READ getTableName WRITE setTableName)
+    Q_PROPERTY(QString Table READ getTable WRITE setTable)
+    Q_PROPERTY(QString SearchField READ getSearchField WRITE setSearchField)
+    Q_PROPERTY(QString SortField READ getSortField WRITE setSortField)
+    Q_PROPERTY(QString ItemName READ getItemName WRITE setItemName)
+    Q_PROPERTY(QString ItemNameP READ getItemNameP WRITE setItemNameP)
+    Q_PROPERTY(QString RefTable1 READ getRefTable1 WRITE setRefTable1)
+    Q_PROPERTY(QString RefTable2 READ getRefTable2 WRITE setRefTable2)
+    Q_PROPERTY(QString RefTable3 READ getRefTable3 WRITE setRefTable3)
+    Q_PROPERTY(QString RefTable1Field READ getRefTable1Field WRITE setRefTable1Field)
+    Q_PROPERTY(QString RefTable2Field READ getRefTable2Field WRITE setRefTable2Field)
+    Q_PROPERTY(QString RefTable3Field READ getRefTable3Field WRITE setRefTable3Field)
+    Q_PROPERTY(int RefTableCount READ getRefTableCount WRITE setRefTableCount)
+    Q_PROPERTY(bool AllowDups READ getAllowDups WRITE setAllowDups)
+    Q_PROPERTY(bool AllowBlanks READ getAllowBlanks WRITE setAllowBlanks)
+    Q_PROPERTY(bool ForceUppercase READ getForceUppercase WRITE setForceUppercase)
+    Q_PROPERTY(QString AutoField READ getAutoField WRITE setAutoField)
+    Q_PROPERTY(QString AutoFieldValue READ getAutoFieldValue WRITE setAutoFieldValue)
 public:
     explicit frmDataList(QWidget* parent = nullptr);
     ~frmDataList() override;
 
-    // ---- set-up: each stores its value and does nothing else -----------------
+    // ---- set-up: each stores its value and does nothing else (the getters only serve Qt's
+    // property system: the set-up is written by callers, never read back) -----------------
+    QString getTitle() const { return rules_.setup.Title; }
+    QString getTableName() const { return rules_.setup.TableName; }
+    QString getTable() const { return rules_.setup.Table; }
+    QString getSearchField() const { return rules_.setup.SearchField; }
+    QString getSortField() const { return rules_.setup.SortField; }
+    QString getItemName() const { return rules_.setup.ItemName; }
+    QString getItemNameP() const { return rules_.setup.ItemNameP; }
+    QString getRefTable1() const { return rules_.setup.RefTable1; }
+    QString getRefTable2() const { return rules_.setup.RefTable2; }
+    QString getRefTable3() const { return rules_.setup.RefTable3; }
+    QString getRefTable1Field() const { return rules_.setup.RefTable1Field; }
+    QString getRefTable2Field() const { return rules_.setup.RefTable2Field; }
+    QString getRefTable3Field() const { return rules_.setup.RefTable3Field; }
+    int getRefTableCount() const { return rules_.setup.RefTableCount; }
+    bool getAllowDups() const { return rules_.setup.AllowDups; }
+    bool getAllowBlanks() const { return rules_.setup.AllowBlanks; }
+    bool getForceUppercase() const { return rules_.setup.ForceUppercase; }
+    QString getAutoField() const { return rules_.setup.AutoField; }
+    QString getAutoFieldValue() const { return rules_.setup.AutoFieldValue; }
+
     void setTitle(const QString& v) { rules_.setup.Title = v; }
     void setTableName(const QString& v) { rules_.setup.TableName = v; }
     void setTable(const QString& v) { rules_.setup.Table = v; }

@@ -46,6 +46,8 @@ void frmReviewResults::setTitle(const QString& title) { setWindowTitle(title); }
 
 void frmReviewResults::setStatus(const QString& status) { tv::setStatusPanelText(StatusBar1, 1, status); }
 
+QString frmReviewResults::getStatus() const { return tv::statusPanelText(StatusBar1, 1); }
+
 void frmReviewResults::Display()
 {
     Text1->setPlainText(results_);

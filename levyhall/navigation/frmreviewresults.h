@@ -21,15 +21,17 @@ class QStatusBar;
 
 class frmReviewResults : public QDialog {
     Q_OBJECT
-    Q_PROPERTY(QString Results WRITE setResults)
-    Q_PROPERTY(QString Title WRITE setTitle)
-    Q_PROPERTY(QString Status WRITE setStatus)
+    Q_PROPERTY(QString Results READ getResults WRITE setResults)
+    Q_PROPERTY(QString Title READ windowTitle WRITE setTitle)
+    Q_PROPERTY(QString Status READ getStatus WRITE setStatus)
 public:
     explicit frmReviewResults(QWidget* parent = nullptr);
     ~frmReviewResults() override;
 
     // Stores the text; nothing is shown until Display.
     void setResults(const QString& text) { results_ = text; }
+    QString getResults() const { return results_; }
+    QString getStatus() const;
     // The caption, set at once.
     void setTitle(const QString& title);
     // Panel 1 of the status bar, set at once.

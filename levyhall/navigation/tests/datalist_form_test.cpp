@@ -313,3 +313,14 @@ TEST_F(DataListFormTest, ProductLinesOpenFromTheMainWindowsSetUp)
 }
 
 } // namespace
+
+TEST_F(DataListFormTest, SetUpByPropertyName)
+{
+    // Callers reach the set-up by name, as the main window does with its screens.
+    EXPECT_TRUE(f->setProperty("Title", QStringLiteral("Product Lines")));
+    EXPECT_TRUE(f->setProperty("RefTableCount", 2));
+    EXPECT_TRUE(f->setProperty("ForceUppercase", true));
+    EXPECT_EQ(f->setup().Title, QStringLiteral("Product Lines"));
+    EXPECT_EQ(int(f->setup().RefTableCount), 2);
+    EXPECT_TRUE(f->setup().ForceUppercase);
+}

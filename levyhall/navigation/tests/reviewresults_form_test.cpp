@@ -86,3 +86,15 @@ TEST(ReviewResultsForm, SecondDisplayShowsTheStoredTextAgain)
 }
 
 } // namespace
+
+TEST(ReviewResultsForm, SetUpByPropertyName)
+{
+    // Callers reach the set-up by name, as the main window does with its screens.
+    frmReviewResults f;
+    EXPECT_TRUE(f.setProperty("Title", QStringLiteral("Import Results")));
+    EXPECT_TRUE(f.setProperty("Results", QStringLiteral("3 parcels")));
+    EXPECT_TRUE(f.setProperty("Status", QStringLiteral("Done")));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Import Results"));
+    EXPECT_EQ(f.getResults(), QStringLiteral("3 parcels"));
+    EXPECT_EQ(f.getStatus(), QStringLiteral("Done"));
+}
