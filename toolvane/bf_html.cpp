@@ -10,12 +10,12 @@ long BfHtml::HTML_MSGBOX(const QString& Message, long Arguments, const QString& 
 {
     // A fresh box for every call, gone when the call ends.
     frmHTMLmsgbox box;
-    box.Arguments = Arguments == 0 ? koOKOnly : Arguments;
+    box.Arguments = Arguments == 0 ? long(koOKOnly) : Arguments;
     box.Message = Message;
     box.Title = Title;
     box.Init();
     box.exec();
-    return box.SelectedButton + (box.DontDisplayAgain ? koDontDisplayAgain : 0);
+    return box.SelectedButton + (box.DontDisplayAgain ? long(koDontDisplayAgain) : 0L);
 }
 
 void BfHtml::View(const QVariant& Text, const QString& Title, bool FullScreen)

@@ -152,7 +152,7 @@ public:
         case Qt::EditRole:
             return c->checkBox() ? QVariant(truthy(value(idx.row(), idx.column()))) : QVariant(text(idx.row(), idx.column()));
         case Qt::CheckStateRole:
-            if (!c->checkBox() || idx.row() >= sourceRows() && idx.row() != pendingRow_)
+            if (!c->checkBox() || (idx.row() >= sourceRows() && idx.row() != pendingRow_))
                 return {};
             return truthy(value(idx.row(), idx.column())) ? Qt::Checked : Qt::Unchecked;
         case Qt::TextAlignmentRole:
