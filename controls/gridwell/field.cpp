@@ -21,14 +21,7 @@ namespace {
 
 QString loc(const char* kind, const char* proc) { return gw::location(kind, proc, "Class Module", "Field"); }
 
-void sendTab(bool back)
-{
-    QWidget* w = QApplication::focusWidget();
-    if (!w)
-        return;
-    QApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
-                                             back ? Qt::ShiftModifier : Qt::NoModifier));
-}
+using gw::sendTab;
 
 // Limits what a clerk types or pastes into a text row to `size` characters.
 // A text already longer (written by code) is left whole: edits that do not

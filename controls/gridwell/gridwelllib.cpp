@@ -4,6 +4,9 @@
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <exception>
 #include <memory>
 
@@ -182,6 +185,19 @@ void setBoxColours(QWidget* box, quint32 fore, quint32 back)
     box->setPalette(p);
     box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #a0a0a0; color: %1; background-color: %2; }")
                            .arg(f.name(), b.name()));
+}
+
+} // namespace gw
+
+namespace gw {
+
+void sendTab(bool back)
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return;
+    QApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                                             back ? Qt::ShiftModifier : Qt::NoModifier));
 }
 
 } // namespace gw

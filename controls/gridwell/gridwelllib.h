@@ -39,6 +39,10 @@ class QWidget;
 
 namespace gw {
 
+// Moves the focus as a Tab (or Shift+Tab) typed into the focused control
+// would; the key is queued, so the focus moves after the handler returns.
+void sendTab(bool back);
+
 // Twips geometry of a row control: kept beside the widget so the layout
 // computes in whole twips, and applied to the widget in pixels.
 void setTwipGeometry(QWidget* w, const QRectF& twips);

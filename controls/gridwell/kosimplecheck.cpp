@@ -15,16 +15,7 @@
 namespace {
 QString loc(const char* kind, const char* proc) { return gw::location(kind, proc, "User Control", "koSimpleCheck"); }
 
-// Moves the focus as a Tab (or Shift+Tab) typed into the focused control
-// would; the key is queued, so the focus moves after the handler returns.
-void sendTab(bool back)
-{
-    QWidget* w = QApplication::focusWidget();
-    if (!w)
-        return;
-    QApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
-                                             back ? Qt::ShiftModifier : Qt::NoModifier));
-}
+using gw::sendTab;
 } // namespace
 
 koSimpleCheck::koSimpleCheck(QWidget* parent) : QWidget(parent)

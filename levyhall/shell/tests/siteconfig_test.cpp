@@ -1,4 +1,5 @@
 #include "levyhall/shell/siteconfig.h"
+#include "testsupport/errors.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 
@@ -11,15 +12,7 @@
 
 namespace {
 
-long errorNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using lh::test::errorNumber;
 
 // A configuration with one of everything, values with markup characters.
 void fill(cSiteConfig& c)

@@ -2,6 +2,7 @@
 // two agree, and on its own line rules where they differ on purpose.
 
 #include "plugins/common/csv.h"
+#include "testsupport/errors.h"
 
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
@@ -40,15 +41,7 @@ print(json.dumps(rows))
     return rows;
 }
 
-long errorNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using lh::test::errorNumber;
 
 TEST(CsvReader, AgreesWithPythonCsvOnQuotedValuesBlankLinesAndShortLines)
 {

@@ -2,6 +2,7 @@
 // PDF, and measured module by module against the symbol patterns.
 
 #include "plugins/quillpress/kobarcode.h"
+#include "testsupport/errors.h"
 #include "plugins/quillpress/printerplacement.h"
 
 #include "platform/runtime/error.h"
@@ -50,15 +51,7 @@ QImage render(const QString& text, int module)
     return img;
 }
 
-long errorNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using lh::test::errorNumber;
 
 TEST(koBarCode, ZbarReadsParcelNumbersAndEveryPrintableCharacter)
 {
