@@ -252,7 +252,7 @@ void ParcelEntry::MoveParcel(int step)
     const QString current = Value();
     const QString sql = step > 0 ? QStringLiteral("Select ParID From Parcels Where ParID > ? Order By ParID Limit 1")
                                  : QStringLiteral("Select ParID From Parcels Where ParID < ? Order By ParID Desc Limit 1");
-    const QVariant next = ProgramDatabase().value(sql, {current});
+    const QVariant next = database().value(sql, {current});
     if (!next.isValid() || next.isNull())
         return;
     setValue(next.toString());
@@ -260,9 +260,14 @@ void ParcelEntry::MoveParcel(int step)
 
 // ---- lookup and change reporting ----------------------------------------------------------------
 
+lh::db::Connection& ParcelEntry::database() const
+{
+    return db_ ? *db_ : ProgramDatabase();
+}
+
 double ParcelEntry::parcelCount()
 {
-    const QVariant n = ProgramDatabase().value(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), {Value()});
+    const QVariant n = database().value(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), {Value()});
     return lh::Val(n.toString());
 }
 

@@ -12,7 +12,8 @@
 // "{" readies for a bar-code reader, "/" zeroes a part (not District), "*"
 // goes left (not District), "-" goes right (refused in Parcel).
 //
-// The lookups run on the program's open database (ProgramDatabase()).
+// The lookups run on the program's open database (ProgramDatabase()), or on
+// the connection a host hands in with setDatabase (a plug-in's own).
 // Database errors of Value, Find and the public methods reach the caller;
 // those met while handling keys and the timer are shown in a message box.
 
@@ -29,6 +30,9 @@ class QTimer;
 
 namespace lh {
 class PropertyBag;
+namespace db {
+class Connection;
+}
 }
 
 class ParcelEntry : public QWidget {
@@ -81,6 +85,10 @@ public:
     using FinderSource = std::function<QWidget*()>;
     static void setFinderSource(FinderSource source);
 
+    // The connection of the lookups and of browsing; nullptr (the default)
+    // means the program's open database. Not owned.
+    void setDatabase(lh::db::Connection* db) { db_ = db; }
+
     // For hosts and tests.
     QLineEdit* part(int index) const { return num_[index]; }
     QLabel* caption(int index) const { return cap_[index]; }
@@ -102,6 +110,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    lh::db::Connection& database() const;
     void Lookup();
     double parcelCount();
     void partChanged();
@@ -117,6 +126,7 @@ private:
     std::array<QLineEdit*, kParts> num_{};
     std::array<QLabel*, kParts> cap_{};
     QTimer* tmrRaiseChangeEvent_ = nullptr;
+    lh::db::Connection* db_ = nullptr;
     QString value_;
     QVariant captionBackcolor_ = 0;
     int defaultDistrict_ = 0;

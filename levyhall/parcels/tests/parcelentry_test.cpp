@@ -280,3 +280,20 @@ TEST_F(ParcelEntryTest, StoredPropertiesRoundTrip)
 }
 
 } // namespace
+
+TEST(ParcelEntryConnection, LooksUpAndBrowsesOnTheConnectionItIsGiven)
+{
+    lh::test::ScratchDatabase program;
+    program.makeProgramDatabase();
+    lh::test::ScratchDatabase own;
+    for (const QString& id : {kFirst, kLast})
+        own.db().execute(QStringLiteral("Insert Into Parcels (ParID) Values (?)"), {id});
+    ParcelEntry e;
+    e.setDatabase(&own.db());
+    QStringList log;
+    QObject::connect(&e, &ParcelEntry::ParcelFound, [&](const QString& v) { log << v; });
+    e.setValue(kFirst);
+    e.MoveParcel(+1);
+    EXPECT_EQ(e.Value(), kLast);
+    EXPECT_EQ(log.last(), kLast);
+}
