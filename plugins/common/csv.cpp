@@ -5,13 +5,15 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace csv {
 
 namespace {
 
 const QString kSource = QStringLiteral("CSV");
-const QString kComma = QStringLiteral(",");
-const QString kQuote = QStringLiteral("\"");
+const QChar kComma = QLatin1Char(',');
+const QChar kQuote = QLatin1Char('"');
 
 BrennaFunctions& utility()
 {
@@ -26,6 +28,116 @@ bool isBlank(const QString& line)
         if (c != QLatin1Char(' '))
             return false;
     return true;
+}
+
+bool crLfAt(const QString& text, qsizetype i)
+{
+    return i + 1 < text.size() && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n');
+}
+
+// The file's records. A record ends at a CR LF outside quotes; a value that
+// begins with a double quote runs to its closing quote, across commas and
+// line breaks, a doubled quote standing for one quote. A quoted value that
+// is never closed ends at the end of its line instead, so one stray quote
+// does not swallow the rest of the file.
+QStringList splitRecords(const QString& text)
+{
+    QStringList records;
+    const qsizetype n = text.size();
+    // From here on, any character other than a quote met inside quotes is
+    // known to lie in a value that is never closed (the scan is
+    // deterministic), so a later record stops there at once: the reading
+    // stays linear whatever the file holds.
+    qsizetype unclosedFrom = n;
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = n;
+        bool inQuotes = false;
+        bool fieldStart = true;
+        qsizetype quoteFrom = -1;
+        for (qsizetype i = start; i < n; ++i) {
+            const QChar c = text[i];
+            if (inQuotes) {
+                if (c != kQuote) {
+                    if (i >= unclosedFrom)
+                        break;
+                    continue;
+                }
+                if (i + 1 < n && text[i + 1] == kQuote)
+                    ++i;
+                else
+                    inQuotes = false;
+                continue;
+            }
+            if (crLfAt(text, i)) {
+                end = i;
+                break;
+            }
+            if (c == kComma) {
+                fieldStart = true;
+                continue;
+            }
+            if (c == kQuote && fieldStart) {
+                inQuotes = true;
+                quoteFrom = i + 1;
+            }
+            fieldStart = false;
+        }
+        if (inQuotes) {
+            unclosedFrom = std::min(unclosedFrom, quoteFrom);
+            end = text.indexOf(QLatin1String("\r\n"), start);
+            if (end < 0)
+                end = n;
+        }
+        records << text.mid(start, end - start);
+        start = end + 2;
+    }
+    if (start == n && n >= 2 && crLfAt(text, n - 2))
+        records << QString(); // the empty line after a final line break
+    return records;
+}
+
+// The values of one record, split at commas outside quotes. A value that
+// begins with a double quote loses its quotes and keeps what they enclose
+// (commas and line breaks included); text after the closing quote is kept;
+// a quote inside an unquoted value is an ordinary character.
+QStringList splitValues(const QString& record)
+{
+    QStringList values;
+    QString cur;
+    const qsizetype n = record.size();
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = record[i];
+        if (fieldStart && c == kQuote) {
+            for (++i; i < n; ++i) {
+                if (record[i] == kQuote) {
+                    if (i + 1 < n && record[i + 1] == kQuote) {
+                        cur += kQuote;
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cur += record[i];
+            }
+            fieldStart = false;
+            continue;
+        }
+        if (c == kComma) {
+            values << cur;
+            cur.clear();
+            fieldStart = true;
+            ++i;
+            continue;
+        }
+        cur += c;
+        fieldStart = false;
+        ++i;
+    }
+    values << cur;
+    return values;
 }
 
 } // namespace
@@ -150,33 +262,32 @@ void CSV::OpenFile(const QString& FileName)
     if (FileName.isEmpty() || !info.exists() || info.isDir())
         throw lh::Error(53, kSource, QStringLiteral("File not found: '%1'").arg(FileName));
 
-    BrennaFunctions& bf = utility();
-    const QString text = bf.ReadFile(FileName, false);
-    // Only CR LF ends a line. An empty file has no lines at all.
-    lines_ = text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+    // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
+    const QString text = utility().ReadFile(FileName, false);
+    // A record ends at a CR LF outside quotes. An empty file has no lines at all.
+    lines_ = splitRecords(text);
 
     auto fields = Fields();
     fields->Clear();
     recordCount_ = 0;
 
     if (!lines_.isEmpty()) {
-        const QString& header = lines_.first();
-        const int columns = bf.ItemCountX(header, kComma, kQuote);
-        for (int k = 1; k <= columns; ++k)
-            fields->Add(bf.ItemX(header, kComma, k, kQuote));
+        for (const QString& name : splitValues(lines_.first()))
+            fields->Add(name);
 
-        // Item k of each non-blank data line goes to field k. Items past the last header column are ignored, missing ones are
-        // what ItemX gives beyond the end (an empty text).
+        // Value k of each non-blank data line goes to field k. Values past the
+        // last header column are ignored, missing ones are empty texts.
         int lineCount = 0;
         for (int i = 1; i < lines_.size(); ++i) {
             const QString& line = lines_.at(i);
             if (isBlank(line))
                 continue;
             ++lineCount;
+            const QStringList values = splitValues(line);
             int k = 0;
             for (const auto& field : *fields) {
+                field->Records().Add(k < values.size() ? values.at(k) : QString());
                 ++k;
-                field->Records().Add(bf.ItemX(line, kComma, k, kQuote));
             }
         }
         recordCount_ = fields->Count() > 0 ? lineCount : 0;

@@ -10,10 +10,12 @@
 //   for (int r = 1; r <= reader.RecordCount(); ++r)
 //       use(parid->Records().Item(r).toString());
 //
-// Lines end only at carriage return + line feed; a bare line feed or
-// carriage return stays inside its line. Header names and values are split
-// with BrennaFunctions' ItemX/ItemCountX (delimiter ",", text delimiter the
-// double quote), so a quoted value keeps its commas and loses its quotes.
+// A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
+// Lines end only at carriage return + line feed outside quotes; a bare line
+// feed or carriage return stays inside its line. Values are separated by
+// commas; a value in double quotes keeps its commas and line breaks and
+// loses its quotes ("" inside stands for one quote). A quoted value that is
+// never closed ends at the end of its line.
 //
 // The classes sit in their own namespace because the property sheet has
 // global classes of the same names (Fields, Field).
@@ -103,7 +105,7 @@ public:
     int RecordCount() const { return recordCount_; }
     // The path given to the last OpenFile.
     QString FileName() const { return fileName_; }
-    // The file's lines as last read; element 0 is the header line.
+    // The file's lines (records) as last read; element 0 is the header line.
     const QStringList& Lines() const { return lines_; }
 
 private:

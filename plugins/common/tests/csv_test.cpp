@@ -18,17 +18,17 @@ using lh::test::ScratchDir;
 
 // Python's csv reading of the file: the rows that are not blank, each padded
 // to `columns` items (the reader gives an empty text for a missing item).
-QList<QStringList> pythonRows(const QString& path)
+QList<QStringList> pythonRows(const QString& path, const QString& encoding = QStringLiteral("utf-8"))
 {
     const char* script = R"PY(
 import csv, json, sys
-with open(sys.argv[1], newline='', encoding='utf-8') as f:
+with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:
     rows = [r for r in csv.reader(f)]
 rows = [r for r in rows if r and not (len(r) == 1 and r[0].strip(' ') == '')]
 print(json.dumps(rows))
 )PY";
     QProcess py;
-    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path, encoding});
     EXPECT_TRUE(py.waitForFinished(30000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     QList<QStringList> rows;
@@ -91,16 +91,75 @@ TEST(CsvReader, OnlyCrLfEndsALine)
     EXPECT_EQ(lf.Fields()->Item(2)->Name, QStringLiteral("B\nx"));
     EXPECT_EQ(pythonRows(dir.path(QStringLiteral("lf.csv"))).size(), 2); // csv sees two rows
 
-    // A CR LF inside quotes still ends the line (csv would keep one value),
-    // and a bare CR stays inside its value.
-    csv::CSV quoted;
-    quoted.OpenFile(dir.write(QStringLiteral("q.csv"), "ID,Note\r\n1,\"one\r\ntwo\"\r\n2,a\rb\r\n"));
-    ASSERT_EQ(quoted.RecordCount(), 3);
-    const auto& ids = quoted.Fields()->Item(QStringLiteral("id"))->Records();
-    const auto& notes = quoted.Fields()->Item(QStringLiteral("NOTE"))->Records();
-    EXPECT_EQ(notes.Item(1).toString(), QStringLiteral("one"));
-    EXPECT_EQ(ids.Item(2).toString(), QStringLiteral("two\""));
-    EXPECT_EQ(notes.Item(3).toString(), QStringLiteral("a\rb"));
+    // A bare CR stays inside its value.
+    csv::CSV cr;
+    cr.OpenFile(dir.write(QStringLiteral("cr.csv"), "ID,Note\r\n2,a\rb\r\n"));
+    ASSERT_EQ(cr.RecordCount(), 1);
+    EXPECT_EQ(cr.Fields()->Item(QStringLiteral("NOTE"))->Records().Item(1).toString(), QStringLiteral("a\rb"));
+}
+
+// Reads the file with the reader and checks every value against Python's csv.
+void expectAgreesWithPython(const QString& path, const QString& encoding, int records)
+{
+    csv::CSV reader;
+    reader.OpenFile(path);
+    const QList<QStringList> rows = pythonRows(path, encoding);
+    ASSERT_EQ(rows.size(), records + 1);
+    ASSERT_EQ(reader.RecordCount(), records);
+    auto fields = reader.Fields();
+    ASSERT_EQ(fields->Count(), rows[0].size());
+    for (int k = 1; k <= fields->Count(); ++k) {
+        EXPECT_EQ(fields->Item(k)->Name, rows[0][k - 1]);
+        for (int r = 1; r <= records; ++r)
+            EXPECT_EQ(fields->Item(k)->Records().Item(r).toString(), rows[r].value(k - 1))
+                << "record " << r << " field " << k;
+    }
+}
+
+TEST(CsvReader, ACrLfInsideQuotesBelongsToTheValue)
+{
+    ScratchDir dir;
+    // The note spans two lines and holds a comma and a doubled quote; the
+    // record after it keeps its own number (no phantom record from the break).
+    const QString path = dir.write(QStringLiteral("q.csv"), "ID,Note,Amount\r\n"
+                                                             "1,\"one\r\ntwo, \"\"three\"\"\",10.00\r\n"
+                                                             "2,\"\r\n\r\n\",20.00\r\n"
+                                                             "3,plain,30.00\r\n");
+    expectAgreesWithPython(path, QStringLiteral("utf-8"), 3);
+    csv::CSV reader;
+    reader.OpenFile(path);
+    const auto& notes = reader.Fields()->Item(QStringLiteral("note"))->Records();
+    EXPECT_EQ(notes.Item(1).toString(), QStringLiteral("one\r\ntwo, \"three\""));
+    EXPECT_EQ(reader.Fields()->Item(QStringLiteral("ID"))->Records().Item(3).toString(), QStringLiteral("3"));
+}
+
+TEST(CsvReader, AQuoteNeverClosedEndsWithItsLine)
+{
+    ScratchDir dir;
+    // Without the rule the stray quote would take every later record into one value.
+    csv::CSV reader;
+    reader.OpenFile(dir.write(QStringLiteral("stray.csv"), "ID,Name\r\n1,\"A, B\"\r\n2,\"ACME, INC\r\n3,C\r\n4,D\r\n"));
+    ASSERT_EQ(reader.RecordCount(), 4);
+    const auto& names = reader.Fields()->Item(QStringLiteral("Name"))->Records();
+    EXPECT_EQ(names.Item(1).toString(), QStringLiteral("A, B"));
+    EXPECT_EQ(names.Item(2).toString(), QStringLiteral("ACME, INC"));
+    EXPECT_EQ(names.Item(3).toString(), QStringLiteral("C"));
+    EXPECT_EQ(reader.Fields()->Item(QStringLiteral("ID"))->Records().Item(4).toString(), QStringLiteral("4"));
+}
+
+TEST(CsvReader, Utf8IsReadAsUtf8AndAnythingElseAsWindows1252)
+{
+    ScratchDir dir;
+    // Polish and Greek letters are outside Windows-1252: they must come through whole.
+    expectAgreesWithPython(dir.write(QStringLiteral("u.csv"), "Owner,City\r\n\xC5\x81ukasz,\"\xCE\x91\xCE\xB8, \xE2\x82\xAC\"\r\n"),
+                           QStringLiteral("utf-8"), 1);
+    // Bytes that are not UTF-8 (0xE9, 0x80) are Windows-1252 letters.
+    const QString ansi = dir.write(QStringLiteral("w.csv"), "Owner,Note\r\nRen\xE9,\x80 5\r\n");
+    expectAgreesWithPython(ansi, QStringLiteral("cp1252"), 1);
+    csv::CSV reader;
+    reader.OpenFile(ansi);
+    EXPECT_EQ(reader.Fields()->Item(1)->Records().Item(1).toString(), QStringLiteral("Ren\u00e9"));
+    EXPECT_EQ(reader.Fields()->Item(2)->Records().Item(1).toString(), QStringLiteral("\u20ac 5"));
 }
 
 TEST(CsvReader, HeaderOnlyAndEmptyFilesHaveNoRecords)
