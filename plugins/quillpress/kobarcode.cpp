@@ -62,7 +62,8 @@ void koBarCode::PrintBC(const QString& text, double X, double Y)
     int checkSum = 104;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int code = text.at(i).unicode();
-        if (code < 32 || code > 127)
+        // The printable characters only: DEL (127) is no character of a parcel number.
+        if (code < 32 || code > 126)
             throw lh::Error(5, kSource,
                             QStringLiteral("The character %1 cannot be written in a bar code").arg(code));
         const int v = code - 32;

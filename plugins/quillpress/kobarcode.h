@@ -33,8 +33,9 @@ public:
     double GetBCWidth(const QString& text) const;
 
     // Draws the text's bar code with its top left at (X, Y); -100 for either
-    // means the printer's current X or Y. A character outside code set B
-    // (below 32 or above 127) raises error 5 before anything is drawn; a
+    // means the printer's current X or Y. A character that is not a printable
+    // one of code set B (below 32 or above 126) raises error 5 before anything
+    // is drawn; a
     // check sum beyond 32767 raises error 6 (overflow).
     void PrintBC(const QString& text, double X = -100, double Y = -100);
 

@@ -174,6 +174,7 @@ TEST(koBarCode, TextsOutsideCodeSetBAreRefusedBeforeDrawing)
     const Case cases[] = {{QStringLiteral("01\t02"), 5},
                           {QStringLiteral("Ren\u00e9"), 5},
                           {QString(QChar(0x80)), 5},
+                          {QStringLiteral("01\x7f"), 5},
                           {tooLong, 6}};
     for (const Case& c : cases) {
         EXPECT_EQ(errorNumber([&] { bc.PrintBC(c.text, 10, 10); }), c.error);
@@ -184,7 +185,7 @@ TEST(koBarCode, TextsOutsideCodeSetBAreRefusedBeforeDrawing)
     for (int x = 0; x < img.width(); ++x)
         ASSERT_EQ(qGray(img.pixel(x, 30)), 255) << x;
     // Twenty-five characters of the highest value stay within the check sum.
-    EXPECT_EQ(errorNumber([&] { bc.PrintBC(QString(25, QChar(127)), 10, 10); }), 0);
+    EXPECT_EQ(errorNumber([&] { bc.PrintBC(QString(25, QChar(126)), 10, 10); }), 0);
 }
 
 TEST(koBarCode, PrintedOnABillPageItScans)
