@@ -4,6 +4,7 @@
 #include "controls/gridwell/kopropertycontrol.h"
 #include "controls/gridwell/propertydef_p.h"
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
@@ -92,6 +93,8 @@ void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
         critical(QStringLiteral("ListField not defined for:") + st.name);
         return;
     }
+    if (!f) // refused by Fields.Add: nothing can be filled
+        throw lh::Error::objectNotSet(QLatin1String(gw::kControlTitle));
     // Only read: the database is opened read-only, and the source may only
     // name a table or view or be one read-only statement.
     lh::db::OpenOptions options;
@@ -99,9 +102,11 @@ void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
     lh::db::Connection db = lh::db::Connection::open(st.db, options);
     const QString sql = sourceQuery(db, st.table);
     if (sql.isEmpty()) {
+        // No table, view or read-only statement of that name: the reading
+        // ends with the error report (the message above is for a missing TABLE).
         db.close();
-        critical(QStringLiteral("Combo Table not defined for:") + st.name);
-        return;
+        throw lh::Error(lh::db::ErrTableNotFound, QLatin1String(gw::kControlTitle),
+                        QStringLiteral("Cannot find the input table or query '%1'.").arg(st.table));
     }
     {
         lh::db::Statement rs(db, sql);

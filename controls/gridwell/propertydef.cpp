@@ -130,62 +130,63 @@ void koPropertyControl::finishDefField(gw::DefState& st)
                  QStringLiteral("Invalid Field Type"));
         return;
     }
-    Field* f = fields_->Add(st.name, type, st.size, st.value, QString());
-    lastDefField_ = f;
+    Field* const added = fields_->Add(st.name, type, st.size, st.value, QString());
+    lastDefField_ = added;
     st.inField = false;
-    if (!f) {
-        // Refused (the name is taken): the rest of this field is skipped and
-        // its items do not pass on to the next combo.
-        if (type == ftCombo)
-            st.items.clear();
-        return;
-    }
+    // A field that Add refused (the name is taken, after its message) and that
+    // needs nothing further is simply skipped; any setting left for it fails
+    // and ends the reading with the error report.
+    auto f = [&]() -> Field* {
+        if (!added)
+            throw lh::Error::objectNotSet(QLatin1String(gw::kControlTitle));
+        return added;
+    };
     const QString en = st.enabled.toUpper();
     if (!en.isEmpty() && en != QLatin1String("TRUE") && en != QLatin1String("1"))
-        f->setEnabled(false);
+        f()->setEnabled(false);
     switch (type) {
     case ftSlider:
-        f->setMin(gw::val(st.min));
-        f->setMax(gw::val(st.max));
+        f()->setMin(gw::val(st.min));
+        f()->setMax(gw::val(st.max));
         break;
     case ftDate: {
         QDateTime d;
         if (gw::toDate(st.min, &d))
-            f->setMin(d);
+            f()->setMin(d);
         if (gw::toDate(st.max, &d))
-            f->setMax(d);
+            f()->setMax(d);
         break;
     }
     case ftFileSelector:
         if (!st.title.isEmpty())
-            f->setTitle(st.title);
+            f()->setTitle(st.title);
         if (!st.initDir.isEmpty())
-            f->setInitDir(st.initDir);
+            f()->setInitDir(st.initDir);
         if (!st.filter.isEmpty())
-            f->setFilter(st.filter);
+            f()->setFilter(st.filter);
         break;
     case ftFolderSelector:
         // The folder selector has a title and a starting folder too.
         if (!st.title.isEmpty())
-            f->setTitle(st.title);
+            f()->setTitle(st.title);
         if (!st.initDir.isEmpty())
-            f->setInitDir(st.initDir);
+            f()->setInitDir(st.initDir);
         break;
     case ftCombo:
         if (!st.items.isEmpty()) {
             for (const auto& [key, display] : std::as_const(st.items)) {
                 if (!key.isEmpty()) {
-                    f->DropDownValues().Add(key, display);
+                    f()->DropDownValues().Add(key, display);
                 } else {
-                    if (QWidget* ed = f->EditorWidget())
+                    if (QWidget* ed = f()->EditorWidget())
                         gw::setEditorUseItemData(ed, false);
                     --st.autoKey;
-                    f->DropDownValues().Add(QString::number(st.autoKey), display);
+                    f()->DropDownValues().Add(QString::number(st.autoKey), display);
                 }
             }
-            f->setValue(st.value);
+            f()->setValue(st.value);
         } else if (!st.db.isEmpty()) {
-            fillComboFromTable(f, st);
+            fillComboFromTable(added, st);
         }
         st.items.clear();
         break;

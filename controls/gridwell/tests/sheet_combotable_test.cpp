@@ -73,20 +73,40 @@ TEST(SheetComboTable, FillsFromTablesViewsAndStatements)
     EXPECT_EQ(comboLines(fs.Item(3)), (QStringList{"School|-1|-1"}));
 }
 
-TEST(SheetComboTable, AWritingSourceIsRefusedAndChangesNothing)
+TEST(SheetComboTable, ASourceThatIsNoTableOrReadingStatementEndsTheReading)
 {
     Db d;
     Sheet s;
+    int reports = 0;
     for (const char* source : {"DELETE FROM Parcels", "SELECT * FROM LevyCodes; DELETE FROM Parcels",
                                "LevyCodes; DROP TABLE Parcels", "NoSuchTable"}) {
         s.sheet->Fields().Clear();
-        s.prompter.asked.clear();
-        s.sheet->ReadDef(def(d.sdb.path(), QStringLiteral("Bad"), {QStringLiteral("TABLE=") + QLatin1String(source), "LISTFIELD=ParID"}));
-        EXPECT_EQ(s.boxes(), (QStringList{"Combo Table not defined for:Bad"})) << source;
+        s.sheet->ReadDef(def(d.sdb.path(), QStringLiteral("Bad"), {QStringLiteral("TABLE=") + QLatin1String(source), "LISTFIELD=ParID"})
+                         + QStringLiteral("\r\nADDFIELD After\r\nTYPE=TEXT\r\nENDFIELD"));
+        // The error report, not the message for a missing TABLE, and nothing after it is read.
+        EXPECT_EQ(s.reports(QStringLiteral("Sub 'ReadDef' of User Control 'koPropertyControl'")), ++reports) << source;
+        EXPECT_FALSE(s.boxes().join(QLatin1Char('\n')).contains(QLatin1String("Combo Table not defined"))) << source;
+        EXPECT_EQ(s.sheet->Fields().Count(), 1) << source;
     }
+    EXPECT_TRUE(s.prompter.asked.last().text.contains(QLatin1String("NoSuchTable")));
     // A second connection sees the parcel still there.
     lh::db::Connection other = lh::db::Connection::open(d.sdb.path());
     EXPECT_EQ(other.value(QStringLiteral("SELECT Count(*) FROM Parcels")).toInt(), 1);
+}
+
+TEST(SheetComboTable, ARefusedFieldEndsTheReadingOnceTheTableIsToBeRead)
+{
+    Db d;
+    Sheet s;
+    const QString path = d.sdb.path();
+    s.sheet->ReadDef(QStringLiteral("ADDFIELD Code\r\nTYPE=TEXT\r\nENDFIELD\r\n")
+                     // the messages come first, and the reading goes on after them
+                     + def(path, QStringLiteral("code"), {"LISTFIELD=Descr"}) + QStringLiteral("\r\n")
+                     + def(path, QStringLiteral("CODE"), {"TABLE=LevyCodes", "LISTFIELD=Descr"}) + QStringLiteral("\r\n")
+                     + QStringLiteral("ADDFIELD After\r\nTYPE=TEXT\r\nENDFIELD"));
+    EXPECT_TRUE(s.boxes().contains(QStringLiteral("Combo Table not defined for:code")));
+    EXPECT_EQ(s.reports(QStringLiteral("Sub 'ReadDef' of User Control 'koPropertyControl'")), 1);
+    EXPECT_EQ(s.sheet->Fields().Count(), 1);
 }
 
 TEST(SheetComboTable, MessagesAndFailures)

@@ -121,24 +121,46 @@ TEST(SheetDef, LoneLineFeedsWrongTypesAndTabs)
     EXPECT_EQ(b->Name(), QStringLiteral("B"));
 }
 
-TEST(SheetDef, AddFieldByDefStringReturnsTheLastAndSkipsARefusedField)
+TEST(SheetDef, AddFieldByDefStringReturnsTheLastAndARefusedFieldIsSkippedOrEndsTheReading)
 {
+    const QString readDef = QStringLiteral("Sub 'ReadDef' of User Control 'koPropertyControl'");
     Sheet s;
     Field* second = s.sheet->AddFieldByDefString(
         lines({"ADDFIELD One", "TYPE=TEXT", "ENDFIELD", "ADDFIELD Two", "TYPE=TEXT", "ENDFIELD"}));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Name(), QStringLiteral("Two"));
 
-    // A name in use: the duplicate message, nothing returned, and the
-    // reading goes on with the next field.
-    Field* none = s.sheet->AddFieldByDefString(lines({"ADDFIELD ONE", "TYPE=COMBO", "ENABLED=0", "ADDCOMBOITEMS",
-                                                      "x", "ENDCOMBOITEMS", "ENDFIELD"}));
-    EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(s.boxes().last(), QStringLiteral("Field: ONE already exists in Fields Collection!"));
+    // A name in use that needs nothing further: the duplicate message, and
+    // the reading goes on with the next field.
     s.sheet->ReadDef(lines({"ADDFIELD One", "TYPE=TEXT", "ENDFIELD", "ADDFIELD Three", "TYPE=COMBO", "ENDFIELD"}));
+    EXPECT_EQ(s.boxes().last(), QStringLiteral("Field: One already exists in Fields Collection!"));
     ASSERT_EQ(s.sheet->Fields().Count(), 3);
     EXPECT_TRUE(comboLines(s.sheet->Fields().Item(3)).isEmpty());
-    EXPECT_EQ(s.reports(QStringLiteral("Sub 'ReadDef' of User Control 'koPropertyControl'")), 0);
+    EXPECT_EQ(s.reports(readDef), 0);
+
+    // A name in use with a setting left for it: the duplicate message, then
+    // the error report, which ends the reading (Four is never read).
+    const std::initializer_list<const char*> cases[] = {
+        {"TYPE=TEXT", "ENABLED=no"},
+        {"TYPE=COMBO", "ADDCOMBOITEMS", "x", "ENDCOMBOITEMS"},
+        {"TYPE=SLIDER", "MAX=9"},
+        {"TYPE=FILESELECTOR", "TITLE=Pick"},
+    };
+    int reports = 0;
+    for (const auto& settings : cases) {
+        QStringList text{QStringLiteral("ADDFIELD ONE")};
+        for (const char* l : settings)
+            text << QString::fromUtf8(l);
+        text << QStringLiteral("ENDFIELD") << QStringLiteral("ADDFIELD Four") << QStringLiteral("TYPE=TEXT")
+             << QStringLiteral("ENDFIELD");
+        EXPECT_EQ(s.sheet->AddFieldByDefString(text.join(QStringLiteral("\r\n"))), nullptr) << settings.begin()[1];
+        const QStringList boxes = s.boxes();
+        ASSERT_GE(boxes.size(), 2);
+        EXPECT_EQ(boxes[boxes.size() - 2], QStringLiteral("Field: ONE already exists in Fields Collection!"));
+        EXPECT_EQ(s.reports(readDef), ++reports) << settings.begin()[1];
+        EXPECT_EQ(s.sheet->Fields().Count(), 3) << settings.begin()[1];
+        EXPECT_TRUE(s.sheet->Fields().Item(1)->Enabled());
+    }
 }
 
 TEST(SheetDef, ComboItemBlocks)
