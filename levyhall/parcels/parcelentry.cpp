@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -29,15 +30,60 @@ struct PartDef {
     const char* format;
     const char* pattern; // what the box accepts while it is edited
     int widthTwips;
+    int wholeDigits;
+    int decimals;
 };
 
 constexpr int kPartHeightTwips = 615;
 
 const PartDef kPartDefs[ParcelEntry::kParts] = {
-    {"District", "00", R"(\d{0,2})", 495},
-    {"Map", "000", R"(\d{0,3})", 615},
-    {"Block", "000.0", R"(\d{0,3}(\.\d?)?)", 855},
-    {"Parcel", "000.00", R"(\d{0,3}(\.\d{0,2})?)", 1095},
+    {"District", "00", R"(\d{0,2})", 495, 2, 0},
+    {"Map", "000", R"(\d{0,3})", 615, 3, 0},
+    {"Block", "000.0", R"(\d{0,3}(\.\d?)?)", 855, 3, 1},
+    {"Parcel", "000.00", R"(\d{0,3}(\.\d{0,2})?)", 1095, 3, 2},
+};
+
+// A part's number box edits its number in its format: the zeros that pad the
+// number are no typed digits, so a digit typed into a full part takes the
+// place of a padding zero (leading zeros of the whole number, else the zeros
+// right of the cursor) instead of being refused.
+class PartValidator : public QRegularExpressionValidator {
+public:
+    PartValidator(const PartDef& def, QObject* parent)
+        : QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(def.pattern)), parent), def_(def)
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const State plain = QRegularExpressionValidator::validate(input, pos);
+        if (plain != Invalid)
+            return plain;
+        QString t = input;
+        int p = pos;
+        const auto wholeLength = [&t] {
+            const qsizetype point = t.indexOf(QLatin1Char('.'));
+            return int(point < 0 ? t.size() : point);
+        };
+        while (wholeLength() > def_.wholeDigits && t.startsWith(QLatin1Char('0'))) {
+            t.remove(0, 1);
+            p = std::max(0, p - 1);
+        }
+        while (wholeLength() > def_.wholeDigits && p < wholeLength() && t.at(p) == QLatin1Char('0'))
+            t.remove(p, 1);
+        const qsizetype point = t.indexOf(QLatin1Char('.'));
+        while (point >= 0 && t.size() - point - 1 > def_.decimals && t.size() - 1 >= p && t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        int q = p;
+        if (t == input || QRegularExpressionValidator::validate(t, q) != Acceptable)
+            return Invalid;
+        input = t;
+        pos = p;
+        return Acceptable;
+    }
+
+private:
+    const PartDef& def_;
 };
 
 const QColor kFocusColour(255, 255, 0);     // &H0000FFFF
@@ -98,7 +144,7 @@ ParcelEntry::ParcelEntry(QWidget* parent)
         num->setObjectName(QStringLiteral("txtNum%1").arg(k));
         num->setFont(numberFont);
         num->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        num->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(d.pattern)), num));
+        num->setValidator(new PartValidator(d, num));
         num->setText(lh::Format(0.0, partFormat(k)));
         num->installEventFilter(this);
         col->addWidget(cap);
@@ -368,14 +414,24 @@ bool ParcelEntry::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusIn: {
         paintNumberArea(index, true);
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::MouseFocusReason)
+        // A part that takes the focus is selected whole, so typing replaces
+        // its number. After a click, the click itself would place the cursor
+        // and clear the selection: the part is selected when the button is
+        // released, unless the clerk dragged a selection of his own.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            selectOnRelease_ = index;
+        else
             QTimer::singleShot(0, num_[index], [n = num_[index]] {
                 if (n->hasFocus())
                     n->selectAll();
             });
         break;
     }
+    case QEvent::MouseButtonRelease:
+        if (selectOnRelease_ == index && !num_[index]->hasSelectedText())
+            num_[index]->selectAll();
+        selectOnRelease_ = -1;
+        break;
     case QEvent::FocusOut: {
         paintNumberArea(index, false);
         // Show the number in its format again; the value has not changed.

@@ -77,7 +77,6 @@ TEST_F(ParcelEntryTest, TypedPartsJoinIntoTheIdentifierLookEachKeystrokeUpAndRep
 {
     EXPECT_EQ(focused(), w_->part(1)) << "shown: the Map part takes the focus";
     QTest::mouseClick(w_->part(0), Qt::LeftButton);
-    w_->part(0)->selectAll();
     type("1-23-4.5-6.7");
     EXPECT_EQ(w_->Value(), kMiddle);
     // Every keystroke that changed a part was looked up at once; the last one found the parcel.
@@ -92,6 +91,39 @@ TEST_F(ParcelEntryTest, TypedPartsJoinIntoTheIdentifierLookEachKeystrokeUpAndRep
     key(Qt::Key_Return);
     EXPECT_EQ(log_.last(), "accept " + kMiddle);
     EXPECT_FALSE(w_->changeTimer()->isActive());
+}
+
+TEST_F(ParcelEntryTest, DigitsTypedAfterAMouseClickAreTaken)
+{
+    w_->setValue(QStringLiteral("01-000-000.0-000.00"));
+    ASSERT_EQ(focused(), w_->part(1));
+    auto clickAt = [this](int k, bool rightEnd) {
+        QLineEdit* p = w_->part(k);
+        QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier,
+                          rightEnd ? QPoint(p->width() - 4, p->height() / 2) : p->rect().center());
+        EXPECT_EQ(focused(), p);
+    };
+    // A click into the part that has the focus leaves the cursor where it
+    // falls; the digits take the places of the padding zeros.
+    clickAt(1, true);
+    type("23");
+    EXPECT_EQ(w_->part(1)->text(), "023");
+    // A click that gives a part the focus selects it, as the keyboard does.
+    clickAt(2, false);
+    type("4.5");
+    clickAt(3, false);
+    type("6.7");
+    EXPECT_EQ(w_->Value(), kMiddle);
+    EXPECT_EQ(log_.last(), "found " + kMiddle);
+    clickAt(0, false);
+    type("2");
+    EXPECT_EQ(shown(), (QStringList{"2", "023", "004.5", "006.70"}));
+    // A selection the clerk drags stays his own.
+    QLineEdit* map = w_->part(1);
+    QTest::mousePress(map, Qt::LeftButton, Qt::NoModifier, QPoint(map->width() - 4, map->height() / 2));
+    map->setSelection(2, 1);
+    QTest::mouseRelease(map, Qt::LeftButton, Qt::NoModifier, QPoint(map->width() - 4, map->height() / 2));
+    EXPECT_EQ(map->selectedText(), "3");
 }
 
 TEST_F(ParcelEntryTest, ScannedIdentifierFillsThePartsInTurnAndEndsWithAccept)
