@@ -202,7 +202,8 @@ QString ComposeRecordSource(const QString& baseQuery, const QString& baseFilter,
 {
     QString s = baseQuery;
     if (!baseFilter.isEmpty() && !condition.isEmpty())
-        s += QStringLiteral(" Where ") + baseFilter + QStringLiteral(" and (") + condition + QLatin1Char(')');
+        // Both in brackets: an OR in the caller's filter must not let rows past the filter bar.
+        s += QStringLiteral(" Where (") + baseFilter + QStringLiteral(") and (") + condition + QLatin1Char(')');
     else if (!condition.isEmpty())
         s += QStringLiteral(" Where ") + condition;
     else if (!baseFilter.isEmpty())

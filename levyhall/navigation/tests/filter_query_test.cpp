@@ -150,6 +150,14 @@ TEST(FinderQuery, RecordSourceKeepsTheCallersFilterAroundAnOrCondition)
         ids << row.value(0).toInt();
     // Parcel 3 (book 7) matches the OR condition but not the caller's filter.
     EXPECT_EQ(ids, (QList<int>{2, 1}));
+    // An OR in the caller's filter keeps to its own rows too: parcel 1 is the
+    // caller's but does not begin with "abc".
+    QList<FilterCell> abc{cell("abc", "Owner", FilterRule::Text)};
+    const QString either = ComposeRecordSource(base, "ID=1 OR ID=2", BuildFilterCondition(abc, false), "Order By ID");
+    QList<int> found;
+    for (const auto& row : t.db.rows(either))
+        found << row.value(0).toInt();
+    EXPECT_EQ(found, (QList<int>{2}));
     // A ";" inside quoted text is the clerk's and stays.
     EXPECT_EQ(StripStatementEnds("Select 'a;b' From t;"), "Select 'a;b' From t");
 }
