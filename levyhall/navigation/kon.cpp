@@ -56,29 +56,6 @@ int roundHalfEven(double v)
     return int(std::nearbyint(v));
 }
 
-bool isVeto(const QString& reply)
-{
-    return reply == QLatin1String("NO") || reply == QLatin1String("CANCEL");
-}
-
-// The errors after which the failing step is passed over.
-bool skippable(long n)
-{
-    return n == 3020 || n == 3021 || n == 3167 || n == 5 || n == 438;
-}
-
-// Runs one step of an action: an error of the kinds above skips the step.
-template <typename F>
-void step(F&& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        if (!skippable(e.number()))
-            throw;
-    }
-}
-
 // A plain picture for a button until a folder of pictures is loaded.
 QIcon designPicture(const QString& key)
 {
@@ -134,112 +111,63 @@ QRect toPixels(const QRect& t)
 
 } // namespace
 
-// ---- KonIdField ----------------------------------------------------------------
+// ---- what the actions ask of the window ----------------------------------------------
 
-QVariant KonIdField::Value() const
-{
-    try {
-        if (!rs_.isOpen() || rs_.bof() || rs_.eof())
-            return QVariant();
-        return rs_.value(name_);
-    } catch (const lh::Error&) {
-        return QVariant();
+class KonWindowView : public KonActionView {
+public:
+    explicit KonWindowView(KON* kon) : k(kon) {}
+    void UpdateButtons() override { k->UpdateButtons(); }
+    void ShowPosition() override { k->PositionRefresh(); }
+    void RecordSetReposition() override { k->RecordSetReposition(); }
+    void SetScrollEnabled(bool on) override { k->hscroll_->setEnabled(on); }
+    void ShowAdding() override { k->setLabelCaption(QStringLiteral("Adding Record")); }
+    void ClearStatusMessage() override { tv::setStatusPanelText(k->statusBar_, 1, QString()); }
+    void SaveLastViewedID() override { k->SaveLastViewedID(); }
+    void HideHost() override
+    {
+        if (k->host_)
+            k->host_->hide();
     }
-}
+    void LetEventsRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
-// ---- KonBoundFields ------------------------------------------------------------
-
-KonBoundFields::KonBoundFields(lh::db::DataSource* source) : QObject(source), source_(source)
-{
-    setObjectName(QStringLiteral("KonBoundFields"));
-    connect(source, &lh::db::DataSource::currentChanged, this, &KonBoundFields::UpdateControls);
-    connect(source, &lh::db::DataSource::refreshed, this, &KonBoundFields::UpdateControls);
-    connect(source, &lh::db::DataSource::editModeChanged, this, [this](lh::db::EditMode m) {
-        // A new record shows its buffer, and the record shows again when
-        // the new record is given up. An edit of the record itself leaves
-        // what the clerk typed alone: Save writes it.
-        const lh::db::EditMode was = lastMode_;
-        lastMode_ = m;
-        if (m == lh::db::EditMode::AddNew || (m == lh::db::EditMode::None && was == lh::db::EditMode::AddNew))
-            UpdateControls();
-    });
-}
-
-KonBoundFields* KonBoundFields::of(lh::db::DataSource* source)
-{
-    if (!source)
-        return nullptr;
-    if (auto* b = source->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly))
-        return b;
-    return new KonBoundFields(source);
-}
-
-void KonBoundFields::bind(QWidget* w, const QString& field)
-{
-    bindings_.append({w, field, QVariant()});
-    UpdateControls();
-}
-
-void KonBoundFields::UpdateControls()
-{
-    for (Binding& b : bindings_) {
-        if (!b.widget)
-            continue;
-        QVariant v;
-        try {
-            const lh::db::Recordset& rs = source_->recordset();
-            if (rs.editMode() == lh::db::EditMode::AddNew || (!rs.bof() && !rs.eof()))
-                v = rs.value(b.field);
-        } catch (const lh::Error&) {
-        }
-        const QMetaProperty up = b.widget->metaObject()->userProperty();
-        if (!up.isValid())
-            continue;
-        QVariant shown = v;
-        if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
-            shown = up.typeId() == QMetaType::Bool ? QVariant(false) : QVariant(QString());
-        up.write(b.widget, shown);
-        b.shown = up.read(b.widget);
-    }
-}
-
-bool KonBoundFields::DataChanged() const
-{
-    for (const Binding& b : bindings_) {
-        if (!b.widget)
-            continue;
-        const QMetaProperty up = b.widget->metaObject()->userProperty();
-        if (up.isValid() && up.read(b.widget) != b.shown)
-            return true;
-    }
-    return false;
-}
-
-void KonBoundFields::WriteChanges(lh::db::Recordset& rs)
-{
-    for (Binding& b : bindings_) {
-        if (!b.widget)
-            continue;
-        const QMetaProperty up = b.widget->metaObject()->userProperty();
-        if (!up.isValid())
-            continue;
-        const QVariant now = up.read(b.widget);
-        if (now == b.shown)
-            continue;
-        if (rs.editMode() == lh::db::EditMode::None)
-            rs.edit();
-        QVariant v = now;
-        if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
-            v = lh::db::isTextType(rs.field(b.field).type) ? QVariant(QString()) : QVariant::fromValue(nullptr);
-        rs.setValue(b.field, v);
-    }
-}
+private:
+    KON* k;
+};
 
 // ---- construction -----------------------------------------------------------------
 
 KON::KON(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("KON1"));
+
+    // The actions' events are the navigator's own.
+    actions_ = new KonActions(this);
+    view_ = std::make_unique<KonWindowView>(this);
+    actions_->setView(view_.get());
+    connect(actions_, &KonActions::AfterDelete, this, &KON::AfterDelete);
+    connect(actions_, &KonActions::CopyRecord, this, &KON::CopyRecord);
+    connect(actions_, &KonActions::BeforeAdd, this, &KON::BeforeAdd);
+    connect(actions_, &KonActions::Find, this, &KON::Find);
+    connect(actions_, &KonActions::ExitScreen, this, &KON::ExitScreen);
+    connect(actions_, &KonActions::AfterExitScreen, this, &KON::AfterExitScreen);
+    connect(actions_, &KonActions::DeleteRecord, this, &KON::DeleteRecord);
+    connect(actions_, &KonActions::View, this, &KON::View);
+    connect(actions_, &KonActions::AfterAdd, this, &KON::AfterAdd);
+    connect(actions_, &KonActions::BeforeSave, this, &KON::BeforeSave);
+    connect(actions_, &KonActions::AfterSave, this, &KON::AfterSave);
+    connect(actions_, &KonActions::Undo, this, &KON::Undo);
+    connect(actions_, &KonActions::PrintButtonPressed, this, &KON::PrintButtonPressed);
+    connect(actions_, &KonActions::BeforeMoveNext, this, &KON::BeforeMoveNext);
+    connect(actions_, &KonActions::BeforeMovePrev, this, &KON::BeforeMovePrev);
+    connect(actions_, &KonActions::BeforeMoveLast, this, &KON::BeforeMoveLast);
+    connect(actions_, &KonActions::BeforeMoveFirst, this, &KON::BeforeMoveFirst);
+    connect(actions_, &KonActions::AfterMoveNext, this, &KON::AfterMoveNext);
+    connect(actions_, &KonActions::AfterMovePrev, this, &KON::AfterMovePrev);
+    connect(actions_, &KonActions::AfterMoveLast, this, &KON::AfterMoveLast);
+    connect(actions_, &KonActions::AfterMoveFirst, this, &KON::AfterMoveFirst);
+    connect(actions_, &KonActions::BeforeMove, this, &KON::BeforeMove);
+    connect(actions_, &KonActions::AfterMove, this, &KON::AfterMove);
+    connect(actions_, &KonActions::AddButtonPressed, this, &KON::AddButtonPressed);
 
     picKONw_ = new QLabel(this);
     picKONw_->setObjectName(QStringLiteral("picKON"));
@@ -363,6 +291,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
 
 KON::~KON()
 {
+    actions_->setView(nullptr);
     if (qApp)
         qApp->removeEventFilter(this);
 }
@@ -434,13 +363,14 @@ QString KON::Version() const
 #endif
 }
 void KON::SetVersion(const QString&) { guardRunTimeOnly("Version"); }
-void KON::SetTableName(const QString& v) { tableName_ = v; changed("TableName"); }
+void KON::SetTableName(const QString& v) { actions_->Options().TableName = v; changed("TableName"); }
 
 void KON::SetDataCtl(lh::db::DataSource* src)
 {
     if (dataCtl_)
         disconnect(dataCtl_, nullptr, this, nullptr);
     dataCtl_ = src;
+    actions_->setDataSource(src);
     dataCtlName_ = src ? src->objectName() : QString();
     if (src) {
         // The data control's reposition event.
@@ -470,13 +400,13 @@ void KON::SetStatusMessage(const QString& text)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void KON::SetReadOnly(bool v) { readOnly_ = v; changedLayout("ReadOnly"); }
-void KON::SetAutoSave(bool v) { autoSave_ = v; changed("AutoSave"); }
+void KON::SetReadOnly(bool v) { actions_->Options().ReadOnly = v; changedLayout("ReadOnly"); }
+void KON::SetAutoSave(bool v) { actions_->Options().AutoSave = v; changed("AutoSave"); }
 void KON::SetKeyField(const QString& v) { keyField_ = v; changed("KeyField"); }
 void KON::SetAllowDupKeyFieldEntries(bool v) { allowDup_ = v; changed("AllowDupKeyFieldEntries"); }
 void KON::SetAllowDeletionOfLastRecord(bool v) { allowDelLast_ = v; changed("AllowDeletionOfLastRecord"); }
 void KON::SetCopyRecordButton(bool v) { copyButton_ = v; changed("CopyRecordButton"); }
-void KON::SetIDField(const QString& v) { idField_ = v; changed("IDField"); }
+void KON::SetIDField(const QString& v) { actions_->Options().IDField = v; changed("IDField"); }
 void KON::SetAnswered(bool v)
 {
     if (!userMode_)
@@ -501,7 +431,7 @@ void KON::SetReply(const QString& v)
 {
     if (!userMode_)
         raise(ErrSetNotPermitted, "Reply");
-    reply_ = v.toUpper();
+    actions_->SetReply(v);
     changed("Reply");
 }
 void KON::SetRememberLastRecord(bool v) { rememberLast_ = v; changed("RememberLastRecord"); }
@@ -519,7 +449,7 @@ void KON::SetPrintButton(bool v) { printButton_ = v; changedLayout("PrintButton"
 void KON::SetAddButton(bool v) { addButton_ = v; changedLayout("AddButton"); }
 void KON::SetFindButton(bool v) { findButton_ = v; changedLayout("FindButton"); }
 void KON::SetToolTips(bool v) { toolTips_ = v; changedLayout("ToolTips"); }
-void KON::SetAppTitle(const QString& v) { appTitle_ = v; changed("AppTitle"); }
+void KON::SetAppTitle(const QString& v) { actions_->Options().AppTitle = v; changed("AppTitle"); }
 void KON::SetLogo(const QPixmap& v)
 {
     logo_ = v;
@@ -553,7 +483,7 @@ void KON::SetDataMode(qint32 v)
 {
     if (v < 0 || v > 255)
         raise(ErrOverflow, "DataMode");
-    dataMode_ = quint8(v);
+    opt().DataMode = v;
     changed("DataMode");
 }
 void KON::SetQuickFindDropDown(bool v) { quickFind_ = v; changed("QuickFindDropDown"); }
@@ -578,7 +508,11 @@ void KON::SetToolbarStyle(qint32 v)
 void KON::SetToolbarOffsetX(float v) { offsetX_ = v; changedLayout("ToolbarOffsetX"); }
 void KON::SetToolbarOffsetY(float v) { offsetY_ = v; changedLayout("ToolbarOffsetY"); }
 void KON::SetExitButton(bool v) { exitButton_ = v; changedLayout("ExitButton"); }
-void KON::SetUnloadParentFormOnExitButton(bool v) { unloadOnExit_ = v; changed("UnloadParentFormOnExitButton"); }
+void KON::SetUnloadParentFormOnExitButton(bool v)
+{
+    actions_->Options().UnloadParentFormOnExitButton = v;
+    changed("UnloadParentFormOnExitButton");
+}
 void KON::SetShowTimeDateInStatusBar(bool v)
 {
     showTimeDate_ = v;
@@ -592,17 +526,17 @@ void KON::SetShowTimeDateInStatusBar(bool v)
 void KON::InitProperties()
 {
     enabled_ = false;
-    tableName_ = QStringLiteral("Record");
-    readOnly_ = false;
-    autoSave_ = false;
+    opt().TableName = QStringLiteral("Record");
+    opt().ReadOnly = false;
+    opt().AutoSave = false;
     keyField_.clear();
     allowDup_ = true;
     allowDelLast_ = false;
     copyButton_ = false;
-    idField_ = QStringLiteral("ID");
+    opt().IDField = QStringLiteral("ID");
     answered_ = false;
     response_ = QString();
-    reply_.clear();
+    actions_->SetReply(QString());
     rememberLast_ = true;
     caption_.clear();
     labelStart_ = 0xFFFF;
@@ -612,20 +546,21 @@ void KON::InitProperties()
     printButton_ = false;
     addButton_ = findButton_ = true;
     toolTips_ = false;
-    appTitle_ = QStringLiteral("KONAVIGATE");
+    opt().AppTitle = QStringLiteral("KONAVIGATE");
     toolBarPosition_ = 1;
     buttonLabels_ = true;
     hideAtDesignTime_ = true;
-    dataMode_ = 1;
+    opt().DataMode = 1;
     quickFind_ = false;
     quickFindField_.clear();
     quickFindLocation_ = 0;
-    shift_ = control_ = alt_ = actionComplete_ = false;
+    shift_ = control_ = alt_ = false;
+    actions_->setActionComplete(false);
     parentControl_.clear();
     showStatusBar_ = true;
     offsetX_ = offsetY_ = 0;
     exitButton_ = true;
-    unloadOnExit_ = false;
+    opt().UnloadParentFormOnExitButton = false;
     showTimeDate_ = true;
 }
 
@@ -636,7 +571,7 @@ void KON::ReadProperties(const lh::PropertyBag& bag)
     auto i = [&](const char* k, qint64 d) { return bag.ReadProperty(QString::fromLatin1(k), d).toLongLong(); };
     auto f = [&](const char* k, float d) { return bag.ReadProperty(QString::fromLatin1(k), d).toFloat(); };
     enabled_ = b("Enabled", false);
-    tableName_ = s("TableName", QStringLiteral("Record"));
+    opt().TableName = s("TableName", QStringLiteral("Record"));
     dataCtlName_ = s("DataCtl", QString());
     if (!dataCtlName_.isEmpty()) {
         for (auto* src : window()->findChildren<lh::db::DataSource*>())
@@ -646,16 +581,16 @@ void KON::ReadProperties(const lh::PropertyBag& bag)
             }
     }
     tv::setStatusPanelText(statusBar_, 1, s("StatusMessage", QString()));
-    readOnly_ = b("ReadOnly", false);
-    autoSave_ = b("AutoSave", false);
+    opt().ReadOnly = b("ReadOnly", false);
+    opt().AutoSave = b("AutoSave", false);
     keyField_ = s("KeyField", QString());
     allowDup_ = b("AllowDupKeyFieldEntries", true);
     allowDelLast_ = b("AllowDeletionOfLastRecord", false);
     copyButton_ = b("CopyRecordButton", false);
-    idField_ = s("IDField", QStringLiteral("ID"));
+    opt().IDField = s("IDField", QStringLiteral("ID"));
     answered_ = b("Answered", false);
     response_ = bag.ReadProperty(QStringLiteral("Response"), QString());
-    reply_ = s("Reply", QString()).toUpper();
+    actions_->SetReply(s("Reply", QString()));
     rememberLast_ = b("RememberLastRecord", true);
     caption_ = s("Caption", QString());
     labelStart_ = lh::OleColor(i("LabelStartColor", 0xFFFF));
@@ -670,7 +605,7 @@ void KON::ReadProperties(const lh::PropertyBag& bag)
     addButton_ = b("AddButton", true);
     findButton_ = b("FindButton", true);
     toolTips_ = b("ToolTips", false);
-    appTitle_ = s("AppTitle", QStringLiteral("KONAVIGATE"));
+    opt().AppTitle = s("AppTitle", QStringLiteral("KONAVIGATE"));
     const QVariant logo = bag.ReadProperty(QStringLiteral("Logo"), QByteArray());
     logo_ = QPixmap();
     if (logo.canConvert<QPixmap>() && logo.typeId() == QMetaType::QPixmap)
@@ -685,21 +620,21 @@ void KON::ReadProperties(const lh::PropertyBag& bag)
     const qint64 dm = i("DataMode", 1);
     if (dm < 0 || dm > 255)
         raise(ErrOverflow, "DataMode");
-    dataMode_ = quint8(dm);
+    opt().DataMode = int(dm);
     quickFind_ = b("QuickFindDropDown", false);
     quickFindField_ = s("QuickFindDropDownField", QString());
     quickFindLocation_ = qint32(i("QuickFindDropDownLocation", 0));
     shift_ = b("Shift", false);
     control_ = b("Control", false);
     alt_ = b("Alt", false);
-    actionComplete_ = b("ActionComplete", false);
+    actions_->setActionComplete(b("ActionComplete", false));
     parentControl_ = s("ParentControl", QString()).toUpper();
     showStatusBar_ = b("ShowStatusBar", true);
     toolbarStyle_ = qint32(i("ToolbarStyle", 1));
     offsetX_ = f("ToolbarOffsetX", 0);
     offsetY_ = f("ToolbarOffsetY", 0);
     exitButton_ = b("ExitButton", true);
-    unloadOnExit_ = b("UnloadParentFormOnExitButton", false);
+    opt().UnloadParentFormOnExitButton = b("UnloadParentFormOnExitButton", false);
     showTimeDate_ = b("ShowTimeDateInStatusBar", true);
     if (QLabel* l = tv::statusPanel(statusBar_, 2)) l->setVisible(showTimeDate_);
     if (QLabel* l = tv::statusPanel(statusBar_, 3)) l->setVisible(showTimeDate_);
@@ -709,19 +644,19 @@ void KON::WriteProperties(lh::PropertyBag& bag) const
 {
     auto w = [&](const char* k, const QVariant& v, const QVariant& d) { bag.WriteProperty(QString::fromLatin1(k), v, d); };
     w("Enabled", enabled_, false);
-    w("TableName", tableName_, QStringLiteral("Record"));
+    w("TableName", opt().TableName, QStringLiteral("Record"));
     w("DataCtl", dataCtl_ ? dataCtl_->objectName() : QString(), QString());
     w("StatusMessage", QString(), QString());
-    w("ReadOnly", readOnly_, false);
-    w("AutoSave", autoSave_, false);
+    w("ReadOnly", opt().ReadOnly, false);
+    w("AutoSave", opt().AutoSave, false);
     w("KeyField", keyField_, QString());
     w("AllowDupKeyFieldEntries", allowDup_, true);
     w("AllowDeletionOfLastRecord", allowDelLast_, false);
     w("CopyRecordButton", copyButton_, false);
-    w("IDField", idField_, QStringLiteral("ID"));
+    w("IDField", opt().IDField, QStringLiteral("ID"));
     w("Answered", answered_, false);
     w("Response", response_, QString());
-    w("Reply", reply_, QString());
+    w("Reply", actions_->Reply(), QString());
     w("RememberLastRecord", rememberLast_, true);
     w("Caption", caption_, QString());
     w("LabelStartColor", qint64(labelStart_), qint64(0xFFFF));
@@ -736,7 +671,7 @@ void KON::WriteProperties(lh::PropertyBag& bag) const
     w("AddButton", addButton_, true);
     w("FindButton", findButton_, true);
     w("ToolTips", toolTips_, false);
-    w("AppTitle", appTitle_, QStringLiteral("KONAVIGATE"));
+    w("AppTitle", opt().AppTitle, QStringLiteral("KONAVIGATE"));
     // the picture as PNG bytes; none is the empty default
     QByteArray png;
     if (!logo_.isNull()) {
@@ -749,21 +684,21 @@ void KON::WriteProperties(lh::PropertyBag& bag) const
     w("ToolBarPosition", qint64(toolBarPosition_), qint64(1));
     w("ButtonLabels", buttonLabels_, true);
     w("HideatDesignTime", hideAtDesignTime_, true);
-    w("DataMode", qint64(dataMode_), qint64(1));
+    w("DataMode", qint64(opt().DataMode), qint64(1));
     w("QuickFindDropDown", quickFind_, false);
     w("QuickFindDropDownField", quickFindField_, QString());
     w("QuickFindDropDownLocation", qint64(quickFindLocation_), qint64(0));
     w("Shift", shift_, false);
     w("Control", control_, false);
     w("Alt", alt_, false);
-    w("ActionComplete", actionComplete_, false);
+    w("ActionComplete", actions_->ActionComplete(), false);
     w("ParentControl", parentControl_, QString());
     w("ShowStatusBar", showStatusBar_, true);
     w("ToolbarStyle", qint64(toolbarStyle_), qint64(1));
     w("ToolbarOffsetX", offsetX_, 0.0f);
     w("ToolbarOffsetY", offsetY_, 0.0f);
     w("ExitButton", exitButton_, true);
-    w("UnloadParentFormOnExitButton", unloadOnExit_, false);
+    w("UnloadParentFormOnExitButton", opt().UnloadParentFormOnExitButton, false);
     w("ShowTimeDateInStatusBar", showTimeDate_, true);
     bag.WriteProperty(QStringLiteral("Version"), QString(), QVariant());
 }
@@ -800,7 +735,7 @@ bool KON::ButtonVisible(const QString& key) const
 bool KON::buttonSwitchedOn(const QString& key) const
 {
     const QString k = key.toUpper();
-    if (readOnly_)
+    if (opt().ReadOnly)
         for (const char* changing : {"SAVE", "COPY", "ADD", "DELETE", "UNDO"})
             if (k == QLatin1String(changing))
                 return false;
@@ -865,64 +800,15 @@ lh::db::Recordset& KON::rs() const
     return dataCtl_->recordset();
 }
 
-bool KON::hasRecordset() const
-{
-    return dataCtl_ && dataCtl_->hasRecordset();
-}
-
-KonIdField KON::idField() const
-{
-    if (!hasRecordset())
-        return KonIdField();
-    return KonIdField(dataCtl_->recordset(), idField_);
-}
-
 QVariant KON::idValue() const
 {
-    return rs().value(idField_);
-}
-
-void KON::updateControls()
-{
-    if (!dataCtl_)
-        throw lh::Error::objectNotSet(QString::fromLatin1(kSource));
-    if (KonBoundFields* b = KonBoundFields::of(dataCtl_))
-        b->UpdateControls();
-}
-
-void KON::writeBoundFields()
-{
-    if (KonBoundFields* b = KonBoundFields::of(dataCtl_))
-        b->WriteChanges(rs());
-}
-
-bool KON::idIsText() const
-{
-    return rs().field(idField_).type == lh::db::FieldType::Text;
-}
-
-// Finds the record whose identifier field holds the value; the value is
-// bound, never joined into the condition.
-void KON::findByCondition(const QString& field, const QVariant& value, bool text)
-{
-    lh::db::Recordset& r = rs();
-    QVariant v = value;
-    if (text) {
-        v = value.toString();
-    } else {
-        bool ok = false;
-        const qlonglong n = value.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            v = n;
-    }
-    const QString cond = QLatin1Char('[') + field + QStringLiteral("]=?");
-    r.findFirst(cond, {v});
+    return rs().value(IDField());
 }
 
 int KON::position() const
 {
     const int ap = rs().absolutePosition();
-    if (dataMode_ == 1)
+    if (opt().DataMode == 1)
         return ap + 1;
     return ap < 0 ? ap : ap + 1 - positionOffset();
 }
@@ -939,7 +825,7 @@ bool KON::IsRecordsetEmpty(const lh::db::Recordset& r)
 int KON::CountByClone(const lh::db::Recordset& r) const
 {
     try {
-        if (dataMode_ == 2)
+        if (opt().DataMode == 2)
             return r.recordCount();
         lh::db::Recordset c = r.clone();
         if (IsRecordsetEmpty(c))
@@ -980,17 +866,17 @@ void KON::UpdateButtons()
     const char* states = nullptr;
     QString single;
     const auto mode = r.editMode();
-    if (recordCount_ <= 0 || (r.bof() && r.eof())) {
+    if (actions_->RecordCount() <= 0 || (r.bof() && r.eof())) {
         states = "0000110000001";
     } else if (mode == lh::db::EditMode::Edit || mode == lh::db::EditMode::AddNew) {
         states = "0000010100000";
     } else {
-        const int ap = dataMode_ == 1 ? r.absolutePosition() : (r.absolutePosition() < 0 ? -1 : r.absolutePosition() + 1);
-        if (recordCount_ == 1) {
+        const int ap = opt().DataMode == 1 ? r.absolutePosition() : (r.absolutePosition() < 0 ? -1 : r.absolutePosition() + 1);
+        if (actions_->RecordCount() == 1) {
             single = QStringLiteral("00001111") + (allowDelLast_ ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral("0011");
         } else if (ap == 1 - positionOffset() || r.bof()) {
             states = "0011111111111";
-        } else if (ap == recordCount_ - positionOffset() || r.eof()) {
+        } else if (ap == actions_->RecordCount() - positionOffset() || r.eof()) {
             states = "1100111111111";
         } else {
             states = "1111111111111";
@@ -1003,8 +889,7 @@ void KON::UpdateButtons()
 
 QVariant KON::GetRecordCount()
 {
-    recordCount_ = qint32(rs().recordCount());
-    UpdateButtons();
+    actions_->GetRecordCount();
     return QVariant();
 }
 
@@ -1037,10 +922,10 @@ QVariant KON::RecordSetReposition()
         }
     });
     scrollUpdate_ = true;
-    scrollScale_ = recordCount_ < 32767 ? 1.0 : double(recordCount_) / 32767.0;
+    scrollScale_ = actions_->RecordCount() < 32767 ? 1.0 : double(actions_->RecordCount()) / 32767.0;
     // Position 1 is the first record, so the bar starts at 1 once there are records.
-    attempt([&] { hscroll_->setRange(recordCount_ > 0 ? 1 : 0, int(double(recordCount_) / scrollScale_)); });
-    if (recordCount_ == 0)
+    attempt([&] { hscroll_->setRange(actions_->RecordCount() > 0 ? 1 : 0, int(double(actions_->RecordCount()) / scrollScale_)); });
+    if (actions_->RecordCount() == 0)
         return QVariant(); // the scroll bar stays deaf until the next refresh
     attempt([&] {
         if (pos != 0) {
@@ -1068,377 +953,20 @@ void KON::PositionRefresh()
         pos = 0;
     }
     scrollUpdate_ = true;
-    hscroll_->setRange(recordCount_ > 0 ? 1 : 0, roundHalfEven(double(recordCount_) / scrollScale_));
+    hscroll_->setRange(actions_->RecordCount() > 0 ? 1 : 0, roundHalfEven(double(actions_->RecordCount()) / scrollScale_));
     if (pos != 0) {
         double v = double(pos) / scrollScale_;
         v = qMin(qMax(v, 1.0), double(hscroll_->maximum()));
         hscroll_->setValue(roundHalfEven(v));
     }
     scrollUpdate_ = false;
-    actionGuard_ = false;
 }
 
 // ---- the actions ----------------------------------------------------------------------------
 
 void KON::runAction(const QString& tag)
 {
-    if (actionGuard_)
-        return;
-    try {
-        const QString t = tag;
-        if (t == QLatin1String("First") || t == QLatin1String("Prev") || t == QLatin1String("Next") || t == QLatin1String("Last"))
-            actMove(t);
-        else if (t == QLatin1String("Add"))
-            actAdd();
-        else if (t == QLatin1String("Save"))
-            actSave();
-        else if (t == QLatin1String("Delete"))
-            actDelete();
-        else if (t == QLatin1String("Undo"))
-            actUndo();
-        else if (t == QLatin1String("Exit"))
-            actExit();
-        else if (t == QLatin1String("Find") || t == QLatin1String("Print") || t == QLatin1String("View")) {
-            if (!preActionGuard(QStringLiteral("find")))
-                return;
-            if (t == QLatin1String("Find"))
-                emit Find();
-            else if (t == QLatin1String("Print"))
-                emit PrintButtonPressed();
-            else
-                emit View();
-            PositionRefresh();
-        } else if (t == QLatin1String("Copy")) {
-            emit CopyRecord();
-            PositionRefresh();
-        } else {
-            PositionRefresh();
-        }
-    } catch (const lh::Error& e) {
-        actionGuard_ = false;
-        handleActionError(e);
-    } catch (...) {
-        actionGuard_ = false; // released however the action ends
-        throw;
-    }
-}
-
-void KON::handleActionError(const lh::Error& e)
-{
-    const long n = e.number();
-    if (n == 91 || n == 398 || skippable(n))
-        return;
-    if (n == 444 || n == 3426) {
-        lh::MsgBox(QStringLiteral("An error occured while trying to write the data.\rPlease check data and try again."),
-                   lh::vbOKOnly, QString());
-        return;
-    }
-    if (n == 3058) {
-        lh::MsgBox(QStringLiteral("Index Can't be null or empty"), lh::vbOKOnly, QString());
-        return;
-    }
-    if (n == 3316) {
-        lh::MsgBox(QStringLiteral("Error:") + QString::number(n) + QStringLiteral("\rData Field Validation Rule: ") + e.description()
-                       + QStringLiteral("\rData was not saved!"),
-                   lh::vbOKOnly, appTitle_);
-        return;
-    }
-    throw e;
-}
-
-// Settles the record shown before an action; false when the automatic
-// save was refused and the action must end.
-bool KON::preActionGuard(const QString& column)
-{
-    const bool move = column == QLatin1String("move");
-    const bool find = column == QLatin1String("find");
-    const bool exit = column == QLatin1String("exit");
-    const bool add = column == QLatin1String("add");
-    if (dataMode_ == 1 && add) {
-        if (!dataCtl_)
-            throw lh::Error::objectNotSet(QString::fromLatin1(kSource));
-        dataCtl_->setReadOnly(false);
-    }
-    if (dataMode_ == 1 && readOnly_ && (move || find || exit))
-        step([&] { updateControls(); });
-    if (dataMode_ == 1 && (move || find || add || (exit && dataCtl_))) {
-        if (autoSave_) {
-            // Without a current record (an empty table) the save is a step
-            // passed over like any other, and the action goes on.
-            bool saved = true;
-            step([&] { saved = AutoSaveRecord(); });
-            if (!saved)
-                return false;
-        } else {
-            step([&] { updateControls(); });
-        }
-    }
-    if (dataMode_ == 2 && readOnly_ && (move || find))
-        step([&] { rs().resync(); });
-    if (dataMode_ == 2 && !autoSave_ && find)
-        step([&] { rs().resync(); });
-    return true;
-}
-
-bool KON::AutoSaveRecord()
-{
-    lh::db::Recordset& r = rs();
-    // A new record still pending is saved as the new record it is: an edit
-    // begun now would give it up and write what the clerk typed for it over
-    // the record that was current before the Add.
-    const bool adding = r.editMode() == lh::db::EditMode::AddNew;
-    if (!adding)
-        r.edit();
-    reply_.clear();
-    emit BeforeSave(idField());
-    if (isVeto(reply_)) {
-        reply_.clear();
-        if (!adding) // a refused new record stays pending, with what was typed
-            r.cancelUpdate();
-        lh::MsgBox(QStringLiteral("You have the AutoSave function enabled for this form, \r"
-                                  "however, there was a problem when trying to save the data.\r\r"
-                                  "Your current action has been canceled"),
-                   lh::vbOKOnly | lh::vbInformation, QStringLiteral("Action Canceled"));
-        return false;
-    }
-    writeBoundFields();
-    if (adding) {
-        const QVariant id = idValue();
-        r.update();
-        addingRecord_ = false;
-        hscroll_->setEnabled(true);
-        recordCount_ = qint32(r.recordCount());
-        emit AfterAdd(id); // the host hears of the new record as after a Save
-    } else {
-        r.update();
-        emit AfterSave(idField());
-    }
-    updateControls();
-    return true;
-}
-
-void KON::actMove(const QString& tag)
-{
-    emit BeforeMove(idField());
-    if (tag == QLatin1String("First"))
-        emit BeforeMoveFirst(idField());
-    else if (tag == QLatin1String("Prev"))
-        emit BeforeMovePrev(idField());
-    else if (tag == QLatin1String("Next"))
-        emit BeforeMoveNext(idField());
-    else
-        emit BeforeMoveLast(idField());
-    if (!preActionGuard(QStringLiteral("move")))
-        return;
-    actionGuard_ = true;
-    step([&] {
-        lh::db::Recordset& r = rs();
-        if (tag == QLatin1String("First"))
-            r.moveFirst();
-        else if (tag == QLatin1String("Prev"))
-            r.movePrevious();
-        else if (tag == QLatin1String("Next"))
-            r.moveNext();
-        else
-            r.moveLast();
-    });
-    step([&] { SaveLastViewedID(); });
-    step([&] { UpdateButtons(); });
-    if (tag == QLatin1String("First")) {
-        emit AfterMoveFirst(idField());
-        emit AfterMove(idField());
-    } else {
-        emit AfterMove(idField());
-        if (tag == QLatin1String("Prev"))
-            emit AfterMovePrev(idField());
-        else if (tag == QLatin1String("Next"))
-            emit AfterMoveNext(idField());
-        else
-            emit AfterMoveLast(idField());
-    }
-    PositionRefresh();
-}
-
-void KON::actAdd()
-{
-    if (!preActionGuard(QStringLiteral("add")))
-        return;
-    lh::db::Recordset& r = rs();
-    if (dataMode_ == 2 && r.bof() && r.eof()) {
-        step([&] { r.addNew(); });
-    } else {
-        hscroll_->setEnabled(false);
-        if (r.editMode() != lh::db::EditMode::None)
-            return;
-        emit AddButtonPressed();
-        step([&] { r.addNew(); });
-    }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    step([&] { UpdateButtons(); });
-    addingRecord_ = true;
-    setLabelCaption(QStringLiteral("Adding Record"));
-    reply_.clear();
-    emit BeforeAdd();
-    if (isVeto(reply_)) {
-        if (QAction* u = Button(QStringLiteral("Undo")))
-            runAction(u->data().toString());
-        reply_.clear();
-    }
-}
-
-// Asks the host through BeforeSave; a refusal is cleared again.
-bool KON::saveRefused()
-{
-    reply_.clear();
-    emit BeforeSave(idField());
-    if (!isVeto(reply_))
-        return false;
-    reply_.clear();
-    return true;
-}
-
-void KON::actSave()
-{
-    saving_ = true;
-    lh::db::Recordset& r = rs();
-    QVariant id;
-    if (r.editMode() == lh::db::EditMode::AddNew) {
-        step([&] { id = idValue(); });
-        if (saveRefused()) {
-            saving_ = false;
-            return;
-        }
-        writeBoundFields();
-        r.update();
-        if (id.typeId() == QMetaType::QString && id.toString().isEmpty()) {
-            // The new row's first field: the row just added, not the one
-            // that stays current after the update.
-            step([&] {
-                lh::db::Recordset c = r.clone();
-                c.setBookmark(r.lastModified());
-                id = c.value(0);
-            });
-        }
-        GetRecordCount();
-        emit AfterAdd(id);
-        hscroll_->setEnabled(true);
-    } else {
-        step([&] { id = idValue(); });
-        if (dataMode_ != 2)
-            step([&] { r.edit(); });
-        if (saveRefused()) {
-            saving_ = false;
-            return;
-        }
-        writeBoundFields();
-        step([&] { r.update(); });
-        emit AfterSave(idField());
-        hscroll_->setEnabled(true);
-        step([&] { rs().moveFirst(); });
-    }
-    addingRecord_ = false;
-    dataCtl_->refresh();
-    if (dataMode_ == 1)
-        step([&] { updateControls(); });
-    step([&] {
-        if (id.isValid() && id.typeId() != QMetaType::Nullptr)
-            findByCondition(rs().field(idField_).name, id, idIsText());
-    });
-    step([&] { UpdateButtons(); });
-    saving_ = false;
-    PositionRefresh();
-}
-
-void KON::actDelete()
-{
-    reply_.clear();
-    emit DeleteRecord(idField());
-    actionComplete_ = false;
-    tv::setStatusPanelText(statusBar_, 1, QString());
-    bool doDelete = false;
-    if (isVeto(reply_)) {
-        reply_.clear();
-        return;
-    }
-    if (reply_ == QLatin1String("FORCEDELETE") || reply_ == QLatin1String("OK") || reply_ == QLatin1String("YES")) {
-        reply_.clear();
-        doDelete = true;
-    } else {
-        doDelete = lh::MsgBox(QStringLiteral("Are you sure you want to delete this ") + tableName_ + QLatin1Char('?'),
-                              lh::vbYesNo | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Delete?"))
-            == lh::vbYes;
-    }
-    if (doDelete) {
-        lh::db::Recordset& r = rs();
-        int noted = 0;
-        QVariant id;
-        step([&] {
-            noted = dataMode_ == 1 ? r.absolutePosition() : r.absolutePosition() + 1;
-            id = idValue();
-        });
-        r.deleteRecord();
-        recordCount_ = qint32(r.recordCount());
-        if (recordCount_ > 0) {
-            step([&] {
-                if (noted == 0)
-                    r.moveFirst();
-                else if (r.recordCount() == noted - (dataMode_ == 2 ? 1 : 0))
-                    r.movePrevious();
-                else
-                    r.moveNext();
-            });
-        }
-        if (r.recordCount() == 0)
-            return;
-        emit AfterDelete(id);
-    }
-    UpdateButtons();
-    actionComplete_ = true;
-    PositionRefresh();
-}
-
-void KON::actUndo()
-{
-    hscroll_->setEnabled(true);
-    emit Undo();
-    lh::db::Recordset& r = rs();
-    if (r.editMode() == lh::db::EditMode::None) {
-        if (dataMode_ != 2)
-            step([&] { r.edit(); });
-        step([&] { r.cancelUpdate(); });
-    } else {
-        if (r.recordCount() == 0) {
-            emit ExitScreen();
-            emit AfterExitScreen();
-            return;
-        }
-        emit Undo();
-        if (dataMode_ == 1)
-            step([&] { updateControls(); });
-        step([&] { r.cancelUpdate(); });
-    }
-    step([&] {
-        r.move(0);
-        updateControls();
-    });
-    RecordSetReposition();
-    step([&] { UpdateButtons(); });
-    addingRecord_ = false;
-    PositionRefresh();
-}
-
-void KON::actExit()
-{
-    if (!preActionGuard(QStringLiteral("exit")))
-        return;
-    step([&] { SaveLastViewedID(); });
-    reply_.clear();
-    emit ExitScreen();
-    emit AfterExitScreen();
-    if (isVeto(reply_))
-        return;
-    if (unloadOnExit_ && host_)
-        host_->hide();
+    actions_->Run(tag);
 }
 
 // ---- binding, remembered record, quick find ------------------------------------------------
@@ -1463,23 +991,23 @@ QVariant KON::OpenRecordset()
     }
     if (rememberLast_) {
         const QString id = lh::GetSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), QStringLiteral("0"));
-        if (dataMode_ == 1) {
+        if (opt().DataMode == 1) {
             if (!dataCtl_->hasRecordset())
                 return QVariant();
             lh::db::Recordset& r = rs();
-            const QString name = r.field(idField_).name;
-            findByCondition(name, id, idIsText());
-        } else if (dataMode_ == 2) {
+            const QString name = r.field(opt().IDField).name;
+            actions_->FindByCondition(name, id, actions_->IdIsText());
+        } else if (opt().DataMode == 2) {
             lh::db::Recordset& r = rs();
             if (r.bof() && r.eof()) {
                 if (QAction* a = Button(QStringLiteral("Add")))
                     runAction(a->data().toString());
             } else {
-                const QString name = r.field(idField_).name;
+                const QString name = r.field(opt().IDField).name;
                 const QVariant mark = r.bookmark();
-                if (!idIsText())
+                if (!actions_->IdIsText())
                     r.moveFirst();
-                findByCondition(name, id, idIsText());
+                actions_->FindByCondition(name, id, actions_->IdIsText());
                 if (r.noMatch())
                     r.setBookmark(mark);
             }
@@ -1488,7 +1016,7 @@ QVariant KON::OpenRecordset()
     GetRecordCount();
     RecordSetReposition();
     UpdateButtons();
-    if (recordCount_ == 0) {
+    if (actions_->RecordCount() == 0) {
         if (QAction* a = Button(QStringLiteral("Add")))
             runAction(a->data().toString());
         if (QAction* a = Button(QStringLiteral("Add")))
@@ -1539,7 +1067,7 @@ void KON::FillQuickFindValues()
             if (!text.trimmed().isEmpty()) {
                 // The entry carries the record's identifier as it is, so
                 // text identifiers are found as well as numbers.
-                const QVariant id = c.value(idField_);
+                const QVariant id = c.value(opt().IDField);
                 cboQuickFind_->addItem(text, id);
                 if (current.isValid() && id == current) {
                     cboQuickFind_->setCurrentIndex(cboQuickFind_->count() - 1);
@@ -1556,11 +1084,11 @@ void KON::cboQuickFind_Click()
     try {
         const QVariant id = cboQuickFind_->currentData();
         lh::db::Recordset& r = rs();
-        r.findFirst(QLatin1Char('[') + idField_ + QStringLiteral("]=?"), {id});
+        r.findFirst(QLatin1Char('[') + opt().IDField + QStringLiteral("]=?"), {id});
         // A choice made while adding leaves the new record as a move does;
         // the navigator then no longer claims to be adding.
-        if (!filling_ && addingRecord_ && r.editMode() == lh::db::EditMode::None) {
-            addingRecord_ = false;
+        if (!filling_ && actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {
+            actions_->setAddingRecord(false);
             hscroll_->setEnabled(true);
         }
     } catch (...) {
@@ -1588,7 +1116,7 @@ void KON::scrollMove()
     try {
         twice([&] {
             const int p = int((double(v) - positionOffset()) * scrollScale_);
-            rs().setAbsolutePosition(dataMode_ == 1 ? p : p - 1);
+            rs().setAbsolutePosition(opt().DataMode == 1 ? p : p - 1);
         });
         twice([&] { SaveLastViewedID(); });
         twice([&] { UpdateButtons(); });
@@ -1640,7 +1168,7 @@ QString KON::HelpText() const
     };
     QString text = lines.join(cr);
     // One pass: the table name put in is not searched again.
-    text.replace(QStringLiteral("record"), tableName_, Qt::CaseSensitive);
+    text.replace(QStringLiteral("record"), opt().TableName, Qt::CaseSensitive);
     return text;
 }
 
@@ -1821,7 +1349,7 @@ void KON::layoutPass()
             a->setEnabled(on);
         });
     }
-    const QString T = tableName_;
+    const QString T = opt().TableName;
     const QList<QPair<const char*, QString>> tips = {
         {"First", QStringLiteral("Move to the first ") + T + QStringLiteral(" in Database")},
         {"Prev", QStringLiteral("Move to the previous ") + T + QStringLiteral(" in Database")},
@@ -1982,7 +1510,7 @@ void KON::layoutPass()
         pal.setColor(QPalette::Window, host_->palette().color(QPalette::Window));
         picToolBarw_->setPalette(pal);
     });
-    if (!addingRecord_)
+    if (!actions_->AddingRecord())
         hscroll_->setEnabled(moveButtons_);
     inLayout_ = false;
 }

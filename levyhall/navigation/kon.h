@@ -25,8 +25,14 @@
 // Fields of the host bound to the data source (KonBoundFields) show the
 // current record; their changes are written by Save and dropped by the
 // moves, as the data control did with its bound controls.
+//
+// The actions themselves (moves, the pending new record or edit, save,
+// undo, delete, the automatic save and the host's replies) are KonActions
+// (konactions.h); the navigator shows them and passes their events on as
+// its own.
 
 #include "levyhall/navigation/clogo.h"
+#include "levyhall/navigation/konactions.h"
 #include "platform/db/datasource.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/olecolor.h"
@@ -51,51 +57,6 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 
-// The identifier field of the current record, handed to the host's
-// handlers: its value is read when the host asks for it.
-class KonIdField {
-public:
-    KonIdField() = default;
-    KonIdField(lh::db::Recordset rs, QString name) : rs_(std::move(rs)), name_(std::move(name)) {}
-    QString Name() const { return name_; }
-    // The field's value in the current record; Empty when there is none.
-    QVariant Value() const;
-
-private:
-    lh::db::Recordset rs_;
-    QString name_;
-};
-
-// The host's fields bound to a data source: each widget shows one field of
-// the current record through its user property (a line edit's text, a check
-// box's state, ...). A child of the data source; KON finds it there.
-class KonBoundFields : public QObject {
-    Q_OBJECT
-public:
-    explicit KonBoundFields(lh::db::DataSource* source);
-    // The bound fields of a data source, created on first use.
-    static KonBoundFields* of(lh::db::DataSource* source);
-
-    void bind(QWidget* w, const QString& field);
-    // Shows the current record (or the new record's buffer) in every field,
-    // dropping what was typed (UpdateControls).
-    void UpdateControls();
-    // Writes the fields changed since they were last shown into the
-    // recordset's edit buffer; starts an edit when none is pending.
-    void WriteChanges(lh::db::Recordset& rs);
-    bool DataChanged() const;
-
-private:
-    struct Binding {
-        QPointer<QWidget> widget;
-        QString field;
-        QVariant shown;
-    };
-    lh::db::DataSource* source_;
-    QList<Binding> bindings_;
-    lh::db::EditMode lastMode_ = lh::db::EditMode::None;
-};
-
 class KON : public QWidget {
     Q_OBJECT
     // Set by name by the utility object's ShowHint/HideHint.
@@ -112,12 +73,12 @@ public:
     void SetUserMode(bool on) { userMode_ = on; }
 
     // ---- properties, in declaration order
-    bool Saving() const { return saving_; }
+    bool Saving() const { return actions_->Saving(); }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool v);
     QString Version() const;
     void SetVersion(const QString&);
-    QString TableName() const { return tableName_; }
+    QString TableName() const { return actions_->Options().TableName; }
     void SetTableName(const QString& v);
     lh::db::DataSource* DataCtl() const { return dataCtl_.data(); }
     void SetDataCtl(lh::db::DataSource* src);
@@ -126,9 +87,9 @@ public:
     QVariant RecordSetReposition();
     QString StatusMessage() const;
     void SetStatusMessage(const QString& text);
-    bool ReadOnly() const { return readOnly_; }
+    bool ReadOnly() const { return actions_->Options().ReadOnly; }
     void SetReadOnly(bool v);
-    bool AutoSave() const { return autoSave_; }
+    bool AutoSave() const { return actions_->Options().AutoSave; }
     void SetAutoSave(bool v);
     QString KeyField() const { return keyField_; }
     void SetKeyField(const QString& v);
@@ -138,13 +99,13 @@ public:
     void SetAllowDeletionOfLastRecord(bool v);
     bool CopyRecordButton() const { return copyButton_; }
     void SetCopyRecordButton(bool v);
-    QString IDField() const { return idField_; }
+    QString IDField() const { return actions_->Options().IDField; }
     void SetIDField(const QString& v);
     bool Answered() const { return answered_; }
     void SetAnswered(bool v);
     QVariant Response() const;
     void SetResponse(const QVariant& v);
-    QString Reply() const { return reply_; }
+    QString Reply() const { return actions_->Reply(); }
     void SetReply(const QString& v);
     bool RememberLastRecord() const { return rememberLast_; }
     void SetRememberLastRecord(bool v);
@@ -176,7 +137,7 @@ public:
     void SetFindButton(bool v);
     bool ToolTips() const { return toolTips_; }
     void SetToolTips(bool v);
-    QString AppTitle() const { return appTitle_; }
+    QString AppTitle() const { return actions_->Options().AppTitle; }
     void SetAppTitle(const QString& v);
     QPixmap Logo() const { return logo_; }
     void SetLogo(const QPixmap& v);
@@ -188,8 +149,8 @@ public:
     void SetButtonLabels(bool v);
     bool HideatDesignTime() const;
     void SetHideatDesignTime(bool v);
-    bool AddingRecord() const { return addingRecord_; }
-    qint32 DataMode() const { return dataMode_; }
+    bool AddingRecord() const { return actions_->AddingRecord(); }
+    qint32 DataMode() const { return actions_->Options().DataMode; }
     void SetDataMode(qint32 v);
     bool QuickFindDropDown() const { return quickFind_; }
     void SetQuickFindDropDown(bool v);
@@ -203,7 +164,7 @@ public:
     void SetControl(bool);
     bool Alt() const { return alt_; }
     void SetAlt(bool);
-    bool ActionComplete() const { return actionComplete_; }
+    bool ActionComplete() const { return actions_->ActionComplete(); }
     void SetActionComplete(bool);
     bool PreviewKeys(qint32 KeyCode, quint8 Shift);
     bool LoadToolbar(const QString& Path);
@@ -220,7 +181,7 @@ public:
     bool ExitButton() const { return exitButton_; }
     void SetExitButton(bool v);
     void SizeFormToControls(float HorzBorder, float VertBorder);
-    bool UnloadParentFormOnExitButton() const { return unloadOnExit_; }
+    bool UnloadParentFormOnExitButton() const { return actions_->Options().UnloadParentFormOnExitButton; }
     void SetUnloadParentFormOnExitButton(bool v);
     bool ShowTimeDateInStatusBar() const { return showTimeDate_; }
     void SetShowTimeDateInStatusBar(bool v);
@@ -251,7 +212,7 @@ public:
     LogoPictureBox* Banner() const { return picLogo_; }
     cLogo* BannerPainter() const { return logoPainter_.get(); }
     // The record count as the navigator keeps it.
-    qint32 RecordCount() const { return recordCount_; }
+    qint32 RecordCount() const { return actions_->RecordCount(); }
     double ScrollScale() const { return scrollScale_; }
     // The place of a constituent part in twips ("picToolBar", "lblRecordNumber",
     // "HScroll1", "fmeQuickFind", "picLogo", "picIcon", "KON").
@@ -318,30 +279,14 @@ private:
     void setButtonEnabled(QAction* a, bool on);
     bool buttonSwitchedOn(const QString& key) const;
     void runAction(const QString& tag);
-    void actMove(const QString& tag);
-    void actAdd();
-    void actSave();
-    bool saveRefused();
-    void actDelete();
-    void actUndo();
-    void actExit();
-    bool preActionGuard(const QString& column);
-    bool AutoSaveRecord();
     void PositionRefresh();
-    void handleActionError(const lh::Error& e);
     void reportFromHandler(const lh::Error& e, const QString& location);
 
     // the data control
     lh::db::Recordset& rs() const;
-    bool hasRecordset() const;
-    KonIdField idField() const;
     QVariant idValue() const;
-    void updateControls();
-    void writeBoundFields();
-    bool idIsText() const;
-    void findByCondition(const QString& field, const QVariant& value, bool text);
     int position() const;
-    int positionOffset() const { return dataMode_ == 1 ? 1 : 0; }
+    int positionOffset() const { return DataMode() == 1 ? 1 : 0; }
     int CountByClone(const lh::db::Recordset& r) const;
     static bool IsRecordsetEmpty(const lh::db::Recordset& r);
     void SaveLastViewedID();
@@ -365,21 +310,15 @@ private:
     bool hostKeyDown(QKeyEvent* ke);
 
     bool userMode_ = true;
-    bool saving_ = false;
     bool enabled_ = false;
-    QString tableName_ = QStringLiteral("Record");
     QPointer<lh::db::DataSource> dataCtl_;
     QString dataCtlName_;
-    bool readOnly_ = false;
-    bool autoSave_ = false;
     QString keyField_;
     bool allowDup_ = true;
     bool allowDelLast_ = false;
     bool copyButton_ = false;
-    QString idField_ = QStringLiteral("ID");
     bool answered_ = false;
     QVariant response_ = QString();
-    QString reply_;
     bool rememberLast_ = true;
     QString caption_;
     lh::OleColor labelStart_ = 0xFFFF;
@@ -393,30 +332,29 @@ private:
     bool addButton_ = true;
     bool findButton_ = true;
     bool toolTips_ = false;
-    QString appTitle_ = QStringLiteral("KONAVIGATE");
     QPixmap logo_;
     qint16 logoAppearance_ = 1;
     qint32 toolBarPosition_ = 1;
     bool buttonLabels_ = true;
     bool hideAtDesignTime_ = true;
-    bool addingRecord_ = false;
-    quint8 dataMode_ = 1;
     bool quickFind_ = false;
     QString quickFindField_;
     qint32 quickFindLocation_ = 0;
     bool shift_ = false, control_ = false, alt_ = false;
-    bool actionComplete_ = false;
     QString parentControl_;
     bool showStatusBar_ = true;
     qint32 toolbarStyle_ = 1;
     float offsetX_ = 0, offsetY_ = 0;
     bool exitButton_ = true;
-    bool unloadOnExit_ = false;
     bool showTimeDate_ = true;
 
-    // state of the actions and the position
-    bool actionGuard_ = false;
-    qint32 recordCount_ = 0;
+    // the actions, and what they ask of this window
+    KonActions::Settings& opt() const { return actions_->Options(); }
+    KonActions* actions_ = nullptr;
+    std::unique_ptr<KonActionView> view_;
+    friend class KonWindowView;
+
+    // state of the position
     double scrollScale_ = 1.0;
     bool scrollUpdate_ = false;
     bool skipChange_ = false;

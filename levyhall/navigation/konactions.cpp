@@ -1,0 +1,579 @@
+#include "levyhall/navigation/konactions.h"
+
+#include "platform/ui/prompter.h"
+
+#include <QMetaProperty>
+#include <QWidget>
+
+namespace {
+
+const char* const kSource = "Levyhall.KON";
+
+bool isVeto(const QString& reply)
+{
+    return reply == QLatin1String("NO") || reply == QLatin1String("CANCEL");
+}
+
+// The errors after which the failing step is passed over.
+bool skippable(long n)
+{
+    return n == 3020 || n == 3021 || n == 3167 || n == 5 || n == 438;
+}
+
+// Runs one step of an action: an error of the kinds above skips the step.
+template <typename F>
+void step(F&& f)
+{
+    try {
+        f();
+    } catch (const lh::Error& e) {
+        if (!skippable(e.number()))
+            throw;
+    }
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    return !v.isValid() || v.typeId() == QMetaType::Nullptr || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+} // namespace
+
+// ---- KonIdField ----------------------------------------------------------------
+
+QVariant KonIdField::Value() const
+{
+    try {
+        if (!rs_.isOpen() || rs_.bof() || rs_.eof())
+            return QVariant();
+        return rs_.value(name_);
+    } catch (const lh::Error&) {
+        return QVariant();
+    }
+}
+
+// ---- KonBoundFields ------------------------------------------------------------
+
+KonBoundFields::KonBoundFields(lh::db::DataSource* source) : QObject(source), source_(source)
+{
+    setObjectName(QStringLiteral("KonBoundFields"));
+    connect(source, &lh::db::DataSource::currentChanged, this, &KonBoundFields::UpdateControls);
+    connect(source, &lh::db::DataSource::refreshed, this, &KonBoundFields::UpdateControls);
+    connect(source, &lh::db::DataSource::editModeChanged, this, [this](lh::db::EditMode m) {
+        // A new record shows its buffer, and the record shows again when
+        // the new record is given up. An edit of the record itself leaves
+        // what the clerk typed alone: Save writes it.
+        const lh::db::EditMode was = lastMode_;
+        lastMode_ = m;
+        if (m == lh::db::EditMode::AddNew || (m == lh::db::EditMode::None && was == lh::db::EditMode::AddNew))
+            UpdateControls();
+    });
+}
+
+KonBoundFields* KonBoundFields::of(lh::db::DataSource* source)
+{
+    if (!source)
+        return nullptr;
+    if (auto* b = source->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly))
+        return b;
+    return new KonBoundFields(source);
+}
+
+void KonBoundFields::bind(QWidget* w, const QString& field)
+{
+    bindings_.append({w, field, QVariant()});
+    UpdateControls();
+}
+
+void KonBoundFields::UpdateControls()
+{
+    for (Binding& b : bindings_) {
+        if (!b.widget)
+            continue;
+        QVariant v;
+        try {
+            const lh::db::Recordset& rs = source_->recordset();
+            if (rs.editMode() == lh::db::EditMode::AddNew || (!rs.bof() && !rs.eof()))
+                v = rs.value(b.field);
+        } catch (const lh::Error&) {
+        }
+        const QMetaProperty up = b.widget->metaObject()->userProperty();
+        if (!up.isValid())
+            continue;
+        QVariant shown = v;
+        if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
+            shown = up.typeId() == QMetaType::Bool ? QVariant(false) : QVariant(QString());
+        up.write(b.widget, shown);
+        b.shown = up.read(b.widget);
+    }
+}
+
+bool KonBoundFields::DataChanged() const
+{
+    for (const Binding& b : bindings_) {
+        if (!b.widget)
+            continue;
+        const QMetaProperty up = b.widget->metaObject()->userProperty();
+        if (up.isValid() && up.read(b.widget) != b.shown)
+            return true;
+    }
+    return false;
+}
+
+void KonBoundFields::WriteChanges(lh::db::Recordset& rs)
+{
+    for (Binding& b : bindings_) {
+        if (!b.widget)
+            continue;
+        const QMetaProperty up = b.widget->metaObject()->userProperty();
+        if (!up.isValid())
+            continue;
+        const QVariant now = up.read(b.widget);
+        if (now == b.shown)
+            continue;
+        if (rs.editMode() == lh::db::EditMode::None)
+            rs.edit();
+        QVariant v = now;
+        if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+            v = lh::db::isTextType(rs.field(b.field).type) ? QVariant(QString()) : QVariant::fromValue(nullptr);
+        rs.setValue(b.field, v);
+    }
+}
+
+// ---- KonActions ----------------------------------------------------------------
+
+KonActions::KonActions(QObject* parent) : QObject(parent) {}
+
+lh::db::Recordset& KonActions::rs() const
+{
+    if (!source_ || !source_->hasRecordset())
+        throw lh::Error::objectNotSet(QString::fromLatin1(kSource));
+    return source_->recordset();
+}
+
+KonIdField KonActions::IdField() const
+{
+    if (!source_ || !source_->hasRecordset())
+        return KonIdField();
+    return KonIdField(source_->recordset(), settings_.IDField);
+}
+
+QVariant KonActions::idValue() const
+{
+    return rs().value(settings_.IDField);
+}
+
+bool KonActions::IdIsText() const
+{
+    return rs().field(settings_.IDField).type == lh::db::FieldType::Text;
+}
+
+void KonActions::UpdateControls()
+{
+    if (!source_)
+        throw lh::Error::objectNotSet(QString::fromLatin1(kSource));
+    if (KonBoundFields* b = KonBoundFields::of(source_))
+        b->UpdateControls();
+}
+
+void KonActions::writeBoundFields()
+{
+    if (KonBoundFields* b = KonBoundFields::of(source_))
+        b->WriteChanges(rs());
+}
+
+void KonActions::FindByCondition(const QString& field, const QVariant& value, bool text)
+{
+    lh::db::Recordset& r = rs();
+    QVariant v = value;
+    if (text) {
+        v = value.toString();
+    } else {
+        bool ok = false;
+        const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            v = n;
+    }
+    r.findFirst(QLatin1Char('[') + field + QStringLiteral("]=?"), {v});
+}
+
+void KonActions::GetRecordCount()
+{
+    recordCount_ = qint32(rs().recordCount());
+    view_->UpdateButtons();
+}
+
+void KonActions::positionRefresh()
+{
+    view_->ShowPosition();
+    actionGuard_ = false;
+}
+
+// ---- the action handler -----------------------------------------------------------
+
+void KonActions::Run(const QString& tag)
+{
+    if (actionGuard_)
+        return;
+    try {
+        const QString& t = tag;
+        if (t == QLatin1String("First") || t == QLatin1String("Prev") || t == QLatin1String("Next") || t == QLatin1String("Last"))
+            actMove(t);
+        else if (t == QLatin1String("Add"))
+            actAdd();
+        else if (t == QLatin1String("Save"))
+            actSave();
+        else if (t == QLatin1String("Delete"))
+            actDelete();
+        else if (t == QLatin1String("Undo"))
+            actUndo();
+        else if (t == QLatin1String("Exit"))
+            actExit();
+        else if (t == QLatin1String("Find") || t == QLatin1String("Print") || t == QLatin1String("View")) {
+            if (!preActionGuard(QStringLiteral("find")))
+                return;
+            if (t == QLatin1String("Find"))
+                emit Find();
+            else if (t == QLatin1String("Print"))
+                emit PrintButtonPressed();
+            else
+                emit View();
+            positionRefresh();
+        } else if (t == QLatin1String("Copy")) {
+            emit CopyRecord();
+            positionRefresh();
+        } else {
+            positionRefresh();
+        }
+    } catch (const lh::Error& e) {
+        actionGuard_ = false;
+        handleActionError(e);
+    } catch (...) {
+        actionGuard_ = false; // released however the action ends
+        throw;
+    }
+}
+
+void KonActions::handleActionError(const lh::Error& e)
+{
+    const long n = e.number();
+    if (n == 91 || n == 398 || skippable(n))
+        return;
+    if (n == 444 || n == 3426) {
+        lh::MsgBox(QStringLiteral("An error occured while trying to write the data.\rPlease check data and try again."),
+                   lh::vbOKOnly, QString());
+        return;
+    }
+    if (n == 3058) {
+        lh::MsgBox(QStringLiteral("Index Can't be null or empty"), lh::vbOKOnly, QString());
+        return;
+    }
+    if (n == 3316) {
+        lh::MsgBox(QStringLiteral("Error:") + QString::number(n) + QStringLiteral("\rData Field Validation Rule: ") + e.description()
+                       + QStringLiteral("\rData was not saved!"),
+                   lh::vbOKOnly, settings_.AppTitle);
+        return;
+    }
+    throw e;
+}
+
+// Settles the record shown before an action; false when the automatic
+// save was refused and the action must end.
+bool KonActions::preActionGuard(const QString& column)
+{
+    const bool move = column == QLatin1String("move");
+    const bool find = column == QLatin1String("find");
+    const bool exit = column == QLatin1String("exit");
+    const bool add = column == QLatin1String("add");
+    const int mode = settings_.DataMode;
+    if (mode == 1 && add) {
+        if (!source_)
+            throw lh::Error::objectNotSet(QString::fromLatin1(kSource));
+        source_->setReadOnly(false);
+    }
+    if (mode == 1 && settings_.ReadOnly && (move || find || exit))
+        step([&] { UpdateControls(); });
+    if (mode == 1 && (move || find || add || (exit && source_))) {
+        if (settings_.AutoSave) {
+            // Without a current record (an empty table) the save is a step
+            // passed over like any other, and the action goes on.
+            bool saved = true;
+            step([&] { saved = AutoSaveRecord(); });
+            if (!saved)
+                return false;
+        } else {
+            step([&] { UpdateControls(); });
+        }
+    }
+    if (mode == 2 && settings_.ReadOnly && (move || find))
+        step([&] { rs().resync(); });
+    if (mode == 2 && !settings_.AutoSave && find)
+        step([&] { rs().resync(); });
+    return true;
+}
+
+// Asks the host through BeforeSave; a refusal is cleared again.
+bool KonActions::saveRefused()
+{
+    reply_.clear();
+    emit BeforeSave(IdField());
+    if (!isVeto(reply_))
+        return false;
+    reply_.clear();
+    return true;
+}
+
+bool KonActions::AutoSaveRecord()
+{
+    lh::db::Recordset& r = rs();
+    // A new record still pending is saved as the new record it is: an edit
+    // begun now would give it up and write what the clerk typed for it over
+    // the record that was current before the Add.
+    const bool adding = r.editMode() == lh::db::EditMode::AddNew;
+    if (!adding)
+        r.edit();
+    // The host is asked about the record as it would be saved.
+    writeBoundFields();
+    if (saveRefused()) {
+        if (!adding) // a refused new record stays pending, with what was typed
+            r.cancelUpdate();
+        lh::MsgBox(QStringLiteral("You have the AutoSave function enabled for this form, \r"
+                                  "however, there was a problem when trying to save the data.\r\r"
+                                  "Your current action has been canceled"),
+                   lh::vbOKOnly | lh::vbInformation, QStringLiteral("Action Canceled"));
+        return false;
+    }
+    if (adding) {
+        QVariant id = idValue();
+        r.update();
+        if (isEmptyValue(id)) {
+            lh::db::Recordset c = r.clone();
+            c.setBookmark(r.lastModified());
+            id = c.value(settings_.IDField);
+        }
+        addingRecord_ = false;
+        view_->SetScrollEnabled(true);
+        recordCount_ = qint32(r.recordCount());
+        emit AfterAdd(id); // the host hears of the new record as after a Save
+    } else {
+        r.update();
+        emit AfterSave(IdField());
+    }
+    UpdateControls();
+    return true;
+}
+
+void KonActions::actMove(const QString& tag)
+{
+    emit BeforeMove(IdField());
+    if (tag == QLatin1String("First"))
+        emit BeforeMoveFirst(IdField());
+    else if (tag == QLatin1String("Prev"))
+        emit BeforeMovePrev(IdField());
+    else if (tag == QLatin1String("Next"))
+        emit BeforeMoveNext(IdField());
+    else
+        emit BeforeMoveLast(IdField());
+    if (!preActionGuard(QStringLiteral("move")))
+        return;
+    actionGuard_ = true;
+    step([&] {
+        lh::db::Recordset& r = rs();
+        if (tag == QLatin1String("First"))
+            r.moveFirst();
+        else if (tag == QLatin1String("Prev"))
+            r.movePrevious();
+        else if (tag == QLatin1String("Next"))
+            r.moveNext();
+        else
+            r.moveLast();
+    });
+    step([&] { view_->SaveLastViewedID(); });
+    step([&] { view_->UpdateButtons(); });
+    if (tag == QLatin1String("First")) {
+        emit AfterMoveFirst(IdField());
+        emit AfterMove(IdField());
+    } else {
+        emit AfterMove(IdField());
+        if (tag == QLatin1String("Prev"))
+            emit AfterMovePrev(IdField());
+        else if (tag == QLatin1String("Next"))
+            emit AfterMoveNext(IdField());
+        else
+            emit AfterMoveLast(IdField());
+    }
+    positionRefresh();
+}
+
+void KonActions::actAdd()
+{
+    if (!preActionGuard(QStringLiteral("add")))
+        return;
+    lh::db::Recordset& r = rs();
+    if (settings_.DataMode == 2 && r.bof() && r.eof()) {
+        step([&] { r.addNew(); });
+    } else {
+        view_->SetScrollEnabled(false);
+        if (r.editMode() != lh::db::EditMode::None)
+            return;
+        emit AddButtonPressed();
+        step([&] { r.addNew(); });
+    }
+    view_->LetEventsRun();
+    step([&] { view_->UpdateButtons(); });
+    addingRecord_ = true;
+    view_->ShowAdding();
+    reply_.clear();
+    emit BeforeAdd();
+    if (isVeto(reply_)) {
+        Run(QStringLiteral("Undo"));
+        reply_.clear();
+    }
+}
+
+void KonActions::actSave()
+{
+    saving_ = true;
+    lh::db::Recordset& r = rs();
+    QVariant id;
+    if (r.editMode() == lh::db::EditMode::AddNew) {
+        // What the clerk typed goes into the new record first: its
+        // identifier may be one of the bound fields.
+        writeBoundFields();
+        step([&] { id = idValue(); });
+        if (saveRefused()) {
+            saving_ = false;
+            return;
+        }
+        r.update();
+        if (isEmptyValue(id)) {
+            // The identifier the engine gave the row just added, not the
+            // one of the record that stays current after the update.
+            step([&] {
+                lh::db::Recordset c = r.clone();
+                c.setBookmark(r.lastModified());
+                id = c.value(settings_.IDField);
+            });
+        }
+        GetRecordCount();
+        emit AfterAdd(id);
+        view_->SetScrollEnabled(true);
+    } else {
+        step([&] { id = idValue(); });
+        if (settings_.DataMode != 2)
+            step([&] { r.edit(); });
+        writeBoundFields();
+        if (saveRefused()) {
+            saving_ = false;
+            return;
+        }
+        step([&] { r.update(); });
+        emit AfterSave(IdField());
+        view_->SetScrollEnabled(true);
+        step([&] { rs().moveFirst(); });
+    }
+    addingRecord_ = false;
+    source_->refresh();
+    if (settings_.DataMode == 1)
+        step([&] { UpdateControls(); });
+    step([&] {
+        if (!isEmptyValue(id))
+            FindByCondition(rs().field(settings_.IDField).name, id, IdIsText());
+    });
+    step([&] { view_->UpdateButtons(); });
+    saving_ = false;
+    positionRefresh();
+}
+
+void KonActions::actDelete()
+{
+    reply_.clear();
+    emit DeleteRecord(IdField());
+    actionComplete_ = false;
+    view_->ClearStatusMessage();
+    bool doDelete = false;
+    if (isVeto(reply_)) {
+        reply_.clear();
+        return;
+    }
+    if (reply_ == QLatin1String("FORCEDELETE") || reply_ == QLatin1String("OK") || reply_ == QLatin1String("YES")) {
+        reply_.clear();
+        doDelete = true;
+    } else {
+        doDelete = lh::MsgBox(QStringLiteral("Are you sure you want to delete this ") + settings_.TableName + QLatin1Char('?'),
+                              lh::vbYesNo | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Delete?"))
+            == lh::vbYes;
+    }
+    if (doDelete) {
+        lh::db::Recordset& r = rs();
+        const int mode = settings_.DataMode;
+        int noted = 0;
+        QVariant id;
+        step([&] {
+            noted = mode == 1 ? r.absolutePosition() : r.absolutePosition() + 1;
+            id = idValue();
+        });
+        r.deleteRecord();
+        recordCount_ = qint32(r.recordCount());
+        if (recordCount_ > 0) {
+            step([&] {
+                if (noted == 0)
+                    r.moveFirst();
+                else if (r.recordCount() == noted - (mode == 2 ? 1 : 0))
+                    r.movePrevious();
+                else
+                    r.moveNext();
+            });
+        }
+        if (r.recordCount() == 0)
+            return;
+        emit AfterDelete(id);
+    }
+    view_->UpdateButtons();
+    actionComplete_ = true;
+    positionRefresh();
+}
+
+void KonActions::actUndo()
+{
+    view_->SetScrollEnabled(true);
+    emit Undo();
+    lh::db::Recordset& r = rs();
+    if (r.editMode() == lh::db::EditMode::None) {
+        if (settings_.DataMode != 2)
+            step([&] { r.edit(); });
+        step([&] { r.cancelUpdate(); });
+    } else {
+        if (r.recordCount() == 0) {
+            emit ExitScreen();
+            emit AfterExitScreen();
+            return;
+        }
+        emit Undo();
+        if (settings_.DataMode == 1)
+            step([&] { UpdateControls(); });
+        step([&] { r.cancelUpdate(); });
+    }
+    step([&] {
+        r.move(0);
+        UpdateControls();
+    });
+    view_->RecordSetReposition();
+    step([&] { view_->UpdateButtons(); });
+    addingRecord_ = false;
+    positionRefresh();
+}
+
+void KonActions::actExit()
+{
+    if (!preActionGuard(QStringLiteral("exit")))
+        return;
+    step([&] { view_->SaveLastViewedID(); });
+    reply_.clear();
+    emit ExitScreen();
+    emit AfterExitScreen();
+    if (isVeto(reply_))
+        return;
+    if (settings_.UnloadParentFormOnExitButton)
+        view_->HideHost();
+}

@@ -1,0 +1,206 @@
+#pragma once
+// KonActions: the record actions of the record navigator KON apart from its
+// window. It drives the recordset of one data source and the host fields
+// bound to it (KonBoundFields): the moves, the pending new record or edit,
+// save, undo, delete, the automatic save before leaving a record, and the
+// host's part in each action through the events below and its Reply.
+//
+// A host answers inside its handler (direct connection): "NO" or "CANCEL"
+// stops the action; after DeleteRecord, "FORCEDELETE", "OK" or "YES"
+// deletes without asking. Reply is kept in upper case.
+//
+//   KonActions actions;
+//   actions.setDataSource(&dao);           // the fields bound to dao are written by Save
+//   actions.Options().IDField = "ParID";
+//   connect(&actions, &KonActions::BeforeSave, ...);
+//   actions.Run("Add"); ... actions.Run("Save");
+//
+// KON shows it: the record label, the scroll bar, the button states and the
+// host form are reached through KonActionView, whose members do nothing by
+// default, so the actions run (and are tested) without a window.
+
+#include "platform/db/datasource.h"
+#include "platform/runtime/error.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+// The identifier field of the current record, handed to the host's
+// handlers: its value is read when the host asks for it.
+class KonIdField {
+public:
+    KonIdField() = default;
+    KonIdField(lh::db::Recordset rs, QString name) : rs_(std::move(rs)), name_(std::move(name)) {}
+    QString Name() const { return name_; }
+    // The field's value in the current record; Empty when there is none.
+    QVariant Value() const;
+
+private:
+    lh::db::Recordset rs_;
+    QString name_;
+};
+
+// The host's fields bound to a data source: each widget shows one field of
+// the current record through its user property (a line edit's text, a check
+// box's state, ...). A child of the data source; KON finds it there.
+class KonBoundFields : public QObject {
+    Q_OBJECT
+public:
+    explicit KonBoundFields(lh::db::DataSource* source);
+    // The bound fields of a data source, created on first use.
+    static KonBoundFields* of(lh::db::DataSource* source);
+
+    void bind(QWidget* w, const QString& field);
+    // Shows the current record (or the new record's buffer) in every field,
+    // dropping what was typed (UpdateControls).
+    void UpdateControls();
+    // Writes the fields changed since they were last shown into the
+    // recordset's edit buffer; starts an edit when none is pending.
+    void WriteChanges(lh::db::Recordset& rs);
+    bool DataChanged() const;
+
+private:
+    struct Binding {
+        QPointer<QWidget> widget;
+        QString field;
+        QVariant shown;
+    };
+    lh::db::DataSource* source_;
+    QList<Binding> bindings_;
+    lh::db::EditMode lastMode_ = lh::db::EditMode::None;
+};
+
+// What the actions ask of the window that shows them.
+class KonActionView {
+public:
+    virtual ~KonActionView() = default;
+    // The button states from the recordset's position and edit mode.
+    virtual void UpdateButtons() {}
+    // The record label and the scroll bar after an action.
+    virtual void ShowPosition() {}
+    // The data control's reposition (label, scroll bar, quick find, buttons).
+    virtual void RecordSetReposition() {}
+    virtual void SetScrollEnabled(bool) {}
+    // The record label reads "Adding Record".
+    virtual void ShowAdding() {}
+    virtual void ClearStatusMessage() {}
+    virtual void SaveLastViewedID() {}
+    virtual void HideHost() {}
+    // Lets pending window events run (the Add action does).
+    virtual void LetEventsRun() {}
+};
+
+class KonActions : public QObject {
+    Q_OBJECT
+public:
+    // The settings that steer the actions (the navigator's properties of the
+    // same names).
+    struct Settings {
+        int DataMode = 1;
+        bool ReadOnly = false;
+        bool AutoSave = false;
+        QString IDField = QStringLiteral("ID");
+        QString TableName = QStringLiteral("Record");
+        QString AppTitle = QStringLiteral("KONAVIGATE");
+        bool UnloadParentFormOnExitButton = false;
+    };
+
+    explicit KonActions(QObject* parent = nullptr);
+
+    void setView(KonActionView* view) { view_ = view ? view : &noView_; }
+    void setDataSource(lh::db::DataSource* source) { source_ = source; }
+    lh::db::DataSource* dataSource() const { return source_.data(); }
+    Settings& Options() { return settings_; }
+    const Settings& Options() const { return settings_; }
+
+    // ---- state
+    bool Saving() const { return saving_; }
+    bool AddingRecord() const { return addingRecord_; }
+    // A quick-find choice made while adding leaves the new record.
+    void setAddingRecord(bool on) { addingRecord_ = on; }
+    bool ActionComplete() const { return actionComplete_; }
+    void setActionComplete(bool on) { actionComplete_ = on; }
+    QString Reply() const { return reply_; }
+    void SetReply(const QString& v) { reply_ = v.toUpper(); }
+    // The cached record count (GetRecordCount and Delete rewrite it).
+    qint32 RecordCount() const { return recordCount_; }
+    // True while a toolbar move is being processed: every action is ignored.
+    bool Busy() const { return actionGuard_; }
+
+    // Runs the action a button's tag names ("First", "Prev", "Next", "Last",
+    // "Add", "Save", "Copy", "Undo", "Delete", "Find", "View", "Print",
+    // "Exit"); any other tag only refreshes the position. Errors the action
+    // does not handle itself reach the caller.
+    void Run(const QString& tag);
+
+    // Reads the record count and updates the buttons.
+    void GetRecordCount();
+    // The identifier field of the current record (empty without a recordset).
+    KonIdField IdField() const;
+    bool IdIsText() const;
+    // Finds the record whose field holds the value; the value is bound,
+    // never joined into the condition. A number text is searched as a number
+    // unless `text`.
+    void FindByCondition(const QString& field, const QVariant& value, bool text);
+    // Shows the current record in the bound fields, dropping what was typed.
+    void UpdateControls();
+
+signals:
+    void AfterDelete(const QVariant& id);
+    void CopyRecord();
+    void BeforeAdd();
+    void Find();
+    void ExitScreen();
+    void AfterExitScreen();
+    void DeleteRecord(const KonIdField& id);
+    void View();
+    void AfterAdd(const QVariant& id);
+    void BeforeSave(const KonIdField& id);
+    void AfterSave(const KonIdField& id);
+    void Undo();
+    void PrintButtonPressed();
+    void BeforeMoveNext(const KonIdField& id);
+    void BeforeMovePrev(const KonIdField& id);
+    void BeforeMoveLast(const KonIdField& id);
+    void BeforeMoveFirst(const KonIdField& id);
+    void AfterMoveNext(const KonIdField& id);
+    void AfterMovePrev(const KonIdField& id);
+    void AfterMoveLast(const KonIdField& id);
+    void AfterMoveFirst(const KonIdField& id);
+    void BeforeMove(const KonIdField& id);
+    void AfterMove(const KonIdField& id);
+    void AddButtonPressed();
+
+private:
+    lh::db::Recordset& rs() const;
+    QVariant idValue() const;
+    void writeBoundFields();
+    void handleActionError(const lh::Error& e);
+    // The position refresh that ends most actions; it releases the guard.
+    void positionRefresh();
+    bool saveRefused();
+    bool preActionGuard(const QString& column);
+    bool AutoSaveRecord();
+    void actMove(const QString& tag);
+    void actAdd();
+    void actSave();
+    void actDelete();
+    void actUndo();
+    void actExit();
+
+    QPointer<lh::db::DataSource> source_;
+    KonActionView noView_;
+    KonActionView* view_ = &noView_;
+    Settings settings_;
+    bool saving_ = false;
+    bool addingRecord_ = false;
+    bool actionComplete_ = false;
+    bool actionGuard_ = false;
+    QString reply_;
+    qint32 recordCount_ = 0;
+};
