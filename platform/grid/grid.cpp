@@ -258,6 +258,11 @@ struct Grid::Impl {
     std::unique_ptr<db::RecordsetModel> srcModel;
     GridModel* model = nullptr;
     QTableView* view = nullptr;
+    // The fixed left pane of the held columns (made when a column is first
+    // held); the rest scroll sideways in `view` beside it.
+    QTableView* held = nullptr;
+    QHBoxLayout* panes = nullptr;
+    bool recordSelectors = true;
     GridDelegate* delegate = nullptr;
     QWidget* bar = nullptr;
     std::vector<QLineEdit*> editors;
@@ -275,6 +280,8 @@ struct Grid::Impl {
     void rebuildBar();
     void placeBar();
     void applyLayout();
+    bool heldPaneShown() const;
+    void makeHeldPane();
 };
 
 // ---- GridColumn ----------------------------------------------------------------
@@ -335,7 +342,10 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
     d->view->horizontalHeader()->setSortIndicatorShown(false);
     d->view->verticalHeader()->setDefaultSectionSize(d->view->fontMetrics().height() + 6);
     lay->addWidget(d->bar);
-    lay->addWidget(d->view, 1);
+    d->panes = new QHBoxLayout;
+    d->panes->setSpacing(0);
+    d->panes->addWidget(d->view, 1);
+    lay->addLayout(d->panes, 1);
     d->view->installEventFilter(this);
     d->view->viewport()->installEventFilter(this);
 
@@ -379,6 +389,12 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
 Grid::~Grid()
 {
     // The child widgets go first, while the state their signals reach still lives.
+    if (d->held) {
+        d->held->removeEventFilter(this);
+        d->held->viewport()->removeEventFilter(this);
+        QObject::disconnect(d->held->horizontalHeader(), nullptr, this, nullptr);
+        delete d->held;
+    }
     d->view->removeEventFilter(this);
     d->view->viewport()->removeEventFilter(this);
     for (QLineEdit* e : d->editors)
@@ -501,7 +517,11 @@ void Grid::setFilterBar(bool on)
 }
 bool Grid::filterBar() const { return d->filterBar; }
 void Grid::setColumnHeaders(bool on) { d->view->horizontalHeader()->setVisible(on); }
-void Grid::setRecordSelectors(bool on) { d->view->verticalHeader()->setVisible(on); d->placeBar(); }
+void Grid::setRecordSelectors(bool on)
+{
+    d->recordSelectors = on;
+    d->applyLayout();
+}
 void Grid::setAllowUpdate(bool on)
 {
     d->model->allowUpdate_ = on;
@@ -694,7 +714,8 @@ void Grid::columnChanged(GridColumn*, bool layout)
 
 bool Grid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched == d->view->viewport())
+    if (event->type() == QEvent::MouseButtonPress
+        && (watched == d->view->viewport() || (d->held && watched == d->held->viewport())))
         d->selectorPick = false;
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -706,17 +727,18 @@ bool Grid::eventFilter(QObject* watched, QEvent* event)
         }
         if (handled)
             return true;
-        if (watched == d->view && d->allowDelete && ke->key() == Qt::Key_Delete && ke->modifiers() == Qt::NoModifier
+        const bool inRows = watched == d->view || (d->held && watched == d->held);
+        if (inRows && d->allowDelete && ke->key() == Qt::Key_Delete && ke->modifiers() == Qt::NoModifier
             ) {
             deleteCurrentRow();
             return true;
         }
-        if (watched == d->view && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && lineChanged()
+        if (inRows && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && lineChanged()
             ) {
             commitLine();
             return true;
         }
-        if (watched == d->view && ke->key() == Qt::Key_Escape && lineChanged()
+        if (inRows && ke->key() == Qt::Key_Escape && lineChanged()
             ) {
             cancelLine();
             return true;
@@ -757,6 +779,55 @@ void Grid::Impl::rebuildBar()
     applyLayout();
 }
 
+bool Grid::Impl::heldPaneShown() const
+{
+    for (const auto& c : columns)
+        if (c->hold() && c->visible())
+            return true;
+    return false;
+}
+
+// The held pane shows the same rows, selection and current cell as the
+// main pane; it scrolls up and down with it and never sideways.
+void Grid::Impl::makeHeldPane()
+{
+    held = new QTableView(q);
+    held->setObjectName(QStringLiteral("gridHeldPane"));
+    held->setModel(model);
+    held->setSelectionModel(view->selectionModel());
+    held->setItemDelegate(delegate);
+    held->setSelectionBehavior(view->selectionBehavior());
+    held->setSelectionMode(view->selectionMode());
+    held->setEditTriggers(view->editTriggers());
+    held->setFocusPolicy(view->focusPolicy());
+    held->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    held->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    held->horizontalHeader()->setSectionsClickable(true);
+    held->horizontalHeader()->setSortIndicatorShown(false);
+    held->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
+    held->installEventFilter(q);
+    held->viewport()->installEventFilter(q);
+    panes->insertWidget(0, held);
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, held->verticalScrollBar(), &QScrollBar::setValue);
+    QObject::connect(held->verticalScrollBar(), &QScrollBar::valueChanged, view->verticalScrollBar(), &QScrollBar::setValue);
+    // The same height of rows: a horizontal scroll bar under the main pane
+    // has its counterpart (empty) under the held one.
+    QObject::connect(view->horizontalScrollBar(), &QScrollBar::rangeChanged, held, [this](int, int max) {
+        held->setHorizontalScrollBarPolicy(max > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    });
+    QObject::connect(held->horizontalHeader(), &QHeaderView::sectionClicked, q, [this](int logical) {
+        q->setCol(logical);
+        emit q->headClick(logical);
+    });
+    QObject::connect(held, &QAbstractItemView::doubleClicked, q, [this](const QModelIndex& idx) {
+        if (!(model->flags(idx) & Qt::ItemIsEditable))
+            emit q->dblClick();
+    });
+    QObject::connect(held->verticalHeader(), &QHeaderView::sectionPressed, q, [this] { selectorPick = true; });
+    QObject::connect(held->horizontalHeader(), &QHeaderView::sectionResized, q, [this] { placeBar(); });
+    QObject::connect(held->horizontalHeader(), &QHeaderView::geometriesChanged, q, [this] { placeBar(); });
+}
+
 void Grid::Impl::applyLayout()
 {
     QHeaderView* h = view->horizontalHeader();
@@ -771,10 +842,34 @@ void Grid::Impl::applyLayout()
                 h->moveSection(from, visual);
             ++visual;
         }
+    const bool split = heldPaneShown();
+    if (split && !held)
+        makeHeldPane();
+    int heldWidth = 0;
     for (size_t i = 0; i < columns.size() && int(i) < h->count(); ++i) {
-        view->setColumnHidden(int(i), !columns[i]->visible());
-        if (columns[i]->visible())
+        const bool visible = columns[i]->visible();
+        const bool inHeld = split && columns[i]->hold();
+        view->setColumnHidden(int(i), !visible || inHeld);
+        if (visible)
             h->resizeSection(int(i), columns[i]->width());
+        if (held) {
+            held->setColumnHidden(int(i), !(visible && inHeld));
+            if (visible && inHeld) {
+                held->horizontalHeader()->resizeSection(int(i), columns[i]->width());
+                heldWidth += columns[i]->width();
+            }
+        }
+    }
+    // Record selectors: on the held pane when there is one, else on the main one.
+    view->verticalHeader()->setVisible(recordSelectors && !split);
+    if (held) {
+        held->verticalHeader()->setVisible(recordSelectors && split);
+        if (split) {
+            const int selectors = recordSelectors ? held->verticalHeader()->sizeHint().width() : 0;
+            held->setFixedWidth(heldWidth + selectors + 2 * held->frameWidth());
+            held->verticalScrollBar()->setValue(view->verticalScrollBar()->value());
+        }
+        held->setVisible(split);
     }
     placeBar();
 }
@@ -783,14 +878,30 @@ void Grid::Impl::placeBar()
 {
     if (!filterBar)
         return;
-    QHeaderView* h = view->horizontalHeader();
-    const int x0 = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+    const bool split = held && heldPaneShown();
+    // Each entry lies over its column, in the pane that shows it; the entries
+    // of the scrolling pane are cut off at the held pane's edge.
+    auto origin = [](QTableView* v) {
+        return v->x() + v->frameWidth() + (v->verticalHeader()->isVisible() ? v->verticalHeader()->width() : 0);
+    };
+    const int mainLeft = split ? held->x() + held->width() : 0;
     for (size_t i = 0; i < editors.size(); ++i) {
         QLineEdit* e = editors[i];
-        const bool shown = int(i) < h->count() && !h->isSectionHidden(int(i));
+        const int c = int(i);
+        const bool inHeld = split && i < columns.size() && columns[i]->hold();
+        QTableView* v = inHeld ? held : view;
+        QHeaderView* h = v->horizontalHeader();
+        bool shown = c < h->count() && !h->isSectionHidden(c);
+        int left = shown ? origin(v) + h->sectionViewportPosition(c) : 0;
+        int width = shown ? h->sectionSize(c) : 0;
+        if (shown && !inHeld && left < mainLeft) {
+            width -= mainLeft - left;
+            left = mainLeft;
+            shown = width > 0;
+        }
         e->setVisible(shown);
         if (shown)
-            e->setGeometry(x0 + h->sectionViewportPosition(int(i)), 0, h->sectionSize(int(i)), bar->height());
+            e->setGeometry(left, 0, width, bar->height());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -177,4 +179,67 @@ TEST_F(GridFixture, PrintPreviewOpensOverTheRowsAndCloses)
     });
     grid.printPreview();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(GridFixture, HeldColumnsStayInAFixedLeftPaneWhileTheRestScrolls)
+{
+    conn.execute("WITH RECURSIVE c(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM c WHERE x < 40) "
+                 "INSERT INTO Owners (ID, Name, Town, Paid) SELECT x, 'N' || x, 'Elm', 0 FROM c");
+    src.refresh();
+    grid.setFilterBar(true);
+    GridColumn* id = grid.addColumn("ID", "ID");
+    for (const char* f : {"Name", "Town", "Paid"})
+        grid.addColumn(f, f)->setWidth(300);
+    id->setWidth(50);
+    id->setHold(true);
+    grid.resize(400, 240);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    auto* held = grid.findChild<QTableView*>("gridHeldPane");
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->isVisible());
+    EXPECT_FALSE(held->isColumnHidden(0));
+    EXPECT_TRUE(held->isColumnHidden(1));
+    EXPECT_TRUE(grid.view()->isColumnHidden(0));
+    // Record selectors on the held pane only.
+    EXPECT_TRUE(held->verticalHeader()->isVisible());
+    EXPECT_FALSE(grid.view()->verticalHeader()->isVisible());
+
+    QScrollBar* across = grid.view()->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    const QPoint heldAt = held->mapTo(&grid, QPoint(0, 0));
+    const int idEntryX = grid.filterEditor(0)->x();
+    across->setValue(across->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(held->mapTo(&grid, QPoint(0, 0)), heldAt);
+    EXPECT_EQ(grid.filterEditor(0)->x(), idEntryX);
+    EXPECT_EQ(held->horizontalScrollBar()->value(), 0);
+    // The entry of a column scrolled under the held pane is cut off at its edge.
+    QWidget* nameEntry = grid.filterEditor(1);
+    EXPECT_TRUE(!nameEntry->isVisible() || nameEntry->x() >= held->x() + held->width());
+
+    // Both panes show the same rows at the same height, scrolled together.
+    QScrollBar* down = grid.view()->verticalScrollBar();
+    ASSERT_GT(down->maximum(), 0);
+    down->setValue(down->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(held->verticalScrollBar()->value(), down->maximum());
+    EXPECT_EQ(held->rowViewportPosition(39), grid.view()->rowViewportPosition(39));
+
+    // A click in the held pane picks the row for the whole grid; a double
+    // click there is the grid's double click.
+    QSignalSpy dbl(&grid, &Grid::dblClick);
+    const QRect cell = held->visualRect(held->model()->index(38, 0));
+    QTest::mouseClick(held->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(grid.row(), 38);
+    EXPECT_EQ(grid.bookmark(), src.recordset().bookmarkAt(38));
+    QTest::mouseDClick(held->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(dbl.count(), 1);
+
+    // No held column left: one pane again.
+    id->setHold(false);
+    EXPECT_FALSE(held->isVisible());
+    EXPECT_FALSE(grid.view()->isColumnHidden(0));
+    EXPECT_TRUE(grid.view()->verticalHeader()->isVisible());
 }
