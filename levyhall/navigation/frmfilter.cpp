@@ -17,10 +17,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -38,6 +41,7 @@ const QString kBar = QStringLiteral("|");
 constexpr int kMinWidthTwips = 5500;
 constexpr int kMinHeightTwips = 3000;
 constexpr int kTwipsPerPixel = 15;
+constexpr int kOpeningWidth = 640; // pixels, when the columns need less
 
 QString exportProgress(double percent)
 {
@@ -104,7 +108,7 @@ frmFilter::frmFilter(QWidget* parent) : QDialog(parent)
     lay->addWidget(statusBar_);
 
     setMinimumSize(kMinWidthTwips / kTwipsPerPixel, kMinHeightTwips / kTwipsPerPixel);
-    resize(640, 420);
+    resize(kOpeningWidth, 420);
 
     connect(btnSelect_, &QPushButton::clicked, this, [this] { btnSelect_Click(); });
     connect(btnCancel_, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
@@ -159,6 +163,7 @@ void frmFilter::setShowExcel(bool on)
     ensureLoaded();
     showExcel_ = on;
     panels_[4]->setVisible(on);
+    fitWidth(false);
 }
 
 QString frmFilter::panelText(int panel) const
@@ -168,8 +173,46 @@ QString frmFilter::panelText(int panel) const
 
 void frmFilter::setPanel(int panel, const QString& text)
 {
-    if (panel >= 1 && panel <= panels_.size())
+    if (panel >= 1 && panel <= panels_.size()) {
         panels_[panel - 1]->setText(text);
+        fitWidth(false);
+    }
+}
+
+// The window is never narrower than its status panels need, so no panel's
+// text is cut; when it opens it is as wide as its columns, within the screen.
+void frmFilter::fitWidth(bool toColumns)
+{
+    // The panels' texts may have changed just now: their room is measured afresh.
+    for (QLayout* l : {statusBar_->layout(), layout()}) {
+        l->invalidate();
+        l->activate();
+    }
+    const int least = std::max({kMinWidthTwips / kTwipsPerPixel, layout()->minimumSize().width(),
+                                statusBar_->minimumSizeHint().width()});
+    setMinimumWidth(least);
+    int want = width();
+    if (toColumns) {
+        QTableView* v = grid_->view();
+        int columns = 2 * v->frameWidth() + v->verticalHeader()->sizeHint().width() + v->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < grid_->columnCount(); ++c)
+            if (grid_->column(c)->visible())
+                columns += grid_->column(c)->width();
+        want = std::max(kOpeningWidth, columns);
+        if (const QScreen* s = screen())
+            want = std::min(want, s->availableGeometry().width() - (frameGeometry().width() - width()));
+    }
+    want = std::max(want, least);
+    if (want == width())
+        return;
+    resize(want, height());
+    // Kept on the screen when it grew past its right edge.
+    if (const QScreen* s = screen()) {
+        const QRect room = s->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (frame.right() > room.right())
+            move(std::max(room.left(), room.right() - frame.width() + 1), y());
+    }
 }
 
 QString frmFilter::filterFieldOf(int gridCol) const
@@ -236,6 +279,7 @@ void frmFilter::Activate()
                 }
             }
             SetupColumns();
+            fitWidth(true);
             const QString caption = windowTitle();
             setWindowTitle(caption + kSorting);
             QString f = filterField_[size_t(std::min(leftOut_ + 1, kMaxColumns))];

@@ -133,6 +133,7 @@ private:
     lh::db::FieldInfo fieldOfColumn(int gridCol) const;
     int fieldIndexOfColumn(int gridCol) const;
     void setPanel(int panel, const QString& text);
+    void fitWidth(bool toColumns);
     void refreshCount();
 
     lh::db::DataSource data1_;

@@ -14,10 +14,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -230,6 +233,65 @@ TEST_F(FinderFixture, ABadSortFieldIsReportedInThePanel)
     QTest::keyClicks(bar(0), "1");
     EXPECT_EQ(f.panelText(1), "Can not search by that field!");
     EXPECT_EQ(prompter.messages(), QStringList{});
+}
+
+TEST_F(FinderFixture, OpensWideEnoughForItsColumnsWithinTheScreen)
+{
+    const QRect room = f.screen()->availableGeometry();
+    // Wider than the opening width, narrower than the screen: every column shows.
+    const int chars = (640 + room.width() - 60) / 2 / 3 / f.fontMetrics().horizontalAdvance(QLatin1Char('X'));
+    open(kCheckSearch, QStringLiteral("PaymentID~0|Check #~%1~L~~Checks.Number|Date~%1~L|Amount~%1~L").arg(chars));
+    int columns = 0;
+    for (int c = 0; c < f.grid()->columnCount(); ++c)
+        columns += f.grid()->column(c)->width();
+    ASSERT_GT(columns, 640);
+    ASSERT_LT(columns + 60, room.width()) << "the screen is too small for this case";
+    EXPECT_GT(f.width(), columns);
+    EXPECT_EQ(f.grid()->view()->horizontalScrollBar()->maximum(), 0);
+    f.btnCancel_Click();
+
+    // Wider than the screen: as wide as the screen and on it; the rest scrolls.
+    open(kCheckSearch, "PaymentID~0|Check #~90~L~~Checks.Number|Date~90~L|Amount~90~L");
+    EXPECT_LE(f.frameGeometry().width(), room.width());
+    EXPECT_TRUE(room.contains(f.frameGeometry().topLeft()));
+    EXPECT_LE(f.frameGeometry().right(), room.right());
+    EXPECT_GT(f.grid()->view()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(FinderFixture, StatusPanelTextsAreNeverCut)
+{
+    f.setShowExcel(true);
+    open(kCheckSearch, "PaymentID~0|Check #~15~L~~Checks.NoSuchColumn|Date~15~L|Amount~15~L");
+    QTest::keyClicks(bar(0), "1");
+    ASSERT_EQ(f.panelText(1), "Can not search by that field!");
+    f.resize(100, f.height()); // as narrow as the clerk can make it
+    QCoreApplication::processEvents();
+    for (int i = 1; i <= 6; ++i) {
+        auto* panel = f.statusBar()->findChild<QLabel*>(QStringLiteral("panel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible()) << i;
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << i;
+    }
+}
+
+TEST_F(FinderFixture, HeldColumnsStayInTheFixedLeftPane)
+{
+    open(kCheckSearch, "PaymentID~0|Check #~40~LH~~Checks.Number|Date~40~L|Amount~40~L");
+    auto* held = f.grid()->findChild<QTableView*>("gridHeldPane");
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->isVisible());
+    EXPECT_FALSE(held->isColumnHidden(0));
+    EXPECT_TRUE(f.grid()->view()->isColumnHidden(0));
+    EXPECT_FALSE(f.grid()->view()->isColumnHidden(1));
+}
+
+TEST_F(FinderFixture, TheCallersConditionKeepsToItsRowsWhenTheFilterBarIsUsed)
+{
+    open("SELECT Checks.PaymentID, Checks.Number, Checks.DateReceived, Checks.Amount FROM Checks "
+         "WHERE Checks.PaymentID=11 OR Checks.PaymentID=12");
+    EXPECT_EQ(column(0), (QStringList{"1001", "1002"}));
+    QTest::keyClicks(bar(2), "2"); // amount 20: payment 12 only
+    EXPECT_EQ(column(0), QStringList{"1001"});
 }
 
 TEST_F(FinderFixture, DataModeOutsideAByteIsRefused)
