@@ -12,6 +12,7 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/startup.h"
+#include "platform/report/engine.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
 
     RegisterProgramScreens();
     frmMenu window;
+    // CR1: every report of the program prints through the preview window.
+    lh::report::PreviewEngine reports(&window);
+    SetReportEngine(&reports);
     Startup startup;
     if (startup.Initialise(window) == Startup::End)
         return 0;

@@ -18,8 +18,11 @@
 //       (QVariant): the record finder frmFilter
 //
 // The report engine (CR1) that the report screens print through is not
-// part of this module: the module that builds it installs it with
-// SetReportEngine, and the screens reach it through CR1().
+// part of this module: the program installs one (platform/report) with
+// SetReportEngine, and the screens reach it through CR1() and hand it a
+// typed job: CR1()->Preview(lh::report::BankDepositJob{...}).
+
+#include "platform/report/engine.h"
 
 #include <QString>
 #include <QVariant>
@@ -51,19 +54,9 @@ void DropInstances();
 
 } // namespace Screens
 
-// The report engine the report screens print through: report file, data
-// file, numbered formulas and sort fields, destination, then PrintReport.
-// Values set by one report stay for the next until overwritten.
-class ReportEngine {
-public:
-    virtual ~ReportEngine() = default;
-    virtual void SetReportFileName(const QString& path) = 0;
-    virtual void SetDataFiles(int index, const QString& path) = 0;
-    virtual void SetFormulas(int index, const QString& text) = 0;
-    virtual void SetSortFields(int index, const QString& text) = 0;
-    virtual void SetDestination(int destination) = 0; // 0: the preview window
-    virtual void PrintReport() = 0;
-};
+// The report engine the report screens print through (see
+// platform/report/engine.h): one call per print with the whole typed job.
+using ReportEngine = lh::report::ReportEngine;
 
 // The installed report engine (not owned), nullptr until one is installed.
 ReportEngine* CR1();

@@ -1,0 +1,303 @@
+#include "platform/report/layouts.h"
+
+#include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
+#include "platform/ui/prompter.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace lh::report {
+
+namespace {
+
+// The bills and checks print 50 to a page, as the stored page numbers count them.
+constexpr int kRowsPerPage = 50;
+
+QString longDate(const QDate& d) { return d.isValid() ? lh::Format(d, QStringLiteral("dddd, mmmm d, yyyy")) : QString(); }
+QString monthDate(const QDate& d) { return d.isValid() ? lh::Format(d, QStringLiteral("mmmm d, yyyy")) : QString(); }
+QString shortDate(const QDateTime& d) { return d.isValid() ? lh::Format(d, QStringLiteral("mm/dd/yyyy")) : QString(); }
+QDate printed(const QDate& d) { return d.isValid() ? d : lh::appClock().now().date(); }
+QVariant money(lh::Currency c) { return QVariant::fromValue(c); }
+QString yesNo(bool b) { return b ? QStringLiteral("Y") : QStringLiteral("N"); }
+
+Column text(const QString& caption) { return Column{caption, Align::Left, false, false, false}; }
+Column fixed(const QString& caption, Align a = Align::Left) { return Column{caption, a, false, false, true}; }
+Column amount(const QString& caption, bool summed = true) { return Column{caption, Align::Right, true, summed, false}; }
+
+Document start(const QString& title, const QString& printingDate)
+{
+    Document d;
+    d.title = title;
+    d.printingDate = printingDate;
+    d.footer = lh::defaultTitle();
+    return d;
+}
+
+// The heading of the paid and unpaid parcel reports.
+template <class ParcelsJob>
+Document parcelReport(const QString& title, const ParcelsJob& job, const QString& order)
+{
+    Document d = start(title, monthDate(printed(job.printingDate)));
+    if (!job.reportTitle.isEmpty())
+        d.headingLines << job.reportTitle;
+    d.headingLines << QStringLiteral("Tax Type: %1    Fiscal Year: %2").arg(job.taxType).arg(job.fiscalYear)
+                   << QStringLiteral("Sorted by %1").arg(order);
+    return d;
+}
+
+// Page keys from stored page numbers, when the rows carry them.
+template <class Rows>
+QList<qint64> pageKeys(const Rows& rows)
+{
+    QList<qint64> keys;
+    bool any = false;
+    for (const auto& r : rows) {
+        keys.append(r.reportPage);
+        any = any || r.reportPage != 0;
+    }
+    return any ? keys : QList<qint64>{};
+}
+
+QString joined(QList<QString> items)
+{
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    return items.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString KindName(const Job& job)
+{
+    static const char* const names[] = {"BankDeposit", "Remittal", "PaidParcels", "UnpaidParcels"};
+    return QString::fromLatin1(names[job.index()]);
+}
+
+Document Layout(const Job& job)
+{
+    return std::visit(
+        [](const auto& j) -> Document {
+            using T = std::decay_t<decltype(j)>;
+            if constexpr (std::is_same_v<T, BankDepositJob>)
+                return LayoutBankDeposit(j);
+            else if constexpr (std::is_same_v<T, RemittalJob>)
+                return LayoutRemittal(j);
+            else if constexpr (std::is_same_v<T, PaidParcelsJob>)
+                return LayoutPaidParcels(j);
+            else
+                return LayoutUnpaidParcels(j);
+        },
+        job);
+}
+
+int WritePdf(const Job& job, const QString& path) { return RenderPdf(Layout(job), path); }
+
+// ---------------------------------------------------------------------------
+
+Document LayoutBankDeposit(const BankDepositJob& job)
+{
+    Document d = start(QStringLiteral("Bank Deposit"), longDate(printed(job.printingDate)));
+    d.headingLines << QStringLiteral("Bank: %1    Account: %2").arg(job.bankName, job.bankAccount)
+                   << QStringLiteral("Deposit Number: %1    Deposit Date: %2")
+                          .arg(job.depositNumber > 0 ? QString::number(job.depositNumber) : QStringLiteral("(not assigned)"),
+                               longDate(job.depositDate));
+    if (!job.accepted)
+        d.headingLines << QStringLiteral("Not yet accepted");
+
+    Table t;
+    t.columns = {text(QStringLiteral("Check Number")), text(QStringLiteral("Payer")),
+                 fixed(QStringLiteral("Date Received")), amount(QStringLiteral("Amount"))};
+    t.rowsPerPage = kRowsPerPage;
+    lh::Currency checks;
+    for (const BankDepositCheck& c : job.checks) {
+        t.rows.append({c.number, c.payer, shortDate(c.dateReceived), money(c.amount)});
+        checks += c.amount;
+    }
+    d.blocks.append(t);
+    if (job.checks.isEmpty())
+        d.blocks.append(TextLine{QStringLiteral("No checks in this deposit.")});
+    d.blocks.append(Space{});
+    d.blocks.append(FieldLine{QStringLiteral("Number of Checks:"), QString::number(job.checks.size())});
+    d.blocks.append(FieldLine{QStringLiteral("Total Checks:"), MoneyText(checks)});
+    d.blocks.append(FieldLine{QStringLiteral("Cash:"), MoneyText(job.cash)});
+    d.blocks.append(FieldLine{QStringLiteral("Total Deposit:"), MoneyText(checks + job.cash), true});
+    if (job.storedCheckAmount && *job.storedCheckAmount != checks) {
+        d.blocks.append(Space{});
+        d.blocks.append(TextLine{QStringLiteral("Warning: the checks listed total %1, but the deposit records a check amount of %2.")
+                                     .arg(MoneyText(checks), MoneyText(*job.storedCheckAmount)),
+                                 TextLine::Bold});
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+
+Document LayoutRemittal(const RemittalJob& job)
+{
+    const QString number = job.remittanceNumber > 0 ? QString::number(job.remittanceNumber) : QStringLiteral("Not yet accepted");
+    const QString printing = longDate(printed(job.printingDate));
+    Document d = start(QStringLiteral("Remittance Report"), printing);
+    if (!job.reportTitle.isEmpty())
+        d.headingLines << job.reportTitle;
+    d.headingLines << QStringLiteral("Tax Type: %1    Remittance Number: %2").arg(job.taxType, number);
+
+    // Page 1: the summary.
+    QList<QString> years, districts;
+    lh::Currency tax, paid, discount, penalty, pendingAmount;
+    int pendingCount = 0;
+    struct PeriodSum {
+        QString name;
+        int count = 0;
+        lh::Currency paid;
+    };
+    QList<PeriodSum> periods;
+    for (const char* name : {"Discount", "Face", "Penalty"})
+        periods.append(PeriodSum{QString::fromLatin1(name), 0, {}});
+    for (const RemittalBill& b : job.bills) {
+        if (b.fiscalYear)
+            years << QString::number(b.fiscalYear);
+        const QString district = b.parcelId.section(QLatin1Char('-'), 0, 0).trimmed();
+        if (!district.isEmpty())
+            districts << district;
+        tax += b.taxAmount;
+        paid += b.amountPaid;
+        if (b.paidInPeriod.compare(QStringLiteral("Discount"), Qt::CaseInsensitive) == 0)
+            discount += b.taxAmount - b.amountPaid;
+        else if (b.paidInPeriod.compare(QStringLiteral("Penalty"), Qt::CaseInsensitive) == 0)
+            penalty += b.amountPaid - b.taxAmount;
+        for (PeriodSum& p : periods)
+            if (p.name.compare(b.paidInPeriod, Qt::CaseInsensitive) == 0) {
+                ++p.count;
+                p.paid += b.amountPaid;
+            }
+        if (b.pending) {
+            ++pendingCount;
+            pendingAmount += b.amountPaid;
+        }
+    }
+    if (!job.reportTitle.isEmpty())
+        d.blocks.append(TextLine{job.reportTitle, TextLine::Large});
+    for (const QString& line : {job.reportLine1, job.reportLine2})
+        if (!line.isEmpty())
+            d.blocks.append(TextLine{line, TextLine::Bold});
+    d.blocks.append(Space{});
+    d.blocks.append(FieldLine{QStringLiteral("Tax Type:"), job.taxType});
+    d.blocks.append(FieldLine{QStringLiteral("Fiscal Year:"), joined(years)});
+    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districts)});
+    d.blocks.append(FieldLine{QStringLiteral("Remittance Number:"), number});
+    d.blocks.append(FieldLine{QStringLiteral("Printing Date:"), printing});
+    d.blocks.append(Space{});
+    d.blocks.append(FieldLine{QStringLiteral("Number of Bills:"), QString::number(job.bills.size())});
+    d.blocks.append(FieldLine{QStringLiteral("Total Tax Amount:"), MoneyText(tax)});
+    d.blocks.append(FieldLine{QStringLiteral("Amount Remitted:"), MoneyText(paid), true});
+    d.blocks.append(FieldLine{QStringLiteral("Discount Given:"), MoneyText(discount)});
+    d.blocks.append(FieldLine{QStringLiteral("Penalty Collected:"), MoneyText(penalty)});
+    d.blocks.append(FieldLine{QStringLiteral("Payment Pending:"),
+                              QStringLiteral("%1 bills, %2").arg(pendingCount).arg(MoneyText(pendingAmount))});
+    d.blocks.append(Space{});
+
+    Table byPeriod;
+    byPeriod.caption = QStringLiteral("Paid In Period");
+    byPeriod.columns = {text(QStringLiteral("Period")), fixed(QStringLiteral("Bills"), Align::Right), amount(QStringLiteral("Amount Paid"))};
+    for (const PeriodSum& p : periods)
+        byPeriod.rows.append({p.name, QString::number(p.count), money(p.paid)});
+    d.blocks.append(byPeriod);
+
+    // The pages of bills as they print below: a new page where the stored
+    // page number changes, and never more than 50 bills on one.
+    const QList<qint64> keys = pageKeys(job.bills);
+    Table pages;
+    pages.caption = QStringLiteral("Pages");
+    pages.columns = {fixed(QStringLiteral("Page"), Align::Right), fixed(QStringLiteral("Bills"), Align::Right),
+                     amount(QStringLiteral("Amount Paid"))};
+    {
+        qsizetype from = 0;
+        int index = 0;
+        for (qsizetype r = 0; r <= job.bills.size(); ++r) {
+            const bool end = r == job.bills.size();
+            const bool cut = !end && r > from && (r - from >= kRowsPerPage || (!keys.isEmpty() && keys[r] != keys[r - 1]));
+            if ((end && r > from) || cut) {
+                lh::Currency s;
+                for (qsizetype i = from; i < r; ++i)
+                    s += job.bills[i].amountPaid;
+                const qint64 page = keys.isEmpty() ? 2 + index : keys[from];
+                pages.rows.append({QString::number(page), QString::number(r - from), money(s)});
+                ++index;
+                from = r;
+            }
+        }
+    }
+    d.blocks.append(pages);
+
+    // Pages 2, 3, ...: the bills, 50 to a page.
+    d.blocks.append(PageBreak{});
+    Table bills;
+    bills.columns = {fixed(QStringLiteral("Receipt Number"), Align::Right), fixed(QStringLiteral("Posted Date")),
+                     fixed(QStringLiteral("Parcel ID")), text(QStringLiteral("Owner")),
+                     amount(QStringLiteral("Tax Amount")), amount(QStringLiteral("Amount Paid")),
+                     text(QStringLiteral("Paid In Period")), text(QStringLiteral("Pending"))};
+    bills.rowsPerPage = kRowsPerPage;
+    bills.pageKeys = keys;
+    bills.pageSubtotalLabel = QStringLiteral("Page Subtotal ({n} bills)");
+    bills.totalLabel = QStringLiteral("Grand Total ({n} bills)");
+    for (const RemittalBill& b : job.bills)
+        bills.rows.append({QString::number(b.receiptNumber), shortDate(b.postedDate), b.parcelId, b.owner, money(b.taxAmount),
+                           money(b.amountPaid), b.paidInPeriod, yesNo(b.pending)});
+    d.blocks.append(bills);
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+
+Document LayoutPaidParcels(const PaidParcelsJob& job)
+{
+    Document d = parcelReport(QStringLiteral("Paid Parcels"), job,
+                              job.order == PaidParcelsOrder::ParcelId ? QStringLiteral("Parcel ID") : QStringLiteral("Receipt Number"));
+
+    Table t;
+    t.columns = {fixed(QStringLiteral("Parcel ID")), text(QStringLiteral("Owner")), fixed(QStringLiteral("Receipt #"), Align::Right),
+                 fixed(QStringLiteral("Posted Date")), amount(QStringLiteral("Tax Amount")), amount(QStringLiteral("Amount Paid")),
+                 text(QStringLiteral("Period")), text(QStringLiteral("Status"))};
+    t.rowsPerPage = kRowsPerPage;
+    t.pageKeys = pageKeys(job.rows);
+    t.pageSubtotalLabel = QStringLiteral("Page Subtotal ({n} bills)");
+    lh::Currency tax, paid, byStatus[3];
+    for (const PaidParcelRow& r : job.rows) {
+        QString status = r.status == PaidParcelRow::Paid      ? QStringLiteral("Paid")
+                         : r.status == PaidParcelRow::Pending ? QStringLiteral("Pending")
+                                                              : QStringLiteral("Remitted #%1").arg(r.remittanceNumber);
+        t.rows.append({r.parcelId, r.owner, QString::number(r.receiptNumber), shortDate(r.postedDate), money(r.taxAmount),
+                       money(r.amountPaid), r.period, status});
+        tax += r.taxAmount;
+        paid += r.amountPaid;
+        byStatus[r.status] += r.amountPaid;
+    }
+    d.blocks.append(t);
+    d.blocks.append(FieldLine{QStringLiteral("Number of Bills:"), QString::number(job.rows.size()), true});
+    d.blocks.append(FieldLine{QStringLiteral("Total Tax Amount:"), MoneyText(tax), true});
+    d.blocks.append(FieldLine{QStringLiteral("Total Amount Paid:"), MoneyText(paid), true});
+    d.blocks.append(FieldLine{QStringLiteral("Amount Paid, Paid:"), MoneyText(byStatus[PaidParcelRow::Paid])});
+    d.blocks.append(FieldLine{QStringLiteral("Amount Paid, Pending:"), MoneyText(byStatus[PaidParcelRow::Pending])});
+    d.blocks.append(FieldLine{QStringLiteral("Amount Paid, Remitted:"), MoneyText(byStatus[PaidParcelRow::Remitted])});
+    return d;
+}
+
+Document LayoutUnpaidParcels(const UnpaidParcelsJob& job)
+{
+    Document d = parcelReport(QStringLiteral("Unpaid Parcels"), job,
+                              job.order == UnpaidParcelsOrder::ParcelId ? QStringLiteral("Parcel ID") : QStringLiteral("Owner's Name"));
+
+    Table t;
+    t.columns = {fixed(QStringLiteral("Parcel ID")), text(QStringLiteral("Owner")), text(QStringLiteral("Location")),
+                 fixed(QStringLiteral("Fiscal Year"), Align::Right), text(QStringLiteral("Interim")), amount(QStringLiteral("Tax Amount"))};
+    t.rowsPerPage = kRowsPerPage;
+    t.totalLabel = QStringLiteral("Total: {n} bills");
+    for (const UnpaidParcelRow& r : job.rows)
+        t.rows.append({r.parcelId, r.owner, r.location, QString::number(r.fiscalYear), yesNo(r.interim), money(r.taxAmount)});
+    d.blocks.append(t);
+    return d;
+}
+
+} // namespace lh::report

@@ -1,0 +1,429 @@
+// The four reports rendered from small fixtures to PDF and read back with
+// pdftotext -layout: headings on every page, every row once, and the totals
+// the fixture implies, added up here in whole cents apart from the renderer.
+
+#include "platform/report/engine.h"
+#include "platform/report/layouts.h"
+#include "platform/runtime/error.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+using namespace lh::report;
+
+namespace {
+
+// "$ 1,234.56" / "($ 1,234.56)" from whole cents, written out by hand.
+QString usd(qint64 cents)
+{
+    const bool neg = cents < 0;
+    const qint64 a = neg ? -cents : cents;
+    QString whole = QString::number(a / 100);
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    const QString s = QStringLiteral("$ %1.%2").arg(whole).arg(a % 100, 2, 10, QLatin1Char('0'));
+    return neg ? QStringLiteral("(%1)").arg(s) : s;
+}
+
+lh::Currency cents(qint64 c) { return lh::Currency::fromUnits(c * 100); }
+
+// The pages of a PDF as pdftotext -layout reads them.
+QStringList pdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The lines of a page that hold every one of the texts.
+QStringList linesWith(const QString& page, const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& line : page.split(QLatin1Char('\n'))) {
+        bool all = true;
+        for (const QString& t : texts)
+            all = all && line.contains(t);
+        if (all)
+            out << line;
+    }
+    return out;
+}
+
+int count(const QString& text, const QString& what) { return int(text.count(what)); }
+
+class ReportTest : public ::testing::Test {
+protected:
+    lh::test::ScratchDir dir;
+    QDate printedOn{2026, 3, 4};
+
+    QStringList print(const Job& job, int* pageCount = nullptr)
+    {
+        const QString pdf = dir.path(QStringLiteral("r.pdf"));
+        const int n = WritePdf(job, pdf);
+        if (pageCount)
+            *pageCount = n;
+        return pdfPages(pdf);
+    }
+
+    // Every page: the title, the printing date, "Page N of M" and the program title.
+    void expectHeadings(const QStringList& pages, const QString& title, const QString& date)
+    {
+        for (int i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_TRUE(pages[i].contains(title)) << pages[i].toStdString();
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Printed ") + date));
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())));
+            EXPECT_TRUE(pages[i].contains(QCoreApplication::applicationName()));
+        }
+    }
+};
+
+BankDepositJob depositFixture(int checks)
+{
+    BankDepositJob job;
+    job.bankName = QStringLiteral("O'Malley's Farmers & Merchants Bank");
+    job.bankAccount = QStringLiteral("0042-77815");
+    job.depositNumber = 17;
+    job.depositDate = QDate(2026, 3, 2);
+    job.cash = cents(12550);
+    job.printingDate = QDate(2026, 3, 4);
+    for (int i = 1; i <= checks; ++i)
+        job.checks.append({i, QStringLiteral("C%1").arg(1000 + i), QStringLiteral("Payer %1 O'Neil").arg(i),
+                           QDateTime(QDate(2026, 2, 1).addDays(i % 28), QTime(0, 0), Qt::UTC), cents(100000 + i * 137)});
+    return job;
+}
+
+} // namespace
+
+TEST_F(ReportTest, BankDepositListsTheChecksWithTheirTotalsAndTheBankAsTyped)
+{
+    BankDepositJob job = depositFixture(3);
+    int pageCount = 0;
+    const QStringList pages = print(job, &pageCount);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pageCount, 1);
+    expectHeadings(pages, QStringLiteral("Bank Deposit"), QStringLiteral("Wednesday, March 4, 2026"));
+    const QString& p = pages[0];
+    EXPECT_TRUE(p.contains(QStringLiteral("Bank: O'Malley's Farmers & Merchants Bank"))) << p.toStdString();
+    EXPECT_TRUE(p.contains(QStringLiteral("Account: 0042-77815")));
+    EXPECT_TRUE(p.contains(QStringLiteral("Deposit Number: 17")));
+    EXPECT_TRUE(p.contains(QStringLiteral("Deposit Date: Monday, March 2, 2026")));
+    EXPECT_TRUE(p.contains(QStringLiteral("Not yet accepted")));
+    for (const char* caption : {"Check Number", "Payer", "Date Received", "Amount"})
+        EXPECT_TRUE(p.contains(caption)) << caption;
+
+    qint64 sum = 0;
+    for (const BankDepositCheck& c : job.checks) {
+        const qint64 ct = c.amount.units() / 100;
+        sum += ct;
+        EXPECT_EQ(linesWith(p, {c.number, c.payer, c.dateReceived.toString(QStringLiteral("MM/dd/yyyy")), usd(ct)}).size(), 1)
+            << c.number.toStdString();
+    }
+    EXPECT_EQ(linesWith(p, {QStringLiteral("Number of Checks:"), QStringLiteral("3")}).size(), 1);
+    EXPECT_EQ(linesWith(p, {QStringLiteral("Total Checks:"), usd(sum)}).size(), 1) << p.toStdString();
+    EXPECT_EQ(linesWith(p, {QStringLiteral("Cash:"), usd(12550)}).size(), 1);
+    EXPECT_EQ(linesWith(p, {QStringLiteral("Total Deposit:"), usd(sum + 12550)}).size(), 1);
+    EXPECT_FALSE(p.contains(QStringLiteral("Warning")));
+
+    // A reprint of an accepted deposit whose stored check amount is not the
+    // sum of its checks says so, naming both figures.
+    job.accepted = true;
+    job.storedCheckAmount = cents(sum + 1000);
+    const QString r = print(job).join(QLatin1Char('\f'));
+    EXPECT_FALSE(r.contains(QStringLiteral("Not yet accepted")));
+    EXPECT_EQ(linesWith(r, {QStringLiteral("Total Checks:"), usd(sum)}).size(), 1);
+    const QString warning = r.simplified();
+    EXPECT_TRUE(warning.contains(QStringLiteral("Warning")) && warning.contains(usd(sum + 1000)) &&
+                warning.contains(QStringLiteral("total ") + usd(sum)))
+        << r.toStdString();
+
+    job.storedCheckAmount = cents(sum);
+    EXPECT_FALSE(print(job).join(QString()).contains(QStringLiteral("Warning")));
+}
+
+TEST_F(ReportTest, FiftyOneChecksPrintOnTwoPagesWithTheHeadingOnEach)
+{
+    const BankDepositJob job = depositFixture(51);
+    const QStringList pages = print(job);
+    ASSERT_EQ(pages.size(), 2);
+    expectHeadings(pages, QStringLiteral("Bank Deposit"), QStringLiteral("Wednesday, March 4, 2026"));
+    qint64 sum = 0;
+    for (const BankDepositCheck& c : job.checks) {
+        const int page = c.id <= 50 ? 0 : 1;
+        sum += c.amount.units() / 100;
+        EXPECT_EQ(linesWith(pages[page], {c.number + QLatin1Char(' '), usd(c.amount.units() / 100)}).size(), 1) << c.number.toStdString();
+        EXPECT_EQ(count(pages.join(QString()), c.payer + QLatin1Char(' ')), 1);
+    }
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Check Number"))); // the captions again
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Total Deposit:"), usd(sum + 12550)}).size(), 1);
+}
+
+namespace {
+
+RemittalJob remittalFixture(int n)
+{
+    RemittalJob job;
+    job.reportTitle = QStringLiteral("Collector's Remittance to the County");
+    job.reportLine1 = QStringLiteral("County Treasurer");
+    job.reportLine2 = QStringLiteral("100 Main Street");
+    job.taxType = QStringLiteral("County");
+    job.printingDate = QDate(2026, 3, 4);
+    static const char* const periods[] = {"Discount", "Face", "Penalty"};
+    for (int i = 1; i <= n; ++i) {
+        RemittalBill b;
+        b.id = 500 + i;
+        b.reportPage = 2 + (i - 1) / 50;
+        b.receiptNumber = 7000 + i;
+        b.postedDate = QDateTime(QDate(2026, 1, 1).addDays(i), QTime(0, 0), Qt::UTC);
+        b.parcelId = QStringLiteral("%1-%2-001.0-001.00").arg(i % 2 ? "01" : "05").arg(i, 3, 10, QLatin1Char('0'));
+        b.owner = QStringLiteral("Owner %1").arg(i);
+        b.fiscalYear = i % 3 ? 2026 : 2025;
+        b.taxAmount = cents(10000 + i * 100);
+        b.paidInPeriod = QString::fromLatin1(periods[i % 3]);
+        // Discount 2% off, penalty 10% on, face as billed.
+        const qint64 tax = 10000 + i * 100;
+        b.amountPaid = cents(i % 3 == 0 ? tax - tax / 50 : i % 3 == 2 ? tax + tax / 10 : tax);
+        b.pending = i % 7 == 0;
+        job.bills.append(b);
+    }
+    return job;
+}
+
+} // namespace
+
+TEST_F(ReportTest, RemittalPrintsASummaryPageThenFiftyBillsAPageWithSubtotalsAndGrandTotals)
+{
+    const RemittalJob job = remittalFixture(51);
+    const QStringList pages = print(job);
+    ASSERT_EQ(pages.size(), 3);
+    expectHeadings(pages, QStringLiteral("Remittance Report"), QStringLiteral("Wednesday, March 4, 2026"));
+
+    qint64 tax = 0, paid = 0, discount = 0, penalty = 0, pendingAmount = 0, pageOne = 0;
+    int pendingCount = 0;
+    qint64 periodCount[3] = {}, periodPaid[3] = {};
+    for (const RemittalBill& b : job.bills) {
+        const qint64 t = b.taxAmount.units() / 100, a = b.amountPaid.units() / 100;
+        tax += t;
+        paid += a;
+        const int k = b.paidInPeriod == QLatin1String("Discount") ? 0 : b.paidInPeriod == QLatin1String("Face") ? 1 : 2;
+        ++periodCount[k];
+        periodPaid[k] += a;
+        if (k == 0)
+            discount += t - a;
+        if (k == 2)
+            penalty += a - t;
+        if (b.pending) {
+            ++pendingCount;
+            pendingAmount += a;
+        }
+        if (b.reportPage == 2)
+            pageOne += a;
+    }
+
+    const QString& s = pages[0];
+    for (const char* want : {"Collector's Remittance to the County", "County Treasurer", "100 Main Street"})
+        EXPECT_TRUE(s.contains(want)) << want;
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Tax Type:"), QStringLiteral("County")}).size(), 2); // heading and summary
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Fiscal Year:"), QStringLiteral("2025, 2026")}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Districts:"), QStringLiteral("01, 05")}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Remittance Number:"), QStringLiteral("Not yet accepted")}).size(), 2);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Number of Bills:"), QStringLiteral("51")}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Total Tax Amount:"), usd(tax)}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Amount Remitted:"), usd(paid)}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Discount Given:"), usd(discount)}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Penalty Collected:"), usd(penalty)}).size(), 1);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Payment Pending:"), QStringLiteral("%1 bills, %2").arg(pendingCount).arg(usd(pendingAmount))}).size(), 1);
+    const char* const names[] = {"Discount", "Face", "Penalty"};
+    for (int k = 0; k < 3; ++k) {
+        const QRegularExpression re(QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s*$")
+                                        .arg(names[k]).arg(periodCount[k]).arg(QRegularExpression::escape(usd(periodPaid[k]))),
+                                    QRegularExpression::MultilineOption);
+        EXPECT_TRUE(re.match(s).hasMatch()) << names[k] << "\n" << s.toStdString();
+    }
+    // The table of pages: the stored page numbers, bills and amounts.
+    for (const auto& [page, bills, amount] : {std::tuple{2, 50, pageOne}, std::tuple{3, 1, paid - pageOne}}) {
+        const QRegularExpression re(QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s*$").arg(page).arg(bills).arg(QRegularExpression::escape(usd(amount))),
+                                    QRegularExpression::MultilineOption);
+        EXPECT_TRUE(re.match(s).hasMatch()) << page;
+    }
+
+    // Pages 2 and 3: every bill once, on its stored page.
+    const QString all = pages.join(QString());
+    for (const RemittalBill& b : job.bills) {
+        const QString& page = pages[b.reportPage - 1];
+        EXPECT_EQ(linesWith(page, {QString::number(b.receiptNumber), b.parcelId, b.owner + QLatin1Char(' '),
+                                   usd(b.taxAmount.units() / 100), usd(b.amountPaid.units() / 100), b.paidInPeriod})
+                      .size(),
+                  1)
+            << b.receiptNumber;
+        EXPECT_EQ(count(all, b.parcelId), 1);
+    }
+    for (const char* caption : {"Receipt Number", "Posted Date", "Parcel ID", "Owner", "Tax Amount", "Amount Paid", "Paid In Period", "Pending"})
+        EXPECT_TRUE(pages[1].contains(caption) && pages[2].contains(caption)) << caption;
+    qint64 tax1 = 0;
+    for (int i = 0; i < 50; ++i)
+        tax1 += job.bills[i].taxAmount.units() / 100;
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Page Subtotal (50 bills)"), usd(tax1), usd(pageOne)}).size(), 1) << pages[1].toStdString();
+    EXPECT_EQ(linesWith(pages[2], {QStringLiteral("Page Subtotal (1 bills)"), usd(tax - tax1), usd(paid - pageOne)}).size(), 1);
+    EXPECT_EQ(linesWith(pages[2], {QStringLiteral("Grand Total (51 bills)"), usd(tax), usd(paid)}).size(), 1);
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("Grand Total")));
+}
+
+TEST_F(ReportTest, PaidParcelsPageByStoredPageWithSubtotalsAndAmountPaidByStatus)
+{
+    PaidParcelsJob job;
+    job.reportTitle = QStringLiteral("Paid Parcels of the Borough");
+    job.taxType = QStringLiteral("Municipal");
+    job.fiscalYear = 2026;
+    job.order = PaidParcelsOrder::ReceiptNumber;
+    job.printingDate = printedOn;
+    qint64 tax = 0, paid = 0, byStatus[3] = {}, first = 0;
+    for (int i = 1; i <= 51; ++i) {
+        PaidParcelRow r;
+        r.parcelId = QStringLiteral("02-%1-010.0-002.00").arg(i, 3, 10, QLatin1Char('0'));
+        r.owner = QStringLiteral("D'Angelo %1").arg(i);
+        r.receiptNumber = 300 + i;
+        r.postedDate = QDateTime(QDate(2026, 2, 10), QTime(0, 0), Qt::UTC);
+        r.taxAmount = cents(5000 + i);
+        r.amountPaid = cents(4900 + i);
+        r.period = QStringLiteral("Discount");
+        r.status = PaidParcelRow::Status(i % 3);
+        r.remittanceNumber = r.status == PaidParcelRow::Remitted ? 12 : 0;
+        r.reportPage = 2 + (i - 1) / 50;
+        job.rows.append(r);
+        tax += 5000 + i;
+        paid += 4900 + i;
+        byStatus[i % 3] += 4900 + i;
+        if (i <= 50)
+            first += 4900 + i;
+    }
+    const QStringList pages = print(job);
+    ASSERT_EQ(pages.size(), 2);
+    expectHeadings(pages, QStringLiteral("Paid Parcels"), QStringLiteral("March 4, 2026"));
+    for (const QString& p : pages) {
+        EXPECT_TRUE(p.contains(QStringLiteral("Paid Parcels of the Borough")));
+        EXPECT_TRUE(p.contains(QStringLiteral("Tax Type: Municipal")) && p.contains(QStringLiteral("Fiscal Year: 2026")));
+        EXPECT_TRUE(p.contains(QStringLiteral("Sorted by Receipt Number")));
+        EXPECT_FALSE(p.contains(QStringLiteral("Wednesday")));
+    }
+    for (const PaidParcelRow& r : job.rows) {
+        const QString status = r.status == PaidParcelRow::Paid ? QStringLiteral("Paid")
+                               : r.status == PaidParcelRow::Pending ? QStringLiteral("Pending")
+                                                                    : QStringLiteral("Remitted #12");
+        EXPECT_EQ(linesWith(pages[r.reportPage - 2], {r.parcelId, r.owner + QLatin1Char(' '), QString::number(r.receiptNumber),
+                                                      QStringLiteral("02/10/2026"), usd(r.taxAmount.units() / 100),
+                                                      usd(r.amountPaid.units() / 100), status})
+                      .size(),
+                  1)
+            << r.receiptNumber;
+    }
+    qint64 tax1 = 0;
+    for (int i = 1; i <= 50; ++i)
+        tax1 += 5000 + i;
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Page Subtotal (50 bills)"), usd(tax1), usd(first)}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Page Subtotal (1 bills)"), usd(tax - tax1), usd(paid - first)}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Number of Bills:"), QStringLiteral("51")}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Total Tax Amount:"), usd(tax)}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Total Amount Paid:"), usd(paid)}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Amount Paid, Paid:"), usd(byStatus[0])}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Amount Paid, Pending:"), usd(byStatus[1])}).size(), 1);
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Amount Paid, Remitted:"), usd(byStatus[2])}).size(), 1);
+}
+
+TEST_F(ReportTest, UnpaidParcelsListEveryOpenBillWithTheCountAndSum)
+{
+    UnpaidParcelsJob job;
+    job.reportTitle = QStringLiteral("Unpaid School Taxes");
+    job.taxType = QStringLiteral("School");
+    job.fiscalYear = 2025;
+    job.order = UnpaidParcelsOrder::OwnerName;
+    job.printingDate = printedOn;
+    qint64 tax = 0;
+    for (int i = 1; i <= 51; ++i) {
+        job.rows.append({QStringLiteral("03-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("O'Hara, Kim %1").arg(i),
+                         QStringLiteral("%1 Mill Road").arg(i), 2025, i == 7, cents(250000 + i * 3)});
+        tax += 250000 + i * 3;
+    }
+    const QStringList pages = print(job);
+    ASSERT_EQ(pages.size(), 2);
+    expectHeadings(pages, QStringLiteral("Unpaid Parcels"), QStringLiteral("March 4, 2026"));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Sorted by Owner's Name")));
+    for (int i = 0; i < job.rows.size(); ++i) {
+        const UnpaidParcelRow& r = job.rows[i];
+        EXPECT_EQ(linesWith(pages[i < 50 ? 0 : 1], {r.parcelId, r.owner + QLatin1Char(' '), r.location + QLatin1Char(' '),
+                                                    QStringLiteral("2025"), i == 6 ? QStringLiteral(" Y ") : QStringLiteral(" N "),
+                                                    usd(r.taxAmount.units() / 100)})
+                      .size(),
+                  1)
+            << i;
+    }
+    EXPECT_EQ(linesWith(pages[1], {QStringLiteral("Total: 51 bills"), usd(tax)}).size(), 1) << pages[1].toStdString();
+}
+
+TEST_F(ReportTest, EachJobPrintsOnlyWhatItCarriesAndTheFontsAreTheMappedFaces)
+{
+    // The engine keeps nothing between jobs: a remittance printed after a
+    // deposit shows nothing of the deposit, and the deposit printed again
+    // comes out the same.
+    PdfEngine engine(dir.path());
+    const BankDepositJob deposit = depositFixture(2);
+    engine.Preview(deposit);
+    RemittalJob remittal = remittalFixture(2);
+    remittal.remittanceNumber = 44;
+    engine.Preview(remittal);
+    engine.Preview(deposit);
+    ASSERT_EQ(engine.files().size(), 3);
+    EXPECT_TRUE(engine.files()[1].endsWith(QStringLiteral("2-Remittal.pdf")));
+    const QString first = pdfPages(engine.files()[0]).join(QString());
+    const QString second = pdfPages(engine.files()[1]).join(QString());
+    EXPECT_EQ(pdfPages(engine.files()[2]).join(QString()), first);
+    EXPECT_FALSE(second.contains(QStringLiteral("O'Malley")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Not yet accepted")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Remittance Number: 44")));
+
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {engine.files()[1]});
+    ASSERT_TRUE(fonts.waitForFinished(20000));
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(list.contains(QStringLiteral("LiberationSans"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("LiberationMono"))) << list.toStdString();
+}
+
+TEST_F(ReportTest, AnEmptyDepositPrintsZeroTotalsAndAnUnwritablePdfIsAnError)
+{
+    BankDepositJob job;
+    job.printingDate = printedOn;
+    job.cash = cents(40);
+    const QString p = print(job).join(QString());
+    EXPECT_TRUE(p.contains(QStringLiteral("No checks in this deposit.")));
+    EXPECT_TRUE(p.contains(QStringLiteral("(not assigned)")));
+    EXPECT_EQ(linesWith(p, {QStringLiteral("Total Checks:"), usd(0)}).size(), 1);
+    EXPECT_EQ(linesWith(p, {QStringLiteral("Total Deposit:"), usd(40)}).size(), 1);
+
+    EXPECT_THROW(WritePdf(job, dir.path(QStringLiteral("no/such/folder/x.pdf"))), lh::Error);
+}
+
+TEST_F(ReportTest, PreviewOpensThePreviewWindowOverTheReport)
+{
+    PreviewEngine engine;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            if (w->inherits("QPrintPreviewDialog"))
+                title = w->windowTitle();
+            w->close();
+        }
+    });
+    engine.Preview(depositFixture(1));
+    EXPECT_EQ(title, QStringLiteral("Bank Deposit"));
+}
