@@ -4,6 +4,7 @@
 #include "platform/runtime/numtext_p.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -13,15 +14,49 @@ namespace {
 
 constexpr double kTwo63 = 9223372036854775808.0;
 
-// Halves to the even neighbour: q is the truncated quotient, r the
-// remainder of the division by d (same sign as the dividend).
-qint64 roundQuotientHalfEven(qint64 q, qint64 r, qint64 d)
+using i128 = __int128;
+
+constexpr i128 kI64Max = INT64_MAX;
+constexpr i128 kI64Min = INT64_MIN;
+
+i128 pow10(int n)
 {
-    const qint64 ar = r < 0 ? -r : r;
-    const qint64 twice = ar * 2; // d is at most 10^4, no overflow
-    if (twice > d || (twice == d && (q & 1)))
-        return r < 0 ? q - 1 : q + 1;
+    i128 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// num / den (den > 0) rounded to a whole number as `mode` says.
+i128 divideRounded(i128 num, i128 den, RoundingMode mode)
+{
+    i128 q = num / den; // truncated toward zero
+    const i128 r = num % den;
+    const i128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > den || (twice == den && (mode == RoundingMode::HalfAwayFromZero || (q & 1))))
+        q += num < 0 ? -1 : 1;
     return q;
+}
+
+qint64 toUnits(i128 v)
+{
+    if (v > kI64Max || v < kI64Min)
+        throw Error::overflow();
+    return qint64(v);
+}
+
+// The shortest decimal text of a binary floating-point number, as DecimalText.
+template <class F>
+detail::DecimalText shortestDecimal(F value)
+{
+    if (!std::isfinite(value))
+        throw Error::overflow();
+    char buf[48];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    detail::DecimalText d;
+    if (!detail::lexDecimal(QString::fromLatin1(buf, int(res.ptr - buf)), d))
+        throw Error::overflow();
+    return d;
 }
 
 } // namespace
@@ -47,12 +82,7 @@ Currency Currency::fromDouble(double value)
     // Otherwise the double is read as its shortest decimal text (the digits
     // that were typed or computed: 5.45485, not 5.454849999...) and that is
     // rounded to four places, halves to the even neighbour.
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    detail::DecimalText d;
-    if (!detail::lexDecimal(QString::fromLatin1(buf, int(res.ptr - buf)), d))
-        throw Error::overflow();
-    return fromDecimal(d);
+    return fromDecimal(shortestDecimal(value));
 }
 
 std::optional<Currency> Currency::tryParse(const QString& text)
@@ -154,21 +184,14 @@ QString Currency::toString() const
     return QString::fromLatin1(p);
 }
 
-Currency Currency::rounded(int places) const
+Currency Currency::rounded(int places, RoundingMode mode) const
 {
     if (places >= 4)
         return *this;
     if (places < 0)
         throw Error::invalidProcedureCall();
-    qint64 d = 1;
-    for (int i = places; i < 4; ++i)
-        d *= 10;
-    const qint64 q = units_ / d, r = units_ % d;
-    const qint64 n = roundQuotientHalfEven(q, r, d);
-    qint64 u;
-    if (__builtin_mul_overflow(n, d, &u))
-        throw Error::overflow();
-    return fromUnits(u);
+    const i128 d = pow10(4 - places);
+    return fromUnits(toUnits(divideRounded(units_, d, mode) * d));
 }
 
 Currency Currency::operator-() const
@@ -204,13 +227,202 @@ Currency Currency::operator*(qint64 n) const
     return fromUnits(u);
 }
 
-Currency Currency::operator*(double rate) const { return fromDouble(toDouble() * rate); }
-
-Currency Currency::operator/(double divisor) const
+Currency Currency::times(const Rate& rate, int places, RoundingMode mode) const
 {
-    if (divisor == 0)
+    if (places < 0 || places > 4)
+        throw Error::invalidProcedureCall();
+    // units x mantissa is below 2^126: exact in 128 bits.
+    const i128 product = i128(units_) * rate.mantissa();
+    const i128 d = pow10(rate.scale() + 4 - places);
+    return fromUnits(toUnits(divideRounded(product, d, mode) * pow10(4 - places)));
+}
+
+Currency Currency::dividedBy(const Rate& divisor, int places, RoundingMode mode) const
+{
+    if (divisor.isZero())
         throw Error::divisionByZero();
-    return fromDouble(toDouble() / divisor);
+    if (places < 0 || places > 4)
+        throw Error::invalidProcedureCall();
+    // units x 10^scale / mantissa, with 4 - places fewer decimals.
+    i128 num = i128(units_) * pow10(divisor.scale());
+    i128 den = divisor.mantissa();
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const i128 p = pow10(4 - places);
+    return fromUnits(toUnits(divideRounded(num, den * p, mode) * p));
+}
+
+// ---- Rate ------------------------------------------------------------------------
+
+Rate Rate::fromParts(qint64 mantissa, int scale)
+{
+    if (scale < 0) {
+        const i128 v = i128(mantissa) * pow10(-scale);
+        return fromParts(toUnits(v), 0);
+    }
+    Rate r;
+    if (scale > MaxScale + 37) {
+        return r; // far below the last kept decimal
+    } else if (scale > MaxScale) {
+        r.mantissa_ = toUnits(divideRounded(mantissa, pow10(scale - MaxScale), RoundingMode::HalfEven));
+        r.scale_ = MaxScale;
+    } else {
+        r.mantissa_ = mantissa;
+        r.scale_ = scale;
+    }
+    // Trailing zeros go, so equal rates have equal parts.
+    while (r.scale_ > 0 && r.mantissa_ % 10 == 0) {
+        r.mantissa_ /= 10;
+        --r.scale_;
+    }
+    return r;
+}
+
+Rate Rate::fromDecimal(const detail::DecimalText& d)
+{
+    if (d.digits.empty())
+        return {};
+    // value = digits x 10^exponent; keep at most MaxScale decimals.
+    const std::string& ds = d.digits;
+    const int scale = -d.exponent;
+    size_t keep = ds.size();
+    int dropped = 0;
+    if (scale > MaxScale) {
+        dropped = scale - MaxScale;
+        keep = size_t(dropped) >= ds.size() ? 0 : ds.size() - size_t(dropped);
+    }
+    i128 v = 0;
+    for (size_t i = 0; i < keep; ++i) {
+        v = v * 10 + (ds[i] - '0');
+        if (v > kI64Max)
+            throw Error::overflow();
+    }
+    if (dropped > 0) {
+        // Halves to even on the dropped digits.
+        int cmp = -1;
+        if (size_t(dropped) <= ds.size()) {
+            const char first = ds[keep];
+            cmp = first < '5' ? -1 : first > '5' ? 1 : (keep + 1 < ds.size() ? 1 : 0);
+        }
+        if (cmp > 0 || (cmp == 0 && (v & 1)))
+            ++v;
+    }
+    if (scale < 0) {
+        for (int i = 0; i < -scale; ++i) {
+            v *= 10;
+            if (v > kI64Max)
+                throw Error::overflow();
+        }
+    }
+    if (v > kI64Max)
+        throw Error::overflow();
+    return fromParts(d.negative ? -qint64(v) : qint64(v), std::clamp(scale, 0, MaxScale));
+}
+
+Rate Rate::fromDouble(double value) { return fromDecimal(shortestDecimal(value)); }
+Rate Rate::fromFloat(float value) { return fromDecimal(shortestDecimal(value)); }
+
+Rate Rate::parse(const QString& text)
+{
+    detail::DecimalText d;
+    if (!detail::lexDecimal(text, d))
+        throw Error::typeMismatch();
+    return fromDecimal(d);
+}
+
+Rate Rate::fromVariant(const QVariant& v)
+{
+    if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
+        return {};
+    if (v.userType() == qMetaTypeId<Currency>())
+        return fromParts(v.value<Currency>().units(), 4);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return fromInt(v.toBool() ? -1 : 0);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return fromInt(v.toLongLong());
+    case QMetaType::Float:
+        return fromFloat(v.toFloat());
+    case QMetaType::Double:
+        return fromDouble(v.toDouble());
+    default:
+        return parse(v.toString());
+    }
+}
+
+Rate Rate::percent(const Rate& p) { return fromParts(p.mantissa_, p.scale_ + 2); }
+
+double Rate::toDouble() const
+{
+    // Through the decimal text, so the nearest double is found.
+    return toString().toDouble();
+}
+
+QString Rate::toString() const
+{
+    const bool neg = mantissa_ < 0;
+    const unsigned long long a = neg ? 0ULL - (unsigned long long)mantissa_ : (unsigned long long)mantissa_;
+    QString digits = QString::number(a);
+    if (scale_ > 0) {
+        if (digits.size() <= scale_)
+            digits = QString(scale_ - digits.size() + 1, QLatin1Char('0')) + digits;
+        digits.insert(digits.size() - scale_, QLatin1Char('.'));
+    }
+    return neg ? QLatin1Char('-') + digits : digits;
+}
+
+namespace {
+// Both rates brought to one scale; false when that leaves the range.
+bool align(const Rate& a, const Rate& b, i128& x, i128& y, int& scale)
+{
+    scale = std::max(a.scale(), b.scale());
+    x = i128(a.mantissa()) * pow10(scale - a.scale());
+    y = i128(b.mantissa()) * pow10(scale - b.scale());
+    return true;
+}
+} // namespace
+
+Rate operator+(const Rate& a, const Rate& b)
+{
+    i128 x, y;
+    int scale;
+    align(a, b, x, y, scale);
+    return Rate::fromParts(toUnits(x + y), scale);
+}
+
+Rate operator-(const Rate& a, const Rate& b)
+{
+    i128 x, y;
+    int scale;
+    align(a, b, x, y, scale);
+    return Rate::fromParts(toUnits(x - y), scale);
+}
+
+Rate Rate::operator-() const
+{
+    if (mantissa_ == INT64_MIN)
+        throw Error::overflow();
+    return fromParts(-mantissa_, scale_);
+}
+
+bool operator==(const Rate& a, const Rate& b) { return a.mantissa_ == b.mantissa_ && a.scale_ == b.scale_; }
+
+std::strong_ordering operator<=>(const Rate& a, const Rate& b)
+{
+    i128 x, y;
+    int scale;
+    align(a, b, x, y, scale);
+    return x < y ? std::strong_ordering::less : x > y ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // of doubles, rate products, sums and the edges of the range.
 
 #include "platform/runtime/currency.h"
+#include "testsupport/python.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -11,21 +11,9 @@
 #include <gtest/gtest.h>
 
 using lh::Currency;
+using lh::test::python;
 
 namespace {
-
-// Runs a Python program over lines of input and gives its output lines.
-QStringList python(const QString& program, const QStringList& input)
-{
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), program});
-    if (!p.waitForStarted(10000))
-        return {};
-    p.write(input.join(QLatin1Char('\n')).toUtf8() + '\n');
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 // Python side: each input line is a decimal text; the answer is the count
 // of ten-thousandths rounded half to even, or OVERFLOW.
@@ -89,32 +77,95 @@ TEST(Currency, TypedAmountsAndDoublesRoundHalfEvenLikeDecimal)
     }
 }
 
-TEST(Currency, RateProductsRoundBackLikeDecimal)
+// Python side of the products: each line is "amount rate places mode"
+// (mode E half to even, A half away from zero); the answer is the exact
+// product rounded to `places` decimals, as a count of ten-thousandths, or
+// OVERFLOW.
+const char* kProduct = R"(
+import sys
+from decimal import Decimal, ROUND_HALF_EVEN, ROUND_HALF_UP, getcontext
+getcontext().prec = 80
+for line in sys.stdin:
+    a, r, places, mode = line.split()
+    q = (Decimal(a) * Decimal(r)).quantize(Decimal(1).scaleb(-int(places)),
+                                          rounding=ROUND_HALF_EVEN if mode == 'E' else ROUND_HALF_UP)
+    u = int(q * 10000)
+    print('OVERFLOW' if u < -2**63 or u > 2**63 - 1 else u)
+)";
+
+TEST(Currency, RateProductsAreExactBeforeTheyAreRounded)
 {
-    // Amount times a double rate or a single-precision rate: the product
-    // (as a double) rounded to four places, halves to even.
-    const QList<qint64> amounts = {1000000, 125000, 1234567, 99999, 1, -250050, 33333333, 1000050};
-    const QList<double> rates = {0.98, 1.1, 0.9, 1.05, 0.5, 1.0 / 3.0, 0.015, 0.95};
-    QStringList texts;
-    QList<QString> got;
+    // The rates as they are written: a double or float rate means its
+    // decimal text, so the product is the exact one, rounded once.
+    const QStringList rates = {"0.98", "1.1", "0.9", "1.05", "0.5", "0.333333333333333", "0.015", "0.95",
+                               "0.975", "1.0125", "0.97875", "-0.02", "1"};
+    QList<qint64> amounts = {1000000, 125000, 1234567, 99999, 1, -250050, 33333333, 1000050,
+                             2120753300, 40002500, -40002500, 45000500};
+    QRandomGenerator gen(20261212);
+    for (int i = 0; i < 300; ++i)
+        amounts << qint64(gen.bounded(1, 1 << 30)) * (i % 2 ? 1 : 7) - (i % 5 == 0 ? 3000000000LL : 0);
+    QStringList lines, got;
     for (qint64 a : amounts) {
-        for (double r : rates) {
-            const Currency c = Currency::fromUnits(a);
-            texts << shortest(c.toDouble() * r);
-            got << QString::number((c * r).units());
-            const float f = float(r);
-            texts << shortest(c.toDouble() * double(f));
-            got << QString::number((c * f).units());
+        const Currency c = Currency::fromUnits(a);
+        for (const QString& r : rates) {
+            lines << QStringLiteral("%1 %2 4 E").arg(c.toString(), r);
+            got << unitsOrOverflow([&] { return c * r.toDouble(); });
+            if (QString(r).remove(QLatin1Char('-')).remove(QLatin1Char('.')).size() <= 7) {
+                lines << QStringLiteral("%1 %2 4 E").arg(c.toString(), r);
+                got << unitsOrOverflow([&] { return c * r.toFloat(); });
+            }
+            lines << QStringLiteral("%1 %2 2 A").arg(c.toString(), r);
+            got << unitsOrOverflow([&] { return c.times(lh::Rate::parse(r), 2, lh::RoundingMode::HalfAwayFromZero); });
+            lines << QStringLiteral("%1 %2 2 E").arg(c.toString(), r);
+            got << unitsOrOverflow([&] { return c.times(lh::Rate::parse(r), 2, lh::RoundingMode::HalfEven); });
         }
     }
-    const QStringList expected = python(QString::fromLatin1(kQuantize), texts);
-    ASSERT_EQ(expected.size(), texts.size());
-    for (int i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(got[i], expected[i]) << texts[i].toStdString();
-    // The float rate is widened exactly, as the original did: 100 x 0.95f
-    // is 94.9999988..., 95.0000 at four places; a million is 949,999.9881.
-    EXPECT_EQ((Currency::fromWhole(100) * 0.95f).units(), 950000);
-    EXPECT_EQ((Currency::fromWhole(1000000) * 0.95f).units(), 9499999881);
+    const QStringList expected = python(QString::fromLatin1(kProduct), lines);
+    ASSERT_EQ(expected.size(), lines.size()) << "python3 did not answer";
+    int wrong = 0;
+    for (int i = 0; i < lines.size(); ++i)
+        if (got[i] != expected[i] && ++wrong <= 20)
+            ADD_FAILURE() << lines[i].toStdString() << ": " << got[i].toStdString() << " expected " << expected[i].toStdString();
+    EXPECT_EQ(wrong, 0);
+
+    // The product that went wrong through double: 3181.12995 exactly.
+    EXPECT_EQ((Currency::parse("212075.33") * 0.015).toString(), "3181.13");
+    EXPECT_EQ((Currency::fromWhole(1000000) * 0.95f).units(), 9500000000);
+    EXPECT_TRUE([&] { try { (void)(Currency::max() * lh::Rate::parse("1.0001")); } catch (const lh::Error& e) { return e.number() == 6; } return false; }());
+}
+
+TEST(Currency, RoundingModesAndDivision)
+{
+    struct Case { const char* value; int places; const char* even; const char* away; };
+    const Case cases[] = {
+        {"2.125", 2, "2.12", "2.13"}, {"2.135", 2, "2.14", "2.14"}, {"-2.125", 2, "-2.12", "-2.13"},
+        {"2.1251", 2, "2.13", "2.13"}, {"2.5", 0, "2", "3"}, {"-3.5", 0, "-4", "-4"}, {"0.005", 2, "0", "0.01"},
+        {"-0.0050", 2, "0", "-0.01"}, {"7.12345", 4, "7.1234", "7.1234"}, {"922337203685477.5807", 0, "OVERFLOW", "OVERFLOW"},
+    };
+    for (const Case& c : cases) {
+        const Currency v = Currency::parse(c.value);
+        EXPECT_EQ(unitsOrOverflow([&] { return v.rounded(c.places, lh::RoundingMode::HalfEven); }),
+                  unitsOrOverflow([&] { return Currency::parse(c.even); }).replace("ERROR 13", "OVERFLOW")) << c.value;
+        EXPECT_EQ(unitsOrOverflow([&] { return v.rounded(c.places, lh::RoundingMode::HalfAwayFromZero); }),
+                  unitsOrOverflow([&] { return Currency::parse(c.away); }).replace("ERROR 13", "OVERFLOW")) << c.value;
+    }
+    EXPECT_EQ(Currency::parse("10") / 4.0, Currency::parse("2.5"));
+    EXPECT_EQ(Currency::parse("10") / 3.0, Currency::parse("3.3333"));
+    EXPECT_EQ(Currency::parse("-20") / 3.0, Currency::parse("-6.6667"));
+    EXPECT_EQ(Currency::parse("1").dividedBy(lh::Rate::parse("-0.03"), 2, lh::RoundingMode::HalfAwayFromZero), Currency::parse("-33.33"));
+    EXPECT_THROW((void)(Currency::parse("10") / 0.0), lh::Error);
+
+    // Rates keep their decimal text and compare by value.
+    EXPECT_EQ(lh::Rate::fromFloat(0.98f).toString(), "0.98");
+    EXPECT_EQ(lh::Rate::fromDouble(0.1 + 0.2).toString(), "0.30000000000000004");
+    EXPECT_EQ((lh::Rate::one() - lh::Rate::percent(lh::Rate::parse("2.5"))).toString(), "0.975");
+    EXPECT_EQ(lh::Rate::parse("1.10"), lh::Rate::parse("1.1"));
+    EXPECT_LT(lh::Rate::parse("0.98"), lh::Rate::one());
+    EXPECT_EQ(lh::Rate::fromVariant(QVariant(2)).toString(), "2");
+    EXPECT_EQ(lh::Rate::fromVariant(QVariant()).toString(), "0");
+    EXPECT_EQ(lh::Rate::parse("1e-25").toString(), "0");
+    EXPECT_EQ(lh::Rate::parse("0.1234567890123456789").toString(), "0.123456789012345679");
+    EXPECT_EQ(lh::Rate::fromFloat(0.98f).toFloat(), 0.98f);
 }
 
 TEST(Currency, OverflowRaisesErrorSixAndNeverWraps)
@@ -201,6 +252,4 @@ TEST(Currency, TextStorageRoundingAndVariants)
     EXPECT_EQ(QVariant(QStringLiteral("(1.5)")).value<Currency>(), Currency::parse("-1.5"));
     EXPECT_TRUE(QVariant::fromValue(Currency::parse("1")) == QVariant::fromValue(Currency::fromWhole(1)));
     EXPECT_LT(Currency::parse("-0.0001"), Currency());
-    EXPECT_EQ(Currency::parse("10") / 4.0, Currency::parse("2.5"));
-    EXPECT_THROW((void)(Currency::parse("10") / 0.0), lh::Error);
 }

@@ -1,12 +1,16 @@
-#include "levyhall/parcels/billrules.h"
+#include "levyhall/engine/billrules.h"
 
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/errors.h"
+#include "testsupport/python.h"
+#include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <vector>
@@ -43,6 +47,12 @@ protected:
         return db().insert(QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, FiscalYear, Interim) "
                                           "Values (?,?,?,?,?)"),
                            {parId, taxType, period, fiscalYear, interim});
+    }
+    qint64 addPricedBill(qint64 taxType, const QVariant& period, const char* face, bool interim = false)
+    {
+        return db().insert(QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, FiscalYear, Interim, "
+                                          "[Tax Amount]) Values (?,?,?,2026,?,?)"),
+                           {kParcel, taxType, period, interim, QVariant::fromValue(Currency::parse(QString::fromLatin1(face)))});
     }
     qint64 addPaymentBill(qint64 paymentId)
     {
@@ -196,6 +206,109 @@ TEST_F(BillRules, NoBillWithAPaymentPeriodIsNoCurrentRecord)
     }
 }
 
+// ---- pricing of one bill ------------------------------------------------------------
+
+// Python side: each line is "face percent window" (window D, F or P); the
+// answer is the rate and the amount due, face x rate rounded to cents with
+// halves away from zero.
+const char* kAmountDue = R"(
+import sys
+from decimal import Decimal, ROUND_HALF_UP
+for line in sys.stdin:
+    face, pct, window = line.split()
+    rate = {'D': 1 - Decimal(pct) / 100, 'F': Decimal(1), 'P': 1 + Decimal(pct) / 100}[window]
+    due = (Decimal(face) * rate).quantize(Decimal('0.01'), rounding=ROUND_HALF_UP)
+    print(format(rate.normalize(), 'f'), format(due, 'f'))
+)";
+
+TEST_F(BillRules, EachBillIsPricedByItsOwnPeriodExactlyToTheCent)
+{
+    // The ordinary bills' windows: discount Jan 1 - Feb 28, face Mar 1 -
+    // Apr 30, penalty May 1 - Dec 31. The interim bill's: discount Jun 1 -
+    // Jun 30, face Jul 1 - Jul 31, penalty Aug 1 - Dec 31.
+    const qint64 ordinary = addPeriod(day(2026, 1, 1), day(2026, 2, 28), day(2026, 3, 1), day(2026, 4, 30),
+                                      day(2026, 5, 1), day(2026, 12, 31));
+    const qint64 interimPeriod = addPeriod(day(2026, 6, 1), day(2026, 6, 30), day(2026, 7, 1), day(2026, 7, 31),
+                                           day(2026, 8, 1), day(2026, 12, 31));
+    const qint64 county = addTaxType(2, 10);
+    const qint64 school = db().insert(QStringLiteral("Insert Into TaxTypes (Type, DiscountPercent, PenaltyPercent) "
+                                                     "Values ('School', 2.5, 10.25)"));
+    // Faces above 4,000 dollars whose lines end in half a cent.
+    const qint64 countyBill = addPricedBill(county, ordinary, "4000.25");   // x 0.98 = 3920.245
+    const qint64 countyBill2 = addPricedBill(county, ordinary, "4500.15");  // x 1.1 = 4950.165
+    const qint64 interimBill = addPricedBill(county, interimPeriod, "1234.55", true);
+    const qint64 schoolBill = addPricedBill(school, ordinary, "4321.70");   // x 0.975 = 4213.6575
+    const qint64 noPeriod = addPricedBill(county, lh::Null(), "500.05");
+    const qint64 lostPeriod = addPricedBill(county, 9999, "777.77");
+
+    struct Case {
+        qint64 bill;
+        QDateTime date;
+        const char* period;
+        const char* percent; // of the window the date lies in
+    };
+    const Case cases[] = {
+        {countyBill, at(2026, 1, 1), "Discount", "2"},
+        {countyBill, at(2026, 2, 28), "Discount", "2"},
+        {countyBill, at(2026, 2, 28, 0, 0, 1), "Face", "0"}, // between the windows
+        {countyBill, at(2026, 3, 1), "Face", "0"},
+        {countyBill, at(2026, 4, 30), "Face", "0"},
+        {countyBill, at(2026, 5, 1), "Penalty", "10"},
+        {countyBill, at(2026, 12, 31), "Penalty", "10"},
+        {countyBill, at(2026, 12, 31, 9), "Face", "0"},      // after the last window
+        {countyBill, at(2025, 12, 31, 23, 59, 59), "Face", "0"},
+        {countyBill2, at(2026, 2, 1), "Discount", "2"},
+        {countyBill2, at(2026, 6, 15), "Penalty", "10"},
+        // The interim bill has its own windows, whatever the parcel's
+        // ordinary bill of the same tax type says on that day.
+        {interimBill, at(2026, 6, 1), "Discount", "2"},
+        {interimBill, at(2026, 6, 30), "Discount", "2"},
+        {interimBill, at(2026, 7, 1), "Face", "0"},
+        {interimBill, at(2026, 7, 31), "Face", "0"},
+        {interimBill, at(2026, 8, 1), "Penalty", "10"},
+        {interimBill, at(2026, 2, 1), "Face", "0"},
+        // A fractional percentage is taken exactly.
+        {schoolBill, at(2026, 1, 20), "Discount", "2.5"},
+        {schoolBill, at(2026, 9, 20), "Penalty", "10.25"},
+        // A bill without a payment period row is at face, never an error.
+        {noPeriod, at(2026, 1, 20), "Face", "0"},
+        {lostPeriod, at(2026, 9, 20), "Face", "0"},
+    };
+    QStringList lines;
+    for (const Case& c : cases) {
+        const Currency face = lh::engine::LoadBillPricing(c.bill, db()).face;
+        lines << QStringLiteral("%1 %2 %3").arg(face.toString(), QString::fromLatin1(c.percent), QString::fromLatin1(c.period).left(1));
+    }
+    const QStringList expected = lh::test::python(QString::fromLatin1(kAmountDue), lines);
+    ASSERT_EQ(expected.size(), lines.size()) << "python3 did not answer";
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(lines[i].toStdString() + " on " + c.date.toString(Qt::ISODate).toStdString());
+        const QStringList want = expected[i].split(' ');
+        EXPECT_EQ(GetPayPeriodNameForBill(c.bill, c.date, db()), QString::fromLatin1(c.period));
+        EXPECT_EQ(GetPayRateForBill(c.bill, c.date, db()).toString(), want[0]);
+        EXPECT_EQ(GetAmountDue(c.bill, c.date, db()), Currency::parse(want[1]));
+    }
+
+    // The parcel-wide rate prices the interim bill by the ordinary bill's
+    // windows; the bill's own pricing does not.
+    EXPECT_EQ(GetPayPeriodName(kParcel, county, at(2026, 6, 15), db()), QStringLiteral("Penalty"));
+    EXPECT_EQ(GetPayPeriodNameForBill(interimBill, at(2026, 6, 15), db()), QStringLiteral("Discount"));
+
+    EXPECT_EQ(lh::test::errorNumber([&] { GetAmountDue(424242, at(2026, 1, 1), db()); }), lh::db::ErrNoCurrentRecord);
+}
+
+TEST_F(BillRules, AmountDueRoundsHalfCentsAwayFromZero)
+{
+    using lh::engine::AmountDue;
+    EXPECT_EQ(AmountDue(Currency::parse("4000.25"), lh::Rate::parse("0.98")), Currency::parse("3920.25"));
+    EXPECT_EQ(AmountDue(Currency::parse("-4000.25"), lh::Rate::parse("0.98")), Currency::parse("-3920.25"));
+    EXPECT_EQ(AmountDue(Currency::parse("4000.2449"), lh::Rate::one()), Currency::parse("4000.24"));
+    // A total is the sum of rounded lines.
+    const Currency line = AmountDue(Currency::parse("0.25"), lh::Rate::parse("0.98")); // 0.245
+    EXPECT_EQ(line * qint64(2), Currency::parse("0.50"));
+}
+
 // ---- paid state ---------------------------------------------------------------
 
 TEST_F(BillRules, PaymentIsPaidOnceEveryCheckHasCleared)
@@ -245,6 +358,57 @@ TEST_F(BillRules, CheckWithoutAPaymentChangesNoBill)
     EXPECT_FALSE(db().inTransaction());
 }
 
+TEST_F(BillRules, PaidStateLandsWholeOrNotAtAll)
+{
+    const qint64 payment = 7;
+    const qint64 bill1 = addPaymentBill(payment);
+    const qint64 bill2 = addPaymentBill(payment);
+    const qint64 check = addCheck(payment, 0, "10.00", true, true);
+    // The second bill's row refuses the write, as a locked or damaged row would.
+    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Paid ON AssessedValues "
+                                      "WHEN NEW.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(bill2));
+    EXPECT_THROW(UpdatePaymentPaidStatus(check, db()), lh::Error);
+    EXPECT_EQ(billState(bill1), "pending"); // the first bill was not left paid on its own
+    EXPECT_EQ(billState(bill2), "pending");
+    EXPECT_FALSE(db().inTransaction());
+
+    db().executeScript(QStringLiteral("DROP TRIGGER Refuse"));
+    UpdatePaymentPaidStatus(check, db());
+    EXPECT_EQ(billState(bill1), "paid");
+    EXPECT_EQ(billState(bill2), "paid");
+}
+
+TEST_F(BillRules, PaidStateFollowsTheChecksWhileAnotherWorkstationClears)
+{
+    // Two workstations clear and un-clear the two checks of one payment
+    // again and again, each updating the paid state after its change. After
+    // both are done the bills must show the state of the checks as they
+    // ended, whoever wrote last.
+    const qint64 payment = 7;
+    const qint64 bill = addPaymentBill(payment);
+    const qint64 mine = addCheck(payment, 0, "10.00", true, false);
+    const qint64 theirs = addCheck(payment, 0, "20.00", true, false);
+
+    QProcess peer;
+    peer.start(lh::test::binDir() + QStringLiteral("/engine_peer"),
+               {QStringLiteral("toggle"), sdb_.path(), QString::number(theirs), QStringLiteral("151")});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    for (int i = 0; i < 150; ++i) {
+        db().execute(QStringLiteral("Update Checks Set ClearedBank = 1 - coalesce(ClearedBank, 0) Where ID=?"), {mine});
+        UpdatePaymentPaidStatus(mine, db());
+    }
+    ASSERT_TRUE(peer.waitForFinished(120000));
+    EXPECT_EQ(QString::fromLatin1(peer.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
+
+    const int cleared = db().value(QStringLiteral("Select Count(*) From Checks Where ClearedBank<>0")).toInt();
+    EXPECT_EQ(cleared, 1); // an even number of flips of mine, an odd number of theirs
+    EXPECT_EQ(billState(bill), "pending");
+    // Clearing mine now makes the payment paid.
+    setCleared(mine, true);
+    UpdatePaymentPaidStatus(mine, db());
+    EXPECT_EQ(billState(bill), "paid");
+}
+
 // ---- cash on hand ----------------------------------------------------------------
 
 TEST_F(BillRules, CashOnHandOnAnEmptyDatabaseIsZero)
@@ -252,7 +416,7 @@ TEST_F(BillRules, CashOnHandOnAnEmptyDatabaseIsZero)
     EXPECT_EQ(GetCashOnHand(db()), Currency());
 }
 
-TEST_F(BillRules, CashOnHandCountsPaymentsServicesDepositsAndDepositedServiceChecks)
+TEST_F(BillRules, CashOnHandCountsPaymentsServicesAndDeposits)
 {
     auto money = [](const char* text) { return QVariant::fromValue(Currency::parse(QString::fromLatin1(text))); };
     db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (?)"), {money("60.10")});
@@ -260,16 +424,18 @@ TEST_F(BillRules, CashOnHandCountsPaymentsServicesDepositsAndDepositedServiceChe
     db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (Null)"));
     db().execute(QStringLiteral("Insert Into Services (CashAmount) Values (?)"), {money("20.00")});
     db().execute(QStringLiteral("Insert Into BankDeposits (CashAmount) Values (?)"), {money("50.00")});
-    addCheck(0, 3, "5.00", true, false);   // deposited service check: counts
-    addCheck(0, 4, "7.00", false, false);  // undeposited service check: does not
-    addCheck(9, 0, "11.00", true, true);   // payment checks never count, cleared or not
+    // Checks never were cash in the drawer: a deposited service check is
+    // part of the deposit's check amount, not of its cash.
+    addCheck(0, 3, "5.00", true, false);
+    addCheck(0, 4, "7.00", false, false);
+    addCheck(9, 0, "11.00", true, true);
     addCheck(9, 0, "13.00", false, false);
-    EXPECT_EQ(GetCashOnHand(db()), Currency::parse("65.00"));
+    EXPECT_EQ(GetCashOnHand(db()), Currency::parse("70.00"));
 
     // Kept to the ten-thousandth, not rounded to cents.
     for (int i = 0; i < 10; ++i)
         db().execute(QStringLiteral("Insert Into Services (CashAmount) Values (?)"), {money("0.1001")});
-    EXPECT_EQ(GetCashOnHand(db()), Currency::parse("66.001"));
+    EXPECT_EQ(GetCashOnHand(db()), Currency::parse("71.001"));
 }
 
 TEST_F(BillRules, CashOnHandOutOfTheMoneyRangeIsOverflow)
@@ -317,16 +483,17 @@ TEST_F(BillRules, SelectedBillsArePagedInBlocksOfFiftyByReceiptNumber)
     EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage Is Null Or ReportPage<>0")).toInt(), 0);
 }
 
-TEST_F(BillRules, RoutinesUseTheProgramDatabaseByDefault)
+TEST_F(BillRules, PageNumbersLandWholeOrNotAtAll)
 {
-    sdb_.makeProgramDatabase();
-    const qint64 period = addPeriod(day(2026, 1, 1), day(2026, 1, 31), day(2026, 2, 1), day(2026, 2, 28),
-                                    day(2026, 3, 1), day(2026, 3, 31));
-    const qint64 type = addTaxType(2, 10);
-    addBill(kParcel, type, period);
-    db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (12.5)"));
-    EXPECT_EQ(GetPayPeriodName(kParcel, type, at(2026, 3, 2)), QStringLiteral("Penalty"));
-    EXPECT_EQ(GetCashOnHand(), Currency::parse("12.50"));
+    for (int r = 1; r <= 60; ++r)
+        db().execute(QStringLiteral("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,?,?,9)"),
+                     {kParcel, r, r != 7});
+    // Page 3 cannot be written: the pages reset to 0 must come back.
+    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF ReportPage ON AssessedValues "
+                                      "WHEN NEW.ReportPage = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(NumberRemittancePages(db()), lh::Error);
+    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage=9")).toInt(), 60);
+    EXPECT_FALSE(db().inTransaction());
 }
 
 } // namespace

@@ -1,0 +1,212 @@
+#include "levyhall/engine/billrules.h"
+
+#include "platform/db/errors.h"
+#include "platform/db/values.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+
+#include <optional>
+
+namespace {
+
+bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+
+// A whole number read as the lookup reads it: Empty and Null are 0.
+qint64 wholeNumber(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
+
+// A window end as a naive date-time; nullopt for Null or anything that is
+// not a date (such an end closes the window).
+std::optional<QDateTime> windowEnd(const QVariant& v)
+{
+    if (!hasValue(v))
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime d = v.toDateTime();
+        return d.isValid() ? std::optional<QDateTime>(lh::naive(d)) : std::nullopt;
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid() ? std::optional<QDateTime>(lh::naive(v.toDate())) : std::nullopt;
+    return lh::db::fromStoredDate(v.toString());
+}
+
+bool inWindow(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end, const QDateTime& date)
+{
+    if (!start || !end || !date.isValid())
+        return false;
+    return *start <= date && date <= *end;
+}
+
+const char* const kWindowColumns =
+    "PaymentPeriods.ID, TaxTypes.DiscountPercent, TaxTypes.PenaltyPercent, "
+    "PaymentPeriods.DiscountStart, PaymentPeriods.DiscountEnd, PaymentPeriods.FaceStart, "
+    "PaymentPeriods.FaceEnd, PaymentPeriods.PenaltyStart, PaymentPeriods.PenaltyEnd";
+
+// Fills the windows and percentages from a row that starts with kWindowColumns.
+void readWindows(const lh::db::Row& row, int at, lh::engine::BillPricing& p)
+{
+    p.hasPeriod = hasValue(row.value(at));
+    p.discountPercent = lh::Rate::fromVariant(row.value(at + 1));
+    p.penaltyPercent = lh::Rate::fromVariant(row.value(at + 2));
+    p.discountStart = windowEnd(row.value(at + 3));
+    p.discountEnd = windowEnd(row.value(at + 4));
+    p.faceStart = windowEnd(row.value(at + 5));
+    p.faceEnd = windowEnd(row.value(at + 6));
+    p.penaltyStart = windowEnd(row.value(at + 7));
+    p.penaltyEnd = windowEnd(row.value(at + 8));
+}
+
+// The windows and percentages of the bill that decides for the parcel and
+// tax type. The newest fiscal year decides, its ordinary bill before an
+// interim one, then the oldest row, so that the order does not depend on
+// the engine's plan.
+lh::engine::BillPricing parcelPricing(lh::db::Connection& db, const QString& parId, qint64 taxTypeId)
+{
+    const auto row = db.row(QStringLiteral("SELECT %1 "
+        "FROM (AssessedValues INNER JOIN PaymentPeriods ON AssessedValues.PaymentPeriodID = PaymentPeriods.ID) "
+        "INNER JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID "
+        "WHERE AssessedValues.ParID = ? AND AssessedValues.TaxTypeID = ? "
+        "ORDER BY AssessedValues.FiscalYear IS NULL, AssessedValues.FiscalYear DESC, "
+        "coalesce(AssessedValues.Interim, 0) <> 0, AssessedValues.ID "
+        "LIMIT 1").arg(QLatin1String(kWindowColumns)),
+        {parId, taxTypeId});
+    if (!row)
+        lh::db::raise(lh::db::ErrNoCurrentRecord, QStringLiteral("GetPayRateForParcel"));
+    lh::engine::BillPricing p;
+    readWindows(*row, 0, p);
+    return p;
+}
+
+} // namespace
+
+namespace lh::engine {
+
+QString PayPeriodName(PayPeriod period)
+{
+    switch (period) {
+    case PayPeriod::Discount:
+        return QStringLiteral("Discount");
+    case PayPeriod::Penalty:
+        return QStringLiteral("Penalty");
+    case PayPeriod::Face:
+        break;
+    }
+    return QStringLiteral("Face");
+}
+
+lh::Currency AmountDue(lh::Currency face, const lh::Rate& rate)
+{
+    return face.times(rate, 2, lh::RoundingMode::HalfAwayFromZero);
+}
+
+PayPeriod BillPricing::periodOn(const QDateTime& payDate) const
+{
+    const QDateTime date = lh::naive(payDate);
+    if (inWindow(discountStart, discountEnd, date))
+        return PayPeriod::Discount;
+    if (inWindow(faceStart, faceEnd, date))
+        return PayPeriod::Face;
+    if (inWindow(penaltyStart, penaltyEnd, date))
+        return PayPeriod::Penalty;
+    return PayPeriod::Face;
+}
+
+lh::Rate BillPricing::rateFor(PayPeriod period) const
+{
+    switch (period) {
+    case PayPeriod::Discount:
+        return lh::Rate::one() - lh::Rate::percent(discountPercent);
+    case PayPeriod::Penalty:
+        return lh::Rate::one() + lh::Rate::percent(penaltyPercent);
+    case PayPeriod::Face:
+        break;
+    }
+    return lh::Rate::one();
+}
+
+BillPricing LoadBillPricing(qint64 AssessedValuesID, lh::db::Connection& db)
+{
+    // Left joins: a bill without a payment period or tax type is still priced (at face).
+    const auto row = db.row(QStringLiteral("SELECT AssessedValues.[Tax Amount], %1 "
+        "FROM (AssessedValues LEFT JOIN PaymentPeriods ON AssessedValues.PaymentPeriodID = PaymentPeriods.ID) "
+        "LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID "
+        "WHERE AssessedValues.ID = ?").arg(QLatin1String(kWindowColumns)),
+        {AssessedValuesID});
+    if (!row)
+        lh::db::raise(lh::db::ErrNoCurrentRecord, QStringLiteral("LoadBillPricing"));
+    BillPricing p;
+    p.billId = AssessedValuesID;
+    p.face = hasValue(row->value(0)) ? lh::CCur(row->value(0)) : lh::Currency();
+    readWindows(*row, 1, p);
+    return p;
+}
+
+} // namespace lh::engine
+
+lh::Rate GetPayRateForBill(qint64 AssessedValuesID, const QDateTime& PayDate, lh::db::Connection& db)
+{
+    return lh::engine::LoadBillPricing(AssessedValuesID, db).rateOn(PayDate);
+}
+
+QString GetPayPeriodNameForBill(qint64 AssessedValuesID, const QDateTime& PayDate, lh::db::Connection& db)
+{
+    return lh::engine::PayPeriodName(lh::engine::LoadBillPricing(AssessedValuesID, db).periodOn(PayDate));
+}
+
+lh::Currency GetAmountDue(qint64 AssessedValuesID, const QDateTime& PayDate, lh::db::Connection& db)
+{
+    return lh::engine::LoadBillPricing(AssessedValuesID, db).amountDue(PayDate);
+}
+
+float GetPayRateForParcel(const QString& ParID, qint64 TaxTypeID, const QDateTime& PayDate, lh::db::Connection& db)
+{
+    return parcelPricing(db, ParID, TaxTypeID).rateOn(PayDate).toFloat();
+}
+
+QString GetPayPeriodName(const QString& ParID, qint64 TaxTypeID, const QDateTime& PayDate, lh::db::Connection& db)
+{
+    return lh::engine::PayPeriodName(parcelPricing(db, ParID, TaxTypeID).periodOn(PayDate));
+}
+
+void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db)
+{
+    // One statement reads the check's payment, counts its uncleared checks
+    // and writes the state, so no other workstation's clearing can fall
+    // between the count and the write. Payment 0 is the payment of every
+    // unpaid bill: a service check or no check at all must not touch them.
+    lh::db::Transaction tx(db);
+    db.execute(QStringLiteral(
+        "UPDATE AssessedValues SET Paid = Payment.Cleared, PaymentPending = 1 - Payment.Cleared "
+        "FROM (SELECT c.PaymentID AS ID, "
+        "             NOT EXISTS (SELECT 1 FROM Checks k WHERE k.PaymentID = c.PaymentID "
+        "                         AND NOT coalesce(k.ClearedBank, 0) <> 0) AS Cleared "
+        "      FROM Checks c WHERE c.ID = ? AND coalesce(c.PaymentID, 0) <> 0) AS Payment "
+        "WHERE AssessedValues.PaymentID = Payment.ID"),
+        {CheckID});
+    tx.commit();
+}
+
+lh::Currency GetCashOnHand(lh::db::Connection& db)
+{
+    // One statement, so the three sums are read from one state of the
+    // database even while another workstation posts or deposits.
+    lh::db::Statement st = db.prepare(QStringLiteral(
+        "Select 0 As Kind, CashAmount As Amount From Payments Where CashAmount Is Not Null "
+        "Union All Select 1, CashAmount From Services Where CashAmount Is Not Null "
+        "Union All Select 2, CashAmount From BankDeposits Where CashAmount Is Not Null"));
+    lh::Currency sums[3];
+    while (st.step())
+        sums[wholeNumber(st.value(0)) % 3] += lh::CCur(st.value(1));
+    return sums[0] + sums[1] - sums[2];
+}
+
+void NumberRemittancePages(lh::db::Connection& db)
+{
+    lh::db::Transaction tx(db);
+    db.execute(QStringLiteral("Update AssessedValues Set ReportPage=0 Where ReportPage Is Null Or ReportPage<>0"));
+    db.execute(QStringLiteral(
+        "Update AssessedValues Set ReportPage=Pages.Page "
+        "From (Select ID, (row_number() Over (Order By ReceiptNumber, ID) - 1) / 50 + 2 As Page "
+        "      From AssessedValues Where Selected<>0) As Pages "
+        "Where AssessedValues.ID=Pages.ID"));
+    tx.commit();
+}
