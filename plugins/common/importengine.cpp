@@ -1,0 +1,773 @@
+#include "plugins/common/importengine.h"
+
+#include "platform/runtime/convert.h"
+#include "platform/runtime/variant.h"
+
+#include <limits>
+
+namespace lh::imports {
+
+namespace {
+
+const QString kCrLf2 = QStringLiteral("\r\n\r\n");
+const QString kValueTitle = QStringLiteral("Invalid value in import file");
+const QString kNothingImported = QStringLiteral("Nothing was imported. Correct the file and import it again.");
+const QString kNoDistrictText = QStringLiteral("There were no files found for our district in the import file.");
+const QString kOtherDistrictText = QStringLiteral("There were Records for other Districts in the import file.");
+const QString kDistrictTitle = QStringLiteral("No Records Found for our District");
+const QString kCountyGroup = QStringLiteral("CNTY & MUNI");
+const QString kSchoolGroup = QStringLiteral("School");
+
+// How often the progress callback hears from a loop (records).
+constexpr int kProgressStep = 128;
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// A plain decimal number and nothing else: optional sign, digits, an
+// optional point with digits (at least one digit in all). With `whole`, the
+// digits after a point must all be 0.
+bool isPlainNumber(QStringView t, bool whole)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    int digits = 0;
+    while (i < n && isDigit(t[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && isDigit(t[i])) {
+            if (whole && t[i] != QLatin1Char('0'))
+                return false;
+            ++i;
+            ++digits;
+        }
+    }
+    return i == n && digits > 0;
+}
+
+// Blanks around a value are not part of it; the file keeps them for texts.
+QStringView trimmedView(const QString& s) { return QStringView(s).trimmed(); }
+
+bool sameName(const QString& a, const QString& b)
+{
+    return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+void report(const ImportProgress& progress, int done, int total)
+{
+    if (progress && (done % kProgressStep == 0 || done == total))
+        progress(done, total);
+}
+
+} // namespace
+
+// ---- ImportTable / ImportRefusal ---------------------------------------------
+
+int ImportTable::Column(const QString& name) const
+{
+    for (int c = 0; c < Names.size(); ++c)
+        if (Names.at(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int ImportTable::LineOf(int record) const
+{
+    return record >= 1 && record <= Lines.size() ? Lines.at(record - 1) : record + 1;
+}
+
+ImportRefusal::ImportRefusal(QString text, QString title, Icon icon, QString status)
+    : Text(std::move(text)), Title(std::move(title)), Kind(icon), Status(std::move(status)), what_(Text.toUtf8())
+{
+}
+
+// ---- columns -----------------------------------------------------------------
+
+QList<ImportEngine::ColumnSpec> ImportEngine::Specs(ImportKind kind)
+{
+    if (kind == ImportKind::Interim) {
+        return {
+            {QStringLiteral("ID"), Cell::Text},
+            {QStringLiteral("Parid"), Cell::ParcelId},
+            {QStringLiteral("Location"), Cell::Text},
+            {QStringLiteral("Owner"), Cell::Text},
+            {QStringLiteral("Class"), Cell::Text},
+            {QStringLiteral("COUNTY/MUNI DATE"), Cell::DateOrEmpty},
+            {QStringLiteral("C/M MONTHS"), Cell::WholeOrEmpty},
+            {QStringLiteral("SCHOOL DATE"), Cell::DateOrEmpty},
+            {QStringLiteral("SCHOOL MONTHS"), Cell::WholeOrEmpty},
+            {QStringLiteral("B/T"), Cell::Text},
+            {QStringLiteral("REASON"), Cell::Text},
+            {QStringLiteral("PREV LAND"), Cell::WholeOrEmpty},
+            {QStringLiteral("PREV BLDG"), Cell::WholeOrEmpty},
+            {QStringLiteral("PREV TOTAL"), Cell::WholeOrEmpty},
+            {QStringLiteral("CURR LAND"), Cell::WholeOrEmpty},
+            {QStringLiteral("CURR BLDG"), Cell::WholeOrEmpty},
+            {QStringLiteral("CURR TOTAL"), Cell::WholeOrEmpty},
+            {QStringLiteral("ASMT CHANGE LAND"), Cell::WholeOrEmpty},
+            {QStringLiteral("ASMT CHANGE BLDG"), Cell::WholeOrEmpty},
+            {QStringLiteral("ASMT CHANGE TOTAL"), Cell::WholeOrEmpty},
+            {QStringLiteral("CNTY TX DOLLARS"), Cell::MoneyOrEmpty},
+            {QStringLiteral("MUNI TX DOLLARS"), Cell::MoneyOrEmpty},
+            {QStringLiteral("SCHOOL TX DOLLARS"), Cell::MoneyOrEmpty},
+            {QStringLiteral("Book"), Cell::WholeOrEmpty},
+            {QStringLiteral("Page"), Cell::WholeOrEmpty},
+            {QStringLiteral("LUC"), Cell::Text},
+            // read for every line, though the file format does not list them
+            {QStringLiteral("SchoolCode"), Cell::Text},
+            {QStringLiteral("Addr1"), Cell::Text},
+            {QStringLiteral("Addr2"), Cell::Text},
+            {QStringLiteral("Addr3"), Cell::Text},
+        };
+    }
+    // The county and the school file share one required list; each run reads
+    // its own rate and tax columns and leaves the other kind's unread.
+    const bool county = kind == ImportKind::County;
+    QList<ColumnSpec> specs{
+        {QStringLiteral("Code"), Cell::NotRead},
+        {QStringLiteral("Parid"), Cell::ParcelId},
+        {QStringLiteral("Owner 1"), Cell::Text},
+        {QStringLiteral("Owner 2"), Cell::Text},
+        {QStringLiteral("Paddr 1"), Cell::Text},
+        {QStringLiteral("Paddr 2"), Cell::Text},
+        {QStringLiteral("Paddr 3"), Cell::Text},
+        {QStringLiteral("Location"), Cell::Text},
+        {QStringLiteral("Legal 1"), Cell::Text},
+        {QStringLiteral("Legal 2"), Cell::Text},
+        {QStringLiteral("Land"), Cell::Whole},
+        {QStringLiteral("Bldg"), Cell::Whole},
+        {QStringLiteral("Total"), Cell::Whole},
+        {QStringLiteral("Tax Code"), Cell::Text},
+        {QStringLiteral("Tax Total"), Cell::NotRead},
+        {QStringLiteral("Cnty Tax"), county ? Cell::Money : Cell::NotRead},
+        {QStringLiteral("Muni Tax"), county ? Cell::Money : Cell::NotRead},
+        {QStringLiteral("County Rate"), county ? Cell::Decimal : Cell::NotRead},
+        {QStringLiteral("Muni Rate"), county ? Cell::Decimal : Cell::NotRead},
+        {QStringLiteral("Book"), Cell::WholeOrEmpty},
+        {QStringLiteral("Page"), Cell::WholeOrEmpty},
+        {QStringLiteral("LUC"), Cell::Text},
+        {QStringLiteral("C&G Flag"), Cell::Text},
+        {QStringLiteral("Fair Land"), Cell::Whole},
+        // read for every line, though the file format does not list them
+        {QStringLiteral("Dist"), Cell::Text},
+        {QStringLiteral("School Dist"), Cell::Text},
+        {QStringLiteral("Acres"), Cell::DecimalOrEmpty},
+        {QStringLiteral("Fair Bldg"), Cell::Whole},
+        {QStringLiteral("Fair Total"), Cell::Whole},
+    };
+    if (!county) {
+        specs.append({QStringLiteral("School Rate"), Cell::Decimal});
+        specs.append({QStringLiteral("School Tax"), Cell::Money});
+    }
+    return specs;
+}
+
+QStringList ImportEngine::RequiredColumns(ImportKind kind)
+{
+    QStringList names;
+    for (const ColumnSpec& s : Specs(kind))
+        names << s.Name;
+    return names;
+}
+
+ImportEngine::ImportEngine(lh::db::Connection& db, ImportKind kind) : db_(db), kind_(kind), specs_(Specs(kind)) {}
+
+int ImportEngine::at(const char* name) const
+{
+    const QString n = QString::fromLatin1(name);
+    for (int i = 0; i < specs_.size(); ++i)
+        if (specs_.at(i).Name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    throw lh::Error::subscriptOutOfRange(QStringLiteral("ImportEngine"));
+}
+
+// ---- messages ----------------------------------------------------------------
+
+QString ImportEngine::MissingColumnText(const QString& column)
+{
+    return QStringLiteral("'%1' Field does not exist").arg(column);
+}
+
+ImportRefusal ImportEngine::DuplicateColumn(int position, const QString& name)
+{
+    return ImportRefusal(QStringLiteral("Line 1, column %1: the column '%2' is named twice in the header.").arg(position).arg(name) +
+                             kCrLf2 + kNothingImported,
+                         QStringLiteral("Can't read import file"), ImportRefusal::Critical);
+}
+
+QString ImportEngine::DuplicateQuestionText()
+{
+    return QStringLiteral("Records already exist in the current Database that are for the same Tax Type and Fiscal Year!") + kCrLf2 +
+           QStringLiteral("Are you sure you want to import anyway?");
+}
+
+QString ImportEngine::ImportedText(const ImportResult& result)
+{
+    QString text = QStringLiteral("%1 Records have been imported").arg(result.Imported);
+    if (result.Skipped > 0)
+        text += QStringLiteral("\r\n%1 Records were skipped: their parcels are not in the database").arg(result.Skipped);
+    return text;
+}
+
+QString ImportEngine::FinalTitle(ImportKind kind)
+{
+    return kind == ImportKind::School ? QStringLiteral("Import School Records") : QStringLiteral("Import County Records");
+}
+
+// ---- validation --------------------------------------------------------------
+
+void ImportEngine::refuseValue(const ImportTable& file, int specIndex, int record, const QString& why) const
+{
+    const int column = fileColumn_.at(specIndex);
+    throw ImportRefusal(QStringLiteral("Line %1, column '%2': %3").arg(file.LineOf(record)).arg(file.Names.at(column), why) +
+                            kCrLf2 + kNothingImported,
+                        kValueTitle, ImportRefusal::Critical);
+}
+
+void ImportEngine::checkColumns(const ImportTable& file)
+{
+    fileColumn_.clear();
+    for (const ColumnSpec& s : std::as_const(specs_)) {
+        const int c = file.Column(s.Name);
+        if (c < 0)
+            throw ImportRefusal(MissingColumnText(s.Name), QStringLiteral("Can't find field"), ImportRefusal::Critical);
+        fileColumn_.append(c);
+    }
+    // The reader refuses a header that names a column twice; a table built
+    // otherwise is held to the same rule.
+    for (int a = 0; a < file.Names.size(); ++a)
+        for (int b = a + 1; b < file.Names.size(); ++b)
+            if (file.Names.at(a).compare(file.Names.at(b), Qt::CaseInsensitive) == 0)
+                throw DuplicateColumn(b + 1, file.Names.at(b));
+}
+
+void ImportEngine::checkDistricts(const ImportTable& file, const ImportChoices& choices)
+{
+    const int column = fileColumn_.at(at(kind_ == ImportKind::Interim ? "ID" : "Dist"));
+    const QStringList& values = file.Columns.at(column);
+    int valid = 0;
+    int firstOther = 0;
+    for (int r = 1; r <= values.size(); ++r) {
+        if (choices.InDistricts && choices.InDistricts(values.at(r - 1)))
+            ++valid;
+        else if (firstOther == 0)
+            firstOther = r;
+    }
+    if (valid == 0)
+        throw ImportRefusal(kNoDistrictText, kDistrictTitle, ImportRefusal::Information, QStringLiteral("No Valid District Records Found..."));
+    if (valid != values.size())
+        throw ImportRefusal(kOtherDistrictText + kCrLf2 +
+                                QStringLiteral("Line %1, column '%2': district '%3' is not one of this office's districts.")
+                                    .arg(file.LineOf(firstOther))
+                                    .arg(file.Names.at(column), values.at(firstOther - 1)),
+                            kDistrictTitle, ImportRefusal::Information, QStringLiteral("Valid District Records Count Mismatch..."));
+}
+
+QVariant ImportEngine::parseCell(const ImportTable& file, int specIndex, int record) const
+{
+    const Cell kind = specs_.at(specIndex).Kind;
+    if (kind == Cell::NotRead)
+        return {};
+    const QString& text = file.Columns.at(fileColumn_.at(specIndex)).at(record - 1);
+    switch (kind) {
+    case Cell::NotRead:
+    case Cell::Text:
+        return text;
+    case Cell::ParcelId:
+        if (trimmedView(text).isEmpty())
+            refuseValue(file, specIndex, record, QStringLiteral("the parcel number is empty."));
+        return text;
+    default:
+        break;
+    }
+
+    const QStringView t = trimmedView(text);
+    const bool emptyAllowed = kind == Cell::WholeOrEmpty || kind == Cell::DecimalOrEmpty || kind == Cell::MoneyOrEmpty ||
+                              kind == Cell::DateOrEmpty;
+    if (t.isEmpty()) {
+        if (emptyAllowed)
+            return lh::Null();
+        refuseValue(file, specIndex, record, QStringLiteral("the value is empty; a number is needed."));
+    }
+    switch (kind) {
+    case Cell::Whole:
+    case Cell::WholeOrEmpty: {
+        bool ok = isPlainNumber(t, true);
+        const qint64 v = ok ? t.left(t.indexOf(QLatin1Char('.')) < 0 ? t.size() : t.indexOf(QLatin1Char('.'))).toLongLong(&ok) : 0;
+        if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a whole number.").arg(text));
+        return int(v);
+    }
+    case Cell::Decimal:
+    case Cell::DecimalOrEmpty: {
+        bool ok = isPlainNumber(t, false);
+        const double v = ok ? t.toDouble(&ok) : 0;
+        if (!ok)
+            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
+        return v;
+    }
+    case Cell::Money:
+    case Cell::MoneyOrEmpty: {
+        std::optional<lh::Currency> v;
+        if (isPlainNumber(t, false)) {
+            try {
+                v = lh::Currency::tryParse(t.toString());
+            } catch (const lh::Error&) {
+                v.reset();
+            }
+        }
+        if (!v)
+            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not an amount.").arg(text));
+        return QVariant::fromValue(*v);
+    }
+    case Cell::DateOrEmpty: {
+        const std::optional<QDateTime> d = lh::ParseDate(t.toString());
+        if (!d || d->date().year() < 1900)
+            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a date.").arg(text));
+        return d->date();
+    }
+    default:
+        return text;
+    }
+}
+
+// The interim bill's rate comes from its own line: the kind of change, the
+// change and the months billed must all be there for every tax the line
+// bills.
+void ImportEngine::checkInterimLine(const ImportTable& file, int record)
+{
+    struct Pass {
+        const char* tax;
+        const char* date;
+        const char* months;
+    };
+    static const Pass passes[] = {{"CNTY TX DOLLARS", "COUNTY/MUNI DATE", "C/M MONTHS"},
+                                  {"MUNI TX DOLLARS", "COUNTY/MUNI DATE", "C/M MONTHS"},
+                                  {"SCHOOL TX DOLLARS", "SCHOOL DATE", "SCHOOL MONTHS"}};
+    bool bills = false;
+    for (const Pass& p : passes) {
+        const QVariant& tax = cell(record, at(p.tax));
+        if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
+            continue;
+        bills = true;
+        const int dateSpec = at(p.date);
+        if (lh::IsNull(cell(record, dateSpec)))
+            refuseValue(file, dateSpec, record, QStringLiteral("the date is empty; the line bills a tax dated by it."));
+        const int monthsSpec = at(p.months);
+        const QVariant& months = cell(record, monthsSpec);
+        if (lh::IsNull(months) || months.toInt() == 0)
+            refuseValue(file, monthsSpec, record,
+                        QStringLiteral("the number of months is 0 or empty; the line bills a tax for those months."));
+    }
+    if (!bills)
+        return;
+    const int btSpec = at("B/T");
+    const QString bt = cell(record, btSpec).toString().toUpper();
+    int changeSpec = -1;
+    if (bt == QLatin1String("BUILDING ONLY"))
+        changeSpec = at("ASMT CHANGE BLDG");
+    else if (bt == QLatin1String("LAND & BUILDING"))
+        changeSpec = at("ASMT CHANGE TOTAL");
+    else
+        refuseValue(file, btSpec, record,
+                    QStringLiteral("'%1' is neither BUILDING ONLY nor LAND & BUILDING, so the bill's rate cannot be computed.")
+                        .arg(cell(record, btSpec).toString()));
+    const QVariant& change = cell(record, changeSpec);
+    if (lh::IsNull(change) || change.toInt() == 0)
+        refuseValue(file, changeSpec, record,
+                    QStringLiteral("the assessment change is 0 or empty; the bill's rate is computed from it."));
+}
+
+void ImportEngine::CheckChoices(const ImportChoices& choices) const
+{
+    if (kind_ == ImportKind::Interim) {
+        if (choices.FiscalSubYear.trimmed().isEmpty())
+            throw ImportRefusal(QStringLiteral("A Valid Fiscal Sub Year must be entered."),
+                                QStringLiteral("Must Enter Valid Fiscal Sub Year"), ImportRefusal::Critical);
+        if (choices.FiscalSubYear.size() > 2)
+            throw ImportRefusal(QStringLiteral("The Fiscal Sub Year has at most two characters."),
+                                QStringLiteral("Must Enter Valid Fiscal Sub Year"), ImportRefusal::Critical);
+    } else if (!choices.EffectiveDate.isValid()) {
+        throw ImportRefusal(QStringLiteral("A valid File Effective Date must be entered."),
+                            QStringLiteral("Must Enter Valid Effective Date"), ImportRefusal::Critical);
+    }
+    const QDate periods[] = {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart,
+                             choices.FaceEnd, choices.PenaltyStart, choices.PenaltyEnd};
+    for (const QDate& d : periods)
+        if (!d.isValid())
+            throw ImportRefusal(QStringLiteral("Every date of the payment periods must be entered."),
+                                QStringLiteral("Payment Periods"), ImportRefusal::Critical);
+}
+
+void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress)
+{
+    validated_ = false;
+    cells_.clear();
+    CheckChoices(choices);
+    checkColumns(file);
+    checkDistricts(file, choices);
+
+    const int n = file.RecordCount();
+    const int width = int(specs_.size());
+    cells_.resize(size_t(n) * size_t(width));
+    for (int r = 1; r <= n; ++r) {
+        for (int s = 0; s < width; ++s)
+            cells_[size_t(r - 1) * size_t(width) + size_t(s)] = parseCell(file, s, r);
+        if (kind_ == ImportKind::Interim)
+            checkInterimLine(file, r);
+        report(progress, r, n);
+    }
+    lines_ = file.Lines;
+    fileName_ = file.FileName;
+    records_ = n;
+    validated_ = true;
+}
+
+// ---- tax structure -----------------------------------------------------------
+
+qint64 ImportEngine::ensureGroup(const QString& findSql, const QString& name)
+{
+    qint64 groupId = db_.value(findSql).toLongLong();
+    if (groupId == 0)
+        groupId = db_.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {name});
+
+    // A group without an ordinary receipt counter would hand out receipt
+    // number 0: it gets the ordinary counter of its name.
+    const QVariant counter = db_.value(
+        QStringLiteral("Select ReceiptCounters.ID From TaxGroups Join ReceiptCounters On ReceiptCounters.ID = TaxGroups.ReceiptCounterID "
+                       "Where TaxGroups.ID=?"),
+        {groupId});
+    if (counter.isValid())
+        return groupId;
+    const QString groupName = db_.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
+    qint64 counterId = db_.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and InterimCounter=0 Order By ID"),
+                                 {groupName})
+                           .toLongLong();
+    if (counterId == 0)
+        counterId = db_.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)"), {groupName});
+    db_.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {counterId, groupId});
+    return groupId;
+}
+
+qint64 ImportEngine::ensureType(qint64 groupId, const QString& type, const QString& reportTitle)
+{
+    const QVariant id =
+        db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"), {type, groupId});
+    if (id.isValid())
+        return id.toLongLong();
+    return db_.insert(QStringLiteral("Insert Into TaxTypes ([Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
+                                     "Values (?, ?, 2, 10, ?)"),
+                      {type, groupId, reportTitle});
+}
+
+namespace {
+
+const QString kFindCountyGroup = QStringLiteral("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID");
+const QString kFindSchoolGroup = QStringLiteral("Select ID From TaxGroups Where GroupName='School' Order By ID");
+
+} // namespace
+
+TaxStructure ImportEngine::EnforceTaxStructure()
+{
+    lh::db::Transaction tx(db_);
+    TaxStructure ts;
+    if (kind_ != ImportKind::School) {
+        ts.CountyGroupID = ensureGroup(kFindCountyGroup, kCountyGroup);
+        ts.CountyID = ensureType(ts.CountyGroupID, QStringLiteral("County"),
+                                 QStringLiteral("Harrow County Property Tax Remittance Report"));
+        ts.MunicipalID = ensureType(ts.CountyGroupID, QStringLiteral("Municipal"),
+                                    QStringLiteral("Municipal Property Tax Remittance Report"));
+    }
+    if (kind_ != ImportKind::County) {
+        ts.SchoolGroupID = ensureGroup(kFindSchoolGroup, kSchoolGroup);
+        ts.SchoolID = ensureType(ts.SchoolGroupID, QStringLiteral("School"),
+                                 QStringLiteral("School Property Tax Remittance Report"));
+    }
+    tx.commit();
+    return ts;
+}
+
+// The structure as it stands, creating nothing (0 where a row is missing).
+TaxStructure ImportEngine::findTaxStructure()
+{
+    TaxStructure ts;
+    auto typeIn = [this](qint64 group, const char* type) {
+        return group == 0 ? 0
+                          : db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
+                                      {QString::fromLatin1(type), group})
+                                .toLongLong();
+    };
+    ts.CountyGroupID = db_.value(kFindCountyGroup).toLongLong();
+    ts.CountyID = typeIn(ts.CountyGroupID, "County");
+    ts.MunicipalID = typeIn(ts.CountyGroupID, "Municipal");
+    ts.SchoolGroupID = db_.value(kFindSchoolGroup).toLongLong();
+    ts.SchoolID = typeIn(ts.SchoolGroupID, "School");
+    return ts;
+}
+
+qint64 ImportEngine::duplicateCount(const ImportChoices& choices, const TaxStructure& ts)
+{
+    switch (kind_) {
+    case ImportKind::County:
+        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and Interim=0"),
+                         {ts.CountyID, ts.MunicipalID, choices.FiscalYear})
+            .toLongLong();
+    case ImportKind::School:
+        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and Interim=0"),
+                         {ts.SchoolID, choices.FiscalYear})
+            .toLongLong();
+    case ImportKind::Interim:
+        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
+                                        "Where AssessedValues.Interim=1 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
+                         {choices.FiscalYear, choices.FiscalSubYear})
+            .toLongLong();
+    }
+    return 0;
+}
+
+qint64 ImportEngine::DuplicateCount(const ImportChoices& choices)
+{
+    return duplicateCount(choices, findTaxStructure());
+}
+
+// ---- writing -----------------------------------------------------------------
+
+ImportResult ImportEngine::Write(const ImportChoices& choices, bool duplicatesAccepted, const ImportProgress& progress)
+{
+    if (!validated_)
+        throw lh::Error(5, QStringLiteral("ImportEngine"), QStringLiteral("The file must be checked before it is imported."));
+
+    ImportResult result;
+    lh::db::Transaction tx(db_);
+    const TaxStructure ts = EnforceTaxStructure();
+    if (!duplicatesAccepted && duplicateCount(choices, ts) > 0)
+        throw ImportRefusal(QStringLiteral("Bills for the same Tax Type and Fiscal Year were imported from another workstation "
+                                           "while this file was being checked.") +
+                                kCrLf2 + QStringLiteral("Nothing was imported. Press Import again to decide whether to import anyway."),
+                            QStringLiteral("Duplicate Import?"), ImportRefusal::Exclamation);
+
+    result.PaymentPeriodID =
+        db_.insert(QStringLiteral("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+                                  "Values (?, ?, ?, ?, ?, ?)"),
+                   {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart, choices.FaceEnd, choices.PenaltyStart,
+                    choices.PenaltyEnd});
+
+    if (kind_ == ImportKind::Interim)
+        writeInterim(ts, choices, result.PaymentPeriodID, result, progress);
+    else
+        writeCountyOrSchool(ts, choices, result.PaymentPeriodID, result, progress);
+
+    if (result.Imported == 0) {
+        // Every line was skipped: the run leaves nothing behind, not even
+        // its payment periods.
+        tx.rollback();
+        result.PaymentPeriodID = 0;
+        return result;
+    }
+    tx.commit();
+    return result;
+}
+
+void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
+                                       const ImportProgress& progress)
+{
+    const int parid = at("Parid"), owner1 = at("Owner 1"), owner2 = at("Owner 2");
+    const int dist = at("Dist"), schoolDist = at("School Dist"), paddr1 = at("Paddr 1"), paddr2 = at("Paddr 2"),
+              paddr3 = at("Paddr 3"), location = at("Location"), legal1 = at("Legal 1"), legal2 = at("Legal 2"),
+              taxCode = at("Tax Code"), acres = at("Acres"), book = at("Book"), page = at("Page"), luc = at("LUC"),
+              cg = at("C&G Flag");
+    const int land = at("Land"), bldg = at("Bldg"), total = at("Total"), fairLand = at("Fair Land"), fairBldg = at("Fair Bldg"),
+              fairTotal = at("Fair Total");
+    const bool county = kind_ == ImportKind::County;
+    const int rate1 = county ? at("County Rate") : at("School Rate");
+    const int tax1 = county ? at("Cnty Tax") : at("School Tax");
+    const int rate2 = county ? at("Muni Rate") : -1;
+    const int tax2 = county ? at("Muni Tax") : -1;
+    const qint64 type1 = county ? ts.CountyID : ts.SchoolID;
+
+    // A new parcel is added; a parcel already there has its address and
+    // descriptive lines brought up to date and keeps the rest.
+    lh::db::Statement addParcel(
+        db_, QStringLiteral("Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
+                            "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) "
+                            "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) On Conflict (ParID) Do Nothing"));
+    lh::db::Statement updateParcel(
+        db_, QStringLiteral("Update Parcels Set Dist=?, [School Dist]=?, [Paddr 1]=?, [Paddr 2]=?, [Paddr 3]=?, Location=?, "
+                            "[Legal 1]=?, [Legal 2]=? Where ParID=?"));
+    // The current owner is the row with the latest effective date; of rows
+    // with the same date, the one added last.
+    lh::db::Statement currentOwner(
+        db_, QStringLiteral("Select ID, [Owner 1], [Owner 2] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc Limit 1"));
+    lh::db::Statement addOwner(
+        db_, QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, ?, ?, ?)"));
+    lh::db::Statement addBill(
+        db_, QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, [Fair Land], "
+                            "[Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) "
+                            "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+
+    const QVariant effective(choices.EffectiveDate);
+    const QVariant fiscalYear(choices.FiscalYear);
+    const QVariant period(periodId);
+    for (int r = 1; r <= records_; ++r) {
+        const QVariant& id = cell(r, parid);
+        addParcel.bindAll({id, cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
+                           cell(r, location), cell(r, legal1), cell(r, legal2), cell(r, taxCode), cell(r, acres), cell(r, book),
+                           cell(r, page), cell(r, luc), cell(r, cg)});
+        const bool added = addParcel.exec() > 0;
+
+        qint64 ownerId = 0;
+        bool reuse = false;
+        if (!added) {
+            updateParcel.bindAll({cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
+                                  cell(r, location), cell(r, legal1), cell(r, legal2), id});
+            if (updateParcel.exec() != 1)
+                throw lh::Error(3021, QStringLiteral("ImportEngine"),
+                                QStringLiteral("The parcel '%1' could be neither added nor updated.").arg(id.toString()));
+
+            currentOwner.bind(1, id);
+            QString name1, name2;
+            if (currentOwner.step()) {
+                ownerId = currentOwner.value(0).toLongLong();
+                name1 = currentOwner.value(1).toString();
+                name2 = currentOwner.value(2).toString();
+            }
+            currentOwner.reset();
+            reuse = sameName(name1, cell(r, owner1).toString()) && sameName(name2, cell(r, owner2).toString());
+        }
+        if (!reuse) {
+            addOwner.bindAll({id, cell(r, owner1), cell(r, owner2), effective});
+            addOwner.exec();
+            ownerId = db_.lastInsertId();
+        }
+
+        auto bill = [&](qint64 typeId, int rate, int tax) {
+            addBill.bindAll({id, typeId, effective, cell(r, land), cell(r, bldg), cell(r, total), cell(r, rate), cell(r, fairLand),
+                             cell(r, fairBldg), cell(r, fairTotal), cell(r, tax), period, fiscalYear, ownerId});
+            addBill.exec();
+        };
+        bill(type1, rate1, tax1);
+        if (county)
+            bill(ts.MunicipalID, rate2, tax2);
+        ++result.Imported;
+        report(progress, r, records_);
+    }
+}
+
+void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
+                                const ImportProgress& progress)
+{
+    const int parid = at("Parid"), location = at("Location"), bt = at("B/T");
+    const int currLand = at("CURR LAND"), currBldg = at("CURR BLDG"), currTotal = at("CURR TOTAL");
+    const int book = at("Book"), page = at("Page");
+    struct Pass {
+        qint64 type;
+        int tax, date, months;
+    };
+    const Pass passes[] = {{ts.CountyID, at("CNTY TX DOLLARS"), at("COUNTY/MUNI DATE"), at("C/M MONTHS")},
+                           {ts.MunicipalID, at("MUNI TX DOLLARS"), at("COUNTY/MUNI DATE"), at("C/M MONTHS")},
+                           {ts.SchoolID, at("SCHOOL TX DOLLARS"), at("SCHOOL DATE"), at("SCHOOL MONTHS")}};
+    // InterimBills field <- file column, in the order they are written.
+    static const char* const detail[][2] = {
+        {"PARID", "Parid"},
+        {"LOCATION", "Location"},
+        {"CLASS", "Class"},
+        {"LUC", "LUC"},
+        {"District", "ID"},
+        {"SCHOOLCODE", "SchoolCode"},
+        {"OWNER", "Owner"},
+        {"ADDR1", "Addr1"},
+        {"ADDR2", "Addr2"},
+        {"ADDR3", "Addr3"},
+        {"[County/Muni Date]", "COUNTY/MUNI DATE"},
+        {"[C/M Months]", "C/M MONTHS"},
+        {"[School Date]", "SCHOOL DATE"},
+        {"[School Months]", "SCHOOL MONTHS"},
+        {"[B/T]", "B/T"},
+        {"Reason", "REASON"},
+        {"[Prev Land]", "PREV LAND"},
+        {"[Prev BLDG]", "PREV BLDG"},
+        {"[Prev Total]", "PREV TOTAL"},
+        {"[Curr Land]", "CURR LAND"},
+        {"[Curr BLDG]", "CURR BLDG"},
+        {"[Curr Total]", "CURR TOTAL"},
+        {"[ASMT Change Land]", "ASMT CHANGE LAND"},
+        {"[ASMT Change BLDG]", "ASMT CHANGE BLDG"},
+        {"[ASMT Change Total]", "ASMT CHANGE TOTAL"},
+        {"[CNTY TX Dollars]", "CNTY TX DOLLARS"},
+        {"[MUNI TX Dollars]", "MUNI TX DOLLARS"},
+        {"[School TX Dollars]", "SCHOOL TX DOLLARS"},
+    };
+    QStringList fields;
+    QList<int> detailSpecs;
+    for (const auto& d : detail) {
+        fields << QString::fromLatin1(d[0]);
+        detailSpecs << at(d[1]);
+    }
+    fields << QStringLiteral("Book") << QStringLiteral("Page") << QStringLiteral("FiscalSubYear") << QStringLiteral("Source");
+    const QString marks = QStringLiteral("?, ").repeated(int(fields.size()) - 1) + QStringLiteral("?");
+
+    lh::db::Statement currentOwner(
+        db_, QStringLiteral("Select ID From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc Limit 1"));
+    lh::db::Statement parcelLocation(db_, QStringLiteral("Update Parcels Set Location=? Where ParID=?"));
+    lh::db::Statement addDetail(
+        db_, QStringLiteral("Insert Into InterimBills (%1) Values (%2)").arg(fields.join(QStringLiteral(", ")), marks));
+    lh::db::Statement addBill(
+        db_, QStringLiteral("Insert Into AssessedValues (PARID, OwnerID, TaxTypeID, Land, Building, Total, [Tax Amount], EffectiveDate, "
+                            "Interim, InterimID, PaymentPeriodID, FiscalYear, Rate) Values (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
+
+    // Book and page are kept only when they are above 0.
+    auto positive = [](const QVariant& v) { return !lh::IsNull(v) && v.toInt() > 0 ? v : lh::Null(); };
+    const QVariant fiscalYear(choices.FiscalYear);
+    const QVariant subYear(choices.FiscalSubYear);
+    const QVariant source(fileName_);
+    const QVariant period(periodId);
+    for (int r = 1; r <= records_; ++r) {
+        const QVariant& id = cell(r, parid);
+        // A line of a parcel not in the database is skipped (an interim
+        // file never adds parcels).
+        parcelLocation.bindAll({cell(r, location), id});
+        const bool known = parcelLocation.exec() > 0;
+        if (!known) {
+            ++result.Skipped;
+            report(progress, r, records_);
+            continue;
+        }
+
+        currentOwner.bind(1, id);
+        const qint64 ownerId = currentOwner.step() ? currentOwner.value(0).toLongLong() : 0;
+        currentOwner.reset();
+
+        QVariantList values;
+        values.reserve(fields.size());
+        for (int s : std::as_const(detailSpecs))
+            values << cell(r, s);
+        values << positive(cell(r, book)) << positive(cell(r, page)) << subYear << source;
+        addDetail.bindAll(values);
+        addDetail.exec();
+        const qint64 interimId = db_.lastInsertId();
+
+        const bool wholeTotal = cell(r, bt).toString().toUpper() == QLatin1String("LAND & BUILDING");
+        const double change = cell(r, wholeTotal ? at("ASMT CHANGE TOTAL") : at("ASMT CHANGE BLDG")).toDouble();
+        for (const Pass& p : passes) {
+            const QVariant& tax = cell(r, p.tax);
+            if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
+                continue;
+            // Mills: tax per 1000 of the change, scaled from the months
+            // billed to a whole year; kept in single precision and rounded
+            // to two places, halves to even.
+            const double months = cell(r, p.months).toDouble();
+            const float rate = float(tax.value<lh::Currency>().toDouble() / change * (12.0 / months) * 1000.0);
+            addBill.bindAll({id, ownerId, p.type, cell(r, currLand), cell(r, currBldg), cell(r, currTotal), tax, cell(r, p.date),
+                             interimId, period, fiscalYear, lh::Round(double(rate), 2)});
+            addBill.exec();
+        }
+        ++result.Imported;
+        report(progress, r, records_);
+    }
+}
+
+} // namespace lh::imports

@@ -1,0 +1,196 @@
+#pragma once
+// The work of the three tax-file imports, apart from their forms: the
+// county and municipal file (Shirefile), the school file (Gradewell) and the
+// interim file (Midrun). One engine, told which kind of file it reads.
+//
+//   ImportEngine engine(db, ImportKind::County);
+//   engine.Validate(file, choices, progress);       // the whole file, or ImportRefusal
+//   if (engine.DuplicateCount(choices) > 0) ...      // the caller asks the clerk
+//   ImportResult r = engine.Write(choices, clerkSaidYes, progress);
+//
+// A run is whole or nothing. Validate reads every line and refuses the file
+// (ImportRefusal, naming the line and the column) before anything is
+// written: required columns, values that must be numbers or dates, the
+// districts, the interim rate's inputs. Write then runs in one BEGIN
+// IMMEDIATE transaction: the tax structure set-up, the run's PaymentPeriods
+// row, parcels, owners, bills and interim detail rows land together or not
+// at all. Inside the transaction the duplicate count is taken again, so
+// bills another workstation imported meanwhile are never imported twice
+// without the clerk's Yes. Every file value reaches SQL as a bound value;
+// new identifiers are those this connection inserted.
+//
+// The engine asks nothing and shows nothing: it links Qt Core and the data
+// layer only. Refusals come back as ImportRefusal with the text, title and
+// style of the message the form shows; database errors as lh::Error.
+
+#include "platform/db/connection.h"
+#include "platform/runtime/currency.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace lh::imports {
+
+enum class ImportKind {
+    County,  // county and municipal bills (Shirefile)
+    School,  // school bills (Gradewell)
+    Interim, // interim bills with their detail rows (Midrun)
+};
+
+// A tax file as the comma-separated reader gave it: the header's column
+// names and each column's values, all texts.
+struct ImportTable {
+    QString FileName;
+    QStringList Names;          // as the header spells them
+    QList<QStringList> Columns; // Columns[c][r - 1]: value of record r in column c
+    QList<int> Lines;           // Lines[r - 1]: line of the file that record r came from (the header is line 1)
+
+    int RecordCount() const { return Columns.isEmpty() ? 0 : int(Columns.first().size()); }
+    // Position of a column, names compared without regard to case; -1 when missing.
+    int Column(const QString& name) const;
+    // The line number of record r (1-based); r + 1 when the lines are not known.
+    int LineOf(int record) const;
+};
+
+// What the clerk chose on the form.
+struct ImportChoices {
+    int FiscalYear = 0;
+    QDate EffectiveDate;   // owners and bills of the county and school runs
+    QString FiscalSubYear; // interim run: stored as typed, at most two characters
+    QDate DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd;
+    // True when a district of the file is one of the site's districts.
+    std::function<bool(const QString& district)> InDistricts;
+};
+
+// A file or choice the run refuses: nothing was written. The form shows
+// Text in a message box (OK) with Title and the icon, and Status in its
+// status bar when not empty.
+class ImportRefusal : public std::exception {
+public:
+    enum Icon { Critical, Exclamation, Information };
+    ImportRefusal(QString text, QString title, Icon icon, QString status = QString());
+    const char* what() const noexcept override { return what_.constData(); }
+
+    QString Text;
+    QString Title;
+    Icon Kind = Critical;
+    QString Status;
+
+private:
+    QByteArray what_;
+};
+
+// The groups and tax types a run writes its bills to (0 where the kind
+// does not use one).
+struct TaxStructure {
+    qint64 CountyGroupID = 0;
+    qint64 SchoolGroupID = 0;
+    qint64 CountyID = 0;
+    qint64 MunicipalID = 0;
+    qint64 SchoolID = 0;
+};
+
+struct ImportResult {
+    int Imported = 0; // data lines written
+    int Skipped = 0;  // interim lines of parcels not in the database
+    qint64 PaymentPeriodID = 0;
+};
+
+// Called now and then while a long step runs: `done` of `total` records.
+using ImportProgress = std::function<void(int done, int total)>;
+
+class ImportEngine {
+public:
+    ImportEngine(lh::db::Connection& db, ImportKind kind);
+
+    ImportKind Kind() const { return kind_; }
+
+    // Makes sure the groups, receipt counters and tax types of this kind
+    // exist, found by name; missing rows are created with fixed settings and
+    // existing rows are not changed, except that a group without a receipt
+    // counter is linked to an ordinary counter of its name (created when
+    // missing). Runs in its own transaction, or inside the caller's.
+    TaxStructure EnforceTaxStructure();
+
+    // Refuses choices the run cannot use (an empty Fiscal Sub Year, a
+    // missing effective date or payment-period date). Validate checks them too.
+    void CheckChoices(const ImportChoices& choices) const;
+
+    // Checks the whole file against the choices and keeps the values for
+    // Write. Throws ImportRefusal for the first problem found.
+    void Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress = {});
+
+    // Bills already in the database that the duplicate question is about:
+    // ordinary bills of this kind's tax types and fiscal year, or for the
+    // interim run, interim bills of the fiscal year and Fiscal Sub Year.
+    // Reads only.
+    qint64 DuplicateCount(const ImportChoices& choices);
+
+    // Writes the validated file in one transaction. `duplicatesAccepted` is
+    // the clerk's Yes to the duplicate question; without it, duplicates found
+    // inside the transaction refuse the run (ImportRefusal). An interim run
+    // that imports no line writes nothing at all.
+    ImportResult Write(const ImportChoices& choices, bool duplicatesAccepted, const ImportProgress& progress = {});
+
+    // The column names a file of this kind must have, in the order they are
+    // tested: the required list of the file format, then the further columns
+    // the run reads.
+    static QStringList RequiredColumns(ImportKind kind);
+
+    // The messages of the runs, shared with the form.
+    static QString MissingColumnText(const QString& column);
+    // A header naming a column twice: `position` is the second use (1-based).
+    static ImportRefusal DuplicateColumn(int position, const QString& name);
+    static QString DuplicateQuestionText();
+    // The count line of the final message, and the second line for skipped lines.
+    static QString ImportedText(const ImportResult& result);
+    static QString FinalTitle(ImportKind kind);
+
+private:
+    enum class Cell { NotRead, Text, ParcelId, Whole, WholeOrEmpty, Decimal, DecimalOrEmpty, Money, MoneyOrEmpty, DateOrEmpty };
+    struct ColumnSpec {
+        QString Name;
+        Cell Kind;
+    };
+    static QList<ColumnSpec> Specs(ImportKind kind);
+
+    void checkColumns(const ImportTable& file);
+    void checkDistricts(const ImportTable& file, const ImportChoices& choices);
+    void checkInterimLine(const ImportTable& file, int record);
+    QVariant parseCell(const ImportTable& file, int specIndex, int record) const;
+    [[noreturn]] void refuseValue(const ImportTable& file, int specIndex, int record, const QString& why) const;
+    int at(const char* name) const; // spec index of a column
+    const QVariant& cell(int record, int specIndex) const
+    {
+        return cells_[size_t(record - 1) * size_t(specs_.size()) + size_t(specIndex)];
+    }
+
+    TaxStructure findTaxStructure();
+    qint64 ensureGroup(const QString& findSql, const QString& name);
+    qint64 ensureType(qint64 groupId, const QString& type, const QString& reportTitle);
+    qint64 duplicateCount(const ImportChoices& choices, const TaxStructure& ts);
+
+    void writeCountyOrSchool(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
+                             const ImportProgress& progress);
+    void writeInterim(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
+                      const ImportProgress& progress);
+
+    lh::db::Connection db_;
+    ImportKind kind_;
+    QList<ColumnSpec> specs_;
+    QList<int> fileColumn_; // spec -> column of the validated file
+    std::vector<QVariant> cells_;
+    QList<int> lines_;
+    QString fileName_;
+    int records_ = 0;
+    bool validated_ = false;
+};
+
+} // namespace lh::imports

@@ -1,0 +1,296 @@
+// The import form frame and the about box, driven offscreen against a
+// scratch database; the prompts are scripted.
+
+#include "plugins/common/frmabout.h"
+#include "plugins/common/frmimport.h"
+
+#include "controls/termdial/datebox.h"
+#include "controls/termdial/paymentperiods.h"
+#include "platform/settings/settings.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+using lh::imports::ImportKind;
+using lh::plugin::frmAbout;
+using lh::plugin::frmImport;
+using lh::plugin::ImportFormSetup;
+
+namespace {
+
+const char* kCounty =
+    "Code,Parid,Dist,School Dist,Owner 1,Owner 2,Paddr 1,Paddr 2,Paddr 3,Location,Legal 1,Legal 2,Tax Code,Acres,Book,Page,"
+    "LUC,C&G Flag,Land,Bldg,Total,Fair Land,Fair Bldg,Fair Total,County Rate,Cnty Tax,Muni Rate,Muni Tax,Tax Total\r\n"
+    "R,01-001-001.0-001.00,01,101,ABLE ANN,,PO BOX 1,,SAMPLETON PA,1 MILL ROAD,LOT 1,,R,1,1,1,1,,1000,4000,5000,2000,8000,10000,"
+    "4.75,23.75,1.25,6.25,30.00\r\n"
+    "R,05-001-002.0-002.00,05,101,BAKER CAL,,PO BOX 2,,SAMPLETON PA,2 MILL ROAD,LOT 2,,R,1,1,1,1,,1000,4000,5000,2000,8000,10000,"
+    "4.75,23.75,1.25,6.25,30.00\r\n";
+
+ImportFormSetup setupOf(ImportKind kind, const QString& title)
+{
+    ImportFormSetup s;
+    s.Kind = kind;
+    s.About.Title = title;
+    s.About.ProductName = title;
+    s.About.FileDescription = QStringLiteral("Test import");
+    s.About.LegalCopyright = QStringLiteral("(c) Test");
+    s.About.ExeName = QStringLiteral("no-such-program");
+    return s;
+}
+
+class ImportForm : public ::testing::Test {
+protected:
+    // A county form on the scratch database with the file stored as the
+    // last one chosen, shown.
+    std::unique_ptr<frmImport> countyForm(const QByteArray& content = kCounty)
+    {
+        const QString path = dir.write(QStringLiteral("county.csv"), content);
+        lh::SaveSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
+        auto f = std::make_unique<frmImport>(setupOf(ImportKind::County, QStringLiteral("Shirefile")), sdb.db());
+        f->Districts = QStringLiteral("01,05");
+        f->show();
+        return f;
+    }
+
+    static QPushButton* button(frmImport& f, const char* name) { return f.findChild<QPushButton*>(QString::fromLatin1(name)); }
+    qint64 bills() { return sdb.db().value(QStringLiteral("Select Count(*) From AssessedValues")).toLongLong(); }
+    QByteArray bytes() const
+    {
+        QFile f(sdb.path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    lh::test::FixedClock clock; // 12/12/2026
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir dir;
+    lh::test::ScriptedPrompter prompter;
+    lh::test::ScratchDatabase sdb{lh::test::ScratchDatabase::WithSampleLookups};
+};
+
+TEST_F(ImportForm, StartingValuesFollowTheClocksYear)
+{
+    struct Case {
+        ImportKind kind;
+        QString caption;
+        QDate effective, discountStart, faceEnd, penaltyStart;
+        bool frame, subYear;
+    } cases[] = {
+        {ImportKind::County, QStringLiteral("Import County & Municipal Files"), {2026, 1, 25}, {2026, 3, 1}, {2026, 6, 30}, {2026, 7, 1}, true, false},
+        {ImportKind::School, QStringLiteral("Import School Records"), {2026, 12, 12}, {2026, 7, 1}, {2026, 10, 31}, {2026, 11, 1}, false, false},
+        {ImportKind::Interim, QStringLiteral("Import PA, Harrow County Interim Bills"), {2026, 1, 25}, {2026, 3, 1}, {2026, 6, 30}, {2026, 7, 1}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        frmImport f(setupOf(c.kind, QStringLiteral("Test")), sdb.db());
+        EXPECT_EQ(f.windowTitle(), c.caption);
+        EXPECT_EQ(f.findChild<QSpinBox*>(QStringLiteral("numFiscalYear"))->value(), 2026);
+        EXPECT_EQ(f.findChild<lh::DateBox*>(QStringLiteral("txtEffDate"))->date(), c.effective);
+        auto* pp = f.findChild<PaymentPeriods*>(QStringLiteral("PaymentPeriods1"));
+        EXPECT_EQ(pp->DiscountStart().toDate(), c.discountStart);
+        EXPECT_EQ(pp->FaceEnd().toDate(), c.faceEnd);
+        EXPECT_EQ(pp->PenaltyStart().toDate(), c.penaltyStart);
+        EXPECT_TRUE(pp->Valid());
+        EXPECT_TRUE(button(f, "btnImport")->isEnabled());
+        EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("Frame1")) != nullptr, c.frame);
+        auto* sub = f.findChild<QLineEdit*>(QStringLiteral("txtFields0"));
+        EXPECT_EQ(sub != nullptr, c.subYear);
+        if (sub) {
+            EXPECT_EQ(sub->maxLength(), 2);
+        }
+        EXPECT_EQ(f.RecordsImported(), 0);
+    }
+}
+
+TEST_F(ImportForm, ImportButtonFollowsThePaymentPeriods)
+{
+    auto f = countyForm();
+    auto* pp = f->findChild<PaymentPeriods*>(QStringLiteral("PaymentPeriods1"));
+    pp->SetPenaltyEnd(QDate(2026, 6, 1)); // before its start
+    EXPECT_FALSE(pp->Valid());
+    EXPECT_FALSE(button(*f, "btnImport")->isEnabled());
+    pp->SetPenaltyEnd(QDate(2026, 12, 31));
+    EXPECT_TRUE(button(*f, "btnImport")->isEnabled());
+}
+
+TEST_F(ImportForm, BrowseStoresTheChosenFileAndCancelKeepsTheOld)
+{
+    auto f = countyForm();
+    const QString old = f->ImportFile();
+    prompter.answerFile(QStringList{}); // cancelled
+    QTest::mouseClick(button(*f, "btnBrowse"), Qt::LeftButton);
+    EXPECT_EQ(f->ImportFile(), old);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked.first().title, QStringLiteral("Select File to Import"));
+
+    const QString chosen = dir.write(QStringLiteral("other.csv"), kCounty);
+    prompter.answerFile(chosen);
+    QTest::mouseClick(button(*f, "btnBrowse"), Qt::LeftButton);
+    EXPECT_EQ(f->ImportFile(), chosen);
+    EXPECT_EQ(lh::GetSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile")), chosen);
+    // A new form opens with it.
+    frmImport again(setupOf(ImportKind::County, QStringLiteral("Shirefile")), sdb.db());
+    EXPECT_EQ(again.ImportFile(), chosen);
+}
+
+TEST_F(ImportForm, CompletedRunReportsTheCountAndUnloads)
+{
+    auto f = countyForm();
+    QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 Records have been imported")});
+    EXPECT_EQ(prompter.lastMessage()->title, QStringLiteral("Import County Records"));
+    EXPECT_EQ(f->RecordsImported(), 2);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(bills(), 4);
+    EXPECT_EQ(f->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 100);
+}
+
+TEST_F(ImportForm, DuplicateQuestionNoLeavesTheFormOpenAndYesImports)
+{
+    countyForm()->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
+    prompter.asked.clear();
+    const QByteArray before = bytes();
+
+    auto f = countyForm();
+    prompter.answer(lh::vbNo);
+    QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Duplicate Import?"));
+    EXPECT_EQ(prompter.asked[0].style, lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(button(*f, "btnImport")->isEnabled());
+    EXPECT_TRUE(button(*f, "btnBrowse")->isEnabled());
+
+    prompter.answer(lh::vbYes);
+    QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);
+    EXPECT_EQ(f->RecordsImported(), 2);
+    EXPECT_EQ(bills(), 8);
+}
+
+TEST_F(ImportForm, RefusedFileLeavesTheFormOpenUnlockedAndTheDatabaseUnchanged)
+{
+    QByteArray bad = kCounty;
+    bad.replace(",4000,5000,2000,", ",4000,5OOO,2000,");
+    auto f = countyForm(bad);
+    const QByteArray before = bytes();
+    QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_TRUE(prompter.asked[0].text.startsWith(QStringLiteral("Line 2, column 'Total': '5OOO' is not a whole number.")));
+    EXPECT_EQ(prompter.asked[0].style, lh::vbCritical);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(button(*f, "btnImport")->isEnabled());
+    EXPECT_EQ(f->RecordsImported(), 0);
+
+    // A missing file.
+    QFile::remove(f->ImportFile());
+    QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);
+    EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("File not found!"));
+    EXPECT_EQ(prompter.lastMessage()->title, QStringLiteral("Can't find import file"));
+}
+
+TEST_F(ImportForm, DatabaseFailureIsReportedAndTheFormUnlocked)
+{
+    sdb.db().execute(QStringLiteral("Create Trigger fail Before Insert On Owners When NEW.[Owner 1] = 'BAKER CAL' "
+                                    "Begin Select Raise(Abort, 'disk I/O error'); End"));
+    auto f = countyForm();
+    const QByteArray before = bytes();
+    QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("[Shirefile] Program Error"));
+    EXPECT_TRUE(prompter.asked[0].text.contains(QStringLiteral("Sub 'btnImport_Click' of Form 'frmImport'")));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(button(*f, "btnImport")->isEnabled());
+    EXPECT_EQ(f->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 0);
+}
+
+TEST_F(ImportForm, InterimFormRefusesABlankFiscalSubYear)
+{
+    const QString path = dir.write(QStringLiteral("interim.csv"), "ID,Parid\r\n01,01-001-001.0-001.00\r\n");
+    lh::SaveSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
+    frmImport f(setupOf(ImportKind::Interim, QStringLiteral("Midrun")), sdb.db());
+    f.Districts = QStringLiteral("01,05");
+    f.show();
+    f.findChild<QLineEdit*>(QStringLiteral("txtFields0"))->setText(QStringLiteral(" "));
+    QTest::mouseClick(button(f, "btnImport"), Qt::LeftButton);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].text, QStringLiteral("A Valid Fiscal Sub Year must be entered."));
+    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Must Enter Valid Fiscal Sub Year"));
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(ImportForm, AboutPanelOpensTheAboutBoxAndPanelOneDoesNothing)
+{
+    auto f = countyForm();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = w->windowTitle();
+            w->close();
+        }
+    });
+    QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panelAbout")), Qt::LeftButton);
+    EXPECT_EQ(shown, QStringLiteral("About Shirefile"));
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = true;
+            w->close();
+        }
+    });
+    QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panel1")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+}
+
+TEST(AboutBox, ShowsVersionCopyrightAndTheProgramFilesDate)
+{
+    lh::test::ScratchDir dir;
+    lh::plugin::AboutInfo info;
+    info.Title = QStringLiteral("Shirefile");
+    info.ProductName = QStringLiteral("Shirefile Import");
+    info.FileDescription = QStringLiteral("County file import");
+    info.LegalCopyright = QStringLiteral("(c) 2026 Sample Office");
+    info.ExeName = QStringLiteral("shirefile");
+    info.Major = 2;
+    info.Minor = 7;
+    info.Revision = 41;
+    EXPECT_EQ(frmAbout::VersionText(info, dir.path()), QStringLiteral("Version 2.7   Build 41")); // no program file
+    const QString program = dir.write(QStringLiteral("shirefile"), "x");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(16, 7)), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(frmAbout::VersionText(info, dir.path()), QStringLiteral("Version 2.7   Build 41   Thu 3/5/2026 4:07 PM"));
+
+    EXPECT_EQ(frmAbout::CopyrightText(QStringLiteral("(c) 2026 Sample Office")),
+              QString(QChar(0x00A9)) + QStringLiteral(" 2026 Sample Office, All Rights Reserved"));
+    EXPECT_EQ(frmAbout::CopyrightText(QStringLiteral("Public domain")), QStringLiteral("Public domain"));
+
+    frmAbout box(info, nullptr, dir.path());
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Shirefile"));
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Shirefile Import"));
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblDescription"))->text(), QStringLiteral("County file import"));
+    box.show();
+    QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    EXPECT_FALSE(box.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,576 @@
+// The import engine against scratch databases, over small files written by
+// the tests and read through the real comma-separated reader.
+
+#include "plugins/common/importengine.h"
+#include "plugins/common/importfile.h"
+
+#include "platform/db/connection.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <functional>
+
+using namespace lh::imports;
+using lh::Currency;
+
+namespace {
+
+const QString kCountyHeader = QStringLiteral(
+    "Code,Parid,Dist,School Dist,Owner 1,Owner 2,Paddr 1,Paddr 2,Paddr 3,Location,Legal 1,Legal 2,Tax Code,Acres,Book,Page,"
+    "LUC,C&G Flag,Land,Bldg,Total,Fair Land,Fair Bldg,Fair Total,County Rate,Cnty Tax,Muni Rate,Muni Tax,Tax Total");
+const QString kSchoolHeader = QStringLiteral(
+    "Code,Parid,Dist,School Dist,Owner 1,Owner 2,Paddr 1,Paddr 2,Paddr 3,Location,Legal 1,Legal 2,Tax Code,Acres,Book,Page,"
+    "LUC,C&G Flag,Land,Bldg,Total,Fair Land,Fair Bldg,Fair Total,County Rate,Cnty Tax,Muni Rate,Muni Tax,School Rate,School Tax,"
+    "Tax Total");
+const QString kInterimHeader = QStringLiteral(
+    "ID,Parid,Location,Owner,Class,COUNTY/MUNI DATE,C/M MONTHS,SCHOOL DATE,SCHOOL MONTHS,B/T,REASON,PREV LAND,PREV BLDG,"
+    "PREV TOTAL,CURR LAND,CURR BLDG,CURR TOTAL,ASMT CHANGE LAND,ASMT CHANGE BLDG,ASMT CHANGE TOTAL,CNTY TX DOLLARS,"
+    "MUNI TX DOLLARS,SCHOOL TX DOLLARS,Book,Page,LUC,SchoolCode,Addr1,Addr2,Addr3");
+
+const QString P1 = QStringLiteral("01-001-001.0-001.00");
+const QString P2 = QStringLiteral("01-001-002.0-002.00");
+const QString P3 = QStringLiteral("05-002-003.0-004.00'A"); // a quote in the parcel number
+
+// One line of a county file: land 10000 + building 40000, county 4.75 and
+// municipal 1.25 mills.
+QString countyLine(const QString& parid, const QString& owner1, const QString& owner2, const QString& dist = QStringLiteral("01"),
+                   const QString& location = QStringLiteral("12 MILL ROAD"))
+{
+    return QStringLiteral("R,%1,%2,101,%3,%4,PO BOX 7,,SAMPLETON PA,%5,LOT 1,\"ROAD, MILL\",R,1.5,12,34,1,,10000,40000,50000,"
+                          "20000,80000,100000,4.75,237.50,1.25,62.50,300.00")
+        .arg(parid, dist, owner1, owner2, location);
+}
+
+QString schoolLine(const QString& parid, const QString& owner1, const QString& owner2)
+{
+    return QStringLiteral("R,%1,01,101,%2,%3,PO BOX 7,,SAMPLETON PA,12 MILL ROAD,LOT 1,,R,1.5,12,34,1,,10000,40000,50000,"
+                          "20000,80000,100000,0,0,0,0,18.5,925.00,925.00")
+        .arg(parid, owner1, owner2);
+}
+
+QString file(const QString& header, const QStringList& lines)
+{
+    return header + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString countyFile()
+{
+    return file(kCountyHeader, {countyLine(P1, QStringLiteral("able ann"), QStringLiteral(" ABLE BOB ")),
+                                countyLine(P2, QStringLiteral("BAKER CAL"), QStringLiteral("BAKER EVE")),
+                                countyLine(P3, QStringLiteral("O'MALLEY FINN"), QString(), QStringLiteral("05"))});
+}
+
+// An interim line for the first parcel: B/T, months and taxes as given.
+QString interimLine(const QString& parid, const QString& bt, const QString& cmMonths, const QString& schoolMonths,
+                    const QString& cnty, const QString& muni, const QString& school, const QString& changeBldg = QStringLiteral("20000"),
+                    const QString& changeTotal = QStringLiteral("24000"), const QString& book = QStringLiteral("12"))
+{
+    return QStringLiteral("01,%1,77 NEW LANE,ABLE ANN,R,07/01/2026,%2,03/01/2026,%3,%4,NEW DWELLING,10000,40000,50000,14000,60000,"
+                          "74000,4000,%8,%9,%5,%6,%7,%10,0,1,101,PO BOX 7,,SAMPLETON PA")
+        .arg(parid, cmMonths, schoolMonths, bt, cnty, muni, school, changeBldg, changeTotal)
+        .arg(book);
+}
+
+QString interimFile()
+{
+    return file(kInterimHeader,
+                {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("150"),
+                             QStringLiteral("30"), QStringLiteral("600")),
+                 interimLine(QStringLiteral("01-009-009.0-009.00"), QStringLiteral("BUILDING ONLY"), QStringLiteral("6"),
+                             QStringLiteral("12"), QStringLiteral("150"), QStringLiteral("30"), QStringLiteral("600")),
+                 interimLine(P2, QStringLiteral("land & building"), QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("0"),
+                             QString(), QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("24000"), QStringLiteral("-3")),
+                 interimLine(P3, QString(), QString(), QString(), QStringLiteral("0"), QStringLiteral("0"), QString())});
+}
+
+class ImportEngineTest : public ::testing::Test {
+protected:
+    ImportChoices choices() const
+    {
+        ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 12, 12));
+        c.FiscalSubYear = QStringLiteral("A");
+        c.InDistricts = [](const QString& d) {
+            bool ok = false;
+            const int n = d.trimmed().toInt(&ok);
+            return ok && (n == 1 || n == 5);
+        };
+        return c;
+    }
+
+    ImportTable table(const QString& text)
+    {
+        return ReadImportFile(dir.write(QStringLiteral("file%1.csv").arg(++files), text.toUtf8()));
+    }
+
+    ImportResult run(ImportKind kind, const QString& text, bool accepted = false, const ImportChoices* with = nullptr)
+    {
+        const ImportChoices c = with ? *with : choices();
+        ImportEngine engine(db(), kind);
+        engine.Validate(table(text), c);
+        return engine.Write(c, accepted);
+    }
+
+    // Two parcels already known, with owners; the second parcel's tax code
+    // is the clerk's own.
+    void seedParcels()
+    {
+        db().execute(QStringLiteral("Insert Into Parcels (ParID, Dist, [Tax Code], Location) Values (?, '01', 'R', 'OLD'), (?, '01', 'C', 'OLD')"),
+                     {P1, P2});
+        ownerP1 = db().insert(QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, 'ABLE ANN', 'ABLE BOB', ?)"),
+                              {P1, QDate(2020, 5, 1)});
+        db().execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, 'BAKER CAL', 'BAKER DEE', ?)"),
+                     {P2, QDate(2020, 5, 1)});
+    }
+
+    QByteArray bytes() const
+    {
+        QFile f(sdb.path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
+
+    lh::db::Connection& db() { return sdb.db(); }
+
+    lh::test::ScratchDatabase sdb{lh::test::ScratchDatabase::WithSampleLookups};
+    lh::test::ScratchDir dir;
+    int files = 0;
+    qint64 ownerP1 = 0;
+};
+
+TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoBillsPerLine)
+{
+    seedParcels();
+    const ImportResult r = run(ImportKind::County, countyFile());
+    EXPECT_EQ(r.Imported, 3);
+    EXPECT_EQ(ImportEngine::ImportedText(r), QStringLiteral("3 Records have been imported"));
+
+    // The tax structure, with the group's receipt counter.
+    const auto group = db().row(QStringLiteral("Select G.ID, G.GroupName, C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
+                                               "Join ReceiptCounters C On C.ID = G.ReceiptCounterID"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->value(1).toString(), QStringLiteral("CNTY & MUNI"));
+    EXPECT_EQ(group->value(2).toString(), QStringLiteral("CNTY & MUNI"));
+    EXPECT_EQ(group->value(3).toInt(), 1);
+    EXPECT_FALSE(group->value(4).toBool());
+    const auto types = db().rows(QStringLiteral("Select [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle From TaxTypes Order By ID"));
+    ASSERT_EQ(types.size(), 2);
+    EXPECT_EQ(types[0].value(0).toString(), QStringLiteral("County"));
+    EXPECT_EQ(types[0].value(4).toString(), QStringLiteral("Harrow County Property Tax Remittance Report"));
+    EXPECT_EQ(types[1].value(0).toString(), QStringLiteral("Municipal"));
+    for (const auto& t : types) {
+        EXPECT_EQ(t.value(1).toLongLong(), group->value(0).toLongLong());
+        EXPECT_EQ(t.value(2).toInt(), 2);
+        EXPECT_EQ(t.value(3).toInt(), 10);
+    }
+
+    // Parcels: an existing one keeps its own tax code, a new one has all its fields.
+    EXPECT_EQ(db().value(QStringLiteral("Select Location From Parcels Where ParID=?"), {P2}).toString(), QStringLiteral("12 MILL ROAD"));
+    EXPECT_EQ(db().value(QStringLiteral("Select [Tax Code] From Parcels Where ParID=?"), {P2}).toString(), QStringLiteral("C"));
+    const auto p3 = db().row(QStringLiteral("Select Dist, [School Dist], [Legal 2], Acres, Book, Page, [Tax Code] From Parcels Where ParID=?"), {P3});
+    ASSERT_TRUE(p3);
+    EXPECT_EQ(p3->value(0).toString(), QStringLiteral("05"));
+    EXPECT_EQ(p3->value(2).toString(), QStringLiteral("ROAD, MILL"));
+    EXPECT_DOUBLE_EQ(p3->value(3).toDouble(), 1.5);
+    EXPECT_EQ(p3->value(4).toInt(), 12);
+    EXPECT_EQ(p3->value(5).toInt(), 34);
+
+    // Owners: the same names (case and blanks aside) reuse the row; one
+    // different name adds a row carrying both of the file's names.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where PARID=?"), {P1}), 1);
+    const auto p2Owner = db().row(QStringLiteral("Select ID, [Owner 1], [Owner 2], EffectiveDate From Owners Where PARID=? Order By ID Desc"), {P2});
+    EXPECT_EQ(p2Owner->value(1).toString(), QStringLiteral("BAKER CAL"));
+    EXPECT_EQ(p2Owner->value(2).toString(), QStringLiteral("BAKER EVE"));
+    EXPECT_EQ(p2Owner->value(3).toDateTime().date(), QDate(2026, 1, 25));
+    const auto p3Owner = db().row(QStringLiteral("Select ID, [Owner 1] From Owners Where PARID=?"), {P3});
+    EXPECT_EQ(p3Owner->value(1).toString(), QStringLiteral("O'MALLEY FINN"));
+
+    // Bills: County then Municipal for each line, on the run's period row.
+    const auto bills = db().rows(QStringLiteral("Select A.PARID, T.[Type], A.[Tax Amount], A.Rate, A.OwnerID, A.PaymentPeriodID, A.FiscalYear, "
+                                                "A.EffectiveDate, A.Land, A.Building, A.Total, A.[Fair Total], A.Interim, A.Paid "
+                                                "From AssessedValues A Join TaxTypes T On T.ID = A.TaxTypeID Order By A.ID"));
+    ASSERT_EQ(bills.size(), 6);
+    const qint64 owners[] = {ownerP1, p2Owner->value(0).toLongLong(), p3Owner->value(0).toLongLong()};
+    const QString parcels[] = {P1, P2, P3};
+    for (int i = 0; i < 6; ++i) {
+        const auto& b = bills[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b.value(0).toString(), parcels[i / 2]);
+        EXPECT_EQ(b.value(1).toString(), i % 2 ? QStringLiteral("Municipal") : QStringLiteral("County"));
+        EXPECT_EQ(b.value(2).value<Currency>(), Currency::parse(i % 2 ? QStringLiteral("62.50") : QStringLiteral("237.50")));
+        EXPECT_DOUBLE_EQ(b.value(3).toDouble(), i % 2 ? 1.25 : 4.75);
+        EXPECT_EQ(b.value(4).toLongLong(), owners[i / 2]);
+        EXPECT_EQ(b.value(5).toLongLong(), r.PaymentPeriodID);
+        EXPECT_EQ(b.value(6).toInt(), 2026);
+        EXPECT_EQ(b.value(7).toDateTime().date(), QDate(2026, 1, 25));
+        EXPECT_EQ(b.value(8).toInt(), 10000);
+        EXPECT_EQ(b.value(10).toInt(), 50000);
+        EXPECT_EQ(b.value(11).toInt(), 100000);
+        EXPECT_FALSE(b.value(12).toBool());
+        EXPECT_FALSE(b.value(13).toBool());
+    }
+    const auto period = db().row(QStringLiteral("Select DiscountStart, PenaltyEnd From PaymentPeriods Where ID=?"), {r.PaymentPeriodID});
+    EXPECT_EQ(period->value(0).toDateTime().date(), QDate(2026, 3, 1));
+    EXPECT_EQ(period->value(1).toDateTime().date(), QDate(2026, 12, 31));
+}
+
+TEST_F(ImportEngineTest, SchoolFileWritesOneSchoolBillPerLineAndIgnoresCountyBillsOfTheYear)
+{
+    run(ImportKind::County, countyFile());
+    ImportEngine engine(db(), ImportKind::School);
+    engine.Validate(table(file(kSchoolHeader, {schoolLine(P1, QStringLiteral("able ann"), QStringLiteral("ABLE BOB")),
+                                               schoolLine(P2, QStringLiteral("ZED ZOE"), QString())})),
+                    choices());
+    EXPECT_EQ(engine.DuplicateCount(choices()), 0);
+    const ImportResult r = engine.Write(choices(), false);
+    EXPECT_EQ(r.Imported, 2);
+    const auto bills = db().rows(QStringLiteral("Select A.PARID, A.[Tax Amount], A.Rate, A.OwnerID From AssessedValues A Join TaxTypes T "
+                                                "On T.ID = A.TaxTypeID Where T.[Type]='School' Order By A.ID"));
+    ASSERT_EQ(bills.size(), 2);
+    EXPECT_EQ(bills[0].value(1).value<Currency>(), Currency::parse(QStringLiteral("925")));
+    EXPECT_DOUBLE_EQ(bills[0].value(2).toDouble(), 18.5);
+    // The county run's owner row is reused; a new name adds one.
+    EXPECT_EQ(bills[0].value(3).toLongLong(), db().value(QStringLiteral("Select ID From Owners Where PARID=?"), {P1}).toLongLong());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where PARID=?"), {P2}), 2);
+    EXPECT_EQ(db().value(QStringLiteral("Select GroupName From TaxGroups G Join TaxTypes T On T.TaxGroupID = G.ID Where T.[Type]='School'"))
+                  .toString(),
+              QStringLiteral("School"));
+}
+
+TEST_F(ImportEngineTest, SameFileAgainAsksAndWritesASecondSetOnlyWithYes)
+{
+    run(ImportKind::County, countyFile());
+    const QByteArray before = bytes();
+
+    ImportEngine engine(db(), ImportKind::County);
+    engine.Validate(table(countyFile()), choices());
+    EXPECT_EQ(engine.DuplicateCount(choices()), 6);
+    // Without the clerk's Yes nothing is written.
+    EXPECT_THROW(engine.Write(choices(), false), ImportRefusal);
+    EXPECT_EQ(bytes(), before);
+
+    const ImportResult r = engine.Write(choices(), true);
+    EXPECT_EQ(r.Imported, 3);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues")), 12);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners")), 3); // names unchanged: rows reused
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From PaymentPeriods")), 2);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 1);
+
+    // Another fiscal year is no duplicate.
+    ImportChoices next = choices();
+    next.FiscalYear = 2027;
+    EXPECT_EQ(engine.DuplicateCount(next), 0);
+}
+
+struct RefusalCase {
+    const char* name;
+    ImportKind kind;
+    std::function<QString()> text;
+    const char* expected;
+};
+
+QString without(QString text, const QString& column)
+{
+    return text.replace(QStringLiteral(",") + column + QStringLiteral(","), QStringLiteral(",Other,"));
+}
+
+TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
+{
+    run(ImportKind::County, countyFile()); // something to keep
+    auto county = [](const QString& line3) {
+        return file(kCountyHeader, {countyLine(P1, QStringLiteral("A"), QStringLiteral("B")), line3});
+    };
+    const RefusalCase cases[] = {
+        {"missing first column", ImportKind::County,
+         [] { return QString(countyFile()).replace(QStringLiteral("Code,Parid"), QStringLiteral("Kode,Parid")); },
+         "'Code' Field does not exist"},
+        {"missing read column", ImportKind::County, [] { return without(countyFile(), QStringLiteral("Fair Bldg")); },
+         "'Fair Bldg' Field does not exist"},
+        {"school file without county columns", ImportKind::School,
+         [] { return without(file(kSchoolHeader, {schoolLine(P1, {}, {})}), QStringLiteral("Cnty Tax")); },
+         "'Cnty Tax' Field does not exist"},
+        {"school file without its tax", ImportKind::School,
+         [] { return without(file(kSchoolHeader, {schoolLine(P1, {}, {})}), QStringLiteral("School Tax")); },
+         "'School Tax' Field does not exist"},
+        {"interim file without ID", ImportKind::Interim,
+         [] { return QString(interimFile()).replace(QStringLiteral("ID,Parid"), QStringLiteral("Dist,Parid")); },
+         "'ID' Field does not exist"},
+        {"letters in a whole number", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",10000,40000,"), QStringLiteral(",10a00,40000,"))); },
+         "Line 3, column 'Land': '10a00' is not a whole number."},
+        {"line numbers count blank lines", ImportKind::County,
+         [&] {
+             return file(kCountyHeader, {countyLine(P1, {}, {}), QStringLiteral("   "),
+                                         countyLine(P2, {}, {}).replace(QStringLiteral(",50000,"), QStringLiteral(",5e4,"))});
+         },
+         "Line 4, column 'Total': '5e4' is not a whole number."},
+        {"currency sign in a tax", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",237.50,"), QStringLiteral(",$237.50,"))); },
+         "Line 3, column 'Cnty Tax': '$237.50' is not an amount."},
+        {"empty rate", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",4.75,"), QStringLiteral(",,"))); },
+         "Line 3, column 'County Rate': the value is empty"},
+        {"empty parcel number", ImportKind::County, [&] { return county(countyLine(QStringLiteral(" "), {}, {})); },
+         "Line 3, column 'Parid': the parcel number is empty."},
+        {"one line of another district", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}, QStringLiteral("03"))); },
+         "There were Records for other Districts in the import file.\r\n\r\nLine 3, column 'Dist': district '03'"},
+        {"no line of our districts", ImportKind::County,
+         [] { return file(kCountyHeader, {countyLine(P2, {}, {}, QStringLiteral("07"))}); },
+         "There were no files found for our district in the import file."},
+        {"header only", ImportKind::County, [] { return kCountyHeader + QStringLiteral("\r\n"); },
+         "There were no files found for our district in the import file."},
+        {"column named twice", ImportKind::County,
+         [] { return QString(countyFile()).replace(QStringLiteral(",Tax Total\r\n"), QStringLiteral(",LAND\r\n")); },
+         "Line 1, column 29: the column 'LAND' is named twice in the header."},
+        {"unknown building/land code", ImportKind::Interim,
+         [] {
+             return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                      QStringLiteral("150"), QStringLiteral("30"), QStringLiteral("600")),
+                                          interimLine(P2, QStringLiteral("PARTIAL"), QStringLiteral("6"), QStringLiteral("12"),
+                                                      QStringLiteral("150"), QStringLiteral("30"), QStringLiteral("600"))});
+         },
+         "Line 3, column 'B/T': 'PARTIAL' is neither BUILDING ONLY nor LAND & BUILDING"},
+        {"zero months", ImportKind::Interim,
+         [] {
+             return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("0"), QStringLiteral("12"),
+                                                      QStringLiteral("150"), QStringLiteral("0"), QStringLiteral("600"))});
+         },
+         "Line 2, column 'C/M MONTHS': the number of months is 0 or empty"},
+        {"empty change", ImportKind::Interim,
+         [] {
+             return file(kInterimHeader, {interimLine(P1, QStringLiteral("Building Only"), QStringLiteral("6"), QStringLiteral("12"),
+                                                      QStringLiteral("150"), QStringLiteral("30"), QStringLiteral("600"), QString())});
+         },
+         "Line 2, column 'ASMT CHANGE BLDG': the assessment change is 0 or empty"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytes();
+        try {
+            run(c.kind, c.text());
+            ADD_FAILURE() << "not refused";
+        } catch (const ImportRefusal& r) {
+            EXPECT_TRUE(r.Text.startsWith(QString::fromUtf8(c.expected))) << qPrintable(r.Text);
+        }
+        EXPECT_EQ(bytes(), before);
+    }
+
+    // Choices the run cannot use.
+    ImportChoices blankSubYear = choices();
+    blankSubYear.FiscalSubYear = QStringLiteral("  ");
+    try {
+        run(ImportKind::Interim, interimFile(), false, &blankSubYear);
+        ADD_FAILURE() << "blank sub-year taken";
+    } catch (const ImportRefusal& r) {
+        EXPECT_EQ(r.Text, QStringLiteral("A Valid Fiscal Sub Year must be entered."));
+    }
+}
+
+TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedApart)
+{
+    seedParcels();
+    const ImportResult r = run(ImportKind::Interim, interimFile());
+    EXPECT_EQ(r.Imported, 2);
+    EXPECT_EQ(r.Skipped, 2); // the unknown parcel, and P3 (not in the database)
+    EXPECT_EQ(ImportEngine::ImportedText(r),
+              QStringLiteral("2 Records have been imported\r\n2 Records were skipped: their parcels are not in the database"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Parcels")), 2); // none added
+    EXPECT_EQ(db().value(QStringLiteral("Select Location From Parcels Where ParID=?"), {P1}).toString(), QStringLiteral("77 NEW LANE"));
+
+    const auto detail = db().rows(QStringLiteral("Select ID, PARID, Book, FiscalSubYear, Source, District, [C/M Months], [CNTY TX Dollars] "
+                                                 "From InterimBills Order By ID"));
+    ASSERT_EQ(detail.size(), 2);
+    EXPECT_EQ(detail[0].value(2).toInt(), 12);
+    EXPECT_TRUE(lh::IsNull(detail[1].value(2))); // book -3 is not kept
+    EXPECT_EQ(detail[0].value(3).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(detail[0].value(4).toString().endsWith(QStringLiteral(".csv")));
+    EXPECT_EQ(detail[0].value(5).toString(), QStringLiteral("01"));
+
+    // P1: building only, 150 on a change of 20000 over 6 months is 15 mills;
+    // school 600 over 12 months is 30. P2: land and building, its own rate
+    // from the total change (100 on 24000 over 4 months: 12.5), not P1's.
+    const auto bills = db().rows(QStringLiteral("Select A.PARID, T.[Type], A.Rate, A.[Tax Amount], A.InterimID, A.Interim, A.EffectiveDate, "
+                                                "A.OwnerID, A.Land, A.Total From AssessedValues A Join TaxTypes T On T.ID = A.TaxTypeID Order By A.ID"));
+    ASSERT_EQ(bills.size(), 4);
+    struct Want {
+        QString parid, type;
+        double rate;
+        const char* tax;
+    };
+    const Want want[] = {{P1, QStringLiteral("County"), 15.0, "150"},
+                         {P1, QStringLiteral("Municipal"), 3.0, "30"},
+                         {P1, QStringLiteral("School"), 30.0, "600"},
+                         {P2, QStringLiteral("School"), 12.5, "100"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bills[i].value(0).toString(), want[i].parid);
+        EXPECT_EQ(bills[i].value(1).toString(), want[i].type);
+        EXPECT_DOUBLE_EQ(bills[i].value(2).toDouble(), want[i].rate);
+        EXPECT_EQ(bills[i].value(3).value<Currency>(), Currency::parse(QString::fromLatin1(want[i].tax)));
+        EXPECT_EQ(bills[i].value(4).toLongLong(), detail[i < 3 ? 0 : 1].value(0).toLongLong());
+        EXPECT_TRUE(bills[i].value(5).toBool());
+        EXPECT_EQ(bills[i].value(8).toInt(), 14000);
+    }
+    EXPECT_EQ(bills[0].value(6).toDateTime().date(), QDate(2026, 7, 1));
+    EXPECT_EQ(bills[2].value(6).toDateTime().date(), QDate(2026, 3, 1));
+    EXPECT_EQ(bills[0].value(7).toLongLong(), ownerP1);
+    // The interim set-up's groups have receipt counters too.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups G Join ReceiptCounters C On C.ID = G.ReceiptCounterID")), 2);
+}
+
+TEST_F(ImportEngineTest, InterimDuplicatesAreInterimBillsOfTheSameYearAndSubYear)
+{
+    seedParcels();
+    run(ImportKind::County, countyFile()); // ordinary bills of the year: no question for an interim file
+    ImportEngine engine(db(), ImportKind::Interim);
+    engine.Validate(table(interimFile()), choices());
+    EXPECT_EQ(engine.DuplicateCount(choices()), 0);
+    engine.Write(choices(), false);
+
+    EXPECT_EQ(engine.DuplicateCount(choices()), 4); // the same file again
+    ImportChoices other = choices();
+    other.FiscalSubYear = QStringLiteral("B");
+    EXPECT_EQ(engine.DuplicateCount(other), 0);
+    other = choices();
+    other.FiscalYear = 2027;
+    EXPECT_EQ(engine.DuplicateCount(other), 0);
+}
+
+TEST_F(ImportEngineTest, InterimFileOfUnknownParcelsOnlyWritesNothing)
+{
+    const QByteArray before = bytes();
+    const ImportResult r = run(ImportKind::Interim, interimFile());
+    EXPECT_EQ(r.Imported, 0);
+    EXPECT_EQ(r.Skipped, 4);
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(ImportEngineTest, FailurePartWayRollsTheWholeRunBack)
+{
+    seedParcels();
+    // The database refuses the third line's first bill.
+    db().execute(QStringLiteral("Create Trigger fail_part_way Before Insert On AssessedValues When NEW.PARID = '") +
+                 QString(P3).replace(QStringLiteral("'"), QStringLiteral("''")) +
+                 QStringLiteral("' Begin Select Raise(Abort, 'disk full'); End"));
+    const QByteArray before = bytes();
+    EXPECT_THROW(run(ImportKind::County, countyFile()), lh::Error);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(db().inTransaction());
+}
+
+TEST_F(ImportEngineTest, BillsAnotherWorkstationImportedMeanwhileRefuseTheRun)
+{
+    ImportEngine engine(db(), ImportKind::County);
+    engine.Validate(table(countyFile()), choices());
+    ASSERT_EQ(engine.DuplicateCount(choices()), 0); // no question for the clerk
+
+    // Meanwhile a second workstation imports the same file.
+    lh::db::Connection other = lh::db::Connection::open(sdb.path());
+    ImportEngine second(other, ImportKind::County);
+    second.Validate(table(countyFile()), choices());
+    second.Write(choices(), false);
+    const QByteArray after = bytes();
+
+    try {
+        engine.Write(choices(), false);
+        ADD_FAILURE() << "imported twice";
+    } catch (const ImportRefusal& r) {
+        EXPECT_TRUE(r.Text.contains(QStringLiteral("another workstation"))) << qPrintable(r.Text);
+    }
+    EXPECT_EQ(bytes(), after);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues")), 6);
+}
+
+TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWithNothingWritten)
+{
+    // A second process takes the write lock and keeps it until told.
+    QProcess peer;
+    peer.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"), QStringLiteral("import sqlite3,sys\n"
+                                                     "c=sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                                     "c.execute('BEGIN IMMEDIATE')\n"
+                                                     "print('ready', flush=True)\n"
+                                                     "sys.stdin.readline()\n"
+                                                     "c.execute('ROLLBACK')\n"),
+                sdb.path()});
+    ASSERT_TRUE(peer.waitForReadyRead(10000));
+    ASSERT_EQ(peer.readLine().trimmed(), QByteArray("ready"));
+
+    const QByteArray before = bytes();
+    db().setBusyTimeout(200);
+    ImportEngine engine(db(), ImportKind::County);
+    engine.Validate(table(countyFile()), choices());
+    try {
+        engine.Write(choices(), false);
+        ADD_FAILURE() << "wrote through another's lock";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 3218);
+    }
+    peer.write("\n");
+    ASSERT_TRUE(peer.waitForFinished(10000));
+    EXPECT_EQ(bytes(), before);
+
+    // Once the other workstation is done, the same run goes through.
+    EXPECT_EQ(engine.Write(choices(), false).Imported, 3);
+}
+
+// ---- tax structure -----------------------------------------------------------
+
+TEST_F(ImportEngineTest, AGroupWithoutACounterIsLinkedToAnOrdinaryCounterOfItsName)
+{
+    // The street-light plug-in renamed the county group; nobody gave it a counter.
+    const qint64 group = db().insert(QStringLiteral("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values ('CNTY, MUNI & STLGHT', 0)"));
+    db().execute(QStringLiteral("Insert Into TaxTypes ([Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
+                                "Values ('County', ?, 3, 5, 'Our own title')"),
+                 {group});
+    db().execute(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber, InterimCounter) Values ('CNTY, MUNI & STLGHT', 900, 1)"));
+
+    const TaxStructure ts = ImportEngine(db(), ImportKind::County).EnforceTaxStructure();
+    EXPECT_EQ(ts.CountyGroupID, group);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 1);
+    // The interim counter of that name is not taken; an ordinary one is made.
+    const auto counter = db().row(QStringLiteral("Select C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
+                                                 "Join ReceiptCounters C On C.ID = G.ReceiptCounterID"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->value(0).toString(), QStringLiteral("CNTY, MUNI & STLGHT"));
+    EXPECT_EQ(counter->value(1).toInt(), 1);
+    EXPECT_FALSE(counter->value(2).toBool());
+    // The clerk's type stays as it is; only the missing one is added.
+    EXPECT_EQ(db().value(QStringLiteral("Select ReportTitle From TaxTypes Where ID=?"), {ts.CountyID}).toString(), QStringLiteral("Our own title"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxTypes")), 2);
+
+    // A second set-up finds everything.
+    const QByteArray before = bytes();
+    ImportEngine(db(), ImportKind::County).EnforceTaxStructure();
+    EXPECT_EQ(bytes(), before);
+}
+
+TEST_F(ImportEngineTest, ANewGroupSharesAnOrdinaryCounterOfItsNameAsItIs)
+{
+    const qint64 counter = db().insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 57)"));
+    const TaxStructure ts = ImportEngine(db(), ImportKind::School).EnforceTaxStructure();
+    EXPECT_EQ(db().value(QStringLiteral("Select ReceiptCounterID From TaxGroups Where ID=?"), {ts.SchoolGroupID}).toLongLong(), counter);
+    EXPECT_EQ(db().value(QStringLiteral("Select NextStampNumber From ReceiptCounters Where ID=?"), {counter}).toInt(), 57);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From ReceiptCounters")), 1);
+}
+
+TEST_F(ImportEngineTest, InterimSetUpMakesBothGroupsAndThreeTypesOnce)
+{
+    ImportEngine(db(), ImportKind::Interim).EnforceTaxStructure();
+    ImportEngine(db(), ImportKind::Interim).EnforceTaxStructure();
+    const auto rows = db().rows(QStringLiteral("Select G.GroupName, T.[Type] From TaxTypes T Join TaxGroups G On G.ID = T.TaxGroupID Order By T.ID"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].value(0).toString() + QLatin1Char('/') + rows[0].value(1).toString(), QStringLiteral("CNTY & MUNI/County"));
+    EXPECT_EQ(rows[1].value(1).toString(), QStringLiteral("Municipal"));
+    EXPECT_EQ(rows[2].value(0).toString() + QLatin1Char('/') + rows[2].value(1).toString(), QStringLiteral("School/School"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 2);
+}
+
+} // namespace
