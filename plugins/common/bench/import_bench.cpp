@@ -10,6 +10,7 @@
 // Usage: import_bench [LINES]
 
 #include "levyhall/shell/data/schema.h"
+#include "plugins/common/csv.h"
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"
 
@@ -188,15 +189,19 @@ int main(int argc, char** argv)
     const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
     CreateBlankDatabase(rawPath).close();
 
-    double readS = 0, checkS = 0, writeS = 0;
+    double readS = 0, tableS = 0, checkS = 0, writeS = 0;
     ImportResult result;
     {
         lh::db::Connection db = CreateBlankDatabase(enginePath);
         ImportEngine engine(db, ImportKind::County);
         QElapsedTimer t;
         t.start();
-        const ImportTable table = ReadImportFile(csvPath);
+        csv::CSV reader;
+        reader.OpenFile(csvPath);
         readS = t.nsecsElapsed() / 1e9;
+        t.restart();
+        const ImportTable table = ToImportTable(reader);
+        tableS = t.nsecsElapsed() / 1e9;
         t.restart();
         engine.Validate(table, c);
         checkS = t.nsecsElapsed() / 1e9;
@@ -205,10 +210,11 @@ int main(int argc, char** argv)
         writeS = t.nsecsElapsed() / 1e9;
     }
     const double rawS = rawInsert(rawPath, lines);
-    const double totalS = readS + checkS + writeS;
+    const double totalS = readS + tableS + checkS + writeS;
 
     std::printf("lines imported:          %d\n", result.Imported);
-    std::printf("engine: read %.3f s, check %.3f s, write %.3f s, total %.3f s (target < 3 s)\n", readS, checkS, writeS, totalS);
+    std::printf("engine: reader %.3f s, columns %.3f s, check %.3f s, write %.3f s, total %.3f s (target < 3 s)\n", readS, tableS,
+                checkS, writeS, totalS);
     std::printf("raw SQLite inserts:      %.3f s\n", rawS);
     std::printf("ratio write / raw:       %.2fx\n", writeS / rawS);
     std::printf("ratio whole import / raw: %.2fx (target within 2x)\n", totalS / rawS);
