@@ -322,6 +322,7 @@ Connection Connection::create(const QString& pathIn)
         raise(ErrInvalidPath, kDbSource, pathIn);
     if (fi.exists())
         raise(ErrDatabaseExists, kDbSource, pathIn);
+    checkDatabaseName(pathIn); // before any file is made
     const QString path = fi.absoluteFilePath();
     {
         // O_EXCL: never overwrite a file that appeared meanwhile

@@ -3,12 +3,14 @@
 #include "platform/db/errors.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,17 +91,102 @@ QStringList heldMachines(int fd, int exceptSlot)
     return out;
 }
 
+
+// The database file as it lies on disk: links resolved, so a database
+// reached through a link has its lock file beside the real file.
+QString realDatabasePath(const QString& databasePath)
+{
+    const QFileInfo fi(databasePath);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
+bool hasLockFileName(const QString& path)
+{
+    return QFileInfo(path).fileName().endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive);
+}
+
+constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Whether the open file reads as a lock file: no more slots than there can
+// be, every name and user field ends in a NUL (a slot's bytes 31 and 63),
+// and it is not a database. A slot cut short by a crash still counts.
+bool looksLikeLockFile(int fd, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) || st.st_size > off_t(kMaxSlots) * kSlotSize)
+        return false;
+    QByteArray all(qsizetype(st.st_size), '\0');
+    if (!all.isEmpty() && ::pread(fd, all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
+        return false;
+    if (all.startsWith(QByteArrayLiteral("SQLite format 3")))
+        return false;
+    for (qsizetype i = kNameBytes - 1; i < all.size(); i += kNameBytes)
+        if (all.at(i) != '\0')
+            return false;
+    return true;
+}
+
+// Opens an existing lock file for reading: -1 when there is none, or when
+// what lies there is a link, not a regular file, or not a lock file.
+int openForReading(const QString& databasePath)
+{
+    const QString lock = lockFilePath(databasePath);
+    if (lock.isEmpty())
+        return -1;
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | kOpenFlags);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !looksLikeLockFile(fd, st)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+[[noreturn]] void refuseLockFile(const QString& lockPath, const QString& databasePath)
+{
+    throw dbError(ErrCannotOpen, kSource,
+                  QStringLiteral("The database '%1' cannot be opened: '%2' lies where its lock file belongs and is "
+                                 "not a lock file (a link, a folder or another kind of file). It was left as it is; "
+                                 "move it away to open the database.")
+                      .arg(databasePath, lockPath));
+}
+
+[[noreturn]] void cannotCreateLockFile(const QString& lockPath, const QString& databasePath, int err)
+{
+    throw dbError(ErrCannotOpen, kSource,
+                  QStringLiteral("The database '%1' cannot be opened: its lock file '%2' cannot be opened for "
+                                 "writing (%3).")
+                      .arg(databasePath, lockPath, QString::fromLocal8Bit(std::strerror(err))));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
 
 QString lockFilePath(const QString& databasePath)
 {
-    const QFileInfo fi(databasePath);
+    const QString real = realDatabasePath(databasePath);
+    if (hasLockFileName(real))
+        return QString();
+    const QFileInfo fi(real);
     const QString name = fi.fileName();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     const QString base = dot > 0 ? name.left(dot) : name;
-    const QString dir = fi.path();
-    return (dir == QLatin1String(".") && !databasePath.startsWith(QLatin1String("./")) ? QString() : dir + QLatin1Char('/'))
-        + base + QStringLiteral(".ldb");
+    return fi.path() + QLatin1Char('/') + base + QStringLiteral(".ldb");
+}
+
+void checkDatabaseName(const QString& databasePath)
+{
+    if (hasLockFileName(databasePath) || hasLockFileName(realDatabasePath(databasePath)))
+        throw dbError(ErrInvalidPath, kSource,
+                      QStringLiteral("'%1' cannot be used as a database: a name ending in \".ldb\" is the name of a "
+                                     "database's lock file. Rename the database file.")
+                          .arg(databasePath));
 }
 
 QString machineName()
@@ -121,8 +208,7 @@ void setMachineName(const QString& name)
 
 QStringList activeMachines(const QString& databasePath)
 {
-    const QByteArray lp = QFile::encodeName(lockFilePath(databasePath));
-    const int fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(databasePath);
     if (fd < 0)
         return {};
     QStringList out = heldMachines(fd, -1);
@@ -132,8 +218,7 @@ QStringList activeMachines(const QString& databasePath)
 
 bool isDatabaseInUse(const QString& databasePath)
 {
-    const QByteArray lp = QFile::encodeName(lockFilePath(databasePath));
-    const int fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(databasePath);
     if (fd < 0)
         return false;
     const bool held = rangeHeld(fd, kGateOffset, 1);
@@ -143,10 +228,17 @@ bool isDatabaseInUse(const QString& databasePath)
 
 QStringList lockFileEntries(const QString& databasePath)
 {
-    QFile f(lockFilePath(databasePath));
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openForReading(databasePath);
+    if (fd < 0)
         return {};
-    const QByteArray all = f.readAll();
+    struct stat st {};
+    QByteArray all;
+    if (::fstat(fd, &st) == 0) {
+        all.resize(qsizetype(st.st_size));
+        if (::pread(fd, all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
+            all.clear();
+    }
+    ::close(fd);
     QStringList out;
     for (qsizetype i = 0; i + kSlotSize <= all.size(); i += kSlotSize)
         out << entryName(all.mid(i, kSlotSize));
@@ -154,13 +246,45 @@ QStringList lockFileEntries(const QString& databasePath)
 }
 
 Session::Session(const QString& databasePath, Mode mode)
-    : dbPath_(databasePath), lockPath_(lockFilePath(databasePath))
+    : dbPath_(databasePath)
 {
+    checkDatabaseName(databasePath);
+    lockPath_ = lockFilePath(databasePath);
+    struct stat dbStat {};
+    if (::stat(QFile::encodeName(databasePath).constData(), &dbStat) != 0)
+        raise(ErrCannotOpen, kSource, databasePath);
     const QByteArray lp = QFile::encodeName(lockPath_);
+    // Others who may read and write the database may use its lock file.
+    const mode_t lockMode = dbStat.st_mode & 0666;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        fd_ = ::open(lp.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            raise(ErrCannotOpen, kSource, databasePath);
+        fd_ = ::open(lp.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, lockMode);
+        if (fd_ >= 0) {
+            // Not through the umask; the group too where the creator may set it.
+            (void)::fchmod(fd_, lockMode);
+            if (dbStat.st_gid != ::getegid())
+                (void)::fchown(fd_, uid_t(-1), dbStat.st_gid);
+        } else if (errno == EEXIST) {
+            fd_ = ::open(lp.constData(), O_RDWR | kOpenFlags);
+            if (fd_ < 0) {
+                const int err = errno;
+                if (err == ENOENT)
+                    continue; // removed by the last one out meanwhile
+                if (err == ELOOP)
+                    refuseLockFile(lockPath_, databasePath);
+                struct stat st {};
+                if (::lstat(lp.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                    refuseLockFile(lockPath_, databasePath);
+                cannotCreateLockFile(lockPath_, databasePath, err);
+            }
+            struct stat st {};
+            if (::fstat(fd_, &st) != 0 || sameFile(st, dbStat) || !looksLikeLockFile(fd_, st)) {
+                ::close(fd_);
+                fd_ = -1;
+                refuseLockFile(lockPath_, databasePath);
+            }
+        } else {
+            cannotCreateLockFile(lockPath_, databasePath, errno);
+        }
         const short gateType = mode == Mode::Exclusive ? F_WRLCK : F_RDLCK;
         if (!lockRange(fd_, gateType, kGateOffset, 1)) {
             const QStringList others = heldMachines(fd_, -1);
@@ -175,7 +299,7 @@ Session::Session(const QString& databasePath, Mode mode)
         // The last connection to close removes the file; make sure ours is
         // still the one at the path, else start again with the new one.
         struct stat a {}, b {};
-        if (::fstat(fd_, &a) == 0 && ::stat(lp.constData(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+        if (::fstat(fd_, &a) == 0 && ::lstat(lp.constData(), &b) == 0 && sameFile(a, b))
             break;
         ::close(fd_);
         fd_ = -1;
@@ -215,9 +339,15 @@ void Session::release()
         (void)::pwrite(fd_, zeros.constData(), kSlotSize, off_t(slot_) * kSlotSize);
         lockRange(fd_, F_UNLCK, off_t(slot_) * kSlotSize, kSlotSize);
     }
-    // Nobody else on the gate: the lock file goes, as the engine's did.
-    if (lockRange(fd_, F_WRLCK, kGateOffset, 1) && !rangeHeld(fd_, 0, off_t(kMaxSlots) * kSlotSize))
-        ::unlink(QFile::encodeName(lockPath_).constData());
+    // Nobody else on the gate: the lock file goes, as the engine's did;
+    // only the file this session holds, never what may lie there now.
+    if (lockRange(fd_, F_WRLCK, kGateOffset, 1) && !rangeHeld(fd_, 0, off_t(kMaxSlots) * kSlotSize)) {
+        const QByteArray lp = QFile::encodeName(lockPath_);
+        struct stat mine {}, there {};
+        if (::fstat(fd_, &mine) == 0 && ::lstat(lp.constData(), &there) == 0 && S_ISREG(there.st_mode)
+            && sameFile(mine, there))
+            ::unlink(lp.constData());
+    }
     ::close(fd_);
     fd_ = -1;
     slot_ = -1;

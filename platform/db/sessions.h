@@ -1,9 +1,12 @@
 #pragma once
 // Workstation sessions: the lock file beside the database.
 //
-// The lock file has the database's path with its extension replaced by
-// ".ldb" (Levy.db -> Levy.ldb; a path without an extension gets ".ldb"
-// appended). It holds one 64-byte slot per open connection: the machine
+// The lock file lies beside the database file itself (a database reached
+// through a symbolic link has its lock file beside the real file) and has
+// its name with the extension replaced by ".ldb" (Levy.db -> Levy.ldb; a
+// name without an extension gets ".ldb" appended). A database whose own
+// name ends in ".ldb" (in any letter case) would be its own lock file: it
+// is refused (3044). It holds one 64-byte slot per open connection: the machine
 // name (at most 31 bytes, NUL-padded to 32) followed by the user name
 // (NUL-padded to 32). While a connection is open it holds a byte-range lock
 // (open file description lock, so two connections of one process count as
@@ -11,6 +14,14 @@
 // byte far beyond the slots is locked shared by every shared connection and
 // whole by an exclusive one, which is how exclusive opening is refused or
 // granted. The last connection to close removes the file.
+//
+// The lock file is opened without following symbolic links and used only
+// when it is a regular file that reads as a lock file (no more than 255
+// slots, each name NUL-terminated, not a database); anything else at its
+// place is refused (3051, naming it) and left untouched. A new lock file
+// takes the database file's own read and write bits and, where allowed,
+// its group (not the creator's umask), so another user who may write the
+// database may also register in the lock file.
 //
 // Reading the machines that hold a database tests the slot locks, so a slot
 // left behind by a crashed program does not count.
@@ -21,8 +32,12 @@
 
 namespace lh::db {
 
-// The lock file's path for a database path.
+// The lock file's path for a database path (see above); empty for a
+// database name that a lock file takes.
 QString lockFilePath(const QString& databasePath);
+// Raises 3044, naming the file, when the database's name (or the name of
+// the file a link leads to) ends in ".ldb".
+void checkDatabaseName(const QString& databasePath);
 
 // The machine name written into this process's slots: the host name unless
 // set here (or by the environment variable LH_MACHINE_NAME).
@@ -46,7 +61,8 @@ public:
     enum class Mode { Shared, Exclusive };
     // Takes the gate and a slot; raises 3045 (shared open while held
     // exclusively elsewhere) or 3356 (exclusive open while held elsewhere),
-    // 3051 when the lock file cannot be created.
+    // 3044 for a database named like a lock file, 3051 when the lock file
+    // cannot be created or what lies at its place is not a lock file.
     Session(const QString& databasePath, Mode mode);
     ~Session();
     Session(const Session&) = delete;

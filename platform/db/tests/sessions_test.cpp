@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <functional>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lh::db;
 
@@ -49,6 +55,56 @@ QString runPeer(const QStringList& args)
     p.start(peerPath(), args);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Runs the peer once as the unprivileged user "nobody" (the tests run as
+// root in CI, where a second user is at hand).
+QString runPeerAsNobody(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                   QStringLiteral("--clear-groups"), peerPath()} + args);
+    p.waitForFinished(60000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (out.isEmpty())
+        return QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Sets the process's umask for the life of the object.
+struct Umask {
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+lh::Error openError(const QString& path, const OpenOptions& options = {})
+{
+    try {
+        Connection::open(path, options);
+    } catch (const lh::Error& e) {
+        return e;
+    }
+    return lh::Error(0, QString(), QString());
 }
 
 class SessionsTest : public ::testing::Test {
@@ -152,6 +208,124 @@ TEST_F(SessionsTest, TwoProcessesIncrementingOneCounterLoseAndDuplicateNothing)
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(DISTINCT N) FROM Taken")).toInt(), 2000);
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Taken")).toInt(), 2000);
     EXPECT_EQ(db.value(QStringLiteral("SELECT max(N) FROM Taken")).toInt(), 2000);
+}
+
+TEST_F(SessionsTest, ADatabaseNamedLikeALockFileIsRefusedAndLeftAsItIs)
+{
+    for (const char* name : {"Levy.ldb", "Tax.LDB"}) {
+        const QString db = dir.path(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(path, db));
+        const QByteArray before = contents(db);
+        const lh::Error e = openError(db);
+        EXPECT_EQ(e.number(), ErrInvalidPath) << name;
+        EXPECT_TRUE(e.description().contains(db)) << e.description().toStdString();
+        EXPECT_EQ(contents(db), before) << name;
+        EXPECT_TRUE(lockFilePath(db).isEmpty());
+    }
+    // nor is one made under such a name
+    const QString fresh = dir.path(QStringLiteral("Fresh.ldb"));
+    try {
+        Connection::create(fresh);
+        ADD_FAILURE() << "created";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrInvalidPath);
+    }
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
+TEST_F(SessionsTest, WhateverIsNotALockFileAtItsPlaceIsRefusedAndLeftAlone)
+{
+    const QString lock = lockFilePath(path);
+    const QString victim = dir.write(QStringLiteral("victim.txt"), QByteArray(200, 'v'));
+    const QByteArray database = contents(path);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to another file", [&] { QFile::link(victim, lock); }},
+        {"a link to the database", [&] { QFile::link(path, lock); }},
+        {"a link to nowhere", [&] { QFile::link(dir.path(QStringLiteral("nowhere")), lock); }},
+        {"a folder", [&] { QDir().mkdir(lock); }},
+        {"a pipe", [&] { ::mkfifo(QFile::encodeName(lock).constData(), 0666); }},
+        {"a hard link to the database", [&] { ::link(QFile::encodeName(path).constData(), QFile::encodeName(lock).constData()); }},
+        {"a text file", [&] { writeFile(lock, "Dear clerk, this is a letter and no lock file.\n"); }},
+    };
+    for (const Case& c : cases) {
+        c.plant();
+        const lh::Error e = openError(path);
+        EXPECT_EQ(e.number(), ErrCannotOpen) << c.what;
+        EXPECT_TRUE(e.description().contains(lock)) << c.what << ": " << e.description().toStdString();
+        EXPECT_TRUE(QFileInfo(lock).exists() || QFileInfo(lock).isSymLink()) << c.what << " was removed";
+        EXPECT_EQ(contents(victim), QByteArray(200, 'v')) << c.what;
+        EXPECT_EQ(contents(path), database) << c.what;
+        // reading the machines passes it over too
+        EXPECT_TRUE(activeMachines(path).isEmpty()) << c.what;
+        EXPECT_TRUE(lockFileEntries(path).isEmpty()) << c.what;
+        if (QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink())
+            QDir().rmdir(lock);
+        else
+            QFile::remove(lock);
+    }
+    // with the place free again the database opens
+    EXPECT_TRUE(Connection::open(path).isOpen());
+}
+
+TEST_F(SessionsTest, OnlyTheLockFileThisSessionHeldIsRemovedAtClose)
+{
+    const QString lock = lockFilePath(path);
+    {
+        Connection db = Connection::open(path);
+        // someone puts another file where the lock file was
+        ASSERT_TRUE(QFile::rename(lock, lock + QStringLiteral(".old")));
+        writeFile(lock, QByteArray(64, '\0'));
+    }
+    EXPECT_TRUE(QFile::exists(lock));
+    // a slot left by a program that ended without closing is taken over and the file goes
+    QFile::remove(lock);
+    QByteArray ghost(64, '\0');
+    ghost.replace(0, 5, "GHOST");
+    writeFile(lock, ghost);
+    {
+        Connection db = Connection::open(path);
+        EXPECT_EQ(db.activeMachines(), QStringList{QStringLiteral("FRONTDESK")});
+    }
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+TEST_F(SessionsTest, ADatabaseReachedThroughALinkHasItsLockFileBesideTheRealFile)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("links"));
+    const QString link = dir.path(QStringLiteral("links/Levy.db"));
+    ASSERT_TRUE(QFile::link(path, link));
+    EXPECT_EQ(lockFilePath(link), lockFilePath(path));
+    Connection viaLink = Connection::open(link);
+    EXPECT_TRUE(QFile::exists(lockFilePath(path)));
+    EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("links/Levy.ldb"))));
+    // both ways in meet in one lock file
+    OpenOptions ex;
+    ex.mode = OpenMode::Exclusive;
+    EXPECT_EQ(openError(path, ex).number(), ErrInUseElsewhere);
+}
+
+TEST_F(SessionsTest, TheLockFileTakesTheDatabaseFilesReadWriteBitsSoAnotherUserMayOpenIt)
+{
+    Umask umask(022);
+    const QString lock = lockFilePath(path);
+    for (int mode : {0666, 0660, 0640}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        Connection db = Connection::open(path);
+        EXPECT_EQ(modeOf(lock), mode) << std::oct << mode;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user is only at hand when the tests run as root";
+    // A folder and database every user may write, held here while the
+    // other user opens it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    Connection db = Connection::open(path);
+    EXPECT_EQ(runPeerAsNobody({QStringLiteral("open"), path, QStringLiteral("BACKOFFICE"), QStringLiteral("shared")}),
+              QStringLiteral("0"));
 }
 
 } // namespace
