@@ -160,7 +160,13 @@ lh::Error translateSqlite(sqlite3* db, int rc, const QString& source, const QStr
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    return translateSqlite(ext ? ext : rc, message, source, sql);
+    lh::Error e = translateSqlite(ext ? ext : rc, message, source, sql);
+    // Errors about the file itself name it.
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (file && *file
+        && (e.number() == ErrCorrupt || e.number() == ErrUnrecognizedFormat || e.number() == ErrCannotOpen))
+        e = dbError(e.number(), source, errorText(e.number(), QString::fromUtf8(file)));
+    return e;
 }
 
 } // namespace lh::db

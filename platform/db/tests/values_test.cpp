@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -294,6 +296,47 @@ TEST(OpenTest, RefusesWhatCannotBeOpened)
     EXPECT_TRUE(Connection::open(ro, readOnly).isOpen());
     expectError(ErrDatabaseExists, [&] { Connection::create(ro); });
     expectError(ErrInvalidPath, [&] { Connection::create(dir.path(QStringLiteral("no/such/folder/x.db"))); });
+}
+
+TEST(OpenTest, ErrorsAboutTheFileNameIt)
+{
+    lh::test::ScratchDir dir;
+    const QString junk = dir.write(QStringLiteral("junk.db"), QByteArray(4096, 'x'));
+    // a database whose pages after the first were written over
+    const QString broken = dir.path(QStringLiteral("broken.db"));
+    {
+        Connection db = Connection::create(broken);
+        db.execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT)"));
+        Transaction tx(db);
+        for (int i = 0; i < 500; ++i)
+            db.execute(QStringLiteral("INSERT INTO T (Name) VALUES (?)"), {QString(100, QLatin1Char('n'))});
+        tx.commit();
+    }
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        f.seek(4096);
+        f.write(QByteArray(size - 4096, 'Z'));
+    }
+    struct Case {
+        QString file;
+        long number;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {junk, ErrUnrecognizedFormat, [&] { Connection::open(junk).value(QStringLiteral("SELECT count(*) FROM sqlite_schema")); }},
+        {broken, ErrCorrupt, [&] { Connection::open(broken).value(QStringLiteral("SELECT count(*) FROM T WHERE Name <> ''")); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << "no error for " << c.file.toStdString();
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QLatin1Char('\'') + c.file + QLatin1Char('\''))) << e.description().toStdString();
+        }
+    }
 }
 
 } // namespace
