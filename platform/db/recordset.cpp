@@ -34,6 +34,15 @@ struct RecordsetData {
     bool baseIsView = false;
     QString keyExpr;                // alias."ID" or alias.rowid
     QString keyColumn;              // column that holds the key ("ID", or "rowid")
+    QString keyOrder;               // a table's key as an ORDER BY list (rows without a sort follow it)
+    // A saved query keyed by a text column (qFind by its parcel number):
+    // the keyset holds a number per key text, given once and kept over
+    // requeries, so bookmarks stay numbers and stay valid.
+    bool textKeys = false;
+    QByteArray keyArena;            // the key texts (UTF-8) one after another
+    QList<qsizetype> keyEnds;       // key number -> where its text ends in keyArena
+    QHash<QByteArray, qint64> keyIds; // key text -> key number, made when first needed
+    qint64 indexedKeys = 0;         // key numbers below this are in keyIds
     bool autoIncrement = false;     // base table's key is an AUTOINCREMENT column
     bool updatable = false;
     std::unique_ptr<Statement> fetch; // SELECT ... WHERE key=?
@@ -132,7 +141,7 @@ struct RecordsetData {
         db.handle(); // 3420 when closed
         Statement& st = *fetch;
         st.reset();
-        st.bind(1, key);
+        st.bind(1, keyValue(key));
         if (!st.step()) {
             st.reset();
             return false;
@@ -159,6 +168,39 @@ struct RecordsetData {
         return cachedRow;
     }
     void invalidate() { cacheValid = false; }
+    QByteArrayView keyText(qint64 key) const
+    {
+        const qsizetype start = key > 0 ? keyEnds.at(key - 1) : 0;
+        return QByteArrayView(keyArena.constData() + start, keyEnds.at(key) - start);
+    }
+    // The value that finds a key's row in the source.
+    QVariant keyValue(qint64 key) const
+    {
+        if (textKeys)
+            return key >= 0 && key < keyEnds.size() ? QVariant(QString::fromUtf8(keyText(key))) : QVariant();
+        return QVariant(qlonglong(key));
+    }
+    // The key of the first column of a keyset statement's row. A text met
+    // for the first time gets the next number; while no number was handed
+    // out before (the first reading) that needs no look-up.
+    qint64 keyOf(sqlite3_stmt* h, bool firstReading = false)
+    {
+        if (!textKeys)
+            return sqlite3_column_int64(h, 0);
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(h, 0));
+        const int size = sqlite3_column_bytes(h, 0);
+        if (!firstReading) {
+            for (; indexedKeys < keyEnds.size(); ++indexedKeys)
+                keyIds.insert(keyText(indexedKeys).toByteArray(), indexedKeys);
+            if (auto it = keyIds.constFind(QByteArray::fromRawData(text, size)); it != keyIds.constEnd())
+                return *it;
+            keyIds.insert(QByteArray(text, size), keyEnds.size());
+            ++indexedKeys;
+        }
+        keyArena.append(text, size);
+        keyEnds << keyArena.size();
+        return keyEnds.size() - 1;
+    }
 };
 
 // ---- opening -------------------------------------------------------------------
@@ -214,13 +256,19 @@ void loadKeys(RecordsetData& d)
     QString sql = QStringLiteral("SELECT ") + d.keyExpr + QStringLiteral(" FROM ") + d.fromClause;
     if (!d.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + d.where;
+    // Rows of a table without a sort of their own come in the order of its
+    // key, not in that of whatever index the engine reads.
+    const bool sorted = d.tail.startsWith(QLatin1String("ORDER"), Qt::CaseInsensitive);
+    if (!sorted && !d.keyOrder.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + d.keyOrder;
     if (!d.tail.isEmpty())
         sql += QLatin1Char(' ') + d.tail;
     Statement st(d.db, sql);
     st.bindAll(d.params);
     sqlite3_stmt* h = st.handle();
+    const bool firstReading = d.keyEnds.isEmpty();
     while (st.step())
-        d.keys << sqlite3_column_int64(h, 0);
+        d.keys << d.keyOf(h, firstReading);
 }
 
 void describeKeysetFields(RecordsetData& d)
@@ -307,6 +355,11 @@ void openData(RecordsetData& d)
             const QString key = keyField(db, table);
             d.keyColumn = key.isEmpty() ? QStringLiteral("rowid") : key;
             d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + (key.isEmpty() ? QStringLiteral("rowid") : quoteName(key));
+            // The table's key: its primary key columns, else the rowid.
+            QStringList order;
+            for (const Row& r : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk>0 ORDER BY pk"), {table}))
+                order << quoteName(parts.alias) + QLatin1Char('.') + quoteName(r.value(0).toString());
+            d.keyOrder = order.isEmpty() ? d.keyExpr : order.join(QStringLiteral(", "));
             const QVariant seq = db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='sqlite_sequence'"));
             d.autoIncrement = false;
             if (!key.isEmpty() && seq.toInt() > 0) {
@@ -324,6 +377,9 @@ void openData(RecordsetData& d)
                 d.baseTable = queryDef(db, parts.source)->name;
                 d.baseIsView = true;
                 d.keyColumn = key;
+                const QVariant keyType = db.value(
+                    QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name=? COLLATE NOCASE"), {d.baseTable, key});
+                d.textKeys = isTextType(fieldTypeOf(keyType.toString()));
                 d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + quoteName(key);
                 const QVariant triggers = db.value(
                     QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='trigger' AND tbl_name=? COLLATE NOCASE "
@@ -604,6 +660,12 @@ Recordset Recordset::clone() const
     c->baseIsView = d.baseIsView;
     c->keyExpr = d.keyExpr;
     c->keyColumn = d.keyColumn;
+    c->keyOrder = d.keyOrder;
+    c->textKeys = d.textKeys;
+    c->keyArena = d.keyArena;
+    c->keyEnds = d.keyEnds;
+    c->keyIds = d.keyIds;
+    c->indexedKeys = d.indexedKeys;
     c->autoIncrement = d.autoIncrement;
     c->updatable = d.updatable;
     c->fields = d.fields;
@@ -843,7 +905,7 @@ void Recordset::update()
         QStringList sets;
         for (const QString& c : std::as_const(cols))
             sets << c + QStringLiteral("=?");
-        params << qlonglong(key);
+        params << d.keyValue(key);
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                                 .arg(quoteName(d.baseTable), sets.join(QStringLiteral(", ")),
                                      d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn));
@@ -908,7 +970,7 @@ QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition, const QVar
     st.bindAll(d.params + params);
     QSet<qint64> out;
     while (st.step())
-        out.insert(sqlite3_column_int64(st.handle(), 0));
+        out.insert(d.keyOf(st.handle()));
     return out;
 }
 

@@ -141,7 +141,7 @@ QList<QueryDef> SchemaQueries()
                                  "ORDER BY Owners.EffectiveDate DESC, Owners.ID DESC LIMIT 1) AS [Owner 1], "
                                  "Parcels.[Paddr 1], Parcels.[Paddr 2], Parcels.[Paddr 3], Parcels.Location, Parcels.Book, Parcels.Page "
                                  "FROM Parcels"),
-                  QString(),
+                  QStringLiteral("PARID"), // a keyset over the parcels, not the whole list in memory
                   {}};
     q << QueryDef{QStringLiteral("qTaxGroups"),
                   QStringLiteral("SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.[Use], TaxTypes.Type "

@@ -133,4 +133,12 @@ void UpgradeDatabase(lh::db::Connection& db)
         tx.commit();
     }
     upkeep::allowZeroLength(db, QStringLiteral("ReceiptCounters"), {QStringLiteral("Name")});
+
+    // The parcel search list of an older database gets its key, so that the
+    // record finder keeps a keyset over it instead of reading it whole.
+    if (auto q = lh::db::queryDef(db, QStringLiteral("qFind")); q && q->keyField.isEmpty()
+        && db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info('qFind') WHERE name='PARID' COLLATE NOCASE")).toInt() == 1) {
+        q->keyField = QStringLiteral("PARID");
+        lh::db::createQuery(db, *q);
+    }
 }

@@ -364,4 +364,79 @@ TEST_F(RecordsetTest, RequiredAndZeroLengthRulesAreKept)
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Strict")).toInt(), 1);
 }
 
+TEST_F(RecordsetTest, RowsOfATableWithoutASortFollowItsKey)
+{
+    // Check rows whose PaymentID falls as their ID rises, with an index on
+    // PaymentID narrower than the table, which the engine would rather read.
+    db.executeScript(QStringLiteral(
+        "CREATE TABLE Checks (ID INTEGER PRIMARY KEY AUTOINCREMENT, PaymentID INTEGER, Memo TEXT);"
+        "CREATE INDEX Checks_PaymentID ON Checks (PaymentID);"
+        "CREATE TABLE Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Owner TEXT);"));
+    {
+        Transaction tx(db);
+        for (int i = 1; i <= 300; ++i)
+            db.execute(QStringLiteral("INSERT INTO Checks (PaymentID, Memo) VALUES (?, ?)"), {1000 - i, QString(200, QLatin1Char('m'))});
+        for (const char* p : {"03-001", "01-002", "02-001", "01-001"})
+            db.execute(QStringLiteral("INSERT INTO Parcels (ParID) VALUES (?)"), {QString::fromLatin1(p)});
+        tx.commit();
+    }
+    auto ids = [](Recordset rs, const char* field, int count) {
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof() && out.size() < count; rs.moveNext())
+            out << rs.value(QString::fromLatin1(field)).toString();
+        return out.join(QLatin1Char(','));
+    };
+    for (const char* source : {"Select * From Checks", "Checks", "Select ID, Memo From Checks Where PaymentID > 0"}) {
+        Recordset rs = db.openRecordset(QString::fromLatin1(source));
+        EXPECT_EQ(ids(rs, "ID", 3), QStringLiteral("1,2,3")) << source;
+        rs.moveLast();
+        EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), 300) << source;
+    }
+    // a limit takes the first rows by key; a sort of the caller's own holds
+    EXPECT_EQ(ids(db.openRecordset(QStringLiteral("Select * From Checks Limit 2")), "ID", 5), QStringLiteral("1,2"));
+    EXPECT_EQ(ids(db.openRecordset(QStringLiteral("Select * From Checks Order By PaymentID")), "ID", 2), QStringLiteral("300,299"));
+    // a table keyed by text follows that key, not the order rows were added in
+    EXPECT_EQ(ids(db.openRecordset(QStringLiteral("Parcels")), "ParID", 5), QStringLiteral("01-001,01-002,02-001,03-001"));
+}
+
+TEST_F(RecordsetTest, ASavedQueryKeyedByTextIsReadAsAKeyset)
+{
+    db.executeScript(QStringLiteral(
+        "CREATE TABLE Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Location TEXT);"
+        "INSERT INTO Parcels VALUES ('01-002', 'Hill'), ('01-001', 'Mill'), ('02-001', 'Dale');"));
+    QueryDef q;
+    q.name = QStringLiteral("qFindLike");
+    q.sql = QStringLiteral("SELECT Parcels.ParID AS PARID, Parcels.Location FROM Parcels");
+    q.keyField = QStringLiteral("PARID");
+    createQuery(db, q);
+    Recordset rs = db.openRecordset(QStringLiteral("Select * From qFindLike Where Location <> 'Dale' Order By PARID DESC"),
+                                    RecordsetType::Snapshot);
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-002"));
+    // rows are read when they become current: another workstation's change shows
+    db.execute(QStringLiteral("UPDATE Parcels SET Location='Ridge' WHERE ParID='01-001'"));
+    rs.moveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("Location")).toString(), QStringLiteral("Ridge"));
+    EXPECT_EQ(rs.valueAt(0, 1).toString(), QStringLiteral("Hill"));
+    // bookmarks are numbers that find their rows, also after a requery
+    const QVariant mark = rs.bookmark();
+    rs.findFirst(QStringLiteral("Location = ?"), {QStringLiteral("Hill")});
+    EXPECT_FALSE(rs.noMatch());
+    EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-002"));
+    rs.requery();
+    rs.setBookmark(mark);
+    EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-001"));
+    Recordset copy = rs.clone();
+    EXPECT_EQ(copy.value(QStringLiteral("Location")).toString(), QStringLiteral("Ridge"));
+    // a row deleted meanwhile reads as deleted
+    db.execute(QStringLiteral("DELETE FROM Parcels WHERE ParID='01-001'"));
+    rs.resync();
+    try {
+        rs.value(QStringLiteral("Location"));
+        ADD_FAILURE() << "deleted row read";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrRecordDeleted);
+    }
+}
+
 } // namespace

@@ -156,6 +156,28 @@ TEST(SchemaTest, SavedQueriesGiveTheColumnsCodeReads)
         EXPECT_GE(bills.fieldIndex(c.section(QLatin1Char(' '), 0, -2)), 0) << c.toStdString();
 }
 
+TEST(SchemaTest, TheParcelSearchListIsReadAsAKeysetNotWhole)
+{
+    // The record finder opens it as the parcel-number entry asks, with its
+    // own filter and sort: rows are read when shown, so a change made after
+    // opening shows, as it does over a table.
+    lh::test::ScratchDatabase sdb;
+    Connection& db = sdb.db();
+    EXPECT_EQ(keyField(db, QStringLiteral("qFind")), QStringLiteral("PARID"));
+    for (const char* id : {"01-001-001.0-001.00", "01-001-002.0-001.00"}) {
+        db.execute(QStringLiteral("Insert Into Parcels (ParID, Location) Values (?, 'Hill')"), {QString::fromLatin1(id)});
+        db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1]) Values (?, 'SMITH')"), {QString::fromLatin1(id)});
+    }
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT *  FROM qFind Where (\"Location\" Like 'H%') ORDER BY [PARID] DESC"),
+                                    RecordsetType::Snapshot);
+    ASSERT_EQ(rs.recordCount(), 2);
+    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001-001.0-001.00', 'JONES', ?)"),
+               {QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)});
+    rs.moveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-001-001.0-001.00"));
+    EXPECT_EQ(rs.value(QStringLiteral("Owner 1")).toString(), QStringLiteral("JONES"));
+}
+
 TEST(SchemaTest, RulesOnColumnValuesHoldWithoutTheWriterSettingThem)
 {
     lh::test::ScratchDatabase sdb;

@@ -116,6 +116,19 @@ TEST(Upgrade, SecondRunChangesNothing)
     EXPECT_EQ(schema(db) + counters(db), before);
 }
 
+TEST(Upgrade, TheParcelSearchListGetsItsKey)
+{
+    lh::test::ScratchDir dir;
+    Connection db = oldDatabase(dir.path(QStringLiteral("Old.mdb")));
+    db.execute(QStringLiteral("Create Table Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Location VARCHAR(100))"));
+    lh::db::QueryDef q{QStringLiteral("qFind"), QStringLiteral("SELECT Parcels.ParID AS PARID, Parcels.Location FROM Parcels"), {}, {}};
+    lh::db::createQuery(db, q);
+    lh::test::ScriptedPrompter prompter;
+    UpgradeDatabase(db);
+    EXPECT_EQ(lh::db::keyField(db, QStringLiteral("qFind")), QStringLiteral("PARID"));
+    EXPECT_EQ(lh::db::queryDef(db, QStringLiteral("qFind"))->sql, q.sql);
+}
+
 TEST(Upgrade, CountersAreSeededAgainWhenAllWereDeleted)
 {
     lh::test::ScratchDir dir;
