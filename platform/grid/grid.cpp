@@ -8,7 +8,9 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -271,7 +273,11 @@ struct Grid::Impl {
     bool allowDelete = false;
     bool syncing = false;
     int lastRow = -1, lastCol = -1;
+    // Rows in the order the clerk selected them. An entry counts while
+    // orderAt holds its place for the row; a deselected row's entry stays
+    // behind until the list is compacted, so both stay linear in the rows.
     QList<int> selectionOrder;
+    QHash<int, int> orderAt;
     // The lone selected row counts as a selection only when the clerk
     // picked it with the record selector; otherwise it is just the current row.
     bool selectorPick = false;
@@ -282,7 +288,42 @@ struct Grid::Impl {
     void applyLayout();
     bool heldPaneShown() const;
     void makeHeldPane();
+    void noteSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    void clearSelectionOrder()
+    {
+        selectionOrder.clear();
+        orderAt.clear();
+    }
 };
+
+void Grid::Impl::noteSelection(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    for (const QItemSelectionRange& r : deselected)
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            orderAt.remove(row);
+    const int rows = model->sourceRows();
+    for (const QItemSelectionRange& r : selected) {
+        for (int row = r.top(); row <= std::min(r.bottom(), rows - 1); ++row) {
+            if (orderAt.contains(row))
+                continue;
+            orderAt.insert(row, int(selectionOrder.size()));
+            selectionOrder.append(row);
+        }
+    }
+    // Drop the entries left behind once they outnumber the live ones.
+    if (selectionOrder.size() > 2 * orderAt.size() + 64) {
+        QList<int> live;
+        live.reserve(orderAt.size());
+        for (int i = 0; i < selectionOrder.size(); ++i) {
+            const int row = selectionOrder.at(i);
+            if (orderAt.value(row, -1) == i) {
+                orderAt[row] = int(live.size());
+                live.append(row);
+            }
+        }
+        selectionOrder = std::move(live);
+    }
+}
 
 // ---- GridColumn ----------------------------------------------------------------
 
@@ -363,7 +404,10 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
     connect(d->view->horizontalHeader(), &QHeaderView::sectionMoved, this, placeBar);
     connect(d->view->horizontalHeader(), &QHeaderView::geometriesChanged, this, placeBar);
     connect(d->view->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeBar);
-    connect(d->model, &QAbstractItemModel::modelReset, this, [this] { d->applyLayout(); });
+    connect(d->model, &QAbstractItemModel::modelReset, this, [this] {
+        d->clearSelectionOrder(); // new rows: the selection went with the old ones
+        d->applyLayout();
+    });
     if (d->view->selectionModel()) {
         connect(d->view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& cur, const QModelIndex& prev) {
@@ -376,11 +420,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
                 });
         connect(d->view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this](const QItemSelection& sel, const QItemSelection& desel) {
-                    for (const QModelIndex& i : desel.indexes())
-                        d->selectionOrder.removeAll(i.row());
-                    for (const QModelIndex& i : sel.indexes())
-                        if (!d->selectionOrder.contains(i.row()) && i.row() < d->model->sourceRows())
-                            d->selectionOrder.append(i.row());
+                    d->noteSelection(sel, desel);
                     emit selChange();
                 });
     }
@@ -580,13 +620,32 @@ QVariant Grid::bookmark() const { return rowBookmark(row()); }
 QList<int> Grid::selectedRows() const
 {
     QList<int> out;
-    const QModelIndexList sel = d->view->selectionModel() ? d->view->selectionModel()->selectedRows() : QModelIndexList();
-    if (sel.size() == 1 && sel.first().row() == row() && !d->selectorPick)
+    const QItemSelectionModel* sm = d->view->selectionModel();
+    if (!sm)
         return out;
-    for (int r : d->selectionOrder)
-        for (const QModelIndex& i : sel)
-            if (i.row() == r && !out.contains(r))
-                out.append(r);
+    // Whole rows selected, marked in one pass over the selection's ranges.
+    const int rows = d->model->rowCount();
+    const int lastCol = d->model->columnCount() - 1;
+    std::vector<char> on(size_t(std::max(0, rows)), 0);
+    int count = 0, only = -1;
+    for (const QItemSelectionRange& r : sm->selection()) {
+        const bool wholeRows = r.left() <= 0 && r.right() >= lastCol;
+        for (int row = std::max(0, r.top()); row <= std::min(r.bottom(), rows - 1); ++row) {
+            if (on[size_t(row)] || (!wholeRows && !sm->isRowSelected(row, QModelIndex())))
+                continue;
+            on[size_t(row)] = 1;
+            ++count;
+            only = row;
+        }
+    }
+    if (count == 1 && only == row() && !d->selectorPick)
+        return out;
+    out.reserve(count);
+    for (int i = 0; i < d->selectionOrder.size(); ++i) {
+        const int r = d->selectionOrder.at(i);
+        if (d->orderAt.value(r, -1) == i && r < rows && on[size_t(r)])
+            out.append(r);
+    }
     return out;
 }
 QVariantList Grid::selectedBookmarks() const
@@ -599,7 +658,7 @@ QVariantList Grid::selectedBookmarks() const
 void Grid::clearSelection()
 {
     d->view->clearSelection();
-    d->selectionOrder.clear();
+    d->clearSelectionOrder();
 }
 
 void Grid::editFilterCell(int c)

@@ -112,6 +112,59 @@ TEST_F(GridFixture, SelectedRowsComeBackInTheOrderTheyWereChosen)
     EXPECT_EQ(grid.bookmark(), src.recordset().bookmarkAt(1));
 }
 
+TEST_F(GridFixture, SelectingAllAndTogglingRowsKeepsTheOrderOverManyRows)
+{
+    conn.executeScript("With Recursive n(i) As (Select 4 Union All Select i + 1 From n Where i < 1200) "
+                       "Insert Into Owners (ID, Name) Select i, 'Owner ' || i From n;");
+    src.refresh();
+    grid.addColumn("Name", "Owner");
+    grid.addColumn("Town", "Town");
+    grid.show();
+    ASSERT_EQ(grid.rowCount(), 1200);
+    QList<int> all;
+    for (int r = 0; r < 1200; ++r)
+        all << r;
+
+    grid.view()->setFocus();
+    QTest::keyClick(grid.view(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid.selectedRows(), all);
+
+    // a row taken out and chosen again comes last
+    QItemSelectionModel* sel = grid.view()->selectionModel();
+    QAbstractItemModel* m = grid.view()->model();
+    auto toggle = [&](int r) { sel->select(m->index(r, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows); };
+    toggle(5);
+    QList<int> expected = all;
+    expected.removeAt(5);
+    EXPECT_EQ(grid.selectedRows(), expected);
+    toggle(5);
+    expected << 5;
+    EXPECT_EQ(grid.selectedRows(), expected);
+
+    // many rows out and back in (the bookkeeping tidies itself meanwhile)
+    for (int round = 0; round < 3; ++round)
+        for (int r = 100; r < 1000; ++r)
+            toggle(r);
+    toggle(1100);
+    QList<int> tail;
+    for (int r = 100; r < 1000; ++r)
+        tail << r;
+    expected.erase(std::remove_if(expected.begin(), expected.end(), [](int r) { return (r >= 100 && r < 1000) || r == 1100; }),
+                   expected.end());
+    EXPECT_EQ(grid.selectedRows().size(), 1200 - 901);
+    EXPECT_EQ(grid.selectedRows(), expected);
+    for (int r = 100; r < 1000; ++r)
+        toggle(r);
+    EXPECT_EQ(grid.selectedRows(), expected + tail);
+
+    grid.clearSelection();
+    EXPECT_TRUE(grid.selectedRows().isEmpty());
+    // a new query starts a new selection
+    QTest::keyClick(grid.view(), Qt::Key_A, Qt::ControlModifier);
+    src.refresh();
+    EXPECT_TRUE(grid.selectedRows().isEmpty());
+}
+
 TEST_F(GridFixture, NewLineIsWrittenOnCommitAndACancelledSaveWritesNothing)
 {
     grid.addColumn("ID", "ID");
