@@ -13,8 +13,11 @@ QString loc(const char* kind, const char* proc) { return gw::location(kind, proc
 
 int DropDownValues::indexOf(const QString& key) const
 {
+    const std::shared_ptr<DropDownValue> entry = byKey_.value(key.toCaseFolded());
+    if (!entry)
+        return -1;
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i]->Key.compare(key, Qt::CaseInsensitive) == 0)
+        if (entries_[i] == entry)
             return int(i);
     return -1;
 }
@@ -37,7 +40,7 @@ std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QSt
         }
         entry->Key = k;
         entry->setDisplayValue(displayValue);
-        if (indexOf(k) >= 0)
+        if (byKey_.contains(k.toCaseFolded()))
             throw lh::Error(457, QStringLiteral("DropDownValues"),
                             QStringLiteral("This key is already associated with an element of this collection"));
         QWidget* editor = parent_->EditorWidget();
@@ -46,6 +49,7 @@ std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QSt
         const int itemData = gw::roundLong(gw::val(k));
         gw::addComboItem(editor, displayValue, itemData, k);
         entries_.push_back(entry);
+        byKey_.insert(k.toCaseFolded(), entry);
         return entry;
     } catch (...) {
         gw::reportError(loc("Function", "Add"));
@@ -68,10 +72,10 @@ std::shared_ptr<DropDownValue> DropDownValues::Item(int position) const
 std::shared_ptr<DropDownValue> DropDownValues::Item(const QString& key) const
 {
     try {
-        const int i = indexOf(key);
-        if (i < 0)
+        std::shared_ptr<DropDownValue> entry = byKey_.value(key.toCaseFolded());
+        if (!entry)
             throw lh::Error::invalidProcedureCall(QStringLiteral("DropDownValues"));
-        return entries_[size_t(i)];
+        return entry;
     } catch (...) {
         gw::reportError(loc("Property", "Item"));
         return nullptr;
@@ -82,6 +86,11 @@ void DropDownValues::removeAt(int index, const char* proc)
 {
     const std::shared_ptr<DropDownValue> entry = entries_[size_t(index)];
     entries_.erase(entries_.begin() + index);
+    for (auto it = byKey_.begin(); it != byKey_.end(); ++it)
+        if (it.value() == entry) {
+            byKey_.erase(it);
+            break;
+        }
     // The entry's line goes from the combo box as well.
     QComboBox* cb = parent_ && parent_->EditorWidget() ? gw::editorCombo(parent_->EditorWidget()) : nullptr;
     if (!cb)

@@ -5,6 +5,7 @@
 // (Qt::UserRole) and the key text itself (Qt::UserRole + 1). Other row
 // types keep an empty list: adding does nothing.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -56,6 +57,9 @@ private:
     void removeAt(int index, const char* proc);
 
     std::vector<std::shared_ptr<DropDownValue>> entries_;
+    // The entries by the key they were added with, case-folded, so adding
+    // and finding by key stay quick on lists of many thousand entries.
+    QHash<QString, std::shared_ptr<DropDownValue>> byKey_;
     bool useItemData_ = false;
     int autoKey_ = 0;
     Field* parent_ = nullptr;

@@ -530,6 +530,13 @@ TEST(SheetDropDown, KeysItemDataAndDuplicates)
 
     list.Remove(QStringLiteral("abc"));
     EXPECT_EQ(cb->count(), 6);
+    // a removed key is free again, in any case, and the others still found
+    EXPECT_NE(list.Add(QStringLiteral("ABC"), QStringLiteral("again")), nullptr);
+    EXPECT_EQ(list[QStringLiteral("abc")]->DisplayValue(), QStringLiteral("again"));
+    list.Remove(1);
+    EXPECT_EQ(list[QStringLiteral("1")], nullptr);
+    EXPECT_EQ(list[QStringLiteral("a1")]->DisplayValue(), QStringLiteral("A1"));
+    EXPECT_EQ(list.Add(QStringLiteral("a1"), QStringLiteral("dup")), nullptr);
 }
 
 TEST(SheetDropDown, ComboValueFollowsHowEntriesWereAdded)
