@@ -223,7 +223,7 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
     proc.setArguments({QStringLiteral("--automation")});
     proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
-    QByteArray output;
+    ReplyReader reader;
     CallReply reply;
     bool answered = false;
     bool timedOut = false;
@@ -235,11 +235,11 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
     QObject::connect(&grace, &QTimer::timeout, &loop, &QEventLoop::quit);
 
     auto takeOutput = [&] {
-        output += proc.readAllStandardOutput();
+        const QByteArray piece = proc.readAllStandardOutput();
         if (answered || !malformed.isEmpty())
             return;
         QString problem;
-        switch (CallReply::decode(output, &reply, &problem)) {
+        switch (reader.feed(piece, &reply, &problem)) {
         case Decode::Complete:
             answered = true;
             if (options.graceMs >= 0 && QCoreApplication::instance())

@@ -154,17 +154,39 @@ QByteArray CallReply::encode() const
 
 Decode CallReply::decode(const QByteArray& bytes, CallReply* out, QString* problem)
 {
+    ReplyReader reader;
+    return reader.feed(bytes, out, problem);
+}
+
+Decode ReplyReader::feed(const QByteArray& piece, CallReply* out, QString* problem)
+{
     // The answer starts at the header, at the start of the output or of a line.
-    const QByteArray magic(kMagic);
-    qsizetype at = 0;
-    if (!bytes.startsWith(magic)) {
-        const qsizetype nl = bytes.indexOf(QByteArray("\n") + magic);
-        if (nl < 0)
+    static const QByteArray magic(kMagic);
+    static const QByteArray lineMagic = QByteArray("\n") + magic;
+    pending_ += piece;
+    if (!found_) {
+        if (lineStart_ && pending_.startsWith(magic)) {
+            found_ = true;
+        } else if (lineStart_ && magic.startsWith(pending_)) {
             return Decode::Incomplete; // the header may still be on its way
-        at = nl + 1;
+        } else if (const qsizetype nl = pending_.indexOf(lineMagic); nl >= 0) {
+            pending_.remove(0, nl + 1);
+            found_ = true;
+        } else {
+            // Keep only a last line short enough to be the start of a header.
+            const qsizetype last = pending_.lastIndexOf('\n');
+            if (last >= 0 && pending_.size() - (last + 1) < magic.size()) {
+                pending_.remove(0, last + 1);
+                lineStart_ = true;
+            } else {
+                pending_.clear();
+                lineStart_ = false;
+            }
+            return Decode::Incomplete;
+        }
     }
     QList<Record> records;
-    const Decode d = decodeMessage(bytes.mid(at), &records, nullptr, problem);
+    const Decode d = decodeMessage(pending_, &records, nullptr, problem);
     if (d != Decode::Complete)
         return d;
     CallReply reply;

@@ -66,4 +66,20 @@ struct CallReply {
     static Decode decode(const QByteArray& bytes, CallReply* out, QString* problem = nullptr);
 };
 
+// Finds the answer in a plug-in's standard output while it arrives, piece
+// by piece, in time linear in the output: what comes before the answer's
+// header (at the start of the output or of a line) is looked at once and
+// not kept.
+class ReplyReader {
+public:
+    // Takes the next piece of output. Complete once the answer is whole
+    // (then `out` holds it); Malformed once it never can be.
+    Decode feed(const QByteArray& piece, CallReply* out, QString* problem = nullptr);
+
+private:
+    QByteArray pending_;     // from the header on once found; before that, what may still start it
+    bool found_ = false;
+    bool lineStart_ = true;  // pending_ begins at the start of the output or of a line
+};
+
 } // namespace lh::automation

@@ -476,3 +476,48 @@ TEST(Protocol, DecoderRejectsDamagedStreamsAndWaitsForPartialOnes)
                                   QByteArray("LHAUTO/1\nA 1\nx\nE\n") /* no class or member */})
         EXPECT_EQ(CallRequest::decode(bad, &out), Decode::Malformed) << bad.constData();
 }
+
+TEST(Protocol, TheAnswerIsFoundWhereverTheOutputIsCutAndStrayOutputIsNotKept)
+{
+    const QByteArray answer = CallReply::ofError(3021, QStringLiteral("Probe"), QStringLiteral("No current record.")).encode();
+    struct Case {
+        const char* what;
+        QByteArray before;
+    };
+    const Case cases[] = {
+        {"nothing before", QByteArray()},
+        {"a stray line", QByteArray("loading plug-in\n")},
+        {"a header not at a line start", QByteArray("say LHAUTO/1\nhello\n")},
+        {"a broken header on a line of its own", QByteArray("LHAUTO/\n")},
+        {"a megabyte without a line break", QByteArray(1 << 20, 'y') + '\n'},
+    };
+    for (const Case& c : cases) {
+        const QByteArray output = c.before + answer + QByteArray("trailing\n");
+        // every cut of the output in two, and pieces of every small size
+        for (qsizetype cut = 0; cut <= output.size(); cut += std::max<qsizetype>(1, output.size() / 997)) {
+            ReplyReader reader;
+            CallReply reply;
+            ASSERT_NE(reader.feed(output.left(cut), &reply), Decode::Malformed) << c.what << cut;
+            ASSERT_EQ(reader.feed(output.mid(cut), &reply), Decode::Complete) << c.what << cut;
+            EXPECT_TRUE(reply.isError);
+            EXPECT_EQ(reply.number, 3021);
+            EXPECT_EQ(reply.description, QStringLiteral("No current record."));
+        }
+        for (qsizetype piece : {1, 3, 8, 4096}) {
+            ReplyReader reader;
+            CallReply reply;
+            Decode d = Decode::Incomplete;
+            for (qsizetype at = 0; at < output.size() && d == Decode::Incomplete; at += piece)
+                d = reader.feed(output.mid(at, piece), &reply);
+            EXPECT_EQ(d, Decode::Complete) << c.what << " in pieces of " << piece;
+            EXPECT_EQ(reply.number, 3021);
+        }
+    }
+    // Output with no answer at all stays incomplete, however long
+    ReplyReader reader;
+    CallReply reply;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(reader.feed(QByteArray(64 * 1024, 'z') + "\nLHAUTO", &reply), Decode::Incomplete);
+    EXPECT_EQ(reader.feed(QByteArray("/1\nR 4\nTrue\nE\n"), &reply), Decode::Complete);
+    EXPECT_TRUE(reply.value);
+}
