@@ -105,8 +105,9 @@ void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
                 rc = sqlite3_bind_double(stmt, index, v.toDouble());
                 break;
             case QMetaType::QDateTime: {
-                const QByteArray t = toStoredDate(v.toDateTime()).toUtf8();
-                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                char t[kStoredDateMax];
+                const int n = storedDateChars(*static_cast<const QDateTime*>(v.constData()), t);
+                rc = sqlite3_bind_text(stmt, index, t, n, SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QDate: {

@@ -185,17 +185,48 @@ QString fieldTypeName(FieldType type)
 
 // ---- dates -----------------------------------------------------------------
 
-QString toStoredDate(const QDateTime& value)
+int storedDateChars(const QDateTime& value, char* out)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'));
+    int year = d.year();
+    if (year < 0 || year > 9999) {
+        // Outside four digits: rare enough for the general formatting.
+        const QByteArray text = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                    .arg(year, 4, 10, QLatin1Char('0'))
+                                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                                    .arg(d.day(), 2, 10, QLatin1Char('0'))
+                                    .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                                    .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                                    .arg(t.second(), 2, 10, QLatin1Char('0'))
+                                    .toLatin1()
+                                    .left(kStoredDateMax);
+        std::copy(text.begin(), text.end(), out);
+        return int(text.size());
+    }
+    auto two = [](char* at, int v) {
+        at[0] = char('0' + v / 10);
+        at[1] = char('0' + v % 10);
+    };
+    two(out, year / 100);
+    two(out + 2, year % 100);
+    out[4] = '-';
+    two(out + 5, d.month());
+    out[7] = '-';
+    two(out + 8, d.day());
+    out[10] = ' ';
+    two(out + 11, t.hour());
+    out[13] = ':';
+    two(out + 14, t.minute());
+    out[16] = ':';
+    two(out + 17, t.second());
+    return 19;
+}
+
+QString toStoredDate(const QDateTime& value)
+{
+    char buf[kStoredDateMax];
+    return QString::fromLatin1(buf, storedDateChars(value, buf));
 }
 
 QString toStoredDate(const QDate& value)

@@ -63,6 +63,10 @@ QString fieldTypeName(FieldType type);
 
 // The stored text of a naive date-time: "YYYY-MM-DD HH:MM:SS".
 QString toStoredDate(const QDateTime& value);
+// The same text written into `out` (room for kStoredDateMax characters,
+// no NUL added); returns its length. For binding without a QString between.
+inline constexpr int kStoredDateMax = 32;
+int storedDateChars(const QDateTime& value, char* out);
 QString toStoredDate(const QDate& value);
 // Reads stored date text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "T" between,
 // fractional seconds ignored); nullopt for anything else.

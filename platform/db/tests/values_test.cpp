@@ -80,6 +80,25 @@ TEST_F(ValuesTest, DatesAreStoredAsSortableTextAndReadAsNaiveDateTimes)
     EXPECT_EQ(db.value(QStringLiteral("SELECT PARID FROM Bills ORDER BY EffectiveDate DESC")).toString(), QStringLiteral("B"));
 }
 
+TEST_F(ValuesTest, StoredDateTextIsFixedWidthOverTheWholeRangeOfYears)
+{
+    const struct {
+        QDateTime value;
+        const char* stored;
+    } cases[] = {
+        {naive(2006, 3, 5, 16, 5, 9), "2006-03-05 16:05:09"},
+        {naive(1899, 12, 30), "1899-12-30 00:00:00"},
+        {naive(99, 1, 2, 3, 4, 5), "0099-01-02 03:04:05"},
+        {naive(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toStoredDate(c.value), QString::fromLatin1(c.stored));
+        // bound as a parameter, the same text is stored
+        EXPECT_EQ(db.value(QStringLiteral("SELECT '[' || ? || ']'"), {c.value}).toString(),
+                  QLatin1Char('[') + QString::fromLatin1(c.stored) + QLatin1Char(']'));
+    }
+}
+
 TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
 {
     db.execute(QStringLiteral("INSERT INTO Bills (PARID, Paid) VALUES ('o''brien', ?)"), {true});
