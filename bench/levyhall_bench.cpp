@@ -1,0 +1,263 @@
+// Levyhall benchmark (not a test): times what a clerk waits for on a large
+// database and prints one line per measurement.
+//
+//   finder    the record finder opened over qFind (the parcel search list),
+//             as the parcel-number entry opens it, twice: seconds and memory
+//   select    Ctrl+A in that finder's grid, then selectedRows()
+//   combo     a property-sheet combo list filled from a table of 40,000
+//             rows, and one of 100,000 rows (the parcels)
+//   plugin    a plug-in call whose answer follows 80 MB of stray output
+//
+// Usage: levyhall_bench [--db PATH] [--parcels N] [finder|select|combo|plugin ...]
+// Without a step name every step runs. The database of N parcels (100,000
+// by default), each with an owner, is built at PATH when no file is there
+// (and kept), else in a temporary folder.
+
+#include "controls/gridwell/fields.h"
+#include "controls/gridwell/kopropertycontrol.h"
+#include "levyhall/navigation/frmfilter.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/schema.h"
+#include "platform/automation/automation.h"
+#include "platform/db/db.h"
+#include "platform/grid/grid.h"
+#include "platform/ui/prompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// Boxes are not shown: each is printed and answered with its default button.
+class PrintingPrompter : public lh::Prompter {
+protected:
+    int showMessage(const lh::MessageRequest& r) override
+    {
+        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
+        return lh::defaultButtonOf(r.style);
+    }
+    std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
+    lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
+    std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
+    std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
+};
+
+// Resident and peak resident memory of this process, in MB.
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+QString parcelId(int i)
+{
+    return QStringLiteral("%1-%2-%3.0-%4.00")
+        .arg(i % 20 + 1, 2, 10, QLatin1Char('0'))
+        .arg(i / 1000 % 1000, 3, 10, QLatin1Char('0'))
+        .arg(i % 1000, 3, 10, QLatin1Char('0'))
+        .arg(i / 1000000, 3, 10, QLatin1Char('0'));
+}
+
+void buildDatabase(const QString& path, int parcels)
+{
+    QElapsedTimer t;
+    t.start();
+    lh::db::Connection db = CreateBlankDatabase(path);
+    lh::db::Transaction tx(db);
+    const QDateTime when(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < parcels; ++i) {
+        const QString id = parcelId(i);
+        db.execute(QStringLiteral("Insert Into Parcels (ParID, Dist, [Paddr 1], [Paddr 2], [Paddr 3], Location, Book, Page) "
+                                  "Values (?,?,?,?,?,?,?,?)"),
+                   {id, QString::number(i % 20 + 1), QStringLiteral("%1 Main Street").arg(i % 9000 + 1),
+                    QStringLiteral("Apartment %1").arg(i % 40), QStringLiteral("Levy Town PA 1%1").arg(i % 10000, 4, 10, QLatin1Char('0')),
+                    QStringLiteral("Lot %1 Ridge Road").arg(i), 100 + i % 900, i % 500 + 1});
+        db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?,?,?)"),
+                   {id, QStringLiteral("OWNER %1").arg(parcels - i), when});
+    }
+    db.execute(QStringLiteral("Create Table ComboRows (ID INTEGER PRIMARY KEY, Code VARCHAR(10), Descr VARCHAR(50))"));
+    for (int i = 0; i < 40000; ++i)
+        db.execute(QStringLiteral("Insert Into ComboRows (Code, Descr) Values (?,?)"),
+                   {QStringLiteral("C%1").arg(i), QStringLiteral("Choice number %1").arg(i)});
+    tx.commit();
+    db.close();
+    std::printf("database: %d parcels built in %.2f s (%s)\n", parcels, t.nsecsElapsed() / 1e9, qPrintable(path));
+}
+
+struct Finder {
+    frmFilter f;
+    double openSeconds = 0;
+    void open()
+    {
+        f.setProperty("RS", QStringLiteral("SELECT *  FROM qFind"));
+        f.setProperty("Title", QStringLiteral("Select Parcel from the list below"));
+        f.setProperty("FieldDefs", QStringLiteral("PARID~20|Owner's~40~L|Address 1~30~L|Address 2~30~L|"
+                                                  "Address 3~30~L|Location~30~l|Book~10~l|Page~10~l"));
+        QElapsedTimer t;
+        t.start();
+        f.show();
+        QCoreApplication::processEvents();
+        openSeconds = t.nsecsElapsed() / 1e9;
+    }
+};
+
+void benchFinder()
+{
+    // The first opening of a run, then a later one (the window kept, as the
+    // program keeps it, and shown again after Cancel).
+    for (const char* which : {"first opening", "opened again"}) {
+        static Finder* finder = nullptr;
+        const double before = statusMb("VmRSS:");
+        resetPeak();
+        if (!finder)
+            finder = new Finder;
+        else
+            finder->f.btnCancel_Click();
+        finder->open();
+        std::printf("finder over qFind, %s: %.3f s, %d rows; resident +%.1f MB, peak +%.1f MB\n", which,
+                    finder->openSeconds, finder->f.grid()->rowCount(), statusMb("VmRSS:") - before,
+                    statusMb("VmHWM:") - before);
+    }
+}
+
+void benchSelect()
+{
+    Finder finder;
+    finder.open();
+    QTableView* view = finder.f.grid()->view();
+    view->setFocus();
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    const double all = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const QList<int> rows = finder.f.grid()->selectedRows();
+    const double read = t.nsecsElapsed() / 1e9;
+    std::printf("grid selection over %d finder rows: Ctrl+A %.3f s, selectedRows() %.3f s (%lld rows)\n",
+                finder.f.grid()->rowCount(), all, read, qlonglong(rows.size()));
+}
+
+void benchCombo(const QString& path)
+{
+    struct Case {
+        const char* what;
+        QString table, list, value;
+    };
+    const Case cases[] = {
+        {"40,000-row table", QStringLiteral("ComboRows"), QStringLiteral("Descr"), QStringLiteral("Code")},
+        {"parcels", QStringLiteral("Parcels"), QStringLiteral("Location"), QStringLiteral("ParID")},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* sheet = new koPropertyControl(&window);
+        sheet->resize(400, 300);
+        window.show();
+        const QString def = QStringList{QStringLiteral("ADDFIELD Big"), QStringLiteral("TYPE=COMBO"), QStringLiteral("DB=") + path,
+                                        QStringLiteral("TABLE=") + c.table, QStringLiteral("LISTFIELD=") + c.list,
+                                        QStringLiteral("VALUEFIELD=") + c.value, QStringLiteral("ENDFIELD")}
+                                .join(QStringLiteral("\r\n"));
+        QElapsedTimer t;
+        t.start();
+        sheet->ReadDef(def);
+        const double s = t.nsecsElapsed() / 1e9;
+        const int n = sheet->Fields().Count() > 0 ? sheet->Fields().Item(1)->DropDownValues().Count() : 0;
+        std::printf("combo list from the %s: %d entries in %.3f s\n", c.what, n, s);
+    }
+}
+
+void benchPlugin()
+{
+    const qint64 stray = 80LL * 1000 * 1000;
+    qputenv("LH_PROBE_EARLY", QByteArray("prelude:") + QByteArray::number(stray));
+    qputenv("LH_PROBE_ANSWER", "True");
+    lh::automation::CallOptions options;
+    options.timeoutMs = 600000;
+    QElapsedTimer t;
+    t.start();
+    try {
+        const bool answer = lh::automation::PluginObject(QStringLiteral("Probe.PF"))
+                                .call(QStringLiteral("Method1"), {QStringLiteral("<Parameters/>"), QStringLiteral("site")}, options);
+        std::printf("plug-in answer after %lld MB of stray output: %.3f s (answer %s)\n", stray / 1000000,
+                    t.nsecsElapsed() / 1e9, answer ? "True" : "False");
+    } catch (const lh::Error& e) {
+        std::printf("plug-in call failed after %.3f s: %ld %s\n", t.nsecsElapsed() / 1e9, e.number(), qPrintable(e.description()));
+    }
+    qunsetenv("LH_PROBE_EARLY");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrintingPrompter prompter;
+    lh::setPrompter(&prompter);
+
+    QStringList args = app.arguments().mid(1);
+    QString path;
+    int parcels = 100000;
+    QStringList steps;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
+            path = args.at(++i);
+        else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
+            parcels = std::max(1000, args.at(++i).toInt());
+        else
+            steps << args.at(i);
+    }
+    if (steps.isEmpty())
+        steps = {QStringLiteral("finder"), QStringLiteral("select"), QStringLiteral("combo"), QStringLiteral("plugin")};
+
+    QTemporaryDir scratch;
+    if (path.isEmpty())
+        path = scratch.filePath(QStringLiteral("Bench.db"));
+    path = QFileInfo(path).absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        buildDatabase(path, parcels);
+
+    const bool needDb = steps.contains(QLatin1String("finder")) || steps.contains(QLatin1String("select"));
+    lh::db::Connection db;
+    if (needDb) {
+        db = lh::db::Connection::open(path);
+        SetProgramDatabase(db);
+    }
+    for (const QString& step : steps) {
+        if (step == QLatin1String("finder"))
+            benchFinder();
+        else if (step == QLatin1String("select"))
+            benchSelect();
+        else if (step == QLatin1String("combo"))
+            benchCombo(path);
+        else if (step == QLatin1String("plugin"))
+            benchPlugin();
+        else
+            std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
+        std::fflush(stdout);
+    }
+    if (needDb) {
+        SetProgramDatabase(lh::db::Connection());
+        db.close();
+    }
+    return 0;
+}
