@@ -58,12 +58,33 @@ QString runPeer(const QStringList& args)
 }
 
 // Runs the peer once as the unprivileged user "nobody" (the tests run as
-// root in CI, where a second user is at hand).
-QString runPeerAsNobody(const QStringList& args)
+// root in CI, where a second user is at hand). The peer and the libraries
+// of ours it loads are copied into `folder` first, since the build folder
+// may lie where that user cannot reach.
+QString runPeerAsNobody(const QString& folder, const QStringList& args)
 {
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+    QStringList files{peerPath()};
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {peerPath()});
+    ldd.waitForFinished(30000);
+    for (const QString& line : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString lib = line.section(QStringLiteral("=> "), 1).section(QLatin1Char(' '), 0, 0);
+        if (lib.startsWith(lh::test::binDir() + QLatin1Char('/')))
+            files << lib;
+    }
+    for (const QString& f : files) {
+        const QString copy = folder + QLatin1Char('/') + QFileInfo(f).fileName();
+        QFile::copy(f, copy);
+        QFile::setPermissions(copy, QFileDevice::Permissions(0x7755));
+    }
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), folder);
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                   QStringLiteral("--clear-groups"), peerPath()} + args);
+                                                   QStringLiteral("--clear-groups"), folder + QStringLiteral("/db_peer")} + args);
     p.waitForFinished(60000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     if (out.isEmpty())
@@ -324,7 +345,8 @@ TEST_F(SessionsTest, TheLockFileTakesTheDatabaseFilesReadWriteBitsSoAnotherUserM
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     Connection db = Connection::open(path);
-    EXPECT_EQ(runPeerAsNobody({QStringLiteral("open"), path, QStringLiteral("BACKOFFICE"), QStringLiteral("shared")}),
+    EXPECT_EQ(runPeerAsNobody(dir.path(QStringLiteral("peer")),
+                              {QStringLiteral("open"), path, QStringLiteral("BACKOFFICE"), QStringLiteral("shared")}),
               QStringLiteral("0"));
 }
 
