@@ -4,10 +4,15 @@
 //   engine_peer toggle PATH CHECKID N   N times: flips the check's cleared flag
 //                                       (one transaction), then updates the paid
 //                                       state of its payment; prints "done"
+//   engine_peer deposit PATH N          N times: a deposit of the first two checks no
+//                                       deposit holds; prints "accepted A refused R"
+//   engine_peer clearing PATH CHECKID N N times: un-clears, then clears the check
+//                                       (each in its own transaction); prints "done"
 //
 // An error prints its number and ends with exit code 1.
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/deposits.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -27,6 +32,29 @@ int main(int argc, char** argv)
             for (int i = 0; i < n; ++i) {
                 db.execute(QStringLiteral("Update Checks Set ClearedBank = 1 - coalesce(ClearedBank, 0) Where ID=?"), {check});
                 UpdatePaymentPaidStatus(check, db);
+            }
+            std::printf("done\n");
+            return 0;
+        }
+        if (cmd == QLatin1String("deposit") && a.size() >= 4) {
+            int accepted = 0, refused = 0;
+            for (int i = 0, n = a.at(3).toInt(); i < n; ++i) {
+                lh::engine::DepositDraft draft;
+                draft.load(db);
+                for (int k = 0; k < 2 && k < draft.checks().size(); ++k)
+                    draft.setSelected(draft.checks()[k].id, true);
+                draft.setDate(QDate(2026, 3, 2));
+                (lh::engine::AcceptDeposit(db, draft.request()).status == lh::engine::AcceptOutcome::Accepted ? accepted
+                                                                                                             : refused)++;
+            }
+            std::printf("accepted %d refused %d\n", accepted, refused);
+            return 0;
+        }
+        if (cmd == QLatin1String("clearing") && a.size() >= 5) {
+            const qint64 check = a.at(3).toLongLong();
+            for (int i = 0, n = a.at(4).toInt(); i < n; ++i) {
+                lh::engine::SetCheckCleared(db, check, false, QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC));
+                lh::engine::SetCheckCleared(db, check, true, QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC));
             }
             std::printf("done\n");
             return 0;

@@ -1,0 +1,350 @@
+#include "levyhall/engine/deposits.h"
+
+#include "levyhall/engine/billrules.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/variant.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace lh::engine {
+
+namespace {
+
+const QString kChecksColumns = QStringLiteral("ID, Number, Amount, Owner, DateReceived");
+// A check no deposit holds: BankDepositID 0 (an empty one counts as 0).
+const QString kUndeposited = QStringLiteral("coalesce(BankDepositID, 0)=0");
+
+qint64 whole(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toLongLong() : 0; }
+lh::Currency money(const QVariant& v) { return v.isValid() && !v.isNull() ? lh::CCur(v) : lh::Currency(); }
+
+DepositCheck checkOf(const lh::db::Row& r)
+{
+    DepositCheck c;
+    c.id = whole(r.value(0));
+    c.number = r.value(1).toString();
+    c.amount = money(r.value(2));
+    c.owner = r.value(3).toString();
+    c.dateReceived = r.value(4).toDateTime();
+    return c;
+}
+
+// A list of identifiers as one bound value: "... Where ID In (Select value From json_each(?))".
+QString idList(const QList<qint64>& ids)
+{
+    QJsonArray a;
+    for (qint64 id : ids)
+        a.append(double(id));
+    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
+{
+    return db.value(QStringLiteral("Select Count(*) From BankDeposits Where DepositNumber=? And ID<>?"), {number, exceptId})
+               .toLongLong() > 0;
+}
+
+QString text(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
+
+} // namespace
+
+QList<DepositCheck> ReadUndepositedChecks(lh::db::Connection& db)
+{
+    QList<DepositCheck> out;
+    for (const lh::db::Row& r :
+         db.rows(QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kUndeposited)))
+        out.append(checkOf(r));
+    return out;
+}
+
+qint64 NextDepositNumber(lh::db::Connection& db)
+{
+    return whole(db.value(QStringLiteral("Select Max(DepositNumber) From BankDeposits"))) + 1;
+}
+
+// ---- the draft -----------------------------------------------------------------
+
+void DepositDraft::load(lh::db::Connection& db)
+{
+    checks_ = ReadUndepositedChecks(db);
+    cashOnHand_ = GetCashOnHand(db);
+    QSet<qint64> still;
+    for (const DepositCheck& c : checks_)
+        if (selected_.contains(c.id))
+            still.insert(c.id);
+    selected_ = still;
+}
+
+void DepositDraft::setSelected(qint64 checkId, bool on)
+{
+    if (!on) {
+        selected_.remove(checkId);
+        return;
+    }
+    if (std::any_of(checks_.cbegin(), checks_.cend(), [&](const DepositCheck& c) { return c.id == checkId; }))
+        selected_.insert(checkId);
+}
+
+void DepositDraft::selectAll()
+{
+    for (const DepositCheck& c : checks_)
+        selected_.insert(c.id);
+}
+
+QList<DepositCheck> DepositDraft::selectedChecks() const
+{
+    QList<DepositCheck> out;
+    for (const DepositCheck& c : checks_)
+        if (selected_.contains(c.id))
+            out.append(c);
+    return out;
+}
+
+DepositFigures DepositDraft::figures() const
+{
+    DepositFigures f;
+    f.cashOnHand = cashOnHand_;
+    for (const DepositCheck& c : checks_) {
+        f.checksOnHand += c.amount;
+        ++f.checksOnHandCount;
+        if (selected_.contains(c.id)) {
+            f.checksToDeposit += c.amount;
+            ++f.checksToDepositCount;
+        }
+    }
+    const lh::Currency cash = cash_.value_or(lh::Currency());
+    f.totalDeposit = f.checksToDeposit + cash;
+    if (cash < lh::Currency())
+        f.blocked = DepositFigures::NegativeCash;
+    else if (cash > cashOnHand_)
+        f.blocked = DepositFigures::CashAboveOnHand;
+    else if (f.totalDeposit > lh::Currency())
+        f.blocked = DepositFigures::Ready;
+    else
+        f.blocked = DepositFigures::NothingToDeposit;
+    return f;
+}
+
+DepositRequest DepositDraft::request() const
+{
+    DepositRequest r;
+    for (const DepositCheck& c : selectedChecks()) {
+        r.checkIds.append(c.id);
+        r.checkTotal += c.amount;
+    }
+    r.cash = cash_;
+    r.date = date_;
+    r.depositNumber = number_;
+    return r;
+}
+
+// ---- accepting -------------------------------------------------------------------
+
+AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& request, NumberCheck numbers)
+{
+    AcceptOutcome out;
+    QList<qint64> ids = request.checkIds;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    out.cash = request.cash.value_or(lh::Currency());
+    auto refuse = [&](AcceptOutcome::Status s) {
+        out.status = s;
+        out.depositId = 0;
+        return out;
+    };
+    if (out.cash < lh::Currency())
+        return refuse(AcceptOutcome::NegativeCash);
+
+    lh::db::Transaction tx(db);
+    // The checks as they are now: each still undeposited, with the amount
+    // the clerk saw.
+    QSet<qint64> found;
+    const QList<lh::db::Row> rows = db.rows(
+        QStringLiteral("Select ID, Amount From Checks Where %1 And ID In (Select value From json_each(?))").arg(kUndeposited),
+        {idList(ids)});
+    for (const lh::db::Row& r : rows) {
+        found.insert(whole(r.value(0)));
+        out.checkAmount += money(r.value(1));
+    }
+    for (qint64 id : ids)
+        if (!found.contains(id))
+            out.missingChecks.append(id);
+    if (!out.missingChecks.isEmpty() || out.checkAmount != request.checkTotal)
+        return refuse(AcceptOutcome::ChecksChanged);
+    if (ids.isEmpty() && out.cash.isZero())
+        return refuse(AcceptOutcome::NothingToDeposit);
+    out.cashOnHand = GetCashOnHand(db);
+    if (out.cash > out.cashOnHand)
+        return refuse(AcceptOutcome::CashAboveOnHand);
+
+    if (request.depositNumber) {
+        out.depositNumber = *request.depositNumber;
+        if (numbers == RefuseDuplicateNumber && numberTaken(db, out.depositNumber))
+            return refuse(AcceptOutcome::DuplicateNumber);
+    } else {
+        out.depositNumber = NextDepositNumber(db);
+    }
+
+    out.depositId = db.insert(
+        QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, ?, ?, ?)"),
+        {request.date, QVariant::fromValue(out.cash), QVariant::fromValue(out.checkAmount), out.depositNumber});
+    const qint64 moved = db.execute(
+        QStringLiteral("Update Checks Set BankDepositID=?, Deposited=1, Selected=0 "
+                       "Where %1 And ID In (Select value From json_each(?))")
+            .arg(kUndeposited),
+        {out.depositId, idList(ids)});
+    if (moved != ids.size())
+        return refuse(AcceptOutcome::ChecksChanged); // rolled back as the transaction leaves
+    tx.commit();
+    out.status = AcceptOutcome::Accepted;
+    return out;
+}
+
+QString AcceptRefusalText(const AcceptOutcome& o)
+{
+    switch (o.status) {
+    case AcceptOutcome::Accepted:
+        return {};
+    case AcceptOutcome::NothingToDeposit:
+        return QStringLiteral("There is nothing to deposit: select a check or enter the cash to deposit.");
+    case AcceptOutcome::NegativeCash:
+        return QStringLiteral("The cash to deposit cannot be less than zero.");
+    case AcceptOutcome::CashAboveOnHand:
+        return QStringLiteral("The cash to deposit (%1) is more than the cash on hand (%2).\r\n\r\nThe deposit was not made.")
+            .arg(text(o.cash), text(o.cashOnHand));
+    case AcceptOutcome::ChecksChanged:
+        return QStringLiteral("Some of the checks selected for this deposit have been deposited or changed since they "
+                              "were listed (on this or another workstation).\r\n\r\nThe deposit was not made. The list "
+                              "has been read again: check the selection, print the deposit report again and accept it.");
+    case AcceptOutcome::DuplicateNumber:
+        return QStringLiteral("Deposit number %1 is already used by another deposit.").arg(o.depositNumber);
+    }
+    return {};
+}
+
+// ---- accepted deposits ---------------------------------------------------------------
+
+lh::Currency AcceptedDeposit::checksTotal() const
+{
+    lh::Currency s;
+    for (const DepositCheck& c : checks)
+        s += c.amount;
+    return s;
+}
+
+std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 depositId)
+{
+    const auto row = db.row(QStringLiteral("Select ID, [Date], CashAmount, CheckAmount, DepositNumber From BankDeposits Where ID=?"),
+                            {depositId});
+    if (!row)
+        return std::nullopt;
+    AcceptedDeposit d;
+    d.id = whole(row->value(0));
+    d.date = row->value(1).toDateTime().date();
+    d.cash = money(row->value(2));
+    d.storedCheckAmount = money(row->value(3));
+    d.depositNumber = whole(row->value(4));
+    for (const lh::db::Row& r :
+         db.rows(QStringLiteral("Select %1 From Checks Where BankDepositID=? Order By ID").arg(kChecksColumns), {depositId}))
+        d.checks.append(checkOf(r));
+    return d;
+}
+
+DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
+                                           const QDate& date, std::optional<qint64> depositNumber, NumberCheck numbers)
+{
+    DepositChangeOutcome out;
+    const lh::Currency newCash = cash.value_or(lh::Currency());
+    if (newCash < lh::Currency()) {
+        out.status = DepositChangeOutcome::NegativeCash;
+        return out;
+    }
+    lh::db::Transaction tx(db);
+    const auto row = db.row(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {depositId});
+    if (!row) {
+        out.status = DepositChangeOutcome::NoSuchDeposit;
+        return out;
+    }
+    out.cashOnHand = GetCashOnHand(db);
+    // The office's cash after the change: what it holds now, with this
+    // deposit's old cash back in the drawer and the new cash taken out.
+    if (out.cashOnHand + money(row->value(0)) - newCash < lh::Currency()) {
+        out.status = DepositChangeOutcome::CashAboveOnHand;
+        return out;
+    }
+    if (depositNumber && numbers == RefuseDuplicateNumber && numberTaken(db, *depositNumber, depositId)) {
+        out.status = DepositChangeOutcome::DuplicateNumber;
+        return out;
+    }
+    db.execute(QStringLiteral("Update BankDeposits Set CashAmount=?, [Date]=?, DepositNumber=? Where ID=?"),
+               {QVariant::fromValue(newCash), date.isValid() ? QVariant(date) : lh::Null(),
+                depositNumber ? QVariant(*depositNumber) : lh::Null(), depositId});
+    tx.commit();
+    return out;
+}
+
+// ---- clearing ----------------------------------------------------------------------------
+
+ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleared, const QDateTime& when)
+{
+    lh::db::Transaction tx(db);
+    const auto row = db.row(QStringLiteral("Select PaymentID, ClearedBank From Checks Where ID=?"), {checkId});
+    if (!row)
+        return ClearOutcome::NoSuchCheck;
+    if ((whole(row->value(1)) != 0) == cleared)
+        return ClearOutcome::Unchanged;
+    const qint64 payment = whole(row->value(0));
+    if (!cleared && payment > 0 &&
+        db.value(QStringLiteral("Select Count(*) From AssessedValues "
+                                "Where PaymentID=? And (coalesce(RemittalID, 0)>0 Or coalesce(Remitted, 0)<>0)"),
+                 {payment})
+                .toLongLong() > 0)
+        return ClearOutcome::OnAcceptedRemittance;
+    db.execute(QStringLiteral("Update Checks Set ClearedBank=?, DateCleared=? Where ID=?"),
+               {cleared, cleared ? QVariant(when) : lh::Null(), checkId});
+    UpdatePaymentPaidStatus(checkId, db);
+    tx.commit();
+    return ClearOutcome::Done;
+}
+
+QString ClearRefusalText(ClearOutcome outcome)
+{
+    switch (outcome) {
+    case ClearOutcome::NoSuchCheck:
+        return QStringLiteral("This check no longer exists.");
+    case ClearOutcome::OnAcceptedRemittance:
+        return QStringLiteral("This check cannot be marked as not cleared: the bills it paid are on an accepted "
+                              "remittance.");
+    case ClearOutcome::Done:
+    case ClearOutcome::Unchanged:
+        break;
+    }
+    return {};
+}
+
+int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTime& when)
+{
+    lh::db::Transaction tx(db);
+    const QList<lh::db::Row> open = db.rows(
+        QStringLiteral("Select ID, PaymentID From Checks Where BankDepositID=? And coalesce(ClearedBank, 0)=0 Order By ID"),
+        {depositId});
+    if (open.isEmpty())
+        return 0;
+    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? "
+                              "Where BankDepositID=? And coalesce(ClearedBank, 0)=0"),
+               {when, depositId});
+    QSet<qint64> payments;
+    for (const lh::db::Row& r : open) {
+        const qint64 payment = whole(r.value(1));
+        if (payment > 0 && !payments.contains(payment)) {
+            payments.insert(payment);
+            UpdatePaymentPaidStatus(whole(r.value(0)), db);
+        }
+    }
+    tx.commit();
+    return int(open.size());
+}
+
+} // namespace lh::engine
