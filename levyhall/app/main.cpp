@@ -7,6 +7,7 @@
 // location has been stored yet (the run script's sample database).
 
 #include "levyhall/navigation/frmfilter.h"
+#include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/program.h"
@@ -26,6 +27,7 @@ namespace {
 void RegisterProgramScreens()
 {
     Screens::Register(QStringLiteral("frmFilter"), [] { return new frmFilter; });
+    RegisterParcelScreens();
 }
 
 void storeFirstRunDatabase(const QStringList& args)

@@ -40,6 +40,13 @@ QString DataSource::databaseName() const
 void DataSource::setRecordSource(const QString& source)
 {
     recordSource_ = source;
+    params_.clear();
+}
+
+void DataSource::setRecordSource(const QString& source, const QVariantList& params)
+{
+    recordSource_ = source;
+    params_ = params;
 }
 
 void DataSource::refresh()
@@ -52,7 +59,7 @@ void DataSource::refresh()
     // Open the new recordset first: when it fails, the old one stays in place.
     Recordset fresh;
     if (!recordSource_.trimmed().isEmpty())
-        fresh = Recordset(db_, recordSource_, readOnly_ ? RecordsetType::Snapshot : type_);
+        fresh = Recordset(db_, recordSource_, params_, readOnly_ ? RecordsetType::Snapshot : type_);
     if (listenerId_ >= 0 && rs_.isOpen())
         rs_.removeListener(listenerId_);
     listenerId_ = -1;

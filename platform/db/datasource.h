@@ -40,7 +40,11 @@ public:
     QString databaseName() const;
 
     void setRecordSource(const QString& source);
+    // A SELECT with "?" parameters in its WHERE and ORDER BY parts, bound
+    // from `params` each time the recordset opens (Recordset's parameters).
+    void setRecordSource(const QString& source, const QVariantList& params);
     QString recordSource() const { return recordSource_; }
+    QVariantList recordSourceParams() const { return params_; }
     void setRecordsetType(RecordsetType type) { type_ = type; }
     RecordsetType recordsetType() const { return type_; }
     // Free text, as a control's Tag ("DON'T SET" keeps SetDataControls away).
@@ -75,6 +79,7 @@ private:
     Connection db_;
     QString databaseName_;
     QString recordSource_;
+    QVariantList params_;
     QString tag_;
     RecordsetType type_ = RecordsetType::Dynaset;
     bool readOnly_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/currency.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
@@ -98,9 +99,19 @@ public:
             if (it != pending_.end())
                 return it->second;
         }
-        const int sc = sourceColumn(col);
-        if (sc < 0 || row < 0 || row >= sourceRows())
+        if (row < 0 || row >= sourceRows())
             return {};
+        const int sc = sourceColumn(col);
+        if (sc < 0) {
+            GridColumn* c = grid_->column(col);
+            if (!unbound_ || !c || c->fieldIndex() >= 0 || !c->dataField().isEmpty())
+                return {};
+            try {
+                return unbound_(row, col);
+            } catch (...) {
+                return {};
+            }
+        }
         return src_->data(src_->index(row, sc), Qt::EditRole);
     }
 
@@ -109,6 +120,12 @@ public:
         const QVariant v = value(row, col);
         if (!v.isValid() || lh::IsNull(v))
             return {};
+        if (GridColumn* c = grid_->column(col); c && !c->numberFormat().isEmpty() && v.typeId() != QMetaType::Bool) {
+            try {
+                return lh::Format(v, c->numberFormat());
+            } catch (...) {
+            }
+        }
         if (v.typeId() == qMetaTypeId<lh::Currency>())
             return v.value<lh::Currency>().toString();
         if (v.typeId() == QMetaType::Bool)
@@ -168,8 +185,18 @@ public:
             f.setUnderline(c->underline());
             return f;
         }
-        case Qt::BackgroundRole:
+        case Qt::BackgroundRole: {
+            if (cellColor_ && idx.row() < sourceRows()) {
+                QColor cell;
+                try {
+                    cell = cellColor_(idx.row(), idx.column());
+                } catch (...) {
+                }
+                if (cell.isValid())
+                    return cell;
+            }
             return c->backColor().isValid() ? QVariant(c->backColor()) : QVariant();
+        }
         case Qt::UserRole:
             return idx.row() < sourceRows() ? src_->data(src_->index(idx.row(), 0), Qt::UserRole) : QVariant();
         default:
@@ -225,6 +252,8 @@ public:
 
     Grid* grid_;
     db::RecordsetModel* src_ = nullptr;
+    Grid::CellValueFetch unbound_;
+    Grid::CellColorFetch cellColor_;
     bool allowAddNew_ = false;
     bool allowUpdate_ = false;
     int pendingRow_ = -1;
@@ -340,6 +369,7 @@ void GridColumn::setCheckBox(bool on) { checkBox_ = on; grid_->columnChanged(thi
 void GridColumn::setMerge(bool on) { merge_ = on; grid_->columnChanged(this, false); }
 void GridColumn::setBackColor(const QColor& c) { backColor_ = c; grid_->columnChanged(this, false); }
 void GridColumn::setHold(bool on) { hold_ = on; grid_->columnChanged(this, true); }
+void GridColumn::setNumberFormat(const QString& f) { numberFormat_ = f; grid_->columnChanged(this, false); }
 void GridColumn::setFilterText(const QString& t)
 {
     filterText_ = t;
@@ -470,6 +500,16 @@ void Grid::setDataSource(db::DataSource* source)
 }
 
 db::DataSource* Grid::dataSource() const { return d->source; }
+void Grid::setUnboundValues(CellValueFetch fetch)
+{
+    d->model->unbound_ = std::move(fetch);
+    d->model->refreshAll();
+}
+void Grid::setCellBackColor(CellColorFetch fetch)
+{
+    d->model->cellColor_ = std::move(fetch);
+    d->model->refreshAll();
+}
 int Grid::rowCount() const { return d->model->sourceRows(); }
 QVariant Grid::cellValue(int row, int col) const { return d->model->value(row, col); }
 QString Grid::cellText(int row, int col) const { return d->model->text(row, col); }

@@ -34,6 +34,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -84,6 +85,10 @@ public:
     // filterChange (the caller re-queries itself).
     QString filterText() const { return filterText_; }
     void setFilterText(const QString& text);
+    // The format a cell's value is shown in (the runtime's Format:
+    // "Currency", "mm/dd/yy", "##,###,##0", ...); empty shows its plain text.
+    QString numberFormat() const { return numberFormat_; }
+    void setNumberFormat(const QString& format);
     // Hold: shown in the fixed left pane (does not scroll sideways).
     bool hold() const { return hold_; }
     void setHold(bool on);
@@ -103,6 +108,7 @@ private:
     bool visible_ = true, checkBox_ = false, merge_ = false, hold_ = false;
     QColor backColor_;
     QString filterText_;
+    QString numberFormat_;
 };
 
 // Page set-up of the grid's printout (the grid's default print settings).
@@ -127,6 +133,15 @@ public:
     // ---- data -------------------------------------------------------------
     void setDataSource(lh::db::DataSource* source);
     lh::db::DataSource* dataSource() const;
+    // Values of unbound columns (no data field and no field index): the
+    // grid asks for a cell each time it shows it, naming the row and the
+    // column, and caches nothing. An error of the fetch shows an empty cell.
+    using CellValueFetch = std::function<QVariant(int row, int col)>;
+    void setUnboundValues(CellValueFetch fetch);
+    // The back colour of single cells; an invalid colour leaves the
+    // column's own. Asked for each time a cell is drawn.
+    using CellColorFetch = std::function<QColor(int row, int col)>;
+    void setCellBackColor(CellColorFetch fetch);
     // Rows shown (without the new line).
     int rowCount() const;
     // The value of column col (grid position) in row; Empty outside.

@@ -339,6 +339,26 @@ TEST_F(RecordsetTest, DataSourceAnnouncesChangesAndItsModelFollows)
     EXPECT_EQ(model.lastError().number(), ErrFieldTooSmall);
 }
 
+TEST_F(RecordsetTest, DataSourceBindsItsRecordSourceParametersAtEveryRefresh)
+{
+    DataSource src;
+    src.setConnection(db);
+    src.setRecordSource(QStringLiteral("Select * From Items Where Name=? Order By ID"), {QStringLiteral("b' OR Name<>'")});
+    src.refresh();
+    EXPECT_TRUE(src.recordset().isEmpty()); // the value is bound, never joined in
+    src.setRecordSource(QStringLiteral("Select * From Items Where Name=? Order By ID"), {QStringLiteral("b")});
+    src.refresh();
+    EXPECT_EQ(src.recordset().recordCount(), 1);
+    db.execute(QStringLiteral("INSERT INTO Items (Name) VALUES ('b')"));
+    src.refresh();
+    EXPECT_EQ(src.recordset().recordCount(), 2);
+    src.recordset().edit();
+    src.recordset().setValue(QStringLiteral("Code"), 9);
+    src.recordset().update(); // still updatable
+    src.setRecordSource(QStringLiteral("Items"));
+    EXPECT_TRUE(src.recordSourceParams().isEmpty());
+}
+
 TEST_F(RecordsetTest, RequiredAndZeroLengthRulesAreKept)
 {
     FieldDef code = FieldDef::text(QStringLiteral("Code"), 5);

@@ -296,3 +296,29 @@ TEST_F(GridFixture, HeldColumnsStayInAFixedLeftPaneWhileTheRestScrolls)
     EXPECT_FALSE(grid.view()->isColumnHidden(0));
     EXPECT_TRUE(grid.view()->verticalHeader()->isVisible());
 }
+
+TEST_F(GridFixture, UnboundColumnsAskForEveryCellAndCellsCanBeColouredAndFormatted)
+{
+    grid.addColumn("Name", "Owner");
+    GridColumn* id = grid.addColumn("ID", "Amount");
+    id->setNumberFormat("$ ###,##0.00");
+    grid.addColumn(QString(), "Computed");
+    int asked = 0;
+    grid.setUnboundValues([&](int row, int col) -> QVariant {
+        ++asked;
+        if (row == 2)
+            throw lh::Error(3021, "test", "no current record"); // shows empty, never escapes
+        return QStringLiteral("r%1c%2").arg(row).arg(col);
+    });
+    grid.setCellBackColor([](int row, int col) { return col == 2 && row == 1 ? QColor(255, 0, 0) : QColor(); });
+    EXPECT_EQ(grid.cellText(0, 1), "$ 1.00");
+    EXPECT_EQ(grid.cellText(1, 2), "r1c2");
+    EXPECT_EQ(grid.cellText(2, 2), "");
+    const int before = asked;
+    EXPECT_EQ(grid.cellText(1, 2), "r1c2"); // asked again, nothing cached
+    EXPECT_GT(asked, before);
+    QAbstractItemModel* m = grid.view()->model();
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(m->data(m->index(0, 2), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+}

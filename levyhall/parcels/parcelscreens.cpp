@@ -1,0 +1,11 @@
+#include "levyhall/parcels/parcelscreens.h"
+
+#include "levyhall/parcels/taxstructure.h"
+#include "levyhall/shell/screenregistry.h"
+
+void RegisterParcelScreens()
+{
+    Screens::Register(QStringLiteral("frmTaxTypes"), [] { return new frmTaxTypes; });
+    Screens::Register(QStringLiteral("frmTaxGroups"), [] { return new frmTaxGroups; });
+    Screens::Register(QStringLiteral("frmReceiptCounters"), [] { return new frmReceiptCounters; });
+}

@@ -1,0 +1,200 @@
+// The tax structure screens driven offscreen over a scratch database: the
+// delete guards, the tax group list and its button, the receipt counter
+// button, saving through the bound fields.
+
+#include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/parcels/taxstructure.h"
+
+#include "levyhall/navigation/kon.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/screenregistry.h"
+#include "platform/ui/prompter.h"
+#include "levyhall/records/tests/captions.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+#include "toolvane/formsutil.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TaxStructure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sdb.makeProgramDatabase();
+        auto& db = sdb.db();
+        db.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (1, 'Main', 100, 0)");
+        db.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter, FiscalYear, FiscalSubYear) "
+                   "Values (2, 'Interim 2026', 1, 1, 2026, 'A')");
+        db.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (3, 'Spare', 5, 0)");
+        db.execute("Insert Into TaxGroups (ID, GroupName, ReceiptCounterID) Values (1, 'County/Muni', 1)");
+        db.execute("Insert Into TaxGroups (ID, GroupName) Values (2, 'Lights')");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values (1, 'County', 1, 2, 10)");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (2, 'Municipal', 1)");
+        db.execute("Insert Into AssessedValues (ParID, TaxTypeID, FiscalYear) Values ('01-001', 1, 2026)");
+        RegisterParcelScreens();
+    }
+    void TearDown() override
+    {
+        for (const char* s : {"frmTaxTypes", "frmTaxGroups", "frmReceiptCounters"})
+            Screens::Unregister(s);
+        QCoreApplication::processEvents();
+    }
+    template <class T> T* open(const char* name)
+    {
+        auto* w = qobject_cast<T*>(Screens::Instance(name));
+        w->show();
+        QEvent a(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &a);
+        return w;
+    }
+    QString current(RecordScreen* s, const char* field)
+    {
+        return s->daoMain()->recordset().value(QString::fromLatin1(field)).toString();
+    }
+    qint64 count(const char* sql) { return sdb.db().value(QString::fromLatin1(sql)).toLongLong(); }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    lh::test::ScriptedPrompter prompts;
+};
+
+} // namespace
+
+TEST_F(TaxStructure, DeleteGuardsRefuseRecordsInUse)
+{
+    struct Case {
+        const char* form;
+        const char* field;     // the record is moved to with this field
+        const char* value;
+        const char* table;
+        const char* message;
+        const char* title;
+        int icon;
+    };
+    const Case cases[] = {
+        {"frmTaxTypes", "Type", "County", "TaxTypes",
+         "Sorry, But this Tax Type has beed used. \r\n\r\nIt can not be deleted", "Can't Delete a Tax Type that is in Use",
+         lh::vbExclamation},
+        {"frmTaxGroups", "GroupName", "County/Muni", "TaxGroups",
+         "Sorry, but this Tax Group is in Use and CAN NOT be DELETED.", "Can't Delete Tax Group", lh::vbCritical},
+        {"frmReceiptCounters", "Name", "Main", "ReceiptCounters",
+         "This Receipt Counter has a Tax Group Assigned to it.\r\n\r\nIt can NOT be deleted.",
+         "Can't Delete Receipt Counter", lh::vbCritical},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        auto* s = open<RecordScreen>(c.form);
+        s->daoMain()->recordset().findFirst(QStringLiteral("[%1]=?").arg(c.field), {QString::fromLatin1(c.value)});
+        const qint64 before = sdb.db().value(QStringLiteral("Select Count(*) From %1").arg(c.table)).toLongLong();
+        prompts.asked.clear();
+        s->KON1()->ClickButton("Delete");
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked[0].text, c.message);
+        EXPECT_EQ(prompts.asked[0].title, c.title);
+        EXPECT_EQ(prompts.asked[0].style & 0xF0, c.icon);
+        EXPECT_EQ(sdb.db().value(QStringLiteral("Select Count(*) From %1").arg(c.table)).toLongLong(), before);
+        EXPECT_EQ(current(s, c.field), c.value);
+        s->hide();
+    }
+}
+
+TEST_F(TaxStructure, UnusedRecordsGoAfterTheNavigatorsOwnConfirmation)
+{
+    // The bill is gone: the tax type is free, and the navigator asks itself.
+    sdb.db().execute("Delete From AssessedValues");
+    auto* types = open<frmTaxTypes>("frmTaxTypes");
+    types->daoMain()->recordset().findFirst("Type=?", {"County"});
+    prompts.answer(lh::vbYes);
+    types->KON1()->ClickButton("Delete");
+    EXPECT_EQ(prompts.messages(), QStringList{"Are you sure you want to delete this TaxTypes?"});
+    EXPECT_EQ(count("Select Count(*) From TaxTypes Where Type='County'"), 0);
+
+    // An interim counter belongs to no group: it may go.
+    auto* counters = open<frmReceiptCounters>("frmReceiptCounters");
+    counters->setProperty("SearchID", 2);
+    EXPECT_EQ(current(counters, "Name"), "Interim 2026");
+    prompts.answer(lh::vbYes);
+    counters->KON1()->ClickButton("Delete");
+    EXPECT_EQ(count("Select Count(*) From ReceiptCounters Where ID=2"), 0);
+}
+
+TEST_F(TaxStructure, TaxGroupListOffersGroupsAddedOnTheGroupsScreen)
+{
+    auto* types = open<frmTaxTypes>("frmTaxTypes");
+    types->daoMain()->recordset().findFirst("Type=?", {"County"});
+    EXPECT_EQ(types->cboTaxGroup()->currentText(), "County/Muni");
+    EXPECT_EQ(types->cboTaxGroup()->count(), 2);
+    EXPECT_EQ(types->findChild<FormattedBox*>("txtDiscountPercent")->text(), "2.00 %");
+
+    // The groups screen (shown modally by the button) gets a new group from elsewhere.
+    QTimer::singleShot(0, [this] {
+        sdb.db().execute("Insert Into TaxGroups (GroupName) Values ('School')");
+        Screens::Instance("frmTaxGroups")->hide();
+    });
+    types->btnBuildTaxGroups_Click();
+    EXPECT_EQ(types->cboTaxGroup()->count(), 3);
+    EXPECT_GE(types->cboTaxGroup()->findText("School"), 0);
+    EXPECT_EQ(types->cboTaxGroup()->currentText(), "County/Muni");
+}
+
+TEST_F(TaxStructure, ChoosingAGroupIsSavedAsItsID)
+{
+    auto* types = open<frmTaxTypes>("frmTaxTypes");
+    types->daoMain()->recordset().findFirst("Type=?", {"Municipal"});
+    DataCombo* list = types->cboTaxGroup();
+    list->setCurrentIndex(list->findText("Lights"));
+    emit list->activated(list->currentIndex());
+    QLineEdit* title = types->findChild<QLineEdit*>("txtReportTitle");
+    title->setText("Borough of O'Hara");
+    types->KON1()->ClickButton("Save");
+    const auto row = sdb.db().row("Select TaxGroupID, ReportTitle From TaxTypes Where Type='Municipal'");
+    EXPECT_EQ(row->value(0).toInt(), 2);
+    EXPECT_EQ(row->value(1).toString(), "Borough of O'Hara");
+}
+
+TEST_F(TaxStructure, ReceiptCounterButtonOpensTheGroupsCounterAndComesBackToTheGroup)
+{
+    auto* groups = open<frmTaxGroups>("frmTaxGroups");
+    EXPECT_TRUE(tv::IsCloseButtonDisabled(groups));
+    // Interim counters are not offered.
+    EXPECT_EQ(groups->cboReceiptCounter()->count(), 2);
+    EXPECT_EQ(groups->cboReceiptCounter()->findText("Interim 2026"), -1);
+
+    groups->daoMain()->recordset().findFirst("GroupName=?", {"Lights"});
+    EXPECT_FALSE(groups->btnBuildReceiptCounter()->isEnabled()); // no counter
+    groups->daoMain()->recordset().findFirst("GroupName=?", {"County/Muni"});
+    ASSERT_TRUE(groups->btnBuildReceiptCounter()->isEnabled());
+
+    QString shownOn;
+    QTimer::singleShot(0, [&] {
+        auto* counters = qobject_cast<frmReceiptCounters*>(Screens::Instance("frmReceiptCounters"));
+        shownOn = current(counters, "Name");
+        counters->hide();
+    });
+    QTest::mouseClick(groups->btnBuildReceiptCounter(), Qt::LeftButton);
+    EXPECT_EQ(shownOn, "Main");
+    EXPECT_EQ(current(groups, "GroupName"), "County/Muni");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(TaxStructure, ScreensLayOutWithoutClippedCaptions)
+{
+    for (const char* n : {"frmTaxTypes", "frmTaxGroups", "frmReceiptCounters"}) {
+        auto* s = open<RecordScreen>(n);
+        for (QSize size : {s->size(), QSize(800, 600)}) {
+            s->resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(lh::test::ClippedCaptions(s), QStringList()) << n << " at " << size.width();
+        }
+        s->hide();
+    }
+}

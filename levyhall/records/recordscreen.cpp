@@ -1,0 +1,264 @@
+#include "levyhall/records/recordscreen.h"
+
+#include "levyhall/navigation/kon.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "platform/runtime/convert.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/twips.h"
+#include "toolvane/brennafunctions.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+namespace {
+
+QRect toPixels(const QRect& t)
+{
+    return QRect(lh::twipsToPixels(t.left()), lh::twipsToPixels(t.top()), lh::twipsToPixels(t.width()),
+                 lh::twipsToPixels(t.height()));
+}
+
+bool isEmptyKey(const QVariant& key)
+{
+    if (!key.isValid() || lh::IsNull(key))
+        return true;
+    return key.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
+RecordScreen::RecordScreen(const QString& formName, const RecordScreenSetup& setup, QWidget* parent)
+    : QWidget(parent, Qt::Window), setup_(setup)
+{
+    setObjectName(formName);
+    setWindowTitle(setup.caption);
+    daoMain_ = new lh::db::DataSource(this);
+    daoMain_->setObjectName(QStringLiteral("daoMain"));
+    daoMain_->setRecordSource(setup.recordSource);
+    kon_ = new KON(this);
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("body"));
+    connect(kon_, &KON::Find, this, &RecordScreen::onFind);
+    connect(kon_, &KON::ExitScreen, this, &RecordScreen::onExitScreen);
+}
+
+RecordScreen::~RecordScreen() = default;
+
+bool RecordScreen::Guarded(const QString& handler, const std::function<void()>& work)
+{
+    const QString location = QStringLiteral("Sub '") + handler + QStringLiteral("' of Form '") + objectName() +
+                             QStringLiteral("'");
+    auto report = [&](const lh::Error& e) {
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(e, location);
+    };
+    try {
+        work();
+        return true;
+    } catch (const lh::Error& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(lh::Error(-1, objectName(), QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        report(lh::Error(-1, objectName(), QStringLiteral("Unexpected error")));
+    }
+    return false;
+}
+
+// ---- load, activation, unload ---------------------------------------------------------------
+
+void RecordScreen::Form_Load()
+{
+    if (loading_)
+        return;
+    struct Flag {
+        bool& f;
+        explicit Flag(bool& x) : f(x) { f = true; }
+        ~Flag() { f = false; }
+    } flag(loading_);
+
+    SetDataControls(this);
+    if (!setup_.closeBox)
+        DisableCloseButton(this);
+    LoadBeforeNavigator();
+
+    KON& k = *kon_;
+    k.SetDataCtl(daoMain_);
+    if (setup_.readOnly)
+        k.SetReadOnly(true);
+    k.SetIDField(setup_.idField);
+    k.SetRememberLastRecord(true);
+    k.SetTableName(setup_.tableName);
+    k.SetCaption(setup_.caption);
+    k.SetAllowDeletionOfLastRecord(false);
+    k.SetDeleteButton(setup_.deleteButton);
+    k.SetAddButton(setup_.addButton);
+    k.SetCopyRecordButton(false);
+    k.SetExitButton(true);
+    k.SetUnloadParentFormOnExitButton(true);
+    k.SetFindButton(setup_.findButton);
+    k.SetPrintButton(setup_.printButton);
+    k.SetViewButton(false);
+    k.OpenRecordset();
+    k.RecordSetReposition();
+
+    loaded_ = true;
+    firstActivation_ = true;
+    LoadAfterNavigator();
+}
+
+void RecordScreen::Form_Activate()
+{
+    if (!loaded_ || ActivationSuspended())
+        return;
+    ActivateRefresh();
+    if (setup_.requestable && !secondTimeThru_ && !isEmptyKey(searchID_)) {
+        if (FindKey(searchID_))
+            searchID_ = QString();
+    }
+    secondTimeThru_ = true;
+    if (firstActivation_) {
+        firstActivation_ = false;
+        FirstActivation();
+    }
+}
+
+void RecordScreen::Form_Unload()
+{
+    UnloadRequested();
+    loaded_ = false;
+}
+
+bool RecordScreen::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && isVisible())
+        Guarded(QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
+    return QWidget::event(e);
+}
+
+void RecordScreen::showEvent(QShowEvent* e)
+{
+    if (!loaded_ && !e->spontaneous())
+        Guarded(QStringLiteral("Form_Load"), [this] { Form_Load(); });
+    QWidget::showEvent(e);
+    placeBody();
+}
+
+void RecordScreen::closeEvent(QCloseEvent* e)
+{
+    // A disabled close box never gets here for the clerk's close requests
+    // (the window refuses them); the program's own close() unloads too.
+    Guarded(QStringLiteral("Form_Unload"), [this] { Form_Unload(); });
+    QWidget::closeEvent(e);
+}
+
+void RecordScreen::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    placeBody();
+}
+
+void RecordScreen::placeBody()
+{
+    // The navigator lays itself out over the whole window first (its own
+    // filter on this window's resize and show events).
+    const int margin = 4;
+    const QRect bar = toPixels(kon_->TwipsGeometry(QStringLiteral("picToolBar")));
+    const QRect logo = toPixels(kon_->TwipsGeometry(QStringLiteral("picLogo")));
+    const QRect scroll = toPixels(kon_->TwipsGeometry(QStringLiteral("HScroll1")));
+    const int left = (kon_->Banner() && kon_->Banner()->isVisible() ? logo.right() + 1 : 0) + margin;
+    const int top = bar.bottom() + 1 + margin;
+    const int bottom = (scroll.top() > top ? scroll.top() : height()) - margin;
+    body_->setGeometry(left, top, std::max(0, width() - left - margin), std::max(0, bottom - top));
+    body_->raise();
+}
+
+// ---- finding ---------------------------------------------------------------------------------
+
+bool RecordScreen::FindKey(const QVariant& key)
+{
+    if (!daoMain_->hasRecordset() || isEmptyKey(key))
+        return false;
+    lh::db::Recordset& rs = daoMain_->recordset();
+    if (rs.isEmpty())
+        return false;
+    QVariant value;
+    if (setup_.textKey) {
+        value = key.toString();
+    } else {
+        const std::optional<double> n = lh::ParseNumber(key.toString());
+        if (!n)
+            return false;
+        value = qint64(*n);
+        if (double(value.toLongLong()) != *n)
+            return false;
+    }
+    rs.findFirst(QLatin1Char('[') + setup_.idField + QStringLiteral("]=?"), {value});
+    return !rs.noMatch();
+}
+
+QString RecordScreen::ParcelFinderRS() { return QStringLiteral("SELECT *  FROM qFind"); }
+QString RecordScreen::ParcelFinderTitle() { return QStringLiteral("Select Parcel from the list below"); }
+QString RecordScreen::ParcelFinderFieldDefs()
+{
+    return QStringLiteral("PARID~20|Owner's~40~L|Address 1~30~L|Address 2~30~L|Address 3~30~L|Location~30~l|Book~10~l|"
+                          "Page~10~l");
+}
+
+bool RecordScreen::FindThroughFinder(const QString& rs, const QString& title, const QString& fieldDefs)
+{
+    QWidget* finder = Screens::Instance(QStringLiteral("frmFilter"));
+    if (!finder) {
+        lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
+        return false;
+    }
+    finder->setProperty("RS", rs);
+    finder->setProperty("Title", title);
+    finder->setProperty("FieldDefs", fieldDefs);
+    Screens::ShowModal(finder);
+    const QVariant found = finder->property("FoundID");
+    if (isEmptyKey(found))
+        return false;
+    bool numeric = false;
+    const double n = found.toString().toDouble(&numeric);
+    if (numeric && n == 0)
+        return false;
+    return FindKey(found);
+}
+
+void RecordScreen::onFind()
+{
+    Guarded(QStringLiteral("KON1_Find"), [this] { FindRequested(); });
+}
+
+// ---- leaving ---------------------------------------------------------------------------------
+
+void RecordScreen::onExitScreen()
+{
+    Guarded(QStringLiteral("KON1_ExitScreen"), [this] {
+        ExitRequested();
+        if (setup_.exitClearsStackWithCtrl && kon_->Control())
+            ScreenStack().Clear();
+    });
+}
+
+void RecordScreen::JumpTo(const QString& ownScreenName, const QVariant& ownKey, const QString& targetScreenName,
+                          const QVariant& targetKey)
+{
+    ScreenStack().Push(ownScreenName, ownKey);
+    ScreenStack().Push(targetScreenName, targetKey);
+    hide();
+}
+
+void RecordScreen::ReopenRecordset()
+{
+    daoMain_->refresh();
+    kon_->OpenRecordset();
+    kon_->RecordSetReposition();
+}

@@ -1,0 +1,189 @@
+#pragma once
+// RecordScreen: the frame of the record screens (parcels, tax types, tax
+// groups, receipt counters, payments, refunds, bank deposits, remittals).
+// Each screen shows one table record by record through the record
+// navigator KON1 over its main data source daoMain; this class is the life
+// they share:
+//
+//   load      (first showing, and the next showing after the close box
+//              unloaded the screen): every data source pointed at the open
+//              database, the screen's own set-up, the navigator's settings,
+//              OpenRecordset and RecordSetReposition, the screen's work
+//              after the navigator is ready;
+//   activate  (every time the window becomes active, also on the return
+//              from one of its own dialogs): the screen's refresh, then for
+//              a requestable screen the search for SearchID when
+//              SecondTimeThru is false, then SecondTimeThru = true;
+//   Find      (navigator button): the screen's own handler, usually the
+//              record finder through FindThroughFinder;
+//   Exit      (navigator button): the screen's own step, then with Ctrl
+//              held the screen stack is cleared (screens that take part in
+//              the stack); the navigator hides the screen;
+//   jump      JumpTo pushes this screen's entry and the target's, and hides;
+//              the main window shows the target and later this screen again;
+//   close box enabled: the screen unloads (the next showing loads it
+//              again; SearchID and SecondTimeThru survive); disabled: the
+//              window refuses it.
+//
+//   class frmTaxGroups : public RecordScreen {
+//   public:
+//       frmTaxGroups() : RecordScreen("frmTaxGroups", setup()) { ...fields on Body()... }
+//       static RecordScreenSetup setup() {
+//           RecordScreenSetup s;
+//           s.recordSource = "Select * From TaxGroups Order by GroupName";
+//           s.tableName = "TaxGroups"; s.caption = "Tax Groups";
+//           s.deleteButton = s.addButton = true; s.closeBox = false;
+//           return s;
+//       }
+//   };
+//
+// Order of opening: a screen that must find a requested record has its
+// navigator's record set open first, then searches. Load opens it before
+// the first activation; a screen that opens it again at every activation
+// (payments, refunds, remittals: ReopenRecordset) does so in
+// ActivateRefresh, which runs before the search, so the navigator's
+// remembered record never replaces the record asked for.
+//
+// The key searched is bound as a value, never joined into the condition:
+// a text key (parcel identifiers) as text, a number key as a number (a key
+// that is not a number finds nothing).
+//
+// Every handler the frame runs for Qt (load, activation, Find, Exit, close)
+// traps its errors and reports them through DisplayError with the place
+// "Sub '<handler>' of Form '<form name>'"; no exception reaches Qt.
+
+#include "platform/db/datasource.h"
+#include "platform/runtime/error.h"
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class KON;
+
+// The navigator wiring of one record screen. The navigator's other
+// settings are the same on every screen: RememberLastRecord on,
+// AllowDeletionOfLastRecord, CopyRecordButton and ViewButton off,
+// ExitButton and UnloadParentFormOnExitButton on.
+struct RecordScreenSetup {
+    QString recordSource;        // daoMain's record source
+    QString idField = QStringLiteral("ID");
+    QString tableName;           // the navigator's TableName
+    QString caption;             // the navigator's Caption and the window title
+    bool readOnly = false;       // set on the navigator only when true
+    bool deleteButton = false;
+    bool addButton = false;
+    bool findButton = false;
+    bool printButton = false;
+    bool closeBox = true;        // false: the window refuses its close box
+    // Takes SearchID and SecondTimeThru from the main window and looks the
+    // key up at a fresh activation.
+    bool requestable = false;
+    // The key is text (parcel identifiers); otherwise a number.
+    bool textKey = false;
+    // The screen takes part in the screen stack's Exit rule: Exit with Ctrl
+    // held clears the stack.
+    bool exitClearsStackWithCtrl = false;
+};
+
+class RecordScreen : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QVariant SearchID READ SearchID WRITE SetSearchID)
+    Q_PROPERTY(bool SecondTimeThru READ SecondTimeThru WRITE SetSecondTimeThru)
+public:
+    // formName is the window's objectName ("frmParcels"): the settings
+    // section of the navigator's remembered record and the screen's tabs,
+    // and the form name in error reports.
+    RecordScreen(const QString& formName, const RecordScreenSetup& setup, QWidget* parent = nullptr);
+    ~RecordScreen() override;
+
+    KON* KON1() const { return kon_; }
+    lh::db::DataSource* daoMain() const { return daoMain_; }
+    const RecordScreenSetup& Setup() const { return setup_; }
+    // The area between the navigator's toolbar, its caption banner and its
+    // scroll bar: the screen's fields go here (with a layout).
+    QWidget* Body() const { return body_; }
+
+    QVariant SearchID() const { return searchID_; }
+    void SetSearchID(const QVariant& id) { searchID_ = id; }
+    bool SecondTimeThru() const { return secondTimeThru_; }
+    void SetSecondTimeThru(bool on) { secondTimeThru_ = on; }
+
+    bool Loaded() const { return loaded_; }
+
+    // The steps, as Qt drives them (public for callers that must make sure
+    // the screen is loaded, and for tests). Errors reach the caller.
+    void Form_Load();
+    void Form_Activate();
+    // What the close box does on a screen that keeps it.
+    void Form_Unload();
+
+    // Moves daoMain from its first record to the record whose key field
+    // holds `key`; false (and no move) when there is none.
+    bool FindKey(const QVariant& key);
+    // Shows the program-wide record finder with these texts; a chosen row
+    // moves daoMain to the record whose key field holds the row's first
+    // column. A cancelled finder leaves the screen where it was. False when
+    // nothing was found.
+    bool FindThroughFinder(const QString& rs, const QString& title, const QString& fieldDefs);
+    // The parcel list of the record finder (parcels and payments use it).
+    static QString ParcelFinderRS();
+    static QString ParcelFinderTitle();
+    static QString ParcelFinderFieldDefs();
+
+    // Pushes this screen's entry and the target's on the screen stack and
+    // hides; the main window then shows the target on its record.
+    void JumpTo(const QString& ownScreenName, const QVariant& ownKey, const QString& targetScreenName,
+                const QVariant& targetKey);
+
+    // daoMain read again, then the navigator's OpenRecordset and
+    // RecordSetReposition (for screens that show records added elsewhere).
+    void ReopenRecordset();
+
+    // Runs a handler's work; an lh::Error or any other exception is
+    // reported through DisplayError with "Sub '<handler>' of Form '<form>'".
+    // False when the work failed.
+    bool Guarded(const QString& handler, const std::function<void()>& work);
+
+protected:
+    // ---- the screen's own steps (all optional)
+    // Load step 2: what must precede the navigator (tabs, default district).
+    virtual void LoadBeforeNavigator() {}
+    // Load step 5: what needs the navigator ready (grids, toolbars).
+    virtual void LoadAfterNavigator() {}
+    // Activation step 1: the screen's refresh (record display, re-reading).
+    virtual void ActivateRefresh() {}
+    // While true the whole activation step is passed over (a dialog of the
+    // screen is open whose closing must not redisplay).
+    virtual bool ActivationSuspended() const { return false; }
+    // After the first activation of each loading (focus to the first field).
+    virtual void FirstActivation() {}
+    // The navigator's Find button.
+    virtual void FindRequested() {}
+    // The navigator's Exit, before the stack rule (save tabs).
+    virtual void ExitRequested() {}
+    // The close box unloads the screen (save tabs).
+    virtual void UnloadRequested() {}
+
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void placeBody();
+    void onFind();
+    void onExitScreen();
+
+    RecordScreenSetup setup_;
+    KON* kon_ = nullptr;
+    lh::db::DataSource* daoMain_ = nullptr;
+    QWidget* body_ = nullptr;
+    QVariant searchID_ = QString();
+    bool secondTimeThru_ = false;
+    bool loaded_ = false;
+    bool firstActivation_ = true;
+    bool loading_ = false;
+};
