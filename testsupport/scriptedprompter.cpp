@@ -2,6 +2,18 @@
 
 namespace lh::test {
 
+namespace {
+// Tells the hook, when the answer has been given, that the question closed.
+struct Closed {
+    const ScriptedPrompter& p;
+    ~Closed()
+    {
+        if (p.afterAnswer && !p.asked.isEmpty())
+            p.afterAnswer(p.asked.last());
+    }
+};
+} // namespace
+
 ScriptedPrompter::ScriptedPrompter() { setPrompter(this); }
 ScriptedPrompter::~ScriptedPrompter() { setPrompter(nullptr); }
 
@@ -30,6 +42,7 @@ const Asked* ScriptedPrompter::lastMessage() const
 
 int ScriptedPrompter::showMessage(const MessageRequest& request)
 {
+    Closed closed{*this};
     asked.append({QStringLiteral("msgbox"), request.text, request.style, request.title, {}});
     if (onMessage) {
         const int b = onMessage(request);
@@ -47,6 +60,7 @@ int ScriptedPrompter::showMessage(const MessageRequest& request)
 
 std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
 {
+    Closed closed{*this};
     asked.append({QStringLiteral("input"), request.prompt, 0, request.title, {}});
     if (inputs_.empty()) {
         ++unanswered;
@@ -59,6 +73,7 @@ std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
 
 FileDialogAnswer ScriptedPrompter::showFileDialog(const FileDialogRequest& request)
 {
+    Closed closed{*this};
     asked.append({QStringLiteral("file"), request.title, 0, request.title, request});
     FileDialogAnswer a;
     if (files_.empty()) {
@@ -74,6 +89,7 @@ FileDialogAnswer ScriptedPrompter::showFileDialog(const FileDialogRequest& reque
 
 std::optional<QColor> ScriptedPrompter::showColor(const QColor&, const QString& title)
 {
+    Closed closed{*this};
     asked.append({QStringLiteral("color"), title, 0, title, {}});
     if (colors_.empty()) {
         ++unanswered;
@@ -86,6 +102,7 @@ std::optional<QColor> ScriptedPrompter::showColor(const QColor&, const QString& 
 
 std::optional<QFont> ScriptedPrompter::showFont(const QFont&, const QString& title)
 {
+    Closed closed{*this};
     asked.append({QStringLiteral("font"), title, 0, title, {}});
     if (fonts_.empty()) {
         ++unanswered;

@@ -37,6 +37,9 @@ public:
     // Called for every message box before the lists; return 0 to fall back
     // to the lists. Lets a test look at the program's state mid-question.
     std::function<int(const MessageRequest&)> onMessage;
+    // Called after every question has been answered, as when a real box or
+    // dialog closes (the window manager stand-in hooks in here).
+    std::function<void(const Asked&)> afterAnswer;
 
     QList<Asked> asked;
     int unanswered = 0;

@@ -121,7 +121,10 @@ int BfCore::DisplayError(long Number, const QString& Description, const QString&
     if (!written)
         shown += kCrLf + QStringLiteral("The error log could not be written: ") + path;
 
-    const QString title = QStringLiteral("[") + AppTitle + QStringLiteral("] Program Error");
+    // An object whose AppTitle was never set titles its box with the
+    // program's own title, never an empty "[]".
+    const QString title = QStringLiteral("[") + (AppTitle.isEmpty() ? lh::defaultTitle() : AppTitle) +
+                          QStringLiteral("] Program Error");
     const int style = lh::vbInformation | (AbortRetry ? lh::vbAbortRetryIgnore : lh::vbOKOnly);
     int answer = AbortRetry ? lh::vbAbort : lh::vbOK;
     try {

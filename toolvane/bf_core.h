@@ -36,7 +36,8 @@ public:
     static bool IsDevEnvironmentName(const QString& programPath);
 
     // Reports an unexpected error: appends its entry to "Error.Log" and shows
-    // it in a box titled "[" + AppTitle + "] Program Error". Without
+    // it in a box titled "[" + AppTitle + "] Program Error" (the program's
+    // title, lh::defaultTitle(), when AppTitle is empty). Without
     // AbortRetry the answer is always OK (1); with it Abort (3), Retry (4) or
     // Ignore (5). Never throws: when the log cannot be written the box says so.
     int DisplayError(const lh::Error& oError, const QString& Location, bool AbortRetry = false);

@@ -296,6 +296,30 @@ CloseBoxBlocker* blockerOf(const QWidget* w)
 }
 } // namespace
 
+namespace {
+// Shows the close box greyed or live: the window manager draws the
+// decorations the window's flags ask for. Flags that never named their
+// decorations (no CustomizeWindowHint) get the ones Qt gives by default,
+// so that only the close box changes.
+void showCloseBox(QWidget* w, bool enable)
+{
+    Qt::WindowFlags f = w->windowFlags();
+    if (!(f & Qt::CustomizeWindowHint)) {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (w->windowType() == Qt::Window)
+            f |= Qt::WindowMinMaxButtonsHint;
+    }
+    f.setFlag(Qt::WindowCloseButtonHint, enable);
+    if (f == w->windowFlags())
+        return;
+    // New flags hide a shown window: show it again as it was.
+    const bool visible = w->isVisible();
+    w->setWindowFlags(f);
+    if (visible)
+        w->show();
+}
+} // namespace
+
 int SetCloseItemEnabled(QWidget* w, bool Enable)
 {
     if (!w || !w->isWindow())
@@ -305,9 +329,11 @@ int SetCloseItemEnabled(QWidget* w, bool Enable)
         if (b) {
             w->removeEventFilter(b);
             delete b;
+            showCloseBox(w, true);
         }
     } else if (!b) {
         new CloseBoxBlocker(w);
+        showCloseBox(w, false);
     }
     return 0;
 }

@@ -126,7 +126,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Enables (Enable true) or disables the window's close box. Returns 0 when
+// Enables (Enable true) or disables the window's close box: a disabled one
+// is drawn disabled (the window's flags drop the close button) and refuses
+// the window system's close requests. Returns 0 when
 // done or when the close box already was in the wanted state, -1 when `w`
 // is not a window.
 int SetCloseItemEnabled(QWidget* w, bool Enable);

@@ -1,10 +1,12 @@
 #include "levyhall/shell/frmchooseimport.h"
 
 #include "levyhall/shell/parameters.h"
+#include "levyhall/shell/program.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
+#include "toolvane/formsutil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,7 +36,9 @@ frmChooseImport::frmChooseImport(const cSiteConfig& config, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmChooseImport"));
     setWindowTitle(QStringLiteral("Import"));
-    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Only Cancel closes it: the close box is shown disabled.
+    tv::DisableCloseButton(this);
 
     lstImport = new QListWidget(this);
     lstImport->setObjectName(QStringLiteral("lstImport"));
@@ -90,6 +94,7 @@ QString frmChooseImport::ImportDistrictList(const cDistricts& districts)
 void frmChooseImport::btnImport_Click()
 {
     BrennaFunctions BF;
+    BF.AppTitle = LevyhallTitle(); // its error box is titled "[Levyhall] Program Error"
     try {
         const QString districts = ImportDistrictList(*config_.Districts());
         const QList<QListWidgetItem*> selected = lstImport->selectedItems();

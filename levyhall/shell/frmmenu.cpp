@@ -108,6 +108,7 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     buildMenus();
+    menuBar()->installEventFilter(this);
     buildToolbar();
     buildStatusBar();
     resize(800, 560);
@@ -124,7 +125,7 @@ QAction* frmMenu::addCommand(QMenu* menu, const QString& name, const QString& te
         a->setShortcut(shortcut);
     if (slot)
         connect(a, &QAction::triggered, this, [this, slot, name] {
-            guarded(QStringLiteral("Sub '%1_Click' of Form 'frmMenu'").arg(name), [this, slot] { (this->*slot)(); });
+            run(QStringLiteral("Sub '%1_Click' of Form 'frmMenu'").arg(name), [this, slot] { (this->*slot)(); });
         });
     return a;
 }
@@ -193,8 +194,10 @@ void frmMenu::buildMenus()
     QMenu* users = mnuEdit->addMenu(QStringLiteral("Users"));
     users->setObjectName(QStringLiteral("mnuUsers"));
     users->menuAction()->setVisible(false);
-    addCommand(users, QStringLiteral("mnuEditUsers"), QStringLiteral("Edit Users"), nullptr);
-    addCommand(users, QStringLiteral("mnuEditUserGroups"), QStringLiteral("Edit User Groups"), nullptr);
+    addCommand(users, QStringLiteral("mnuEditUsers"), QStringLiteral("Edit Users"), nullptr,
+               QKeySequence(Qt::CTRL | Qt::Key_U));
+    addCommand(users, QStringLiteral("mnuEditUserGroups"), QStringLiteral("Edit User Groups"), nullptr,
+               QKeySequence(Qt::CTRL | Qt::Key_G));
     addCommand(users, QStringLiteral("mnuViewActiveUsers"), QStringLiteral("View Active Users"), nullptr)
         ->setVisible(false);
 
@@ -295,7 +298,7 @@ void frmMenu::buildToolbar()
 void frmMenu::toolbarClicked(QAction* a)
 {
     const QString tag = a->data().toString();
-    guarded(QStringLiteral("Sub 'Toolbar1_ButtonClick' of Form 'frmMenu'"), [&] {
+    run(QStringLiteral("Sub 'Toolbar1_ButtonClick' of Form 'frmMenu'"), [&] {
         if (tag == QLatin1String("Parcels"))
             mnuParcels_Click();
         else if (tag == QLatin1String("PostPayment"))
@@ -358,33 +361,99 @@ long frmMenu::count(const QString& sql)
     return long(GetSQLValue(sql, db).toString().toLongLong());
 }
 
+long frmMenu::updateCount(const QString& sql)
+{
+    lh::db::Connection& db = ProgramDatabase();
+    if (!db.isOpen())
+        return 0;
+    const LookupResult r = TryGetSQLValue(sql, db);
+    if (!r.ok()) {
+        // The first failure of a round is the one reported; the others
+        // (a file without the tables fails every count) count as 0.
+        if (!countFailure_)
+            countFailure_ = r.error;
+        return 0;
+    }
+    return long(r.text.toLongLong());
+}
+
 void frmMenu::Update()
 {
-    const long parcels = count(QStringLiteral("Select Count(*) From Parcels"));
-    const bool hasParcels = parcels > 0;
-    for (const char* name : {"mnuParcels", "tbParcels", "tbPostPayment", "tbDashboard", "mnuDashBoard", "mnuPostPayment"})
-        command(QLatin1String(name))->setEnabled(hasParcels);
-    command(QStringLiteral("mnuPayments"))->setEnabled(count(QStringLiteral("Select Count(*) From Payments")) > 0);
-    command(QStringLiteral("mnuRefunds"))->setEnabled(count(QStringLiteral("Select Count(*) From Refunds")) > 0);
-    command(QStringLiteral("mnuReviewServices"))->setEnabled(count(QStringLiteral("Select Count(*) From Services")) > 0);
-    command(QStringLiteral("mnuReviewRemittlas"))
-        ->setEnabled(count(QStringLiteral("Select Count(*) From Remittals")) > 0);
-    command(QStringLiteral("mnuCreateRemittance"))
-        ->setEnabled(count(QStringLiteral("Select Count(*) From AssessedValues Where Paid=True")) > 0);
-    const bool groups = count(QStringLiteral("Select Count(*) From TaxGroups")) > 0;
-    const bool types = count(QStringLiteral("Select Count(*) From TaxTypes")) > 0;
-    command(QStringLiteral("mnuTaxGroups"))->setEnabled(groups);
-    command(QStringLiteral("mnuTaxTypes"))->setEnabled(types);
-    command(QStringLiteral("lstTaxGroups"))->setEnabled(groups);
-    command(QStringLiteral("lstTaxTypes"))->setEnabled(types);
-    tv::setStatusPanelText(statusBar(), 2, lh::Format(qint64(parcels), QStringLiteral("###,##0")));
+    for (;;) {
+        countFailure_.reset();
+        const long parcels = updateCount(QStringLiteral("Select Count(*) From Parcels"));
+        const bool hasParcels = parcels > 0;
+        for (const char* name :
+             {"mnuParcels", "tbParcels", "tbPostPayment", "tbDashboard", "mnuDashBoard", "mnuPostPayment"})
+            command(QLatin1String(name))->setEnabled(hasParcels);
+        command(QStringLiteral("mnuPayments"))->setEnabled(updateCount(QStringLiteral("Select Count(*) From Payments")) > 0);
+        command(QStringLiteral("mnuRefunds"))->setEnabled(updateCount(QStringLiteral("Select Count(*) From Refunds")) > 0);
+        command(QStringLiteral("mnuReviewServices"))
+            ->setEnabled(updateCount(QStringLiteral("Select Count(*) From Services")) > 0);
+        command(QStringLiteral("mnuReviewRemittlas"))
+            ->setEnabled(updateCount(QStringLiteral("Select Count(*) From Remittals")) > 0);
+        command(QStringLiteral("mnuCreateRemittance"))
+            ->setEnabled(updateCount(QStringLiteral("Select Count(*) From AssessedValues Where Paid=True")) > 0);
+        const bool groups = updateCount(QStringLiteral("Select Count(*) From TaxGroups")) > 0;
+        const bool types = updateCount(QStringLiteral("Select Count(*) From TaxTypes")) > 0;
+        command(QStringLiteral("mnuTaxGroups"))->setEnabled(groups);
+        command(QStringLiteral("mnuTaxTypes"))->setEnabled(types);
+        command(QStringLiteral("lstTaxGroups"))->setEnabled(groups);
+        command(QStringLiteral("lstTaxTypes"))->setEnabled(types);
+        tv::setStatusPanelText(statusBar(), 2, lh::Format(qint64(parcels), QStringLiteral("###,##0")));
+
+        if (!countFailure_) {
+            reportedCountFailure_.clear();
+            return;
+        }
+        // A failing count is reported once, until something changes.
+        const QString failure = ProgramDatabase().path() + u'\n' + QString::number(countFailure_->number()) + u'\n' +
+                                countFailure_->description();
+        if (failure == reportedCountFailure_)
+            return;
+        reportedCountFailure_ = failure;
+        if (ShowDataError(*countFailure_) != lh::vbRetry)
+            return;
+        reportedCountFailure_.clear(); // Retry: a failure again is shown again
+    }
 }
 
 bool frmMenu::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        guarded(QStringLiteral("Sub 'Form_Activate' of Form 'frmMenu'"), [this] { Form_Activate(); });
+        run(QStringLiteral("Sub 'Form_Activate' of Form 'frmMenu'"), [this] { Form_Activate(); });
     return QMainWindow::event(e);
+}
+
+void frmMenu::run(const QString& location, const std::function<void()>& work)
+{
+    const quint64 before = lh::questionCount();
+    guarded(location, work);
+    const quint64 after = lh::questionCount();
+    // A box of this window's own closed last: the window manager gives the
+    // window back to it, and that activation must not count again (a
+    // failing count would show its box on every such activation).
+    if (after != before && after != questionsAtScreenEnd_)
+        skipNextCount_ = true;
+}
+
+bool frmMenu::showScreen(const QString& formName)
+{
+    const bool shown = Screens::ShowModal(formName);
+    questionsAtScreenEnd_ = lh::questionCount();
+    return shown;
+}
+
+void frmMenu::showScreen(QWidget* window)
+{
+    Screens::ShowModal(window);
+    questionsAtScreenEnd_ = lh::questionCount();
+}
+
+void frmMenu::showDialog(const std::function<void()>& show)
+{
+    show();
+    questionsAtScreenEnd_ = lh::questionCount();
 }
 
 void frmMenu::Form_Activate()
@@ -411,7 +480,10 @@ void frmMenu::Form_Activate()
 
 void frmMenu::activateOnce()
 {
-    Update();
+    if (skipNextCount_)
+        skipNextCount_ = false;
+    else
+        Update();
     Toolbar1->setEnabled(true);
     MouseNormal();
     cScreenStack& stack = ScreenStack();
@@ -454,16 +526,41 @@ void frmMenu::showOnRecord(const QString& formName, const QVariant& searchID)
 void frmMenu::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        // A monotonic clock: a press just after midnight is no "second press".
-        const qint64 now = lh::appClock().monotonicMs();
-        const bool twice = escapeSeen_ && now - lastEscapeMs_ < 500;
-        escapeSeen_ = true;
-        lastEscapeMs_ = now;
-        if (twice)
-            mnuExit_Click();
+        // Already counted on its way through the menu bar.
+        if (e != escapeCounted_)
+            escapePressed();
+        escapeCounted_ = nullptr;
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+bool frmMenu::eventFilter(QObject* watched, QEvent* e)
+{
+    // After a menu was opened from the keyboard the menu bar keeps the
+    // focus, so the Escape presses reach it rather than this window: they
+    // count as the window's own. The menu bar still handles them (leaving
+    // its keyboard mode).
+    if (watched == menuBar()) {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            escapePressed();
+            escapeCounted_ = e;
+        } else if (e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusOut) {
+            escapeCounted_ = nullptr;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void frmMenu::escapePressed()
+{
+    // A monotonic clock: a press just after midnight is no "second press".
+    const qint64 now = lh::appClock().monotonicMs();
+    const bool twice = escapeSeen_ && now - lastEscapeMs_ < 500;
+    escapeSeen_ = true;
+    lastEscapeMs_ = now;
+    if (twice)
+        run(QStringLiteral("Sub 'Form_KeyDown' of Form 'frmMenu'"), [this] { mnuExit_Click(); });
 }
 
 void frmMenu::resizeEvent(QResizeEvent* e)
@@ -494,8 +591,10 @@ void frmMenu::mnuDatabaseLocation_Click()
 {
     setStatusMessage(QStringLiteral("Loading Database location screen Screen..."));
     MouseBusy();
-    frmSetDatabaseLocation dlg;
-    dlg.exec();
+    showDialog([] {
+        frmSetDatabaseLocation dlg;
+        dlg.exec();
+    });
     MouseNormal();
 }
 
@@ -522,13 +621,16 @@ void frmMenu::mnuClearParcels_Click()
     Update();
 }
 
-void frmMenu::mnuPreferences_Click() { ShowPreferences(ProgramDatabase(), this); }
+void frmMenu::mnuPreferences_Click()
+{
+    showDialog([this] { ShowPreferences(ProgramDatabase(), this); });
+}
 
 void frmMenu::mnuImportExternal_Click()
 {
     frmChooseImport dlg;
     connect(&dlg, &frmChooseImport::refreshRequested, this, &frmMenu::Update);
-    dlg.exec();
+    showDialog([&dlg] { dlg.exec(); });
 }
 
 void frmMenu::mnuMakeUpdateDB_Click()
@@ -554,20 +656,20 @@ void frmMenu::mnuPostPayment_Click()
 {
     if (QWidget* w = Screens::Instance(QStringLiteral("frmPostPayment")))
         w->setProperty("SingleEntry", false);
-    Screens::ShowModal(QStringLiteral("frmPostPayment"));
+    showScreen(QStringLiteral("frmPostPayment"));
 }
 
-void frmMenu::mnuCreateBankDeposit_Click() { Screens::ShowModal(QStringLiteral("frmMakeDeposit")); }
-void frmMenu::mnuReceivePaymentForServices_Click() { Screens::ShowModal(QStringLiteral("frmAcceptCheckForService")); }
-void frmMenu::mnuParcels_Click() { Screens::ShowModal(QStringLiteral("frmParcels")); }
-void frmMenu::mnuReviewServices_Click() { Screens::ShowModal(QStringLiteral("frmReviewServices")); }
-void frmMenu::mnuPayments_Click() { Screens::ShowModal(QStringLiteral("frmPayments")); }
-void frmMenu::mnuReviewRemittlas_Click() { Screens::ShowModal(QStringLiteral("frmRemittals")); }
+void frmMenu::mnuCreateBankDeposit_Click() { showScreen(QStringLiteral("frmMakeDeposit")); }
+void frmMenu::mnuReceivePaymentForServices_Click() { showScreen(QStringLiteral("frmAcceptCheckForService")); }
+void frmMenu::mnuParcels_Click() { showScreen(QStringLiteral("frmParcels")); }
+void frmMenu::mnuReviewServices_Click() { showScreen(QStringLiteral("frmReviewServices")); }
+void frmMenu::mnuPayments_Click() { showScreen(QStringLiteral("frmPayments")); }
+void frmMenu::mnuReviewRemittlas_Click() { showScreen(QStringLiteral("frmRemittals")); }
 
 void frmMenu::mnuRefunds_Click()
 {
     if (count(QStringLiteral("Select Count(*) from Refunds")) != 0)
-        Screens::ShowModal(QStringLiteral("frmRefunds"));
+        showScreen(QStringLiteral("frmRefunds"));
     else
         lh::MsgBox(QStringLiteral("Sorry, there are no Refunds to review."), lh::vbInformation);
 }
@@ -575,21 +677,21 @@ void frmMenu::mnuRefunds_Click()
 void frmMenu::mnuBankDeposits_Click()
 {
     if (count(QStringLiteral("Select Count(*) from BankDeposits")) != 0) {
-        Screens::ShowModal(QStringLiteral("frmBankDeposits"));
+        showScreen(QStringLiteral("frmBankDeposits"));
         return;
     }
     if (lh::MsgBox(QStringLiteral("There are no Bank Deposits.\r\n\r\nWould you like to create one?"),
                    lh::vbYesNoCancel | lh::vbQuestion, QStringLiteral("Make New Bank Deposit?")) != lh::vbYes)
         return;
-    if (!Screens::ShowModal(QStringLiteral("frmMakeDeposit")))
+    if (!showScreen(QStringLiteral("frmMakeDeposit")))
         return;
     if (count(QStringLiteral("Select Count(*) from BankDeposits")) > 0)
-        Screens::ShowModal(QStringLiteral("frmBankDeposits"));
+        showScreen(QStringLiteral("frmBankDeposits"));
 }
 
-void frmMenu::mnuReceiptCounters_Click() { Screens::ShowModal(QStringLiteral("frmReceiptCounters")); }
-void frmMenu::mnuTaxTypes_Click() { Screens::ShowModal(QStringLiteral("frmTaxTypes")); }
-void frmMenu::mnuTaxGroups_Click() { Screens::ShowModal(QStringLiteral("frmTaxGroups")); }
+void frmMenu::mnuReceiptCounters_Click() { showScreen(QStringLiteral("frmReceiptCounters")); }
+void frmMenu::mnuTaxTypes_Click() { showScreen(QStringLiteral("frmTaxTypes")); }
+void frmMenu::mnuTaxGroups_Click() { showScreen(QStringLiteral("frmTaxGroups")); }
 
 // ---- Search ----------------------------------------------------------------------------------------
 
@@ -603,7 +705,7 @@ void frmMenu::showSearchResult(const QString& finderSql, const QString& fieldDef
     finder->setProperty("RS", finderSql);
     finder->setProperty("Title", QStringLiteral("Select Parcel from the list below"));
     finder->setProperty("FieldDefs", fieldDefs);
-    Screens::ShowModal(finder);
+    showScreen(finder);
     const QVariant found = finder->property("FoundID");
     if (!found.isValid() || found.isNull() || found.toString().trimmed().isEmpty())
         return;
@@ -612,7 +714,7 @@ void frmMenu::showSearchResult(const QString& finderSql, const QString& fieldDef
     if (numeric && n <= 0)
         return;
     showOnRecord(target, found);
-    Screens::ShowModal(target);
+    showScreen(target);
 }
 
 void frmMenu::mnuSearchByReceipt_Click()
@@ -640,10 +742,10 @@ void frmMenu::mnuSearchForPaymentByCheck_Click()
 
 // ---- Reports, Help ------------------------------------------------------------------------------
 
-void frmMenu::mnuDashBoard_Click() { Screens::ShowModal(QStringLiteral("frmDashBoard")); }
-void frmMenu::mnuCreateRemittance_Click() { Screens::ShowModal(QStringLiteral("frmCreateRemittance")); }
-void frmMenu::mnuPaidParcelsReport_Click() { Screens::ShowModal(QStringLiteral("frmPaidParcelsReport")); }
-void frmMenu::mnuUnpaidParcelsReport_Click() { Screens::ShowModal(QStringLiteral("frmUnpaidParcelsReport")); }
+void frmMenu::mnuDashBoard_Click() { showScreen(QStringLiteral("frmDashBoard")); }
+void frmMenu::mnuCreateRemittance_Click() { showScreen(QStringLiteral("frmCreateRemittance")); }
+void frmMenu::mnuPaidParcelsReport_Click() { showScreen(QStringLiteral("frmPaidParcelsReport")); }
+void frmMenu::mnuUnpaidParcelsReport_Click() { showScreen(QStringLiteral("frmUnpaidParcelsReport")); }
 
 void frmMenu::mnuVisitWebSite_Click() { OpenURL(webSite()); }
 
@@ -664,5 +766,5 @@ void frmMenu::mnuAbout_Click()
 {
     frmSplash& about = Splash();
     about.setWindowModality(Qt::ApplicationModal);
-    about.exec();
+    showDialog([&about] { about.exec(); });
 }

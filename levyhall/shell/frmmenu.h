@@ -19,6 +19,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -82,6 +83,7 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +97,16 @@ private:
     void buildStatusBar();
     void toolbarClicked(QAction* action);
     long count(const QString& sql);
+    long updateCount(const QString& sql);
+    void escapePressed();
+    // Runs a handler of this window: errors reach the error report, and a
+    // box of its own that closed last marks the next activation as the one
+    // that box gives back, which does not count again.
+    void run(const QString& location, const std::function<void()>& work);
+    // Shows a screen or dialog modally; notes that a screen closed last.
+    bool showScreen(const QString& formName);
+    void showScreen(QWidget* window);
+    void showDialog(const std::function<void()>& show);
     void activateOnce();
     void showSearchResult(const QString& finderSql, const QString& fieldDefs, const QString& target);
     void showOnRecord(const QString& formName, const QVariant& searchID);
@@ -108,4 +120,13 @@ private:
     bool inActivate_ = false;
     bool activatePending_ = false;
     bool ending_ = false;
+    // The activation after a box of this window's own (its closing gives
+    // the window back) does not count the tables again.
+    bool skipNextCount_ = false;
+    quint64 questionsAtScreenEnd_ = 0;
+    // A failing count is reported once: the failure shown last, until a
+    // count succeeds or another failure comes.
+    std::optional<lh::Error> countFailure_;
+    QString reportedCountFailure_;
+    const QEvent* escapeCounted_ = nullptr;
 };

@@ -54,7 +54,8 @@ frmSetDatabaseLocation::frmSetDatabaseLocation(QWidget* parent) : QDialog(parent
     lblRunPathLocation = new QLabel(runFrame);
     lblRunPathLocation->setObjectName(QStringLiteral("lblRunPathLocation"));
     lblRunPathLocation->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnBrowseRunPath = new QPushButton(QStringLiteral("&Browse..."), runFrame);
+    // Its own access key (Alt+R): two buttons on "&Browse..." would share Alt+B.
+    btnBrowseRunPath = new QPushButton(QStringLiteral("B&rowse..."), runFrame);
     btnBrowseRunPath->setObjectName(QStringLiteral("btnBrowseRunPath"));
     btnBrowseRunPath->setAutoDefault(false);
     auto* runRow = new QHBoxLayout(runFrame);
@@ -85,19 +86,27 @@ frmSetDatabaseLocation::frmSetDatabaseLocation(QWidget* parent) : QDialog(parent
 
 bool frmSetDatabaseLocation::event(QEvent* e)
 {
-    // Filled when first shown and again on every activation; the first
-    // showing fills it even where the window system sends no activation.
-    if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Show && !shownOnce_)) {
-        shownOnce_ = true;
+    // The stored locations are filled in when the dialog is shown, never on
+    // a later activation: closing the file or folder browser activates the
+    // dialog again, and the clerk's choice must stay on screen.
+    if (e->type() == QEvent::Show) {
+        Form_Load();
+        Form_Activate();
+    } else if (e->type() == QEvent::WindowActivate) {
         Form_Activate();
     }
     return QDialog::event(e);
 }
 
-void frmSetDatabaseLocation::Form_Activate()
+void frmSetDatabaseLocation::Form_Load()
 {
     lblDBLocation->setText(setting(QStringLiteral("DataBaseLocation"), DefaultDatabaseLocation()));
     lblRunPathLocation->setText(setting(QStringLiteral("RunPathLocation"), DefaultRunPathLocation()));
+    runPathChosen_ = false;
+}
+
+void frmSetDatabaseLocation::Form_Activate()
+{
     if (auto* menu = qobject_cast<QMainWindow*>(FindLoadedForm(QStringLiteral("frmMenu"))))
         tv::setStatusPanelText(menu->statusBar(), 1, QString());
     MouseNormal();
@@ -121,15 +130,22 @@ void frmSetDatabaseLocation::btnBrowseRunPath_Click()
     const QString folder = lh::prompter().folder(QStringLiteral("Choose Run Path"), lblRunPathLocation->text());
     // Network folders are mounted into the file tree here, so a folder's
     // path is already the form every workstation uses.
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         lblRunPathLocation->setText(folder);
+        runPathChosen_ = true;
+    }
 }
 
 void frmSetDatabaseLocation::btnOK_Click()
 {
     try {
         lh::SaveSetting(LevyhallTitle(), kSection, QStringLiteral("DataBaseLocation"), lblDBLocation->text());
-        lh::SaveSetting(LevyhallTitle(), kSection, QStringLiteral("RunPathLocation"), lblRunPathLocation->text());
+        // The program folder shown as the default is no choice of the
+        // clerk's: storing it would send the backups into a folder users
+        // usually cannot write. A folder chosen, or one stored before, is kept.
+        const bool stored = !setting(QStringLiteral("RunPathLocation"), QString()).isEmpty();
+        if (runPathChosen_ || stored)
+            lh::SaveSetting(LevyhallTitle(), kSection, QStringLiteral("RunPathLocation"), lblRunPathLocation->text());
     } catch (const lh::Error& e) {
         lh::MsgBox(e.description(), lh::vbCritical);
         return;

@@ -3,7 +3,9 @@
 // program folder (run path), stored by OK in the settings (application
 // "Levyhall", section "Settings", keys DataBaseLocation and RunPathLocation).
 // The paths change only through the two browse buttons; Cancel, Escape and
-// the close box store nothing.
+// the close box store nothing. The stored locations are filled in when the
+// dialog is shown (not on each activation). OK stores the run path only
+// when the clerk chose one or one was stored before.
 
 #include <QDialog>
 
@@ -29,6 +31,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void Form_Load();
     void Form_Activate();
 
     QLabel* lblDBLocation = nullptr;
@@ -37,5 +40,5 @@ private:
     QPushButton* btnBrowseRunPath = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-    bool shownOnce_ = false;
+    bool runPathChosen_ = false;
 };

@@ -13,6 +13,14 @@
 #include <QVBoxLayout>
 
 namespace {
+// A label breaks lines at LF only: the texts' CR LF and lone CR become LF.
+QString shownLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 QPointer<frmSplash>& splashPtr()
 {
     static QPointer<frmSplash> p;
@@ -87,8 +95,8 @@ void frmSplash::Form_Load()
     lblVersion->setText(QStringLiteral("Version Label"));
     const QString v = VersionText(ProgramPath());
     if (!v.isEmpty())
-        lblVersion->setText(v);
-    lblCustomer->setText(CustomerText(*SiteConfig().Customer()));
+        lblVersion->setText(shownLines(v)); // version and date on two lines
+    lblCustomer->setText(shownLines(CustomerText(*SiteConfig().Customer())));
     lblMessage->clear();
     loaded_ = true;
     Timer1->start();

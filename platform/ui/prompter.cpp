@@ -44,7 +44,10 @@ int cancelButtonOf(int style)
 namespace {
 Prompter* g_prompter = nullptr;
 QString g_title;
+quint64 g_questions = 0;
 } // namespace
+
+quint64 questionCount() { return g_questions; }
 
 Prompter& prompter()
 {
@@ -67,6 +70,7 @@ void setDefaultTitle(const QString& title) { g_title = title; }
 
 int Prompter::msgBox(const QString& text, int style, const QString& title)
 {
+    ++g_questions;
     MessageRequest r;
     r.text = text;
     r.style = style;
@@ -77,17 +81,20 @@ int Prompter::msgBox(const QString& text, int style, const QString& title)
 std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& title,
                                           const QString& defaultText)
 {
+    ++g_questions;
     InputRequest r{prompt, title.isEmpty() ? defaultTitle() : title, defaultText};
     return showInput(r);
 }
 
 FileDialogAnswer Prompter::fileDialog(const FileDialogRequest& request)
 {
+    ++g_questions;
     return showFileDialog(request);
 }
 
 QString Prompter::openFileName(const QString& title, const QString& dir, const QStringList& filters)
 {
+    ++g_questions;
     FileDialogRequest r;
     r.kind = FileDialogKind::Open;
     r.title = title;
@@ -99,6 +106,7 @@ QString Prompter::openFileName(const QString& title, const QString& dir, const Q
 
 QString Prompter::saveFileName(const QString& title, const QString& dir, const QStringList& filters)
 {
+    ++g_questions;
     FileDialogRequest r;
     r.kind = FileDialogKind::Save;
     r.title = title;
@@ -110,6 +118,7 @@ QString Prompter::saveFileName(const QString& title, const QString& dir, const Q
 
 QString Prompter::folder(const QString& title, const QString& dir)
 {
+    ++g_questions;
     FileDialogRequest r;
     r.kind = FileDialogKind::Folder;
     r.title = title;
@@ -120,11 +129,13 @@ QString Prompter::folder(const QString& title, const QString& dir)
 
 std::optional<QColor> Prompter::color(const QColor& initial, const QString& title)
 {
+    ++g_questions;
     return showColor(initial, title);
 }
 
 std::optional<QFont> Prompter::font(const QFont& initial, const QString& title)
 {
+    ++g_questions;
     return showFont(initial, title);
 }
 

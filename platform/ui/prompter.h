@@ -108,6 +108,12 @@ Prompter& prompter();
 // Installs a prompter (not owned); nullptr goes back to the Qt one.
 void setPrompter(Prompter* p);
 
+// How many questions (boxes, input boxes, file and other dialogs) have been
+// put so far in this process. A window tells from it whether one of its own
+// handlers asked something, e.g. to know that its next activation comes
+// from that box closing.
+quint64 questionCount();
+
 // The title a box gets when its caller gives none: the program's application
 // title (QCoreApplication::applicationName unless set here).
 QString defaultTitle();

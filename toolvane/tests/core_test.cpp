@@ -57,10 +57,12 @@ TEST(ErrorReport, LogHoldsTheExactBytesOldestFirst)
     clock.set(lh::naive(QDate(2026, 12, 13), QTime(0, 0, 0)));
     EXPECT_TRUE(tv::BfCore::ErrorEntry(1, "d", "s", "l").endsWith("\r\nTimeStamp:\t12/13/2026 12:00:00 AM"));
 
-    // The box shows the entry, information icon, OK, titled with the empty AppTitle.
+    // The box shows the entry, information icon, OK; without an AppTitle
+    // it is titled with the program's own title.
     ASSERT_EQ(prompter.asked.size(), 2);
     const lh::test::Asked& box = prompter.asked[0];
-    EXPECT_EQ(box.title, "[] Program Error");
+    EXPECT_EQ(box.title, "[" + lh::defaultTitle() + "] Program Error");
+    EXPECT_NE(box.title, "[] Program Error");
     EXPECT_EQ(box.style, lh::vbInformation | lh::vbOKOnly);
     EXPECT_EQ(box.text.toUtf8(), kFirst.mid(2));
 }

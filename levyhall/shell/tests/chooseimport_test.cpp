@@ -7,6 +7,7 @@
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
+#include "toolvane/formsutil.h"
 
 #include "levyhall/shell/tests/qtprinters.h"
 
@@ -157,7 +158,7 @@ TEST_F(ChooseImport, FailuresAreReportedAndTheLauncherCarriesOn)
         const lh::test::Asked& box = prompter.asked.first();
         EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.inMessage))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("Sub 'btnImport_Click' of Form 'frmChooseImport'")));
-        EXPECT_TRUE(box.title.endsWith(QStringLiteral("] Program Error"))) << box.title.toStdString();
+        EXPECT_EQ(box.title, QStringLiteral("[Levyhall] Program Error"));
         if (c.row > 0) { // refused names never reach a program
             EXPECT_FALSE(QFile::exists(dir.path("record.json")));
         }
@@ -218,7 +219,9 @@ TEST_F(ChooseImport, KeyboardAndCloseBox)
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(refresh.count(), 1);
 
-    // The close box does nothing; Escape is Cancel.
+    // The close box is drawn disabled and does nothing; Escape is Cancel.
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(tv::IsCloseButtonDisabled(&f));
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.isVisible());
     QTest::keyClick(list, Qt::Key_Escape);

@@ -10,12 +10,16 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 #include "toolvane/formsutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -72,8 +76,17 @@ protected:
     bool enabled(const char* name) { return menu.command(QLatin1String(name))->isEnabled(); }
     void exec(const QString& sql, const QVariantList& p = {}) { sdb.db().execute(sql, p); }
 
+    int errorBoxes() const
+    {
+        int n = 0;
+        for (const auto& a : prompts.asked)
+            n += a.title.startsWith("Error:") ? 1 : 0;
+        return n;
+    }
+
     lh::test::ScratchDatabase sdb;
     lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
     frmMenu menu;
     QStringList shown;
     int ended = 0;
@@ -121,6 +134,122 @@ TEST_F(MainWindow, ActivationServesOneStackEntryAtATime)
     EXPECT_EQ(ScreenStack().Count(), 0);
     menu.Form_Activate();
     EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(MainWindow, UnderAWindowManagerEachClosingScreenBringsTheNextEntry)
+{
+    exec("Insert Into Payments (DatePosted, CashAmount) Values ('2026-12-01 00:00:00', 5)");
+    ScreenStack().Push("Parcels", "01-001");
+    ScreenStack().Push("payments", 7);
+    menu.show();
+    wm.activate(&menu);
+    wm.settle();
+    // The target first, then (when it hides) the screen the clerk came from.
+    EXPECT_EQ(shown, (QStringList{"frmPayments:7:F", "frmParcels:01-001:F"}));
+    EXPECT_EQ(ScreenStack().Count(), 0);
+}
+
+TEST_F(MainWindow, AFailingCountIsReportedOnceAndTheWindowStaysUsable)
+{
+    // A database without Services: before, closing the error box activated
+    // the window again, which counted again and showed the box again.
+    exec("Drop Table Services");
+    exec("Insert Into Parcels (ParID) Values ('01-001')");
+    menu.show();
+    wm.activate(&menu);
+    wm.settle();
+    EXPECT_EQ(errorBoxes(), 1);
+    EXPECT_TRUE(prompts.asked.first().text.contains("Services")) << prompts.asked.first().text.toStdString();
+    EXPECT_TRUE(enabled("mnuParcels")); // the other counts still count
+    EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 2), "1");
+
+    // The clerk comes back to the window: the same failure is not shown again.
+    wm.activate(&menu);
+    wm.settle();
+    EXPECT_EQ(errorBoxes(), 1);
+
+    // Set Database Location opens (and closing it is one more activation).
+    QString dialogTitle;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            dialogTitle = w->windowTitle();
+            static_cast<QDialog*>(w)->reject();
+        }
+    });
+    menu.command("mnuDatabaseLocation")->trigger();
+    wm.settle();
+    EXPECT_EQ(dialogTitle, "Set Database Location");
+    EXPECT_EQ(errorBoxes(), 1);
+
+    // Something changes: the table comes back, then goes again.
+    exec("Create Table Services (ID Integer Primary Key, CashAmount Real)");
+    wm.activate(&menu);
+    wm.settle();
+    exec("Drop Table Services");
+    wm.activate(&menu);
+    wm.settle();
+    EXPECT_EQ(errorBoxes(), 2);
+
+    menu.command("mnuExit")->trigger();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MainWindow, AForeignDatabaseShowsOneBoxNotOneACount)
+{
+    lh::test::ScratchDir dir;
+    {
+        lh::db::Connection other = lh::db::Connection::create(dir.path("other.db"));
+        other.execute("Create Table Notes (ID Integer Primary Key, Body Text)");
+    }
+    SetProgramDatabase(lh::db::Connection::open(dir.path("other.db")));
+    menu.show();
+    wm.activate(&menu);
+    EXPECT_LT(wm.settle(), 5);
+    EXPECT_EQ(errorBoxes(), 1);
+    EXPECT_FALSE(enabled("mnuParcels"));
+    SetProgramDatabase(lh::db::Connection());
+}
+
+TEST_F(MainWindow, RetryInTheCountsErrorBoxCountsAgain)
+{
+    exec("Drop Table Refunds");
+    prompts.answer(lh::vbRetry).answer(lh::vbIgnore);
+    menu.Update();
+    EXPECT_EQ(errorBoxes(), 2); // Retry failed the same way and says so
+    menu.Update();
+    EXPECT_EQ(errorBoxes(), 2);
+}
+
+TEST_F(MainWindow, EscapeTwiceEndsAlsoAfterAMenuWasOpenedFromTheKeyboard)
+{
+    lh::test::FixedClock clock(lh::naive(QDate(2026, 12, 12), QTime(10, 0)));
+    menu.show();
+    menu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    // Keys go where the window system sends them: the open menu, else the
+    // focus widget.
+    auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* to = QApplication::activePopupWidget();
+        if (!to)
+            to = QApplication::focusWidget();
+        if (!to)
+            to = QApplication::activeWindow();
+        QTest::keyClick(to, Qt::Key(key), mods);
+    };
+    press(Qt::Key_F, Qt::AltModifier);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+F opens the File menu";
+    press(Qt::Key_Escape); // closes the menu
+    clock.advanceMs(2000);
+    press(Qt::Key_Escape);
+    clock.advanceMs(300);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MainWindow, UsersMenuShortcuts)
+{
+    EXPECT_EQ(menu.command("mnuEditUsers")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    EXPECT_EQ(menu.command("mnuEditUserGroups")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 TEST_F(MainWindow, StackEntriesThatShowNothing)

@@ -9,6 +9,7 @@
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,19 @@ TEST(SplashWindow, VersionLineFromTheBuildAndTheFileDate)
     EXPECT_TRUE(text.contains(QString::number(QDate::currentDate().year())));
 }
 
+TEST(SplashWindow, VersionAndDateOnTwoLines)
+{
+    lh::test::ScratchDir dir;
+    SetProgramPath(dir.write("levyhall", "x"));
+    Splash().Unload();
+    const QStringList lines = Splash().findChild<QLabel*>("lblVersion")->text().split('\n');
+    SetProgramPath(QString());
+    Splash().Unload();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Version ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QString::number(QDate::currentDate().year()))) << lines[1].toStdString();
+}
+
 TEST(SplashWindow, AboutClosesOnAClickAndNotByItsTimer)
 {
     QWidget main;
@@ -89,9 +103,10 @@ protected:
     }
     lh::test::ScratchSettings settings;
     lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
 };
 
-TEST_F(LocationDialog, ShowsDefaultsAndOkStoresThem)
+TEST_F(LocationDialog, ShowsDefaultsAndOkStoresTheDatabaseButNotTheProgramFolder)
 {
     frmSetDatabaseLocation d;
     d.show();
@@ -99,9 +114,21 @@ TEST_F(LocationDialog, ShowsDefaultsAndOkStoresThem)
     EXPECT_EQ(shownText(d, "lblRunPathLocation"), frmSetDatabaseLocation::DefaultRunPathLocation());
     QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     EXPECT_EQ(stored("DataBaseLocation"), frmSetDatabaseLocation::DefaultDatabaseLocation());
-    EXPECT_EQ(stored("RunPathLocation"), frmSetDatabaseLocation::DefaultRunPathLocation());
+    // The program folder shown by default is not stored as the run path
+    // (the backups would go there).
+    EXPECT_EQ(stored("RunPathLocation"), "<none>");
     EXPECT_TRUE(prompts.messages().first().startsWith("Once the database location has been changed"));
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(LocationDialog, TheTwoBrowseButtonsHaveTheirOwnAccessKeys)
+{
+    frmSetDatabaseLocation d;
+    const QKeySequence a = QKeySequence::mnemonic(d.findChild<QPushButton*>("btnBrowse")->text());
+    const QKeySequence b = QKeySequence::mnemonic(d.findChild<QPushButton*>("btnBrowseRunPath")->text());
+    EXPECT_FALSE(a.isEmpty());
+    EXPECT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
 }
 
 TEST_F(LocationDialog, BrowsedChoicesStayUntilOkAndCancelStoresNothing)
@@ -111,9 +138,14 @@ TEST_F(LocationDialog, BrowsedChoicesStayUntilOkAndCancelStoresNothing)
         frmSetDatabaseLocation d;
         d.show();
         EXPECT_EQ(shownText(d, "lblDBLocation"), "/srv/tax/Levyhall.db");
+        // Each browser closing activates the dialog again, as a window
+        // manager does: the choice must stay on screen.
         prompts.answerFile("/mnt/office/New.db").answerFile(QStringList{"/opt/levyhall"});
         QTest::mouseClick(d.findChild<QPushButton*>("btnBrowse"), Qt::LeftButton);
+        wm.settle();
         QTest::mouseClick(d.findChild<QPushButton*>("btnBrowseRunPath"), Qt::LeftButton);
+        wm.settle();
+        EXPECT_GE(wm.activations(&d), 2);
         EXPECT_EQ(shownText(d, "lblDBLocation"), "/mnt/office/New.db");
         EXPECT_EQ(shownText(d, "lblRunPathLocation"), "/opt/levyhall");
         EXPECT_EQ(prompts.asked[0].file.title, "Choose Database File");
@@ -121,11 +153,26 @@ TEST_F(LocationDialog, BrowsedChoicesStayUntilOkAndCancelStoresNothing)
         EXPECT_EQ(prompts.asked[1].file.title, "Choose Run Path");
         // A cancelled browse changes nothing.
         QTest::mouseClick(d.findChild<QPushButton*>("btnBrowse"), Qt::LeftButton);
+        wm.settle();
         EXPECT_EQ(shownText(d, "lblDBLocation"), "/mnt/office/New.db");
         QTest::keyClick(&d, Qt::Key_Escape);
     }
     EXPECT_EQ(stored("DataBaseLocation"), "/srv/tax/Levyhall.db");
     EXPECT_EQ(stored("RunPathLocation"), "<none>");
+
+    // Chosen and confirmed, both are stored; the next showing fills them in.
+    {
+        frmSetDatabaseLocation d;
+        d.show();
+        prompts.answerFile("/mnt/office/New.db").answerFile(QStringList{"/opt/levyhall"});
+        QTest::mouseClick(d.findChild<QPushButton*>("btnBrowse"), Qt::LeftButton);
+        wm.settle();
+        QTest::mouseClick(d.findChild<QPushButton*>("btnBrowseRunPath"), Qt::LeftButton);
+        wm.settle();
+        QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    }
+    EXPECT_EQ(stored("DataBaseLocation"), "/mnt/office/New.db");
+    EXPECT_EQ(stored("RunPathLocation"), "/opt/levyhall");
 }
 
 TEST(FormUtilities, TabsAndCheckBoxesKeptUnderTheProgramsTitle)
@@ -164,11 +211,17 @@ TEST(FormUtilities, CloseBoxRefusesTheUserButNotTheProgram)
     QWidget w;
     w.show();
     EXPECT_EQ(DisableCloseButton(&w), 0);
+    // Drawn disabled, not live and ignored; the rest of the frame stays.
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowTitleHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(DisableCloseButton(&w), 0); // already disabled: nothing to do
     QCloseEvent userClose;
     QApplication::sendEvent(&w, &userClose); // as the close box or Alt+F4 sends it
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(SetCloseItemEnabled(&w, true), 0);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     QCloseEvent again;
     QApplication::sendEvent(&w, &again);
     EXPECT_TRUE(again.isAccepted());
