@@ -2,10 +2,18 @@
 
 #include "platform/runtime/error.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace lh {
 
@@ -74,6 +82,74 @@ bool enterSection(QSettings& s, const QString& section, bool create)
     return !parts.isEmpty();
 }
 
+// Writers of one settings file, in this process and in others (plug-ins and
+// the main program write the same store), take turns: each holds an
+// exclusive lock on "<file>.lck" beside it while it reads the file, changes
+// it and writes it back, so no writer's keys are lost to another's older
+// copy. Without a lock file (a folder that cannot be written) the write
+// goes on unlocked and fails on its own.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& settingsFile)
+    {
+        const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lck"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~WriteLock()
+    {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// A store opened for a write, under the write lock and read afresh.
+struct LockedStore {
+    explicit LockedStore(const QString& f)
+        : file(f), lock(f), before(QFileInfo(f).lastModified()), settings(f, QSettings::IniFormat)
+    {
+    }
+
+    // Writes the store back. Only a failed write is an error: a file
+    // someone damaged by hand reads as far as it can be read (QSettings
+    // calls that a format error) and is written back whole.
+    void commit(const QString& source)
+    {
+        settings.sync();
+        if (settings.status() == QSettings::AccessError)
+            throw Error::permissionDenied(source);
+        // Readers in other processes tell a changed file by its size and
+        // its time to the millisecond, and the file system's clock may not
+        // move between two quick writes: each version gets a later time.
+        const QDateTime after = QFileInfo(file).lastModified();
+        if (before.isValid() && after.isValid() && after <= before) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadWrite))
+                f.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
+        }
+    }
+
+    QString file;
+    WriteLock lock;
+    QDateTime before;
+    QSettings settings;
+};
+
 QString valueText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QStringList)
@@ -133,23 +209,40 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
 {
     if (app.isEmpty() || section.isEmpty() || key.isEmpty())
         throw Error::invalidProcedureCall(QStringLiteral("SaveSetting"));
+    SaveSettings(app, section, {{key, value}});
+}
+
+void SaveSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    if (app.isEmpty() || section.isEmpty())
+        throw Error::invalidProcedureCall(QStringLiteral("SaveSetting"));
+    for (const auto& kv : values)
+        if (kv.first.isEmpty())
+            throw Error::invalidProcedureCall(QStringLiteral("SaveSetting"));
     QDir().mkpath(settingsRoot());
-    QSettings s(fileFor(app), QSettings::IniFormat);
+    LockedStore store(fileFor(app));
+    QSettings& s = store.settings;
     enterSection(s, section, true);
-    QString actual = findCaseless(s.childKeys(), settingsKey(key));
-    if (actual.isEmpty())
-        actual = settingsKey(key);
-    s.setValue(actual, value);
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        throw Error::permissionDenied(QStringLiteral("SaveSetting"));
+    QStringList keys = s.childKeys();
+    for (const auto& kv : values) {
+        QString actual = findCaseless(keys, settingsKey(kv.first));
+        if (actual.isEmpty()) {
+            actual = settingsKey(kv.first);
+            keys << actual;
+        }
+        s.setValue(actual, kv.second);
+    }
+    store.commit(QStringLiteral("SaveSetting"));
 }
 
 void DeleteSetting(const QString& app, const QString& section, const QString& key)
 {
     if (app.isEmpty() || section.isEmpty())
         return;
-    QSettings s(fileFor(app), QSettings::IniFormat);
+    if (!QFileInfo::exists(fileFor(app)))
+        return;
+    LockedStore store(fileFor(app));
+    QSettings& s = store.settings;
     if (!enterSection(s, section, false))
         return;
     if (key.isEmpty()) {
@@ -160,7 +253,11 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
             return;
         s.remove(actual);
     }
-    s.sync();
+    try {
+        store.commit(QStringLiteral("DeleteSetting"));
+    } catch (const Error&) {
+        // as before: a delete that cannot be written is passed over
+    }
 }
 
 QList<QPair<QString, QString>> GetAllSettings(const QString& app, const QString& section)

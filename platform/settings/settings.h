@@ -6,6 +6,8 @@
 // and keys are compared without regard to case: a value saved under
 // "DataBaseLocation" is read back under "DatabaseLocation". A write is on disk
 // when the call returns, so another process sees it on its next read.
+// Writers in several processes take turns on a lock file beside the store's
+// file and each reads the file afresh under it, so no key is lost.
 
 #include <QList>
 #include <QPair>
@@ -24,6 +26,10 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
 // Raises lh::Error 5 when app, section or key is empty.
 void SaveSetting(const QString& app, const QString& section, const QString& key,
                  const QString& value);
+// Stores several keys of one section in one write: all of them are on disk
+// when the call returns, or (lh::Error 70) none is.
+void SaveSettings(const QString& app, const QString& section,
+                  const QList<QPair<QString, QString>>& values);
 // Deletes one key, or the whole section when key is empty. Deleting what is
 // not there does nothing.
 void DeleteSetting(const QString& app, const QString& section, const QString& key = QString());

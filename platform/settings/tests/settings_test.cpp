@@ -2,6 +2,7 @@
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -71,4 +72,42 @@ TEST(Settings, AWriteInOneProcessIsSeenByAnother)
     w.start(probe(), {"set", "Levyhall", "Settings", "CollectorTitle", "Treasurer"});
     ASSERT_TRUE(w.waitForFinished(10000));
     EXPECT_EQ(GetSetting("Levyhall", "Settings", "CollectorTitle"), "Treasurer");
+}
+
+TEST(Settings, WritersInSeveralProcessesLoseNoKey)
+{
+    test::ScratchSettings scratch;
+    // Three writers at once, each saving 100 keys, one process per key (as
+    // plug-ins and the main program write the same store).
+    QList<QProcess*> writers;
+    for (const char* prefix : {"a", "b", "c"}) {
+        auto* p = new QProcess;
+        p->start("/bin/sh", {"-c", "for i in $(seq 0 99); do \"$0\" set Levyhall Settings \"$1$i\" \"v$i\" || exit 1; done",
+                             probe(), prefix});
+        writers << p;
+    }
+    for (QProcess* p : writers) {
+        EXPECT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        delete p;
+    }
+    EXPECT_EQ(GetAllSettings("Levyhall", "Settings").size(), 300);
+    for (const char* prefix : {"a", "b", "c"})
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(GetSetting("Levyhall", "Settings", prefix + QString::number(i)), "v" + QString::number(i))
+                << prefix << i;
+}
+
+TEST(Settings, AHandDamagedFileIsSavedIntoWithoutAnError)
+{
+    test::ScratchSettings scratch;
+    SaveSetting("Levyhall", "Settings", "BankName", "First National");
+    // Someone edited the file by hand and left lines the reader cannot take.
+    QFile f(scratch.folder() + "/levyhall.ini");
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[Settings\nno closing bracket\n=value without key\n\"unbalanced\n[Other]\nx=\"open quote\n");
+    f.close();
+    EXPECT_NO_THROW(SaveSetting("Levyhall", "Settings", "BankAccount", "12-345"));
+    EXPECT_EQ(GetSetting("Levyhall", "Settings", "BankAccount"), "12-345");
+    EXPECT_EQ(GetSetting("Levyhall", "Settings", "BankName"), "First National");
 }
