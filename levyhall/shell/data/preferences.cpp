@@ -45,19 +45,26 @@ QVariant GetPreference(const QString& name, const QVariant& defaultValue)
 
 void SetPreference(const QString& name, const QVariant& value, lh::db::Connection& db)
 {
+    SetPreferences({{name, value}}, db);
+}
+
+void SetPreferences(const QList<QPair<QString, QVariant>>& values, lh::db::Connection& db)
+{
+    const QString first = values.isEmpty() ? QString() : values.first().first;
     if (!db.isOpen()) {
-        lh::MsgBox(QStringLiteral("Can't save preference, database not open!\rPreference=") + sq(name));
+        lh::MsgBox(QStringLiteral("Can't save preference, database not open!\rPreference=") + sq(first));
         return;
     }
     if (!lh::db::tableExists(db, kTable)) {
-        lh::MsgBox(QStringLiteral("Preference Field ") + sq(name) + QStringLiteral(" does not exist!"), lh::vbCritical,
+        lh::MsgBox(QStringLiteral("Preference Field ") + sq(first) + QStringLiteral(" does not exist!"), lh::vbCritical,
                    QStringLiteral("Preference Error!"));
         return;
     }
-    // A new preference gets its column first, so its first save is kept.
-    if (!lh::db::fieldExists(db, kTable, name))
-        AddFieldIfMissing(db, kTable, name, int(lh::db::FieldType::Text), 255);
     lh::db::Transaction tx(db);
+    // A new preference gets its column first, so its first save is kept.
+    for (const auto& nv : values)
+        if (!lh::db::fieldExists(db, kTable, nv.first))
+            AddFieldIfMissing(db, kTable, nv.first, int(lh::db::FieldType::Text), 255);
     lh::db::Recordset rs = db.openRecordset(kTable);
     if (rs.recordCount() == 0) {
         rs.addNew();
@@ -65,7 +72,8 @@ void SetPreference(const QString& name, const QVariant& value, lh::db::Connectio
         rs.moveFirst();
         rs.edit();
     }
-    rs.setValue(name, value);
+    for (const auto& nv : values)
+        rs.setValue(nv.first, nv.second);
     rs.update();
     tx.commit();
 }

@@ -8,6 +8,8 @@
 
 #include "platform/db/connection.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -27,3 +29,6 @@ QVariant GetPreference(const QString& name, const QVariant& defaultValue);
 // (critical, "Preference Error!") and nothing stored. Other errors are raised.
 void SetPreference(const QString& name, const QVariant& value, lh::db::Connection& db);
 void SetPreference(const QString& name, const QVariant& value);
+// Several preferences in one transaction: all are stored or (an error
+// raised) none is. The boxes and missing columns as SetPreference.
+void SetPreferences(const QList<QPair<QString, QVariant>>& values, lh::db::Connection& db);

@@ -1,6 +1,7 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 
 #include "levyhall/shell/data/preferences.h"
+#include "platform/db/definitions.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
@@ -45,14 +46,14 @@ bool truth(const QVariant& v)
 QString text(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? QString() : v.toString(); }
 
 // An emptied (or unreadable) box stores its default; otherwise the number,
-// kept at or above `minimum`.
-int number(const QString& s, int fallback, int minimum)
+// kept between `minimum` and `maximum`.
+int number(const QString& s, int fallback, int minimum, int maximum = 2147483647)
 {
     bool ok = false;
     const qlonglong n = s.trimmed().toLongLong(&ok);
     if (!ok)
         return fallback;
-    return int(std::clamp<qlonglong>(n, minimum, 2147483647LL));
+    return int(std::clamp<qlonglong>(n, minimum, maximum));
 }
 
 } // namespace
@@ -84,25 +85,53 @@ PreferenceValues loadPreferenceValues(lh::db::Connection& db)
     return v;
 }
 
-void savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
+bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
 {
     const QString app = preferencesApp();
-    auto save = [&](const char* key, const QString& value) { lh::SaveSetting(app, kSection, QString::fromLatin1(key), value); };
-    save("DefaultDistrict", QString::number(number(v.DefaultDistrict, 99, 0)));
-    save("BankName", v.BankName);
-    save("BankAccount", v.BankAccount);
-    save("tcTitle", v.tcTitle);
-    save("tcAddr1", v.tcAddr1);
-    save("tcAddr2", v.tcAddr2);
-    save("tcHours1", v.tcHours1);
-    save("tcHours2", v.tcHours2);
-    save("tcPhone", v.tcPhone);
-    SetPreference(QStringLiteral("SilentDBUpdate"), v.SilentDBUpdate, db);
-    SetPreference(QStringLiteral("SilentReportUpdate"), v.SilentReportUpdate, db);
-    SetPreference(QStringLiteral("BackupPath"), v.BackupPath, db);
-    SetPreference(QStringLiteral("ReportPath"), v.ReportPath, db);
-    SetPreference(QStringLiteral("KeepBackupCopiesForDays"), number(v.KeepBackupCopiesForDays, 7, 1), db);
-    SetPreference(QStringLiteral("BackUpHours"), number(v.Backuphours, 12, 0), db);
+    auto key = [](const char* k) { return QString::fromLatin1(k); };
+    const QList<QPair<QString, QString>> settings = {
+        {key("DefaultDistrict"), QString::number(number(v.DefaultDistrict, 99, 0, 99))},
+        {key("BankName"), v.BankName},
+        {key("BankAccount"), v.BankAccount},
+        {key("tcTitle"), v.tcTitle},
+        {key("tcAddr1"), v.tcAddr1},
+        {key("tcAddr2"), v.tcAddr2},
+        {key("tcHours1"), v.tcHours1},
+        {key("tcHours2"), v.tcHours2},
+        {key("tcPhone"), v.tcPhone},
+    };
+    const QList<QPair<QString, QVariant>> preferences = {
+        {key("SilentDBUpdate"), v.SilentDBUpdate},
+        {key("SilentReportUpdate"), v.SilentReportUpdate},
+        {key("BackupPath"), v.BackupPath},
+        {key("ReportPath"), v.ReportPath},
+        {key("KeepBackupCopiesForDays"), number(v.KeepBackupCopiesForDays, 7, 1)},
+        {key("BackUpHours"), number(v.Backuphours, 12, 0)},
+    };
+    // All or nothing: the database's preferences in one transaction, the
+    // settings in one write made inside it, before the commit. A failing
+    // settings write rolls the preferences back; a failing commit puts the
+    // settings back as they were.
+    if (!db.isOpen() || !lh::db::tableExists(db, QStringLiteral("Preferences"))) {
+        SetPreferences(preferences, db); // says why, before any transaction
+        return false;
+    }
+    QList<QPair<QString, QString>> before;
+    for (const auto& kv : settings)
+        before.append({kv.first, lh::GetSetting(app, kSection, kv.first)});
+    lh::db::Transaction tx(db);
+    SetPreferences(preferences, db);
+    lh::SaveSettings(app, kSection, settings);
+    try {
+        tx.commit();
+    } catch (...) {
+        try {
+            lh::SaveSettings(app, kSection, before);
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
 }
 
 } // namespace upkeep
@@ -152,7 +181,9 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
         txtHours << lineEdit(tab0, QStringLiteral("txtHours"), i);
     txtPhone = lineEdit(tab0, QStringLiteral("txtPhone"));
     txtNum << lineEdit(tab0, QStringLiteral("txtNum"), 0);
-    txtNum[0]->setValidator(new QIntValidator(0, 9999, txtNum[0]));
+    // A district number has two digits: 0 to 99.
+    txtNum[0]->setValidator(new QIntValidator(0, 99, txtNum[0]));
+    txtNum[0]->setMaxLength(2);
     txtNum[0]->setMaximumWidth(80);
     f0->addRow(QStringLiteral("Title"), txtTitle);
     f0->addRow(QStringLiteral("Address 1"), txtAddress[0]);
@@ -235,6 +266,7 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
         fill(upkeep::loadPreferenceValues(db_));
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
+        bf.AppTitle = upkeep::preferencesApp();
         bf.DisplayError(e, QStringLiteral("frmPreferences.Form_Load"));
     }
 }
@@ -286,6 +318,7 @@ void frmPreferences::showEvent(QShowEvent* e)
         tv::GetTabs(upkeep::preferencesApp(), this);
     } catch (const lh::Error& err) {
         BrennaFunctions bf;
+        bf.AppTitle = upkeep::preferencesApp();
         bf.DisplayError(err, QStringLiteral("frmPreferences.Form_Activate"));
     }
 }
@@ -296,6 +329,7 @@ void frmPreferences::rememberTab()
         tv::SaveTabs(upkeep::preferencesApp(), this);
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
+        bf.AppTitle = upkeep::preferencesApp();
         bf.DisplayError(e, QStringLiteral("frmPreferences.SaveTabs"));
     }
 }
@@ -303,9 +337,11 @@ void frmPreferences::rememberTab()
 void frmPreferences::accept()
 {
     try {
-        upkeep::savePreferenceValues(values(), db_);
+        if (!upkeep::savePreferenceValues(values(), db_))
+            return; // the box said why; the clerk's entries stay
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
+        bf.AppTitle = upkeep::preferencesApp();
         bf.DisplayError(e, QStringLiteral("frmPreferences.btnAccept_Click"));
         return;
     }
@@ -322,6 +358,7 @@ void frmPreferences::reject()
 void frmPreferences::browse(int index)
 {
     BrennaFunctions bf;
+    bf.AppTitle = upkeep::preferencesApp();
     const QString title = QStringLiteral("Select ") + (index == 0 ? QStringLiteral("Backup") : QStringLiteral("Report")) +
                           QStringLiteral(" Path");
     try {

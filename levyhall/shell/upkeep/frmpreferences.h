@@ -36,9 +36,13 @@ struct PreferenceValues {
 QString preferencesApp();
 
 PreferenceValues loadPreferenceValues(lh::db::Connection& db);
-// Saves in the dialog's order: the settings, then the preferences. An empty
-// number stores its default; days below 1 store 1, hours below 0 store 0.
-void savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db);
+// Saves every value or none: the preferences in one transaction, the
+// settings in one write inside it. An empty number stores its default;
+// days below 1 store 1, hours below 0 store 0, the default district is kept
+// between 0 and 99. Without an open database or a Preferences table the
+// preferences' own box is shown, nothing is saved and the result is false.
+// Other failures raise lh::Error with nothing saved.
+bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db);
 
 } // namespace upkeep
 

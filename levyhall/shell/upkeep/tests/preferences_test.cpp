@@ -71,6 +71,7 @@ TEST_F(Preferences, DefaultsWhenNothingIsStored)
     EXPECT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Database && Program Options"));
     EXPECT_TRUE(tv::IsCloseButtonDisabled(&dlg));
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint); // drawn disabled
 }
 
 TEST_F(Preferences, AcceptSavesBothStores)
@@ -177,4 +178,56 @@ TEST_F(Preferences, APreferenceSavedOnAnotherWorkstationIsShown)
     SetPreference(QStringLiteral("BackUpHours"), 36, other);
     frmPreferences dlg(db);
     EXPECT_EQ(control<QLineEdit>(&dlg, "txtBackUpHours")->text(), QStringLiteral("36"));
+}
+
+TEST_F(Preferences, DefaultDistrictTakesZeroToNinetyNine)
+{
+    frmPreferences dlg(db);
+    dlg.show();
+    QLineEdit* box = control<QLineEdit>(&dlg, "txtNum", 0);
+    type(box, QStringLiteral("123"));
+    EXPECT_EQ(box->text(), QStringLiteral("12")); // a third digit is refused
+    type(box, QStringLiteral("-5"));
+    EXPECT_EQ(box->text(), QStringLiteral("5"));
+
+    // Whatever reaches the store lies between 0 and 99.
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"0", "0"}, {"99", "99"}, {"250", "99"}, {"-1", "0"}, {"", "99"}};
+    for (const Case& c : cases) {
+        upkeep::PreferenceValues v;
+        v.DefaultDistrict = QString::fromLatin1(c.typed);
+        ASSERT_TRUE(upkeep::savePreferenceValues(v, db));
+        EXPECT_EQ(setting("DefaultDistrict"), QString::fromLatin1(c.stored)) << c.typed;
+    }
+}
+
+TEST_F(Preferences, AcceptSavesEverythingOrNothing)
+{
+    upkeep::PreferenceValues v;
+    v.BankName = QStringLiteral("First National");
+    v.BackupPath = QStringLiteral("/srv/backups");
+    v.Backuphours = QStringLiteral("6");
+
+    // The database refuses the last write: no setting and no preference is kept.
+    db.execute(QStringLiteral("Create Trigger NoPrefs Before Insert On Preferences Begin Select Raise(Abort, 'refused'); End"));
+    EXPECT_THROW(upkeep::savePreferenceValues(v, db), lh::Error);
+    EXPECT_EQ(setting("BankName"), QStringLiteral("<unset>"));
+    EXPECT_FALSE(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).isValid());
+    db.execute(QStringLiteral("Drop Trigger NoPrefs"));
+
+    // The settings cannot be written: the preferences are rolled back.
+    const QString blocked = dir.write(QStringLiteral("not a folder"), "x");
+    lh::setSettingsRoot(blocked + QStringLiteral("/settings"));
+    EXPECT_THROW(upkeep::savePreferenceValues(v, db), lh::Error);
+    lh::setSettingsRoot(QString());
+    EXPECT_FALSE(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).isValid());
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 0);
+
+    // And with nothing in the way, all of it.
+    ASSERT_TRUE(upkeep::savePreferenceValues(v, db));
+    EXPECT_EQ(setting("BankName"), QStringLiteral("First National"));
+    EXPECT_EQ(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).toString(), QStringLiteral("/srv/backups"));
+    EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), QVariant(), db).toInt(), 6);
 }
