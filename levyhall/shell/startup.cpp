@@ -12,6 +12,7 @@
 #include "levyhall/shell/screenstack.h"
 #include "levyhall/shell/siteconfig.h"
 #include "levyhall/shell/upkeep/upkeep.h"
+#include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -24,8 +25,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMutex>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
@@ -38,7 +42,129 @@ void removeFile(const QString& path)
     f.setPermissions(f.permissions() | QFileDevice::WriteOwner); // even when read-only
     f.remove();
 }
+
+// The tables every database of the program has had from the start.
+const char* const kCoreTables[] = {"Parcels", "AssessedValues", "Payments"};
 } // namespace
+
+// ---- the database file ----------------------------------------------------------------
+
+QString DatabaseFileRefusal(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return {};
+    auto refused = [&](const QString& why) {
+        return QStringLiteral("The file ") + SQ(path) + QStringLiteral(" is not a Levyhall database: ") + why;
+    };
+    if (fi.size() == 0)
+        return refused(QStringLiteral("it is empty."));
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        // Every database file starts with this header.
+        if (!f.read(16).startsWith(QByteArrayLiteral("SQLite format 3")))
+            return refused(QStringLiteral("it is not a database file."));
+    } else {
+        return {}; // unreadable: opening it says so
+    }
+    try {
+        lh::db::OpenOptions o;
+        o.readOnly = true;
+        lh::db::Connection db = lh::db::Connection::open(path, o);
+        for (const char* table : kCoreTables)
+            if (!lh::db::tableExists(db, QString::fromLatin1(table)))
+                return refused(QStringLiteral("it has no table %1.").arg(QString::fromLatin1(table)));
+    } catch (const lh::Error& e) {
+        if (e.number() == lh::db::ErrUnrecognizedFormat)
+            return refused(QStringLiteral("it is not a database file."));
+        // Anything else (a damaged file, no permission) is reported by the
+        // steps that open it.
+    }
+    return {};
+}
+
+void CheckDatabaseIntegrity(const QString& path)
+{
+    lh::db::OpenOptions o;
+    o.readOnly = true;
+    lh::db::Connection db = lh::db::Connection::open(path, o);
+    const QString result = db.value(QStringLiteral("PRAGMA quick_check(1)")).toString();
+    if (result.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+        throw lh::db::dbError(lh::db::ErrCorrupt, QStringLiteral("Levyhall"),
+                              QStringLiteral("The database ") + SQ(path) +
+                                  QStringLiteral(" failed its integrity check and may be damaged: ") + result);
+}
+
+// ---- the backup's archive on a worker thread ------------------------------------------------
+
+class BackgroundBackup {
+public:
+    BackgroundBackup(PendingBackup backup, std::function<void(const PendingBackup&)> write, UpkeepMessage note)
+        : backup_(std::move(backup)), note_(std::move(note))
+    {
+        thread_ = QThread::create([this, write = std::move(write)] {
+            try {
+                write(backup_);
+            } catch (const lh::Error& e) {
+                QMutexLocker lock(&mutex_);
+                error_ = e;
+            } catch (const std::exception& e) {
+                QMutexLocker lock(&mutex_);
+                error_ = lh::Error(-1, QStringLiteral("Levyhall"), QString::fromLocal8Bit(e.what()));
+            }
+        });
+        // Finished back on this thread, from the event loop (not once this
+        // object is gone: the connection goes with `context_`).
+        QObject::connect(thread_, &QThread::finished, &context_, [this] { finish(); }, Qt::QueuedConnection);
+        thread_->start(QThread::LowPriority);
+    }
+    ~BackgroundBackup()
+    {
+        wait();
+        delete thread_;
+    }
+    void wait()
+    {
+        thread_->wait();
+        finish();
+    }
+
+private:
+    void finish()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        std::optional<lh::Error> error;
+        {
+            QMutexLocker lock(&mutex_);
+            error = error_;
+        }
+        if (!error) {
+            try {
+                FinishBackup(backup_, ProgramDatabase());
+                return;
+            } catch (const lh::Error& e) {
+                error = e;
+            }
+        }
+        DiscardBackup(backup_);
+        // LastBackup stays, so the next start tries again.
+        lh::MsgBox(QStringLiteral("The database could not be backed up to ") + SQ(backup_.archivePath) +
+                       QStringLiteral(".\r") + error->description(),
+                   lh::vbExclamation);
+        if (note_)
+            note_(QStringLiteral("Backup failed: ") + backup_.archivePath);
+    }
+
+    PendingBackup backup_;
+    UpkeepMessage note_;
+    QObject context_;
+    QThread* thread_ = nullptr;
+    QMutex mutex_;
+    std::optional<lh::Error> error_;
+    bool finished_ = false;
+};
 
 Startup::Startup(StartupSeams seams) : seams_(std::move(seams))
 {
@@ -54,9 +180,17 @@ Startup::Startup(StartupSeams seams) : seams_(std::move(seams))
         };
     if (!seams_.startProcess)
         seams_.startProcess = DefaultProcessStarter();
+    if (!seams_.writeBackupArchive)
+        seams_.writeBackupArchive = [](const PendingBackup& b) { WriteBackupArchive(b); };
 }
 
 Startup::~Startup() = default;
+
+void Startup::waitForBackup()
+{
+    if (backup_)
+        backup_->wait();
+}
 
 bool Startup::UpdateExeOnServer()
 {
@@ -128,12 +262,18 @@ Startup::StepResult Startup::locateDatabase()
         Splash().Message(QStringLiteral("Reading Database Location"));
         dbPath_ = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("DataBaseLocation"),
                                  frmSetDatabaseLocation::DefaultDatabaseLocation());
-        if (!dbPath_.isEmpty() && QFileInfo(dbPath_).isFile())
-            return Next;
-        const int a = lh::MsgBox(QStringLiteral("Database could not be found!\r") + dbPath_ +
-                                     QStringLiteral("\rPlease set DataBase Location!"),
-                                 lh::vbOKCancel | lh::vbCritical, QStringLiteral("Levyhall"));
-        if (a != lh::vbOK)
+        QString text;
+        if (!dbPath_.isEmpty() && QFileInfo(dbPath_).isFile()) {
+            // A file that is no database of the program is refused before
+            // anything is written to it.
+            const QString refusal = DatabaseFileRefusal(dbPath_);
+            if (refusal.isEmpty())
+                return Next;
+            text = refusal + QStringLiteral("\rPlease set DataBase Location!");
+        } else {
+            text = QStringLiteral("Database could not be found!\r") + dbPath_ + QStringLiteral("\rPlease set DataBase Location!");
+        }
+        if (lh::MsgBox(text, lh::vbOKCancel | lh::vbCritical, QStringLiteral("Levyhall")) != lh::vbOK)
             return Quit;
         frmSetDatabaseLocation dlg;
         dlg.exec();
@@ -170,8 +310,13 @@ Startup::StepResult Startup::handleLoadError(const lh::Error& e, frmMenu& window
     case lh::vbIgnore:
         return Next;
     default:
+        // Abort ends start-up where it stands: nothing further is written
+        // (no backup, no LastBackup) and no main window is shown over a
+        // half-started program.
         MouseNormal();
-        return Stop;
+        if (SplashLoaded())
+            Splash().hide();
+        return Quit;
     }
 }
 
@@ -180,6 +325,11 @@ Startup::Outcome Startup::Load(frmMenu& window)
     const QString programFolder = ProgramFolder();
     auto panel1 = [&window](const QString& t) { window.setStatusMessage(t); };
     auto splashMessage = [](const QString& t) { Splash().Message(t); };
+    // Notes that must stay in view: shown again in panel 1 at the end.
+    auto note = [this, &panel1](const QString& t) {
+        notes_ << t;
+        panel1(t);
+    };
     BrennaFunctions bf;
     bool quit = false;
 
@@ -194,6 +344,8 @@ Startup::Outcome Startup::Load(frmMenu& window)
             SetRunPath(lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("RunPathLocation")));
             RemoveSentDatabaseCopies();
         },
+        // Before anything writes to the file: a damaged database stops here.
+        [&] { CheckDatabaseIntegrity(dbPath_); },
         [&] { Splash().Message(QStringLiteral("Checking for Update Database file")); },
         [&] {
             const QString tpl = QDir(programFolder).filePath(lh::files::UpdateDatabase);
@@ -218,7 +370,15 @@ Startup::Outcome Startup::Load(frmMenu& window)
                 finder->setProperty("ShowExcel", true);
         },
         [&] { UpgradeDatabase(ProgramDatabase()); },
-        [&] { BackupDatabase(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {splashMessage, panel1}, RunPath()); },
+        [&] {
+            // The snapshot now; the archive is compressed on a worker thread
+            // while the main window comes up, and LastBackup is set when it
+            // is complete.
+            std::optional<PendingBackup> pending = PrepareBackup(QStringLiteral("Levyhall"), ProgramDatabase(),
+                                                                 programFolder, {splashMessage, note}, RunPath());
+            if (pending)
+                backup_ = std::make_unique<BackgroundBackup>(*pending, seams_.writeBackupArchive, panel1);
+        },
         [&] { ImportNewReportCatalogue(RunPath(), programFolder, ProgramDatabase()); },
         [&] {
             panel1(QStringLiteral("Purging Old User Logs..."));
@@ -239,7 +399,10 @@ Startup::Outcome Startup::Load(frmMenu& window)
                 Splash().Message(QString());
         },
         [&] {
-            panel1(siteConfigWarning_);
+            QStringList lasting = notes_;
+            if (!siteConfigWarning_.isEmpty())
+                lasting.prepend(siteConfigWarning_);
+            panel1(lasting.join(QStringLiteral("  ")));
             QCoreApplication::processEvents();
         },
     };
@@ -253,8 +416,6 @@ Startup::Outcome Startup::Load(frmMenu& window)
             const StepResult r = handleLoadError(e, window, retry);
             if (r == Quit)
                 return End;
-            if (r == Stop)
-                break;
             if (!retry)
                 ++i;
         } catch (const std::exception& e) {
@@ -263,8 +424,6 @@ Startup::Outcome Startup::Load(frmMenu& window)
                                                  window, retry);
             if (r == Quit)
                 return End;
-            if (r == Stop)
-                break;
             if (!retry)
                 ++i;
         }

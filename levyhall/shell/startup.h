@@ -9,10 +9,14 @@
 //       database for the life of the process, upgrade, backup, report
 //       catalogue, status bar.
 // Either returns End when the program must end (a refusal, Cancel, a
-// failure); the caller then ends without showing the main window. The
-// main window is never shown without an open database.
+// failure, Abort in the error box); the caller then ends without showing
+// the main window. The main window is never shown without an open
+// database. Before anything is written to the database file, start-up
+// refuses a file that is not a database of the program (empty, foreign)
+// and checks the database's integrity.
 
 #include "levyhall/shell/selfupdate.h"
+#include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/runtime/error.h"
 
 #include <QSize>
@@ -27,7 +31,22 @@ struct StartupSeams {
     std::function<QSize()> screenSize;     // default: the primary screen's size in pixels
     std::function<bool()> acquireInstance; // default: a SingleInstance lock held for the process
     ProcessStarter startProcess;           // default: DefaultProcessStarter()
+    // Compresses a backup's snapshot into its archive; runs on a worker
+    // thread. Default: WriteBackupArchive.
+    std::function<void(const PendingBackup&)> writeBackupArchive;
 };
+
+class BackgroundBackup;
+
+// Why the file at `path` cannot be the program's database, as a sentence
+// naming the file; empty when it may be one. An empty file, a file that is
+// no database and a database without the program's tables are refused.
+// Only reads the file.
+QString DatabaseFileRefusal(const QString& path);
+
+// Runs the database's integrity check (read only). A damaged database
+// raises lh::Error 3049 naming the file and the first problem found.
+void CheckDatabaseIntegrity(const QString& path);
 
 class Startup {
 public:
@@ -42,6 +61,11 @@ public:
     // The status-bar warning of a missing site configuration (empty when read).
     QString siteConfigWarning() const { return siteConfigWarning_; }
 
+    // The backup start-up began: its archive is written on a worker thread
+    // while the main window comes up, and LastBackup is set when it is
+    // complete. Waits for it and finishes it (the destructor does too).
+    void waitForBackup();
+
     // The boxes' texts.
     static QString SecondInstanceText() { return QStringLiteral("You already have this application running."); }
     static QString ScreenSizeText()
@@ -53,12 +77,14 @@ public:
     static bool UpdateExeOnServer();
 
 private:
-    enum StepResult { Next, Stop, Quit };
+    enum StepResult { Next, Quit };
     StepResult locateDatabase();
     StepResult handleLoadError(const lh::Error& e, frmMenu& window, bool& retry);
 
     StartupSeams seams_;
     std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<BackgroundBackup> backup_;
     QString dbPath_;
     QString siteConfigWarning_;
+    QStringList notes_; // for panel 1 at the end of start-up
 };

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <zip.h>
 
 namespace lh::zip {
@@ -44,7 +46,7 @@ zip_t* openArchive(const QString& path, int flags)
 
 } // namespace
 
-void writeArchive(const QString& archivePath, const QList<Entry>& entries)
+void writeArchive(const QString& archivePath, const QList<Entry>& entries, const QString& comment)
 {
     for (const Entry& en : entries) {
         if (!QFileInfo(en.sourcePath).isFile())
@@ -61,14 +63,33 @@ void writeArchive(const QString& archivePath, const QList<Entry>& entries)
         zip_source_t* src = zip_source_file(a.z, QFile::encodeName(en.sourcePath).constData(), 0, -1);
         if (!src)
             throw zipError(QStringLiteral("Cannot read '%1'").arg(en.sourcePath), zip_get_error(a.z));
-        if (zip_file_add(a.z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(a.z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             zip_source_free(src);
             throw zipError(QStringLiteral("Cannot add '%1'").arg(name), zip_get_error(a.z));
         }
+        // zlib's default level: a database compresses about four times as
+        // fast as at the best level, for a few per cent more bytes.
+        if (zip_set_file_compression(a.z, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) < 0)
+            throw zipError(QStringLiteral("Cannot add '%1'").arg(name), zip_get_error(a.z));
+    }
+    if (!comment.isEmpty()) {
+        const QByteArray c = comment.toUtf8();
+        if (zip_set_archive_comment(a.z, c.constData(), zip_uint16_t(std::min<qsizetype>(c.size(), 65535))) < 0)
+            throw zipError(QStringLiteral("Cannot write archive '%1'").arg(archivePath), zip_get_error(a.z));
     }
     if (zip_close(a.z) < 0)
         throw zipError(QStringLiteral("Cannot write archive '%1'").arg(archivePath), zip_get_error(a.z));
     a.z = nullptr;
+}
+
+QString archiveComment(const QString& archivePath)
+{
+    Archive a;
+    a.z = openArchive(archivePath, ZIP_RDONLY);
+    int length = 0;
+    const char* c = zip_get_archive_comment(a.z, &length, ZIP_FL_ENC_GUESS);
+    return c ? QString::fromUtf8(c, length) : QString();
 }
 
 QStringList entryNames(const QString& archivePath)
@@ -136,7 +157,7 @@ void ZipComponent::setActionDZ(int action)
     QList<Entry> entries;
     for (const QString& p : parseItemList(ItemList))
         entries.append({p, QString()});
-    writeArchive(ZIPFile, entries);
+    writeArchive(ZIPFile, entries, Comment);
 }
 
 } // namespace lh::zip

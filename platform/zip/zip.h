@@ -15,9 +15,15 @@ struct Entry {
 
 // Writes an archive holding the entries, replacing any archive of that name.
 // The archive appears whole or not at all: libzip writes a temporary file
-// beside it and renames it into place. Raises lh::Error on failure (a missing
-// source file, an unwritable folder).
-void writeArchive(const QString& archivePath, const QList<Entry>& entries);
+// beside it and renames it into place. Entries are deflated at zlib's
+// default level (libzip by itself takes the slowest, best level). A
+// non-empty `comment` becomes the archive's comment. Raises lh::Error on
+// failure (a missing source file, an unwritable folder).
+void writeArchive(const QString& archivePath, const QList<Entry>& entries, const QString& comment = QString());
+
+// The archive's comment (empty when it has none). Raises lh::Error when the
+// file is not a readable archive.
+QString archiveComment(const QString& archivePath);
 
 // The names stored in an archive, in order. Raises lh::Error when the file
 // is not a readable archive.
@@ -33,6 +39,7 @@ class ZipComponent {
 public:
     QString ZIPFile;
     QString ItemList;
+    QString Comment; // the archive's comment, when not empty
     void setActionDZ(int action);
 
     // The file paths ItemList names: double-quoted paths, or blank-separated

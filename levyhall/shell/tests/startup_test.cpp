@@ -1,6 +1,8 @@
 // Start-up with a scripted Prompter: the order of its checks, the database
 // location loop, a whole start over a scratch database, and its failures.
 
+#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsplash.h"
 #include "levyhall/shell/program.h"
@@ -11,6 +13,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 #include "toolvane/formsutil.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +26,12 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QProcess>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +81,7 @@ protected:
     lh::test::ScratchSettings settings;
     lh::test::ScratchDir programDir;
     lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
     StartupSeams seams;
     QSize screen{800, 600};
     bool otherInstance = false;
@@ -184,9 +192,13 @@ TEST_F(StartupTest, LocationChosenInTheDialogIsOpenedAtOnce)
     setDatabaseLocation(programDir.path("gone.db"));
     prompts.answer(lh::vbOK);                            // "Database could not be found!"
     prompts.answerFile(sdb.path()).answerFile(QStringList{programDir.path()}); // both browses
-    onNextModal([](QWidget* w) {
+    // The browsers' closing activates the dialog again in between, as
+    // under a window manager: the choices must survive it.
+    onNextModal([this](QWidget* w) {
         QTest::mouseClick(w->findChild<QPushButton*>("btnBrowse"), Qt::LeftButton);
+        wm.settle();
         QTest::mouseClick(w->findChild<QPushButton*>("btnBrowseRunPath"), Qt::LeftButton);
+        wm.settle();
         QTest::mouseClick(w->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     });
     Startup s(seams);
@@ -275,39 +287,133 @@ TEST_F(StartupTest, DatabaseHeldExclusivelyElsewhereEndsWithTheMachineList)
     EXPECT_EQ(box->style & 0x70, lh::vbCritical);
 }
 
+// Runs start-up in a process of its own. As root (CI), the process runs
+// without root's power over file permissions, as a clerk's would: a
+// read-only file is then read-only to it.
+QStringList runStartupProbe(const QString& programFolder)
+{
+    QString program = lh::test::binDir() + "/startup_probe";
+    QStringList args{programFolder};
+    if (::geteuid() == 0) {
+        args = QStringList{"--inh-caps=-all", "--bounding-set=-all", "--", program} + args;
+        program = "setpriv";
+    }
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return {"timed out"};
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    return out.split('\n', Qt::SkipEmptyParts) << QString::fromUtf8(p.readAllStandardError()).trimmed();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TEST_F(StartupTest, ReadOnlyDatabaseSaysSoAndEnds)
 {
     lh::test::ScratchDatabase sdb;
     sdb.close();
-    QFile::setPermissions(sdb.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-    if (QFileInfo(sdb.path()).isWritable())
-        GTEST_SKIP() << "running with rights that write read-only files";
+    QFile::setPermissions(sdb.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray before = fileBytes(sdb.path());
     setDatabaseLocation(sdb.path());
-    Startup s(seams);
-    ASSERT_EQ(s.Initialise(menu), Startup::Run);
-    EXPECT_EQ(s.Load(menu), Startup::End);
-    EXPECT_EQ(prompts.messages().last(), "'" + sdb.path() + "'is set to read-only mode.");
+    const QStringList out = runStartupProbe(programDir.path());
+    QStringList boxes;
+    for (const QString& line : out)
+        if (line.startsWith("BOX "))
+            boxes << line;
+    // The read-only message alone: no error box of the compaction before it.
+    EXPECT_EQ(boxes, QStringList{"BOX Levyhall|'" + sdb.path() + "'is set to read-only mode."}) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("OUTCOME End")) << out.join('\n').toStdString();
+    EXPECT_EQ(fileBytes(sdb.path()), before);
 }
 
-TEST_F(StartupTest, AbortInTheErrorBoxEndsWithoutAMainWindow)
+TEST_F(StartupTest, EmptyOrForeignFilesAreRefusedAndLeftAsTheyWere)
 {
-    // Not a database at all: the open fails and the clerk chooses Abort.
-    const QString bogus = programDir.write("Levyhall.db", QByteArray(4096, 'x'));
-    setDatabaseLocation(bogus);
+    lh::test::ScratchDir dir;
+    QString foreign = dir.path("notes.db");
+    {
+        lh::db::Connection c = lh::db::Connection::create(foreign);
+        c.execute("Create Table Notes (ID Integer Primary Key, Body Text)");
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        const char* why;
+    } cases[] = {
+        {"empty", dir.write("Levyhall.db", QByteArray()), "it is empty."},
+        {"not a database", dir.write("letter.db", "Dear Sir,\n"), "it is not a database file."},
+        {"another program's database", foreign, "it has no table Parcels."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.asked.clear();
+        const QByteArray before = fileBytes(c.path);
+        const QDateTime modified = QFileInfo(c.path).lastModified();
+        setDatabaseLocation(c.path);
+        prompts.answer(lh::vbCancel);
+        Startup s(seams);
+        ASSERT_EQ(s.Initialise(menu), Startup::Run);
+        EXPECT_EQ(s.Load(menu), Startup::End);
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_EQ(prompts.messages().first(), "The file '" + c.path + "' is not a Levyhall database: " + c.why +
+                                                  "\rPlease set DataBase Location!");
+        EXPECT_EQ(prompts.asked.first().style, lh::vbOKCancel | lh::vbCritical);
+        EXPECT_EQ(fileBytes(c.path), before);
+        EXPECT_EQ(QFileInfo(c.path).lastModified(), modified);
+        EXPECT_FALSE(ProgramDatabase().isOpen());
+    }
+}
+
+// A database whose last page is damaged (its page type overwritten).
+QString damagedDatabase(lh::test::ScratchDir& dir)
+{
+    const QString path = dir.path("Damaged.db");
+    {
+        lh::db::Connection db = CreateBlankDatabase(path);
+        lh::db::Transaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            db.execute("Insert Into Parcels (ParID) Values (?)", {QString("01-%1").arg(i, 6, 10, QChar('0'))});
+        tx.commit();
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    const qint64 pageSize = 4096;
+    f.seek(f.size() - pageSize);
+    f.write(QByteArray(8, '\xFF'));
+    f.close();
+    return path;
+}
+
+TEST_F(StartupTest, ADamagedDatabaseAbortedEndsWithNothingWritten)
+{
+    lh::test::ScratchDir dir;
+    const QString damaged = damagedDatabase(dir);
+    const QByteArray before = fileBytes(damaged);
+    setDatabaseLocation(damaged);
     prompts.onMessage = [](const lh::MessageRequest& r) {
         return r.title.startsWith("Error:") ? int(lh::vbAbort) : 0;
     };
     Startup s(seams);
     ASSERT_EQ(s.Initialise(menu), Startup::Run);
     EXPECT_EQ(s.Load(menu), Startup::End);
+    ASSERT_EQ(prompts.messages().size(), 1) << prompts.messages().join(" / ").toStdString();
+    EXPECT_EQ(prompts.asked.first().title, "Error:3049");
+    EXPECT_TRUE(prompts.messages().first().contains(damaged)) << prompts.messages().first().toStdString();
+    s.waitForBackup();
+    EXPECT_EQ(fileBytes(damaged), before); // no compaction, no LastBackup
     EXPECT_FALSE(ProgramDatabase().isOpen());
-    EXPECT_TRUE(prompts.messages().last().contains("could not be opened")) << prompts.messages().join(" / ").toStdString();
 }
 
 TEST_F(StartupTest, RetryRunsTheFailingStepAgainAndIgnoreGoesOn)
 {
-    const QString bogus = programDir.write("Levyhall.db", QByteArray(4096, 'x'));
-    setDatabaseLocation(bogus);
+    // A structure template that is no database: applying it fails.
+    lh::test::ScratchDatabase sdb;
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    programDir.write("UpdateDB.mdb", QByteArray(4096, 'x'));
     QStringList answers = {"retry", "ignore"};
     prompts.onMessage = [&](const lh::MessageRequest& r) {
         if (!r.title.startsWith("Error:"))
@@ -317,18 +423,64 @@ TEST_F(StartupTest, RetryRunsTheFailingStepAgainAndIgnoreGoesOn)
     };
     Startup s(seams);
     ASSERT_EQ(s.Initialise(menu), Startup::Run);
-    EXPECT_EQ(s.Load(menu), Startup::End);
+    EXPECT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
     QStringList errors;
     for (const auto& a : prompts.asked)
         if (a.title.startsWith("Error:"))
             errors << a.text;
-    // Retry shows the same failure again; Ignore goes on to the later steps,
-    // and without an open database start-up still ends.
-    ASSERT_GE(errors.size(), 2);
+    // Retry shows the same failure again; Ignore goes on to the later steps.
+    ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[0], errors[1]);
-    EXPECT_EQ(prompts.asked.last().style & 0x70, lh::vbCritical);
-    EXPECT_TRUE(prompts.messages().last().contains("could not be opened"));
-    EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 4), "DB=" + bogus); // a later step ran
+    EXPECT_TRUE(ProgramDatabase().isOpen());
+    EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 4), "DB=" + sdb.path()); // a later step ran
+    EXPECT_TRUE(QFile::exists(programDir.path("UpdateDB.mdb"))); // the failed step's own work was not done
+    s.waitForBackup();
+}
+
+TEST_F(StartupTest, TheBackupIsCompressedWhileTheMainWindowComesUp)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path(), sdb.db());
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    // The archive writer waits until the test lets it go on.
+    QSemaphore go;
+    QThread* writer = nullptr;
+    seams.writeBackupArchive = [&](const PendingBackup& b) {
+        writer = QThread::currentThread();
+        go.tryAcquire(1, 30000);
+        WriteBackupArchive(b);
+    };
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    // Start-up is done, the archive is not: no LastBackup yet.
+    EXPECT_FALSE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
+    const QStringList none = QDir(programDir.path()).entryList({"*Backup.ZIP"});
+    EXPECT_TRUE(none.isEmpty());
+    go.release();
+    s.waitForBackup();
+    EXPECT_NE(writer, QThread::currentThread());
+    const QStringList archives = QDir(programDir.path()).entryList({"*Backup.ZIP"});
+    ASSERT_EQ(archives.size(), 1);
+    QProcess unzip;
+    unzip.start("unzip", {"-t", programDir.path(archives.first())});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    EXPECT_TRUE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
+}
+
+TEST_F(StartupTest, TheBackupFolderNoteStaysInView)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path("No Such Folder"), sdb.db());
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run);
+    const QString panel = tv::statusPanelText(menu.statusBar(), 1);
+    EXPECT_TRUE(panel.contains("Backup folder not found: " + programDir.path("No Such Folder"))) << panel.toStdString();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
 
@@ -41,18 +42,40 @@ QString backupArchivePath(const QString& folder, const QString& baseName, const 
                                  QStringLiteral(" Backup.ZIP"));
 }
 
-QStringList pruneBackups(const QString& folder, int days, const QDateTime& now)
+QString backupComment(const QString& databasePath)
 {
+    const QString canonical = QFileInfo(databasePath).canonicalFilePath();
+    return QStringLiteral("Levyhall backup of ") + (canonical.isEmpty() ? QFileInfo(databasePath).absoluteFilePath() : canonical);
+}
+
+QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
+                         const QString& databasePath)
+{
+    // "<base> mm-dd-yy h AM Backup.ZIP", as backupArchivePath names them.
+    const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(baseName) +
+                                      QStringLiteral(" \\d\\d-\\d\\d-\\d\\d \\d{1,2} \\S+ BACKUP\\.ZIP$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QString comment = backupComment(databasePath);
     QStringList deleted;
     const QDir dir(folder);
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& fi : files) {
-        if (!fi.fileName().toUpper().endsWith(QLatin1String("BACKUP.ZIP")))
+        if (fi.isSymLink() || !ours.match(fi.fileName()).hasMatch())
             continue;
         // An archive is never changed once written, so its modification
         // time is the time it was made.
         const QDateTime written = lh::naive(fi.lastModified());
         if (lh::DateDiff(QStringLiteral("d"), written, now) <= days)
+            continue;
+        // Only this database's own archives: another database backed up
+        // into the same folder (or a file that is no archive of ours) stays.
+        QString theirs;
+        try {
+            theirs = lh::zip::archiveComment(fi.absoluteFilePath());
+        } catch (const lh::Error&) {
+            continue;
+        }
+        if (theirs != comment)
             continue;
         QFile f(fi.absoluteFilePath());
         f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
@@ -64,18 +87,29 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now)
     return deleted;
 }
 
-void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip)
+QString snapshotIntoPrivateFolder(lh::db::Connection& db)
 {
     const QString work = makePrivateTempFolder(QStringLiteral("levyhall-snapshot-"));
-    struct Cleanup {
-        QString path;
-        ~Cleanup() { QDir(path).removeRecursively(); }
-    } cleanup{work};
     QString name = QFileInfo(db.path()).fileName();
     if (name.isEmpty())
         name = QStringLiteral("Database.db");
     const QString copy = QDir(work).filePath(name);
-    snapshotDatabase(db, copy);
+    try {
+        snapshotDatabase(db, copy);
+    } catch (...) {
+        QDir(work).removeRecursively();
+        throw;
+    }
+    return copy;
+}
+
+void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip)
+{
+    const QString copy = snapshotIntoPrivateFolder(db);
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{QFileInfo(copy).absolutePath()};
 
     lh::zip::ZipComponent own;
     lh::zip::ZipComponent& z = zip ? *zip : own;
@@ -83,6 +117,20 @@ void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh
     z.ZIPFile = archivePath;
     z.ItemList = bf.DQ(copy);
     z.setActionDZ(4);
+}
+
+QString defaultBackupFolder(const QString& runPath)
+{
+    const QString run = runPath.trimmed();
+    if (!run.isEmpty()) {
+        const QFileInfo fi(run);
+        if (fi.isDir() && fi.isWritable())
+            return run;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Levyhall/Backups");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 std::optional<QDateTime> readPreferenceDate(const QVariant& value)
@@ -109,41 +157,86 @@ QString ExpandAppPath(const QString& path, const QString& programFolder)
     return out;
 }
 
-QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                       const BackupMessages& messages, const QString& runPath)
+std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                           const BackupMessages& messages, const QString& runPath)
 {
     const QDateTime now = lh::appClock().now();
     const QDateTime last = upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db))
                                .value_or(lh::naive(QDate(2000, 1, 1)));
     const int hours = upkeep::wholeNumber(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("0"), db), 0);
     if (std::llabs(lh::DateDiff(QStringLiteral("h"), last, now)) <= hours)
-        return QString();
+        return std::nullopt;
 
-    QString archive;
     // Without a backup folder of its own the database is backed up into the
-    // run path (the setting RunPathLocation); with neither, nothing is done.
-    const QString backupPath = GetPreference(QStringLiteral("BackupPath"), runPath, db).toString().trimmed();
-    if (!backupPath.isEmpty()) {
-        if (messages.splash)
-            messages.splash(QStringLiteral("Making Backup of Database"));
-        const QString folder = ExpandAppPath(backupPath, programFolder);
-        if (!QFileInfo(folder).isDir()) {
-            // Leave LastBackup as it is, so the next start tries again.
-            if (messages.status)
-                messages.status(QStringLiteral("Backup folder not found: ") + folder);
-            return QString();
-        }
-        archive = upkeep::backupArchivePath(folder, baseName, now);
-        upkeep::writeDatabaseArchive(db, archive);
-        QCoreApplication::processEvents();
-        // At least one day, as the preferences dialog keeps it: a zero or
-        // negative age stored by an older program would prune the archive
-        // just written.
-        const int days = std::max(1, upkeep::wholeNumber(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7));
-        if (messages.splash)
-            messages.splash(QStringLiteral("Deleting Old Backup Copies"));
-        upkeep::pruneBackups(folder, days, now);
+    // run path when this user can write it, else into the per-user data
+    // folder: never into a folder every start would fail to write.
+    const QString backupPath = GetPreference(QStringLiteral("BackupPath"), QString(), db).toString().trimmed();
+    if (messages.splash)
+        messages.splash(QStringLiteral("Making Backup of Database"));
+    const QString folder =
+        backupPath.isEmpty() ? upkeep::defaultBackupFolder(runPath) : ExpandAppPath(backupPath, programFolder);
+    if (!QFileInfo(folder).isDir()) {
+        // Leave LastBackup as it is, so the next start tries again.
+        if (messages.status)
+            messages.status(QStringLiteral("Backup folder not found: ") + folder);
+        return std::nullopt;
     }
-    SetPreference(QStringLiteral("LastBackup"), now, db);
-    return archive;
+
+    PendingBackup b;
+    b.baseName = baseName;
+    b.folder = folder;
+    b.now = now;
+    b.archivePath = upkeep::backupArchivePath(folder, baseName, now);
+    b.databasePath = db.path();
+    b.snapshotPath = upkeep::snapshotIntoPrivateFolder(db);
+    return b;
+}
+
+void WriteBackupArchive(const PendingBackup& backup)
+{
+    lh::zip::ZipComponent z;
+    BrennaFunctions bf;
+    z.ZIPFile = backup.archivePath;
+    z.ItemList = bf.DQ(backup.snapshotPath);
+    z.Comment = upkeep::backupComment(backup.databasePath);
+    z.setActionDZ(4);
+}
+
+void DiscardBackup(const PendingBackup& backup)
+{
+    if (!backup.snapshotPath.isEmpty())
+        QDir(QFileInfo(backup.snapshotPath).absolutePath()).removeRecursively();
+}
+
+void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const BackupMessages& messages)
+{
+    struct Cleanup {
+        const PendingBackup& b;
+        ~Cleanup() { DiscardBackup(b); }
+    } cleanup{backup};
+    // At least one day, as the preferences dialog keeps it: a zero or
+    // negative age stored by an older program would prune the archive
+    // just written.
+    const int days = std::max(1, upkeep::wholeNumber(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7));
+    if (messages.splash)
+        messages.splash(QStringLiteral("Deleting Old Backup Copies"));
+    upkeep::pruneBackups(backup.folder, days, backup.now, backup.baseName, backup.databasePath);
+    SetPreference(QStringLiteral("LastBackup"), backup.now, db);
+}
+
+QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                       const BackupMessages& messages, const QString& runPath)
+{
+    const std::optional<PendingBackup> pending = PrepareBackup(baseName, db, programFolder, messages, runPath);
+    if (!pending)
+        return QString();
+    try {
+        WriteBackupArchive(*pending);
+    } catch (...) {
+        DiscardBackup(*pending);
+        throw;
+    }
+    QCoreApplication::processEvents();
+    FinishBackup(*pending, db, messages);
+    return pending->archivePath;
 }

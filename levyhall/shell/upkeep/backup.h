@@ -16,17 +16,33 @@ namespace upkeep {
 // "<folder>/<baseName> mm-dd-yy h AM Backup.ZIP" for the time `now`.
 QString backupArchivePath(const QString& folder, const QString& baseName, const QDateTime& now);
 
-// Deletes every file of the folder whose name ends in "BACKUP.ZIP" (any
-// letter case) and that was written more than `days` day boundaries before
-// `now`, read-only files included. Returns the paths deleted. A file that
-// cannot be deleted raises lh::Error.
-QStringList pruneBackups(const QString& folder, int days, const QDateTime& now);
+// The comment every backup archive carries: it names the database the
+// archive was made of (its canonical path), so pruning knows its own.
+QString backupComment(const QString& databasePath);
+
+// Deletes the backup archives of this database (named "<baseName> mm-dd-yy
+// h AM Backup.ZIP", any letter case, and carrying this database's comment)
+// that were written more than `days` day boundaries before `now`, read-only
+// ones included. Archives of other databases and other programs' files stay.
+// Returns the paths deleted. A file that cannot be deleted raises lh::Error.
+QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
+                         const QString& databasePath);
+
+// Takes a consistent snapshot of the open database into a new private
+// temporary folder and returns the copy's path (named as the database's
+// file); the caller removes that folder.
+QString snapshotIntoPrivateFolder(lh::db::Connection& db);
 
 // Writes a ZIP archive holding a snapshot of the open database, stored
 // under the database's own file name, through the compression component
 // (ZIPFile, ItemList, ActionDZ = 4). The snapshot is taken in a private
 // temporary folder that is removed afterwards.
 void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip = nullptr);
+
+// The folder backups go to when the preference BackupPath is empty: the run
+// path when it is a folder this user can write, else the "Backups" folder
+// in the per-user data folder.
+QString defaultBackupFolder(const QString& runPath);
 
 // The texts a stored LastBackup may hold, read as a date; nullopt when it
 // reads as none.

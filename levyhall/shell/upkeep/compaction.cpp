@@ -41,6 +41,7 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
     note(QStringLiteral("Compacting ") + databasePath + QStringLiteral("..."));
     std::optional<lh::db::Connection> db;
     bool inUse = false;
+    bool cannotOpen = false;
     bool vacuumed = false;
     upkeep::runStepsWithErrorBox({
         [&] {
@@ -49,6 +50,12 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
                 o.mode = lh::db::OpenMode::Exclusive;
                 db = lh::db::Connection::open(databasePath, o);
             } catch (const lh::Error& e) {
+                // A file this user cannot write (read-only) is not
+                // compacted, quietly: opening it afterwards tells the clerk.
+                if (e.number() == lh::db::ErrCannotOpen) {
+                    cannotOpen = true;
+                    return;
+                }
                 if (e.number() != lh::db::ErrInUseElsewhere && e.number() != lh::db::ErrFileInUse)
                     throw;
                 inUse = true;
@@ -74,6 +81,8 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
         return CompactResult::InUse;
     }
     note(QString());
+    if (cannotOpen)
+        return CompactResult::Abandoned;
     return vacuumed ? CompactResult::Compacted : CompactResult::Abandoned;
 }
 

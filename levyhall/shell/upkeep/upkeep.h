@@ -29,8 +29,10 @@
 
 #include "platform/db/connection.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace lh::zip {
 class ZipComponent;
@@ -47,7 +49,8 @@ enum class CompactResult {
     Compacted, // compacted in place
     InUse,     // another workstation holds the database: the note "Could Not Compact <path>..." was left
     Missing,   // no file at the path: "DB could not be found for Compacting" was shown
-    Abandoned, // not compacted: an engine error the clerk answered with Abort or Ignore
+    Abandoned, // not compacted: an engine error the clerk answered with Abort or Ignore, or a
+               // file this user cannot write (left quietly for the open to report)
 };
 
 // Compacts the database file in place (VACUUM on an exclusive connection).
@@ -102,13 +105,42 @@ struct BackupMessages {
 
 // Backs the open database up into "<folder>/<baseName> mm-dd-yy h AM Backup.ZIP"
 // when more than `Backuphours` hour boundaries lie between `LastBackup` and
-// now, and deletes "*BACKUP.ZIP" files of the folder older than
+// now, and deletes this database's archives in the folder older than
 // `KeepBackupCopiesForDays` days. The archive holds a consistent snapshot of
 // the database. The backup folder is the preference `BackupPath`; when it is
-// not set, the run path. Returns the archive's path, or an empty text when
-// none was written.
+// not set, the run path when this user can write it, else the "Backups"
+// folder of the per-user data folder. LastBackup is set once the archive is
+// complete. Returns the archive's path, or an empty text when none was
+// written. (PrepareBackup, WriteBackupArchive and FinishBackup are its three
+// steps, for a caller that compresses on another thread.)
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
                        const BackupMessages& messages = {}, const QString& runPath = QString());
+
+// A backup that is due, with its consistent snapshot taken.
+struct PendingBackup {
+    QString baseName;
+    QString folder;       // the backup folder
+    QString archivePath;  // the archive to write
+    QString snapshotPath; // the consistent copy to compress (in a private folder)
+    QString databasePath; // the database's canonical path
+    QDateTime now;        // the time of the backup (the archive's name, LastBackup)
+};
+
+// Decides whether a backup is due and takes the snapshot (on the database's
+// thread). nullopt when none is due, or when the backup folder does not
+// exist (a note through messages.status; LastBackup stays, so the next
+// start tries again).
+std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db,
+                                           const QString& programFolder, const BackupMessages& messages = {},
+                                           const QString& runPath = QString());
+// Compresses the snapshot into the archive. Touches no database, so it may
+// run on a worker thread. Raises lh::Error; the archive then does not exist.
+void WriteBackupArchive(const PendingBackup& backup);
+// After the archive is complete, on the database's thread: prunes this
+// database's old archives and sets LastBackup; removes the snapshot.
+void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const BackupMessages& messages = {});
+// Removes the snapshot of a backup that is given up (its archive failed).
+void DiscardBackup(const PendingBackup& backup);
 
 // The path with every "{APPPATH}" (any letter case) replaced by the program
 // folder; the rest is kept as typed.

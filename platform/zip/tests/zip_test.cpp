@@ -32,6 +32,26 @@ TEST(Zip, ArchiveHoldsTheFileAndPassesUnzip)
     EXPECT_EQ(out.readAll(), big);
 }
 
+TEST(Zip, DefaultLevelAndTheArchiveComment)
+{
+    test::ScratchDir dir;
+    QByteArray data;
+    for (int i = 0; i < 5000; ++i)
+        data += QByteArray::number(i * 7919) + ";row\n";
+    const QString file = dir.write("Tax.db", data);
+    const QString archive = dir.path("a.zip");
+    zip::writeArchive(archive, {{file, QString()}}, "Levyhall backup of /srv/tax/Tax.db");
+    // unzip names the deflate level it finds: N(ormal), not X (maximum).
+    QProcess unzip;
+    unzip.start("unzip", {"-v", archive});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString listing = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(listing.contains("Defl:N")) << listing.toStdString();
+    EXPECT_EQ(zip::archiveComment(archive), "Levyhall backup of /srv/tax/Tax.db");
+    zip::writeArchive(archive, {{file, QString()}});
+    EXPECT_EQ(zip::archiveComment(archive), QString());
+}
+
 TEST(Zip, RenamedEntryAndReplacedArchive)
 {
     test::ScratchDir dir;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 using lh::db::Connection;
 
@@ -124,13 +125,25 @@ TEST_F(Backup, IntervalCountsHourBoundariesEitherWay)
     }
 }
 
-TEST_F(Backup, WithoutABackupFolderTheRunPathIsUsed)
+TEST_F(Backup, WithoutABackupFolderTheRunPathOrElseTheUsersDataFolder)
 {
     QDir(dir.path()).mkpath(QStringLiteral("Run"));
     const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages,
                                            dir.path() + QStringLiteral("/Run"));
     EXPECT_EQ(archive, dir.path() + QStringLiteral("/Run/Levyhall 03-05-26 4 PM Backup.ZIP"));
     EXPECT_TRUE(QFileInfo::exists(archive));
+
+    // No run path, or one that is no folder to write: the per-user data folder.
+    const QString dataBackups =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Levyhall/Backups");
+    for (const QString& run : {QString(), dir.write(QStringLiteral("not a folder"), "x")}) {
+        SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+        const QString a = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages, run);
+        EXPECT_EQ(a, dataBackups + QStringLiteral("/Levyhall 03-05-26 4 PM Backup.ZIP")) << run.toStdString();
+        EXPECT_EQ(lh::zip::entryNames(a), QStringList{QStringLiteral("Levy.mdb")});
+        EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
+    }
+    QDir(dataBackups).removeRecursively();
 }
 
 TEST_F(Backup, MissingFolderLeavesANoteAndTriesAgainNextTime)
@@ -139,26 +152,47 @@ TEST_F(Backup, MissingFolderLeavesANoteAndTriesAgainNextTime)
     EXPECT_EQ(BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages), QString());
     EXPECT_EQ(notes, QStringList{QStringLiteral("Backup folder not found: ") + dir.path() + QStringLiteral("/NoSuchFolder")});
     EXPECT_FALSE(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)).has_value());
-
-    // An empty backup path (a new database) backs nothing up, silently,
-    // and waits for the next interval.
-    SetPreference(QStringLiteral("BackupPath"), QString(), db);
-    notes.clear();
-    EXPECT_EQ(BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages), QString());
-    EXPECT_TRUE(notes.isEmpty());
-    EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
 }
 
-TEST_F(Backup, PrunesEveryBackupZipOlderThanTheKeptDays)
+TEST_F(Backup, LastBackupOnlyOnceTheArchiveIsComplete)
+{
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    const auto pending = PrepareBackup(QStringLiteral("Levyhall"), db, dir.path(), messages);
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_TRUE(QFileInfo::exists(pending->snapshotPath));
+    EXPECT_FALSE(QFileInfo::exists(pending->archivePath));
+    EXPECT_FALSE(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)).has_value());
+
+    // The archive cannot be written: nothing is set, the snapshot goes.
+    PendingBackup broken = *pending;
+    broken.archivePath = dir.path(QStringLiteral("no such folder/x Backup.ZIP"));
+    EXPECT_THROW(WriteBackupArchive(broken), lh::Error);
+    EXPECT_FALSE(QFileInfo::exists(broken.archivePath));
+
+    WriteBackupArchive(*pending);
+    EXPECT_FALSE(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)).has_value());
+    FinishBackup(*pending, db, messages);
+    EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
+    EXPECT_FALSE(QFileInfo::exists(pending->snapshotPath));
+    const auto [code, out] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), pending->archivePath});
+    EXPECT_EQ(code, 0) << out.toStdString();
+}
+
+TEST_F(Backup, PrunesOnlyThisDatabasesArchivesOlderThanTheKeptDays)
 {
     SetPreference(QStringLiteral("BackupPath"), backups(), db);
     SetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db);
-    auto make = [&](const QString& name, int daysAgo, bool readOnly = false) {
+    const QString payload = dir.write(QStringLiteral("payload"), "x");
+    // An archive of `database`, or a plain file when `database` is empty.
+    auto make = [&](const QString& name, int daysAgo, const QString& database, bool readOnly = false) {
         const QString p = QDir(backups()).filePath(name);
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write("x");
-        f.close();
+        if (database.isEmpty()) {
+            QFile f(p);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+        } else {
+            lh::zip::writeArchive(p, {{payload, QStringLiteral("Levy.mdb")}}, upkeep::backupComment(database));
+        }
         // Late in the day, so the day boundaries are what counts, not 24-hour spans.
         const QDateTime when = QDateTime(clock.now().date().addDays(-daysAgo), QTime(23, 50), Qt::LocalTime);
         QFile g(p);
@@ -168,16 +202,24 @@ TEST_F(Backup, PrunesEveryBackupZipOlderThanTheKeptDays)
         if (readOnly)
             QFile::setPermissions(p, QFileDevice::ReadOwner);
     };
-    make(QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"), 7);
-    make(QStringLiteral("Levyhall 02-25-26 11 PM Backup.ZIP"), 8);
-    make(QStringLiteral("Levyhall 02-20-26 11 PM Backup.ZIP"), 13, true);
-    make(QStringLiteral("other program backup.zip"), 8);
-    make(QStringLiteral("notes.txt"), 30);
-    make(QStringLiteral("Backup.ZIP.old"), 30);
+    const QString other = dir.write(QStringLiteral("Other.mdb"), "x");
+    make(QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"), 7, db.path());
+    make(QStringLiteral("Levyhall 02-25-26 11 PM Backup.ZIP"), 8, db.path());
+    make(QStringLiteral("LEVYHALL 02-20-26 11 PM BACKUP.ZIP"), 13, db.path(), true);
+    make(QStringLiteral("Levyhall 02-24-26 11 PM Backup.ZIP"), 9, other); // another database's
+    make(QStringLiteral("Levyhall 02-23-26 11 PM Backup.ZIP"), 10, QString()); // no archive of ours
+    make(QStringLiteral("other program backup.zip"), 8, db.path());
+    make(QStringLiteral("notes.txt"), 30, QString());
 
     BackupDatabase(QStringLiteral("Levyhall"), db, dir.path());
-    EXPECT_EQ(archives(), (QStringList{QStringLiteral("Backup.ZIP.old"), QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"),
-                                       QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(archives(), (QStringList{QStringLiteral("Levyhall 02-23-26 11 PM Backup.ZIP"),
+                                       QStringLiteral("Levyhall 02-24-26 11 PM Backup.ZIP"),
+                                       QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"),
+                                       QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP"), QStringLiteral("notes.txt"),
+                                       QStringLiteral("other program backup.zip")}));
+    // The new archive is this database's own: it is pruned in its turn.
+    EXPECT_EQ(lh::zip::archiveComment(QDir(backups()).filePath(QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP"))),
+              upkeep::backupComment(db.path()));
 }
 
 TEST_F(Backup, AZeroOrNegativeAgeNeverPrunesTheArchiveJustWritten)
