@@ -1,8 +1,8 @@
 #include "levyhall/shell/openurl.h"
 
+#include "platform/mail/mail.h"
+#include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
-
-#include <QDesktopServices>
 
 namespace lh {
 
@@ -15,6 +15,18 @@ UrlOpener& opener()
 } // namespace
 
 void setUrlOpener(UrlOpener o) { opener() = std::move(o); }
+
+UrlOpener desktopUrlOpener(const QString& helper)
+{
+    return [helper](const QUrl& url) {
+        try {
+            mail::startDesktopHelper(helper, {url.toString(QUrl::FullyEncoded)});
+            return true;
+        } catch (const lh::Error&) {
+            return false;
+        }
+    };
+}
 
 QUrl webAddress(const QString& text)
 {
@@ -34,9 +46,11 @@ QUrl webAddress(const QString& text)
 void OpenURL(const QString& URL)
 {
     const QUrl url = lh::webAddress(URL);
-    bool opened = false;
-    if (url.isValid())
-        opened = lh::opener() ? lh::opener()(url) : QDesktopServices::openUrl(url);
-    if (!opened)
+    if (!url.isValid()) {
         lh::MsgBox(QStringLiteral("Web Page not Opened"), lh::vbExclamation, QStringLiteral("URL Failed"));
+        return;
+    }
+    const bool opened = lh::opener() ? lh::opener()(url) : lh::desktopUrlOpener()(url);
+    if (!opened)
+        lh::MsgBox(QStringLiteral("Could not find associated Browser"), lh::vbExclamation, QStringLiteral("Browser Not Found"));
 }

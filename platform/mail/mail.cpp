@@ -14,9 +14,7 @@ class ProcessLauncher final : public Launcher {
 public:
     void start(const QString& program, const QStringList& arguments) override
     {
-        if (!QProcess::startDetached(program, arguments))
-            throw Error(429, QStringLiteral("Mail"),
-                        QStringLiteral("The mail program could not be started (%1).").arg(program));
+        startDesktopHelper(program, arguments);
     }
 };
 
@@ -34,6 +32,31 @@ QStringList addresses(const QString& list)
 }
 
 } // namespace
+
+void startDesktopHelper(const QString& program, const QStringList& arguments, int waitMs)
+{
+    auto* p = new QProcess;
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->start(program, arguments);
+    if (!p->waitForStarted(10000)) {
+        const QString why = p->errorString();
+        delete p;
+        throw Error(429, QStringLiteral("Mail"), QStringLiteral("%1 could not be started: %2").arg(program, why));
+    }
+    if (p->waitForFinished(waitMs)) {
+        const bool ok = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        const int code = p->exitCode();
+        delete p;
+        if (!ok)
+            throw Error(429, QStringLiteral("Mail"),
+                        QStringLiteral("%1 found no program on this desktop to take it over (exit code %2).")
+                            .arg(program)
+                            .arg(code));
+        return;
+    }
+    // Still running: what it started took over. It is left to end by itself.
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+}
 
 Launcher& launcher()
 {

@@ -9,7 +9,16 @@
 
 namespace lh::mail {
 
-// Starts a program detached. Raises lh::Error when it cannot be started.
+// Runs one of the desktop's hand-off helpers (xdg-email, xdg-open) with an
+// argument list (no shell) and waits up to `waitMs` for its answer. Raises
+// lh::Error 429 when it cannot be started or ends with a failure (on this
+// desktop no program takes the message or the address). A helper still
+// running after the wait has handed over (the program it started stays
+// open) and is left to finish on its own.
+void startDesktopHelper(const QString& program, const QStringList& arguments, int waitMs = 5000);
+
+// Starts the mail hand-off. Raises lh::Error when no mail program could be
+// started. The real one runs startDesktopHelper.
 class Launcher {
 public:
     virtual ~Launcher() = default;

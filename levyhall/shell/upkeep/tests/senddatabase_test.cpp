@@ -129,3 +129,27 @@ TEST_F(Mail, HandOffFailureIsReported)
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("Error in OpenNewEmail: 429\rThe mail program could not be started (xdg-email)., Mail")});
 }
+
+TEST_F(Mail, SendDatabaseSaysSoWhenNoMailProgramTakesTheMessage)
+{
+    // The desktop's own hand-off, with an xdg-email that finds no mail
+    // program (exit code 3): before, it was started and never checked.
+    const QString bin = dir.path(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile helper(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
+    helper.write("#!/bin/sh\nexit 3\n");
+    helper.close();
+    helper.setPermissions(helper.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    lh::mail::setLauncher(nullptr);
+
+    lh::db::Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Levy.mdb")));
+    SendDatabase(db);
+    qputenv("PATH", path);
+    lh::mail::setLauncher(&launcher);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("Error in OpenNewEmail: 429\r"))) << prompter.messages().first().toStdString();
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("xdg-email"))) << prompter.messages().first().toStdString();
+}
