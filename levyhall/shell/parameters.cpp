@@ -43,11 +43,7 @@ QString BuildParametersXML(const QString& PARID, const QString& dbLocation, cons
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
     QDomElement root = doc.createElement(QStringLiteral("Parameters"));
     auto leaf = [&](const QString& name, const QString& value) {
-        if (value.trimmed().isEmpty())
-            return;
-        QDomElement e = doc.createElement(name);
-        e.appendChild(doc.createTextNode(value));
-        root.appendChild(e);
+        AppendXmlLeaf(doc, root, name, value, QStringLiteral("BuildParametersXML"));
     };
     leaf(QStringLiteral("DBLocation"), dbLocation);
     leaf(QStringLiteral("PARID"), PARID);

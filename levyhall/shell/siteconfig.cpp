@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 // ---- collections ----
 
@@ -115,6 +116,38 @@ QList<QDomElement> elementsOf(const QDomNode& parent)
 
 QString textOf(const QDomElement& e) { return e.text(); }
 
+// A site configuration names an office, a few districts and plug-ins: a
+// few kilobytes, five levels deep. Far larger or deeper documents are
+// refused before they are read into a document tree (whose building and
+// freeing would otherwise run the stack out on a deep enough nesting).
+constexpr qint64 kMaxDocumentBytes = 4 * 1024 * 1024;
+constexpr int kMaxDocumentDepth = 64;
+
+// Why the document is refused (empty when it is not), read as a stream
+// that keeps no tree. Being well-formed is left to the document reader.
+template <class Text>
+QString documentTooLarge(const Text& text, qint64 bytes)
+{
+    if (bytes > kMaxDocumentBytes)
+        return QStringLiteral("it is larger than %1 MB.").arg(kMaxDocumentBytes / (1024 * 1024));
+    QXmlStreamReader r(text);
+    int depth = 0;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxDocumentDepth)
+                return QStringLiteral("its elements are nested more than %1 deep.").arg(kMaxDocumentDepth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
 lh::Error noRoot(const QString& why)
 {
     return lh::Error(91, QStringLiteral("cSiteConfig.ProcessXML"), why);
@@ -124,6 +157,11 @@ lh::Error noRoot(const QString& why)
 
 void cSiteConfig::ProcessXML(const QString& XML)
 {
+    const QString tooLarge = documentTooLarge(XML, qint64(XML.size()));
+    if (!tooLarge.isEmpty()) {
+        Clear();
+        throw noRoot(QStringLiteral("The document is refused: ") + tooLarge);
+    }
     QDomDocument doc;
     QString msg;
     int line = 0, column = 0;
@@ -270,14 +308,33 @@ namespace {
 // A leaf only when its value is not blank; the value goes in untrimmed.
 void leaf(QDomDocument& doc, QDomElement& parent, const QString& name, const QString& value)
 {
+    AppendXmlLeaf(doc, parent, name, value, QStringLiteral("cSiteConfig.XML"));
+}
+
+// Characters an XML 1.0 document can carry (as text or as a reference).
+bool xmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+} // namespace
+
+void AppendXmlLeaf(QDomDocument& doc, QDomElement& parent, const QString& name, const QString& value,
+                   const QString& source)
+{
     if (value.trimmed().isEmpty())
         return;
+    for (const char32_t c : value.toUcs4()) {
+        if (!xmlChar(c))
+            throw lh::Error(5, source,
+                            QStringLiteral("The value of %1 holds a character an XML document cannot carry (U+%2).")
+                                .arg(name, QString::number(quint32(c), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    }
     QDomElement e = doc.createElement(name);
     e.appendChild(doc.createTextNode(value));
     parent.appendChild(e);
 }
-
-} // namespace
 
 QString cSiteConfig::XML() const
 {
@@ -370,11 +427,21 @@ SiteConfigLoad LoadSiteConfig(cSiteConfig& config, const QString& path)
         config.Clear();
         return failed(fi.isFile() ? f.errorString() : QStringLiteral("it is not a file."));
     }
+    if (fi.size() > kMaxDocumentBytes) {
+        config.Clear();
+        return failed(documentTooLarge(QByteArray(), fi.size()));
+    }
     // From the bytes, so an encoding the document declares is honoured.
+    const QByteArray bytes = f.readAll();
+    const QString tooLarge = documentTooLarge(bytes, bytes.size());
+    if (!tooLarge.isEmpty()) {
+        config.Clear();
+        return failed(tooLarge);
+    }
     QDomDocument doc;
     QString msg;
     int line = 0, column = 0;
-    if (!doc.setContent(f.readAll(), &msg, &line, &column)) {
+    if (!doc.setContent(bytes, &msg, &line, &column)) {
         config.Clear();
         return failed(QStringLiteral("it is not well-formed XML (%1, line %2, column %3).").arg(msg).arg(line).arg(column));
     }

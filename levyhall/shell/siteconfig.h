@@ -198,6 +198,14 @@ struct SiteConfigLoad {
     QString message;
 };
 
+// Appends <name>value</name> to `parent` when the value is not blank (the
+// leaf rule of the documents the program writes). A value holding a
+// character no XML document can carry (a control character other than tab,
+// line feed and carriage return) is refused with lh::Error 5 naming the
+// element, from `source`: the document would not be XML.
+void AppendXmlLeaf(QDomDocument& doc, QDomElement& parent, const QString& name, const QString& value,
+                   const QString& source);
+
 // "SiteConfig.xml" in the program folder.
 QString SiteConfigPath();
 

@@ -83,3 +83,22 @@ TEST(ParametersXML, ProgramWideValues)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<AppTitle>%1</AppTitle>").arg(app)));
 }
+
+TEST(ParametersXML, ControlCharactersAreRefusedAndTheRestStaysXml)
+{
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir dir;
+    cSiteConfig config;
+    // Characters no XML document can carry: refused, not written raw.
+    for (const QString& bad : {QStringLiteral("/data/tax\x01.db"), QStringLiteral("/data/\x1b[31m.db"),
+                               QStringLiteral("/data/back\x08space.db")})
+        EXPECT_THROW(BuildParametersXML(QStringLiteral("01"), bad, config, QStringLiteral("Levyhall")), lh::Error)
+            << bad.toStdString();
+    EXPECT_THROW(BuildParametersXML(QStringLiteral("01\x02"), QStringLiteral("/d.db"), config, QStringLiteral("L")),
+                 lh::Error);
+    // Everything else the document may hold, xmllint reads back.
+    const QString db = QStringLiteral("/data/tab\there/del\x7f.db");
+    const QString file = dir.write(QStringLiteral("p.xml"),
+                                   BuildParametersXML(QStringLiteral("01"), db, config, QStringLiteral("Levyhall")).toUtf8());
+    EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/DBLocation")), db);
+}

@@ -230,3 +230,58 @@ TEST(SiteConfigFile, MissingMalformedDuplicateAndGood)
     EXPECT_EQ(LoadSiteConfig(c, latin).status, SiteConfigLoad::Loaded);
     EXPECT_EQ(c.Customer()->City, QStringLiteral("M\u00fchl"));
 }
+
+TEST(SiteConfigFile, TooLargeOrTooDeepIsRefusedNamingTheFile)
+{
+    lh::test::ScratchDir dir;
+    cSiteConfig c;
+    // 200,000 levels deep: before, the program ran out of stack.
+    QByteArray deep = "<SiteConfig>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    const QString deepFile = dir.write(QStringLiteral("deep.xml"), deep);
+    SiteConfigLoad r = LoadSiteConfig(c, deepFile);
+    EXPECT_EQ(r.status, SiteConfigLoad::Failed);
+    EXPECT_TRUE(r.message.contains(deepFile) && r.message.contains(QStringLiteral("nested"))) << r.message.toStdString();
+
+    QByteArray big = "<SiteConfig><Customer>";
+    big += QByteArray(5 * 1024 * 1024, 'x');
+    big += "</Customer></SiteConfig>";
+    const QString bigFile = dir.write(QStringLiteral("big.xml"), big);
+    r = LoadSiteConfig(c, bigFile);
+    EXPECT_EQ(r.status, SiteConfigLoad::Failed);
+    EXPECT_TRUE(r.message.contains(bigFile) && r.message.contains(QStringLiteral("larger"))) << r.message.toStdString();
+
+    // The same rule for a document handed over as text (the plug-ins' way).
+    EXPECT_EQ(errorNumber([&] { c.ProcessXML(QString::fromLatin1(deep)); }), 91);
+
+    // A real configuration's depth passes.
+    fill(c);
+    cSiteConfig back;
+    back.ProcessXML(c.XML());
+    EXPECT_EQ(back.Districts()->Count(), 2);
+}
+
+TEST(SiteConfig, ControlCharactersAreRefusedNotWrittenRaw)
+{
+    // xmllint must read every document the program writes: a control
+    // character cannot stand in XML at all, so the value is refused.
+    cSiteConfig c;
+    fill(c);
+    c.Customer()->City = QStringLiteral("Mill\x01town");
+    try {
+        (void)c.XML();
+        ADD_FAILURE() << "a control character was written";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 5);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("City")) && e.description().contains(QStringLiteral("U+0001")))
+            << e.description().toStdString();
+    }
+    // Tabs and line breaks are text like any other; the document stays XML.
+    c.Customer()->City = QStringLiteral("Mill\ttown\r\nEast");
+    lh::test::ScratchDir dir;
+    QProcess lint;
+    lint.start(QStringLiteral("/usr/bin/xmllint"), {QStringLiteral("--noout"), dir.write("c.xml", c.XML().toUtf8())});
+    ASSERT_TRUE(lint.waitForFinished());
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
+}
