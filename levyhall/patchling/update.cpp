@@ -28,9 +28,11 @@ bool isTrustedMaster(const QString& path, QString* why)
             *why = QStringLiteral("The master copy %1 was not found.").arg(path);
         return false;
     }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // Its group may write it (the office's shared set-up); everybody may not.
+    if ((st.st_mode & S_IWOTH) != 0) {
         if (why)
-            *why = QStringLiteral("The master copy %1 can be changed by other users; it is not used.").arg(path);
+            *why = QStringLiteral("The master copy %1 can be changed by users outside its owner and group; it is not used.")
+                       .arg(path);
         return false;
     }
     const QString dir = QFileInfo(path).absolutePath();
@@ -40,10 +42,14 @@ bool isTrustedMaster(const QString& path, QString* why)
             *why = QStringLiteral("The folder %1 was not found.").arg(dir);
         return false;
     }
-    // A sticky folder still lets others add files, so it counts as writable.
-    if ((ds.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // A group-writable office folder is the usual shared set-up. A folder
+    // everybody may write is not, even a sticky one: others may still put
+    // files in it.
+    if ((ds.st_mode & S_IWOTH) != 0) {
         if (why)
-            *why = QStringLiteral("The folder %1 can be changed by other users; its master copy is not used.").arg(dir);
+            *why = QStringLiteral("The folder %1 can be changed by users outside its owner and group; its master copy "
+                                  "is not used.")
+                       .arg(dir);
         return false;
     }
     return true;

@@ -15,12 +15,13 @@ struct Request {
 // Splits "caption|master|target". Returns false when a part is missing.
 bool parseRequest(const QString& text, Request& out);
 
-// Whether a file may serve as the master copy: a regular file that neither
-// its group nor other users can write, in a folder that neither its group
-// nor other users can write, so nobody but the owners (and root) can swap
-// in a program that every workstation would then run. Who owns them does
-// not matter: an administrator's master copy serves every clerk. On
-// refusal, why.
+// Whether a file may serve as the master copy: a regular file that no user
+// outside its owner and group can write, in a folder that no user outside
+// its owner and group can write, so nobody but the office's own users (and
+// root) can swap in a program that every workstation would then run. A
+// group-writable office folder is the usual shared set-up and is accepted.
+// Who owns them does not matter: an administrator's master copy serves
+// every clerk. On refusal, why.
 bool isTrustedMaster(const QString& path, QString* why = nullptr);
 
 // Copies the master over the target: to a temporary name in the target's

@@ -53,17 +53,23 @@ TEST(Patchling, MissingMasterLeavesTheProgramAlone)
     EXPECT_EQ(t.readAll(), "old program");
 }
 
-TEST(Patchling, MasterWritableByOthersIsRefused)
+TEST(Patchling, MasterWritableOutsideItsOwnerAndGroupIsRefused)
 {
     lh::test::ScratchDir dir;
     const QString master = dir.write("master", "x");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_TRUE(isTrustedMaster(master));
+    // Its group may write it, and its folder: the office's shared set-up.
     QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteGroup);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::WriteGroup | QFile::ExeGroup);
     QString why;
+    EXPECT_TRUE(isTrustedMaster(master, &why)) << why.toStdString();
+    // Everybody may write it: refused.
+    QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
     EXPECT_FALSE(isTrustedMaster(master, &why));
-    EXPECT_TRUE(why.contains("other users"));
+    EXPECT_TRUE(why.contains("outside its owner and group")) << why.toStdString();
     QFile::setPermissions(master, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther
                                           | QFile::ExeOther | QFile::ReadOther);

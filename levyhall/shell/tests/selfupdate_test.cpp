@@ -41,18 +41,19 @@ TEST(SelfUpdate, DecisionTable)
         int masterOffset;    // seconds, relative to the program file; INT_MIN: no master copy
         bool helper;         // patchling in the program folder
         bool pushAllowed;    // UpdateEXEonServer
-        bool groupWritable;  // the master copy can be written by its group
+        QFileDevice::Permissions extra; // further write permissions of the master copy
         SelfUpdatePlan::Action expected;
     };
     const Case cases[] = {
-        {"newer master, helper present", 5, true, true, false, SelfUpdatePlan::Pull},
-        {"newer master, helper missing", 1, false, true, false, SelfUpdatePlan::None},
-        {"same second", 0, true, true, false, SelfUpdatePlan::None},
-        {"newer local, setting on", -5, true, true, false, SelfUpdatePlan::Push},
-        {"newer local, setting off", -5, true, false, false, SelfUpdatePlan::None},
-        {"newer master, setting off still pulls", 5, true, false, false, SelfUpdatePlan::Pull},
-        {"group-writable master refused", 5, true, true, true, SelfUpdatePlan::Refused},
-        {"no master copy", INT_MIN, true, true, false, SelfUpdatePlan::None},
+        {"newer master, helper present", 5, true, true, {}, SelfUpdatePlan::Pull},
+        {"newer master, helper missing", 1, false, true, {}, SelfUpdatePlan::None},
+        {"same second", 0, true, true, {}, SelfUpdatePlan::None},
+        {"newer local, setting on", -5, true, true, {}, SelfUpdatePlan::Push},
+        {"newer local, setting off", -5, true, false, {}, SelfUpdatePlan::None},
+        {"newer master, setting off still pulls", 5, true, false, {}, SelfUpdatePlan::Pull},
+        {"group-writable master (the office's) pulled", 5, true, true, QFileDevice::WriteGroup, SelfUpdatePlan::Pull},
+        {"world-writable master refused", 5, true, true, QFileDevice::WriteOther, SelfUpdatePlan::Refused},
+        {"no master copy", INT_MIN, true, true, {}, SelfUpdatePlan::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,8 +69,7 @@ TEST(SelfUpdate, DecisionTable)
         const QString master = shared.path("levyhall");
         if (c.masterOffset != INT_MIN) {
             writeFile(master, "master", kBase.addSecs(c.masterOffset));
-            if (c.groupWritable)
-                QFile::setPermissions(master, QFile::permissions(master) | QFileDevice::WriteGroup);
+            QFile::setPermissions(master, QFile::permissions(master) | c.extra);
         }
 
         const SelfUpdatePlan plan = PlanSelfUpdate(db, program, progDir.path(), c.pushAllowed, "Caption");
