@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Ninja, ccache when present).
+# Configures and builds into build/ (Ninja, ccache when present).
+#   bash scripts/build.sh            everything: programs, tests, benchmarks
+#   bash scripts/build.sh program    the program, its tools and plug-ins only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+if [ "$#" -gt 0 ]; then
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "$@"
+else
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+fi

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the main program on the
+# Installs what is missing, builds the program (with its tools and plug-ins,
+# not the tests), and starts the main program on the
 # sample database in the per-user data folder (created on first use from
 # samples/). A first run also gets the sample site configuration in the
 # program folder and the sample database as its database location.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh program
 BUILD_DIR="${BUILD_DIR:-build}"
 BIN_DIR="$BUILD_DIR/bin"
 DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Levyhall"
