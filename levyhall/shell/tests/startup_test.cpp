@@ -190,7 +190,14 @@ TEST_F(StartupTest, LocationChosenInTheDialogIsOpenedAtOnce)
     lh::test::ScratchDatabase sdb;
     sdb.close();
     setDatabaseLocation(programDir.path("gone.db"));
-    prompts.answer(lh::vbOK);                            // "Database could not be found!"
+    // "Database could not be found!": OK the first time; asked again (the
+    // dialog did not repair it), Cancel ends the start.
+    int notFound = 0;
+    prompts.onMessage = [&](const lh::MessageRequest& r) {
+        if (!r.text.startsWith("Database could not be found!"))
+            return 0;
+        return int(++notFound == 1 ? lh::vbOK : lh::vbCancel);
+    };
     prompts.answerFile(sdb.path()).answerFile(QStringList{programDir.path()}); // both browses
     // The browsers' closing activates the dialog again in between, as
     // under a window manager: the choices must survive it.
