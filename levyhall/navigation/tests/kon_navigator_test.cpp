@@ -278,21 +278,39 @@ TEST_F(KonTest, SaveOfAnExistingRecordAndItsVeto)
     EXPECT_EQ(kon->RecordLabel(), "2 of 3");
 }
 
-TEST_F(KonTest, TextIdentifierIsFoundAgainAfterSaveAndRemembered)
+TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRemembered)
 {
     db().executeScript("CREATE TABLE Parcels2 (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Name VARCHAR(25))");
     for (const char* id : {"A0", "O'B", "Z9"})
         db().execute("Insert Into Parcels2 (ParID, Name) Values (?, ?)", {QString::fromLatin1(id), QStringLiteral("x")});
     lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
-    open("Select * From Parcels2 Order By ParID", true, [this] { kon->SetIDField("ParID"); });
+    QLineEdit* txtParID = nullptr;
+    open("Select * From Parcels2 Order By ParID", true, [&] {
+        kon->SetIDField("ParID");
+        txtParID = new QLineEdit(host);
+        txtParID->setGeometry(60, 110, 200, 24);
+        KonBoundFields::of(dao)->bind(txtParID, QStringLiteral("ParID"));
+    });
     EXPECT_EQ(dao->recordset().value("ParID").toString(), "O'B");
+    EXPECT_EQ(txtParID->text(), "O'B");
 
-    kon->ClickButton("Add");
-    dao->recordset().setValue("ParID", "A1");
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnAdd"), Qt::LeftButton);
+    ASSERT_TRUE(kon->AddingRecord());
+    EXPECT_EQ(txtParID->text(), "");
+    QTest::mouseClick(txtParID, Qt::LeftButton);
+    QTest::keyClicks(txtParID, "A1");
+    QTest::mouseClick(txtName, Qt::LeftButton);
+    QTest::keyClicks(txtName, "New");
     events.clear();
-    kon->ClickButton("Save");
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnSave"), Qt::LeftButton);
     EXPECT_EQ(events, QStringList({"BeforeSave:A1", "AfterAdd:A1"}));
+    EXPECT_EQ(db().value("Select Name From Parcels2 Where ParID='A1'").toString(), "New");
     EXPECT_EQ(dao->recordset().value("ParID").toString(), "A1");
+    EXPECT_EQ(txtParID->text(), "A1");
+    EXPECT_EQ(kon->RecordLabel(), "2 of 4");
+    EXPECT_FALSE(kon->AddingRecord());
+    kon->ClickButton("Exit");
+    EXPECT_EQ(lastViewed(), "A1");
 }
 
 TEST_F(KonTest, RememberedNumericRecordIsRestoredAndAMissingOneLeavesTheFirst)
