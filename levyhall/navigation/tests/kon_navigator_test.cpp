@@ -1,7 +1,8 @@
 // The record navigator driven offscreen on a host form over a scratch
 // database: moves and button states, add, save, undo and delete with the
 // host's vetoes, the remembered record, the quick find, the scroll bar and
-// the key shortcuts.
+// the key shortcuts. A window-manager stand-in activates the host again
+// after every box, as the desktop does.
 
 #include "levyhall/navigation/kon.h"
 
@@ -12,6 +13,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -82,6 +85,8 @@ protected:
         if (show) {
             host->show();
             QApplication::setActiveWindow(host);
+            wm.activate(host);
+            wm.settle();
             txtName->setFocus();
         }
     }
@@ -144,6 +149,7 @@ protected:
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;
     ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
     QWidget* host = nullptr;
     lh::db::DataSource* dao = nullptr;
     KON* kon = nullptr;
@@ -341,7 +347,19 @@ TEST_F(KonTest, DeleteFollowsTheHostsReplyAndThePrompt)
 
     answer.clear();
     prompts.answer(lh::vbNo);
+    // The box takes the activation from the host while it is up, as on the desktop.
+    prompts.onMessage = [this](const auto&) {
+        QEvent away(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(host, &away);
+        return 0;
+    };
     kon->ClickButton("Delete");
+    prompts.onMessage = nullptr;
+    EXPECT_FALSE(kon->StatusBarWidget()->isVisible());
+    // The host is active again once the box is gone: its status bar is back,
+    // and nothing more is asked or deleted.
+    EXPECT_EQ(wm.settle(), 1);
+    EXPECT_TRUE(kon->StatusBarWidget()->isVisible());
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_EQ(prompts.asked[0].text, "Are you sure you want to delete this Counters?");
     EXPECT_EQ(prompts.asked[0].title, "Delete?");
@@ -419,6 +437,8 @@ TEST_F(KonTest, AutoSaveSavesBeforeAMoveAndARefusalStopsIt)
     txtName->setText("B2");
     answer = "cancel";
     kon->ClickButton("Prev");
+    EXPECT_EQ(wm.settle(), 1);
+    EXPECT_EQ(prompts.asked.size(), 1); // once, not again on the activation the box gives back
     EXPECT_EQ(current(), "B"); // the move did not happen
     EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), "B");
     ASSERT_NE(prompts.lastMessage(), nullptr);
@@ -470,6 +490,8 @@ TEST_F(KonTest, ValidationRuleFailureIsShownTitledWithAppTitle)
     kon->SetAppTitle("Levyhall Test");
     txtName->setText("BAD");
     kon->ClickButton("Save");
+    EXPECT_EQ(wm.settle(), 1);
+    EXPECT_EQ(prompts.asked.size(), 1);
     ASSERT_NE(prompts.lastMessage(), nullptr);
     EXPECT_EQ(prompts.lastMessage()->title, "Levyhall Test");
     EXPECT_TRUE(prompts.lastMessage()->text.startsWith("Error:3316\rData Field Validation Rule: "));
