@@ -6,6 +6,7 @@
 // --first-run-database stores PATH as the setting DataBaseLocation when no
 // location has been stored yet (the run script's sample database).
 
+#include "levyhall/funds/fundsscreens.h"
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/shell/formutils.h"
@@ -28,6 +29,7 @@ void RegisterProgramScreens()
 {
     Screens::Register(QStringLiteral("frmFilter"), [] { return new frmFilter; });
     RegisterParcelScreens();
+    RegisterFundsScreens();
 }
 
 void storeFirstRunDatabase(const QStringList& args)

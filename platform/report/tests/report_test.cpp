@@ -5,6 +5,7 @@
 #include "platform/report/engine.h"
 #include "platform/report/layouts.h"
 #include "platform/runtime/error.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 using namespace lh::report;
+using lh::test::linesWith;
+using lh::test::pdfPages;
 
 namespace {
 
@@ -32,32 +35,6 @@ QString usd(qint64 cents)
 }
 
 lh::Currency cents(qint64 c) { return lh::Currency::fromUnits(c * 100); }
-
-// The pages of a PDF as pdftotext -layout reads them.
-QStringList pdfPages(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
-    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-// The lines of a page that hold every one of the texts.
-QStringList linesWith(const QString& page, const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& line : page.split(QLatin1Char('\n'))) {
-        bool all = true;
-        for (const QString& t : texts)
-            all = all && line.contains(t);
-        if (all)
-            out << line;
-    }
-    return out;
-}
 
 int count(const QString& text, const QString& what) { return int(text.count(what)); }
 

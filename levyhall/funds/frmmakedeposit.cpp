@@ -1,0 +1,409 @@
+#include "levyhall/funds/frmmakedeposit.h"
+
+#include "levyhall/funds/depositreport.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kForm = QStringLiteral("frmMakeDeposit");
+const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
+const QString kOnHandShown = QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00");
+const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+
+enum Figure { CashOnHand, CashToDeposit, ChecksOnHand, ChecksToDeposit, TotalDeposit, OnHandCount, SelectedCount, DepositNumber };
+
+QVariant money(lh::Currency c) { return QVariant::fromValue(c.toDouble()); }
+
+// A number box's value as money: empty is none, text that is no number is invalid.
+std::optional<lh::Currency> moneyOf(FormattedBox* box, bool* valid)
+{
+    if (!box->Valid()) {
+        *valid = false;
+        return std::nullopt;
+    }
+    if (box->IsEmpty())
+        return std::nullopt;
+    return lh::CCur(box->Value());
+}
+
+} // namespace
+
+frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(kForm);
+    setWindowTitle(QStringLiteral("Create Bank Deposit"));
+
+    grdChecks_ = new QTableWidget(0, 5, this);
+    grdChecks_->setObjectName(QStringLiteral("grdChecks"));
+    grdChecks_->setHorizontalHeaderLabels(
+        {QStringLiteral("Selected"), QStringLiteral("Check Number"), QStringLiteral("Amount"), QStringLiteral("Owner"), QStringLiteral("Date")});
+    grdChecks_->verticalHeader()->hide();
+    grdChecks_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdChecks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdChecks_->horizontalHeader()->setStretchLastSection(true);
+    connect(grdChecks_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { checkTicked(item); });
+
+    struct Spec {
+        const char* caption;
+        QString shown, edit;
+        bool entered;
+    };
+    const Spec specs[8] = {
+        {"Cash OnHand", kOnHandShown, kMoneyEdit, false},
+        {"Cash to Deposit", kMoneyShown, kMoneyEdit, true},
+        {"Total Checks OnHand", kOnHandShown, kMoneyEdit, false},
+        {"Total Checks to Deposit", kMoneyShown, kMoneyEdit, false},
+        {"Total Deposit Amount", kMoneyShown, kMoneyEdit, false},
+        {"", QStringLiteral("##0"), QStringLiteral("##0"), false},
+        {"", QStringLiteral("##0"), QStringLiteral("##0"), false},
+        {"Deposit Number", QStringLiteral("####0;;"), QStringLiteral("####0"), true},
+    };
+    // A figure typed by the clerk (not one shown by the recomputation).
+    auto typed = [this] {
+        if (updating_)
+            return;
+        readFields();
+        RecalcDeposit();
+    };
+    for (int i = 0; i < 8; ++i) {
+        auto* box = new FormattedBox(FormattedBox::Number, this);
+        box->setObjectName(QStringLiteral("txtNum%1").arg(i));
+        box->SetFormats(specs[i].shown, specs[i].edit);
+        box->setReadOnly(!specs[i].entered);
+        box->setAlignment(Qt::AlignRight);
+        SetFocusColors(box);
+        connect(box, &FormattedBox::Changed, this, typed);
+        txtNum_[i] = box;
+    }
+    DepositDate_ = new FormattedBox(FormattedBox::Date, this);
+    DepositDate_->setObjectName(QStringLiteral("DepositDate"));
+    DepositDate_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    SetFocusColors(DepositDate_);
+    connect(DepositDate_, &FormattedBox::Changed, this, typed);
+
+    auto button = [this](const char* name, const char* caption, void (frmMakeDeposit::*slot)()) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        connect(b, &QPushButton::clicked, this, [this, slot, name] {
+            guarded(QStringLiteral("%1_Click").arg(QString::fromLatin1(name)), [this, slot] { (this->*slot)(); });
+        });
+        return b;
+    };
+    btnSelectAll_ = button("btnSelectAll", "Select All Checks", &frmMakeDeposit::btnSelectAll_Click);
+    btnUnselectAll_ = button("btnUnselectAll", "Unselect All Checks", &frmMakeDeposit::btnUnselectAll_Click);
+    btnFillCashDeposit_ = button("btnFillCashDeposit", "> >", &frmMakeDeposit::btnFillCashDeposit_Click);
+    btnFillCashDeposit_->setToolTip(QStringLiteral("Transfer All Cash OnHand"));
+    btnPrintDeposit_ = button("btnPrintDeposit", "Print Deposit Report", &frmMakeDeposit::btnPrintDeposit_Click);
+    btnAccept_ = button("btnAccept", "Accept Deposit", &frmMakeDeposit::btnAccept_Click);
+    btnCancel_ = button("btnCancel", "Cancel", &frmMakeDeposit::btnCancel_Click);
+
+    auto* figures = new QGridLayout;
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+    figures->addWidget(label(QStringLiteral("Cash OnHand")), 0, 0);
+    figures->addWidget(txtNum_[CashOnHand], 0, 1);
+    figures->addWidget(btnFillCashDeposit_, 0, 2);
+    figures->addWidget(label(QStringLiteral("Cash to Deposit")), 0, 3);
+    figures->addWidget(txtNum_[CashToDeposit], 0, 4);
+    figures->addWidget(label(QStringLiteral("Total Checks OnHand")), 1, 0);
+    figures->addWidget(txtNum_[ChecksOnHand], 1, 1);
+    figures->addWidget(txtNum_[OnHandCount], 1, 2);
+    figures->addWidget(label(QStringLiteral("Total Checks to Deposit")), 1, 3);
+    figures->addWidget(txtNum_[ChecksToDeposit], 1, 4);
+    figures->addWidget(txtNum_[SelectedCount], 1, 5);
+    figures->addWidget(label(QStringLiteral("Total Deposit Amount")), 2, 3);
+    figures->addWidget(txtNum_[TotalDeposit], 2, 4);
+    figures->addWidget(label(QStringLiteral("Deposit Number")), 3, 0);
+    figures->addWidget(txtNum_[DepositNumber], 3, 1);
+    figures->addWidget(label(QStringLiteral("Deposit Date")), 3, 3);
+    figures->addWidget(DepositDate_, 3, 4);
+
+    auto* selection = new QHBoxLayout;
+    selection->addWidget(btnSelectAll_);
+    selection->addWidget(btnUnselectAll_);
+    selection->addStretch();
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(btnPrintDeposit_);
+    actions->addWidget(btnAccept_);
+    actions->addWidget(btnCancel_);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(grdChecks_, 1);
+    main->addLayout(selection);
+    main->addLayout(figures);
+    main->addLayout(actions);
+    resize(760, 520);
+}
+
+frmMakeDeposit::~frmMakeDeposit() = default;
+
+bool frmMakeDeposit::guarded(const QString& handler, const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const lh::Error& e) {
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(handler, kForm));
+    } catch (const std::exception& e) {
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(lh::Error(-1, kForm, QString::fromLocal8Bit(e.what())), QStringLiteral("Sub '%1' of Form '%2'").arg(handler, kForm));
+    }
+    return false;
+}
+
+// ---- load, activation, Clear, Update --------------------------------------------------------
+
+void frmMakeDeposit::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!loaded_)
+        guarded(QStringLiteral("Form_Load"), [this] { Form_Load(); });
+    guarded(QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
+}
+
+void frmMakeDeposit::Form_Load()
+{
+    DisableCloseButton(this);
+    updating_ = true;
+    DepositDate_->SetValue(lh::appClock().now().date().startOfDay(Qt::UTC));
+    txtNum_[DepositNumber]->SetValue(lh::engine::NextDepositNumber(ProgramDatabase()));
+    updating_ = false;
+    loaded_ = true;
+    readFields();
+}
+
+void frmMakeDeposit::Form_Activate()
+{
+    Update();
+}
+
+void frmMakeDeposit::Clear()
+{
+    updating_ = true;
+    txtNum_[CashToDeposit]->SetValue(0);
+    DepositDate_->SetValue(lh::appClock().now().date().startOfDay(Qt::UTC));
+    updating_ = false;
+    depositPrinted_ = false;
+    printed_.reset();
+    readFields();
+    RecalcDeposit();
+}
+
+void frmMakeDeposit::Update()
+{
+    guarded(QStringLiteral("Update"), [this] {
+        draft_.load(ProgramDatabase());
+        fillChecks();
+        RecalcDeposit();
+    });
+}
+
+// ---- the check list --------------------------------------------------------------------------
+
+void frmMakeDeposit::fillChecks()
+{
+    const QSignalBlocker block(grdChecks_);
+    const QList<lh::engine::DepositCheck>& checks = draft_.checks();
+    grdChecks_->setRowCount(int(checks.size()));
+    for (int r = 0; r < checks.size(); ++r) {
+        const lh::engine::DepositCheck& c = checks[r];
+        auto* tick = new QTableWidgetItem;
+        tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        tick->setCheckState(draft_.isSelected(c.id) ? Qt::Checked : Qt::Unchecked);
+        tick->setData(Qt::UserRole, c.id);
+        grdChecks_->setItem(r, 0, tick);
+        const QString texts[4] = {c.number, lh::Format(c.amount, QStringLiteral("Currency")), c.owner,
+                                  c.dateReceived.isValid() ? lh::Format(c.dateReceived, QStringLiteral("Short Date")) : QString()};
+        for (int k = 0; k < 4; ++k) {
+            auto* item = new QTableWidgetItem(texts[k]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (k == 1)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grdChecks_->setItem(r, k + 1, item);
+        }
+    }
+}
+
+void frmMakeDeposit::checkTicked(QTableWidgetItem* item)
+{
+    if (!item || item->column() != 0)
+        return;
+    draft_.setSelected(item->data(Qt::UserRole).toLongLong(), item->checkState() == Qt::Checked);
+    RecalcDeposit();
+}
+
+// ---- figures -----------------------------------------------------------------------------------
+
+void frmMakeDeposit::readFields()
+{
+    bool valid = true;
+    draft_.setCash(moneyOf(txtNum_[CashToDeposit], &valid));
+    const FormattedBox* number = txtNum_[DepositNumber];
+    if (!number->Valid())
+        valid = false;
+    draft_.setDepositNumber(number->IsEmpty() || !number->Valid() ? std::nullopt
+                                                                   : std::optional<qint64>(number->Value().toLongLong()));
+    if (!DepositDate_->Valid() || DepositDate_->IsEmpty())
+        valid = false;
+    draft_.setDate(DepositDate_->Valid() && !DepositDate_->IsEmpty() ? DepositDate_->Value().toDateTime().date() : QDate());
+    fieldsValid_ = valid;
+}
+
+void frmMakeDeposit::showFigure(int index, const QVariant& value)
+{
+    txtNum_[index]->SetValue(value);
+}
+
+void frmMakeDeposit::RecalcDeposit()
+{
+    try {
+        const lh::engine::DepositFigures f = draft_.figures();
+        updating_ = true;
+        showFigure(CashOnHand, money(f.cashOnHand));
+        showFigure(ChecksOnHand, money(f.checksOnHand));
+        showFigure(ChecksToDeposit, money(f.checksToDeposit));
+        showFigure(OnHandCount, f.checksOnHandCount);
+        showFigure(SelectedCount, f.checksToDepositCount);
+        showFigure(TotalDeposit, money(f.totalDeposit));
+        updating_ = false;
+        // Print and Accept only for a deposit above zero, with cash that is
+        // not negative and not above the cash on hand; no message.
+        const bool ready = f.blocked == lh::engine::DepositFigures::Ready && fieldsValid_;
+        btnPrintDeposit_->setEnabled(ready);
+        btnAccept_->setEnabled(ready);
+    } catch (const lh::Error& e) {
+        updating_ = false;
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(e, QStringLiteral("Sub 'RecalcDeposit' of Form 'frmMakeDeposit'"));
+    }
+}
+
+// ---- buttons -----------------------------------------------------------------------------------
+
+void frmMakeDeposit::btnSelectAll_Click()
+{
+    draft_.selectAll();
+    fillChecks();
+    RecalcDeposit();
+}
+
+void frmMakeDeposit::btnUnselectAll_Click()
+{
+    draft_.unselectAll();
+    fillChecks();
+    RecalcDeposit();
+}
+
+void frmMakeDeposit::btnFillCashDeposit_Click()
+{
+    txtNum_[CashToDeposit]->SetValue(money(draft_.cashOnHand()));
+}
+
+void frmMakeDeposit::btnPrintDeposit_Click()
+{
+    ReportEngine* engine = CR1();
+    if (!engine) {
+        lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
+        return;
+    }
+    readFields();
+    const lh::engine::DepositRequest request = draft_.request();
+    engine->Preview(DepositReportJob(draft_, draft_.depositNumber().value_or(0)));
+    MouseNormal();
+    printed_ = request;
+    depositPrinted_ = true;
+}
+
+void frmMakeDeposit::btnAccept_Click()
+{
+    readFields();
+    const lh::engine::DepositRequest request = draft_.request();
+    if (printed_ && *printed_ != request) {
+        lh::MsgBox(QStringLiteral("The deposit has changed since its report was printed.\r\n\r\n"
+                                  "Please print the deposit report again before you accept the deposit."),
+                   lh::vbExclamation, QStringLiteral("Make Deposit?"));
+        return;
+    }
+    const QString cash = txtNum_[CashToDeposit]->IsEmpty()
+                             ? QStringLiteral("No Cash")
+                             : lh::Format(draft_.cash().value_or(lh::Currency()), QStringLiteral("$#,##0.00")) + QStringLiteral(" in Cash");
+    const QStringList lines = {
+        QStringLiteral("This Action will make a Bank Deposit for the Following..."),
+        QString(),
+        QStringLiteral("    ") + txtNum_[SelectedCount]->text() + QStringLiteral(" Check(s) Totalling ") + txtNum_[ChecksToDeposit]->text(),
+        QStringLiteral("    ") + cash,
+        QStringLiteral("    ================================"),
+        QStringLiteral("    For a Total Deposit of ") + txtNum_[TotalDeposit]->text(),
+        QString(),
+        QStringLiteral("Is this the Action you wish to take?"),
+    };
+    if (lh::MsgBox(lines.join(QStringLiteral("\r\n")), lh::vbYesNoCancel | lh::vbQuestion, QStringLiteral("Make Deposit?")) != lh::vbYes)
+        return;
+
+    lh::db::Connection& db = ProgramDatabase();
+    lh::engine::AcceptOutcome out;
+    if (RunDataStep([&] { out = lh::engine::AcceptDeposit(db, request); }) != lh::vbOK)
+        return;
+    if (out.status == lh::engine::AcceptOutcome::DuplicateNumber) {
+        if (lh::MsgBox(lh::engine::AcceptRefusalText(out) + QStringLiteral("\r\n\r\nAccept the deposit with this number anyway?"),
+                       lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Make Deposit?")) != lh::vbYes)
+            return;
+        if (RunDataStep([&] { out = lh::engine::AcceptDeposit(db, request, lh::engine::AllowDuplicateNumber); }) != lh::vbOK)
+            return;
+    }
+    if (out.status != lh::engine::AcceptOutcome::Accepted) {
+        lh::MsgBox(lh::engine::AcceptRefusalText(out), lh::vbExclamation, QStringLiteral("Make Deposit?"));
+        Update(); // the list and the cash on hand as they are now
+        return;
+    }
+
+    // The deposit is in: a fresh one is prepared for the next showing.
+    draft_.load(db);
+    fillChecks();
+    updating_ = true;
+    txtNum_[CashToDeposit]->SetValue(0);
+    txtNum_[DepositNumber]->SetValue(lh::engine::NextDepositNumber(db));
+    updating_ = false;
+    readFields();
+    RecalcDeposit();
+    printed_.reset();
+    depositPrinted_ = false;
+    newDepositID_ = out.depositId;
+    lh::MsgBox(QStringLiteral("Your Bank Deposit has been Accepted."), lh::vbInformation | lh::vbOKOnly,
+               QStringLiteral("Deposit Accepted"));
+    if (QWidget* deposits = Screens::Instance(QStringLiteral("frmBankDeposits")))
+        QMetaObject::invokeMethod(deposits, "Update");
+    hide();
+}
+
+void frmMakeDeposit::btnCancel_Click()
+{
+    if (depositPrinted_ &&
+        lh::MsgBox(QStringLiteral("If you cancel from this screen the deposit you have printed will not be valid.\r\n\r\n"
+                                  "Do you wish to cancel?"),
+                   lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Cancel Deposit?")) != lh::vbYes)
+        return;
+    newDepositID_ = 0;
+    hide();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// frmMakeDeposit, "Create Bank Deposit": gathers checks that no deposit
+// holds and cash on hand into one bank deposit. The clerk ticks the checks
+// that go to the bank (the ticks belong to this screen, lh::engine::
+// DepositDraft), enters the cash, prints the deposit report and accepts it.
+//
+// One program-wide instance (Screens registry, "frmMakeDeposit"), shown
+// modally from the main window's "Create Bank Deposit" and "Bank Deposits"
+// items and from the deposits screen's Add; Accept and Cancel only hide it.
+// Its close box is disabled.
+//
+// Other screens reach it through the registry without including this file:
+//
+//   if (QWidget* w = Screens::Instance("frmMakeDeposit"))
+//       QMetaObject::invokeMethod(w, "Update");          // after posting a payment
+//
+// and the deposits screen calls Clear before showing it and reads
+// NewDepositID afterwards (also as the property "NewDepositID").
+//
+// The screen remembers what it printed last; Accept after a change since
+// that print asks for a new print instead of accepting. Accept without a
+// print is allowed. The acceptance itself is lh::engine::AcceptDeposit.
+
+#include "levyhall/engine/deposits.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+class FormattedBox;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+class frmMakeDeposit : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qlonglong NewDepositID READ NewDepositID)
+public:
+    explicit frmMakeDeposit(QWidget* parent = nullptr);
+    ~frmMakeDeposit() override;
+
+    // Prepares a new deposit: cash to deposit 0, the date today, nothing
+    // printed. The ticks and the deposit number stay.
+    Q_INVOKABLE void Clear();
+    // Reads the checks no deposit holds again (a payment was posted).
+    Q_INVOKABLE void Update();
+
+    // The deposit accepted in the latest showing; 0 after Cancel.
+    qlonglong NewDepositID() const { return newDepositID_; }
+    bool DepositPrinted() const { return depositPrinted_; }
+    const lh::engine::DepositDraft& Draft() const { return draft_; }
+
+    // The buttons' actions (public for the deposits screen's tests).
+    void btnSelectAll_Click();
+    void btnUnselectAll_Click();
+    void btnFillCashDeposit_Click();
+    void btnPrintDeposit_Click();
+    void btnAccept_Click();
+    void btnCancel_Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    void RecalcDeposit();
+    void fillChecks();
+    void readFields();
+    void checkTicked(QTableWidgetItem* item);
+    bool guarded(const QString& handler, const std::function<void()>& work);
+    void showFigure(int index, const QVariant& value);
+
+    lh::engine::DepositDraft draft_;
+    std::optional<lh::engine::DepositRequest> printed_;
+    bool depositPrinted_ = false;
+    qlonglong newDepositID_ = 0;
+    bool loaded_ = false;
+    bool updating_ = false;
+    bool fieldsValid_ = true;
+
+    QTableWidget* grdChecks_ = nullptr;
+    std::array<FormattedBox*, 8> txtNum_{};
+    FormattedBox* DepositDate_ = nullptr;
+    QPushButton* btnSelectAll_ = nullptr;
+    QPushButton* btnUnselectAll_ = nullptr;
+    QPushButton* btnFillCashDeposit_ = nullptr;
+    QPushButton* btnPrintDeposit_ = nullptr;
+    QPushButton* btnAccept_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
+};

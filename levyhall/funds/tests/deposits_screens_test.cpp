@@ -1,0 +1,357 @@
+// The deposit creation and bank deposits screens driven offscreen over a
+// scratch database: ticking checks, cash, printing to PDF (read back with
+// pdftotext), Accept, reprint, clearing, Mark All, changing an accepted
+// deposit and Add through the deposit creation screen.
+
+#include "levyhall/funds/frmbankdeposits.h"
+#include "levyhall/funds/frmmakedeposit.h"
+#include "levyhall/funds/fundsscreens.h"
+
+#include "levyhall/navigation/kon.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "platform/grid/grid.h"
+#include "platform/report/engine.h"
+#include "platform/runtime/variant.h"
+#include "platform/settings/settings.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::test::linesWith;
+
+class DepositScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sdb.makeProgramDatabase();
+        lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("O'Hare's Savings Bank"));
+        lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankAccount"), QStringLiteral("77-1234"));
+        SetReportEngine(&reports);
+        RegisterFundsScreens();
+    }
+    void TearDown() override
+    {
+        for (const char* s : {"frmMakeDeposit", "frmBankDeposits"})
+            Screens::Unregister(QString::fromLatin1(s));
+        SetReportEngine(nullptr);
+        QCoreApplication::processEvents();
+    }
+
+    lh::db::Connection& db() { return sdb.db(); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
+    lh::Currency money(const QString& sql, const QVariantList& params = {}) { return lh::CCur(db().value(sql, params)); }
+    static lh::Currency usd(qint64 dollars) { return lh::Currency::fromWhole(dollars); }
+
+    // A posted payment: cash, one bill pending on its checks, the checks.
+    qint64 postPayment(const char* cash, const QList<std::pair<QString, const char*>>& checks, qint64* bill = nullptr)
+    {
+        const qint64 payment = db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)"),
+                                           {clock.now(), QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(cash)))});
+        const qint64 b = db().insert(QStringLiteral("Insert Into AssessedValues (PARID, PaymentID, Paid, PaymentPending, ReceiptNumber) "
+                                                    "Values ('01-002-003.0-004.00', ?, 0, 1, 501)"),
+                                     {payment});
+        if (bill)
+            *bill = b;
+        for (const auto& [number, amount] : checks)
+            db().insert(QStringLiteral("Insert Into Checks (PaymentID, Number, Amount, Owner, DateReceived) Values (?, ?, ?, ?, ?)"),
+                        {payment, number, QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(amount))),
+                         QStringLiteral("Dana O'Neil"), clock.now()});
+        return payment;
+    }
+    qint64 checkId(const QString& number) { return count(QStringLiteral("Select ID From Checks Where Number=?"), {number}); }
+    QString billState(qint64 bill)
+    {
+        const auto r = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {bill});
+        return r->value(0).toBool() ? QStringLiteral("paid") : r->value(1).toBool() ? QStringLiteral("pending") : QStringLiteral("open");
+    }
+
+    template <class T> T* open(const char* name)
+    {
+        auto* w = qobject_cast<T*>(Screens::Instance(QString::fromLatin1(name)));
+        w->show();
+        QEvent a(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &a);
+        return w;
+    }
+    template <class T = QWidget> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+    void click(QWidget* w, const char* button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
+    void tick(QWidget* make, int row)
+    {
+        auto* grid = child<QTableWidget>(make, "grdChecks");
+        grid->setCurrentCell(row, 0);
+        QTest::keyClick(grid, Qt::Key_Space);
+    }
+    void type(QWidget* w, const char* box, const char* text)
+    {
+        auto* b = child<FormattedBox>(w, box);
+        b->setFocus();
+        b->selectAll();
+        QTest::keyClicks(b, QString::fromLatin1(text));
+    }
+    QString printed() { return lh::test::pdfPages(reports.lastFile()).join(QLatin1Char('\f')); }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    lh::test::ScriptedPrompter prompts;
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 2), QTime(10, 0))};
+    lh::test::ScratchDir pdfs;
+    lh::report::PdfEngine reports{pdfs.path()};
+};
+
+} // namespace
+
+TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}, {QStringLiteral("B-202"), "30.00"}});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    auto* grid = child<QTableWidget>(make, "grdChecks");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 100.")); // the cash on hand shows as "$ ###,###.##"
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum2")->text(), QStringLiteral("$ 55."));
+    EXPECT_FALSE(child<QPushButton>(make, "btnPrintDeposit")->isEnabled());
+
+    tick(make, 0);
+    EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);
+    type(make, "txtNum1", "40");
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum3")->text(), QStringLiteral("$ 25.00"));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum6")->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum4")->text(), QStringLiteral("$ 65.00"));
+    ASSERT_TRUE(child<QPushButton>(make, "btnPrintDeposit")->isEnabled());
+
+    click(make, "btnPrintDeposit");
+    ASSERT_EQ(reports.files().size(), 1);
+    const QString slip = printed();
+    EXPECT_TRUE(slip.contains(QStringLiteral("Bank: O'Hare's Savings Bank"))) << slip.toStdString();
+    EXPECT_TRUE(slip.contains(QStringLiteral("Account: 77-1234")));
+    EXPECT_TRUE(slip.contains(QStringLiteral("Deposit Number: 1")));
+    EXPECT_TRUE(slip.contains(QStringLiteral("Not yet accepted")));
+    EXPECT_EQ(linesWith(slip, {QStringLiteral("A-101"), QStringLiteral("Dana O'Neil"), QStringLiteral("$ 25.00")}).size(), 1);
+    EXPECT_FALSE(slip.contains(QStringLiteral("B-202")));
+    EXPECT_EQ(linesWith(slip, {QStringLiteral("Total Deposit:"), QStringLiteral("$ 65.00")}).size(), 1);
+
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Make Deposit?"));
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("This Action will make a Bank Deposit for the Following...\r\n\r\n"
+                                                    "    1 Check(s) Totalling $ 25.00\r\n    $40.00 in Cash\r\n"
+                                                    "    ================================\r\n"
+                                                    "    For a Total Deposit of $ 65.00\r\n\r\nIs this the Action you wish to take?"));
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("Your Bank Deposit has been Accepted."));
+    EXPECT_FALSE(make->isVisible());
+    const qint64 id = make->NewDepositID();
+    ASSERT_GT(id, 0);
+    const auto row = db().row(QStringLiteral("Select CashAmount, CheckAmount, DepositNumber From BankDeposits Where ID=?"), {id});
+    EXPECT_EQ(lh::CCur(row->value(0)), lh::Currency::fromWhole(40));
+    EXPECT_EQ(lh::CCur(row->value(1)), lh::Currency::fromWhole(25));
+    EXPECT_EQ(row->value(2).toLongLong(), 1);
+    EXPECT_EQ(count(QStringLiteral("Select BankDepositID From Checks Where ID=?"), {checkId(QStringLiteral("A-101"))}), id);
+    EXPECT_EQ(count(QStringLiteral("Select BankDepositID From Checks Where ID=?"), {checkId(QStringLiteral("B-202"))}), 0);
+
+    // The next showing offers the second check, the rest of the cash and
+    // the next number; a check posted meanwhile arrives through Update.
+    make->show();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("B-202"));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 60."));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("2"));
+    postPayment("0", {{QStringLiteral("C-303"), "12.50"}});
+    QMetaObject::invokeMethod(Screens::Instance(QStringLiteral("frmMakeDeposit")), "Update");
+    EXPECT_EQ(grid->rowCount(), 2);
+    make->hide();
+}
+
+TEST_F(DepositScreens, AcceptAfterAChangeSinceThePrintAsksForANewPrint)
+{
+    postPayment("10.00", {{QStringLiteral("A-101"), "25.00"}, {QStringLiteral("B-202"), "30.00"}});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    tick(make, 0);
+    click(make, "btnPrintDeposit");
+    tick(make, 1);
+    click(make, "btnAccept");
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(QStringLiteral("The deposit has changed since its report was printed."))) ;
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
+    EXPECT_TRUE(make->isVisible());
+
+    // Cancel after a print asks; No keeps the screen and the selection.
+    prompts.asked.clear();
+    prompts.answer(lh::vbNo);
+    click(make, "btnCancel");
+    EXPECT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(make->isVisible());
+
+    click(make, "btnPrintDeposit");
+    EXPECT_EQ(linesWith(printed(), {QStringLiteral("Number of Checks:"), QStringLiteral("2")}).size(), 1);
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    EXPECT_EQ(money(QStringLiteral("Select CheckAmount From BankDeposits")), usd(55));
+}
+
+TEST_F(DepositScreens, CashAboveTheCashOnHandOrBelowZeroDisablesPrintAndAccept)
+{
+    postPayment("50.00", {{QStringLiteral("A-101"), "25.00"}});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    struct Case {
+        const char* cash;
+        bool enabled;
+    } cases[] = {{"50", true}, {"50.01", false}, {"-5", false}, {"", false}, {"0", false}};
+    for (const Case& c : cases) {
+        type(make, "txtNum1", c.cash);
+        if (!*c.cash)
+            QTest::keyClick(child<FormattedBox>(make, "txtNum1"), Qt::Key_Delete);
+        EXPECT_EQ(child<QPushButton>(make, "btnPrintDeposit")->isEnabled(), c.enabled) << c.cash;
+        EXPECT_EQ(child<QPushButton>(make, "btnAccept")->isEnabled(), c.enabled) << c.cash;
+    }
+    click(make, "btnFillCashDeposit");
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum1")->text(), QStringLiteral("$ 50.00"));
+    EXPECT_TRUE(child<QPushButton>(make, "btnAccept")->isEnabled());
+    click(make, "btnCancel"); // nothing printed: no question
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_FALSE(make->isVisible());
+}
+
+namespace {
+
+// A deposit of a payment's two checks, with some cash.
+qint64 makeDeposit(lh::db::Connection& db, const QDate& date, const char* cash)
+{
+    lh::engine::DepositDraft draft;
+    draft.load(db);
+    draft.selectAll();
+    draft.setCash(lh::Currency::parse(QString::fromLatin1(cash)));
+    draft.setDate(date);
+    return lh::engine::AcceptDeposit(db, draft.request()).depositId;
+}
+
+} // namespace
+
+TEST_F(DepositScreens, ClearingChecksOnTheDepositsScreenMakesTheBillsPaidAndTheReprintListsTheDeposit)
+{
+    qint64 bill = 0;
+    postPayment("10.00", {{QStringLiteral("A-101"), "25.00"}, {QStringLiteral("B-202"), "30.00"}}, &bill);
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "10.00");
+    ASSERT_GT(deposit, 0);
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    EXPECT_EQ(screen->windowTitle(), QStringLiteral("Review Bank Deposits"));
+    EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (2)"));
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum2")->text(), QStringLiteral("$ 65.00"));
+    EXPECT_TRUE(child<FormattedBox>(screen, "txtNum1")->isReadOnly());
+
+    lh::Grid* grid = screen->ChecksGrid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    auto clickCleared = [&](int row) {
+        QTableView* view = grid->view();
+        const QRect r = view->visualRect(view->model()->index(row, frmBankDeposits::ColClearedBank));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    clickCleared(0);
+    EXPECT_EQ(billState(bill), "pending");
+    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where Number='A-101'")).toDateTime(), clock.now());
+    clock.set(lh::naive(QDate(2026, 3, 9), QTime(11, 0)));
+    clickCleared(1);
+    EXPECT_EQ(billState(bill), "paid");
+    clickCleared(0); // un-cleared: pending again, its date emptied
+    EXPECT_EQ(billState(bill), "pending");
+    EXPECT_TRUE(lh::IsNull(db().value(QStringLiteral("Select DateCleared From Checks Where Number='A-101'"))));
+
+    // Mark All stamps the one not cleared and keeps the other's date.
+    clock.set(lh::naive(QDate(2026, 3, 12), QTime(9, 0)));
+    click(screen, "btnMarkAllCleared");
+    EXPECT_EQ(billState(bill), "paid");
+    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where Number='A-101'")).toDateTime(), clock.now());
+    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where Number='B-202'")).toDateTime(),
+              lh::naive(QDate(2026, 3, 9), QTime(11, 0)));
+
+    // Once the bill is on an accepted remittance its checks stay cleared.
+    db().execute(QStringLiteral("Update AssessedValues Set RemittalID=3, Remitted=1"));
+    clickCleared(0);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].text.contains(QStringLiteral("accepted remittance")));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Checks Where ClearedBank<>0")), 2);
+
+    // The reprint lists the deposit's checks, as accepted.
+    screen->KON1()->ClickButton(QStringLiteral("Print"));
+    const QString slip = printed();
+    EXPECT_FALSE(slip.contains(QStringLiteral("Not yet accepted")));
+    EXPECT_TRUE(slip.contains(QStringLiteral("A-101")) && slip.contains(QStringLiteral("B-202")));
+    EXPECT_TRUE(slip.contains(QStringLiteral("Deposit Date: Monday, March 2, 2026")));
+    EXPECT_EQ(linesWith(slip, {QStringLiteral("Total Deposit:"), QStringLiteral("$ 65.00")}).size(), 1);
+    EXPECT_FALSE(slip.contains(QStringLiteral("Warning")));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Checks Where Selected<>0")), 0);
+    screen->hide();
+}
+
+TEST_F(DepositScreens, AnAcceptedDepositChangesOnlyAfterConfirmationAndWithinTheCashOnHand)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "60.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+
+    type(screen, "txtNum0", "100.01"); // 40.00 is left in the drawer
+    prompts.answer(lh::vbYes);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[1].text.contains(QStringLiteral("above the cash on hand")));
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->text(), QStringLiteral("$ 60.00"));
+
+    prompts.asked.clear();
+    type(screen, "txtNum0", "70");
+    prompts.answer(lh::vbNo);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+
+    type(screen, "txtNum0", "70");
+    prompts.answer(lh::vbYes);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(70));
+    EXPECT_EQ(money(QStringLiteral("Select CheckAmount From BankDeposits Where ID=?"), {deposit}), usd(25));
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum2")->text(), QStringLiteral("$ 95.00"));
+    screen->hide();
+}
+
+TEST_F(DepositScreens, AddMakesADepositOnTheCreationScreenAndShowsIt)
+{
+    postPayment("0", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 first = makeDeposit(db(), QDate(2026, 3, 2), "0");
+    postPayment("0", {{QStringLiteral("B-202"), "30.00"}});
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    ASSERT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), first);
+
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        auto* make = qobject_cast<frmMakeDeposit*>(Screens::Instance(QStringLiteral("frmMakeDeposit")));
+        shown = make && make->isVisible();
+        if (!shown)
+            return;
+        click(make, "btnSelectAll");
+        prompts.answer(lh::vbYes).answer(lh::vbOK);
+        click(make, "btnAccept");
+    });
+    screen->KON1()->ClickButton(QStringLiteral("Add"));
+    QTest::qWait(400);
+    ASSERT_TRUE(shown);
+    const qint64 second = count(QStringLiteral("Select Max(ID) From BankDeposits"));
+    ASSERT_NE(second, first);
+    EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), second);
+    EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (1)"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 2);
+    screen->hide();
+}
