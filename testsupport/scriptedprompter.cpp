@@ -1,5 +1,7 @@
 #include "testsupport/scriptedprompter.h"
 
+#include <gtest/gtest.h>
+
 namespace lh::test {
 
 namespace {
@@ -38,6 +40,14 @@ const Asked* ScriptedPrompter::lastMessage() const
         if (it->kind == QLatin1String("msgbox"))
             return &*it;
     return nullptr;
+}
+
+void ScriptedPrompter::refuseInTransaction(const QString& kind, const QString& text)
+{
+    refused.append({kind, text, 0, QString(), {}});
+    if (!expectRefusals)
+        ADD_FAILURE() << "asked while a database transaction is open (" << kind.toStdString() << "): " << text.toStdString();
+    Prompter::refuseInTransaction(kind, text);
 }
 
 int ScriptedPrompter::showMessage(const MessageRequest& request)

@@ -5,6 +5,10 @@
 // When a list runs dry a message box gets its default button, and input,
 // file and other dialogs count as cancelled; each such case is counted in
 // `unanswered`, so a test can assert that nothing was asked unexpectedly.
+//
+// A question asked while a database transaction is open is refused, as the
+// program refuses it (the asker gets lh::Error 5), recorded in `refused`,
+// and fails the running test unless the test set `expectRefusals`.
 
 #include "platform/ui/prompter.h"
 
@@ -43,12 +47,15 @@ public:
 
     QList<Asked> asked;
     int unanswered = 0;
+    QList<Asked> refused;         // asked while a transaction was open
+    bool expectRefusals = false;  // a test that provokes them on purpose
 
     // The message boxes asked, texts only.
     QStringList messages() const;
     const Asked* lastMessage() const;
 
 protected:
+    [[noreturn]] void refuseInTransaction(const QString& kind, const QString& text) override;
     int showMessage(const MessageRequest& request) override;
     std::optional<QString> showInput(const InputRequest& request) override;
     FileDialogAnswer showFileDialog(const FileDialogRequest& request) override;

@@ -4,7 +4,9 @@
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
+#include "platform/db/sqltext_p.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/transactionprobe.h"
 #include "platform/runtime/variant.h"
 
 #include <QDir>
@@ -12,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
+#include <mutex>
 
 namespace lh::db {
 
@@ -26,8 +30,38 @@ constexpr int kCacheSize = 48;
 
 // ---- private helpers ---------------------------------------------------------
 
+namespace {
+
+// Every connection of the process, so the prompter can ask whether the
+// calling thread holds a transaction open (platform/runtime/transactionprobe.h).
+std::mutex g_liveMutex;
+QSet<ConnectionData*> g_live;
+
+bool callingThreadInTransaction()
+{
+    const auto me = std::this_thread::get_id();
+    std::lock_guard lock(g_liveMutex);
+    for (ConnectionData* d : std::as_const(g_live))
+        if (d->thread == me && d->db && sqlite3_get_autocommit(d->db) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ConnectionData::ConnectionData()
+{
+    lh::setTransactionProbe(&callingThreadInTransaction);
+    std::lock_guard lock(g_liveMutex);
+    g_live.insert(this);
+}
+
 ConnectionData::~ConnectionData()
 {
+    {
+        std::lock_guard lock(g_liveMutex);
+        g_live.remove(this);
+    }
     closeHandle();
 }
 
@@ -188,6 +222,26 @@ sqlite3_stmt* prepareStatement(sqlite3* db, const QString& sqlIn, const QString&
         throw translateSqlite(db, rc, source, sqlIn);
     if (!stmt)
         raise(ErrSyntax, source, sqlIn); // empty statement
+    // One statement per text: what follows it may be blanks, ";" and
+    // comments only. A second statement is refused before anything runs
+    // (only executeScript runs several).
+    if (tail && *tail) {
+        const QString rest = QString::fromUtf8(tail);
+        for (int i = 0; i < rest.size();) {
+            const QChar c = rest.at(i);
+            if (c.isSpace() || c == QLatin1Char(';')) {
+                ++i;
+                continue;
+            }
+            const int after = sqltext::skipQuoted(rest, i);
+            const bool comment = after > i && (c == QLatin1Char('-') || c == QLatin1Char('/'));
+            if (!comment) {
+                sqlite3_finalize(stmt);
+                raise(ErrCharactersAfterEnd, source);
+            }
+            i = after;
+        }
+    }
     return stmt;
 }
 
@@ -426,6 +480,16 @@ QVariant Connection::value(const QString& sql, const QVariantList& params)
         out = columnValue(s, 0, columnFieldType(s, 0));
     sqlite3_reset(s);
     return out;
+}
+
+lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params)
+{
+    return asCurrency(value(sql, params));
+}
+
+std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params)
+{
+    return asDate(value(sql, params));
 }
 
 std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)

@@ -72,6 +72,12 @@ public:
     QVariant operator[](int index) const { return value(index); }
     QVariant operator[](const QString& name) const { return value(name); }
     int indexOf(const QString& name) const;
+    // A value as money or as a date, also when SQL computed it (values.h:
+    // asCurrency, asDate): Sum(Amount) as Currency, Max(DatePosted) as a date.
+    lh::Currency currency(int index) const { return asCurrency(value(index)); }
+    lh::Currency currency(const QString& name) const { return asCurrency(value(name)); }
+    std::optional<QDateTime> date(int index) const { return asDate(value(index)); }
+    std::optional<QDateTime> date(const QString& name) const { return asDate(value(name)); }
 
 private:
     QStringList names_;
@@ -114,6 +120,11 @@ public:
     QString path() const;
     OpenOptions options() const;
 
+    // One statement per text. execute, value, row, rows, insert, prepare and
+    // Statement refuse a text that holds a second statement with 3142
+    // ("Characters found after end of SQL statement.") before anything runs;
+    // a trailing ";" and comments are allowed. executeScript runs several.
+    //
     // Runs one statement to its end and returns the number of rows it
     // changed (inserted, updated or deleted).
     qint64 execute(const QString& sql, const QVariantList& params = {});
@@ -122,6 +133,12 @@ public:
     // The first column of the first row; Empty (an invalid QVariant) when
     // the query gives no row.
     QVariant value(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row as money (0 when there is no row or
+    // it is Null) or as a date (nullopt then), also for values SQL computed:
+    //   Currency total = db.currencyValue("Select Sum(Amount) From Checks Where PaymentID=?", {id});
+    //   auto last = db.dateValue("Select Max(DatePosted) From Payments");
+    lh::Currency currencyValue(const QString& sql, const QVariantList& params = {});
+    std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {});
     // The first row; nullopt when the query gives no row.
     std::optional<Row> row(const QString& sql, const QVariantList& params = {});
     // Every row (for small results; use a recordset or Statement for large ones).
@@ -202,6 +219,9 @@ public:
     int columnIndex(const QString& name) const;
     QVariant value(int index) const;
     QVariant value(const QString& name) const;
+    // The current row's value as money or as a date (see Row::currency).
+    lh::Currency currency(int index) const { return asCurrency(value(index)); }
+    std::optional<QDateTime> date(int index) const { return asDate(value(index)); }
     Row row() const;
     QString sql() const { return sql_; }
     sqlite3_stmt* handle() const { return stmt_; }

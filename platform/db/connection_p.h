@@ -9,11 +9,14 @@
 #include <QList>
 #include <memory>
 #include <sqlite3.h>
+#include <thread>
 
 namespace lh::db {
 
 struct ConnectionData {
+    ConnectionData();
     sqlite3* db = nullptr;
+    std::thread::id thread = std::this_thread::get_id(); // the thread that opened it
     QString path;
     OpenOptions options;
     std::unique_ptr<Session> session;

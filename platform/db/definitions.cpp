@@ -36,11 +36,11 @@ QString defaultClause(const QString& expr)
     return QStringLiteral(" DEFAULT (") + e + QLatin1Char(')');
 }
 
-QString columnSql(const FieldDef& f, bool singlePrimary)
+QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary = false)
 {
     QString s = quoteName(f.name) + QLatin1Char(' ');
     if (f.isAutoNumber())
-        return s + QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        return s + (temporary ? QStringLiteral("INTEGER PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
     s += fieldTypeDeclaration(f.type, f.size);
     if (f.primaryKey && singlePrimary)
         s += QStringLiteral(" PRIMARY KEY");
@@ -150,7 +150,26 @@ namespace {
 
 bool hasMetadata(Connection& db)
 {
-    return db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='LhFieldInfo'")).toInt() > 0;
+    return db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name='LhFieldInfo'")).toInt() > 0;
+}
+
+// Where a table name resolves: the connection's temporary table first, then
+// the file's, as SQL names resolve.
+struct TableAt {
+    QString schema; // "temp" or "main"; empty when there is no such table
+    QString name;   // as stored
+};
+
+TableAt locateTable(Connection& db, const QString& name)
+{
+    const QString n = sqltext::unquoteName(name);
+    for (const char* schema : {"temp", "main"}) {
+        const QVariant v = db.value(
+            QStringLiteral("SELECT name FROM %1.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE").arg(QLatin1String(schema)), {n});
+        if (v.isValid())
+            return {QString::fromLatin1(schema), v.toString()};
+    }
+    return {};
 }
 
 } // namespace
@@ -160,7 +179,7 @@ bool hasMetadata(Connection& db)
 QStringList tableNames(Connection& db, bool includeSystem)
 {
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='table' ORDER BY rowid"))) {
+    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type='table' ORDER BY rowid"))) {
         const QString n = r.value(0).toString();
         if (includeSystem || !isSystemTable(n))
             out << n;
@@ -168,11 +187,22 @@ QStringList tableNames(Connection& db, bool includeSystem)
     return out;
 }
 
+QStringList temporaryTableNames(Connection& db)
+{
+    QStringList out;
+    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM temp.sqlite_schema WHERE type='table' ORDER BY rowid")))
+        out << r.value(0).toString();
+    return out;
+}
+
 QString tableName(Connection& db, const QString& name)
 {
-    const QVariant v = db.value(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"),
-                                {sqltext::unquoteName(name)});
-    return v.isValid() ? v.toString() : QString();
+    return locateTable(db, name).name;
+}
+
+bool isTemporaryTable(Connection& db, const QString& name)
+{
+    return locateTable(db, name).schema == QLatin1String("temp");
 }
 
 bool tableExists(Connection& db, const QString& name)
@@ -182,18 +212,18 @@ bool tableExists(Connection& db, const QString& name)
 
 bool fieldExists(Connection& db, const QString& table, const QString& field)
 {
-    const QString t = tableName(db, table);
-    if (t.isEmpty())
+    const TableAt t = locateTable(db, table);
+    if (t.name.isEmpty())
         return false;
-    return db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=? COLLATE NOCASE"),
-                    {t, sqltext::unquoteName(field)}).toInt() > 0;
+    return db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?, ?) WHERE name=? COLLATE NOCASE"),
+                    {t.name, t.schema, sqltext::unquoteName(field)}).toInt() > 0;
 }
 
 QString keyField(Connection& db, const QString& tableOrView)
 {
-    const QString t = tableName(db, tableOrView);
-    if (!t.isEmpty()) {
-        const QList<Row> pk = db.rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk>0"), {t});
+    const TableAt t = locateTable(db, tableOrView);
+    if (!t.name.isEmpty()) {
+        const QList<Row> pk = db.rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?) WHERE pk>0"), {t.name, t.schema});
         if (pk.size() == 1 && pk.first().value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
             return pk.first().value(0).toString();
         return QString();
@@ -207,16 +237,21 @@ QString keyField(Connection& db, const QString& tableOrView)
 
 std::optional<TableDef> tableDef(Connection& db, const QString& name)
 {
-    const QString t = tableName(db, name);
+    const TableAt at = locateTable(db, name);
+    const QString& t = at.name;
     if (t.isEmpty())
         return std::nullopt;
     TableDef def;
     def.name = t;
+    def.temporary = at.schema == QLatin1String("temp");
     def.attributes = isSystemTable(t) ? SystemObject : 0;
-    const bool meta = hasMetadata(db);
-    const QString createSql = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"), {t}).toString();
-    const bool autoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-    const QList<Row> cols = db.rows(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"), {t});
+    // A temporary table keeps no metadata; its integer key counts up as an AutoNumber does.
+    const bool meta = !def.temporary && hasMetadata(db);
+    const QString createSql = db.value(QStringLiteral("SELECT sql FROM %1.sqlite_schema WHERE type='table' AND name=?").arg(at.schema),
+                                       {t}).toString();
+    const bool autoinc = def.temporary || createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    const QList<Row> cols = db.rows(
+        QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?) ORDER BY cid"), {t, at.schema});
     int pkCount = 0;
     for (const Row& c : cols)
         if (c.value(4).toInt() > 0)
@@ -261,7 +296,7 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         pk.primary = pk.unique = pk.required = true;
         def.indexes << pk;
     }
-    for (const Row& ix : db.rows(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq"), {t})) {
+    for (const Row& ix : db.rows(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?, ?) ORDER BY seq"), {t, at.schema})) {
         IndexDef idx;
         const QString phys = ix.value(0).toString();
         const QString origin = ix.value(2).toString();
@@ -274,7 +309,7 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         else
             idx.name = phys;
         idx.required = idx.primary;
-        for (const Row& c : db.rows(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {phys}))
+        for (const Row& c : db.rows(QStringLiteral("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno"), {phys, at.schema}))
             idx.fields << c.value(0).toString();
         def.indexes << idx;
     }
@@ -368,7 +403,7 @@ QString createTableSql(const TableDef& def)
         FieldDef g = f;
         if (pkFields.size() == 1 && pkFields.first().compare(f.name, Qt::CaseInsensitive) == 0 && singles == 0)
             g.primaryKey = true;
-        parts << columnSql(g, singlePrimary || (singles == 0 && pkFields.size() == 1));
+        parts << columnSql(g, singlePrimary || (singles == 0 && pkFields.size() == 1), def.temporary);
         if (g.primaryKey || g.isAutoNumber())
             pkInColumns = true;
     }
@@ -378,7 +413,8 @@ QString createTableSql(const TableDef& def)
             q << quoteName(f);
         parts << QStringLiteral("PRIMARY KEY (%1)").arg(q.join(QStringLiteral(", ")));
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(def.name), parts.join(QStringLiteral(", ")));
+    return (def.temporary ? QStringLiteral("CREATE TEMP TABLE %1 (%2)") : QStringLiteral("CREATE TABLE %1 (%2)"))
+        .arg(quoteName(def.name), parts.join(QStringLiteral(", ")));
 }
 
 namespace {
@@ -403,6 +439,23 @@ void createTable(Connection& db, const TableDef& def)
 {
     if (def.name.trimmed().isEmpty() || def.fields.isEmpty())
         raise(ErrInvalidArgument, kSource);
+    if (def.temporary) {
+        if (isTemporaryTable(db, def.name))
+            raise(ErrTableExists, kSource, def.name);
+        // Only the connection's temporary store changes: a savepoint, not
+        // BEGIN IMMEDIATE, so no other workstation waits for it.
+        db.execute(QStringLiteral("SAVEPOINT lh_temp_table"));
+        try {
+            db.execute(createTableSql(def));
+            createIndexes(db, def);
+        } catch (...) {
+            db.execute(QStringLiteral("ROLLBACK TO lh_temp_table"));
+            db.execute(QStringLiteral("RELEASE lh_temp_table"));
+            throw;
+        }
+        db.execute(QStringLiteral("RELEASE lh_temp_table"));
+        return;
+    }
     if (tableExists(db, def.name) || queryExists(db, def.name))
         raise(ErrTableExists, kSource, def.name);
     Transaction tx(db);
@@ -417,9 +470,14 @@ void createTable(Connection& db, const TableDef& def)
 
 void dropTable(Connection& db, const QString& name)
 {
-    const QString t = tableName(db, name);
+    const TableAt at = locateTable(db, name);
+    const QString& t = at.name;
     if (t.isEmpty())
         raiseNoTable(name);
+    if (at.schema == QLatin1String("temp")) {
+        db.execute(QStringLiteral("DROP TABLE temp.") + quoteName(t));
+        return;
+    }
     Transaction tx(db);
     db.execute(QStringLiteral("DROP TABLE ") + quoteName(t));
     if (hasMetadata(db))

@@ -20,6 +20,18 @@
 //
 // Text and memo columns are created COLLATE NOCASE; an AutoNumber field is
 // INTEGER PRIMARY KEY AUTOINCREMENT (a deleted identifier never comes back).
+//
+// Temporary tables. A table created with TableDef::temporary is private to
+// the connection that made it and gone when it closes (CREATE TEMP TABLE):
+// other connections, this workstation's or another's, never see its rows.
+// Its name hides a table of the same name in the file for this connection,
+// as SQL names resolve, and the functions here follow that rule: tableName,
+// tableExists, tableDef, fieldDefs, keyField and recordsets opened by name
+// or by a SELECT find the temporary table first. tableNames and tableDefs
+// list the file's own tables only. A temporary table keeps no metadata rows
+// (its fields are described from their declared types), and its AutoNumber
+// is a plain INTEGER PRIMARY KEY: identifiers of a private work table need
+// not be kept from coming back.
 
 #include "platform/db/connection.h"
 #include "platform/db/values.h"
@@ -75,6 +87,7 @@ struct TableDef {
     QList<FieldDef> fields;
     QList<IndexDef> indexes;
     int attributes = 0;
+    bool temporary = false; // a temporary table of the connection (see above)
 
     const FieldDef* field(const QString& name) const; // without regard to case
     FieldDef* field(const QString& name);
@@ -93,11 +106,17 @@ QString metadataTableName();
 void ensureMetadata(Connection& db);
 
 // ---- reading -------------------------------------------------------------
-// Tables (not views), optionally with the system tables.
+// Tables of the database file (not views, not temporary tables), optionally
+// with the system tables.
 QStringList tableNames(Connection& db, bool includeSystem = false);
-// The table's name as stored, found without regard to case; empty when none.
+// The connection's temporary tables.
+QStringList temporaryTableNames(Connection& db);
+// The table's name as stored, found without regard to case, a temporary
+// table of the connection first; empty when none.
 QString tableName(Connection& db, const QString& name);
 bool tableExists(Connection& db, const QString& name);
+// Whether the name resolves to a temporary table of the connection.
+bool isTemporaryTable(Connection& db, const QString& name);
 bool fieldExists(Connection& db, const QString& table, const QString& field);
 // Full definition; nullopt when there is no such table.
 std::optional<TableDef> tableDef(Connection& db, const QString& name);
@@ -115,10 +134,13 @@ QList<QueryDef> queryDefs(Connection& db);
 QString keyField(Connection& db, const QString& tableOrView);
 
 // ---- changing ------------------------------------------------------------
-// The CREATE TABLE statement for a definition (the columns; indexes apart).
+// The CREATE TABLE (or CREATE TEMP TABLE) statement for a definition (the
+// columns; indexes apart).
 QString createTableSql(const TableDef& def);
 // Creates the table with its indexes and metadata, in one transaction.
-// 3010 when it exists.
+// 3010 when it exists. A temporary table is created beside a file table of
+// the same name (3010 only when the connection has such a temporary table
+// already), without taking the file's write lock.
 void createTable(Connection& db, const TableDef& def);
 void dropTable(Connection& db, const QString& name);
 // Adds a column (ALTER TABLE ADD COLUMN). 3078 no table, 3191 column exists.

@@ -42,6 +42,7 @@ QString errorText(long number, const QString& name)
     case ErrAmbiguousField:
         return QStringLiteral("The specified field '%1' could refer to more than one table listed in the FROM "
                               "clause of your SQL statement.").arg(name);
+    case ErrCharactersAfterEnd: return QStringLiteral("Characters found after end of SQL statement.");
     case ErrNotValidBookmark: return QStringLiteral("Not a valid bookmark.");
     case ErrFieldTooSmall:
         return QStringLiteral("The field is too small to accept the amount of data you attempted to add. "

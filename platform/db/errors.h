@@ -39,6 +39,7 @@ enum ErrNo : long {
     ErrSyntax = 3075,
     ErrTableNotFound = 3078,           // unknown table or query
     ErrAmbiguousField = 3079,
+    ErrCharactersAfterEnd = 3142,      // a second statement in a text run as one statement
     ErrNotValidBookmark = 3159,
     ErrFieldTooSmall = 3163,           // text longer than the column size
     ErrFieldNotUpdatable = 3164,

@@ -360,13 +360,11 @@ void openData(RecordsetData& d)
             for (const Row& r : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk>0 ORDER BY pk"), {table}))
                 order << quoteName(parts.alias) + QLatin1Char('.') + quoteName(r.value(0).toString());
             d.keyOrder = order.isEmpty() ? d.keyExpr : order.join(QStringLiteral(", "));
-            const QVariant seq = db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='sqlite_sequence'"));
+            // A file table's AutoNumber is reserved at addNew; a temporary
+            // table's key is given when the row is written.
             d.autoIncrement = false;
-            if (!key.isEmpty() && seq.toInt() > 0) {
-                const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"), {table});
-                d.autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-            } else if (!key.isEmpty()) {
-                const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"), {table});
+            if (!key.isEmpty() && !isTemporaryTable(db, table)) {
+                const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table});
                 d.autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
             }
             d.updatable = d.type == RecordsetType::Dynaset && !db.options().readOnly;
@@ -777,14 +775,14 @@ namespace {
 qint64 reserveIdentifier(Connection& db, const QString& table, const QString& keyColumn)
 {
     Transaction tx(db);
-    const QVariant seq = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {table});
-    const QVariant maxId = db.value(QStringLiteral("SELECT max(%1) FROM %2").arg(quoteName(keyColumn), quoteName(table)));
+    const QVariant seq = db.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name=?"), {table});
+    const QVariant maxId = db.value(QStringLiteral("SELECT max(%1) FROM main.%2").arg(quoteName(keyColumn), quoteName(table)));
     qint64 next = std::max(seq.isValid() && !lh::IsNull(seq) ? seq.toLongLong() : 0,
                            maxId.isValid() && !lh::IsNull(maxId) ? maxId.toLongLong() : 0) + 1;
     if (seq.isValid())
-        db.execute(QStringLiteral("UPDATE sqlite_sequence SET seq=? WHERE name=?"), {next, table});
+        db.execute(QStringLiteral("UPDATE main.sqlite_sequence SET seq=? WHERE name=?"), {next, table});
     else
-        db.execute(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)"), {table, next});
+        db.execute(QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) VALUES(?, ?)"), {table, next});
     tx.commit();
     return next;
 }

@@ -523,4 +523,56 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     return value;
 }
 
+// ---- values computed in SQL -----------------------------------------------------
+
+lh::Currency asCurrency(const QVariant& v)
+{
+    if (!v.isValid() || lh::IsNull(v))
+        return {};
+    if (v.userType() == qMetaTypeId<lh::Currency>())
+        return v.value<lh::Currency>();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return lh::Currency::fromStored(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return lh::Currency::fromWhole(v.toLongLong());
+    case QMetaType::QString:
+        if (auto c = lh::Currency::tryParse(v.toString()))
+            return *c;
+        break;
+    default:
+        break;
+    }
+    raise(ErrTypeMismatch, kValuesSource);
+}
+
+std::optional<QDateTime> asDate(const QVariant& v)
+{
+    if (!v.isValid() || lh::IsNull(v))
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return naiveDateTime(d.date(), d.time());
+    }
+    case QMetaType::QDate:
+        return naiveDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QString: {
+        const QString t = v.toString().trimmed();
+        if (auto d = fromStoredDate(t))
+            return d;
+        if (auto d = parseUsDate(t))
+            return d;
+        break;
+    }
+    default:
+        break;
+    }
+    raise(ErrTypeMismatch, kValuesSource);
+}
+
 } // namespace lh::db

@@ -19,6 +19,8 @@
 // reading maps the declared type back (fieldTypeOf). Columns of expressions
 // (Count(*), Sum(...)) have no declared type and are read by what they hold.
 
+#include "platform/runtime/currency.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -102,5 +104,21 @@ QVariant toProgramValue(const StoredValue& stored, FieldType type);
 // column is read as one ("12.50", "3/5/2006", "True"); a value that cannot be
 // converted raises 3464 (type mismatch). Empty becomes Null.
 QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName = QString());
+
+// ---- values computed in SQL ------------------------------------------------
+// A column of an expression (Sum(Amount), Max(DatePosted), a CASE) has no
+// declared type, so it reads as what SQLite holds: a money total as a double
+// (ten checks of 0.10 sum to 0.99999999999999989), a date as its stored text.
+// Money code reads such values through these, never through toDouble().
+
+// As money: Currency as it is; a number rounded to four places, halves to
+// even (0.99999999999999989 is 1.0000); money or number text parsed. Null
+// and Empty (a sum over no rows, no row at all) are 0. Anything else raises
+// 3464 (type mismatch); overflow 6.
+lh::Currency asCurrency(const QVariant& value);
+// As a date: a naive QDateTime as it is; stored date text or a date as the
+// clerk writes it read as one. Null and Empty give nullopt. Anything else
+// raises 3464.
+std::optional<QDateTime> asDate(const QVariant& value);
 
 } // namespace lh::db

@@ -1,6 +1,8 @@
 #include "platform/ui/prompter.h"
 
 #include "platform/ui/qtprompter.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/transactionprobe.h"
 
 #include <QCoreApplication>
 
@@ -68,9 +70,18 @@ QString defaultTitle()
 
 void setDefaultTitle(const QString& title) { g_title = title; }
 
+void Prompter::refuseInTransaction(const QString& kind, const QString& text)
+{
+    throw Error(5, QStringLiteral("Prompter"),
+                QStringLiteral("A question was asked while a database transaction was open, so it was not shown (%1: %2).")
+                    .arg(kind, text));
+}
+
 int Prompter::msgBox(const QString& text, int style, const QString& title)
 {
     ++g_questions;
+    if (transactionOpen())
+        refuseInTransaction(QStringLiteral("msgbox"), text);
     MessageRequest r;
     r.text = text;
     r.style = style;
@@ -82,6 +93,8 @@ std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& 
                                           const QString& defaultText)
 {
     ++g_questions;
+    if (transactionOpen())
+        refuseInTransaction(QStringLiteral("input"), prompt);
     InputRequest r{prompt, title.isEmpty() ? defaultTitle() : title, defaultText};
     return showInput(r);
 }
@@ -89,53 +102,56 @@ std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& 
 FileDialogAnswer Prompter::fileDialog(const FileDialogRequest& request)
 {
     ++g_questions;
+    if (transactionOpen())
+        refuseInTransaction(QStringLiteral("file"), request.title);
     return showFileDialog(request);
 }
 
 QString Prompter::openFileName(const QString& title, const QString& dir, const QStringList& filters)
 {
-    ++g_questions;
     FileDialogRequest r;
     r.kind = FileDialogKind::Open;
     r.title = title;
     r.initialDir = dir;
     r.filters = filters;
-    const FileDialogAnswer a = showFileDialog(r);
+    const FileDialogAnswer a = fileDialog(r);
     return a.accepted ? a.files.value(0) : QString();
 }
 
 QString Prompter::saveFileName(const QString& title, const QString& dir, const QStringList& filters)
 {
-    ++g_questions;
     FileDialogRequest r;
     r.kind = FileDialogKind::Save;
     r.title = title;
     r.initialDir = dir;
     r.filters = filters;
-    const FileDialogAnswer a = showFileDialog(r);
+    const FileDialogAnswer a = fileDialog(r);
     return a.accepted ? a.files.value(0) : QString();
 }
 
 QString Prompter::folder(const QString& title, const QString& dir)
 {
-    ++g_questions;
     FileDialogRequest r;
     r.kind = FileDialogKind::Folder;
     r.title = title;
     r.initialDir = dir;
-    const FileDialogAnswer a = showFileDialog(r);
+    const FileDialogAnswer a = fileDialog(r);
     return a.accepted ? a.files.value(0) : QString();
 }
 
 std::optional<QColor> Prompter::color(const QColor& initial, const QString& title)
 {
     ++g_questions;
+    if (transactionOpen())
+        refuseInTransaction(QStringLiteral("color"), title);
     return showColor(initial, title);
 }
 
 std::optional<QFont> Prompter::font(const QFont& initial, const QString& title)
 {
     ++g_questions;
+    if (transactionOpen())
+        refuseInTransaction(QStringLiteral("font"), title);
     return showFont(initial, title);
 }
 

@@ -78,6 +78,11 @@ int defaultButtonOf(int style);
 // The answer given when a box is closed without a choice (Escape, close box).
 int cancelButtonOf(int style);
 
+// Every question first asks whether the calling thread holds a database
+// transaction open (platform/runtime/transactionprobe.h). While one is open
+// nothing is shown: the question is refused with an lh::Error (number 5,
+// source "Prompter"), which rolls the caller's transaction back on its way
+// out; the caller's handler reports it once the database is free.
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -96,6 +101,11 @@ public:
     std::optional<QFont> font(const QFont& initial, const QString& title = QString());
 
 protected:
+    // Called instead of showing a question asked while a transaction is
+    // open: `kind` as ScriptedPrompter names them ("msgbox", "input",
+    // "file", "color", "font"), `text` the message, prompt or title. Throws;
+    // a test prompter may record the question before it does.
+    [[noreturn]] virtual void refuseInTransaction(const QString& kind, const QString& text);
     virtual int showMessage(const MessageRequest& request) = 0;
     virtual std::optional<QString> showInput(const InputRequest& request) = 0;
     virtual FileDialogAnswer showFileDialog(const FileDialogRequest& request) = 0;

@@ -1,5 +1,6 @@
 #include "levyhall/shell/data/schema.h"
 
+#include "levyhall/engine/worktables.h"
 #include "levyhall/shell/data/filenames.h"
 #include "platform/db/errors.h"
 
@@ -59,7 +60,7 @@ QList<TableDef> SchemaTables()
     districtId.primaryKey = true; // the district number itself, not an AutoNumber
     districtId.required = true;
 
-    return {
+    QList<TableDef> tables = {
         table("Parcels",
               {parcelKey, text("Dist", 5), text("School Dist", 10), text("Paddr 1", 50), text("Paddr 2", 50),
                text("Paddr 3", 50), text("Location", 100), text("Legal 1", 100), text("Legal 2", 100), text("Tax Code", 10),
@@ -107,11 +108,11 @@ QList<TableDef> SchemaTables()
                flag("Sent"), date("DateCheckMailed"), lng("CheckNumber")}),
         table("Remittals", {id(), date("Date"), lng("TaxTypeID")}),
         table("Services", {id(), date("DateReceived"), text("From", 100), text("Services", 255), money("CashAmount")}),
-        table("TempParcels",
-              {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
-               money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
-        table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}),
-        table("TempRemittals", {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID")}),
+    };
+    // The shared copies of the work tables, for files that have always had
+    // them; the program works in each connection's own (CreateWorkTables).
+    tables << lh::engine::WorkTableDefs();
+    tables << QList<TableDef>{
         table("Districts", {districtId, text("Number", 5), text("Name", 50)}),
         table("TaxCodes", {id(), text("Type", 10), text("Name", 100)}),
         table("LandUseCodes", {id(), text("Code", 5), text("Name", 100)}),
@@ -123,6 +124,7 @@ QList<TableDef> SchemaTables()
               {id(), lng("ReportTypeID"), text("Title", 100), text("Description", 255), text("FileLocation", 255),
                text("DBLocation", 255), text("SecurityLevel", 50), text("ParamFormName", 100), flag("AllowPrinting")}),
     };
+    return tables;
 }
 
 QList<QueryDef> SchemaQueries()

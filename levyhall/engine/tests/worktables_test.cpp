@@ -1,0 +1,62 @@
+// The posting and remittance work tables are private to each connection.
+
+#include "levyhall/engine/worktables.h"
+
+#include "platform/db/datasource.h"
+#include "platform/db/recordset.h"
+#include "testsupport/scratchdb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WorkTables, EachConnectionFillsAndSeesOnlyItsOwnLines)
+{
+    lh::test::ScratchDatabase sdb;
+    lh::db::Connection mine = sdb.db();
+    lh::db::Connection theirs = lh::db::Connection::open(sdb.path());
+    lh::engine::CreateWorkTables(mine);
+    lh::engine::CreateWorkTables(theirs);
+
+    auto addLine = [](lh::db::Connection& c, qint64 bill, const QString& parId) {
+        lh::db::Recordset rs = c.openRecordset(QStringLiteral("TempParcels"));
+        ASSERT_TRUE(rs.updatable());
+        rs.addNew();
+        rs.setValue(QStringLiteral("AssessedValuesID"), bill);
+        rs.setValue(QStringLiteral("PARID"), parId);
+        rs.update();
+    };
+    addLine(mine, 1, QStringLiteral("01-001-001.0-001.00"));
+    addLine(mine, 2, QStringLiteral("01-001-001.0-001.00"));
+    addLine(theirs, 3, QStringLiteral("05-002-003.0-004.00"));
+    // A bound data source of the posting screen over its own lines.
+    lh::db::DataSource src;
+    src.setConnection(theirs);
+    src.setRecordSource(QStringLiteral("Select * From TempParcels Order By ID"));
+    src.refresh();
+    src.recordset().edit();
+    src.recordset().setValue(QStringLiteral("Use"), true);
+    src.recordset().update();
+
+    auto bills = [](lh::db::Connection& c) {
+        QList<qint64> out;
+        for (const auto& r : c.rows(QStringLiteral("Select AssessedValuesID From TempParcels Order By ID")))
+            out << r.value(0).toLongLong();
+        return out;
+    };
+    EXPECT_EQ(bills(mine), (QList<qint64>{1, 2}));
+    EXPECT_EQ(bills(theirs), QList<qint64>{3});
+    EXPECT_EQ(theirs.value(QStringLiteral("Select Use From TempParcels")).toBool(), true);
+
+    // Emptying one's lines leaves the other's alone; the file's tables stay empty.
+    mine.execute(QStringLiteral("Delete From TempParcels"));
+    EXPECT_EQ(bills(theirs), QList<qint64>{3});
+    for (const char* t : {"TempParcels", "TempChecks", "TempRemittals"})
+        EXPECT_EQ(mine.value(QStringLiteral("Select Count(*) From main.%1").arg(QLatin1String(t))).toInt(), 0) << t;
+
+    // Creating them again keeps what the connection has.
+    lh::engine::CreateWorkTables(theirs);
+    EXPECT_EQ(bills(theirs), QList<qint64>{3});
+}
+
+} // namespace

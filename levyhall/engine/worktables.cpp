@@ -1,0 +1,50 @@
+#include "levyhall/engine/worktables.h"
+
+using lh::db::FieldDef;
+using lh::db::FieldType;
+using lh::db::TableDef;
+
+namespace lh::engine {
+
+namespace {
+
+FieldDef of(const char* name, FieldType type, const char* dflt = nullptr)
+{
+    return FieldDef::of(QString::fromLatin1(name), type, dflt ? QString::fromLatin1(dflt) : QString());
+}
+FieldDef text(const char* name, int size) { return FieldDef::text(QString::fromLatin1(name), size); }
+
+TableDef table(const char* name, QList<FieldDef> fields)
+{
+    TableDef t;
+    t.name = QString::fromLatin1(name);
+    t.fields = {FieldDef::autoNumber(QStringLiteral("ID"))};
+    t.fields << fields;
+    return t;
+}
+
+} // namespace
+
+QList<TableDef> WorkTableDefs()
+{
+    return {
+        table("TempParcels",
+              {of("AssessedValuesID", FieldType::Long), text("PARID", 25), of("TaxGroupID", FieldType::Long),
+               of("Use", FieldType::Boolean, "0"), of("TaxTypeID", FieldType::Long), of("Tax Amount", FieldType::Currency, "0"),
+               of("ReceiptNumber", FieldType::Long, "0")}),
+        table("TempChecks", {text("Number", 50), of("Amount", FieldType::Currency), text("Owner", 100)}),
+        table("TempRemittals", {of("ReceiptNumber", FieldType::Long, "0"), text("ParID", 25), of("TaxTypeID", FieldType::Long)}),
+    };
+}
+
+void CreateWorkTables(lh::db::Connection& db)
+{
+    for (TableDef def : WorkTableDefs()) {
+        if (lh::db::isTemporaryTable(db, def.name))
+            continue;
+        def.temporary = true;
+        lh::db::createTable(db, def);
+    }
+}
+
+} // namespace lh::engine

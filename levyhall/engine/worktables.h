@@ -1,0 +1,30 @@
+#pragma once
+// The work tables of the posting and remittance screens, private to each
+// connection: TempParcels (the posting work lines), TempChecks (the posting
+// work checks) and TempRemittals (the remittance builder's lines). Each
+// workstation fills its own; two clerks posting at once never see or empty
+// each other's lines.
+//
+//   lh::engine::CreateWorkTables(db);   // once per connection, before the first use
+//   db.execute("Delete From TempParcels");
+//   lh::db::Recordset rs = db.openRecordset("TempParcels"); // editable, this connection's rows
+//
+// The tables are temporary tables of the connection (lh::db::TableDef::
+// temporary): they hide the shared tables of the same names that older
+// database files carry, which the program never writes.
+
+#include "platform/db/connection.h"
+#include "platform/db/definitions.h"
+
+#include <QList>
+
+namespace lh::engine {
+
+// The columns of the three work tables (as the database file's copies have them).
+QList<lh::db::TableDef> WorkTableDefs();
+
+// Creates the work tables as temporary tables of the connection; those the
+// connection has already stay as they are (with their rows).
+void CreateWorkTables(lh::db::Connection& db);
+
+} // namespace lh::engine

@@ -1,0 +1,234 @@
+// One statement per text, values SQL computes read as money and dates,
+// temporary tables of a connection, and no question asked while a
+// transaction is open.
+
+#include "platform/db/db.h"
+#include "platform/runtime/currency.h"
+#include "platform/ui/prompter.h"
+#include "testsupport/errors.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+using namespace lh::db;
+using lh::Currency;
+using lh::test::errorNumber;
+
+namespace {
+
+TableDef workLines(bool temporary)
+{
+    TableDef t;
+    t.name = QStringLiteral("WorkLines");
+    t.temporary = temporary;
+    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("PARID"), 25),
+                FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, QStringLiteral("0")),
+                FieldDef::of(QStringLiteral("Use"), FieldType::Boolean, QStringLiteral("0"))};
+    IndexDef ix;
+    ix.name = QStringLiteral("PARID");
+    ix.fields = {QStringLiteral("PARID")};
+    t.indexes = {ix};
+    return t;
+}
+
+class StatementsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.path(QStringLiteral("s.db"));
+        db = Connection::create(path);
+        db.executeScript(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INTEGER, D DATE, M CURRENCY)"));
+        createTable(db, workLines(false)); // the file's own table of that name
+    }
+    qint64 count(Connection& c, const QString& table)
+    {
+        return c.value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+    lh::test::ScratchDir dir;
+    QString path;
+    Connection db;
+};
+
+TEST_F(StatementsTest, ASecondStatementInATextIsRefusedBeforeAnythingRuns)
+{
+    const QString two = QStringLiteral("INSERT INTO T (N) VALUES (1); INSERT INTO T (N) VALUES (2)");
+    const QString readThenWrite = QStringLiteral("SELECT count(*) FROM T; DELETE FROM T");
+    db.execute(QStringLiteral("INSERT INTO T (N) VALUES (0)"));
+    const std::function<void()> entries[] = {
+        [&] { db.execute(two); },
+        [&] { db.insert(two); },
+        [&] { db.value(readThenWrite); },
+        [&] { db.row(readThenWrite); },
+        [&] { db.rows(readThenWrite); },
+        [&] { Statement(db, two).exec(); },
+        [&] { db.prepare(readThenWrite); },
+        [&] { db.openRecordset(readThenWrite); },
+        [&] { db.execute(QStringLiteral("UPDATE T SET N=?; /* a comment */ DELETE FROM T"), {5}); },
+    };
+    for (const auto& run : entries)
+        EXPECT_EQ(errorNumber(run), ErrCharactersAfterEnd);
+    EXPECT_EQ(count(db, QStringLiteral("T")), 1);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT N FROM T")).toInt(), 0);
+    try {
+        db.execute(two);
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Characters found after end of SQL statement."));
+    }
+
+    // A closing ";", blanks, comments and semicolons inside quoted text are one statement.
+    EXPECT_EQ(db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1);  ")), 1);
+    EXPECT_EQ(db.execute(QStringLiteral("INSERT INTO T (N) VALUES (2); -- the second\n ; /* done */")), 1);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT 'a;b'; ")).toString(), QStringLiteral("a;b"));
+    // The script entry runs several.
+    db.executeScript(two);
+    EXPECT_EQ(count(db, QStringLiteral("T")), 5);
+}
+
+TEST_F(StatementsTest, ValuesSqlComputesReadAsMoneyAndDates)
+{
+    for (int i = 0; i < 10; ++i)
+        db.execute(QStringLiteral("INSERT INTO T (N, D, M) VALUES (?, ?, ?)"),
+                   {i, QDateTime(QDate(2026, 3, 1 + i), QTime(9, 30), Qt::UTC), QVariant::fromValue(Currency::parse("0.10"))});
+    const QString sum = QStringLiteral("SELECT Sum(M) FROM T");
+    EXPECT_NE(db.value(sum).toDouble(), 1.0); // the engine's REAL sum
+    EXPECT_EQ(db.currencyValue(sum), Currency::fromWhole(1));
+    EXPECT_EQ(db.row(QStringLiteral("SELECT Sum(M) AS Total, Max(D) AS Last FROM T"))->currency(QStringLiteral("Total")),
+              Currency::fromWhole(1));
+    EXPECT_EQ(db.dateValue(QStringLiteral("SELECT Max(D) FROM T")), QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC));
+    Statement st(db, QStringLiteral("SELECT Sum(M) * 3, Min(D) FROM T"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.currency(0), Currency::fromWhole(3));
+    EXPECT_EQ(st.date(1), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+
+    // Nothing to sum is 0; no date is none.
+    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT Sum(M) FROM T WHERE N > 99")), Currency());
+    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT M FROM T WHERE N > 99")), Currency());
+    EXPECT_EQ(db.dateValue(QStringLiteral("SELECT Max(D) FROM T WHERE N > 99")), std::nullopt);
+    // Text that is no amount or date is a type mismatch, not 0.
+    EXPECT_EQ(errorNumber([&] { db.currencyValue(QStringLiteral("SELECT 'twelve'")); }), ErrTypeMismatch);
+    EXPECT_EQ(errorNumber([&] { db.dateValue(QStringLiteral("SELECT 12.5")); }), ErrTypeMismatch);
+    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT '$1,234.50'")), Currency::parse("1234.5"));
+}
+
+TEST_F(StatementsTest, TemporaryTablesAreTheConnectionsOwn)
+{
+    Connection other = Connection::open(path);
+    createTable(db, workLines(true));
+    createTable(other, workLines(true));
+    EXPECT_EQ(errorNumber([&] { createTable(db, workLines(true)); }), ErrTableExists);
+
+    // Definitions see the temporary table first; the file's list does not hold it.
+    EXPECT_TRUE(isTemporaryTable(db, QStringLiteral("worklines")));
+    EXPECT_EQ(temporaryTableNames(db), QStringList{QStringLiteral("WorkLines")});
+    EXPECT_EQ(tableNames(db).count(QStringLiteral("WorkLines")), 1);
+    const auto def = tableDef(db, QStringLiteral("WorkLines"));
+    ASSERT_TRUE(def);
+    EXPECT_TRUE(def->temporary);
+    EXPECT_TRUE(def->field(QStringLiteral("ID"))->isAutoNumber());
+    EXPECT_EQ(def->field(QStringLiteral("Tax Amount"))->type, FieldType::Currency);
+    EXPECT_EQ(indexDefs(db, QStringLiteral("WorkLines")).size(), 2); // the key and PARID
+
+    // Each connection fills its own through an editable recordset, by name
+    // and through a SELECT, and through a bound data source.
+    auto fill = [](Connection& c, const QString& source, const QString& parId, const char* amount) {
+        Recordset rs = c.openRecordset(source);
+        ASSERT_TRUE(rs.updatable()) << source.toStdString();
+        rs.addNew();
+        rs.setValue(QStringLiteral("PARID"), parId);
+        rs.setValue(QStringLiteral("Tax Amount"), QVariant::fromValue(Currency::parse(QString::fromLatin1(amount))));
+        rs.update();
+    };
+    fill(db, QStringLiteral("WorkLines"), QStringLiteral("mine-1"), "10.00");
+    fill(db, QStringLiteral("Select * From WorkLines Where PARID Like 'mine%'"), QStringLiteral("mine-2"), "20.00");
+    fill(other, QStringLiteral("WorkLines"), QStringLiteral("theirs-1"), "5.00");
+    DataSource src;
+    src.setConnection(other);
+    src.setRecordSource(QStringLiteral("Select * From WorkLines Order By ID"));
+    src.refresh();
+    RecordsetModel model(&src);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(model.setData(model.index(0, model.columnOf(QStringLiteral("Tax Amount"))),
+                              QVariant::fromValue(Currency::parse("7.50"))));
+
+    auto parcels = [](Connection& c) {
+        QStringList out;
+        for (const Row& r : c.rows(QStringLiteral("SELECT PARID FROM WorkLines ORDER BY ID")))
+            out << r.value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(parcels(db), (QStringList{QStringLiteral("mine-1"), QStringLiteral("mine-2")}));
+    EXPECT_EQ(parcels(other), QStringList{QStringLiteral("theirs-1")});
+    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT Sum([Tax Amount]) FROM WorkLines")), Currency::fromWhole(30));
+    EXPECT_EQ(other.currencyValue(QStringLiteral("SELECT Sum([Tax Amount]) FROM WorkLines")), Currency::parse("7.50"));
+    // The file's table of that name, and its AutoNumber counter, are untouched.
+    EXPECT_EQ(count(db, QStringLiteral("main.WorkLines")), 0);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_sequence WHERE name='WorkLines'")).toInt(), 0);
+
+    // A third connection, and a reopened one, start with none.
+    Connection third = Connection::open(path);
+    EXPECT_FALSE(isTemporaryTable(third, QStringLiteral("WorkLines")));
+    other.reopen();
+    EXPECT_FALSE(isTemporaryTable(other, QStringLiteral("WorkLines")));
+    dropTable(db, QStringLiteral("WorkLines"));
+    EXPECT_FALSE(isTemporaryTable(db, QStringLiteral("WorkLines")));
+    EXPECT_TRUE(tableExists(db, QStringLiteral("WorkLines"))); // the file's is still there
+}
+
+TEST_F(StatementsTest, TemporaryTablesDoNotWaitForAnotherWorkstationsLock)
+{
+    Connection writer = Connection::open(path);
+    Transaction held(writer); // another workstation holds the file for writing
+    db.setBusyTimeout(200);
+    createTable(db, workLines(true));
+    db.execute(QStringLiteral("INSERT INTO WorkLines (PARID) VALUES ('x')"));
+    Recordset rs = db.openRecordset(QStringLiteral("WorkLines"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("PARID"), QStringLiteral("y"));
+    rs.update();
+    EXPECT_EQ(count(db, QStringLiteral("WorkLines")), 2);
+    // A write to the file still waits, and says so.
+    EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
+}
+
+TEST_F(StatementsTest, NoQuestionIsAskedWhileATransactionIsOpen)
+{
+    lh::test::ScriptedPrompter prompter;
+    prompter.expectRefusals = true;
+    {
+        Transaction tx(db);
+        db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)"));
+        try {
+            lh::MsgBox(QStringLiteral("Post this payment?"), lh::vbYesNo);
+            ADD_FAILURE() << "the question was not refused";
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+        EXPECT_EQ(errorNumber([&] { lh::prompter().inputBox(QStringLiteral("Receipt number")); }), 5);
+        EXPECT_EQ(errorNumber([&] { lh::prompter().openFileName(QStringLiteral("Import"), QString()); }), 5);
+        // left uncommitted: the error that ends the action rolls it back
+    }
+    ASSERT_EQ(prompter.refused.size(), 3);
+    EXPECT_EQ(prompter.refused.at(0).text, QStringLiteral("Post this payment?"));
+    EXPECT_TRUE(prompter.asked.isEmpty()); // nothing was shown
+    EXPECT_EQ(count(db, QStringLiteral("T")), 0);
+
+    // Once the database is free the question is put; another thread's
+    // transaction does not stop this thread's questions.
+    prompter.answer(lh::vbYes);
+    EXPECT_EQ(lh::MsgBox(QStringLiteral("Post this payment?"), lh::vbYesNo), lh::vbYes);
+    QThread* worker = QThread::create([this] {
+        Connection c = Connection::open(path);
+        Transaction tx(c);
+        QThread::msleep(300);
+    });
+    worker->start();
+    QThread::msleep(100);
+    EXPECT_EQ(lh::MsgBox(QStringLiteral("Print the receipt?")), lh::vbOK);
+    worker->wait();
+    delete worker;
+}
+
+} // namespace
