@@ -33,7 +33,9 @@ QList<TableDef> WorkTableDefs()
                of("Use", FieldType::Boolean, "0"), of("TaxTypeID", FieldType::Long), of("Tax Amount", FieldType::Currency, "0"),
                of("ReceiptNumber", FieldType::Long, "0")}),
         table("TempChecks", {text("Number", 50), of("Amount", FieldType::Currency), text("Owner", 100)}),
-        table("TempRemittals", {of("ReceiptNumber", FieldType::Long, "0"), text("ParID", 25), of("TaxTypeID", FieldType::Long)}),
+        // The remittance builder's list: one row per listed bill, with its mark.
+        table("TempRemittals", {of("ReceiptNumber", FieldType::Long, "0"), text("ParID", 25), of("TaxTypeID", FieldType::Long),
+                                of("AssessedValuesID", FieldType::Long), of("Selected", FieldType::Boolean, "0")}),
     };
 }
 

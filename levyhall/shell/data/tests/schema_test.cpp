@@ -38,7 +38,7 @@ Remittals: ID id, Date date, TaxTypeID long
 Services: ID id, DateReceived date, From text, Services text, CashAmount money
 TempParcels: ID id, AssessedValuesID long, PARID text, TaxGroupID long, Use flag=0, TaxTypeID long, Tax Amount money=0, ReceiptNumber long=0
 TempChecks: ID id, Number text, Amount money, Owner text
-TempRemittals: ID id, ReceiptNumber long=0, ParID text, TaxTypeID long
+TempRemittals: ID id, ReceiptNumber long=0, ParID text, TaxTypeID long, AssessedValuesID long, Selected flag=0
 Districts: ID long, Number text, Name text
 TaxCodes: ID id, Type text, Name text
 LandUseCodes: ID id, Code text, Name text

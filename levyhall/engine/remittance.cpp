@@ -1,0 +1,578 @@
+#include "levyhall/engine/remittance.h"
+
+#include "levyhall/engine/worktables.h"
+#include "platform/db/values.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace lh::engine {
+
+namespace {
+
+bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+bool flag(const QVariant& v) { return hasValue(v) && v.toBool(); }
+qint64 whole(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
+lh::Currency money(const QVariant& v) { return lh::db::asCurrency(v); }
+QDateTime dateOf(const QVariant& v) { return lh::db::asDate(v).value_or(QDateTime()); }
+QDateTime midnight(const QDate& d) { return lh::naive(d); }
+
+// Money summed exactly in SQL: every stored amount is a REAL rounded to four
+// places, so its count of ten-thousandths is a whole number.
+const char* const kUnits = "Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)";
+
+// Bill identifiers as one bound value: "[1,2,3]" for json_each.
+QString idList(const QList<qint64>& ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// The columns of a RemittanceLine over AssessedValues a.
+const char* const kLineSelect =
+    "Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, "
+    "(Select o.[Owner 1] From Owners o Where o.PARID=a.ParID Order By o.EffectiveDate Desc, o.ID Desc Limit 1) As Owner, "
+    "t.Type, a.FiscalYear, a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID "
+    "From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID ";
+const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
+
+RemittanceLine lineOf(const lh::db::Row& r)
+{
+    RemittanceLine l;
+    l.billId = whole(r.value(0));
+    l.receiptNumber = whole(r.value(1));
+    l.postedDate = dateOf(r.value(2));
+    l.parcelId = r.value(3).toString();
+    l.owner = hasValue(r.value(4)) ? r.value(4).toString() : QString();
+    l.taxType = hasValue(r.value(5)) ? r.value(5).toString() : QString();
+    l.fiscalYear = int(whole(r.value(6)));
+    l.taxAmount = money(r.value(7));
+    l.amountPaid = money(r.value(8));
+    l.paidInPeriod = PaidInPeriod(r.value(9), r.value(10));
+    l.pending = flag(r.value(11));
+    l.remittalId = whole(r.value(12));
+    return l;
+}
+
+QList<RemittanceLine> readLines(lh::db::Connection& db, const QString& where, const QVariantList& params)
+{
+    QList<RemittanceLine> lines;
+    for (const lh::db::Row& r : db.rows(QString::fromLatin1(kLineSelect) + where + QString::fromLatin1(kLineOrder), params))
+        lines.append(lineOf(r));
+    return lines;
+}
+
+// The report of these lines (in their order) for the tax type.
+lh::report::RemittalJob makeJob(lh::db::Connection& db, qint64 taxTypeId, const QList<RemittanceLine>& lines,
+                                qint64 remittanceNumber, const QDate& printingDate)
+{
+    lh::report::RemittalJob job;
+    if (auto r = db.row(QStringLiteral("Select t.Type, t.ReportTitle, g.ReportLine1, g.ReportLine2 From TaxTypes t "
+                                       "Left Join TaxGroups g On g.ID=t.TaxGroupID Where t.ID=?"),
+                        {taxTypeId})) {
+        auto text = [&](int i) { return hasValue(r->value(i)) ? r->value(i).toString() : QString(); };
+        job.taxType = text(0);
+        job.reportTitle = text(1);
+        job.reportLine1 = text(2);
+        job.reportLine2 = text(3);
+    }
+    job.remittanceNumber = remittanceNumber;
+    job.printingDate = printingDate;
+    for (int i = 0; i < lines.size(); ++i) {
+        const RemittanceLine& l = lines.at(i);
+        lh::report::RemittalBill b;
+        b.id = l.billId;
+        b.reportPage = RemittalPageOf(i);
+        b.receiptNumber = l.receiptNumber;
+        b.postedDate = l.postedDate;
+        b.parcelId = l.parcelId;
+        b.owner = l.owner;
+        b.fiscalYear = l.fiscalYear;
+        b.taxAmount = l.taxAmount;
+        b.amountPaid = l.amountPaid;
+        b.paidInPeriod = l.paidInPeriod;
+        b.pending = l.pending;
+        job.bills.append(b);
+    }
+    return job;
+}
+
+// Condition and parameters, with further parameters appended.
+QVariantList withParams(const RemittanceFilter& f, const QVariantList& before, const QVariantList& after = {})
+{
+    return before + f.params + after;
+}
+
+} // namespace
+
+// ---- the filter ------------------------------------------------------------------
+
+QString LikePrefixPattern(const QString& prefix)
+{
+    QString out;
+    out.reserve(prefix.size() + 2);
+    for (QChar c : prefix) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('%');
+}
+
+FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& c)
+{
+    FilterOutcome out;
+    if (c.taxTypeId <= 0) {
+        out.status = FilterOutcome::NoTaxType;
+        return out;
+    }
+    if (c.fiscalYear <= 0) {
+        out.status = FilterOutcome::NoFiscalYear;
+        return out;
+    }
+    RemittanceFilter& f = out.filter;
+    f.condition = QStringLiteral("coalesce(a.Closed,0)=0 And coalesce(a.Remitted,0)=0 And coalesce(a.RemittalID,0)<1 ");
+    f.condition += c.allowUncleared ? QStringLiteral("And (coalesce(a.Paid,0)<>0 Or coalesce(a.PaymentPending,0)<>0) ")
+                                    : QStringLiteral("And coalesce(a.Paid,0)<>0 ");
+    f.condition += QStringLiteral("And a.TaxTypeID=? And a.FiscalYear=? ");
+    f.params << c.taxTypeId << c.fiscalYear;
+    if (c.kind == BillKind::NormalOnly)
+        f.condition += QStringLiteral("And coalesce(a.InterimID,0)<1 ");
+    else if (c.kind == BillKind::InterimOnly)
+        f.condition += QStringLiteral("And a.InterimID>0 ");
+
+    const QString districts = c.districts.trimmed();
+    if (districts.isEmpty() || districts.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0)
+        return out;
+    QStringList terms;
+    for (const QString& item : districts.split(QLatin1Char(','))) {
+        const QString value = item.trimmed();
+        if (value.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 number = value.toLongLong(&ok);
+        if (!ok) {
+            out.status = FilterOutcome::BadDistrict;
+            out.district = value;
+            out.filter = {};
+            return out;
+        }
+        const QVariant prefix = db.value(QStringLiteral("Select Number From Districts Where ID=?"), {number});
+        const QString text = hasValue(prefix) ? prefix.toString().trimmed() : QString();
+        if (text.isEmpty()) {
+            out.status = FilterOutcome::UnknownDistrict;
+            out.district = value;
+            out.filter = {};
+            return out;
+        }
+        terms << QStringLiteral("a.ParID Like ? Escape '\\'");
+        f.params << LikePrefixPattern(text);
+        f.prefixes << text;
+    }
+    if (terms.isEmpty()) {
+        out.status = FilterOutcome::BadDistrict;
+        out.district = districts;
+        out.filter = {};
+        return out;
+    }
+    f.condition += QStringLiteral("And (") + terms.join(QStringLiteral(" Or ")) + QStringLiteral(") ");
+    return out;
+}
+
+// ---- lists -----------------------------------------------------------------------
+
+QList<TaxTypeChoice> ReadRemittanceTaxTypes(lh::db::Connection& db)
+{
+    QList<TaxTypeChoice> out;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
+        out.append({whole(r.value(0)), hasValue(r.value(1)) ? r.value(1).toString() : QString()});
+    return out;
+}
+
+QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
+{
+    QList<int> out;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 "
+                                                       "And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
+        out.append(int(whole(r.value(0))));
+    return out;
+}
+
+QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven)
+{
+    if (flag(discountTaken))
+        return QStringLiteral("Discount");
+    if (flag(penaltyGiven))
+        return QStringLiteral("Penalty");
+    return QStringLiteral("Face");
+}
+
+std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 billId)
+{
+    const auto r = db.row(QString::fromLatin1(kLineSelect) + QStringLiteral("Where a.ID=?"), {billId});
+    if (!r)
+        return std::nullopt;
+    return lineOf(*r);
+}
+
+// ---- texts -----------------------------------------------------------------------
+
+QString RefusalText(const FilterOutcome::Status status, const QString& district)
+{
+    switch (status) {
+    case FilterOutcome::Ready:
+        return {};
+    case FilterOutcome::NoTaxType:
+        return QStringLiteral("You must First Select a Valid Tax Group.");
+    case FilterOutcome::NoFiscalYear:
+        return QStringLiteral("There is no fiscal year with bills left to remit.");
+    case FilterOutcome::BadDistrict:
+        return QStringLiteral("The district \"%1\" is not a district number. Choose the districts again.").arg(district);
+    case FilterOutcome::UnknownDistrict:
+        return QStringLiteral("District %1 is not in the list of districts, so its parcels cannot be found. "
+                              "Choose the districts again.")
+            .arg(district);
+    }
+    return {};
+}
+
+QString RefusalText(const BuildOutcome& outcome) { return RefusalText(outcome.status, outcome.district); }
+
+QString RefusalText(const PrintOutcome& outcome)
+{
+    switch (outcome.status) {
+    case PrintOutcome::Printed:
+        return {};
+    case PrintOutcome::NotBuilt:
+        return QStringLiteral("Build the remittance before printing it.");
+    case PrintOutcome::NothingMarked:
+        return QStringLiteral("Select the bills to remit before printing.");
+    case PrintOutcome::ListChanged:
+        return QStringLiteral("%1 of the selected bills changed since the list was built (paid back out, remitted or "
+                              "changed elsewhere) and were taken off the list. Check the selection and print again.")
+            .arg(outcome.dropped);
+    }
+    return {};
+}
+
+QString RefusalText(const AcceptOutcome& outcome)
+{
+    switch (outcome.status) {
+    case AcceptOutcome::Accepted:
+    case AcceptOutcome::AlreadyAccepted:
+        return {};
+    case AcceptOutcome::NotPrinted:
+        return QStringLiteral("Print the remittance before accepting it.");
+    case AcceptOutcome::BillsChanged:
+        return QStringLiteral("The bills changed since printing, print again.\r\n\r\n"
+                              "%1 of the printed bills were paid back out, remitted or marked elsewhere since the "
+                              "report was printed. Nothing was remitted.")
+            .arg(outcome.changedBills.size());
+    }
+    return {};
+}
+
+// ---- the builder -----------------------------------------------------------------
+
+RemittanceBuilder::RemittanceBuilder(lh::db::Connection db) : db_(std::move(db)) {}
+
+QString RemittanceBuilder::ListSource()
+{
+    return QStringLiteral("Select * From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID");
+}
+
+BuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criteria)
+{
+    Reset();
+    acceptedId_ = 0;
+    BuildOutcome out;
+    FilterOutcome f = MakeRemittanceFilter(db_, criteria);
+    out.status = f.status;
+    out.district = f.district;
+    if (f.status != FilterOutcome::Ready)
+        return out;
+    criteria_ = criteria;
+    filter_ = f.filter;
+    built_ = true;
+    Refresh();
+    out.count = int(whole(db_.value(QStringLiteral("Select Count(*) From TempRemittals"))));
+    return out;
+}
+
+int RemittanceBuilder::Refresh()
+{
+    if (!built_)
+        return 0;
+    CreateWorkTables(db_);
+    const QString qualifying = QStringLiteral("Select a.ID From AssessedValues a Where ") + filter_.condition;
+    const int dropped = int(whole(db_.value(
+        QStringLiteral("Select Count(*) From TempRemittals Where coalesce(Selected,0)<>0 And AssessedValuesID Not In (") +
+            qualifying + QLatin1Char(')'),
+        filter_.params)));
+    db_.execute(QStringLiteral("Delete From TempRemittals Where AssessedValuesID Is Null Or AssessedValuesID Not In (") +
+                    qualifying + QLatin1Char(')'),
+                filter_.params);
+    // A listed bill keeps its row; its receipt number and parcel are read again.
+    db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=(Select a.ReceiptNumber From AssessedValues a "
+                               "Where a.ID=TempRemittals.AssessedValuesID), ParID=(Select a.ParID From AssessedValues a "
+                               "Where a.ID=TempRemittals.AssessedValuesID)"));
+    db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected) "
+                               "Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0 From AssessedValues a Where ") +
+                    filter_.condition +
+                    QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) Order By a.ReceiptNumber, a.ParID, a.ID"),
+                filter_.params);
+    return dropped;
+}
+
+bool RemittanceBuilder::IsMarked(qint64 billId)
+{
+    if (!built_)
+        return false;
+    return flag(db_.value(QStringLiteral("Select Selected From TempRemittals Where AssessedValuesID=?"), {billId}));
+}
+
+void RemittanceBuilder::SetMarked(qint64 billId, bool on)
+{
+    if (!built_)
+        return;
+    db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where AssessedValuesID=?"), {on, billId});
+}
+
+int RemittanceBuilder::MarkAll(bool on)
+{
+    if (!built_)
+        return 0;
+    return int(db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>? "
+                                          "And AssessedValuesID In (Select a.ID From AssessedValues a Where ") +
+                               filter_.condition + QLatin1Char(')'),
+                           withParams(filter_, {on, on})));
+}
+
+int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
+{
+    if (!built_ || !start.isValid() || !end.isValid())
+        return 0;
+    return int(db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>? "
+                                          "And AssessedValuesID In (Select a.ID From AssessedValues a "
+                                          "Inner Join Payments p On p.ID=a.PaymentID Where ") +
+                               filter_.condition + QStringLiteral("And p.DatePosted>=? And p.DatePosted<=?)"),
+                           withParams(filter_, {on, on}, {midnight(start), midnight(end)})));
+}
+
+std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
+{
+    if (!built_)
+        return {};
+    const auto r = db_.row(QStringLiteral("Select Min(p.DatePosted), Max(p.DatePosted) From TempRemittals t "
+                                          "Inner Join AssessedValues a On a.ID=t.AssessedValuesID "
+                                          "Inner Join Payments p On p.ID=a.PaymentID"));
+    if (!r)
+        return {};
+    return {dateOf(r->value(0)).date(), dateOf(r->value(1)).date()};
+}
+
+RemittanceTotals RemittanceBuilder::Totals()
+{
+    RemittanceTotals t;
+    if (!built_)
+        return t;
+    const QString units = QString::fromLatin1(kUnits);
+    const auto r = db_.row(QStringLiteral("Select Count(*), Sum(") + units +
+                               QStringLiteral("), Sum(Case When coalesce(t.Selected,0)<>0 Then 1 Else 0 End), "
+                                              "Sum(Case When coalesce(t.Selected,0)<>0 Then ") +
+                               units +
+                               QStringLiteral(" Else 0 End) From TempRemittals t Inner Join AssessedValues a "
+                                              "On a.ID=t.AssessedValuesID Where ") +
+                               filter_.condition,
+                           filter_.params);
+    if (!r)
+        return t;
+    t.listed = int(whole(r->value(0)));
+    t.listedPaid = lh::Currency::fromUnits(whole(r->value(1)));
+    t.marked = int(whole(r->value(2)));
+    t.markedPaid = lh::Currency::fromUnits(whole(r->value(3)));
+    return t;
+}
+
+void RemittanceBuilder::clearPrinted(const QList<qint64>& keep)
+{
+    if (!printed_)
+        return;
+    const QSet<qint64> kept(keep.begin(), keep.end());
+    QList<qint64> release;
+    for (qint64 id : printed_->billIds)
+        if (!kept.contains(id))
+            release << id;
+    if (release.isEmpty())
+        return;
+    db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select value From json_each(?)) "
+                               "And RemittalID=-1 And coalesce(Remitted,0)=0"),
+                {idList(release)});
+}
+
+PrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
+{
+    PrintOutcome out;
+    if (!built_) {
+        out.status = PrintOutcome::NotBuilt;
+        return out;
+    }
+    CreateWorkTables(db_);
+    lh::db::Transaction tx(db_);
+    out.dropped = Refresh();
+    if (out.dropped > 0) {
+        tx.commit(); // the list's own refresh; nothing printed
+        out.status = PrintOutcome::ListChanged;
+        return out;
+    }
+    const QList<RemittanceLine> lines =
+        readLines(db_,
+                  QStringLiteral("Inner Join TempRemittals m On m.AssessedValuesID=a.ID Where coalesce(m.Selected,0)<>0 And ") +
+                      filter_.condition,
+                  filter_.params);
+    if (lines.isEmpty()) {
+        tx.commit(); // the list's own refresh
+        out.status = PrintOutcome::NothingMarked;
+        return out;
+    }
+    QList<qint64> ids;
+    QList<lh::Currency> amounts;
+    lh::Currency total;
+    for (const RemittanceLine& l : lines) {
+        ids << l.billId;
+        amounts << l.amountPaid;
+        total += l.amountPaid;
+    }
+    clearPrinted(ids);
+    for (int i = 0; i < lines.size(); ++i) {
+        const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=? Where ID=? "
+                                                    "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0"),
+                                     {RemittalPageOf(i), ids.at(i)});
+        if (n != 1)
+            throw lh::Error(3197, QStringLiteral("Remittance"),
+                            QStringLiteral("A bill of the remittance changed while it was being printed."));
+    }
+    tx.commit();
+
+    PrintedRemittance p;
+    p.criteria = criteria_;
+    p.billIds = ids;
+    p.amountsPaid = amounts;
+    p.total = total;
+    printed_ = p;
+    out.job = makeJob(db_, criteria_.taxTypeId, lines, 0, printingDate);
+    return out;
+}
+
+AcceptOutcome RemittanceBuilder::Accept(const QDate& date)
+{
+    AcceptOutcome out;
+    if (!printed_) {
+        out.status = acceptedId_ > 0 ? AcceptOutcome::AlreadyAccepted : AcceptOutcome::NotPrinted;
+        out.remittalId = acceptedId_;
+        return out;
+    }
+    const PrintedRemittance p = *printed_;
+    const QString ids = idList(p.billIds);
+    lh::db::Transaction tx(db_);
+    // The printed bills as they stand now, where they still qualify.
+    QHash<qint64, lh::Currency> now;
+    for (const lh::db::Row& r :
+         db_.rows(QStringLiteral("Select a.ID, a.AmountPaid From AssessedValues a Where a.ID In (Select value From json_each(?)) "
+                                 "And a.RemittalID=-1 And ") +
+                      filter_.condition,
+                  withParams(filter_, {ids})))
+        now.insert(whole(r.value(0)), money(r.value(1)));
+    lh::Currency total;
+    for (int i = 0; i < p.billIds.size(); ++i) {
+        const qint64 id = p.billIds.at(i);
+        const auto it = now.constFind(id);
+        if (it == now.constEnd() || *it != p.amountsPaid.at(i))
+            out.changedBills << id;
+        else
+            total += *it;
+    }
+    if (!out.changedBills.isEmpty() || int(now.size()) != p.count() || total != p.total) {
+        tx.rollback();
+        out.status = AcceptOutcome::BillsChanged;
+        return out;
+    }
+    const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
+                                         {midnight(date), p.criteria.taxTypeId});
+    const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set Remitted=1, RemittalID=? "
+                                                     "Where ID In (Select value From json_each(?)) And RemittalID=-1 "
+                                                     "And coalesce(Remitted,0)=0"),
+                                      {remittalId, ids});
+    if (marked != p.count())
+        throw lh::Error(3197, QStringLiteral("Remittance"),
+                        QStringLiteral("The bills of the remittance changed while it was being accepted."));
+    tx.commit();
+
+    acceptedId_ = remittalId;
+    printed_.reset();
+    built_ = false;
+    criteria_ = {};
+    filter_ = {};
+    out.remittalId = remittalId;
+    out.count = p.count();
+    out.total = p.total;
+    db_.execute(QStringLiteral("Delete From TempRemittals"));
+    return out;
+}
+
+void RemittanceBuilder::Reset()
+{
+    if (printed_) {
+        lh::db::Transaction tx(db_);
+        clearPrinted({});
+        tx.commit();
+        printed_.reset();
+    }
+    built_ = false;
+    criteria_ = {};
+    filter_ = {};
+    CreateWorkTables(db_);
+    db_.execute(QStringLiteral("Delete From TempRemittals"));
+}
+
+// ---- accepted remittances ------------------------------------------------------------
+
+std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 remittalId)
+{
+    const auto r = db.row(QStringLiteral("Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r "
+                                         "Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?"),
+                          {remittalId});
+    if (!r)
+        return std::nullopt;
+    RemittanceSummary s;
+    s.id = whole(r->value(0));
+    s.date = dateOf(r->value(1));
+    s.taxTypeId = whole(r->value(2));
+    s.taxType = hasValue(r->value(3)) ? r->value(3).toString() : QString();
+    const auto sums = db.row(QStringLiteral("Select Count(*), Sum(") + QString::fromLatin1(kUnits) +
+                                 QStringLiteral(") From AssessedValues a Where a.RemittalID=?"),
+                             {remittalId});
+    s.count = int(whole(sums->value(0)));
+    s.total = lh::Currency::fromUnits(whole(sums->value(1)));
+    return s;
+}
+
+QList<RemittanceLine> ReadRemittanceLines(lh::db::Connection& db, qint64 remittalId)
+{
+    return readLines(db, QStringLiteral("Where a.RemittalID=?"), {remittalId});
+}
+
+std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db, qint64 remittalId)
+{
+    const auto s = ReadRemittance(db, remittalId);
+    if (!s || remittalId <= 0)
+        return std::nullopt;
+    return makeJob(db, s->taxTypeId, ReadRemittanceLines(db, remittalId), s->id, s->date.date());
+}
+
+} // namespace lh::engine

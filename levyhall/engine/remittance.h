@@ -1,0 +1,292 @@
+#pragma once
+// Remittances: passing the money collected for one tax type and fiscal year
+// on to its taxing body. The builder lists the bills that may be remitted,
+// the clerk marks the ones that go, prints the Remittal report and accepts
+// it; the review reads accepted remittances back and reprints them.
+//
+//   lh::engine::RemittanceBuilder builder(db);
+//   RemittanceCriteria c{taxTypeId, 2026, "1,5", BillKind::NormalOnly, false};
+//   BuildOutcome b = builder.Build(c);           // refusals: RefusalText(b)
+//   builder.MarkAll(true);  builder.MarkRange(from, to, false);  builder.SetMarked(billId, true);
+//   RemittanceTotals t = builder.Totals();       // the list and the marked bills
+//   PrintOutcome p = builder.Print(today);       // p.job -> CR1()->Preview(p.job)
+//   AcceptOutcome a = builder.Accept(today);     // a.remittalId; refusals: RefusalText(a)
+//   builder.Cancel();                            // frees this builder's printed bills
+//
+// The list and the marks belong to the builder (its connection's own work
+// table TempRemittals, one row per listed bill with its Selected mark), not
+// to the shared marks on the bills: AssessedValues.Selected and ReportPage
+// may be rewritten by other screens and workstations at any time, and
+// nothing here reads them. What a print put on paper is kept in memory (the
+// bills, their count and their total) and is what Accept takes.
+//
+// Marks on the bills written here: RemittalID -1 and the ReportPage of each
+// printed bill (a bill on a printed remittance that is not yet accepted);
+// Remitted and RemittalID = the new remittance on Accept. Only bills this
+// builder printed are freed again (RemittalID back to 0) by a later print,
+// Cancel or Reset; a bill on an accepted remittance is never touched.
+//
+// Every action that writes runs in one BEGIN IMMEDIATE transaction that
+// checks its conditions again inside and lands whole or not at all; a
+// refusal writes nothing and comes back as a status. A database error
+// reaches the caller as lh::Error, with nothing written.
+//
+// One builder per connection at a time: the work table is the connection's.
+
+#include "platform/db/connection.h"
+#include "platform/report/layouts.h"
+#include "platform/runtime/currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace lh::engine {
+
+// The kind of bill to list (the index of the builder's "Bills to Search for").
+enum class BillKind { AllBills = 0, NormalOnly = 1, InterimOnly = 2 };
+
+// Bills per printed page of the Remittal report; the first page of bills is
+// page 2 (page 1 is the summary).
+inline constexpr int kRemittalBillsPerPage = 50;
+inline int RemittalPageOf(int index) { return 2 + index / kRemittalBillsPerPage; }
+
+struct RemittanceCriteria {
+    qint64 taxTypeId = 0;   // 0: none chosen
+    int fiscalYear = 0;     // 0: none chosen
+    // The district selector's text: "" or "ALL" for every district, else
+    // district numbers (Districts.ID) joined by ",".
+    QString districts;
+    BillKind kind = BillKind::AllBills;
+    // Bills whose payment has not cleared the bank (PaymentPending) may go too.
+    bool allowUncleared = false;
+};
+
+// The criteria as SQL over AssessedValues (alias "a"): a condition with "?"
+// parameters and their values, the district prefixes looked up and bound.
+struct RemittanceFilter {
+    QString condition;
+    QVariantList params;
+    QStringList prefixes; // the districts' parcel-number prefixes (empty: every district)
+};
+
+struct FilterOutcome {
+    enum Status {
+        Ready,
+        NoTaxType,       // no tax type chosen
+        NoFiscalYear,    // no fiscal year chosen
+        BadDistrict,     // a district value that is not a whole number (district)
+        UnknownDistrict, // no Districts row, or one without a prefix (district)
+    };
+    Status status = Ready;
+    QString district; // the refused value
+    RemittanceFilter filter;
+};
+
+// The filter of the criteria: bills not closed, not remitted and on no
+// accepted remittance, paid (or payment-pending when allowed), of the tax
+// type and fiscal year, of the kind, and of one of the districts (parcel
+// number starting with the district's Number). A district that cannot be
+// looked up is refused: it never widens the filter.
+FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& criteria);
+
+// A pattern for LIKE ... ESCAPE '\' that matches texts starting with prefix.
+QString LikePrefixPattern(const QString& prefix);
+
+// ---- choices of the builder's lists ------------------------------------------
+
+struct TaxTypeChoice {
+    qint64 id = 0;
+    QString type;
+    bool operator==(const TaxTypeChoice&) const = default;
+};
+
+// The tax types that are not disabled, by name.
+QList<TaxTypeChoice> ReadRemittanceTaxTypes(lh::db::Connection& db);
+// The fiscal years that have at least one bill not remitted, ascending.
+QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db);
+
+// ---- one bill as the lists and the report show it ----------------------------
+
+struct RemittanceLine {
+    qint64 billId = 0;
+    qint64 receiptNumber = 0;
+    QDateTime postedDate; // of the bill's own payment; invalid without one
+    QString parcelId;
+    QString owner;        // the current owner (latest effective date, then newest row)
+    QString taxType;
+    int fiscalYear = 0;
+    lh::Currency taxAmount;
+    lh::Currency amountPaid;
+    QString paidInPeriod; // "Discount", "Penalty" or "Face"
+    bool pending = false; // payment pending
+    qint64 remittalId = 0;
+};
+
+// "Discount" when the discount was taken, else "Penalty" when the penalty
+// was given, else "Face" (an empty flag counts as not set).
+QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven);
+
+// One bill; nullopt when there is no such bill.
+std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 billId);
+
+// ---- the builder -------------------------------------------------------------
+
+struct BuildOutcome {
+    FilterOutcome::Status status = FilterOutcome::Ready;
+    QString district;
+    int count = 0; // bills listed
+};
+
+struct RemittanceTotals {
+    int listed = 0;
+    lh::Currency listedPaid;
+    int marked = 0;
+    lh::Currency markedPaid;
+};
+
+// What a print put on paper.
+struct PrintedRemittance {
+    RemittanceCriteria criteria;
+    QList<qint64> billIds;              // in report order
+    QList<lh::Currency> amountsPaid;    // of each bill, as printed
+    int count() const { return int(billIds.size()); }
+    lh::Currency total;                 // the sum of amountsPaid
+};
+
+struct PrintOutcome {
+    enum Status {
+        Printed,
+        NotBuilt,      // no list built
+        NothingMarked, // no bill marked
+        ListChanged,   // marked bills no longer qualify: taken off the list, nothing printed (dropped)
+    };
+    Status status = Printed;
+    lh::report::RemittalJob job; // Printed: the report to show
+    int dropped = 0;             // ListChanged: the marked bills taken off the list
+};
+
+struct AcceptOutcome {
+    enum Status {
+        Accepted,
+        NotPrinted,      // nothing printed since the list was built
+        BillsChanged,    // a printed bill changed since printing; nothing written
+        AlreadyAccepted, // this print was accepted before (remittalId)
+    };
+    Status status = Accepted;
+    qint64 remittalId = 0;
+    int count = 0;
+    lh::Currency total;
+    QList<qint64> changedBills; // BillsChanged: the printed bills that no longer pass
+};
+
+QString RefusalText(const FilterOutcome::Status status, const QString& district);
+QString RefusalText(const BuildOutcome& outcome);
+QString RefusalText(const PrintOutcome& outcome);
+QString RefusalText(const AcceptOutcome& outcome);
+
+class RemittanceBuilder {
+public:
+    explicit RemittanceBuilder(lh::db::Connection db);
+
+    lh::db::Connection& connection() { return db_; }
+
+    // Lists the bills the criteria select, none of them marked. A refusal
+    // keeps the builder empty. A list built earlier (and its printed bills)
+    // is dropped first, as Reset does.
+    BuildOutcome Build(const RemittanceCriteria& criteria);
+    bool IsBuilt() const { return built_; }
+    const RemittanceCriteria& Criteria() const { return criteria_; }
+    const RemittanceFilter& Filter() const { return filter_; }
+
+    // Brings the list up to date: bills that no longer qualify leave it (with
+    // their marks), bills that now qualify join it unmarked. Returns the
+    // number of marked bills that left.
+    int Refresh();
+
+    // Marks. Only bills of the list are marked; the counts are the listed
+    // bills whose mark changed.
+    bool IsMarked(qint64 billId);
+    void SetMarked(qint64 billId, bool on);
+    int MarkAll(bool on);
+    // The bills whose own payment was posted between start and end, both
+    // ends counting (dates at midnight; a posting time after midnight of
+    // the end date lies after the range). A bill without a payment is never
+    // in a range.
+    int MarkRange(const QDate& start, const QDate& end, bool on);
+    // The earliest and latest posting date of the listed bills (invalid
+    // dates with no payment listed).
+    std::pair<QDate, QDate> PostingDateSpan();
+
+    // The listed bills that still qualify, and the marked ones among them.
+    RemittanceTotals Totals();
+
+    // The SQL reading the list (TempRemittals of this connection, in report
+    // order) for a grid: its rows carry ID, Selected, ReceiptNumber, ParID,
+    // TaxTypeID and AssessedValuesID.
+    static QString ListSource();
+
+    // Prints the marked bills: puts RemittalID -1 and their page numbers on
+    // them, frees the bills an earlier print of this builder put on paper
+    // that this one leaves out, and gives the report job (remittance number
+    // 0, "Not yet accepted"). When marked bills no longer qualify, the list
+    // is brought up to date and nothing is printed (ListChanged), so the
+    // paper always shows what the clerk last saw. Printing again replaces
+    // the print.
+    PrintOutcome Print(const QDate& printingDate);
+    const std::optional<PrintedRemittance>& Printed() const { return printed_; }
+
+    // Accepts what was printed, in one transaction that checks again that
+    // every printed bill is still paid (or payment-pending when uncleared
+    // payments were allowed), of the tax type and fiscal year, not closed,
+    // on no accepted remittance and still marked as printed (RemittalID -1),
+    // with the amount paid that was printed; then adds the Remittals row
+    // (dated `date`, the identifier this connection inserted) and marks
+    // exactly the printed bills remitted with it. Any difference: nothing is
+    // written (BillsChanged). Once accepted, the builder is empty; accepting
+    // again gives AlreadyAccepted with the same identifier.
+    AcceptOutcome Accept(const QDate& date);
+    qint64 AcceptedRemittalId() const { return acceptedId_; }
+
+    // Frees the bills this builder printed and has not accepted (RemittalID
+    // -1 back to 0, ReportPage 0), empties the list and forgets the print.
+    // Bills of accepted remittances are never touched.
+    void Reset();
+    void Cancel() { Reset(); }
+
+private:
+    void clearPrinted(const QList<qint64>& keep);
+    lh::db::Connection db_;
+    RemittanceCriteria criteria_;
+    RemittanceFilter filter_;
+    bool built_ = false;
+    std::optional<PrintedRemittance> printed_;
+    qint64 acceptedId_ = 0;
+};
+
+// ---- accepted remittances -------------------------------------------------------
+
+struct RemittanceSummary {
+    qint64 id = 0;
+    QDateTime date;
+    qint64 taxTypeId = 0;
+    QString taxType;
+    int count = 0;          // bills whose RemittalID is the remittance's
+    lh::Currency total;     // their amounts paid
+};
+
+// The remittance with the count and total of its bills; nullopt when there
+// is no such remittance.
+std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 remittalId);
+
+// The lines of an accepted remittance, in report order.
+QList<RemittanceLine> ReadRemittanceLines(lh::db::Connection& db, qint64 remittalId);
+
+// The Remittal report of an accepted remittance (its bills, its number, its
+// date as the printing date). Reads only; no mark is written. nullopt when
+// there is no such remittance.
+std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db, qint64 remittalId);
+
+} // namespace lh::engine

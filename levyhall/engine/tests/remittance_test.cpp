@@ -1,0 +1,627 @@
+// The remittance engine over small fixtures: which bills a set of criteria
+// lists, marking, printing and accepting, and what another connection or
+// process may do in between.
+
+#include "levyhall/engine/remittance.h"
+
+#include "platform/db/errors.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <thread>
+
+namespace {
+
+using lh::Currency;
+using namespace lh::engine;
+
+QDateTime at(int y, int m, int d, int hh = 0, int mm = 0) { return lh::naive(QDate(y, m, d), QTime(hh, mm)); }
+Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
+QVariant money(const char* text) { return QVariant::fromValue(usd(text)); }
+
+enum class State { Paid, Pending, Open };
+
+struct BillSpec {
+    QString parcel;
+    qint64 taxType = 1;
+    int year = 2026;
+    State state = State::Paid;
+    const char* paid = "100.00";
+    QDateTime posted = at(2026, 3, 2);
+    bool interim = false;
+    bool closed = false;
+    qint64 remittalId = 0;
+    qint64 receipt = 0;
+};
+
+class Remittance : public ::testing::Test {
+protected:
+    Remittance()
+    {
+        db().execute(QStringLiteral("Insert Into TaxGroups (ID, GroupName, ReportLine1, ReportLine2) "
+                                    "Values (1, 'County & Municipal', 'Sample County Treasurer', 'Main Street 1')"));
+        db().execute(QStringLiteral("Insert Into TaxTypes (ID, Type, TaxGroupID, ReportTitle, Disabled) Values "
+                                    "(1, 'County', 1, 'County Real Estate Remittance', 0), (2, 'School', 1, 'School Remittance', 0), "
+                                    "(3, 'Old Levy', 1, '', 1)"));
+        db().execute(QStringLiteral("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), "
+                                    "(8, '0%', 'Odd'), (9, '', 'Blank')"));
+    }
+
+    lh::db::Connection& db() { return sdb_.db(); }
+
+    qint64 addBill(const BillSpec& s)
+    {
+        qint64 payment = 0;
+        if (s.state != State::Open)
+            payment = db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"), {s.posted});
+        const qint64 receipt = s.receipt ? s.receipt : ++receipts_;
+        return db().insert(
+            QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, FiscalYear, [Tax Amount], Interim, InterimID, Paid, "
+                           "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, Closed, RemittalID, Remitted) "
+                           "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {s.parcel, s.taxType, s.year, money("100.00"), s.interim, s.interim ? QVariant(3) : lh::Null(),
+             s.state == State::Paid, s.state == State::Pending, payment, s.state == State::Open ? 0 : receipt,
+             s.state == State::Open ? money("0") : money(s.paid), QString::fromLatin1(s.paid) == QLatin1String("98.00"),
+             s.closed, s.remittalId, s.remittalId > 0});
+    }
+    qint64 paidBill(const QString& parcel, const char* paid = "100.00", QDateTime posted = at(2026, 3, 2))
+    {
+        BillSpec s;
+        s.parcel = parcel;
+        s.paid = paid;
+        s.posted = posted;
+        return addBill(s);
+    }
+
+    static RemittanceCriteria county(const QString& districts = QString(), bool uncleared = false,
+                                     BillKind kind = BillKind::AllBills)
+    {
+        return RemittanceCriteria{1, 2026, districts, kind, uncleared};
+    }
+
+    QList<qint64> listed()
+    {
+        QList<qint64> ids;
+        for (const auto& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By AssessedValuesID")))
+            ids << r.value(0).toLongLong();
+        return ids;
+    }
+    // Everything Accept and Print may write, as text, to compare before and after.
+    QString snapshot()
+    {
+        QStringList out;
+        for (const auto& r : db().rows(QStringLiteral("Select ID, Paid, PaymentPending, RemittalID, Remitted, ReportPage, Selected, "
+                                                      "AmountPaid From AssessedValues Order By ID"))) {
+            QStringList v;
+            for (const QVariant& x : r.values())
+                v << x.toString();
+            out << v.join(QLatin1Char(','));
+        }
+        for (const auto& r : db().rows(QStringLiteral("Select ID, [Date], TaxTypeID From Remittals Order By ID")))
+            out << QStringLiteral("R%1 %2 %3").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        return out.join(QLatin1Char('\n'));
+    }
+    qint64 count(const QString& sql) { return db().value(sql).toLongLong(); }
+    qint64 remittalIdOf(qint64 bill) { return count(QStringLiteral("Select RemittalID From AssessedValues Where ID=%1").arg(bill)); }
+
+    lh::test::ScratchDatabase sdb_;
+    qint64 receipts_ = 1000;
+};
+
+// ---- criteria ---------------------------------------------------------------------
+
+TEST_F(Remittance, CriteriaSelectTheBillsOfTheTaxTypeYearDistrictsKindAndPaidState)
+{
+    QMap<QString, qint64> bill;
+    auto add = [&](const char* name, BillSpec s) { bill[QString::fromLatin1(name)] = addBill(s); };
+    add("A", {"01-001-001.0-001.00"});
+    add("B", {"05-001-001.0-001.00"});
+    add("C", {"01-002-001.0-001.00", 1, 2026, State::Paid, "100.00", at(2026, 3, 2), true});
+    add("D", {"05-002-001.0-001.00", 1, 2026, State::Pending});
+    add("E", {"01-003-001.0-001.00", 1, 2025});
+    add("F", {"01-004-001.0-001.00", 2});
+    add("G", {"01-005-001.0-001.00", 1, 2026, State::Open});
+    add("H", {"01-006-001.0-001.00", 1, 2026, State::Paid, "100.00", at(2026, 3, 2), false, true});
+    add("I", {"01-007-001.0-001.00", 1, 2026, State::Paid, "100.00", at(2026, 3, 2), false, false, 3});
+    add("J", {"07-001-001.0-001.00"});
+    add("L", {"05-003-001.0-001.00", 1, 2026, State::Paid, "100.00", at(2026, 3, 2), false, false, -1});
+
+    struct Case {
+        RemittanceCriteria criteria;
+        QString expected;
+    };
+    const Case cases[] = {
+        {county(), "A B C J L"},
+        {county("ALL", true), "A B C D J L"},
+        {county("1"), "A C"},
+        {county("5", true, BillKind::NormalOnly), "B D L"},
+        {county("1,5", false, BillKind::InterimOnly), "C"},
+        {county(" 1 , 5 ", false, BillKind::NormalOnly), "A B L"},
+        {county("5,1", true), "A B C D L"},
+        {{1, 2025, "", BillKind::AllBills, false}, "E"},
+        {{2, 2026, "all", BillKind::AllBills, true}, "F"},
+        {{1, 2024, "", BillKind::AllBills, true}, ""},
+        {county("8", true), ""}, // district 8's prefix "0%" is a prefix, not a pattern
+    };
+    for (const Case& c : cases) {
+        RemittanceBuilder builder(db());
+        const BuildOutcome out = builder.Build(c.criteria);
+        ASSERT_EQ(out.status, FilterOutcome::Ready) << c.criteria.districts.toStdString();
+        QStringList names;
+        for (qint64 id : listed())
+            names << bill.key(id);
+        names.sort();
+        EXPECT_EQ(names.join(QLatin1Char(' ')), c.expected)
+            << "tax type " << c.criteria.taxTypeId << " year " << c.criteria.fiscalYear << " districts '"
+            << c.criteria.districts.toStdString() << "' kind " << int(c.criteria.kind) << " uncleared " << c.criteria.allowUncleared;
+        EXPECT_EQ(out.count, names.size());
+    }
+}
+
+TEST_F(Remittance, ADistrictThatIsNoNumberOrHasNoPrefixIsRefusedAndListsNothing)
+{
+    paidBill(QStringLiteral("01-001-001.0-001.00"));
+    struct Case {
+        RemittanceCriteria criteria;
+        FilterOutcome::Status status;
+        QString district;
+    };
+    const Case cases[] = {
+        {county("3"), FilterOutcome::UnknownDistrict, "3"},            // no Districts row
+        {county("1,9"), FilterOutcome::UnknownDistrict, "9"},          // a row without a prefix
+        {county("1,x"), FilterOutcome::BadDistrict, "x"},
+        {county("1 or 1=1"), FilterOutcome::BadDistrict, "1 or 1=1"},
+        {county("1') Or ('1'='1"), FilterOutcome::BadDistrict, "1') Or ('1'='1"},
+        {county(","), FilterOutcome::BadDistrict, ","},
+        {{0, 2026, "", BillKind::AllBills, false}, FilterOutcome::NoTaxType, ""},
+        {{1, 0, "", BillKind::AllBills, false}, FilterOutcome::NoFiscalYear, ""},
+    };
+    for (const Case& c : cases) {
+        RemittanceBuilder builder(db());
+        builder.Build(county());
+        builder.MarkAll(true);
+        const BuildOutcome out = builder.Build(c.criteria);
+        EXPECT_EQ(out.status, c.status) << c.criteria.districts.toStdString();
+        EXPECT_EQ(out.district, c.district);
+        EXPECT_FALSE(builder.IsBuilt());
+        EXPECT_TRUE(listed().isEmpty());
+        EXPECT_FALSE(RefusalText(out).isEmpty());
+        EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::NotBuilt);
+    }
+    EXPECT_EQ(LikePrefixPattern(QStringLiteral("0_%\\")), QStringLiteral("0\\_\\%\\\\%"));
+}
+
+TEST_F(Remittance, ListsOfferEnabledTaxTypesByNameAndYearsWithUnremittedBills)
+{
+    addBill({"01-001-001.0-001.00", 1, 2026, State::Open});
+    addBill({"01-001-001.0-001.00", 1, 2025});
+    addBill({"01-001-001.0-001.00", 1, 2020, State::Paid, "100.00", at(2020, 3, 2), false, false, 4});
+    EXPECT_EQ(ReadUnremittedFiscalYears(db()), (QList<int>{2025, 2026}));
+    EXPECT_EQ(ReadRemittanceTaxTypes(db()), (QList<TaxTypeChoice>{{1, "County"}, {2, "School"}}));
+}
+
+// ---- marking ---------------------------------------------------------------------
+
+TEST_F(Remittance, ARangeMarksTheBillsWhosePaymentWasPostedInItBothEndsCounting)
+{
+    const qint64 before = paidBill(QStringLiteral("01-001-001.0-001.00"), "10.00", at(2026, 3, 1));
+    const qint64 start = paidBill(QStringLiteral("01-002-001.0-001.00"), "20.00", at(2026, 3, 2));
+    const qint64 startLater = paidBill(QStringLiteral("01-003-001.0-001.00"), "30.00", at(2026, 3, 4, 10, 30));
+    const qint64 end = paidBill(QStringLiteral("01-004-001.0-001.00"), "40.00", at(2026, 3, 4));
+    const qint64 after = paidBill(QStringLiteral("01-005-001.0-001.00"), "50.00", at(2026, 3, 5));
+    // A paid bill whose payment row is gone is never in a range.
+    const qint64 orphan = paidBill(QStringLiteral("01-006-001.0-001.00"), "60.00", at(2026, 3, 3));
+    db().execute(QStringLiteral("Update AssessedValues Set PaymentID=999 Where ID=?"), {orphan});
+
+    RemittanceBuilder builder(db());
+    ASSERT_EQ(builder.Build(county()).count, 6);
+    EXPECT_EQ(builder.PostingDateSpan(), std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 5)));
+    EXPECT_EQ(builder.MarkRange(QDate(2026, 3, 2), QDate(2026, 3, 4), true), 2);
+    for (qint64 id : {before, startLater, after, orphan})
+        EXPECT_FALSE(builder.IsMarked(id)) << id;
+    EXPECT_TRUE(builder.IsMarked(start));
+    EXPECT_TRUE(builder.IsMarked(end));
+    RemittanceTotals t = builder.Totals();
+    EXPECT_EQ(t.listed, 6);
+    EXPECT_EQ(t.listedPaid, usd("210.00"));
+    EXPECT_EQ(t.marked, 2);
+    EXPECT_EQ(t.markedPaid, usd("60.00"));
+
+    EXPECT_EQ(builder.MarkAll(true), 4);
+    // From the start of 3/4 to the start of 3/5: end, startLater and after.
+    EXPECT_EQ(builder.MarkRange(QDate(2026, 3, 4), QDate(2026, 3, 5), false), 3);
+    t = builder.Totals();
+    EXPECT_EQ(t.marked, 3);
+    EXPECT_EQ(t.markedPaid, usd("90.00"));
+    builder.SetMarked(before, false);
+    EXPECT_EQ(builder.Totals().markedPaid, usd("80.00"));
+    EXPECT_EQ(builder.MarkAll(false), 2);
+    EXPECT_EQ(builder.Totals().marked, 0);
+    // The shared marks on the bills are not the builder's.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Selected<>0")), 0);
+}
+
+TEST_F(Remittance, TheListAndItsMarksBelongToTheConnection)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    auto other = lh::db::Connection::open(sdb_.path());
+    RemittanceBuilder mine(db()), theirs(other);
+    mine.Build(county());
+    theirs.Build(county());
+    mine.SetMarked(a, true);
+    theirs.MarkAll(true);
+    // Another screen using the shared marks changes nothing here.
+    other.execute(QStringLiteral("Update AssessedValues Set Selected=1, ReportPage=7"));
+    EXPECT_TRUE(mine.IsMarked(a));
+    EXPECT_FALSE(mine.IsMarked(b));
+    EXPECT_EQ(mine.Totals().marked, 1);
+    EXPECT_EQ(theirs.Totals().marked, 2);
+    theirs.Reset();
+    EXPECT_EQ(mine.Totals().marked, 1);
+}
+
+// ---- print and accept ---------------------------------------------------------------
+
+TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
+{
+    QList<qint64> bills;
+    Currency sum;
+    lh::db::Transaction fixture(db());
+    for (int i = 0; i < 120; ++i) {
+        const char* amount = i % 3 == 0 ? "98.00" : i % 3 == 1 ? "100.00" : "110.01";
+        bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), amount);
+        sum += usd(amount);
+    }
+    const qint64 unmarked = paidBill(QStringLiteral("05-001-001.0-001.00"), "7.00");
+    const qint64 elsewhere = addBill({"05-002-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
+    const qint64 earlier = addBill({"05-003-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, 2});
+    fixture.commit();
+
+    RemittanceBuilder builder(db());
+    builder.Build(county("1"));
+    EXPECT_EQ(builder.MarkAll(true), 120);
+    const PrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    ASSERT_EQ(p.status, PrintOutcome::Printed);
+    ASSERT_EQ(p.job.bills.size(), 120);
+    EXPECT_EQ(p.job.remittanceNumber, 0);
+    EXPECT_EQ(p.job.reportTitle, QStringLiteral("County Real Estate Remittance"));
+    EXPECT_EQ(p.job.reportLine1, QStringLiteral("Sample County Treasurer"));
+    EXPECT_EQ(p.job.taxType, QStringLiteral("County"));
+    Currency printed;
+    for (int i = 0; i < 120; ++i) {
+        const auto& b = p.job.bills.at(i);
+        EXPECT_EQ(b.id, bills.at(i)); // receipt-number order
+        EXPECT_EQ(b.reportPage, i < 50 ? 2 : i < 100 ? 3 : 4);
+        EXPECT_EQ(b.postedDate, at(2026, 3, 2));
+        printed += b.amountPaid;
+    }
+    EXPECT_EQ(printed, sum);
+    EXPECT_EQ(builder.Printed()->total, sum);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 121); // and elsewhere's
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage=4 And RemittalID=-1")), 20);
+
+    // Printing again gives the same marks and pages.
+    const QString once = snapshot();
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    EXPECT_EQ(snapshot(), once);
+
+    const AcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(a.status, AcceptOutcome::Accepted);
+    EXPECT_EQ(a.count, 120);
+    EXPECT_EQ(a.total, sum);
+    const auto r = ReadRemittance(db(), a.remittalId);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->date, at(2026, 6, 2));
+    EXPECT_EQ(r->taxTypeId, 1);
+    EXPECT_EQ(r->count, 120);
+    EXPECT_EQ(r->total, sum);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Remitted<>0 And RemittalID=%1").arg(a.remittalId)), 120);
+    EXPECT_EQ(remittalIdOf(unmarked), 0);
+    EXPECT_EQ(remittalIdOf(elsewhere), -1);
+    EXPECT_EQ(remittalIdOf(earlier), 2);
+    EXPECT_FALSE(builder.IsBuilt());
+    EXPECT_TRUE(listed().isEmpty());
+
+    // Accepting again never makes a second remittance.
+    const AcceptOutcome again = builder.Accept(QDate(2026, 6, 2));
+    EXPECT_EQ(again.status, AcceptOutcome::AlreadyAccepted);
+    EXPECT_EQ(again.remittalId, a.remittalId);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
+
+    // The reprint reads the same bills, numbered the same way, and writes nothing.
+    const QString before = snapshot();
+    const auto job = RemittalReprintJob(db(), a.remittalId);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->remittanceNumber, a.remittalId);
+    EXPECT_EQ(job->printingDate, QDate(2026, 6, 2));
+    ASSERT_EQ(job->bills.size(), 120);
+    for (int i = 0; i < 120; ++i) {
+        EXPECT_EQ(job->bills.at(i).id, p.job.bills.at(i).id);
+        EXPECT_EQ(job->bills.at(i).reportPage, p.job.bills.at(i).reportPage);
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(RemittalReprintJob(db(), 99));
+}
+
+TEST_F(Remittance, APrintWithFewerBillsFreesTheOnesItLeavesOut)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::NothingMarked);
+    builder.MarkAll(true);
+    builder.Print(QDate(2026, 6, 1));
+    builder.SetMarked(b, false);
+    builder.Print(QDate(2026, 6, 1));
+    EXPECT_EQ(remittalIdOf(a), -1);
+    EXPECT_EQ(remittalIdOf(b), 0);
+    EXPECT_EQ(count(QStringLiteral("Select ReportPage From AssessedValues Where ID=%1").arg(b)), 0);
+    EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
+}
+
+TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesTheList)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.MarkAll(true);
+    const qint64 c = paidBill(QStringLiteral("01-003-001.0-001.00")); // posted after the list was built
+    db().execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?"), {b});
+    const QString before = snapshot();
+    const PrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    EXPECT_EQ(p.status, PrintOutcome::ListChanged);
+    EXPECT_EQ(p.dropped, 1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(listed(), (QList<qint64>{a, c}));
+    EXPECT_TRUE(builder.IsMarked(a));
+    EXPECT_FALSE(builder.IsMarked(c));
+    EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
+}
+
+TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(lh::db::Connection& other, qint64 bill)> change;
+    };
+    const Case cases[] = {
+        {"backed out",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=0, PaymentID=0, ReceiptNumber=0, "
+                                      "AmountPaid=0 Where ID=?"),
+                       {bill});
+         }},
+        {"paid again with another amount",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("99.99"), bill});
+         }},
+        {"cheque bounced: pending again",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=1 Where ID=?"), {bill});
+         }},
+        {"re-marked by another builder that printed and cancelled",
+         [](lh::db::Connection& o, qint64 bill) {
+             RemittanceBuilder theirs(o);
+             theirs.Build({1, 2026, "", BillKind::AllBills, false});
+             theirs.SetMarked(bill, true);
+             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+             theirs.Cancel();
+         }},
+        {"freed by another workstation's statement",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=0 Where ID=?"), {bill});
+         }},
+        {"remitted by another builder",
+         [](lh::db::Connection& o, qint64 bill) {
+             RemittanceBuilder theirs(o);
+             theirs.Build({1, 2026, "", BillKind::AllBills, false});
+             theirs.SetMarked(bill, true);
+             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+             ASSERT_EQ(theirs.Accept(QDate(2026, 6, 1)).status, AcceptOutcome::Accepted);
+         }},
+        {"moved to another fiscal year",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set FiscalYear=2027 Where ID=?"), {bill});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute(QStringLiteral("Delete From Remittals"));
+        paidBill(QStringLiteral("01-001-001.0-001.00"));
+        const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"));
+        paidBill(QStringLiteral("01-003-001.0-001.00"));
+        RemittanceBuilder builder(db());
+        builder.Build(county());
+        builder.MarkAll(true);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+
+        auto other = lh::db::Connection::open(sdb_.path());
+        c.change(other, bill);
+        const QString before = snapshot();
+        const AcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
+        EXPECT_EQ(a.status, AcceptOutcome::BillsChanged);
+        EXPECT_EQ(a.changedBills, QList<qint64>{bill});
+        EXPECT_TRUE(RefusalText(a).startsWith(QStringLiteral("The bills changed since printing, print again.")));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(db().inTransaction());
+        // The clerk can print again (without the changed bill) and accept.
+        builder.Refresh();
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+        const AcceptOutcome retry = builder.Accept(QDate(2026, 6, 2));
+        ASSERT_EQ(retry.status, AcceptOutcome::Accepted);
+        EXPECT_EQ(ReadRemittance(db(), retry.remittalId)->total, retry.total);
+        EXPECT_EQ(ReadRemittance(db(), retry.remittalId)->count, retry.count);
+        other.close();
+    }
+}
+
+TEST_F(Remittance, AFailurePartWayLeavesNoRemittanceAndARetryMakesExactlyOne)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.MarkAll(true);
+
+    // A print that fails on its second bill writes nothing.
+    db().executeScript(QStringLiteral("CREATE TRIGGER RefusePage BEFORE UPDATE OF ReportPage ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(b));
+    QString before = snapshot();
+    EXPECT_THROW(builder.Print(QDate(2026, 6, 1)), lh::Error);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(builder.Printed());
+    db().executeScript(QStringLiteral("DROP TRIGGER RefusePage"));
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+
+    // An accept that fails after the remittance row was added leaves no row.
+    db().executeScript(QStringLiteral("CREATE TRIGGER RefuseRemit BEFORE UPDATE OF Remitted ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(b));
+    before = snapshot();
+    EXPECT_THROW(builder.Accept(QDate(2026, 6, 2)), lh::Error);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
+    EXPECT_FALSE(db().inTransaction());
+    db().executeScript(QStringLiteral("DROP TRIGGER RefuseRemit"));
+
+    const AcceptOutcome ok = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(ok.status, AcceptOutcome::Accepted);
+    EXPECT_EQ(builder.Accept(QDate(2026, 6, 2)).status, AcceptOutcome::AlreadyAccepted);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
+    EXPECT_EQ(remittalIdOf(a), ok.remittalId);
+    EXPECT_EQ(remittalIdOf(b), ok.remittalId);
+}
+
+TEST_F(Remittance, CancelFreesOnlyTheBuildersOwnPrintedBills)
+{
+    const qint64 mine = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 theirs = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    const qint64 accepted = addBill({"01-003-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, 5});
+    auto other = lh::db::Connection::open(sdb_.path());
+    RemittanceBuilder them(other);
+    them.Build(county());
+    them.SetMarked(theirs, true);
+    them.Print(QDate(2026, 6, 1));
+
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.Cancel(); // before any print: nothing to free
+    EXPECT_EQ(remittalIdOf(theirs), -1);
+    builder.Build(county());
+    builder.SetMarked(mine, true);
+    builder.Print(QDate(2026, 6, 1));
+    EXPECT_EQ(remittalIdOf(mine), -1);
+    builder.Cancel();
+    EXPECT_EQ(remittalIdOf(mine), 0);
+    EXPECT_EQ(remittalIdOf(theirs), -1);
+    EXPECT_EQ(remittalIdOf(accepted), 5);
+    EXPECT_FALSE(builder.IsBuilt());
+    EXPECT_EQ(builder.Accept(QDate(2026, 6, 2)).status, AcceptOutcome::NotPrinted);
+    EXPECT_EQ(them.Accept(QDate(2026, 6, 2)).status, AcceptOutcome::Accepted);
+}
+
+// ---- two workstations ----------------------------------------------------------------
+
+// Each bill is on one remittance at most, and each remittance holds exactly
+// what its accept reported.
+void expectEachBillOnceAndTotalsAsAccepted(lh::db::Connection& db, const QMap<qint64, Currency>& acceptedTotals)
+{
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues Where Remitted<>0 And coalesce(RemittalID,0)<1")).toInt(), 0);
+    for (auto it = acceptedTotals.begin(); it != acceptedTotals.end(); ++it) {
+        const auto r = ReadRemittance(db, it.key());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->total, it.value()) << "remittance " << it.key();
+    }
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Remittals")).toInt(), acceptedTotals.size());
+}
+
+TEST_F(Remittance, TwoConnectionsAcceptingOverlappingSelectionsAtOnceRemitEachBillOnce)
+{
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        // Bills posted on days 1..30; mine take days 1..20, theirs 11..30.
+        lh::db::Transaction fixture(db());
+        for (int d = 1; d <= 30; ++d)
+            paidBill(QStringLiteral("01-%1-%2-001.00").arg(round).arg(d), d % 2 ? "10.00" : "20.00", at(2026, 4, d));
+        fixture.commit();
+        auto other = lh::db::Connection::open(sdb_.path());
+        RemittanceBuilder mine(db()), theirs(other);
+        mine.Build(county());
+        theirs.Build(county());
+        mine.MarkRange(QDate(2026, 4, 1), QDate(2026, 4, 20), true);
+        theirs.MarkRange(QDate(2026, 4, 11), QDate(2026, 4, 30), true);
+        ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+        ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+        AcceptOutcome theirOutcome;
+        std::thread t([&] { theirOutcome = theirs.Accept(QDate(2026, 6, 2)); });
+        const AcceptOutcome myOutcome = mine.Accept(QDate(2026, 6, 2));
+        t.join();
+        // The two selections share bills: exactly one of them is remitted.
+        EXPECT_NE(myOutcome.status == AcceptOutcome::Accepted, theirOutcome.status == AcceptOutcome::Accepted);
+        QMap<qint64, Currency> totals;
+        for (const AcceptOutcome* o : {&myOutcome, static_cast<const AcceptOutcome*>(&theirOutcome)})
+            if (o->status == AcceptOutcome::Accepted)
+                totals[o->remittalId] = o->total;
+        for (auto it = totals.begin(); it != totals.end(); ++it)
+            EXPECT_EQ(it.value(), usd("300.00"));
+        expectEachBillOnceAndTotalsAsAccepted(db(), totals);
+        mine.Reset();
+        theirs.Reset();
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute(QStringLiteral("Delete From Remittals"));
+        other.close();
+    }
+}
+
+TEST_F(Remittance, ASecondProcessAcceptingAnOverlappingSelectionAtOnceRemitsEachBillOnce)
+{
+    lh::db::Transaction fixture(db());
+    for (int d = 1; d <= 30; ++d)
+        paidBill(QStringLiteral("01-001-%1-001.00").arg(d), "10.00", at(2026, 4, d));
+    fixture.commit();
+    QProcess peer;
+    peer.start(lh::test::binDir() + QStringLiteral("/remittance_peer"),
+               {QStringLiteral("accept"), sdb_.path(), QStringLiteral("1"), QStringLiteral("2026"),
+                QStringLiteral("2026-04-11"), QStringLiteral("2026-04-30")});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    ASSERT_TRUE(peer.waitForReadyRead(30000));
+    const QString printed = QString::fromLatin1(peer.readLine()).trimmed();
+    ASSERT_EQ(printed, QStringLiteral("printed 20 200")) << printed.toStdString();
+
+    RemittanceBuilder mine(db());
+    mine.Build(county());
+    mine.MarkRange(QDate(2026, 4, 1), QDate(2026, 4, 20), true);
+    ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    peer.write("go\n");
+    const AcceptOutcome myOutcome = mine.Accept(QDate(2026, 6, 2));
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    const QStringList answer = QString::fromLatin1(peer.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    ASSERT_FALSE(answer.isEmpty());
+
+    QMap<qint64, Currency> totals;
+    if (myOutcome.status == AcceptOutcome::Accepted)
+        totals[myOutcome.remittalId] = myOutcome.total;
+    if (answer.first() == QLatin1String("accepted")) {
+        ASSERT_EQ(answer.size(), 4);
+        totals[answer.at(1).toLongLong()] = Currency::parse(answer.at(3));
+    } else {
+        EXPECT_EQ(answer.first(), QStringLiteral("changed"));
+    }
+    EXPECT_EQ(totals.size(), 1); // the selections overlap: one of them is remitted
+    expectEachBillOnceAndTotalsAsAccepted(db(), totals);
+}
+
+} // namespace
