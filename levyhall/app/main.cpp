@@ -7,6 +7,7 @@
 // location has been stored yet (the run script's sample database).
 
 #include "levyhall/funds/fundsscreens.h"
+#include "levyhall/funds/remittancescreens.h"
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/shell/formutils.h"
@@ -30,6 +31,7 @@ void RegisterProgramScreens()
     Screens::Register(QStringLiteral("frmFilter"), [] { return new frmFilter; });
     RegisterParcelScreens();
     RegisterFundsScreens();
+    RegisterRemittanceScreens();
 }
 
 void storeFirstRunDatabase(const QStringList& args)

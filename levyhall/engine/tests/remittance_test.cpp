@@ -3,6 +3,7 @@
 // process may do in between.
 
 #include "levyhall/engine/remittance.h"
+#include "levyhall/engine/tests/remittancefixture.h"
 
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
@@ -22,62 +23,21 @@ namespace {
 using lh::Currency;
 using namespace lh::engine;
 
-QDateTime at(int y, int m, int d, int hh = 0, int mm = 0) { return lh::naive(QDate(y, m, d), QTime(hh, mm)); }
+QDateTime at(int y, int m, int d, int hh = 0, int mm = 0) { return lh::test::remittanceDay(y, m, d, hh, mm); }
 Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
-QVariant money(const char* text) { return QVariant::fromValue(usd(text)); }
+QVariant money(const char* text) { return lh::test::RemittanceFixture::money(text); }
 
-enum class State { Paid, Pending, Open };
-
-struct BillSpec {
-    QString parcel;
-    qint64 taxType = 1;
-    int year = 2026;
-    State state = State::Paid;
-    const char* paid = "100.00";
-    QDateTime posted = at(2026, 3, 2);
-    bool interim = false;
-    bool closed = false;
-    qint64 remittalId = 0;
-    qint64 receipt = 0;
-};
+using lh::test::BillSpec;
+using State = lh::test::BillState;
 
 class Remittance : public ::testing::Test {
 protected:
-    Remittance()
-    {
-        db().execute(QStringLiteral("Insert Into TaxGroups (ID, GroupName, ReportLine1, ReportLine2) "
-                                    "Values (1, 'County & Municipal', 'Sample County Treasurer', 'Main Street 1')"));
-        db().execute(QStringLiteral("Insert Into TaxTypes (ID, Type, TaxGroupID, ReportTitle, Disabled) Values "
-                                    "(1, 'County', 1, 'County Real Estate Remittance', 0), (2, 'School', 1, 'School Remittance', 0), "
-                                    "(3, 'Old Levy', 1, '', 1)"));
-        db().execute(QStringLiteral("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), "
-                                    "(8, '0%', 'Odd'), (9, '', 'Blank')"));
-    }
-
     lh::db::Connection& db() { return sdb_.db(); }
 
-    qint64 addBill(const BillSpec& s)
-    {
-        qint64 payment = 0;
-        if (s.state != State::Open)
-            payment = db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"), {s.posted});
-        const qint64 receipt = s.receipt ? s.receipt : ++receipts_;
-        return db().insert(
-            QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, FiscalYear, [Tax Amount], Interim, InterimID, Paid, "
-                           "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, Closed, RemittalID, Remitted) "
-                           "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-            {s.parcel, s.taxType, s.year, money("100.00"), s.interim, s.interim ? QVariant(3) : lh::Null(),
-             s.state == State::Paid, s.state == State::Pending, payment, s.state == State::Open ? 0 : receipt,
-             s.state == State::Open ? money("0") : money(s.paid), QString::fromLatin1(s.paid) == QLatin1String("98.00"),
-             s.closed, s.remittalId, s.remittalId > 0});
-    }
+    qint64 addBill(const BillSpec& s) { return fixture_.add(s); }
     qint64 paidBill(const QString& parcel, const char* paid = "100.00", QDateTime posted = at(2026, 3, 2))
     {
-        BillSpec s;
-        s.parcel = parcel;
-        s.paid = paid;
-        s.posted = posted;
-        return addBill(s);
+        return fixture_.paid(parcel, paid, posted);
     }
 
     static RemittanceCriteria county(const QString& districts = QString(), bool uncleared = false,
@@ -112,7 +72,7 @@ protected:
     qint64 remittalIdOf(qint64 bill) { return count(QStringLiteral("Select RemittalID From AssessedValues Where ID=%1").arg(bill)); }
 
     lh::test::ScratchDatabase sdb_;
-    qint64 receipts_ = 1000;
+    lh::test::RemittanceFixture fixture_{sdb_.db()};
 };
 
 // ---- criteria ---------------------------------------------------------------------
@@ -283,6 +243,10 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     const qint64 unmarked = paidBill(QStringLiteral("05-001-001.0-001.00"), "7.00");
     const qint64 elsewhere = addBill({"05-002-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
     const qint64 earlier = addBill({"05-003-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, 2});
+    // The current owner: the latest effective date, then the newest row.
+    fixture_.addOwner(QStringLiteral("01-000-001.0-001.00"), QStringLiteral("Later Row Same Day"), at(2025, 1, 1));
+    fixture_.addOwner(QStringLiteral("01-000-001.0-001.00"), QStringLiteral("First Owner"), at(2020, 1, 1));
+    fixture_.addOwner(QStringLiteral("01-000-001.0-001.00"), QStringLiteral("Current Owner"), at(2025, 1, 1));
     fixture.commit();
 
     RemittanceBuilder builder(db());
@@ -301,8 +265,10 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
         EXPECT_EQ(b.id, bills.at(i)); // receipt-number order
         EXPECT_EQ(b.reportPage, i < 50 ? 2 : i < 100 ? 3 : 4);
         EXPECT_EQ(b.postedDate, at(2026, 3, 2));
+        EXPECT_EQ(b.paidInPeriod, i % 3 == 0 ? QStringLiteral("Discount") : QStringLiteral("Face"));
         printed += b.amountPaid;
     }
+    EXPECT_EQ(p.job.bills.first().owner, QStringLiteral("Current Owner"));
     EXPECT_EQ(printed, sum);
     EXPECT_EQ(builder.Printed()->total, sum);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 121); // and elsewhere's

@@ -1,0 +1,229 @@
+#include "levyhall/funds/frmremittals.h"
+
+#include "levyhall/engine/remittance.h"
+#include "levyhall/funds/frmcreateremittance.h"
+#include "levyhall/navigation/kon.h"
+#include "levyhall/navigation/konactions.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "levyhall/shell/screenregistry.h"
+#include "platform/db/datasource.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/variant.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+} // namespace
+
+RecordScreenSetup frmRemittals::ScreenSetup()
+{
+    RecordScreenSetup s;
+    s.recordSource = QStringLiteral("Remittals");
+    s.tableName = QStringLiteral("Remittals");
+    s.caption = QStringLiteral("Remittals");
+    s.readOnly = true;
+    s.findButton = true;
+    s.printButton = true;
+    s.closeBox = true;
+    s.requestable = true;
+    s.exitClearsStackWithCtrl = true;
+    return s;
+}
+
+frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRemittals"), ScreenSetup(), parent)
+{
+    QWidget* b = Body();
+    auto* id = named(new FormattedBox(FormattedBox::Number, b), QStringLiteral("txtNum0"));
+    id->SetFormats(QStringLiteral("####0;;"), QStringLiteral("###0"));
+    auto* total = named(new QLineEdit(b), QStringLiteral("txtNum1"));
+    total->setReadOnly(true);
+    total->setAlignment(Qt::AlignRight);
+    txtNum << id << total;
+    txtDate = named(new FormattedBox(FormattedBox::Date, b), QStringLiteral("txtDate"));
+    txtDate->SetFormats(QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    txtText0 = named(new QLineEdit(b), QStringLiteral("txtText0"));
+    txtText0->setReadOnly(true);
+    lblPaymentCount1 = named(new QLabel(b), QStringLiteral("lblPaymentCount1"));
+    for (QLineEdit* e : {static_cast<QLineEdit*>(id), static_cast<QLineEdit*>(txtDate)})
+        SetFocusColors(e);
+    KonBoundFields::of(daoMain())->bind(id, QStringLiteral("ID"));
+    KonBoundFields::of(daoMain())->bind(txtDate, QStringLiteral("Date"));
+
+    daoParcels = new lh::db::DataSource(this);
+    daoParcels->setObjectName(QStringLiteral("daoParcels"));
+    daoParcels->setReadOnly(true);
+    grdRemittals = named(new lh::Grid(b), QStringLiteral("grdRemittals"));
+    grdRemittals->setDataSource(daoParcels);
+    struct Col {
+        const char* field;
+        const char* caption;
+        int width;
+        const char* format;
+        Qt::Alignment align;
+    };
+    const Col cols[] = {
+        {"ReceiptNumber", "Receipt Number", 90, "", Qt::AlignRight},
+        {nullptr, "Posted Date", 80, "Short Date", Qt::AlignLeft},
+        {"ParID", "ParID", 150, "", Qt::AlignLeft},
+        {nullptr, "Owner", 200, "", Qt::AlignLeft},
+        {"Tax Amount", "Tax Amount", 90, "Currency", Qt::AlignRight},
+        {"AmountPaid", "Amount Paid", 90, "Currency", Qt::AlignRight},
+        {nullptr, "Paid In Period", 80, "", Qt::AlignLeft},
+        {"PaymentPending", "Payment Pending", 60, "", Qt::AlignLeft},
+    };
+    for (const Col& c : cols) {
+        lh::GridColumn* g = grdRemittals->addColumn(c.field ? QString::fromLatin1(c.field) : QString(), QString::fromLatin1(c.caption));
+        g->setWidth(c.width);
+        g->setAlignment(c.align);
+        g->setNumberFormat(QString::fromLatin1(c.format));
+    }
+    grdRemittals->column(colPaymentPending)->setCheckBox(true);
+    grdRemittals->setUnboundValues([this](int row, int col) { return cellValue(row, col); });
+    grdRemittals->view()->viewport()->installEventFilter(this);
+
+    mnuPopup = named(new QMenu(this), QStringLiteral("mnuPopup"));
+    mnuViewParcel = mnuPopup->addAction(QStringLiteral("View Parcel"));
+    mnuViewParcel->setObjectName(QStringLiteral("mnuViewParcel"));
+    connect(mnuViewParcel, &QAction::triggered, this, &frmRemittals::mnuViewParcel_Click);
+
+    auto* g = new QGridLayout;
+    g->addWidget(named(new QLabel(QStringLiteral("ID"), b), QStringLiteral("lblID")), 0, 0);
+    g->addWidget(id, 0, 1);
+    g->addWidget(named(new QLabel(QStringLiteral("Date"), b), QStringLiteral("lblDate")), 0, 2);
+    g->addWidget(txtDate, 0, 3);
+    g->addWidget(named(new QLabel(QStringLiteral("Tax Type"), b), QStringLiteral("lblTaxType")), 1, 0);
+    g->addWidget(txtText0, 1, 1, 1, 3);
+    g->addWidget(named(new QLabel(QStringLiteral("Total Remitted"), b), QStringLiteral("lblTotalRemitted")), 2, 0);
+    g->addWidget(total, 2, 1);
+    g->addWidget(lblPaymentCount1, 2, 2);
+    g->setColumnStretch(4, 1);
+    auto* v = new QVBoxLayout(b);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(g);
+    v->addWidget(grdRemittals, 1);
+    resize(900, 560);
+
+    connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
+        Guarded(QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
+    });
+    connect(daoMain(), &lh::db::DataSource::refreshed, this, [this] {
+        Guarded(QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
+    });
+    connect(KON1(), &KON::PrintButtonPressed, this, [this] {
+        Guarded(QStringLiteral("KON1_PrintButtonPressed"), [this] { KON1_PrintButtonPressed(); });
+    });
+}
+
+qint64 frmRemittals::CurrentRemittalID() const
+{
+    if (!daoMain()->hasRecordset())
+        return 0;
+    const lh::db::Recordset& rs = daoMain()->recordset();
+    if (rs.isEmpty() || rs.bof() || rs.eof())
+        return 0;
+    const QVariant id = rs.value(QStringLiteral("ID"));
+    return id.isValid() && !lh::IsNull(id) ? id.toLongLong() : 0;
+}
+
+void frmRemittals::ActivateRefresh() { ReopenRecordset(); }
+
+void frmRemittals::ShowRemittance()
+{
+    const qint64 id = CurrentRemittalID();
+    lh::db::Connection db = daoMain()->connection();
+    const auto r = id > 0 && db.isOpen() ? lh::engine::ReadRemittance(db, id) : std::nullopt;
+    txtText0->setText(r ? r->taxType : QString());
+    txtNum[1]->setText(lh::Format(r ? r->total : lh::Currency(), frmCreateRemittance::MoneyFormat()));
+    lblPaymentCount1->setText(QStringLiteral("(%1)").arg(r ? r->count : 0));
+    if (db.isOpen() && !daoParcels->connection().isOpen())
+        daoParcels->setConnection(db);
+    // Without a remittance the list is empty (RemittalID 0 would be every free bill).
+    daoParcels->setRecordSource(QStringLiteral("Select * From AssessedValues Where RemittalID=? And RemittalID>0 "
+                                               "Order By ReceiptNumber, ParID, ID"),
+                                {id});
+    if (daoParcels->connection().isOpen())
+        daoParcels->refresh();
+}
+
+QVariant frmRemittals::cellValue(int row, int col) const
+{
+    if (!daoParcels->hasRecordset())
+        return {};
+    const lh::db::Recordset& rs = daoParcels->recordset();
+    const int field = rs.fieldIndex(QStringLiteral("ID"));
+    if (field < 0 || row < 0 || row >= rs.recordCount())
+        return {};
+    lh::db::Connection db = daoParcels->connection();
+    const auto line = lh::engine::ReadRemittanceLine(db, rs.valueAt(row, field).toLongLong());
+    if (!line)
+        return {};
+    switch (col) {
+    case colPostedDate:
+        return line->postedDate.isValid() ? QVariant(line->postedDate) : QVariant();
+    case colOwner:
+        return line->owner;
+    case colPaidInPeriod:
+        return line->paidInPeriod;
+    default:
+        return {};
+    }
+}
+
+void frmRemittals::KON1_PrintButtonPressed()
+{
+    const qint64 id = CurrentRemittalID();
+    if (id <= 0)
+        return;
+    lh::db::Connection db = daoMain()->connection();
+    const auto job = lh::engine::RemittalReprintJob(db, id);
+    if (!job)
+        return;
+    if (!CR1())
+        throw lh::Error(-1, objectName(), QStringLiteral("No report engine is installed."));
+    MouseNormal();
+    CR1()->Preview(*job);
+}
+
+void frmRemittals::mnuViewParcel_Click()
+{
+    Guarded(QStringLiteral("mnuViewParcel_Click"), [this] {
+        const int row = grdRemittals->row();
+        if (!daoParcels->hasRecordset() || row < 0 || row >= grdRemittals->rowCount())
+            return;
+        const lh::db::Recordset& rs = daoParcels->recordset();
+        const QVariant parcel = rs.valueAt(row, rs.fieldIndex(QStringLiteral("ParID")));
+        if (!parcel.isValid() || lh::IsNull(parcel))
+            return;
+        JumpTo(QStringLiteral("Remittals"), CurrentRemittalID(), QStringLiteral("Parcels"), parcel.toString());
+    });
+}
+
+bool frmRemittals::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == grdRemittals->view()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::RightButton && grdRemittals->rowCount() > 0) {
+            mnuPopup->popup(me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return RecordScreen::eventFilter(o, e);
+}

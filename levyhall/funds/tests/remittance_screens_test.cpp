@@ -1,0 +1,369 @@
+// The remittance screens over a scratch database: the Remittal report of a
+// printed and of an accepted remittance as pdftotext reads it, and the
+// builder and review driven offscreen as the clerk drives them.
+
+#include "levyhall/engine/remittance.h"
+#include "levyhall/engine/tests/remittancefixture.h"
+#include "levyhall/funds/districtselector.h"
+#include "levyhall/funds/frmcreateremittance.h"
+#include "levyhall/funds/frmremittals.h"
+#include "levyhall/funds/remittancescreens.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/grid/grid.h"
+#include "platform/report/engine.h"
+#include "platform/settings/settings.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/python.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::test::BillSpec;
+using lh::test::BillState;
+using lh::test::remittanceDay;
+
+using lh::test::linesWith;
+using lh::test::pdfPages;
+
+// "$ 1,234.56" of a sum of amounts, added up by Python's decimal module.
+QString pythonSum(const QStringList& amounts)
+{
+    const QStringList out = lh::test::python(QStringLiteral("import sys, decimal\n"
+                                                            "t = sum(decimal.Decimal(l) for l in sys.stdin.read().split())\n"
+                                                            "print('$ {:,.2f}'.format(t))\n"),
+                                             {amounts.join(QLatin1Char(' '))});
+    return out.isEmpty() ? QString() : out.first();
+}
+
+class RemittanceScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sdb_.makeProgramDatabase();
+        savedDistricts_ = SiteConfig().Districts();
+        auto d = std::make_shared<cDistricts>();
+        d->Add(QStringLiteral("01"), QStringLiteral("North"));
+        d->Add(QStringLiteral("05"), QStringLiteral("South"));
+        SiteConfig().setDistricts(d);
+        SetReportEngine(&reports_);
+        ScreenStack().Clear();
+    }
+    void TearDown() override
+    {
+        SetReportEngine(nullptr);
+        SiteConfig().setDistricts(savedDistricts_);
+        ScreenStack().Clear();
+    }
+
+    lh::db::Connection& db() { return sdb_.db(); }
+    qint64 count(const QString& sql) { return db().value(sql).toLongLong(); }
+
+    // The screen as the main window shows it: loaded on showing.
+    void open(QWidget& w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    static void click(QPushButton* b)
+    {
+        ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    lh::test::FixedClock clock_{remittanceDay(2026, 6, 2, 9, 30)};
+    lh::test::ScratchDir dir_;
+    lh::test::ScratchDatabase sdb_;
+    lh::test::RemittanceFixture fixture_{sdb_.db()};
+    lh::report::PdfEngine reports_{dir_.path()};
+    lh::test::ScriptedPrompter prompter_;
+    std::shared_ptr<cDistricts> savedDistricts_;
+};
+
+TEST_F(RemittanceScreens, TheRemittalReportOf120BillsHasASummaryAndThreePagesOfBillsNumberedTwoToFour)
+{
+    QStringList amounts;
+    lh::db::Transaction tx(db());
+    for (int i = 0; i < 120; ++i) {
+        static const char* const paid[] = {"98.00", "100.00", "110.01", "1234.57"};
+        const char* amount = paid[i % 4];
+        fixture_.paid(QStringLiteral("%1-%2-001.0-001.00").arg(i % 2 ? "05" : "01").arg(i, 3, 10, QLatin1Char('0')), amount);
+        amounts << QString::fromLatin1(amount);
+    }
+    tx.commit();
+    const QString total = pythonSum(amounts);
+    ASSERT_FALSE(total.isEmpty()) << "python3 did not answer";
+
+    lh::engine::RemittanceBuilder builder(db());
+    builder.Build({1, 2026, QStringLiteral("ALL"), lh::engine::BillKind::AllBills, false});
+    builder.MarkAll(true);
+    const lh::engine::PrintOutcome p = builder.Print(QDate(2026, 6, 2));
+    ASSERT_EQ(p.status, lh::engine::PrintOutcome::Printed);
+    const QString pdf = dir_.path(QStringLiteral("remittal.pdf"));
+    lh::report::WritePdf(p.job, pdf);
+    QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Number of Bills:"), QStringLiteral("120")}).size(), 1);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Amount Remitted:"), total}).size(), 1) << pages[0].toStdString();
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Districts:"), QStringLiteral("01, 05")}).size(), 1);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Remittance Number:"), QStringLiteral("Not yet accepted")}).size(), 2);
+    for (int page = 2; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        const QString& text = pages[page - 1];
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of 4").arg(page)));
+        // The receipts of the page's block of 50, and no other.
+        for (int i = 0; i < 120; ++i) {
+            const int receipt = 1001 + i;
+            EXPECT_EQ(text.contains(QString::number(receipt) + QLatin1Char(' ')), 2 + i / 50 == page) << receipt;
+        }
+    }
+    EXPECT_EQ(linesWith(pages[3], {QStringLiteral("Grand Total (120 bills)"), total}).size(), 1) << pages[3].toStdString();
+
+    // The reprint of the accepted remittance: the same bills and total, with its number.
+    const auto accepted = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(accepted.status, lh::engine::AcceptOutcome::Accepted);
+    lh::report::WritePdf(*lh::engine::RemittalReprintJob(db(), accepted.remittalId), pdf);
+    pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_EQ(linesWith(pages[0], {QStringLiteral("Remittance Number:"), QString::number(accepted.remittalId)}).size(), 2);
+    EXPECT_EQ(linesWith(pages[3], {QStringLiteral("Grand Total (120 bills)"), total}).size(), 1);
+}
+
+TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemittance)
+{
+    const qint64 a = fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00", remittanceDay(2026, 3, 1));
+    fixture_.paid(QStringLiteral("05-002-001.0-001.00"), "98.00", remittanceDay(2026, 3, 2));
+    fixture_.paid(QStringLiteral("05-003-001.0-001.00"), "110.01", remittanceDay(2026, 3, 5));
+    fixture_.add({"01-004-001.0-001.00", 1, 2026, BillState::Pending});
+    fixture_.add({"01-005-001.0-001.00", 1, 2026, BillState::Open});
+    fixture_.addOwner(QStringLiteral("01-001-001.0-001.00"), QStringLiteral("Ann Arbor"), remittanceDay(2020, 1, 1));
+    lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("SelectedTaxTypeID"), QStringLiteral("1"));
+
+    RegisterRemittanceScreens();
+    auto* w = qobject_cast<frmCreateRemittance*>(Screens::Instance(QStringLiteral("frmCreateRemittance")));
+    ASSERT_TRUE(w);
+    open(*w);
+    EXPECT_TRUE(prompter_.messages().isEmpty());
+    EXPECT_EQ(w->cboTaxType->count(), 2); // the disabled tax type is not offered
+    EXPECT_EQ(w->cboTaxType->currentText(), QStringLiteral("County"));
+    EXPECT_EQ(w->cboFiscalYear->currentText(), QStringLiteral("2026"));
+    EXPECT_TRUE(w->ucDistrictSelector1->Enabled());
+    EXPECT_FALSE(w->grdRemittals->isVisible());
+    EXPECT_FALSE(w->btnPrintReport->isEnabled());
+
+    prompter_.answer(lh::vbYes);
+    click(w->btnBuild);
+    ASSERT_EQ(prompter_.messages().size(), 1);
+    EXPECT_EQ(prompter_.lastMessage()->title, QStringLiteral("Build Remittance"));
+    EXPECT_TRUE(w->grdRemittals->isVisible());
+    EXPECT_FALSE(w->cboTaxType->isEnabled());
+    EXPECT_FALSE(w->btnBuild->isEnabled());
+    ASSERT_EQ(w->grdRemittals->rowCount(), 3);
+    EXPECT_EQ(w->lblPaymentCount[0]->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->txtNum[0]->text(), QStringLiteral("$ 308.01"));
+    EXPECT_EQ(w->grdRemittals->cellText(0, frmCreateRemittance::colOwner), QStringLiteral("Ann Arbor"));
+    EXPECT_EQ(w->grdRemittals->cellText(1, frmCreateRemittance::colPaidInPeriod), QStringLiteral("Discount"));
+    EXPECT_EQ(w->txtStart->text(), QStringLiteral("03/01/2026"));
+    EXPECT_EQ(w->txtEnd->text(), QStringLiteral("03/05/2026"));
+
+    // A tick in the grid reaches the totals.
+    QAbstractItemModel* m = w->grdRemittals->view()->model();
+    ASSERT_TRUE(m->setData(m->index(0, frmCreateRemittance::colSelected), Qt::Checked, Qt::CheckStateRole));
+    QTRY_COMPARE(w->lblPaymentCount[1]->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w->Builder().IsMarked(a));
+    EXPECT_EQ(w->txtNum[1]->text(), QStringLiteral("$ 100.00"));
+    EXPECT_TRUE(w->btnPrintReport->isEnabled());
+
+    click(w->btnSelectAll);
+    EXPECT_EQ(w->lblPaymentCount[1]->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->txtNum[1]->text(), QStringLiteral("$ 308.01"));
+
+    click(w->btnPrintReport);
+    ASSERT_EQ(reports_.files().size(), 1);
+    const QString printed = pdfPages(reports_.lastFile()).join(QString());
+    EXPECT_EQ(linesWith(printed, {QStringLiteral("Grand Total (3 bills)"), QStringLiteral("$ 308.01")}).size(), 1) << printed.toStdString();
+    EXPECT_TRUE(w->RemittancePrinted());
+    EXPECT_TRUE(w->btnAcceptRemittance->isEnabled());
+    EXPECT_FALSE(w->grdRemittals->isEnabled());
+    EXPECT_FALSE(w->btnSelectAll->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 3);
+
+    prompter_.answer(lh::vbYes);
+    click(w->btnAcceptRemittance);
+    EXPECT_EQ(prompter_.lastMessage()->title, QStringLiteral("Accept Remittance?"));
+    EXPECT_FALSE(w->isVisible());
+    const qint64 id = count(QStringLiteral("Select Max(ID) From Remittals"));
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Remitted<>0 And RemittalID=%1").arg(id)), 3);
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("BillTypeIndex")), QStringLiteral("0"));
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("chkAllowUnclearedPayments")),
+              QStringLiteral("0"));
+
+    // The review, asked for that remittance as the screen stack asks.
+    auto* r = qobject_cast<frmRemittals*>(Screens::Instance(QStringLiteral("frmRemittals")));
+    ASSERT_TRUE(r);
+    r->setProperty("SecondTimeThru", false);
+    r->setProperty("SearchID", id);
+    open(*r);
+    r->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+    EXPECT_EQ(r->CurrentRemittalID(), id);
+    EXPECT_EQ(r->txtText0->text(), QStringLiteral("County"));
+    EXPECT_EQ(r->txtNum[1]->text(), QStringLiteral("$ 308.01"));
+    EXPECT_EQ(r->lblPaymentCount1->text(), QStringLiteral("(3)"));
+    EXPECT_EQ(r->txtDate->text(), QStringLiteral("06/02/2026"));
+    ASSERT_EQ(r->grdRemittals->rowCount(), 3);
+    EXPECT_EQ(r->grdRemittals->cellText(0, frmRemittals::colOwner), QStringLiteral("Ann Arbor"));
+    EXPECT_EQ(r->grdRemittals->cellText(0, frmRemittals::colPostedDate), QStringLiteral("3/1/2026"));
+
+    // Its reprint.
+    r->KON1_PrintButtonPressed();
+    ASSERT_EQ(reports_.files().size(), 2);
+    const QString reprinted = pdfPages(reports_.lastFile()).join(QString());
+    // The heading of both pages, and the summary.
+    EXPECT_EQ(linesWith(reprinted, {QStringLiteral("Remittance Number:"), QString::number(id)}).size(), 3);
+    EXPECT_EQ(linesWith(reprinted, {QStringLiteral("Grand Total (3 bills)"), QStringLiteral("$ 308.01")}).size(), 1);
+
+    // View Parcel: to the bill's parcel, and back to this remittance afterwards.
+    r->grdRemittals->setRow(1);
+    r->mnuViewParcel_Click();
+    EXPECT_FALSE(r->isVisible());
+    ASSERT_EQ(ScreenStack().Count(), 2);
+    r->hide();
+    Screens::DropInstances();
+}
+
+TEST_F(RemittanceScreens, WithUnclearedPaymentsAllowedAPendingBillShowsYellowInItsSelectedAndPendingCells)
+{
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
+    fixture_.add({"01-002-001.0-001.00", 1, 2026, BillState::Pending});
+    frmCreateRemittance w;
+    open(w);
+    w.chkAllowUnclearedPayments->setChecked(true);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_EQ(w.grdRemittals->rowCount(), 2);
+    QAbstractItemModel* m = w.grdRemittals->view()->model();
+    const QColor yellow(255, 255, 0);
+    for (int col = 0; col < m->columnCount(); ++col) {
+        const bool colored = col == frmCreateRemittance::colSelected || col == frmCreateRemittance::colPaymentPending;
+        EXPECT_NE(m->data(m->index(0, col), Qt::BackgroundRole).value<QColor>(), yellow) << col;
+        EXPECT_EQ(m->data(m->index(1, col), Qt::BackgroundRole).value<QColor>() == yellow, colored) << col;
+    }
+    click(w.btnCancel);
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("chkAllowUnclearedPayments")),
+              QStringLiteral("1"));
+}
+
+TEST_F(RemittanceScreens, TheReviewWithoutARemittanceListsNoBills)
+{
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00")); // free, RemittalID 0
+    frmRemittals r;
+    open(r);
+    EXPECT_EQ(r.CurrentRemittalID(), 0);
+    EXPECT_EQ(r.grdRemittals->rowCount(), 0);
+    EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(0)"));
+    EXPECT_EQ(r.txtNum[1]->text(), QStringLiteral("$ 0.00"));
+    r.mnuViewParcel_Click();
+    EXPECT_EQ(ScreenStack().Count(), 0);
+    r.hide();
+}
+
+TEST_F(RemittanceScreens, WithNothingToRemitTheBuilderOpensWithBuildDisabledAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"every tax type disabled", "Update TaxTypes Set Disabled=1", "There is no tax type to remit"},
+        {"every bill remitted", "Update AssessedValues Set Remitted=1, RemittalID=4", "There are no bills left to remit."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("Update TaxTypes Set Disabled=0 Where ID<3"));
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
+        db().execute(QString::fromLatin1(c.sql));
+        frmCreateRemittance w;
+        prompter_.asked.clear();
+        open(w);
+        ASSERT_EQ(prompter_.messages().size(), 1);
+        EXPECT_TRUE(prompter_.messages().first().startsWith(QString::fromLatin1(c.message))) << prompter_.messages().first().toStdString();
+        EXPECT_FALSE(w.btnBuild->isEnabled());
+        click(w.btnCancel);
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
+TEST_F(RemittanceScreens, AnUnknownDistrictIsRefusedAndAChangedBillSendsTheClerkBackToPrintAgain)
+{
+    const qint64 a = fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00");
+    fixture_.paid(QStringLiteral("05-001-001.0-001.00"), "50.00");
+    SiteConfig().Districts()->Add(QStringLiteral("7"), QStringLiteral("West")); // configured, but no Districts row
+
+    frmCreateRemittance w;
+    open(w);
+    w.ucDistrictSelector1->SetSelectedItems(QStringLiteral("7"));
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_EQ(prompter_.messages().size(), 2);
+    EXPECT_TRUE(prompter_.messages().last().startsWith(QStringLiteral("District 7 is not in the list of districts")));
+    EXPECT_TRUE(w.btnBuild->isEnabled());
+    EXPECT_FALSE(w.grdRemittals->isVisible());
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("SelectedDistricts")),
+              QStringLiteral("7"));
+
+    w.ucDistrictSelector1->SetSelectedItems(QStringLiteral("1,5"));
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_EQ(w.grdRemittals->rowCount(), 2);
+    click(w.btnSelectAll);
+    click(w.btnPrintReport);
+    ASSERT_TRUE(w.btnAcceptRemittance->isEnabled());
+
+    // Another workstation backs out a printed bill's payment.
+    auto other = lh::db::Connection::open(sdb_.path());
+    other.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?"), {a});
+    prompter_.answer(lh::vbYes);
+    click(w.btnAcceptRemittance);
+    EXPECT_TRUE(prompter_.messages().last().startsWith(QStringLiteral("The bills changed since printing, print again.")));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
+    EXPECT_FALSE(w.btnAcceptRemittance->isEnabled());
+    EXPECT_TRUE(w.grdRemittals->isEnabled());
+    EXPECT_EQ(w.grdRemittals->rowCount(), 1);
+    EXPECT_EQ(w.lblPaymentCount[1]->text(), QStringLiteral("1"));
+
+    // Printed again, then cancelled: asked first, and the printed bill is freed.
+    click(w.btnPrintReport);
+    prompter_.answer(lh::vbNo);
+    click(w.btnCancel);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(prompter_.lastMessage()->title, QStringLiteral("Cancel Remittance?"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 1);
+    prompter_.answer(lh::vbYes);
+    click(w.btnCancel);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0")), 0);
+    other.close();
+}
+
+} // namespace
