@@ -124,15 +124,15 @@ QString LikePrefixPattern(const QString& prefix)
     return out + QLatin1Char('%');
 }
 
-FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& c)
+RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& c)
 {
-    FilterOutcome out;
+    RemittanceFilterOutcome out;
     if (c.taxTypeId <= 0) {
-        out.status = FilterOutcome::NoTaxType;
+        out.status = RemittanceFilterOutcome::NoTaxType;
         return out;
     }
     if (c.fiscalYear <= 0) {
-        out.status = FilterOutcome::NoFiscalYear;
+        out.status = RemittanceFilterOutcome::NoFiscalYear;
         return out;
     }
     RemittanceFilter& f = out.filter;
@@ -157,7 +157,7 @@ FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCrite
         bool ok = false;
         const qint64 number = value.toLongLong(&ok);
         if (!ok) {
-            out.status = FilterOutcome::BadDistrict;
+            out.status = RemittanceFilterOutcome::BadDistrict;
             out.district = value;
             out.filter = {};
             return out;
@@ -165,7 +165,7 @@ FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCrite
         const QVariant prefix = db.value(QStringLiteral("Select Number From Districts Where ID=?"), {number});
         const QString text = hasValue(prefix) ? prefix.toString().trimmed() : QString();
         if (text.isEmpty()) {
-            out.status = FilterOutcome::UnknownDistrict;
+            out.status = RemittanceFilterOutcome::UnknownDistrict;
             out.district = value;
             out.filter = {};
             return out;
@@ -175,7 +175,7 @@ FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCrite
         f.prefixes << text;
     }
     if (terms.isEmpty()) {
-        out.status = FilterOutcome::BadDistrict;
+        out.status = RemittanceFilterOutcome::BadDistrict;
         out.district = districts;
         out.filter = {};
         return out;
@@ -222,18 +222,18 @@ std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 
 
 // ---- texts -----------------------------------------------------------------------
 
-QString RefusalText(const FilterOutcome::Status status, const QString& district)
+QString RefusalText(const RemittanceFilterOutcome::Status status, const QString& district)
 {
     switch (status) {
-    case FilterOutcome::Ready:
+    case RemittanceFilterOutcome::Ready:
         return {};
-    case FilterOutcome::NoTaxType:
+    case RemittanceFilterOutcome::NoTaxType:
         return QStringLiteral("You must First Select a Valid Tax Group.");
-    case FilterOutcome::NoFiscalYear:
+    case RemittanceFilterOutcome::NoFiscalYear:
         return QStringLiteral("There is no fiscal year with bills left to remit.");
-    case FilterOutcome::BadDistrict:
+    case RemittanceFilterOutcome::BadDistrict:
         return QStringLiteral("The district \"%1\" is not a district number. Choose the districts again.").arg(district);
-    case FilterOutcome::UnknownDistrict:
+    case RemittanceFilterOutcome::UnknownDistrict:
         return QStringLiteral("District %1 is not in the list of districts, so its parcels cannot be found. "
                               "Choose the districts again.")
             .arg(district);
@@ -241,18 +241,18 @@ QString RefusalText(const FilterOutcome::Status status, const QString& district)
     return {};
 }
 
-QString RefusalText(const BuildOutcome& outcome) { return RefusalText(outcome.status, outcome.district); }
+QString RefusalText(const RemittanceBuildOutcome& outcome) { return RefusalText(outcome.status, outcome.district); }
 
-QString RefusalText(const PrintOutcome& outcome)
+QString RefusalText(const RemittancePrintOutcome& outcome)
 {
     switch (outcome.status) {
-    case PrintOutcome::Printed:
+    case RemittancePrintOutcome::Printed:
         return {};
-    case PrintOutcome::NotBuilt:
+    case RemittancePrintOutcome::NotBuilt:
         return QStringLiteral("Build the remittance before printing it.");
-    case PrintOutcome::NothingMarked:
+    case RemittancePrintOutcome::NothingMarked:
         return QStringLiteral("Select the bills to remit before printing.");
-    case PrintOutcome::ListChanged:
+    case RemittancePrintOutcome::ListChanged:
         return QStringLiteral("%1 of the selected bills changed since the list was built (paid back out, remitted or "
                               "changed elsewhere) and were taken off the list. Check the selection and print again.")
             .arg(outcome.dropped);
@@ -260,15 +260,15 @@ QString RefusalText(const PrintOutcome& outcome)
     return {};
 }
 
-QString RefusalText(const AcceptOutcome& outcome)
+QString RefusalText(const RemittanceAcceptOutcome& outcome)
 {
     switch (outcome.status) {
-    case AcceptOutcome::Accepted:
-    case AcceptOutcome::AlreadyAccepted:
+    case RemittanceAcceptOutcome::Accepted:
+    case RemittanceAcceptOutcome::AlreadyAccepted:
         return {};
-    case AcceptOutcome::NotPrinted:
+    case RemittanceAcceptOutcome::NotPrinted:
         return QStringLiteral("Print the remittance before accepting it.");
-    case AcceptOutcome::BillsChanged:
+    case RemittanceAcceptOutcome::BillsChanged:
         return QStringLiteral("The bills changed since printing, print again.\r\n\r\n"
                               "%1 of the printed bills were paid back out, remitted or marked elsewhere since the "
                               "report was printed. Nothing was remitted.")
@@ -286,15 +286,15 @@ QString RemittanceBuilder::ListSource()
     return QStringLiteral("Select * From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID");
 }
 
-BuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criteria)
+RemittanceBuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criteria)
 {
     Reset();
     acceptedId_ = 0;
-    BuildOutcome out;
-    FilterOutcome f = MakeRemittanceFilter(db_, criteria);
+    RemittanceBuildOutcome out;
+    RemittanceFilterOutcome f = MakeRemittanceFilter(db_, criteria);
     out.status = f.status;
     out.district = f.district;
-    if (f.status != FilterOutcome::Ready)
+    if (f.status != RemittanceFilterOutcome::Ready)
         return out;
     criteria_ = criteria;
     filter_ = f.filter;
@@ -415,11 +415,11 @@ void RemittanceBuilder::clearPrinted(const QList<qint64>& keep)
                 {idList(release)});
 }
 
-PrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
+RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
 {
-    PrintOutcome out;
+    RemittancePrintOutcome out;
     if (!built_) {
-        out.status = PrintOutcome::NotBuilt;
+        out.status = RemittancePrintOutcome::NotBuilt;
         return out;
     }
     CreateWorkTables(db_);
@@ -427,7 +427,7 @@ PrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     out.dropped = Refresh();
     if (out.dropped > 0) {
         tx.commit(); // the list's own refresh; nothing printed
-        out.status = PrintOutcome::ListChanged;
+        out.status = RemittancePrintOutcome::ListChanged;
         return out;
     }
     const QList<RemittanceLine> lines =
@@ -437,7 +437,7 @@ PrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
                   filter_.params);
     if (lines.isEmpty()) {
         tx.commit(); // the list's own refresh
-        out.status = PrintOutcome::NothingMarked;
+        out.status = RemittancePrintOutcome::NothingMarked;
         return out;
     }
     QList<qint64> ids;
@@ -469,11 +469,11 @@ PrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     return out;
 }
 
-AcceptOutcome RemittanceBuilder::Accept(const QDate& date)
+RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
 {
-    AcceptOutcome out;
+    RemittanceAcceptOutcome out;
     if (!printed_) {
-        out.status = acceptedId_ > 0 ? AcceptOutcome::AlreadyAccepted : AcceptOutcome::NotPrinted;
+        out.status = acceptedId_ > 0 ? RemittanceAcceptOutcome::AlreadyAccepted : RemittanceAcceptOutcome::NotPrinted;
         out.remittalId = acceptedId_;
         return out;
     }
@@ -499,7 +499,7 @@ AcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     }
     if (!out.changedBills.isEmpty() || int(now.size()) != p.count() || total != p.total) {
         tx.rollback();
-        out.status = AcceptOutcome::BillsChanged;
+        out.status = RemittanceAcceptOutcome::BillsChanged;
         return out;
     }
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),

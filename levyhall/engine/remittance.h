@@ -6,11 +6,11 @@
 //
 //   lh::engine::RemittanceBuilder builder(db);
 //   RemittanceCriteria c{taxTypeId, 2026, "1,5", BillKind::NormalOnly, false};
-//   BuildOutcome b = builder.Build(c);           // refusals: RefusalText(b)
+//   RemittanceBuildOutcome b = builder.Build(c);           // refusals: RefusalText(b)
 //   builder.MarkAll(true);  builder.MarkRange(from, to, false);  builder.SetMarked(billId, true);
 //   RemittanceTotals t = builder.Totals();       // the list and the marked bills
-//   PrintOutcome p = builder.Print(today);       // p.job -> CR1()->Preview(p.job)
-//   AcceptOutcome a = builder.Accept(today);     // a.remittalId; refusals: RefusalText(a)
+//   RemittancePrintOutcome p = builder.Print(today);       // p.job -> CR1()->Preview(p.job)
+//   RemittanceAcceptOutcome a = builder.Accept(today);     // a.remittalId; refusals: RefusalText(a)
 //   builder.Cancel();                            // frees this builder's printed bills
 //
 // The list and the marks belong to the builder (its connection's own work
@@ -72,7 +72,7 @@ struct RemittanceFilter {
     QStringList prefixes; // the districts' parcel-number prefixes (empty: every district)
 };
 
-struct FilterOutcome {
+struct RemittanceFilterOutcome {
     enum Status {
         Ready,
         NoTaxType,       // no tax type chosen
@@ -90,7 +90,7 @@ struct FilterOutcome {
 // type and fiscal year, of the kind, and of one of the districts (parcel
 // number starting with the district's Number). A district that cannot be
 // looked up is refused: it never widens the filter.
-FilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& criteria);
+RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& criteria);
 
 // A pattern for LIKE ... ESCAPE '\' that matches texts starting with prefix.
 QString LikePrefixPattern(const QString& prefix);
@@ -134,8 +134,8 @@ std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 
 
 // ---- the builder -------------------------------------------------------------
 
-struct BuildOutcome {
-    FilterOutcome::Status status = FilterOutcome::Ready;
+struct RemittanceBuildOutcome {
+    RemittanceFilterOutcome::Status status = RemittanceFilterOutcome::Ready;
     QString district;
     int count = 0; // bills listed
 };
@@ -156,7 +156,7 @@ struct PrintedRemittance {
     lh::Currency total;                 // the sum of amountsPaid
 };
 
-struct PrintOutcome {
+struct RemittancePrintOutcome {
     enum Status {
         Printed,
         NotBuilt,      // no list built
@@ -168,7 +168,7 @@ struct PrintOutcome {
     int dropped = 0;             // ListChanged: the marked bills taken off the list
 };
 
-struct AcceptOutcome {
+struct RemittanceAcceptOutcome {
     enum Status {
         Accepted,
         NotPrinted,      // nothing printed since the list was built
@@ -182,10 +182,10 @@ struct AcceptOutcome {
     QList<qint64> changedBills; // BillsChanged: the printed bills that no longer pass
 };
 
-QString RefusalText(const FilterOutcome::Status status, const QString& district);
-QString RefusalText(const BuildOutcome& outcome);
-QString RefusalText(const PrintOutcome& outcome);
-QString RefusalText(const AcceptOutcome& outcome);
+QString RefusalText(const RemittanceFilterOutcome::Status status, const QString& district);
+QString RefusalText(const RemittanceBuildOutcome& outcome);
+QString RefusalText(const RemittancePrintOutcome& outcome);
+QString RefusalText(const RemittanceAcceptOutcome& outcome);
 
 class RemittanceBuilder {
 public:
@@ -196,7 +196,7 @@ public:
     // Lists the bills the criteria select, none of them marked. A refusal
     // keeps the builder empty. A list built earlier (and its printed bills)
     // is dropped first, as Reset does.
-    BuildOutcome Build(const RemittanceCriteria& criteria);
+    RemittanceBuildOutcome Build(const RemittanceCriteria& criteria);
     bool IsBuilt() const { return built_; }
     const RemittanceCriteria& Criteria() const { return criteria_; }
     const RemittanceFilter& Filter() const { return filter_; }
@@ -235,7 +235,7 @@ public:
     // is brought up to date and nothing is printed (ListChanged), so the
     // paper always shows what the clerk last saw. Printing again replaces
     // the print.
-    PrintOutcome Print(const QDate& printingDate);
+    RemittancePrintOutcome Print(const QDate& printingDate);
     const std::optional<PrintedRemittance>& Printed() const { return printed_; }
 
     // Accepts what was printed, in one transaction that checks again that
@@ -247,7 +247,7 @@ public:
     // exactly the printed bills remitted with it. Any difference: nothing is
     // written (BillsChanged). Once accepted, the builder is empty; accepting
     // again gives AlreadyAccepted with the same identifier.
-    AcceptOutcome Accept(const QDate& date);
+    RemittanceAcceptOutcome Accept(const QDate& date);
     qint64 AcceptedRemittalId() const { return acceptedId_; }
 
     // Frees the bills this builder printed and has not accepted (RemittalID

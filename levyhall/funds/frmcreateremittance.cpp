@@ -452,8 +452,8 @@ void frmCreateRemittance::btnBuild_Click()
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Build Remittance")) != lh::vbYes)
             return;
         btnAcceptRemittance->setEnabled(false);
-        const lh::engine::BuildOutcome out = Builder().Build(Criteria());
-        if (out.status != lh::engine::FilterOutcome::Ready) {
+        const lh::engine::RemittanceBuildOutcome out = Builder().Build(Criteria());
+        if (out.status != lh::engine::RemittanceFilterOutcome::Ready) {
             LoadRemittanceBills();
             lh::MsgBox(lh::engine::RefusalText(out), lh::vbOKOnly | lh::vbExclamation, QStringLiteral("Build Remittance"));
             return;
@@ -532,7 +532,7 @@ void frmCreateRemittance::Timer1_Timer()
 
 void frmCreateRemittance::btnPrintReport_Click()
 {
-    lh::engine::PrintOutcome out;
+    lh::engine::RemittancePrintOutcome out;
     const bool marked = guard("btnPrintReport_Click", [&] {
         commitGridLine();
         UpdateRemittanceTotals();
@@ -540,7 +540,7 @@ void frmCreateRemittance::btnPrintReport_Click()
     });
     if (!marked)
         return;
-    if (out.status != lh::engine::PrintOutcome::Printed) {
+    if (out.status != lh::engine::RemittancePrintOutcome::Printed) {
         guard("btnPrintReport_Click", [&] {
             afterMarking();
             lh::MsgBox(lh::engine::RefusalText(out), lh::vbOKOnly | lh::vbExclamation, QStringLiteral("Print Report"));
@@ -567,13 +567,13 @@ void frmCreateRemittance::btnAcceptRemittance_Click()
                            kCrLf + QStringLiteral("Are you sure this is the action you wish to take?"),
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton1, QStringLiteral("Accept Remittance?")) != lh::vbYes)
             return;
-        const lh::engine::AcceptOutcome out = Builder().Accept(today());
+        const lh::engine::RemittanceAcceptOutcome out = Builder().Accept(today());
         switch (out.status) {
-        case lh::engine::AcceptOutcome::Accepted:
-        case lh::engine::AcceptOutcome::AlreadyAccepted:
+        case lh::engine::RemittanceAcceptOutcome::Accepted:
+        case lh::engine::RemittanceAcceptOutcome::AlreadyAccepted:
             leave();
             return;
-        case lh::engine::AcceptOutcome::BillsChanged:
+        case lh::engine::RemittanceAcceptOutcome::BillsChanged:
             // The paper no longer tells the truth: back to marking, print again.
             printed_ = false;
             btnAcceptRemittance->setEnabled(false);
@@ -581,7 +581,7 @@ void frmCreateRemittance::btnAcceptRemittance_Click()
             Builder().Refresh();
             afterMarking();
             break;
-        case lh::engine::AcceptOutcome::NotPrinted:
+        case lh::engine::RemittanceAcceptOutcome::NotPrinted:
             printed_ = false;
             btnAcceptRemittance->setEnabled(false);
             setMarkingEnabled(true);

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         builder.Build(c);
         builder.MarkRange(QDate::fromString(a.at(5), Qt::ISODate), QDate::fromString(a.at(6), Qt::ISODate), true);
         const auto p = builder.Print(QDate(2026, 6, 1));
-        if (p.status != lh::engine::PrintOutcome::Printed) {
+        if (p.status != lh::engine::RemittancePrintOutcome::Printed) {
             std::printf("unprinted %d\n", int(p.status));
             return 1;
         }
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         std::string line;
         std::getline(std::cin, line);
         const auto out = builder.Accept(QDate(2026, 6, 1));
-        if (out.status == lh::engine::AcceptOutcome::Accepted)
+        if (out.status == lh::engine::RemittanceAcceptOutcome::Accepted)
             std::printf("accepted %lld %d %s\n", out.remittalId, out.count, qPrintable(out.total.toString()));
         else
             std::printf("changed %d\n", int(out.changedBills.size()));

@@ -112,8 +112,8 @@ TEST_F(Remittance, CriteriaSelectTheBillsOfTheTaxTypeYearDistrictsKindAndPaidSta
     };
     for (const Case& c : cases) {
         RemittanceBuilder builder(db());
-        const BuildOutcome out = builder.Build(c.criteria);
-        ASSERT_EQ(out.status, FilterOutcome::Ready) << c.criteria.districts.toStdString();
+        const RemittanceBuildOutcome out = builder.Build(c.criteria);
+        ASSERT_EQ(out.status, RemittanceFilterOutcome::Ready) << c.criteria.districts.toStdString();
         QStringList names;
         for (qint64 id : listed())
             names << bill.key(id);
@@ -130,30 +130,30 @@ TEST_F(Remittance, ADistrictThatIsNoNumberOrHasNoPrefixIsRefusedAndListsNothing)
     paidBill(QStringLiteral("01-001-001.0-001.00"));
     struct Case {
         RemittanceCriteria criteria;
-        FilterOutcome::Status status;
+        RemittanceFilterOutcome::Status status;
         QString district;
     };
     const Case cases[] = {
-        {county("3"), FilterOutcome::UnknownDistrict, "3"},            // no Districts row
-        {county("1,9"), FilterOutcome::UnknownDistrict, "9"},          // a row without a prefix
-        {county("1,x"), FilterOutcome::BadDistrict, "x"},
-        {county("1 or 1=1"), FilterOutcome::BadDistrict, "1 or 1=1"},
-        {county("1') Or ('1'='1"), FilterOutcome::BadDistrict, "1') Or ('1'='1"},
-        {county(","), FilterOutcome::BadDistrict, ","},
-        {{0, 2026, "", BillKind::AllBills, false}, FilterOutcome::NoTaxType, ""},
-        {{1, 0, "", BillKind::AllBills, false}, FilterOutcome::NoFiscalYear, ""},
+        {county("3"), RemittanceFilterOutcome::UnknownDistrict, "3"},            // no Districts row
+        {county("1,9"), RemittanceFilterOutcome::UnknownDistrict, "9"},          // a row without a prefix
+        {county("1,x"), RemittanceFilterOutcome::BadDistrict, "x"},
+        {county("1 or 1=1"), RemittanceFilterOutcome::BadDistrict, "1 or 1=1"},
+        {county("1') Or ('1'='1"), RemittanceFilterOutcome::BadDistrict, "1') Or ('1'='1"},
+        {county(","), RemittanceFilterOutcome::BadDistrict, ","},
+        {{0, 2026, "", BillKind::AllBills, false}, RemittanceFilterOutcome::NoTaxType, ""},
+        {{1, 0, "", BillKind::AllBills, false}, RemittanceFilterOutcome::NoFiscalYear, ""},
     };
     for (const Case& c : cases) {
         RemittanceBuilder builder(db());
         builder.Build(county());
         builder.MarkAll(true);
-        const BuildOutcome out = builder.Build(c.criteria);
+        const RemittanceBuildOutcome out = builder.Build(c.criteria);
         EXPECT_EQ(out.status, c.status) << c.criteria.districts.toStdString();
         EXPECT_EQ(out.district, c.district);
         EXPECT_FALSE(builder.IsBuilt());
         EXPECT_TRUE(listed().isEmpty());
         EXPECT_FALSE(RefusalText(out).isEmpty());
-        EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::NotBuilt);
+        EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::NotBuilt);
     }
     EXPECT_EQ(LikePrefixPattern(QStringLiteral("0_%\\")), QStringLiteral("0\\_\\%\\\\%"));
 }
@@ -252,8 +252,8 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     RemittanceBuilder builder(db());
     builder.Build(county("1"));
     EXPECT_EQ(builder.MarkAll(true), 120);
-    const PrintOutcome p = builder.Print(QDate(2026, 6, 1));
-    ASSERT_EQ(p.status, PrintOutcome::Printed);
+    const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
     ASSERT_EQ(p.job.bills.size(), 120);
     EXPECT_EQ(p.job.remittanceNumber, 0);
     EXPECT_EQ(p.job.reportTitle, QStringLiteral("County Real Estate Remittance"));
@@ -276,11 +276,11 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
 
     // Printing again gives the same marks and pages.
     const QString once = snapshot();
-    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
     EXPECT_EQ(snapshot(), once);
 
-    const AcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
-    ASSERT_EQ(a.status, AcceptOutcome::Accepted);
+    const RemittanceAcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(a.status, RemittanceAcceptOutcome::Accepted);
     EXPECT_EQ(a.count, 120);
     EXPECT_EQ(a.total, sum);
     const auto r = ReadRemittance(db(), a.remittalId);
@@ -297,8 +297,8 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     EXPECT_TRUE(listed().isEmpty());
 
     // Accepting again never makes a second remittance.
-    const AcceptOutcome again = builder.Accept(QDate(2026, 6, 2));
-    EXPECT_EQ(again.status, AcceptOutcome::AlreadyAccepted);
+    const RemittanceAcceptOutcome again = builder.Accept(QDate(2026, 6, 2));
+    EXPECT_EQ(again.status, RemittanceAcceptOutcome::AlreadyAccepted);
     EXPECT_EQ(again.remittalId, a.remittalId);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
 
@@ -323,7 +323,7 @@ TEST_F(Remittance, APrintWithFewerBillsFreesTheOnesItLeavesOut)
     const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"));
     RemittanceBuilder builder(db());
     builder.Build(county());
-    EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::NothingMarked);
+    EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::NothingMarked);
     builder.MarkAll(true);
     builder.Print(QDate(2026, 6, 1));
     builder.SetMarked(b, false);
@@ -344,14 +344,14 @@ TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesThe
     const qint64 c = paidBill(QStringLiteral("01-003-001.0-001.00")); // posted after the list was built
     db().execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?"), {b});
     const QString before = snapshot();
-    const PrintOutcome p = builder.Print(QDate(2026, 6, 1));
-    EXPECT_EQ(p.status, PrintOutcome::ListChanged);
+    const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    EXPECT_EQ(p.status, RemittancePrintOutcome::ListChanged);
     EXPECT_EQ(p.dropped, 1);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(listed(), (QList<qint64>{a, c}));
     EXPECT_TRUE(builder.IsMarked(a));
     EXPECT_FALSE(builder.IsMarked(c));
-    EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
     EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
 }
 
@@ -381,7 +381,7 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
              RemittanceBuilder theirs(o);
              theirs.Build({1, 2026, "", BillKind::AllBills, false});
              theirs.SetMarked(bill, true);
-             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
              theirs.Cancel();
          }},
         {"freed by another workstation's statement",
@@ -393,8 +393,8 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
              RemittanceBuilder theirs(o);
              theirs.Build({1, 2026, "", BillKind::AllBills, false});
              theirs.SetMarked(bill, true);
-             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
-             ASSERT_EQ(theirs.Accept(QDate(2026, 6, 1)).status, AcceptOutcome::Accepted);
+             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+             ASSERT_EQ(theirs.Accept(QDate(2026, 6, 1)).status, RemittanceAcceptOutcome::Accepted);
          }},
         {"moved to another fiscal year",
          [](lh::db::Connection& o, qint64 bill) {
@@ -411,22 +411,22 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
         RemittanceBuilder builder(db());
         builder.Build(county());
         builder.MarkAll(true);
-        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
 
         auto other = lh::db::Connection::open(sdb_.path());
         c.change(other, bill);
         const QString before = snapshot();
-        const AcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
-        EXPECT_EQ(a.status, AcceptOutcome::BillsChanged);
+        const RemittanceAcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
+        EXPECT_EQ(a.status, RemittanceAcceptOutcome::BillsChanged);
         EXPECT_EQ(a.changedBills, QList<qint64>{bill});
         EXPECT_TRUE(RefusalText(a).startsWith(QStringLiteral("The bills changed since printing, print again.")));
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(db().inTransaction());
         // The clerk can print again (without the changed bill) and accept.
         builder.Refresh();
-        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
-        const AcceptOutcome retry = builder.Accept(QDate(2026, 6, 2));
-        ASSERT_EQ(retry.status, AcceptOutcome::Accepted);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+        const RemittanceAcceptOutcome retry = builder.Accept(QDate(2026, 6, 2));
+        ASSERT_EQ(retry.status, RemittanceAcceptOutcome::Accepted);
         EXPECT_EQ(ReadRemittance(db(), retry.remittalId)->total, retry.total);
         EXPECT_EQ(ReadRemittance(db(), retry.remittalId)->count, retry.count);
         other.close();
@@ -450,7 +450,7 @@ TEST_F(Remittance, AFailurePartWayLeavesNoRemittanceAndARetryMakesExactlyOne)
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(builder.Printed());
     db().executeScript(QStringLiteral("DROP TRIGGER RefusePage"));
-    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
 
     // An accept that fails after the remittance row was added leaves no row.
     db().executeScript(QStringLiteral("CREATE TRIGGER RefuseRemit BEFORE UPDATE OF Remitted ON AssessedValues "
@@ -463,9 +463,9 @@ TEST_F(Remittance, AFailurePartWayLeavesNoRemittanceAndARetryMakesExactlyOne)
     EXPECT_FALSE(db().inTransaction());
     db().executeScript(QStringLiteral("DROP TRIGGER RefuseRemit"));
 
-    const AcceptOutcome ok = builder.Accept(QDate(2026, 6, 2));
-    ASSERT_EQ(ok.status, AcceptOutcome::Accepted);
-    EXPECT_EQ(builder.Accept(QDate(2026, 6, 2)).status, AcceptOutcome::AlreadyAccepted);
+    const RemittanceAcceptOutcome ok = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(ok.status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::AlreadyAccepted);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
     EXPECT_EQ(remittalIdOf(a), ok.remittalId);
     EXPECT_EQ(remittalIdOf(b), ok.remittalId);
@@ -495,8 +495,8 @@ TEST_F(Remittance, CancelFreesOnlyTheBuildersOwnPrintedBills)
     EXPECT_EQ(remittalIdOf(theirs), -1);
     EXPECT_EQ(remittalIdOf(accepted), 5);
     EXPECT_FALSE(builder.IsBuilt());
-    EXPECT_EQ(builder.Accept(QDate(2026, 6, 2)).status, AcceptOutcome::NotPrinted);
-    EXPECT_EQ(them.Accept(QDate(2026, 6, 2)).status, AcceptOutcome::Accepted);
+    EXPECT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::NotPrinted);
+    EXPECT_EQ(them.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
 }
 
 // ---- two workstations ----------------------------------------------------------------
@@ -529,17 +529,17 @@ TEST_F(Remittance, TwoConnectionsAcceptingOverlappingSelectionsAtOnceRemitEachBi
         theirs.Build(county());
         mine.MarkRange(QDate(2026, 4, 1), QDate(2026, 4, 20), true);
         theirs.MarkRange(QDate(2026, 4, 11), QDate(2026, 4, 30), true);
-        ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
-        ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
-        AcceptOutcome theirOutcome;
+        ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+        ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+        RemittanceAcceptOutcome theirOutcome;
         std::thread t([&] { theirOutcome = theirs.Accept(QDate(2026, 6, 2)); });
-        const AcceptOutcome myOutcome = mine.Accept(QDate(2026, 6, 2));
+        const RemittanceAcceptOutcome myOutcome = mine.Accept(QDate(2026, 6, 2));
         t.join();
         // The two selections share bills: exactly one of them is remitted.
-        EXPECT_NE(myOutcome.status == AcceptOutcome::Accepted, theirOutcome.status == AcceptOutcome::Accepted);
+        EXPECT_NE(myOutcome.status == RemittanceAcceptOutcome::Accepted, theirOutcome.status == RemittanceAcceptOutcome::Accepted);
         QMap<qint64, Currency> totals;
-        for (const AcceptOutcome* o : {&myOutcome, static_cast<const AcceptOutcome*>(&theirOutcome)})
-            if (o->status == AcceptOutcome::Accepted)
+        for (const RemittanceAcceptOutcome* o : {&myOutcome, static_cast<const RemittanceAcceptOutcome*>(&theirOutcome)})
+            if (o->status == RemittanceAcceptOutcome::Accepted)
                 totals[o->remittalId] = o->total;
         for (auto it = totals.begin(); it != totals.end(); ++it)
             EXPECT_EQ(it.value(), usd("300.00"));
@@ -570,15 +570,15 @@ TEST_F(Remittance, ASecondProcessAcceptingAnOverlappingSelectionAtOnceRemitsEach
     RemittanceBuilder mine(db());
     mine.Build(county());
     mine.MarkRange(QDate(2026, 4, 1), QDate(2026, 4, 20), true);
-    ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, PrintOutcome::Printed);
+    ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
     peer.write("go\n");
-    const AcceptOutcome myOutcome = mine.Accept(QDate(2026, 6, 2));
+    const RemittanceAcceptOutcome myOutcome = mine.Accept(QDate(2026, 6, 2));
     ASSERT_TRUE(peer.waitForFinished(60000));
     const QStringList answer = QString::fromLatin1(peer.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
     ASSERT_FALSE(answer.isEmpty());
 
     QMap<qint64, Currency> totals;
-    if (myOutcome.status == AcceptOutcome::Accepted)
+    if (myOutcome.status == RemittanceAcceptOutcome::Accepted)
         totals[myOutcome.remittalId] = myOutcome.total;
     if (answer.first() == QLatin1String("accepted")) {
         ASSERT_EQ(answer.size(), 4);

@@ -113,8 +113,8 @@ TEST_F(RemittanceScreens, TheRemittalReportOf120BillsHasASummaryAndThreePagesOfB
     lh::engine::RemittanceBuilder builder(db());
     builder.Build({1, 2026, QStringLiteral("ALL"), lh::engine::BillKind::AllBills, false});
     builder.MarkAll(true);
-    const lh::engine::PrintOutcome p = builder.Print(QDate(2026, 6, 2));
-    ASSERT_EQ(p.status, lh::engine::PrintOutcome::Printed);
+    const lh::engine::RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 2));
+    ASSERT_EQ(p.status, lh::engine::RemittancePrintOutcome::Printed);
     const QString pdf = dir_.path(QStringLiteral("remittal.pdf"));
     lh::report::WritePdf(p.job, pdf);
     QStringList pages = pdfPages(pdf);
@@ -137,7 +137,7 @@ TEST_F(RemittanceScreens, TheRemittalReportOf120BillsHasASummaryAndThreePagesOfB
 
     // The reprint of the accepted remittance: the same bills and total, with its number.
     const auto accepted = builder.Accept(QDate(2026, 6, 2));
-    ASSERT_EQ(accepted.status, lh::engine::AcceptOutcome::Accepted);
+    ASSERT_EQ(accepted.status, lh::engine::RemittanceAcceptOutcome::Accepted);
     lh::report::WritePdf(*lh::engine::RemittalReprintJob(db(), accepted.remittalId), pdf);
     pages = pdfPages(pdf);
     ASSERT_EQ(pages.size(), 4);
@@ -185,7 +185,7 @@ TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemitta
     // A tick in the grid reaches the totals.
     QAbstractItemModel* m = w->grdRemittals->view()->model();
     ASSERT_TRUE(m->setData(m->index(0, frmCreateRemittance::colSelected), Qt::Checked, Qt::CheckStateRole));
-    QTRY_COMPARE(w->lblPaymentCount[1]->text(), QStringLiteral("1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblPaymentCount[1]->text() == QLatin1String("1"); }, 5000));
     EXPECT_TRUE(w->Builder().IsMarked(a));
     EXPECT_EQ(w->txtNum[1]->text(), QStringLiteral("$ 100.00"));
     EXPECT_TRUE(w->btnPrintReport->isEnabled());
@@ -364,6 +364,92 @@ TEST_F(RemittanceScreens, AnUnknownDistrictIsRefusedAndAChangedBillSendsTheClerk
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0")), 0);
     other.close();
+}
+
+// A report engine that cannot run the report (printer gone, layout broken).
+class FailingReports : public lh::report::ReportEngine {
+public:
+    void Preview(const lh::report::Job&) override
+    {
+        throw lh::Error(20545, QStringLiteral("Report"), QStringLiteral("The report could not be run."));
+    }
+};
+
+TEST_F(RemittanceScreens, CreateNewAsksAsTheMarksAndPrintStandAndAFailedPrintLeavesAcceptDisabled)
+{
+    const qint64 a = fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
+    fixture_.paid(QStringLiteral("05-001-001.0-001.00"), "50.00");
+    const QString form = QStringLiteral("frmCreateRemittance");
+    lh::SaveSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID"), QStringLiteral("3")); // now disabled
+    frmCreateRemittance w;
+    open(w);
+    EXPECT_EQ(w.cboTaxType->currentText(), QStringLiteral("County")); // the first item
+    // The clerk's pick is remembered; the screen's own fill is not.
+    emit w.cboTaxType->activated(1);
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID")), QStringLiteral("2"));
+    w.cboTaxType->setCurrentIndex(0);
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID")), QStringLiteral("2"));
+    emit w.cboTaxType->activated(0); // County again, which a Create New starts on
+
+    auto build = [&] {
+        prompter_.answer(lh::vbYes);
+        click(w.btnBuild);
+        ASSERT_TRUE(w.grdRemittals->isVisible());
+    };
+    // Nothing marked: back to the criteria without a question.
+    build();
+    const qsizetype asked = prompter_.asked.size();
+    click(w.btnCreateNewRemittance);
+    EXPECT_EQ(prompter_.asked.size(), asked);
+    EXPECT_FALSE(w.grdRemittals->isVisible());
+    EXPECT_TRUE(w.btnBuild->isEnabled());
+
+    // Marked, not printed: asked, and No keeps the list.
+    build();
+    click(w.btnSelectAll);
+    prompter_.answer(lh::vbNo);
+    click(w.btnCreateNewRemittance);
+    EXPECT_EQ(prompter_.lastMessage()->title, QStringLiteral("Build New Remittance Report"));
+    EXPECT_EQ(prompter_.lastMessage()->style, lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2);
+    EXPECT_TRUE(w.grdRemittals->isVisible());
+    EXPECT_EQ(w.lblPaymentCount[1]->text(), QStringLiteral("2"));
+
+    // A report that cannot run: the error names the place, the marks stay
+    // changeable and Accept stays disabled.
+    FailingReports failing;
+    SetReportEngine(&failing);
+    click(w.btnPrintReport);
+    EXPECT_TRUE(prompter_.lastMessage()->text.contains(QStringLiteral("Sub 'btnPrintReport_Click' of Form 'frmCreateRemittance'")))
+        << prompter_.lastMessage()->text.toStdString();
+    EXPECT_EQ(prompter_.lastMessage()->style & lh::vbAbortRetryIgnore, 0);
+    EXPECT_FALSE(w.RemittancePrinted());
+    EXPECT_FALSE(w.btnAcceptRemittance->isEnabled());
+    EXPECT_TRUE(w.btnSelectAll->isEnabled());
+    SetReportEngine(&reports_);
+
+    // Printed: asked with the printed copy in mind; Yes frees the printed bills.
+    click(w.btnPrintReport);
+    ASSERT_TRUE(w.btnAcceptRemittance->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("Select RemittalID From AssessedValues Where ID=%1").arg(a)), -1);
+    prompter_.answer(lh::vbYes);
+    click(w.btnCreateNewRemittance);
+    EXPECT_EQ(prompter_.lastMessage()->title, QStringLiteral("Create a New Remittance Report"));
+    EXPECT_EQ(prompter_.lastMessage()->style, lh::vbYesNoCancel | lh::vbInformation | lh::vbDefaultButton2);
+    EXPECT_TRUE(prompter_.lastMessage()->text.contains(QStringLiteral("The printed copy should be destroyed")));
+    EXPECT_FALSE(w.grdRemittals->isVisible());
+    EXPECT_FALSE(w.btnAcceptRemittance->isEnabled());
+    EXPECT_FALSE(w.btnCreateNewRemittance->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0 Or ReportPage<>0")), 0);
+
+    // The kind of bill is stored as the screen is left, and read at the next reset.
+    w.cboInterims->setCurrentIndex(1);
+    click(w.btnCancel);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), form, QStringLiteral("BillTypeIndex")), QStringLiteral("1"));
+    open(w);
+    EXPECT_EQ(w.cboInterims->currentIndex(), 1);
+    click(w.btnCancel);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
 }
 
 } // namespace
