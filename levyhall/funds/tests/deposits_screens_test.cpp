@@ -335,18 +335,25 @@ TEST_F(DepositScreens, AddMakesADepositOnTheCreationScreenAndShowsIt)
     auto* screen = open<frmBankDeposits>("frmBankDeposits");
     ASSERT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), first);
 
+    // The creation screen is modal: answer it once it shows, however long
+    // that takes on a busy machine.
     bool shown = false;
-    QTimer::singleShot(50, [&] {
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* make = qobject_cast<frmMakeDeposit*>(Screens::Instance(QStringLiteral("frmMakeDeposit")));
-        shown = make && make->isVisible();
-        if (!shown)
+        if (!make || !make->isVisible())
             return;
+        poll.stop();
+        shown = true;
         click(make, "btnSelectAll");
         prompts.answer(lh::vbYes).answer(lh::vbOK);
         click(make, "btnAccept");
     });
+    poll.start();
     screen->KON1()->ClickButton(QStringLiteral("Add"));
     QTest::qWait(400);
+    poll.stop();
     ASSERT_TRUE(shown);
     const qint64 second = count(QStringLiteral("Select Max(ID) From BankDeposits"));
     ASSERT_NE(second, first);
