@@ -270,7 +270,7 @@ QString RefusalText(const RemittanceAcceptOutcome& outcome)
         return QStringLiteral("Print the remittance before accepting it.");
     case RemittanceAcceptOutcome::BillsChanged:
         return QStringLiteral("The bills changed since printing, print again.\r\n\r\n"
-                              "%1 of the printed bills were paid back out, remitted or marked elsewhere since the "
+                              "%1 of the printed bills were paid back out, remitted or changed elsewhere since the "
                               "report was printed. Nothing was remitted.")
             .arg(outcome.changedBills.size());
     }
@@ -484,7 +484,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     QHash<qint64, lh::Currency> now;
     for (const lh::db::Row& r :
          db_.rows(QStringLiteral("Select a.ID, a.AmountPaid From AssessedValues a Where a.ID In (Select value From json_each(?)) "
-                                 "And a.RemittalID=-1 And ") +
+                                 "And ") +
                       filter_.condition,
                   withParams(filter_, {ids})))
         now.insert(whole(r.value(0)), money(r.value(1)));
@@ -505,7 +505,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
                                          {midnight(date), p.criteria.taxTypeId});
     const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set Remitted=1, RemittalID=? "
-                                                     "Where ID In (Select value From json_each(?)) And RemittalID=-1 "
+                                                     "Where ID In (Select value From json_each(?)) And coalesce(RemittalID,0)<1 "
                                                      "And coalesce(Remitted,0)=0"),
                                       {remittalId, ids});
     if (marked != p.count())

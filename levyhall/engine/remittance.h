@@ -241,8 +241,10 @@ public:
     // Accepts what was printed, in one transaction that checks again that
     // every printed bill is still paid (or payment-pending when uncleared
     // payments were allowed), of the tax type and fiscal year, not closed,
-    // on no accepted remittance and still marked as printed (RemittalID -1),
-    // with the amount paid that was printed; then adds the Remittals row
+    // on no accepted remittance (RemittalID below 1: the -1 of a print is a
+    // shared mark that another workstation may have freed or set again, so
+    // it is not asked for), with the amount paid that was printed; then
+    // adds the Remittals row
     // (dated `date`, the identifier this connection inserted) and marks
     // exactly the printed bills remitted with it. Any difference: nothing is
     // written (BillsChanged). Once accepted, the builder is empty; accepting

@@ -355,11 +355,16 @@ TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesThe
     EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
 }
 
-TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingWritten)
+// A printed bill that changed refuses the accept with nothing written. The
+// shared marks of a print (RemittalID -1, ReportPage, Selected) may be freed
+// or set again by another workstation: what was printed is what the builder
+// holds, and it is accepted all the same.
+TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptButASharedMarkChangedDoesNot)
 {
     struct Case {
         const char* what;
         std::function<void(lh::db::Connection& other, qint64 bill)> change;
+        bool refused = true;
     };
     const Case cases[] = {
         {"backed out",
@@ -376,17 +381,9 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
          [](lh::db::Connection& o, qint64 bill) {
              o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=1 Where ID=?"), {bill});
          }},
-        {"re-marked by another builder that printed and cancelled",
+        {"re-marked onto another remittance by another workstation's statement",
          [](lh::db::Connection& o, qint64 bill) {
-             RemittanceBuilder theirs(o);
-             theirs.Build({1, 2026, "", BillKind::AllBills, false});
-             theirs.SetMarked(bill, true);
-             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
-             theirs.Cancel();
-         }},
-        {"freed by another workstation's statement",
-         [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=0 Where ID=?"), {bill});
+             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=7 Where ID=?"), {bill});
          }},
         {"remitted by another builder",
          [](lh::db::Connection& o, qint64 bill) {
@@ -400,13 +397,28 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
          [](lh::db::Connection& o, qint64 bill) {
              o.execute(QStringLiteral("Update AssessedValues Set FiscalYear=2027 Where ID=?"), {bill});
          }},
+        {"printed and cancelled by another builder",
+         [](lh::db::Connection& o, qint64 bill) {
+             RemittanceBuilder theirs(o);
+             theirs.Build({1, 2026, "", BillKind::AllBills, false});
+             theirs.SetMarked(bill, true);
+             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+             theirs.Cancel();
+         },
+         false},
+        {"freed and unmarked by another workstation's statements",
+         [](lh::db::Connection& o, qint64) {
+             o.execute(QStringLiteral("Update AssessedValues Set Selected=0, ReportPage=0"));
+             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=0 Where Selected=0 And RemittalID<1"));
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db().execute(QStringLiteral("Delete From AssessedValues"));
         db().execute(QStringLiteral("Delete From Remittals"));
         paidBill(QStringLiteral("01-001-001.0-001.00"));
-        const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"));
+        const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"), "25.00");
         paidBill(QStringLiteral("01-003-001.0-001.00"));
         RemittanceBuilder builder(db());
         builder.Build(county());
@@ -415,6 +427,15 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
 
         auto other = lh::db::Connection::open(sdb_.path());
         c.change(other, bill);
+        other.close();
+        if (!c.refused) {
+            const RemittanceAcceptOutcome out = builder.Accept(QDate(2026, 6, 2));
+            ASSERT_EQ(out.status, RemittanceAcceptOutcome::Accepted);
+            EXPECT_EQ(out.total, usd("225.00"));
+            EXPECT_EQ(remittalIdOf(bill), out.remittalId);
+            EXPECT_EQ(ReadRemittance(db(), out.remittalId)->count, 3);
+            continue;
+        }
         const QString before = snapshot();
         const RemittanceAcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
         EXPECT_EQ(a.status, RemittanceAcceptOutcome::BillsChanged);
@@ -429,7 +450,6 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptWithNothingW
         ASSERT_EQ(retry.status, RemittanceAcceptOutcome::Accepted);
         EXPECT_EQ(ReadRemittance(db(), retry.remittalId)->total, retry.total);
         EXPECT_EQ(ReadRemittance(db(), retry.remittalId)->count, retry.count);
-        other.close();
     }
 }
 

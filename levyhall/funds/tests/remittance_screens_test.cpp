@@ -271,6 +271,26 @@ TEST_F(RemittanceScreens, WithUnclearedPaymentsAllowedAPendingBillShowsYellowInI
               QStringLiteral("1"));
 }
 
+TEST_F(RemittanceScreens, WithOneConfiguredDistrictTheSelectorStaysOnAllAndDisabled)
+{
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
+    fixture_.paid(QStringLiteral("05-001-001.0-001.00"));
+    auto one = std::make_shared<cDistricts>();
+    one->Add(QStringLiteral("01"), QStringLiteral("North"));
+    SiteConfig().setDistricts(one);
+    frmCreateRemittance w;
+    open(w);
+    EXPECT_EQ(w.ucDistrictSelector1->SelectedItems(), QStringLiteral("ALL"));
+    EXPECT_FALSE(w.ucDistrictSelector1->Enabled());
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(w.grdRemittals->rowCount(), 2); // no district piece: every parcel
+    EXPECT_FALSE(w.ucDistrictSelector1->Enabled());
+    click(w.btnCreateNewRemittance);
+    EXPECT_FALSE(w.ucDistrictSelector1->Enabled());
+    click(w.btnCancel);
+}
+
 TEST_F(RemittanceScreens, TheReviewWithoutARemittanceListsNoBills)
 {
     fixture_.paid(QStringLiteral("01-001-001.0-001.00")); // free, RemittalID 0
