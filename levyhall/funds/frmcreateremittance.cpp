@@ -264,16 +264,25 @@ bool frmCreateRemittance::guard(const char* handler, const std::function<void()>
         work();
         return true;
     } catch (const lh::Error& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(QString::fromLatin1(handler), kForm));
+        report(handler, e);
     } catch (const std::exception& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(lh::Error(-1, kForm, QString::fromLocal8Bit(e.what())),
-                        QStringLiteral("Sub '%1' of Form '%2'").arg(QString::fromLatin1(handler), kForm));
+        report(handler, lh::Error(-1, kForm, QString::fromLocal8Bit(e.what())));
     }
     return false;
+}
+
+void frmCreateRemittance::report(const char* handler, const lh::Error& e)
+{
+    // The timer keeps ticking while the box is open: it waits, so that one
+    // failing database gives one box and not a pile of them.
+    reporting_ = true;
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{reporting_};
+    BrennaFunctions bf;
+    bf.AppTitle = LevyhallTitle();
+    bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(QString::fromLatin1(handler), kForm));
 }
 
 // ---- the grid ---------------------------------------------------------------------------
@@ -433,6 +442,8 @@ void frmCreateRemittance::UpdateRemittanceTotals()
     txtNum[1]->setText(lh::Format(t.markedPaid, MoneyFormat()));
     lblPaymentCount[1]->setText(QString::number(t.marked));
     btnPrintReport->setEnabled(t.marked > 0);
+    if (loaded_ && !Timer1->isActive())
+        Timer1->start();
 }
 
 // ---- criteria and marking -----------------------------------------------------------------
@@ -520,12 +531,16 @@ void frmCreateRemittance::btnClearRange_Click()
 
 void frmCreateRemittance::Timer1_Timer()
 {
-    if (!isVisible())
+    if (!isVisible() || reporting_)
         return;
-    guard("Timer1_Timer", [this] {
+    const bool ok = guard("Timer1_Timer", [this] {
         commitGridLine();
         UpdateRemittanceTotals();
     });
+    // A failure is reported once; the refresh starts again with the clerk's
+    // next action that brings the totals up to date.
+    if (!ok)
+        Timer1->stop();
 }
 
 // ---- print, accept, cancel, new -------------------------------------------------------------

@@ -129,10 +129,12 @@ private:
     // Runs a handler, reporting an error through the error report with the
     // place "Sub '<handler>' of Form 'frmCreateRemittance'".
     bool guard(const char* handler, const std::function<void()>& work);
+    void report(const char* handler, const lh::Error& e);
 
     std::unique_ptr<lh::engine::RemittanceBuilder> builder_;
     QWidget* selectorSlot_ = nullptr;
     bool printed_ = false;
     bool loaded_ = false;
     bool filling_ = false;
+    bool reporting_ = false; // an error box is open
 };

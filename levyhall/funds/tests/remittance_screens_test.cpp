@@ -4,6 +4,7 @@
 
 #include "levyhall/engine/remittance.h"
 #include "levyhall/engine/tests/remittancefixture.h"
+#include "levyhall/engine/worktables.h"
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/funds/frmcreateremittance.h"
 #include "levyhall/funds/frmremittals.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -470,6 +472,44 @@ TEST_F(RemittanceScreens, CreateNewAsksAsTheMarksAndPrintStandAndAFailedPrintLea
     EXPECT_EQ(w.cboInterims->currentIndex(), 1);
     click(w.btnCancel);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
+}
+
+TEST_F(RemittanceScreens, AFailingRefreshIsReportedOnceAndNotAgainWhileItsBoxIsOpen)
+{
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
+    frmCreateRemittance w;
+    open(w);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_TRUE(w.Timer1->isActive());
+
+    // Each box stays open a while, as a clerk's would, with the timer ticking.
+    int boxes = 0, deepest = 0;
+    QStringList reported;
+    prompter_.onMessage = [&](const lh::MessageRequest& r) {
+        ++boxes;
+        deepest = std::max(deepest, boxes);
+        reported << r.text;
+        QTest::qWait(700);
+        --boxes;
+        return int(lh::vbOK);
+    };
+    // The list's table gone (the builder's own and the file's shared one).
+    ProgramDatabase().execute(QStringLiteral("Drop Table temp.TempRemittals"));
+    ProgramDatabase().execute(QStringLiteral("Drop Table main.TempRemittals"));
+    QTest::qWait(1500);
+    prompter_.onMessage = nullptr;
+    EXPECT_EQ(deepest, 1);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().contains(QStringLiteral("Sub 'Timer1_Timer' of Form 'frmCreateRemittance'")));
+    EXPECT_FALSE(w.Timer1->isActive());
+
+    // Once the database answers again, the clerk's next action brings the
+    // refresh back.
+    lh::engine::CreateWorkTables(ProgramDatabase());
+    click(w.btnCreateNewRemittance);
+    EXPECT_TRUE(w.Timer1->isActive());
+    click(w.btnCancel);
 }
 
 } // namespace
