@@ -20,6 +20,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -85,8 +86,8 @@ protected:
     {
         auto* w = qobject_cast<T*>(Screens::Instance(QString::fromLatin1(name)));
         w->show();
-        QEvent a(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(w, &a);
+        wm.activate(w);
+        wm.settle();
         return w;
     }
     template <class T = QWidget> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
@@ -109,6 +110,9 @@ protected:
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;
     lh::test::ScriptedPrompter prompts;
+    // The screens act on activation: a closing box or screen activates the
+    // window beneath again, as the desktop does.
+    lh::test::WindowManager wm{prompts};
     lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 2), QTime(10, 0))};
     lh::test::ScratchDir pdfs;
     lh::report::PdfEngine reports{pdfs.path()};
@@ -260,6 +264,7 @@ TEST_F(DepositScreens, ClearingChecksOnTheDepositsScreenMakesTheBillsPaidAndTheR
         QTableView* view = grid->view();
         const QRect r = view->visualRect(view->model()->index(row, frmBankDeposits::ColClearedBank));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+        wm.settle();
     };
     clickCleared(0);
     EXPECT_EQ(billState(bill), "pending");
@@ -307,6 +312,7 @@ TEST_F(DepositScreens, AnAcceptedDepositChangesOnlyAfterConfirmationAndWithinThe
     type(screen, "txtNum0", "100.01"); // 40.00 is left in the drawer
     prompts.answer(lh::vbYes);
     screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].text.contains(QStringLiteral("above the cash on hand")));
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
@@ -316,11 +322,13 @@ TEST_F(DepositScreens, AnAcceptedDepositChangesOnlyAfterConfirmationAndWithinThe
     type(screen, "txtNum0", "70");
     prompts.answer(lh::vbNo);
     screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
 
     type(screen, "txtNum0", "70");
     prompts.answer(lh::vbYes);
     screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(70));
     EXPECT_EQ(money(QStringLiteral("Select CheckAmount From BankDeposits Where ID=?"), {deposit}), usd(25));
     EXPECT_EQ(child<FormattedBox>(screen, "txtNum2")->text(), QStringLiteral("$ 95.00"));
@@ -354,6 +362,7 @@ TEST_F(DepositScreens, AddMakesADepositOnTheCreationScreenAndShowsIt)
     screen->KON1()->ClickButton(QStringLiteral("Add"));
     QTest::qWait(400);
     poll.stop();
+    wm.settle();
     ASSERT_TRUE(shown);
     const qint64 second = count(QStringLiteral("Select Max(ID) From BankDeposits"));
     ASSERT_NE(second, first);
