@@ -18,16 +18,15 @@ const QString kChecksColumns = QStringLiteral("ID, Number, Amount, Owner, DateRe
 const QString kUndeposited = QStringLiteral("coalesce(BankDepositID, 0)=0");
 
 qint64 whole(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toLongLong() : 0; }
-lh::Currency money(const QVariant& v) { return v.isValid() && !v.isNull() ? lh::CCur(v) : lh::Currency(); }
 
 DepositCheck checkOf(const lh::db::Row& r)
 {
     DepositCheck c;
     c.id = whole(r.value(0));
     c.number = r.value(1).toString();
-    c.amount = money(r.value(2));
+    c.amount = r.currency(2);
     c.owner = r.value(3).toString();
-    c.dateReceived = r.value(4).toDateTime();
+    c.dateReceived = r.date(4).value_or(QDateTime());
     return c;
 }
 
@@ -166,7 +165,7 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
         {idList(ids)});
     for (const lh::db::Row& r : rows) {
         found.insert(whole(r.value(0)));
-        out.checkAmount += money(r.value(1));
+        out.checkAmount += r.currency(1);
     }
     for (qint64 id : ids)
         if (!found.contains(id))
@@ -242,9 +241,9 @@ std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 deposi
         return std::nullopt;
     AcceptedDeposit d;
     d.id = whole(row->value(0));
-    d.date = row->value(1).toDateTime().date();
-    d.cash = money(row->value(2));
-    d.storedCheckAmount = money(row->value(3));
+    d.date = row->date(1).value_or(QDateTime()).date();
+    d.cash = row->currency(2);
+    d.storedCheckAmount = row->currency(3);
     d.depositNumber = whole(row->value(4));
     for (const lh::db::Row& r :
          db.rows(QStringLiteral("Select %1 From Checks Where BankDepositID=? Order By ID").arg(kChecksColumns), {depositId}))
@@ -270,7 +269,7 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 deposi
     out.cashOnHand = GetCashOnHand(db);
     // The office's cash after the change: what it holds now, with this
     // deposit's old cash back in the drawer and the new cash taken out.
-    if (out.cashOnHand + money(row->value(0)) - newCash < lh::Currency()) {
+    if (out.cashOnHand + row->currency(0) - newCash < lh::Currency()) {
         out.status = DepositChangeOutcome::CashAboveOnHand;
         return out;
     }

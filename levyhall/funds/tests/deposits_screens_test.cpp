@@ -56,7 +56,7 @@ protected:
 
     lh::db::Connection& db() { return sdb.db(); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
-    lh::Currency money(const QString& sql, const QVariantList& params = {}) { return lh::CCur(db().value(sql, params)); }
+    lh::Currency money(const QString& sql, const QVariantList& params = {}) { return db().currencyValue(sql, params); }
     static lh::Currency usd(qint64 dollars) { return lh::Currency::fromWhole(dollars); }
 
     // A posted payment: cash, one bill pending on its checks, the checks.
