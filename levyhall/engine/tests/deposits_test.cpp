@@ -1,4 +1,5 @@
 #include "levyhall/engine/deposits.h"
+#include "levyhall/engine/billrules.h"
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+
+#include <functional>
 
 namespace {
 
@@ -227,6 +230,65 @@ TEST_F(Deposits, AFailurePartWayLeavesNoDepositAndNoCheckMoved)
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
     EXPECT_FALSE(db().inTransaction());
+}
+
+TEST_F(Deposits, TwoWorkstationsChangingTheCashOfTwoDepositsAtOnceNeverTakeMoreThanTheOfficeHolds)
+{
+    // 100.00 in the drawer; each side moves its deposit's cash between 0
+    // and 60.00 over and over. Both at 60.00 would be 20.00 more than the
+    // office took in.
+    addPayment("100.00");
+    const auto deposit = [&] {
+        DepositDraft draft;
+        draft.load(db());
+        draft.setCash(usd("1.00"));
+        draft.setDate(QDate(2026, 3, 2));
+        return AcceptDeposit(db(), draft.request()).depositId;
+    };
+    const qint64 mine = deposit(), theirs = deposit();
+    ASSERT_GT(mine, 0);
+    ASSERT_GT(theirs, 0);
+    QProcess peer;
+    peer.start(lh::test::binDir() + QStringLiteral("/engine_peer"),
+               {QStringLiteral("cash"), sdb_.path(), QString::number(theirs), QStringLiteral("60")});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    int raised = 0;
+    for (int i = 0; i < 60; ++i) {
+        ChangeAcceptedDeposit(db(), mine, Currency(), QDate(2026, 3, 2), std::nullopt);
+        raised += ChangeAcceptedDeposit(db(), mine, usd("60.00"), QDate(2026, 3, 2), std::nullopt).status ==
+                  DepositChangeOutcome::Saved;
+    }
+    ASSERT_TRUE(peer.waitForFinished(120000));
+    const QString peerOut = QString::fromLatin1(peer.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(peerOut.startsWith(QStringLiteral("raised "))) << peerOut.toStdString();
+    EXPECT_GT(raised + peerOut.section(QLatin1Char(' '), 1, 1).toInt(), 0);
+    EXPECT_LE(ReadDeposit(db(), mine)->cash + ReadDeposit(db(), theirs)->cash, usd("100.00"));
+    EXPECT_GE(GetCashOnHand(db()), Currency());
+}
+
+TEST_F(Deposits, AFailurePartWayThroughClearingLeavesTheChecksAndBillsAsTheyWere)
+{
+    // The bills' paid state is written after the checks: a failure there
+    // must take the checks' cleared flags and dates back with it.
+    const qint64 payment = addPayment("0");
+    const qint64 bill = addBill(payment);
+    const qint64 a = addCheck(payment, "10.00", QStringLiteral("1"), 3);
+    const qint64 b = addCheck(payment, "20.00", QStringLiteral("2"), 3);
+    ASSERT_EQ(SetCheckCleared(db(), a, true, at(2026, 3, 1)), ClearOutcome::Done);
+    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Paid, PaymentPending ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(bill));
+    const QString before = snapshot();
+    const std::function<void()> actions[] = {
+        [&] { SetCheckCleared(db(), b, true, at(2026, 3, 9)); },
+        [&] { MarkAllChecksCleared(db(), 3, at(2026, 3, 9)); },
+    };
+    for (const auto& act : actions) {
+        EXPECT_THROW(act(), lh::Error);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(db().inTransaction());
+    }
+    EXPECT_EQ(billState(bill), "pending");
 }
 
 TEST_F(Deposits, ATypedNumberAlreadyUsedIsAQuestionForTheClerk)

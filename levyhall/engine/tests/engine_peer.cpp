@@ -59,6 +59,19 @@ int main(int argc, char** argv)
             std::printf("done\n");
             return 0;
         }
+        if (cmd == QLatin1String("cash") && a.size() >= 5) {
+            const qint64 deposit = a.at(3).toLongLong();
+            int raised = 0, refused = 0;
+            for (int i = 0, n = a.at(4).toInt(); i < n; ++i) {
+                lh::engine::ChangeAcceptedDeposit(db, deposit, lh::Currency(), QDate(2026, 3, 2), std::nullopt);
+                (lh::engine::ChangeAcceptedDeposit(db, deposit, lh::Currency::fromWhole(60), QDate(2026, 3, 2), std::nullopt)
+                         .status == lh::engine::DepositChangeOutcome::Saved
+                     ? raised
+                     : refused)++;
+            }
+            std::printf("raised %d refused %d\n", raised, refused);
+            return 0;
+        }
     } catch (const lh::Error& e) {
         std::printf("%ld\n", e.number());
         std::fflush(stdout);
