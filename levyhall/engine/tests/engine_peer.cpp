@@ -8,11 +8,14 @@
 //                                       deposit holds; prints "accepted A refused R"
 //   engine_peer clearing PATH CHECKID N N times: un-clears, then clears the check
 //                                       (each in its own transaction); prints "done"
+//   engine_peer backout PATH PAYMENTID  backs the payment out; prints "done" or
+//                                       "refused:" and the refusal's number
 //
 // An error prints its number and ends with exit code 1.
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/engine/deposits.h"
+#include "levyhall/engine/parcelbills.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -48,6 +51,14 @@ int main(int argc, char** argv)
                                                                                                              : refused)++;
             }
             std::printf("accepted %d refused %d\n", accepted, refused);
+            return 0;
+        }
+        if (cmd == QLatin1String("backout") && a.size() >= 4) {
+            const lh::engine::BackoutCheck c = lh::engine::BackoutPayment(a.at(3).toLongLong(), db);
+            if (c.done)
+                std::printf("done\n");
+            else
+                std::printf("refused:%d\n", int(c.refusal));
             return 0;
         }
         if (cmd == QLatin1String("clearing") && a.size() >= 5) {

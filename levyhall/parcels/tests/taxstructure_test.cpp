@@ -44,6 +44,7 @@ protected:
     }
     void TearDown() override
     {
+        Screens::DropInstances();
         for (const char* s : {"frmTaxTypes", "frmTaxGroups", "frmReceiptCounters"})
             Screens::Unregister(s);
         QCoreApplication::processEvents();

@@ -1,0 +1,66 @@
+#pragma once
+// Exoneration: new fair-market and taxable values of a parcel for one tax
+// group and fiscal year. Entering it rewrites the values and the effective
+// date of the parcel's ordinary bills of that group and year (interim bills
+// are left alone), recomputes each bill's tax from its own rate (Total x
+// Rate / 1000, exact, to the ten-thousandth), and puts a note with the old
+// values at the top of the parcel's notes. It is refused as a whole while
+// any of those bills is paid, payment-pending or on a remittance.
+//
+//   ExonerationValues now = CurrentExonerationValues(parid, groupId, 2026, db);
+//   if (CheckExoneration(parid, groupId, 2026, db) == ExonerationCheck::Allowed && clerk says Yes)
+//       EnterExoneration(request, db);   // checks again inside its transaction
+//
+// Every function takes its connection, asks nothing and traps no database
+// error; every value goes in bound.
+
+#include "platform/db/connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <array>
+
+namespace lh::engine {
+
+// Fair land, fair building, fair total, taxable land, taxable building,
+// taxable total, in that order (whole dollars). A Null entry: no value.
+using ExonerationValues = std::array<QVariant, 6>;
+
+// The largest of each value over the parcel's ordinary bills of the group
+// and year; Null entries when there is no such bill.
+ExonerationValues CurrentExonerationValues(const QString& parId, qint64 taxGroupId, qint64 fiscalYear,
+                                           lh::db::Connection& db);
+
+enum class ExonerationCheck {
+    Allowed,
+    NoBills,      // the parcel has no ordinary bill of the group and year
+    BillPaid,     // one of them is paid or payment-pending
+    BillRemitted, // one of them is on a remittance (printed or accepted)
+    Entered,      // EnterExoneration wrote it
+};
+// The clerk's message for a refusal; empty for Allowed and Entered.
+QString ExonerationRefusalText(ExonerationCheck check);
+
+ExonerationCheck CheckExoneration(const QString& parId, qint64 taxGroupId, qint64 fiscalYear, lh::db::Connection& db);
+
+struct ExonerationRequest {
+    QString parId;
+    qint64 taxGroupId = 0;
+    qint64 fiscalYear = 0;
+    std::array<qint64, 6> newValues{}; // fair land, fair bldg, fair total, land, building, total
+    QDateTime effectiveDate;
+    // The note's first line, written by the caller ("Exoneration Entered: "
+    // and the date in words), and the old values as the dialog shows them.
+    QString enteredLine;
+    std::array<QString, 6> oldValueTexts;
+};
+
+// The note put at the top of the parcel's notes (three lines, CR LF after
+// each), before the earlier notes.
+QString ExonerationNote(const ExonerationRequest& request);
+
+// Checks again and writes in one transaction; Entered when written.
+ExonerationCheck EnterExoneration(const ExonerationRequest& request, lh::db::Connection& db);
+
+} // namespace lh::engine

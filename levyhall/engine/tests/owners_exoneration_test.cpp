@@ -1,0 +1,181 @@
+// A parcel's owners and its exonerations against scratch databases.
+
+#include "levyhall/engine/exoneration.h"
+#include "levyhall/engine/owners.h"
+
+#include "platform/runtime/clock.h"
+#include "platform/runtime/currency.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/scratchdb.h"
+
+#include <gtest/gtest.h>
+
+using lh::Currency;
+using namespace lh::engine;
+
+namespace {
+
+QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d), QTime(0, 0)); }
+const QString kParcel = QStringLiteral("01-001-001.0-001.00");
+
+class Owners : public ::testing::Test {
+protected:
+    lh::db::Connection& db() { return sdb.db(); }
+    qint64 owner(const char* name, const QDateTime& date, const char* source)
+    {
+        return db().insert("Insert Into Owners (PARID, [Owner 1], EffectiveDate, Source) Values (?,?,?,?)",
+                           {kParcel, QString::fromLatin1(name), date, QString::fromLatin1(source)});
+    }
+    QDateTime dateOf(qint64 id) { return db().value("Select EffectiveDate From Owners Where ID=?", {id}).toDateTime(); }
+    lh::test::ScratchDatabase sdb;
+};
+
+} // namespace
+
+TEST_F(Owners, MakeCurrentMovesTheOwnerOneDayPastTheLatest)
+{
+    const qint64 imported = owner("SMITH", at(2020, 1, 1), "");
+    const qint64 a = owner("JONES", at(2019, 6, 1), "U");
+    const qint64 b = owner("BROWN", at(2018, 6, 1), "u");
+    db().execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('02-000', 'ELSEWHERE', ?)", {at(2030, 1, 1)});
+    EXPECT_EQ(MakeCurrentOwner(a, db()), at(2020, 1, 2));
+    EXPECT_EQ(CurrentOwnerNames(kParcel, db()).owner1, "JONES");
+    // Already the latest: still one day past its own date.
+    EXPECT_EQ(MakeCurrentOwner(a, db()), at(2020, 1, 3));
+    // One after the other: each ends a day after the other.
+    EXPECT_EQ(MakeCurrentOwner(b, db()), at(2020, 1, 4));
+    EXPECT_EQ(dateOf(imported), at(2020, 1, 1));
+    EXPECT_THROW(MakeCurrentOwner(999, db()), lh::Error);
+}
+
+TEST_F(Owners, OnlyUserEnteredOwnersAreChangedOrDeleted)
+{
+    const qint64 imported = owner("SMITH", at(2020, 1, 1), "");
+    const qint64 id = AddOwner(kParcel, "O'BRIEN MARY", "", at(2021, 2, 3), db());
+    EXPECT_TRUE(IsUserOwner(id, db()));
+    EXPECT_FALSE(IsUserOwner(imported, db()));
+    EXPECT_EQ(CurrentOwnerNames(kParcel, db()).owner1, "O'BRIEN MARY");
+    EXPECT_FALSE(EditOwner(imported, "X", "Y", db()));
+    EXPECT_FALSE(DeleteOwner(imported, db()));
+    EXPECT_TRUE(EditOwner(id, "O'BRIEN M", "O'BRIEN J", db()));
+    EXPECT_EQ(dateOf(id), at(2021, 2, 3)); // the date stays
+    EXPECT_TRUE(DeleteOwner(id, db()));
+    EXPECT_EQ(db().value("Select Count(*) From Owners").toInt(), 1);
+    EXPECT_EQ(CurrentOwnerNames("none", db()).owner1, "");
+}
+
+namespace {
+
+class Exoneration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& d = db();
+        d.execute("Insert Into Parcels (ParID, Notes) Values (?, 'Earlier note')", {kParcel});
+        d.execute("Insert Into TaxGroups (ID, GroupName) Values (1, 'County/Muni')");
+        d.execute("Insert Into TaxGroups (ID, GroupName) Values (2, 'School')");
+        d.execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (1, 'County', 1)");
+        d.execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (2, 'Municipal', 1)");
+        d.execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (3, 'School', 2)");
+        county = bill(1, 2026, 5.5);
+        muni = bill(2, 2026, 2.25);
+        school = bill(3, 2026, 20);
+        lastYear = bill(1, 2025, 5.5);
+        interim = db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, Rate, Total, [Fair Land], [Tax Amount], "
+                              "Interim, InterimID) Values (?, 1, 2026, 5.5, 99999, 99999, 1, 1, 7)",
+                              {kParcel});
+    }
+    lh::db::Connection& db() { return sdb.db(); }
+    qint64 bill(qint64 type, int year, double rate)
+    {
+        return db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, Rate, [Fair Land], [Fair Bldg], "
+                           "[Fair Total], Land, Building, Total, [Tax Amount]) Values (?,?,?,?, 4000, 8000, 12000, 3000, "
+                           "6000, 9000, 1)",
+                           {kParcel, type, year, rate});
+    }
+    ExonerationRequest request()
+    {
+        ExonerationRequest r;
+        r.parId = kParcel;
+        r.taxGroupId = 1;
+        r.fiscalYear = 2026;
+        r.newValues = {3000, 7000, 10000, 2500, 7500, 10000};
+        r.effectiveDate = at(2026, 4, 1);
+        r.enteredLine = "Exoneration Entered: Wednesday, April 1st, 2026";
+        r.oldValueTexts = {"$ 4,000", "$ 8,000", "$ 12,000", "$ 3,000", "$ 6,000", "$ 9,000"};
+        return r;
+    }
+    lh::db::Row row(qint64 id)
+    {
+        return *db().row("Select [Fair Land], [Fair Bldg], [Fair Total], Land, Building, Total, EffectiveDate, [Tax Amount] "
+                         "From AssessedValues Where ID=?",
+                         {id});
+    }
+    lh::test::ScratchDatabase sdb;
+    qint64 county = 0, muni = 0, school = 0, lastYear = 0, interim = 0;
+};
+
+} // namespace
+
+TEST_F(Exoneration, RewritesTheOrdinaryBillsOfTheGroupAndYearWithTheirOwnTax)
+{
+    const ExonerationValues now = CurrentExonerationValues(kParcel, 1, 2026, db());
+    EXPECT_EQ(now[0].toLongLong(), 4000); // the interim bill's values are not taken
+    EXPECT_EQ(now[5].toLongLong(), 9000);
+    ASSERT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
+    EXPECT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
+
+    const lh::db::Row c = row(county);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(c.value(i).toLongLong(), request().newValues[size_t(i)]);
+    EXPECT_EQ(c.value(6).toDateTime(), at(2026, 4, 1));
+    EXPECT_EQ(c.value(7).value<Currency>(), Currency::parse("55"));     // 10000 x 5.5 / 1000
+    EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("22.5")); // 10000 x 2.25 / 1000
+    // Another group, another year and the interim bill stay as they were.
+    for (qint64 untouched : {school, lastYear})
+        EXPECT_EQ(row(untouched).value(5).toLongLong(), 9000);
+    EXPECT_EQ(row(interim).value(5).toLongLong(), 99999);
+
+    const QString notes = db().value("Select Notes From Parcels Where ParID=?", {kParcel}).toString();
+    EXPECT_EQ(notes, "Exoneration Entered: Wednesday, April 1st, 2026\r\n"
+                     "Old Values: Fair Land=$ 4,000  Fair Building=$ 8,000  Fair Market Total=$ 12,000\r\n"
+                     "            Taxable Land=$ 3,000  Taxable Building=$ 6,000  Taxable Total=$ 9,000\r\n"
+                     "Earlier note");
+}
+
+TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
+{
+    struct Case {
+        const char* set;
+        ExonerationCheck refusal;
+    };
+    const Case cases[] = {
+        {"Paid=1", ExonerationCheck::BillPaid},
+        {"PaymentPending=1", ExonerationCheck::BillPaid},
+        {"RemittalID=-1", ExonerationCheck::BillRemitted},
+        {"Remitted=1, RemittalID=4", ExonerationCheck::BillRemitted},
+    };
+    for (const Case& c : cases) {
+        db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
+        db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set)), {muni});
+        EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), c.refusal) << c.set;
+        EXPECT_EQ(EnterExoneration(request(), db()), c.refusal) << c.set;
+        EXPECT_EQ(row(county).value(5).toLongLong(), 9000) << c.set;
+        EXPECT_FALSE(ExonerationRefusalText(c.refusal).isEmpty());
+    }
+    EXPECT_EQ(db().value("Select Notes From Parcels").toString(), "Earlier note");
+    // A paid interim bill of the group does not stand in the way.
+    db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
+    db().execute("Update AssessedValues Set Paid=1 Where ID=?", {interim});
+    EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
+    EXPECT_EQ(CheckExoneration(kParcel, 1, 2031, db()), ExonerationCheck::NoBills);
+}
+
+TEST_F(Exoneration, AFailurePartWayWritesNothing)
+{
+    db().executeScript("CREATE TRIGGER NoNotes BEFORE UPDATE OF Notes ON Parcels BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
+    EXPECT_THROW(EnterExoneration(request(), db()), lh::Error);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(row(county).value(5).toLongLong(), 9000);
+    EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("1"));
+}

@@ -1,0 +1,178 @@
+#include "levyhall/parcels/frmexoneration.h"
+
+#include "levyhall/engine/exoneration.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDisplay = QStringLiteral("$ ###,###,##0;($ ###,###,##0);$ 0;$ 0");
+const QString kEdit = QStringLiteral("$###,###,##0");
+}
+
+frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmExoneration"));
+    setWindowTitle(QStringLiteral("Exoneration"));
+    auto* top = new QVBoxLayout(this);
+    const char* frames[] = {"Fair Market", "Taxable"};
+    const char* rows[] = {"Land", "Building", "Total"};
+    for (int f = 0; f < 2; ++f) {
+        auto* box = new QGroupBox(QString::fromLatin1(frames[f]), this);
+        box->setObjectName(f == 0 ? QStringLiteral("fraFairMarket") : QStringLiteral("fraTaxable"));
+        auto* g = new QGridLayout(box);
+        g->addWidget(new QLabel(QStringLiteral("Current"), box), 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("New"), box), 0, 2);
+        for (int r = 0; r < 3; ++r) {
+            const int i = f * 3 + r;
+            g->addWidget(new QLabel(QString::fromLatin1(rows[r]), box), r + 1, 0);
+            current_[size_t(i)] = new FormattedBox(FormattedBox::Number, box);
+            current_[size_t(i)]->setObjectName(QStringLiteral("txtCurrentNum%1").arg(i));
+            current_[size_t(i)]->SetFormats(kDisplay, kEdit);
+            current_[size_t(i)]->setReadOnly(true);
+            new_[size_t(i)] = new FormattedBox(FormattedBox::Number, box);
+            new_[size_t(i)]->setObjectName(QStringLiteral("txtNewNum%1").arg(i));
+            new_[size_t(i)]->SetFormats(kDisplay, kEdit);
+            new_[size_t(i)]->setAlignment(Qt::AlignRight);
+            current_[size_t(i)]->setAlignment(Qt::AlignRight);
+            SetFocusColors(new_[size_t(i)]);
+            g->addWidget(current_[size_t(i)], r + 1, 1);
+            g->addWidget(new_[size_t(i)], r + 1, 2);
+            connect(new_[size_t(i)], &FormattedBox::Changed, this, &frmExoneration::newValueChanged);
+        }
+        top->addWidget(box);
+    }
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(QStringLiteral("Effective Date"), this));
+    date_ = new FormattedBox(FormattedBox::Date, this);
+    date_->setObjectName(QStringLiteral("EffectiveDate"));
+    date_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    SetFocusColors(date_);
+    dateRow->addWidget(date_, 1);
+    top->addLayout(dateRow);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* accept = new QPushButton(QStringLiteral("Accept"), this);
+    accept->setObjectName(QStringLiteral("btnAccept"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(accept);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+    connect(accept, &QPushButton::clicked, this, &frmExoneration::btnAccept_Click);
+    connect(cancel, &QPushButton::clicked, this, &frmExoneration::btnCancel_Click);
+    DisableCloseButton(this);
+}
+
+void frmExoneration::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    try {
+        Form_Activate();
+    } catch (const lh::Error& err) {
+        BrennaFunctions bf;
+        bf.DisplayError(err, QStringLiteral("Sub 'Form_Activate' of Form 'frmExoneration'"));
+    }
+}
+
+void frmExoneration::Form_Activate()
+{
+    entered_ = false;
+    const lh::engine::ExonerationValues now =
+        lh::engine::CurrentExonerationValues(parId_, taxGroupId_, fiscalYear_, ProgramDatabase());
+    for (int i = 0; i < 6; ++i)
+        current_[size_t(i)]->SetValue(now[size_t(i)]);
+    for (int i : {0, 1, 3, 4})
+        new_[size_t(i)]->SetValue(0);
+    date_->SetValue(lh::Today());
+}
+
+void frmExoneration::newValueChanged()
+{
+    if (summing_)
+        return;
+    summing_ = true;
+    auto number = [this](int i) {
+        const QVariant v = new_[size_t(i)]->Value();
+        return new_[size_t(i)]->Valid() && !lh::IsNull(v) ? qint64(lh::Val(v.toString())) : qint64(0);
+    };
+    new_[2]->SetValue(number(0) + number(1));
+    new_[5]->SetValue(number(3) + number(4));
+    summing_ = false;
+}
+
+void frmExoneration::btnCancel_Click()
+{
+    UserCanceled = true;
+    hide();
+}
+
+void frmExoneration::reject() { btnCancel_Click(); }
+
+void frmExoneration::btnAccept_Click()
+{
+    using namespace lh::engine;
+    ExonerationRequest req;
+    req.parId = parId_;
+    req.taxGroupId = taxGroupId_;
+    req.fiscalYear = fiscalYear_;
+    for (int i = 0; i < 6; ++i) {
+        FormattedBox* b = new_[size_t(i)];
+        if (!b->Valid() || b->IsEmpty()) {
+            lh::MsgBox(QStringLiteral("Please enter a whole dollar amount in every New box."),
+                       lh::vbOKOnly | lh::vbExclamation, windowTitle());
+            b->setFocus();
+            return;
+        }
+        req.newValues[size_t(i)] = qint64(lh::Val(b->Value().toString()));
+        req.oldValueTexts[size_t(i)] = lh::Format(current_[size_t(i)]->Value(), kDisplay);
+    }
+    const QVariant d = date_->Value();
+    if (!date_->Valid() || lh::IsNull(d)) {
+        lh::MsgBox(QStringLiteral("Please enter the Effective Date (mm/dd/yyyy)."), lh::vbOKOnly | lh::vbExclamation,
+                   windowTitle());
+        date_->setFocus();
+        return;
+    }
+    req.effectiveDate = lh::DateOnly(d.toDateTime());
+    BrennaFunctions bf;
+    req.enteredLine = QStringLiteral("Exoneration Entered: ") +
+                      bf.FancyDate(QVariant(lh::Today()), true, true, true, true, false);
+
+    try {
+        lh::db::Connection& db = ProgramDatabase();
+        ExonerationCheck check = CheckExoneration(parId_, taxGroupId_, fiscalYear_, db);
+        if (check == ExonerationCheck::Allowed) {
+            if (lh::MsgBox(QStringLiteral("This action will replace the values of every bill of this Parcel for this Tax "
+                                          "Group and Fiscal Year and figure their taxes again.\r\n\r\nAre you sure this "
+                                          "is the action you wish to take?"),
+                           lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
+                           QStringLiteral("Enter Exoneration?")) != lh::vbYes)
+                return;
+            check = EnterExoneration(req, db);
+        }
+        if (check != ExonerationCheck::Entered) {
+            lh::MsgBox(ExonerationRefusalText(check), lh::vbOKOnly | lh::vbCritical,
+                       QStringLiteral("Can't Enter Exoneration"));
+            return;
+        }
+        entered_ = true;
+        hide();
+    } catch (const lh::Error& e) {
+        bf.DisplayError(e, QStringLiteral("Sub 'btnAccept_Click' of Form 'frmExoneration'"));
+    }
+}

@@ -1,0 +1,830 @@
+// The parcel screen driven offscreen over a scratch database: opening a
+// parcel by typed number, by the record finder and by a scanned bar code;
+// the record display; the grids' computed cells and menus; the owner,
+// address and bill actions with their questions; a jump to a payment and
+// back through the main window's screen stack; the plug-in toolbar; the
+// layout at 800x600.
+
+#include "levyhall/parcels/frmparcels.h"
+
+#include "levyhall/navigation/frmfilter.h"
+#include "levyhall/navigation/kon.h"
+#include "levyhall/parcels/frmexoneration.h"
+#include "levyhall/parcels/frminteriminfo.h"
+#include "levyhall/parcels/ownerdialogs.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/records/tests/captions.h"
+#include "levyhall/shell/frmmenu.h"
+#include "levyhall/shell/parameters.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "levyhall/shell/siteconfig.h"
+#include "controls/gridwell/kopropertycontrol.h"
+#include "platform/automation/automation.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/clock.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using lh::test::ScriptedPrompter;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
+
+namespace {
+
+const QString kA = QStringLiteral("01-001-001.0-001.00");
+const QString kB = QStringLiteral("01-002-003.0-004.00");
+const QString kC = QStringLiteral("02-005-006.0-007.50");
+
+QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d), QTime(0, 0)); }
+QVariant cash(const char* t) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(t))); }
+
+// Runs the steps in order from the event loop, each once its condition
+// holds, while the test is inside a modal showing.
+class Script : public QObject {
+public:
+    void add(std::function<bool()> when, std::function<void()> step) { steps_.append({std::move(when), std::move(step)}); }
+    void start()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (steps_.isEmpty()) {
+                timer_.stop();
+                return;
+            }
+            // A step may show a modal window: it runs from its own event,
+            // so this timer goes on firing inside that window's loop.
+            if (!running_ && steps_.first().first()) {
+                running_ = true;
+                ++pending_;
+                QTimer::singleShot(0, this, [this, step = steps_.takeFirst().second] {
+                    running_ = false;
+                    step();
+                    --pending_;
+                });
+            }
+        });
+        timer_.start();
+    }
+    bool done() const { return steps_.isEmpty() && pending_ == 0; }
+
+private:
+    QList<QPair<std::function<bool()>, std::function<void()>>> steps_;
+    QTimer timer_;
+    bool running_ = false;
+    int pending_ = 0;
+};
+
+// The posting screen as the parcel screen reaches it: properties and the
+// invokable AddParcel; it notes what it was given and leaves when shown.
+class FakePosting : public QDialog {
+    Q_OBJECT
+public:
+    QStringList log;
+    Q_INVOKABLE void AddParcel(const QString& parcel)
+    {
+        log << QStringLiteral("AddParcel %1 single=%2 fromParcels=%3")
+                   .arg(parcel, property("SingleEntry").toString(), property("PostingFromParcelScreen").toString());
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        log << QStringLiteral("shown");
+        QTimer::singleShot(0, this, &QDialog::hide);
+    }
+};
+
+// A payments screen on the frame, as the funds module builds it.
+class PaymentsScreen : public RecordScreen {
+public:
+    PaymentsScreen() : RecordScreen(QStringLiteral("frmPayments"), setup()) {}
+    static RecordScreenSetup setup()
+    {
+        RecordScreenSetup s;
+        s.recordSource = QStringLiteral("Payments");
+        s.tableName = QStringLiteral("Payments");
+        s.caption = QStringLiteral("Payments");
+        s.readOnly = true;
+        s.requestable = true;
+        s.exitClearsStackWithCtrl = true;
+        return s;
+    }
+    qint64 current() const { return daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(); }
+
+protected:
+    void ActivateRefresh() override { ReopenRecordset(); }
+};
+
+class ParcelScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sdb.makeProgramDatabase();
+        SetOpenDatabasePath(sdb.path());
+        auto& db = sdb.db();
+        db.execute("Insert Into TaxCodes (Type, [Name]) Values ('R1', 'Residential')");
+        db.execute("Insert Into LandUseCodes (Code, [Name]) Values ('R', 'Residence')");
+        db.execute("Insert Into Parcels (ParID, [Paddr 1], [Paddr 2], [Paddr 3], Location, [Tax Code], LUC, [C&G Flag], Book, "
+                   "Page, Acres) Values (?, 'JOHN SMITH', NULL, 'ELM TOWN', '12 ELM ST', 'R1', 'R12', '319', 12, 34, 1.5)",
+                   {kA});
+        db.execute("Insert Into Parcels (ParID, [Paddr 1], Location) Values (?, 'MARY JONES', '3 OAK AVE')", {kB});
+        db.execute("Insert Into Parcels (ParID, Location) Values (?, 'FIELD')", {kC});
+        db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate, Source) Values (?, 'SMITH JOHN', ?, '')",
+                   {kA, at(2020, 1, 1)});
+        db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate, Source) Values (?, 'SMYTHE JOHN', ?, 'U')",
+                   {kA, at(2019, 6, 1)});
+        db.execute("Insert Into TaxGroups (ID, GroupName) Values (1, 'County/Muni')");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values (1, 'County', 1, 2, 10)");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values (2, 'Municipal', 1, 0, 10)");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (4, 'Street Lights', 1)");
+        period = db.insert("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
+                           "PenaltyEnd) Values (?,?,?,?,?,?)",
+                           {at(2026, 3, 1), at(2026, 4, 30), at(2026, 5, 1), at(2026, 6, 30), at(2026, 7, 1), at(2026, 12, 31)});
+        county = bill(1, "1000.00");
+        muni = bill(2, "500.00");
+        payment = db.insert("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)", {at(2026, 3, 5), cash("1480.00")});
+        lights = bill(4, "20.00");
+        db.execute("Update AssessedValues Set PaymentID=?, Paid=1, AmountPaid=? Where ID=?", {payment, cash("20.00"), lights});
+
+        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        SiteConfig().Clear();
+        ScreenStack().Clear();
+        RegisterParcelScreens();
+        Screens::Register("frmFilter", [] { return new frmFilter; });
+        ParcelEntry::setFinderSource([] { return Screens::Instance("frmFilter"); });
+    }
+    void TearDown() override
+    {
+        Screens::DropInstances();
+        for (const char* s : {"frmParcels", "frmTaxTypes", "frmTaxGroups", "frmReceiptCounters", "frmFilter", "frmPayments"})
+            Screens::Unregister(s);
+        ParcelEntry::setFinderSource({});
+        ScreenStack().Clear();
+        SiteConfig().Clear();
+        QCoreApplication::processEvents();
+    }
+    qint64 bill(qint64 type, const char* face, const QString& parcel = QString())
+    {
+        return sdb.db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], "
+                               "Total, Rate) Values (?,?,2026,?,?, 10000, 5.5)",
+                               {parcel.isEmpty() ? kA : parcel, type, period, cash(face)});
+    }
+    frmParcels* open(const QString& parcel = kA)
+    {
+        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel);
+        auto* s = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
+        s->show();
+        QApplication::setActiveWindow(s); // activates it, as the window manager does
+        QCoreApplication::processEvents();
+        waitForEntry(s); // the entry's own report of the number shown
+        return s;
+    }
+    // As the window manager activates a window shown or uncovered.
+    static void activate(QWidget* w)
+    {
+        QEvent a(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &a);
+    }
+    QString current(frmParcels* s) { return s->daoMain()->recordset().value("ParID").toString(); }
+    void type(const QString& keys)
+    {
+        for (QChar c : keys)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    // The parcel entry reports its change after its 250 ms timer.
+    void waitForEntry(frmParcels* s)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (s->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 3000)
+            QTest::qWait(20);
+        EXPECT_FALSE(s->ParcelEntry1()->changeTimer()->isActive());
+        QCoreApplication::processEvents();
+    }
+    int rowOf(lh::Grid* g, const QString& field, const QVariant& value)
+    {
+        auto& rs = g->dataSource()->recordset();
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (rs.valueAt(r, rs.fieldIndex(field)).toString() == value.toString())
+                return r;
+        return -1;
+    }
+    QAction* item(QMenu* m, const char* name) { return m->findChild<QAction*>(QString::fromLatin1(name)); }
+    qint64 count(const QString& sql, const QVariantList& p = {}) { return sdb.db().value(sql, p).toLongLong(); }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    ScriptedPrompter prompts;
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 10), QTime(14, 5))};
+    qint64 period = 0, county = 0, muni = 0, lights = 0, payment = 0;
+};
+
+} // namespace
+
+TEST_F(ParcelScreen, ShowsTheRecordWithItsLookupsOwnersAndBills)
+{
+    frmParcels* s = open();
+    EXPECT_EQ(current(s), kA);
+    EXPECT_EQ(s->ParcelEntry1()->Value(), kA);
+    // Line 2 empty: line 1, a break, line 3.
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "JOHN SMITH\nELM TOWN");
+    EXPECT_EQ(static_cast<QLineEdit*>(s->txtFields(0))->text(), "Residential");
+    EXPECT_EQ(static_cast<QLineEdit*>(s->txtFields(1))->text(), "Residence"); // LUC "R12": code "R"
+    EXPECT_EQ(static_cast<QLineEdit*>(s->txtFields(6))->text(), "Y");
+    EXPECT_EQ(s->txtNum(3)->text(), "1.5000");
+    EXPECT_EQ(s->SSTab1()->tabText(2), "Notes ");
+
+    // Owners, latest first; no second names: the column is hidden.
+    ASSERT_EQ(s->grdOwners()->rowCount(), 2);
+    EXPECT_EQ(s->grdOwners()->cellText(0, 0), "SMITH JOHN");
+    EXPECT_FALSE(s->grdOwners()->column(1)->visible());
+
+    // Bills: County, Municipal, Street Lights of one group and year.
+    lh::Grid* g = s->grdAssessedValues();
+    ASSERT_EQ(g->rowCount(), 3);
+    const int c = rowOf(g, "ID", county), l = rowOf(g, "ID", lights);
+    EXPECT_EQ(g->cellText(c, frmParcels::colGroupTotal), "$1,520.00");
+    EXPECT_EQ(g->cellText(c, frmParcels::colPayment), "UnPaid");
+    EXPECT_EQ(s->BillsCellColor(c, frmParcels::colPayment), QColor(255, 0, 0));
+    EXPECT_EQ(g->cellText(l, frmParcels::colPayment), "PAID");
+    EXPECT_EQ(s->BillsCellColor(l, frmParcels::colPayment), QColor(0, 255, 0));
+    EXPECT_EQ(g->cellText(c, frmParcels::colGroupPaid), "$20.00");
+    EXPECT_EQ(g->cellText(l, frmParcels::colPaymentDate), "03/05/26");
+    EXPECT_EQ(g->cellText(c, frmParcels::colPaymentDate), ""); // PaymentID 0
+    EXPECT_EQ(g->column(0)->caption(), "Eff.\nDate");
+
+    // Payment periods: the group's amounts in each window (County 2 %, Municipal 0 %, lights at face in discount).
+    lh::Grid* p = s->grdPaymentPeriods();
+    EXPECT_EQ(p->cellText(c, frmParcels::ppFaceAmount), "$1,520.00");
+    EXPECT_EQ(p->cellText(c, frmParcels::ppDiscountAmount), "$1,500.00");
+    EXPECT_EQ(p->cellText(c, frmParcels::ppPenaltyAmount), "$1,670.00"); // lights: no penalty percent
+    EXPECT_EQ(p->cellText(c, frmParcels::ppFaceStart), "May - 1");
+    EXPECT_EQ(p->cellText(c, frmParcels::ppPenaltyEnd), "Dec - 31");
+}
+
+TEST_F(ParcelScreen, DefaultDistrictOutsideTheRangeCountsAs99)
+{
+    const std::pair<const char*, int> cases[] = {{"5", 5}, {"0", 0}, {"99", 99}, {"100", 99}, {"255", 99},
+                                                 {"-1", 99}, {"abc", 99}, {"2.5", 99}, {"", 99}};
+    for (const auto& [stored, district] : cases) {
+        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", QString::fromLatin1(stored));
+        Screens::DropInstances();
+        frmParcels* s = open();
+        EXPECT_EQ(s->ParcelEntry1()->DefaultDistrict(), district) << stored;
+    }
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(ParcelScreen, OpensAParcelByTypedNumberAndHidesTheRecordForAnUnknownOne)
+{
+    frmParcels* s = open();
+    ParcelEntry* e = s->ParcelEntry1();
+    auto startTyping = [e] {
+        e->part(0)->setFocus();
+        e->part(0)->selectAll();
+    };
+    startTyping();
+    type("1-2-3-4");
+    waitForEntry(s);
+    EXPECT_EQ(current(s), kB);
+    EXPECT_TRUE(s->RecordShown());
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "MARY JONES\n"); // a break after line 1 even with nothing after it
+
+    startTyping();
+    type("9-9-9-9");
+    waitForEntry(s);
+    EXPECT_FALSE(s->RecordShown());
+    EXPECT_FALSE(s->grdAssessedValues()->isVisibleTo(s));
+    EXPECT_TRUE(s->btnPostPayment()->isVisibleTo(s));
+    EXPECT_TRUE(s->ParcelEntry1()->isVisibleTo(s));
+    EXPECT_EQ(current(s), kB); // stays where it was
+
+    startTyping();
+    type("2-5-6-7.5");
+    waitForEntry(s);
+    EXPECT_EQ(current(s), kC);
+    EXPECT_TRUE(s->RecordShown());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(ParcelScreen, OpensAParcelFromAScannedBarCode)
+{
+    frmParcels* s = open();
+    s->txtFields(4)->setFocus(); // the clerk is in Location
+    type("{2-5-6-7.5");
+    waitForEntry(s);
+    EXPECT_EQ(current(s), kC);
+    EXPECT_EQ(static_cast<QLineEdit*>(s->txtFields(4))->text(), "FIELD");
+}
+
+TEST_F(ParcelScreen, OpensAParcelThroughTheRecordFinder)
+{
+    frmParcels* s = open();
+    Script script;
+    script.add([] { return Screens::Instance("frmFilter")->isVisible(); }, [&] {
+        auto* f = qobject_cast<frmFilter*>(Screens::Instance("frmFilter"));
+        lh::Grid* g = f->grid();
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->cellText(r, 0) == kC)
+                g->setRow(r);
+        QTest::mouseClick(f->findChild<QPushButton*>("btnSelect"), Qt::LeftButton);
+    });
+    script.start();
+    s->KON1()->ClickButton("Find");
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(current(s), kC);
+    EXPECT_EQ(s->ParcelEntry1()->Value(), kC);
+}
+
+TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
+{
+    Screens::Register("frmPayments", [] { return new PaymentsScreen; });
+    // Other payments around it; the payments screen last showed another one.
+    sdb.db().execute("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 3, 6)});
+    const qint64 other = sdb.db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 3, 7)});
+    lh::SaveSetting(lh::defaultTitle(), "frmPayments", "LastViewedID", QString::number(other));
+    frmMenu menu;
+    menu.setProgramEnder([] {});
+    menu.show();
+    frmParcels* parcels = nullptr;
+    qint64 shownPayment = 0;
+    QString backOn;
+    Script script;
+    script.add([&] { return Screens::Instance("frmParcels")->isVisible(); }, [&] {
+        parcels = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
+        QApplication::setActiveWindow(parcels);
+        parcels->FindKey(kA);
+        parcels->grdAssessedValues()->setRow(rowOf(parcels->grdAssessedValues(), "ID", lights));
+        ASSERT_TRUE(parcels->PrepareBillsMenu());
+        ASSERT_TRUE(item(parcels->mnuBills(), "mnuViewPayment")->isVisible());
+        item(parcels->mnuBills(), "mnuViewPayment")->trigger();
+    });
+    // The main window, active again, shows the payment.
+    script.add([&] { return !Screens::Instance("frmParcels")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+    script.add([&] { return Screens::Instance("frmPayments") && Screens::Instance("frmPayments")->isVisible(); }, [&] {
+        auto* payments = static_cast<PaymentsScreen*>(Screens::Instance("frmPayments"));
+        QApplication::setActiveWindow(payments);
+        shownPayment = payments->current();
+        payments->KON1()->ClickButton("Exit");
+    });
+    // Active once more: the parcel screen comes back on its parcel.
+    script.add([&] { return !Screens::Instance("frmPayments")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+    script.add([&] { return parcels && parcels->isVisible(); }, [&] {
+        QApplication::setActiveWindow(parcels);
+        backOn = current(parcels);
+        parcels->KON1()->ClickButton("Exit");
+    });
+    script.start();
+    // Another parcel was viewed last, so the parcel screen must come back by the stack.
+    lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kB);
+    menu.mnuParcels_Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (!script.done() && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shownPayment, payment);
+    EXPECT_EQ(backOn, kA);
+    EXPECT_EQ(ScreenStack().Count(), 0);
+}
+
+TEST_F(ParcelScreen, LeavingTheTargetWithCtrlDoesNotComeBack)
+{
+    Screens::Register("frmPayments", [] { return new PaymentsScreen; });
+    frmMenu menu;
+    menu.setProgramEnder([] {});
+    menu.show();
+    int parcelShowings = 0;
+    Script script;
+    script.add([&] { return Screens::Instance("frmParcels")->isVisible(); }, [&] {
+        ++parcelShowings;
+        auto* p = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
+        QApplication::setActiveWindow(p);
+        p->grdAssessedValues()->setRow(rowOf(p->grdAssessedValues(), "ID", lights));
+        p->mnuViewPayment_Click();
+    });
+    script.add([&] { return !Screens::Instance("frmParcels")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+    script.add([&] { return Screens::Instance("frmPayments") && Screens::Instance("frmPayments")->isVisible(); }, [&] {
+        auto* pay = static_cast<PaymentsScreen*>(Screens::Instance("frmPayments"));
+        QApplication::setActiveWindow(pay);
+        QAction* exit = pay->KON1()->Button("Exit");
+        for (QToolButton* b : pay->KON1()->Toolbar()->findChildren<QToolButton*>())
+            if (b->defaultAction() == exit)
+                QTest::mouseClick(b, Qt::LeftButton, Qt::ControlModifier);
+    });
+    script.add([&] { return !Screens::Instance("frmPayments")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+    script.start();
+    lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+    menu.mnuParcels_Click();
+    QElapsedTimer waited;
+    waited.start();
+    while (!script.done() && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    QTest::qWait(50);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(ScreenStack().Count(), 0);
+    EXPECT_FALSE(Screens::Instance("frmParcels")->isVisible());
+    EXPECT_EQ(parcelShowings, 1);
+}
+
+TEST_F(ParcelScreen, BillsMenuOffersWhatTheBillAllows)
+{
+    frmParcels* s = open();
+    lh::Grid* g = s->grdAssessedValues();
+    g->setRow(rowOf(g, "ID", county));
+    ASSERT_TRUE(s->PrepareBillsMenu());
+    QMenu* m = s->mnuBills();
+    EXPECT_FALSE(item(m, "mnuBackoutPayment")->isVisible());
+    EXPECT_FALSE(item(m, "mnuViewPayment")->isVisible());
+    EXPECT_FALSE(item(m, "mnuViewRemittal")->isVisible());
+    EXPECT_FALSE(item(m, "mnuViewInterimBillInfo")->isVisible());
+    EXPECT_TRUE(item(m, "mnuEnterExoneration")->isVisible());
+    EXPECT_TRUE(item(m, "mnuRemoveBill")->isVisible());
+    g->setRow(rowOf(g, "ID", lights));
+    s->PrepareBillsMenu();
+    EXPECT_TRUE(item(m, "mnuBackoutPayment")->isVisible());
+    EXPECT_TRUE(item(m, "mnuViewPayment")->isVisible());
+
+    // An empty bills grid offers no menu.
+    s->FindKey(kC);
+    EXPECT_FALSE(s->PrepareBillsMenu());
+}
+
+TEST_F(ParcelScreen, RemoveBillAsksThenRemovesOrRefuses)
+{
+    frmParcels* s = open();
+    lh::Grid* g = s->grdAssessedValues();
+    // Imported tax type: refused without a question.
+    g->setRow(rowOf(g, "ID", county));
+    s->mnuRemoveBill_Click();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text, "Sorry, but you CAN NOT remove a tax bill that was imported.");
+    EXPECT_EQ(prompts.asked[0].title, "CAN NOT remove this Tax Bill");
+
+    const qint64 hand = bill(4, "15.00");
+    s->daoMain_Reposition();
+    g->setRow(rowOf(g, "ID", hand));
+    prompts.answer(lh::vbNo);
+    s->mnuRemoveBill_Click();
+    EXPECT_EQ(prompts.asked.last().title, "Remove Bill?");
+    EXPECT_EQ(prompts.asked.last().style & 0x300, lh::vbDefaultButton2);
+    EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {hand}), 1);
+    prompts.answer(lh::vbYes);
+    s->mnuRemoveBill_Click();
+    EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {hand}), 0);
+    EXPECT_EQ(rowOf(g, "ID", hand), -1);
+}
+
+TEST_F(ParcelScreen, BackoutAsksWithTheCountsAndMakesTheBillsOpen)
+{
+    frmParcels* s = open();
+    lh::Grid* g = s->grdAssessedValues();
+    g->setRow(rowOf(g, "ID", lights));
+    prompts.answer(lh::vbYes);
+    s->mnuBackoutPayment_Click();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].text.startsWith("This action will backout an existing Payment. \r\n\r\n"));
+    EXPECT_TRUE(prompts.asked[0].text.contains("It resets 1 bill of 1 parcel.")) << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(count("Select Count(*) From Payments"), 0);
+    EXPECT_EQ(g->cellText(rowOf(g, "ID", lights), frmParcels::colPayment), "UnPaid");
+}
+
+TEST_F(ParcelScreen, OwnerActions)
+{
+    frmParcels* s = open();
+    lh::Grid* g = s->grdOwners();
+    // The imported owner: record items greyed, and refused if reached.
+    g->setRow(0);
+    s->PrepareOwnersMenu();
+    EXPECT_FALSE(item(s->mnuOwners(), "mnuEditOwner")->isEnabled());
+    EXPECT_FALSE(item(s->mnuOwners(), "mnuMakeCurrentOwner")->isEnabled());
+    EXPECT_TRUE(item(s->mnuOwners(), "mnuAddNewOwner")->isEnabled());
+    s->mnuEditOwner_Click();
+    EXPECT_EQ(prompts.messages(), QStringList{"Sorry, but only user entered Owner information can be edited."});
+
+    // Add: proposes the current owner's names; typed letters become upper case.
+    Script script;
+    script.add([&] { return s->OwnerDialog()->isVisible(); }, [&] {
+        frmAddNewOwner* d = s->OwnerDialog();
+        EXPECT_EQ(d->txtFields(0)->text(), "SMITH JOHN");
+        d->txtFields(1)->setFocus();
+        d->txtFields(1)->clear();
+        QTest::keyClicks(d->txtFields(1), "o'brien mary");
+        d->DateEffective()->SetValue(QString());
+        QTest::mouseClick(d->btnAccept(), Qt::LeftButton); // refused: no date
+        EXPECT_TRUE(d->isVisible());
+        d->DateEffective()->SetValue("03/01/2026");
+        QTest::mouseClick(d->btnAccept(), Qt::LeftButton);
+    });
+    script.start();
+    s->mnuAddNewOwner_Click();
+    ASSERT_TRUE(script.done());
+    const auto added = sdb.db().row("Select [Owner 1], [Owner 2], Source, EffectiveDate From Owners Where Source='U' "
+                                    "And [Owner 2] Is Not Null");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->value(0).toString(), "SMITH JOHN");
+    EXPECT_EQ(added->value(1).toString(), "O'BRIEN MARY");
+    EXPECT_EQ(added->value(3).toDateTime(), at(2026, 3, 1));
+    EXPECT_TRUE(s->grdOwners()->column(1)->visible()); // a second name now
+    EXPECT_EQ(s->grdOwners()->cellText(0, 0), "SMITH JOHN");
+
+    // Make the old user-entered owner current: one day after the latest.
+    g->setRow(rowOf(g, "Owner 1", "SMYTHE JOHN"));
+    s->PrepareOwnersMenu();
+    ASSERT_TRUE(item(s->mnuOwners(), "mnuMakeCurrentOwner")->isEnabled());
+    item(s->mnuOwners(), "mnuMakeCurrentOwner")->trigger();
+    EXPECT_EQ(g->cellText(0, 0), "SMYTHE JOHN");
+    EXPECT_EQ(sdb.db().value("Select EffectiveDate From Owners Where [Owner 1]='SMYTHE JOHN'").toDateTime(), at(2026, 3, 2));
+}
+
+TEST_F(ParcelScreen, ChangeAddressWritesOnAcceptOnlyAndRedisplaysLater)
+{
+    frmParcels* s = open();
+    for (bool accept : {false, true}) {
+        Script script;
+        script.add([&] { return s->AddressDialog()->isVisible(); }, [&] {
+            frmEditAddress* d = s->AddressDialog();
+            EXPECT_EQ(d->txtFields(0)->text(), "JOHN SMITH");
+            d->txtFields(1)->setText("PO BOX 7");
+            QTest::mouseClick(d->findChild<QPushButton*>(accept ? "btnAccept" : "btnCancel"), Qt::LeftButton);
+        });
+        script.start();
+        s->mnuChangeAddress_Click();
+        activate(s);
+        EXPECT_EQ(sdb.db().value("Select [Paddr 2] From Parcels Where ParID=?", {kA}).toString(),
+                  accept ? "PO BOX 7" : "");
+    }
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "JOHN SMITH\nPO BOX 7\nELM TOWN");
+}
+
+TEST_F(ParcelScreen, ExonerationRewritesTheGroupsBillsAndNotesIt)
+{
+    frmParcels* s = open();
+    lh::Grid* g = s->grdAssessedValues();
+    // The paid bill itself: refused before the dialog.
+    g->setRow(rowOf(g, "ID", lights));
+    s->mnuEnterExoneration_Click();
+    EXPECT_EQ(prompts.messages(), QStringList{"Can't Enter an Exoneration on a Bill that has already been paid!"});
+    EXPECT_FALSE(s->ExonerationDialog()->isVisible());
+
+    // An open bill of a group with a paid bill: the dialog refuses at Accept.
+    prompts.asked.clear();
+    g->setRow(rowOf(g, "ID", county));
+    Script refused;
+    refused.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
+        QTest::mouseClick(s->ExonerationDialog()->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+        EXPECT_TRUE(prompts.messages().value(0).startsWith("Can't Enter an Exoneration on a Bill that has already been paid!"));
+        QTest::mouseClick(s->ExonerationDialog()->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    });
+    refused.start();
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(refused.done());
+    EXPECT_TRUE(s->ExonerationDialog()->UserCanceled);
+    EXPECT_EQ(sdb.db().value("Select Total From AssessedValues Where ID=?", {county}).toInt(), 10000);
+
+    // The lights bill moves to last year: the group of this year is open.
+    sdb.db().execute("Update AssessedValues Set FiscalYear=2025 Where ID=?", {lights});
+    s->daoMain_Reposition();
+    g->setRow(rowOf(g, "ID", county));
+    prompts.asked.clear();
+    Script accepted;
+    accepted.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
+        frmExoneration* d = s->ExonerationDialog();
+        EXPECT_EQ(d->txtCurrentNum(5)->Value().toLongLong(), 10000);
+        EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), 0);
+        for (auto [box, value] : {std::pair{0, "3000"}, {1, "7000"}, {3, "2000"}, {4, "4000"}}) {
+            d->txtNewNum(box)->setFocus();
+            d->txtNewNum(box)->selectAll();
+            QTest::keyClicks(d->txtNewNum(box), QString::fromLatin1(value));
+        }
+        EXPECT_EQ(d->txtNewNum(2)->Value().toLongLong(), 10000); // totals follow at once
+        EXPECT_EQ(d->txtNewNum(5)->Value().toLongLong(), 6000);
+        prompts.answer(lh::vbYes);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+    });
+    accepted.start();
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(accepted.done());
+    EXPECT_EQ(prompts.asked.value(0).title, "Enter Exoneration?");
+    for (qint64 b : {county, muni}) {
+        const auto r = sdb.db().row("Select Total, [Fair Total], [Tax Amount] From AssessedValues Where ID=?", {b});
+        EXPECT_EQ(r->value(0).toInt(), 6000);
+        EXPECT_EQ(r->value(1).toInt(), 10000);
+        EXPECT_EQ(r->value(2).value<lh::Currency>(), lh::Currency::parse("33")); // 6000 x 5.5 / 1000
+    }
+    // The notes field shows the new line at once.
+    EXPECT_TRUE(static_cast<MemoBox*>(s->txtFields(2))->Value().startsWith("Exoneration Entered: "));
+    EXPECT_EQ(s->SSTab1()->tabText(2), "Notes *");
+}
+
+TEST_F(ParcelScreen, InterimBillInfoShowsTheInterimRowReadOnly)
+{
+    auto& db = sdb.db();
+    const qint64 row = db.insert("Insert Into InterimBills (PARID, LOCATION, OWNER, [CNTY TX Dollars], Source, FiscalSubYear) "
+                                 "Values (?, '12 ELM ST', 'SMITH JOHN', 12.5, 'interim.csv', 'A')",
+                                 {kA});
+    const qint64 interim = db.insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], Interim, "
+                                     "InterimID) Values (?, 1, 2026, 12.5, 1, ?)",
+                                     {kA, row});
+    frmParcels* s = open();
+    lh::Grid* g = s->grdAssessedValues();
+    g->setRow(rowOf(g, "ID", interim));
+    ASSERT_TRUE(s->PrepareBillsMenu());
+    EXPECT_TRUE(item(s->mnuBills(), "mnuViewInterimBillInfo")->isVisible());
+    frmInterimInfo* v = s->InterimViewer();
+    Script script;
+    script.add([&] { return v->isVisible(); }, [&] {
+        Fields& f = v->koPropertyControl1()->Fields();
+        EXPECT_EQ(f.Count(), db.row("Select * From InterimBills")->size() - 1);
+        EXPECT_EQ(f.Item(1)->Name(), "PARID");
+        EXPECT_EQ(f.Item("OWNER")->Value().toString(), "SMITH JOHN");
+        EXPECT_EQ(f.Item("Book")->Value().toString(), ""); // no value
+        EXPECT_EQ(v->koPropertyControl1()->FieldNameBackColor(), 0x0000FF00u);
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : v, "X");
+        EXPECT_EQ(f.Item("OWNER")->Value().toString(), "SMITH JOHN");
+        v->hide();
+    });
+    script.start();
+    s->mnuViewInterimBillInfo_Click();
+    EXPECT_TRUE(script.done());
+    // Another bill replaces every row.
+    v->SetInterimID(county);
+    EXPECT_EQ(v->koPropertyControl1()->Fields().Count(), 0);
+    EXPECT_EQ(v->InterimID(), county);
+}
+
+TEST_F(ParcelScreen, PostPaymentHandsTheTypedNumberToThePostingScreen)
+{
+    frmParcels* s = open();
+    // Without a posting screen: it says so.
+    s->btnPostPayment_Click();
+    EXPECT_EQ(prompts.messages(), QStringList{Screens::NotAvailableText()});
+
+    FakePosting* posting = nullptr;
+    Screens::Register("frmPostPayment", [&]() -> QWidget* { return posting = new FakePosting; });
+    // A number without a parcel: the record hides, the button stays and hands it on.
+    s->ParcelEntry1()->part(0)->setFocus();
+    s->ParcelEntry1()->part(0)->selectAll();
+    type("9-9-9-9");
+    waitForEntry(s);
+    ASSERT_TRUE(s->btnPostPayment()->isVisibleTo(s));
+    QTest::mouseClick(s->btnPostPayment(), Qt::LeftButton);
+    ASSERT_NE(posting, nullptr);
+    EXPECT_EQ(posting->log, (QStringList{"AddParcel 09-009-009.0-009.00 single=true fromParcels=true", "shown"}));
+    EXPECT_FALSE(posting->property("PostingFromParcelScreen").toBool());
+    Screens::Unregister("frmPostPayment");
+}
+
+namespace {
+std::shared_ptr<cParcelFunction> parcelFunction(const char* cls, const char* method, const char* icon, const char* caption)
+{
+    auto f = SiteConfig().ParcelFunctions()->Add(QString::fromLatin1(cls));
+    f->MethodNumber = QString::fromLatin1(method);
+    f->ICON = QString::fromLatin1(icon);
+    f->ButtonText = QString::fromLatin1(caption);
+    f->ToolTipText = QStringLiteral("Tip of ") + QString::fromLatin1(caption);
+    return f;
+}
+} // namespace
+
+TEST_F(ParcelScreen, PlugInToolbarCallsTheParcelFunctions)
+{
+    parcelFunction("Probe.PF", "2", "Print", "Print Bill");
+    parcelFunction("Probe.PF", "3", "", "Nothing");
+    parcelFunction("Probe.PF", "2", "", "Twice");          // same key: left out
+    parcelFunction("Nowhere.PF", "1", "Other", "Missing");
+    frmParcels* s = open();
+    QList<QAction*> buttons = s->Toolbar1()->actions();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->objectName(), "Probe.PF-2");
+    EXPECT_EQ(buttons[0]->text(), "Print Bill");
+    EXPECT_EQ(buttons[0]->toolTip(), "Tip of Print Bill");
+    EXPECT_EQ(buttons[0]->property("imageKey").toString(), "Print");
+    EXPECT_EQ(buttons[1]->property("imageKey").toString(), "WIZARD");
+    EXPECT_EQ(buttons[2]->property("imageKey").toString(), "WIZARD");
+
+    lh::test::ScratchDir dir;
+    const QString record = dir.path("call.json");
+    qputenv("LH_PROBE_RECORD", record.toLocal8Bit());
+    auto called = [&]() -> QJsonObject {
+        QFile f(record);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        QFile::remove(record);
+        return o;
+    };
+
+    // True: the parcel is shown again, with the bill the plug-in added.
+    qputenv("LH_PROBE_ANSWER", "True");
+    const int before = s->grdAssessedValues()->rowCount();
+    bill(4, "30.00");
+    buttons[0]->trigger();
+    QJsonObject o = called();
+    EXPECT_EQ(o.value("member").toString(), "Method2");
+    const QJsonArray args = o.value("args").toArray();
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_TRUE(args[0].toString().contains("<PARID>" + kA + "</PARID>")) << args[0].toString().toStdString();
+    EXPECT_TRUE(args[0].toString().contains("<DBLocation>")) << args[0].toString().toStdString();
+    EXPECT_EQ(args[1].toString(), SiteConfig().XML());
+    EXPECT_EQ(s->grdAssessedValues()->rowCount(), before + 1);
+
+    // False: nothing shown again.
+    qputenv("LH_PROBE_ANSWER", "False");
+    bill(4, "31.00");
+    buttons[0]->trigger();
+    EXPECT_EQ(called().value("member").toString(), "Method2");
+    EXPECT_EQ(s->grdAssessedValues()->rowCount(), before + 1);
+
+    // Method "3": nothing is called.
+    buttons[1]->trigger();
+    EXPECT_TRUE(called().isEmpty());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    // An error of the plug-in goes to the error report.
+    qputenv("LH_PROBE_ANSWER", "error:5:no printer");
+    buttons[0]->trigger();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.asked[0].text.contains("no printer"));
+    EXPECT_TRUE(prompts.asked[0].text.contains("Sub 'Toolbar1_ButtonClick' of Form 'frmParcels'"));
+
+    // A class nobody serves: "Could not Load Component".
+    buttons[2]->trigger();
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(prompts.asked[1].title, "Could not Load Component");
+    EXPECT_EQ(prompts.asked[1].text, "Could not Load Component.\r\rComponent Class Name:Nowhere.PF\r\rContact Corrix for more "
+                                     "informtaion.");
+    EXPECT_EQ(prompts.asked[1].style & 0xF0, lh::vbCritical);
+    qunsetenv("LH_PROBE_RECORD");
+    qunsetenv("LH_PROBE_ANSWER");
+}
+
+TEST_F(ParcelScreen, TimeStampAddsALineToTheNotes)
+{
+    frmParcels* s = open();
+    s->btnTimeStamp_Click();
+    MemoBox* notes = static_cast<MemoBox*>(s->txtFields(2));
+    EXPECT_TRUE(notes->Value().startsWith("\r\n"));
+    EXPECT_TRUE(notes->Value().endsWith(" : "));
+    EXPECT_TRUE(notes->Value().contains("2:05 pm", Qt::CaseInsensitive)) << notes->Value().toStdString();
+    s->KON1()->ClickButton("Save");
+    EXPECT_EQ(sdb.db().value("Select Notes From Parcels Where ParID=?", {kA}).toString(), notes->Value());
+    s->daoMain_Reposition();
+    EXPECT_EQ(s->SSTab1()->tabText(2), "Notes *");
+}
+
+TEST_F(ParcelScreen, LaysOutWithoutClippedCaptions)
+{
+    frmParcels* s = open();
+    for (QSize size : {s->size(), QSize(800, 600)}) {
+        s->resize(size);
+        QCoreApplication::processEvents();
+        for (int tab = 0; tab < s->SSTab1()->count(); ++tab) {
+            s->SSTab1()->setCurrentIndex(tab);
+            EXPECT_EQ(lh::test::ClippedCaptions(s), QStringList()) << size.width() << " tab " << tab;
+        }
+    }
+    for (QWidget* dialog : std::initializer_list<QWidget*>{s->OwnerDialog(), s->AddressDialog(), s->ExonerationDialog()}) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lh::test::ClippedCaptions(dialog), QStringList()) << dialog->objectName().toStdString();
+        dialog->hide();
+    }
+}
+
+#include "frmparcels_test.moc"
