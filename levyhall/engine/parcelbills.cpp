@@ -1,6 +1,7 @@
 #include "levyhall/engine/parcelbills.h"
 
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/definitions.h"
 
 namespace lh::engine {
 
@@ -167,8 +168,7 @@ RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
         return RemoveBillCheck::HadActivity;
     // The posting screen's work lines of this workstation: the temporary
     // table of this connection (a file's shared copy is nobody's work).
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM temp.sqlite_master WHERE type='table' AND "
-                                      "name='TempParcels' COLLATE NOCASE"))) > 0 &&
+    if (lh::db::isTemporaryTable(db, QStringLiteral("TempParcels")) &&
         whole(db.value(QStringLiteral("SELECT Count(*) FROM temp.TempParcels WHERE AssessedValuesID=?"),
                        {assessedValuesId})) > 0)
         return RemoveBillCheck::BeingPosted;

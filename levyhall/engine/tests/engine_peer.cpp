@@ -10,12 +10,18 @@
 //                                       (each in its own transaction); prints "done"
 //   engine_peer backout PATH PAYMENTID  backs the payment out; prints "done" or
 //                                       "refused:" and the refusal's number
+//   engine_peer exonerate PATH PARID GROUP YEAR
+//                                       enters an exoneration (all values 1000) for
+//                                       the parcel's bills of the group and year;
+//                                       prints "done" or "refused:" and the check's number
 //
 // An error prints its number and ends with exit code 1.
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/engine/deposits.h"
+#include "levyhall/engine/exoneration.h"
 #include "levyhall/engine/parcelbills.h"
+#include "platform/runtime/clock.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -59,6 +65,21 @@ int main(int argc, char** argv)
                 std::printf("done\n");
             else
                 std::printf("refused:%d\n", int(c.refusal));
+            return 0;
+        }
+        if (cmd == QLatin1String("exonerate") && a.size() >= 6) {
+            lh::engine::ExonerationRequest r;
+            r.parId = a.at(3);
+            r.taxGroupId = a.at(4).toLongLong();
+            r.fiscalYear = a.at(5).toLongLong();
+            r.newValues = {1000, 1000, 2000, 1000, 1000, 2000};
+            r.effectiveDate = lh::naive(QDate(2026, 4, 1), QTime(0, 0));
+            r.enteredLine = QStringLiteral("Exoneration Entered: peer");
+            const lh::engine::ExonerationCheck c = lh::engine::EnterExoneration(r, db);
+            if (c == lh::engine::ExonerationCheck::Entered)
+                std::printf("done\n");
+            else
+                std::printf("refused:%d\n", int(c));
             return 0;
         }
         if (cmd == QLatin1String("clearing") && a.size() >= 5) {

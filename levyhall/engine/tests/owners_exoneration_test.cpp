@@ -6,9 +6,13 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QThread>
 
 using lh::Currency;
 using namespace lh::engine;
@@ -178,4 +182,39 @@ TEST_F(Exoneration, AFailurePartWayWritesNothing)
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(row(county).value(5).toLongLong(), 9000);
     EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("1"));
+}
+
+TEST_F(Exoneration, ASecondWorkstationSeesABillPaidMeanwhileAndWritesNothing)
+{
+    QProcess peer;
+    const auto start = [&] {
+        peer.start(lh::test::binDir() + QStringLiteral("/engine_peer"),
+                   {QStringLiteral("exonerate"), sdb.path(), kParcel, QStringLiteral("1"), QStringLiteral("2026")});
+        ASSERT_TRUE(peer.waitForStarted(10000));
+    };
+    const auto answer = [&] {
+        EXPECT_TRUE(peer.waitForFinished(60000));
+        return QString::fromLatin1(peer.readAllStandardOutput()).trimmed();
+    };
+    {
+        // This workstation posts on the municipal bill while the other one
+        // enters its exoneration: the other waits for the write and then
+        // finds the bill paid.
+        lh::db::Transaction tx(db());
+        db().execute("Update AssessedValues Set Paid=1 Where ID=?", {muni});
+        start();
+        QThread::msleep(300);
+        tx.commit();
+        EXPECT_EQ(answer(), QStringLiteral("refused:%1").arg(int(ExonerationCheck::BillPaid)));
+    }
+    EXPECT_EQ(row(county).value(5).toLongLong(), 9000);
+    EXPECT_EQ(db().value("Select Notes From Parcels").toString(), "Earlier note");
+
+    // Once the bill is open again the other workstation's exoneration lands whole.
+    db().execute("Update AssessedValues Set Paid=0 Where ID=?", {muni});
+    start();
+    EXPECT_EQ(answer(), "done");
+    EXPECT_EQ(row(county).value(5).toLongLong(), 2000);
+    EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("4.5")); // 2000 x 2.25 / 1000
+    EXPECT_TRUE(db().value("Select Notes From Parcels").toString().startsWith("Exoneration Entered: peer\r\n"));
 }

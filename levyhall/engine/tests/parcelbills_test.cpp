@@ -4,6 +4,7 @@
 // refusals, its main path, a failure part-way and a second workstation.
 
 #include "levyhall/engine/parcelbills.h"
+#include "levyhall/engine/worktables.h"
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -189,7 +190,7 @@ TEST_F(ParcelBills, RemoveBillRefusesWhatItMust)
     db().execute("Insert Into main.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kParcel});
     EXPECT_EQ(CheckRemoveBill(held, db()), RemoveBillCheck::Allowed);
     // In this workstation's posting work lines (the connection's own table): refused.
-    db().executeScript("CREATE TEMP TABLE TempParcels (ID INTEGER PRIMARY KEY, AssessedValuesID INTEGER, PARID TEXT)");
+    CreateWorkTables(db());
     db().execute("Insert Into temp.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kParcel});
     EXPECT_EQ(RemoveBill(held, db()), RemoveBillCheck::BeingPosted);
     EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {held}), 1);
