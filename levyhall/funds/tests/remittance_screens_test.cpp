@@ -9,6 +9,7 @@
 #include "levyhall/funds/frmcreateremittance.h"
 #include "levyhall/funds/frmremittals.h"
 #include "levyhall/funds/remittancescreens.h"
+#include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -23,6 +24,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -510,6 +512,44 @@ TEST_F(RemittanceScreens, AFailingRefreshIsReportedOnceAndNotAgainWhileItsBoxIsO
     click(w.btnCreateNewRemittance);
     EXPECT_TRUE(w.Timer1->isActive());
     click(w.btnCancel);
+}
+
+TEST_F(RemittanceScreens, TheReviewStaysOnItsRemittanceWhenABoxOverItClosesAndAfterAMove)
+{
+    // Two remittances: 1 with one bill, 2 with two.
+    for (int n = 1; n <= 2; ++n) {
+        lh::engine::RemittanceBuilder builder(db());
+        for (int i = 0; i < n; ++i)
+            fixture_.paid(QStringLiteral("01-%1-%2-001.00").arg(n).arg(i), "40.00");
+        builder.Build({1, 2026, QString(), lh::engine::BillKind::AllBills, false});
+        builder.MarkAll(true);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, lh::engine::RemittancePrintOutcome::Printed);
+        ASSERT_EQ(builder.Accept(QDate(2026, 6, n)).remittalId, n);
+    }
+    lh::test::WindowManager wm(prompter_);
+    frmRemittals r;
+    r.show();
+    wm.activate(&r);
+    wm.settle();
+    ASSERT_EQ(r.CurrentRemittalID(), 1);
+    r.KON1()->ClickButton(QStringLiteral("Next"));
+    ASSERT_EQ(r.CurrentRemittalID(), 2);
+    EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(2)"));
+    EXPECT_EQ(r.txtNum[1]->text(), QStringLiteral("$ 80.00"));
+    EXPECT_EQ(r.grdRemittals->rowCount(), 2);
+
+    // A reprint that cannot run: its box, and the activation when it closes.
+    FailingReports failing;
+    SetReportEngine(&failing);
+    r.KON1()->ClickButton(QStringLiteral("Print"));
+    wm.settle();
+    ASSERT_EQ(prompter_.messages().size(), 1);
+    EXPECT_TRUE(prompter_.messages().first().contains(QStringLiteral("The report could not be run.")));
+    EXPECT_EQ(r.CurrentRemittalID(), 2);
+    EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(2)"));
+    EXPECT_EQ(r.grdRemittals->rowCount(), 2);
+    EXPECT_EQ(prompter_.messages().size(), 1);
+    r.hide();
 }
 
 } // namespace
