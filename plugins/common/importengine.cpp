@@ -435,22 +435,27 @@ qint64 ImportEngine::ensureGroup(const QString& findSql, const QString& name)
     if (groupId == 0)
         groupId = db_.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {name});
 
+    EnsureReceiptCounter(db_, groupId);
+    return groupId;
+}
+
+void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
+{
     // A group without an ordinary receipt counter would hand out receipt
     // number 0: it gets the ordinary counter of its name.
-    const QVariant counter = db_.value(
+    const QVariant counter = db.value(
         QStringLiteral("Select ReceiptCounters.ID From TaxGroups Join ReceiptCounters On ReceiptCounters.ID = TaxGroups.ReceiptCounterID "
                        "Where TaxGroups.ID=?"),
         {groupId});
     if (counter.isValid())
-        return groupId;
-    const QString groupName = db_.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
-    qint64 counterId = db_.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and InterimCounter=0 Order By ID"),
-                                 {groupName})
+        return;
+    const QString groupName = db.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
+    qint64 counterId = db.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and InterimCounter=0 Order By ID"),
+                                {groupName})
                            .toLongLong();
     if (counterId == 0)
-        counterId = db_.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)"), {groupName});
-    db_.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {counterId, groupId});
-    return groupId;
+        counterId = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)"), {groupName});
+    db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {counterId, groupId});
 }
 
 qint64 ImportEngine::ensureType(qint64 groupId, const QString& type, const QString& reportTitle)

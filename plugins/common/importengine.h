@@ -103,6 +103,11 @@ struct ImportResult {
     qint64 PaymentPeriodID = 0;
 };
 
+// Links the tax group to an ordinary receipt counter when it has none: the
+// ordinary counter of the group's name, created (next number 1) when
+// missing. A group without a counter would hand out receipt number 0.
+void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId);
+
 // Called now and then while a long step runs: `done` of `total` records.
 using ImportProgress = std::function<void(int done, int total)>;
 

@@ -3,13 +3,18 @@
 #include "platform/ui/prompter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
+#include <optional>
 
 namespace lh::plugin {
 
@@ -18,51 +23,126 @@ namespace {
 class DriverPrompter : public lh::Prompter {
 public:
     std::deque<int> answers;
+    std::deque<std::optional<QString>> inputs;
     QString log;
 
 protected:
-    int showMessage(const lh::MessageRequest& request) override
+    void note(const QString& line) const
     {
         QFile f(log);
         if (!log.isEmpty() && f.open(QIODevice::Append)) {
-            QString text = request.text;
+            QString text = line;
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-            f.write((request.title + QLatin1Char('\t') + text + QLatin1Char('\n')).toUtf8());
+            text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+            f.write((text + QLatin1Char('\n')).toUtf8());
         }
+    }
+    int showMessage(const lh::MessageRequest& request) override
+    {
+        note(request.title + QLatin1Char('\t') + request.text);
         if (answers.empty())
             return lh::defaultButtonOf(request.style);
         const int a = answers.front();
         answers.pop_front();
         return a;
     }
-    std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
+    std::optional<QString> showInput(const lh::InputRequest& request) override
+    {
+        note(request.title + QLatin1Char('\t') + request.prompt + QLatin1Char('\t') + request.defaultText);
+        if (inputs.empty())
+            return std::nullopt;
+        const std::optional<QString> a = inputs.front();
+        inputs.pop_front();
+        return a;
+    }
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
     std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
     std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
 };
 
+QJsonObject& script()
+{
+    static QJsonObject s;
+    return s;
+}
+
+bool loadScript()
+{
+    static bool loaded = false;
+    static bool present = false;
+    if (loaded)
+        return present;
+    loaded = true;
+    const QString path = qEnvironmentVariable("LH_PLUGIN_DRIVER");
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    script() = QJsonDocument::fromJson(f.readAll()).object();
+    present = true;
+    return true;
+}
+
+// Types the text into the box as the clerk would: focus in, everything
+// selected, the characters one by one, focus out.
+void typeInto(QLineEdit* box, const QString& text)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &in);
+    box->selectAll();
+    for (QChar c : text) {
+        const int key = c.unicode() < 128 ? c.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+}
+
 } // namespace
+
+bool InstallTestPrompts()
+{
+    static bool installed = false;
+    if (!loadScript())
+        return false;
+    if (installed)
+        return true;
+    installed = true;
+    static DriverPrompter prompter; // lives as long as the process
+    for (const QJsonValue& v : script().value(QStringLiteral("answers")).toArray())
+        prompter.answers.push_back(v.toInt());
+    for (const QJsonValue& v : script().value(QStringLiteral("inputs")).toArray())
+        prompter.inputs.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
+    prompter.log = script().value(QStringLiteral("log")).toString();
+    lh::setPrompter(&prompter);
+    return true;
+}
+
+QString TestDriverText(const QString& key)
+{
+    return loadScript() ? script().value(key).toString() : QString();
+}
 
 void InstallTestDriver(QWidget& form)
 {
-    const QString path = qEnvironmentVariable("LH_PLUGIN_DRIVER");
-    if (path.isEmpty())
+    if (!InstallTestPrompts())
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject script = QJsonDocument::fromJson(f.readAll()).object();
-
-    static DriverPrompter prompter; // lives as long as the process
-    for (const QJsonValue& v : script.value(QStringLiteral("answers")).toArray())
-        prompter.answers.push_back(v.toInt());
-    prompter.log = script.value(QStringLiteral("log")).toString();
-    lh::setPrompter(&prompter);
-
+    QList<QPair<QString, QString>> typing;
+    for (const QJsonValue& v : script().value(QStringLiteral("type")).toArray()) {
+        const QJsonArray pair = v.toArray();
+        typing.append({pair.at(0).toString(), pair.at(1).toString()});
+    }
     QStringList clicks;
-    for (const QJsonValue& v : script.value(QStringLiteral("click")).toArray())
+    for (const QJsonValue& v : script().value(QStringLiteral("click")).toArray())
         clicks << v.toString();
-    QTimer::singleShot(0, &form, [&form, clicks] {
+    QTimer::singleShot(0, &form, [&form, typing, clicks] {
+        for (const auto& [name, text] : typing)
+            if (auto* box = form.findChild<QLineEdit*>(name))
+                typeInto(box, text);
         for (const QString& name : clicks)
             if (auto* b = form.findChild<QAbstractButton*>(name))
                 b->click();

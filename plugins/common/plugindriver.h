@@ -1,22 +1,38 @@
 #pragma once
 // Playing the clerk in a plug-in's own process, for the tests that start
 // the real plug-in programs. When the environment variable LH_PLUGIN_DRIVER
-// names a JSON file, InstallTestDriver makes the plug-in answer its message
-// boxes and press its form's buttons as the file says, and note every box
-// it was shown:
+// names a JSON file, the plug-in answers its message and input boxes and
+// works its form as the file says, and notes every box it was shown:
 //
-//   {"click": ["btnImport"], "answers": [6], "log": "/tmp/x/messages.txt"}
+//   {"type": [["txtAmount", "25.50"]], "click": ["btnImport"], "answers": [6],
+//    "inputs": ["7", null], "log": "/tmp/x/messages.txt", "printTo": "/tmp/x/bill.pdf"}
 //
-// "click": the objectNames of buttons pressed, in order, once the form is
-// up, after which a form still open is closed; "answers": message-box buttons in order (the box's default button
-// when they run out; other dialogs count as cancelled); "log": a file that
-// gets one line per box, "title<TAB>text" (line breaks as "\n").
-// Without the variable nothing changes.
+// "type": texts typed, in order, once the form is up, each into the line
+// edit of that objectName (its contents selected first, so the text
+// replaces them, and the box losing the focus afterwards); "click": the
+// objectNames of buttons pressed, in order, after the typing, after which a
+// form still open is closed; "answers": message-box buttons in order (the
+// box's default button when they run out); "inputs": input-box answers in
+// order, null for Cancel (cancelled when they run out); other dialogs count
+// as cancelled; "log": a file that gets one line per box, "title<TAB>text"
+// (line breaks as "\n"), an input box as "title<TAB>prompt<TAB>default";
+// "printTo": the PDF file a printing plug-in prints to in place of the
+// printer. Without the variable nothing changes.
+
+#include <QString>
 
 class QWidget;
 
 namespace lh::plugin {
 
+// The boxes answered and noted as the file says; true when a driver file is
+// in use. Forms call it through InstallTestDriver.
+bool InstallTestPrompts();
+
+// InstallTestPrompts, then the typing and clicks on `form` once it is up.
 void InstallTestDriver(QWidget& form);
+
+// A text member of the driver file ("" without a driver or member).
+QString TestDriverText(const QString& key);
 
 } // namespace lh::plugin

@@ -1,0 +1,316 @@
+#include "plugins/lampwick/frmaddstreetlightbill.h"
+
+#include "controls/termdial/datebox.h"
+#include "controls/termdial/paymentperiods.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
+#include "platform/ui/prompter.h"
+#include "plugins/lampwick/streetlight.h"
+#include "toolvane/brennafunctions.h"
+#include "toolvane/formsutil.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace lampwick {
+
+// The amount box: "$ ###,###.##;;Null;$0.00" while it does not have the
+// focus, "####0.00" while it is edited.
+class AmountBox : public QLineEdit {
+public:
+    explicit AmountBox(QWidget* parent) : QLineEdit(parent)
+    {
+        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\$?\\s*[0-9,]{0,12}(\\.[0-9]{0,2})?$")), this));
+        setAlignment(Qt::AlignRight);
+        QFont f(QStringLiteral("Liberation Mono"));
+        f.setStyleHint(QFont::Monospace);
+        setFont(f);
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+            value_ = lh::Currency::tryParse(text).value_or(lh::Currency());
+        });
+    }
+    lh::Currency Value() const { return value_; }
+    void SetValue(lh::Currency v)
+    {
+        value_ = v;
+        showValue();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        editing_ = true;
+        showValue();
+        QLineEdit::focusInEvent(e);
+        selectAll();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusOutEvent(e);
+        editing_ = false;
+        showValue();
+    }
+
+private:
+    void showValue()
+    {
+        setText(lh::Format(value_, editing_ ? QStringLiteral("####0.00") : QStringLiteral("$ ###,###.##;;Null;$0.00")));
+    }
+    lh::Currency value_;
+    bool editing_ = false;
+};
+
+QList<QDate> StartingPeriods(int year)
+{
+    return {QDate(year, 1, 1), QDate(year, 2, QDate(year, 2, 1).daysInMonth()), QDate(year, 3, 1),
+            QDate(year, 6, 30), QDate(year, 7, 1), QDate(year, 12, 31)};
+}
+
+frmAddStreetLightBill::frmAddStreetLightBill(lh::db::Connection& db, const lh::plugin::AboutInfo& about, QWidget* parent)
+    : QDialog(parent), db_(db), about_(about)
+{
+    setObjectName(QStringLiteral("frmAddStreetLightBill"));
+    setWindowTitle(QStringLiteral("Add Street Light Tax Bill"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    ParcelEntry1 = new ParcelEntry(this);
+    ParcelEntry1->setObjectName(QStringLiteral("ParcelEntry1"));
+    ParcelEntry1->setDatabase(&db_);
+    Frame1 = new QGroupBox(QStringLiteral("Payment Period"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    ucPaymentPeriods1 = new PaymentPeriods(Frame1);
+    ucPaymentPeriods1->setObjectName(QStringLiteral("ucPaymentPeriods1"));
+    auto* frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->addWidget(ucPaymentPeriods1);
+    txtAmount = new AmountBox(this);
+    txtAmount->setObjectName(QStringLiteral("txtAmount"));
+    txtEffDate = new lh::DateBox(this);
+    txtEffDate->setObjectName(QStringLiteral("txtEffDate"));
+    btnAddBill = new QPushButton(QStringLiteral("Add Street Light Bill"), this);
+    btnAddBill->setObjectName(QStringLiteral("btnAddBill"));
+    btnAddBill->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    panel1 = new QLabel(QStringLiteral("About"), StatusBar1);
+    panel1->setObjectName(QStringLiteral("panel1"));
+    panel1->setProperty("Key", QStringLiteral("About"));
+    panel1->setToolTip(QStringLiteral("About"));
+    panel1->setCursor(Qt::PointingHandCursor);
+    StatusBar1->addWidget(panel1, 1);
+    panel1->installEventFilter(this);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("Tax Amount"), this), 0, 0);
+    fields->addWidget(txtAmount, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Effective Date"), this), 1, 0);
+    fields->addWidget(txtEffDate, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnAddBill);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ParcelEntry1);
+    layout->addWidget(Frame1);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+
+    connect(ParcelEntry1, &ParcelEntry::Changed, this, &frmAddStreetLightBill::ParcelEntry1_Change);
+    connect(txtAmount, &QLineEdit::textEdited, this, &frmAddStreetLightBill::txtAmount_Change);
+    connect(txtEffDate, &lh::DateBox::Changed, this, &frmAddStreetLightBill::updateAddButton);
+    connect(ucPaymentPeriods1, &PaymentPeriods::Change, this, &frmAddStreetLightBill::updateAddButton);
+    connect(btnAddBill, &QPushButton::clicked, this, &frmAddStreetLightBill::btnAddBill_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &frmAddStreetLightBill::btnCancel_Click);
+
+    Form_Load();
+}
+
+frmAddStreetLightBill::~frmAddStreetLightBill() = default;
+
+void frmAddStreetLightBill::Form_Load()
+{
+    EnforceTaxStructure();
+    tv::DisableCloseButton(this);
+    const QList<QDate> periods = StartingPeriods(lh::appClock().now().date().year());
+    for (int i = 0; i < PaymentPeriods::DateCount; ++i)
+        ucPaymentPeriods1->SetDate(i, periods.at(i));
+    ParcelEntry1->setValue(QStringLiteral("00-000-000.0-000.00"));
+    txtAmount->SetValue(lh::Currency());
+    txtEffDate->SetValue(lh::appClock().now().date());
+    setState(0);
+}
+
+void frmAddStreetLightBill::EnforceTaxStructure()
+{
+    lampwick::EnforceTaxStructure(db_);
+}
+
+void frmAddStreetLightBill::setPARID(const QString& parid)
+{
+    parid_ = parid;
+    ParcelEntry1->setValue(parid);
+    // The entry reports a change only when its Parcel part changed: the
+    // parcel is looked up here in any case.
+    ParcelEntry1_Change(ParcelEntry1->Value());
+}
+
+void frmAddStreetLightBill::setDefaultDistrict(int district)
+{
+    ParcelEntry1->setDefaultDistrict(district);
+}
+
+void frmAddStreetLightBill::setState(int state)
+{
+    state_ = state;
+    applyStateRule();
+}
+
+void frmAddStreetLightBill::applyStateRule()
+{
+    switch (state_) {
+    case 0:
+        txtAmount->setEnabled(false);
+        break;
+    case 1:
+        txtAmount->setEnabled(true);
+        txtAmount->setFocus();
+        break;
+    default:
+        break;
+    }
+    updateAddButton();
+}
+
+void frmAddStreetLightBill::updateAddButton()
+{
+    bool periods = true;
+    for (int i = 0; i < PaymentPeriods::DateCount; ++i)
+        periods = periods && ucPaymentPeriods1->Date(i).typeId() == QMetaType::QDate;
+    btnAddBill->setEnabled(state_ == 2 && txtAmount->Value() > lh::Currency() && !txtEffDate->IsNull() && periods);
+}
+
+void frmAddStreetLightBill::ParcelEntry1_Change(const QString& value)
+{
+    try {
+        BrennaFunctions BF;
+        if (db_.value(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), {value}).toLongLong() <= 0) {
+            state_ = 0;
+            panel1->setText(QStringLiteral("No Parcel Found"));
+        } else {
+            state_ = 1;
+            panel1->setText(BF.GSV(QStringLiteral("Select [Owner 1] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc"),
+                                   db_, {value})
+                                .toString());
+        }
+        applyStateRule();
+    } catch (const lh::Error& e) {
+        BrennaFunctions().DisplayError(e, QStringLiteral("Sub 'ParcelEntry1_Change' of Form 'frmAddStreetLightBill'"));
+    }
+}
+
+void frmAddStreetLightBill::txtAmount_Change()
+{
+    if (txtAmount->Value() > lh::Currency())
+        state_ = 2;
+    applyStateRule();
+}
+
+void frmAddStreetLightBill::btnAddBill_Click()
+{
+    if (!btnAddBill->isEnabled())
+        return;
+    StreetLightBill bill;
+    bill.PARID = ParcelEntry1->Value();
+    bill.Amount = txtAmount->Value();
+    bill.EffectiveDate = txtEffDate->date();
+    for (int i = 0; i < PaymentPeriods::DateCount; ++i)
+        bill.Periods[size_t(i)] = ucPaymentPeriods1->Date(i).toDate();
+    try {
+        addedBillId_ = AddStreetLightBill(db_, bill, lh::appClock().now().date().year()).BillID;
+    } catch (const StreetLightRefusal& r) {
+        lh::MsgBox(r.Text, lh::vbCritical, r.Title);
+        return;
+    } catch (const lh::Error& e) {
+        BrennaFunctions().DisplayError(e, QStringLiteral("Sub 'btnAddBill_Click' of Form 'frmAddStreetLightBill'"));
+        return;
+    }
+    state_ = 0;
+    ParcelEntry1->Clear();
+    txtAmount->SetValue(lh::Currency());
+    applyStateRule();
+    ParcelEntry1->setFocus();
+    if (SingleEntry)
+        done(QDialog::Accepted);
+}
+
+void frmAddStreetLightBill::btnCancel_Click()
+{
+    UserCanceled = true;
+    done(QDialog::Rejected);
+}
+
+void frmAddStreetLightBill::reject()
+{
+    // Escape, or closing the form from code: the same as Cancel.
+    btnCancel_Click();
+}
+
+void frmAddStreetLightBill::Form_Activate()
+{
+    UserCanceled = false;
+    applyStateRule();
+    if (txtAmount->isEnabled() && SingleEntry)
+        txtAmount->setFocus();
+}
+
+bool frmAddStreetLightBill::event(QEvent* e)
+{
+    // An activation that arrives after the form was left changes nothing
+    // (it would clear the Cancel flag).
+    if (e->type() == QEvent::WindowActivate && isVisible())
+        Form_Activate();
+    return QDialog::event(e);
+}
+
+void frmAddStreetLightBill::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // A window that is never activated (no window manager) still starts
+    // as an activated one would.
+    Form_Activate();
+}
+
+void frmAddStreetLightBill::StatusBar1_PanelClick(const QString& key)
+{
+    if (key != QLatin1String("About"))
+        return;
+    lh::plugin::frmAbout about(about_, this);
+    about.exec();
+}
+
+bool frmAddStreetLightBill::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched == panel1) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            StatusBar1_PanelClick(watched->property("Key").toString());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace lampwick

@@ -1,0 +1,365 @@
+// Lampwick: the street-light rules against scratch databases, the bill form
+// driven offscreen, and the real plug-in program called as the parcel
+// screen calls it (its clerk played through LH_PLUGIN_DRIVER).
+
+#include "plugins/lampwick/frmaddstreetlightbill.h"
+#include "plugins/lampwick/lampwick.h"
+#include "plugins/lampwick/streetlight.h"
+
+#include "controls/termdial/datebox.h"
+#include "controls/termdial/paymentperiods.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/automation/automation.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+#include "testsupport/errors.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lampwick;
+
+namespace {
+
+const QString kParcel = QStringLiteral("01-001-004.0-012.00");
+const QString kOther = QStringLiteral("05-002-001.0-000.00"); // its Parcel part is 0
+
+void addParcels(lh::db::Connection& db)
+{
+    for (const QString& p : {kParcel, kOther})
+        db.execute(QStringLiteral("Insert Into Parcels (ParID) Values (?)"), {p});
+    // Two owner records: the later one is the current owner.
+    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'OLD OWNER', #01/01/2020#)"), {kParcel});
+    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'O''MALLEY NORA', #06/01/2024#)"), {kParcel});
+}
+
+StreetLightBill billFor(const QString& parid, const char* amount = "25.50")
+{
+    StreetLightBill b;
+    b.PARID = parid;
+    b.Amount = lh::Currency::parse(QString::fromLatin1(amount));
+    b.EffectiveDate = QDate(2026, 3, 15);
+    const QList<QDate> p = StartingPeriods(2026);
+    for (int i = 0; i < 6; ++i)
+        b.Periods[size_t(i)] = p.at(i);
+    return b;
+}
+
+qint64 count(lh::db::Connection& db, const char* sql) { return db.value(QString::fromLatin1(sql)).toLongLong(); }
+
+// Every row of the tables a bill touches, to compare before and after.
+QString snapshot(lh::db::Connection& db)
+{
+    QString s;
+    for (const char* t : {"AssessedValues", "PaymentPeriods", "TaxTypes", "TaxGroups", "ReceiptCounters"})
+        for (const lh::db::Row& r : db.rows(QStringLiteral("Select * From %1 Order By ID").arg(QString::fromLatin1(t)))) {
+            for (const QVariant& v : r.values())
+                s += v.toString() + QLatin1Char('|');
+            s += QLatin1Char('\n');
+        }
+    return s;
+}
+
+} // namespace
+
+TEST(StreetLightRules, TaxStructureOnABlankDatabaseAndBesideTheCountyGroup)
+{
+    lh::test::ScratchDatabase blank;
+    auto& db = blank.db();
+    const qint64 type = EnforceTaxStructure(db);
+    ASSERT_GT(type, 0);
+    EXPECT_EQ(db.value("Select GroupName From TaxGroups").toString(), QStringLiteral("CNTY & STLGHT"));
+    EXPECT_EQ(EnforceTaxStructure(db), type); // nothing added twice
+    EXPECT_EQ(StreetLightTaxTypeID(db), type);
+    // Its name begins "CNTY": the next load renames it like the county group.
+    EXPECT_EQ(db.value("Select GroupName From TaxGroups").toString(), QStringLiteral("CNTY, MUNI & STLGHT"));
+    EXPECT_EQ(count(db, "Select Count(*) From TaxGroups"), 1);
+    // The new group hands out receipt numbers from a counter of its own.
+    EXPECT_EQ(db.value("Select ReceiptCounters.NextStampNumber From TaxGroups Join ReceiptCounters "
+                       "On ReceiptCounters.ID = TaxGroups.ReceiptCounterID").toLongLong(), 1);
+    EXPECT_EQ(count(db, "Select Count(*) From TaxTypes Where Type='Street Lights' and DiscountPercent=0 and PenaltyPercent=10 "
+                        "and ReportTitle='Kestrel Township Street Light Tax Remittance Report'"), 1);
+
+    lh::test::ScratchDatabase county;
+    auto& cdb = county.db();
+    cdb.execute("Insert Into ReceiptCounters (Name, NextStampNumber) Values ('CNTY & MUNI', 57)");
+    cdb.execute("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values ('School', 0)");
+    cdb.execute("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values ('CNTY & MUNI', 1)");
+    EnforceTaxStructure(cdb);
+    EXPECT_EQ(cdb.value("Select GroupName From TaxGroups Where ID=2").toString(), QStringLiteral("CNTY, MUNI & STLGHT"));
+    EXPECT_EQ(count(cdb, "Select Count(*) From TaxGroups"), 2);
+    EXPECT_EQ(count(cdb, "Select ReceiptCounterID From TaxGroups Where ID=2"), 1); // its counter kept
+    EXPECT_EQ(count(cdb, "Select TaxGroupID From TaxTypes Where Type='Street Lights'"), 2);
+}
+
+TEST(StreetLightRules, AddsTheBillWithBoundValuesAndTheLatestOwnerAndPeriod)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addParcels(db);
+    // Two rows with the bill's six dates: the later one is taken.
+    for (int i = 0; i < 2; ++i)
+        db.execute("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+                   "Values (#01/01/2026#, #02/28/2026#, #03/01/2026#, #06/30/2026#, #07/01/2026#, #12/31/2026#)");
+    const AddedBill added = AddStreetLightBill(db, billFor(kParcel), 2026);
+    EXPECT_EQ(added.PaymentPeriodID, 2);
+    EXPECT_EQ(added.OwnerID, 2);
+    const auto row = db.row("Select PARID, TaxTypeID, EffectiveDate, [Tax Amount], PaymentPeriodID, OwnerID, FiscalYear, "
+                            "Interim, Paid, PaymentID From AssessedValues");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value(0).toString(), kParcel);
+    EXPECT_EQ(row->value(1).toLongLong(), StreetLightTaxTypeID(db));
+    EXPECT_EQ(row->value(2).toDateTime().date(), QDate(2026, 3, 15));
+    EXPECT_EQ(lh::CCur(row->value(3)), lh::Currency::parse("25.50"));
+    EXPECT_EQ(row->value(6).toInt(), 2026);
+    EXPECT_EQ(row->value(7).toInt() + row->value(8).toInt() + row->value(9).toInt(), 0);
+
+    // A parcel without owners gets owner 0; other dates get a new period row.
+    StreetLightBill other = billFor(kOther, "10");
+    other.Periods[5] = QDate(2026, 11, 30);
+    const AddedBill second = AddStreetLightBill(db, other, 2026);
+    EXPECT_EQ(second.OwnerID, 0);
+    EXPECT_EQ(second.PaymentPeriodID, 3);
+
+    // Last year's bill does not stand in the way of this year's.
+    EXPECT_NO_THROW(AddStreetLightBill(db, billFor(kParcel), 2027));
+}
+
+TEST(StreetLightRules, RefusalsWriteNothing)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addParcels(db);
+    AddStreetLightBill(db, billFor(kOther), 2026);
+    struct Case {
+        const char* name;
+        StreetLightBill bill;
+        const char* title;
+    } cases[] = {
+        {"amount 0", billFor(kParcel, "0"), "Add Street Light Bill"},
+        {"amount below 0", billFor(kParcel, "-5"), "Add Street Light Bill"},
+        {"no effective date", [] { auto b = billFor(kParcel); b.EffectiveDate = QDate(); return b; }(), "Add Street Light Bill"},
+        {"a period date missing", [] { auto b = billFor(kParcel); b.Periods[3] = QDate(); return b; }(), "Add Street Light Bill"},
+        {"no such parcel", billFor(QStringLiteral("09-999-999.9-999.99")), "Add Street Light Bill"},
+        {"second bill of the year", billFor(kOther), "Can't Add Street Light Bill to this Parcel"},
+    };
+    const QString before = snapshot(db);
+    for (const Case& c : cases) {
+        try {
+            AddStreetLightBill(db, c.bill, 2026);
+            ADD_FAILURE() << c.name << " was added";
+        } catch (const StreetLightRefusal& r) {
+            EXPECT_EQ(r.Title, QString::fromLatin1(c.title)) << c.name;
+        }
+        EXPECT_EQ(snapshot(db), before) << c.name;
+    }
+}
+
+TEST(StreetLightRules, AFailureHalfWayLeavesNoPaymentPeriodBehind)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addParcels(db);
+    EnforceTaxStructure(db);
+    db.execute("Create Trigger NoBills Before Insert On AssessedValues Begin Select Raise(Abort, 'disk gone'); End");
+    const QString before = snapshot(db);
+    EXPECT_NE(lh::test::errorNumber([&] { AddStreetLightBill(db, billFor(kParcel), 2026); }), 0);
+    EXPECT_EQ(snapshot(db), before);
+    EXPECT_FALSE(db.inTransaction());
+}
+
+// ---- the form -------------------------------------------------------------------
+
+class StreetLightForm : public ::testing::Test {
+protected:
+    void SetUp() override { addParcels(sdb.db()); }
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 15), QTime(9, 0))};
+    lh::test::ScriptedPrompter prompter;
+    lh::test::ScratchDatabase sdb;
+    lh::plugin::AboutInfo about = About();
+
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+};
+
+TEST_F(StreetLightForm, TheAddButtonWaitsForAParcelAnAmountAndTheDates)
+{
+    frmAddStreetLightBill form(sdb.db(), about);
+    form.SingleEntry = true;
+    auto* add = form.findChild<QPushButton*>(QStringLiteral("btnAddBill"));
+    auto* amount = form.findChild<QLineEdit*>(QStringLiteral("txtAmount"));
+    auto* date = form.findChild<lh::DateBox*>(QStringLiteral("txtEffDate"));
+    auto* panel = form.findChild<QLabel*>(QStringLiteral("panel1"));
+    auto* periods = form.findChild<PaymentPeriods*>(QStringLiteral("ucPaymentPeriods1"));
+    form.show();
+    EXPECT_EQ(form.State(), 0);
+    EXPECT_FALSE(amount->isEnabled());
+    EXPECT_EQ(periods->DiscountStart().toDate(), QDate(2026, 1, 1)); // this year's windows
+    EXPECT_EQ(date->date(), QDate(2026, 3, 15));
+
+    // A parcel whose Parcel part is the entry's old one is looked up too.
+    form.setPARID(kOther);
+    EXPECT_EQ(form.State(), 1);
+    form.setPARID(QStringLiteral("09-999-999.9-999.99"));
+    EXPECT_EQ(form.State(), 0);
+    EXPECT_EQ(panel->text(), QStringLiteral("No Parcel Found"));
+    form.setPARID(kParcel);
+    EXPECT_EQ(form.State(), 1);
+    EXPECT_EQ(panel->text(), QStringLiteral("O'MALLEY NORA"));
+    EXPECT_TRUE(amount->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+
+    type(amount, QStringLiteral("0"));
+    EXPECT_FALSE(add->isEnabled());
+    type(amount, QStringLiteral("12.5"));
+    EXPECT_EQ(form.State(), 2);
+    EXPECT_TRUE(add->isEnabled());
+    date->SetValue(lh::Null());
+    EXPECT_FALSE(add->isEnabled());
+    date->SetValue(QDate(2026, 4, 1));
+    EXPECT_TRUE(add->isEnabled());
+    periods->SetPenaltyEnd(lh::Null());
+    EXPECT_FALSE(add->isEnabled());
+    periods->SetPenaltyEnd(QDate(2026, 12, 31));
+    EXPECT_TRUE(add->isEnabled());
+    // Another parcel: back to state 1 until the amount is typed again.
+    form.setPARID(kOther);
+    EXPECT_FALSE(add->isEnabled());
+    type(amount, QStringLiteral("12.5"));
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible()); // single entry: one bill, then closed
+    EXPECT_FALSE(form.UserCanceled);
+    EXPECT_EQ(sdb.db().value("Select [Tax Amount] From AssessedValues Where PARID=?", {kOther}).toDouble(), 12.5);
+    EXPECT_EQ(sdb.db().value("Select EffectiveDate From AssessedValues").toDateTime().date(), QDate(2026, 4, 1));
+    EXPECT_TRUE(prompter.asked.isEmpty());
+}
+
+TEST_F(StreetLightForm, ASecondBillTypedInTheFormIsRefusedAndTheFormStays)
+{
+    AddStreetLightBill(sdb.db(), billFor(kParcel), 2026);
+    frmAddStreetLightBill form(sdb.db(), about);
+    form.SingleEntry = true;
+    form.show();
+    form.setPARID(kParcel);
+    type(form.findChild<QLineEdit*>(QStringLiteral("txtAmount")), QStringLiteral("30"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btnAddBill")), Qt::LeftButton);
+    EXPECT_EQ(prompter.messages(), QStringList{kRefusalText});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 1);
+
+    // Cancel, and closing from code, leave it as cancelled.
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    EXPECT_TRUE(form.UserCanceled);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(Lampwick, DefaultDistrictOfTheParameters)
+{
+    EXPECT_EQ(DefaultDistrictOf(QString()), 0);
+    EXPECT_EQ(DefaultDistrictOf(QStringLiteral("5")), 5);
+    EXPECT_EQ(DefaultDistrictOf(QStringLiteral("99")), 99);
+    EXPECT_EQ(lh::test::errorNumber([] { DefaultDistrictOf(QStringLiteral("256")); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { DefaultDistrictOf(QStringLiteral("-1")); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { DefaultDistrictOf(QStringLiteral("x")); }), 13);
+}
+
+// ---- the real plug-in program ------------------------------------------------
+
+class LampwickProcess : public ::testing::Test {
+protected:
+    void SetUp() override { addParcels(sdb.db()); }
+    void TearDown() override { qunsetenv("LH_PLUGIN_DRIVER"); }
+
+    void drive(const QJsonArray& type, const QJsonArray& click)
+    {
+        QJsonObject script{{QStringLiteral("type"), type},
+                           {QStringLiteral("click"), click},
+                           {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))}};
+        dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
+        qputenv("LH_PLUGIN_DRIVER", dir.path(QStringLiteral("driver.json")).toLocal8Bit());
+    }
+    bool method1(const QString& parid)
+    {
+        cSiteConfig config;
+        config.Districts()->Add(QStringLiteral("1"), QStringLiteral("Sample Township"));
+        const QString xml = QStringLiteral("<?xml version=\"1.0\"?><Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID>"
+                                           "<DISTRICTS>1</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle></Parameters>")
+                                .arg(sdb.path().toHtmlEscaped(), parid);
+        return lh::automation::PluginObject(QStringLiteral("Lampwick.PF")).call(QStringLiteral("Method1"), {xml, config.XML()});
+    }
+    QStringList messages() const
+    {
+        QFile f(dir.path(QStringLiteral("messages.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           : QStringList();
+    }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir dir;
+    lh::test::ScratchDatabase sdb;
+};
+
+TEST_F(LampwickProcess, AddsOneBillAndRefusesASecondForTheYear)
+{
+    const int year = lh::appClock().now().date().year();
+    drive(QJsonArray{QJsonArray{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, QJsonArray{QStringLiteral("btnAddBill")});
+    EXPECT_TRUE(method1(kParcel));
+    EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join(QLatin1Char('|')));
+    const auto bill = sdb.db().row("Select [Tax Amount], FiscalYear, OwnerID, PaymentPeriodID From AssessedValues Where PARID=?", {kParcel});
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(lh::CCur(bill->value(0)), lh::Currency::parse("25.50"));
+    EXPECT_EQ(bill->value(1).toInt(), year);
+    EXPECT_EQ(bill->value(2).toInt(), 2);
+    EXPECT_EQ(sdb.db().value("Select DiscountStart From PaymentPeriods Where ID=?", {bill->value(3)}).toDateTime().date(),
+              QDate(year, 1, 1));
+
+    // The second call refuses before any form opens: the Add click finds nothing.
+    EXPECT_FALSE(method1(kParcel));
+    EXPECT_EQ(messages(), QStringList{kRefusalTitle + QLatin1Char('\t') + kRefusalText});
+    EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 1);
+
+    // Meanwhile a form opened here earlier (its check passed before the
+    // plug-in added the bill) cannot add a second one either.
+    EXPECT_THROW(AddStreetLightBill(sdb.db(), billFor(kParcel), year), StreetLightRefusal);
+    EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 1);
+}
+
+TEST_F(LampwickProcess, CancelAnswersFalseAndAddsNothing)
+{
+    drive(QJsonArray{QJsonArray{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, QJsonArray{QStringLiteral("btnCancel")});
+    EXPECT_FALSE(method1(kParcel));
+    EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 0);
+    // The form's load made sure of the tax type.
+    EXPECT_GT(StreetLightTaxTypeID(sdb.db()), 0);
+}
+
+TEST_F(LampwickProcess, AMissingDatabaseFailsTheCall)
+{
+    drive(QJsonArray{}, QJsonArray{});
+    const QString xml = QStringLiteral("<Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID></Parameters>")
+                            .arg(dir.path(QStringLiteral("missing.db")), kParcel);
+    try {
+        lh::automation::PluginObject(QStringLiteral("Lampwick.PF")).call(QStringLiteral("Method1"), {xml});
+        ADD_FAILURE() << "the call answered";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 3024);
+    }
+}

@@ -1,0 +1,419 @@
+// The printed tax bill: what it says, read from a scratch database (amounts
+// checked against the money engine), and the real plug-in program printing
+// county and school bills to PDF, read back by pdftotext and zbarimg.
+
+#include "plugins/quillpress/billdata.h"
+#include "plugins/quillpress/billlayout.h"
+#include "plugins/quillpress/quillpress.h"
+
+#include "levyhall/engine/billrules.h"
+#include "platform/automation/automation.h"
+#include "platform/runtime/clock.h"
+#include "platform/settings/settings.h"
+#include "testsupport/errors.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+#include "toolvane/bf_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace quillpress;
+
+namespace {
+
+const QString kParcel = QStringLiteral("01-001-004.0-012.00");
+const QString kBare = QStringLiteral("05-002-001.0-003.00");
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The fixture parcel: a county bill of 1,234.995 and a municipal bill of
+// 212.3333 for 2026, an older county bill and an interim bill beside them,
+// and a school bill; discount 2 %, penalty 10 %.
+void addFixture(lh::db::Connection& db)
+{
+    for (const char* sql : {
+             "Insert Into ReceiptCounters (Name, NextStampNumber) Values ('CNTY & MUNI', 1)",
+             "Insert Into TaxGroups (GroupName, ReceiptCounterID) Values ('CNTY & MUNI', 1)",
+             "Insert Into TaxGroups (GroupName) Values ('School')",
+             "Insert Into TaxTypes (Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values ('County', 1, 2, 10)",
+             "Insert Into TaxTypes (Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values ('Municipal', 1, 2, 10)",
+             "Insert Into TaxTypes (Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values ('School', 2, 2, 10)",
+             "Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+             "Values (#03/01/2026#, #04/30/2026#, #05/01/2026#, #06/30/2026#, #07/01/2026#, #12/31/2026#)",
+             "Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+             "Values (#07/01/2026#, #08/31/2026#, #09/01/2026#, #10/31/2026#, #11/01/2026#, #12/31/2026#)",
+             "Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+             "Values (#03/01/2025#, #04/30/2025#, #05/01/2025#, #06/30/2025#, #07/01/2025#, #12/31/2025#)",
+             "Insert Into Parcels (ParID, [School Dist], [Paddr 1], [Paddr 3], [Legal 1], [Tax Code], [C&G Flag]) "
+             "Values ('01-001-004.0-012.00', '101', 'PO BOX 12', 'SAMPLETON PA 17000', '  LOT 12 MILL ROAD  ', 'R', '319')",
+             "Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001-004.0-012.00', 'EARLIER OWNER', #01/01/2010#)",
+             "Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001-004.0-012.00', 'GARROWAY MARTHA', #01/01/2020#)",
+             "Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, Land, Building, Total, [Fair Land], "
+             "[Fair Bldg], [Fair Total], Rate, [Tax Amount]) "
+             "Values ('01-001-004.0-012.00', 1, 2026, 1, 8100, 31400, 39500, 16200, 62800, 79000, 4.75, 1234.995)",
+             "Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, Land, Building, Total, Rate, [Tax Amount]) "
+             "Values ('01-001-004.0-012.00', 2, 2026, 1, 8100, 31400, 39500, 1.25, 212.3333)",
+             "Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, Land, Rate, [Tax Amount]) "
+             "Values ('01-001-004.0-012.00', 1, 2025, 3, 99999, 4.5, 777.77)",
+             "Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, Land, Rate, [Tax Amount], Interim, InterimID) "
+             "Values ('01-001-004.0-012.00', 1, 2027, 1, 99999, 4.75, 666.66, 1, 1)",
+             "Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, Land, Building, Total, Rate, [Tax Amount]) "
+             "Values ('01-001-004.0-012.00', 3, 2026, 2, 8100, 31400, 39500, 18.5, 2345.6789)",
+             "Insert Into Parcels (ParID) Values ('05-002-001.0-003.00')",
+         })
+        db.execute(QString::fromLatin1(sql));
+}
+
+std::shared_ptr<cSiteConfig> siteConfig()
+{
+    auto c = std::make_shared<cSiteConfig>();
+    c->ProcessXML(QStringLiteral(
+        "<SiteConfig><Districts>"
+        "<District><Number>01</Number><Name>First Name</Name><CountyName>Sample</CountyName><StateName>Pennsylvania</StateName>"
+        "<SchoolDistricts><SchoolDistrict><Code>101</Code><Name>Sample Area School District</Name></SchoolDistrict></SchoolDistricts>"
+        "</District>"
+        "<District><Number>1</Number><Name>Sample Township</Name><CountyName>Other</CountyName><StateName>Ohio</StateName></District>"
+        "<District><Number>5</Number><Name>Sampleton Borough</Name></District>"
+        "</Districts></SiteConfig>"));
+    return c;
+}
+
+lh::Currency money(const char* text) { return lh::Currency::parse(QString::fromLatin1(text)); }
+
+} // namespace
+
+TEST(BillData, TheCountyBillOfTheLatestOrdinaryYearPricedByTheEngine)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addFixture(db);
+    lh::test::ScratchSettings settings;
+    lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("tcTitle"), QStringLiteral("TAX COLLECTOR"));
+    const auto config = siteConfig();
+    const qint64 group = FindTaxGroup(db, QStringLiteral("county"));
+    ASSERT_EQ(group, 1);
+    const BillData b = LoadBill(db, kParcel, QStringLiteral("county"), group, config.get(), QStringLiteral("Levyhall"));
+
+    EXPECT_EQ(b.FiscalYear, 2026); // not the interim bill's 2027, not 2025
+    ASSERT_EQ(b.Lines.size(), 2);
+    EXPECT_EQ(b.Lines.at(0).Type, QStringLiteral("County"));
+    EXPECT_EQ(b.Lines.at(1).Type, QStringLiteral("Municipal"));
+    EXPECT_EQ(b.DiscountStart, QDate(2026, 3, 1));
+    EXPECT_EQ(b.PenaltyEnd, QDate(2026, 12, 31));
+    // What posting asks on the window start dates, line by line.
+    lh::Currency discount, face, penalty;
+    for (const TaxLine& l : b.Lines) {
+        discount += GetAmountDue(l.BillID, lh::naive(b.DiscountStart), db);
+        face += GetAmountDue(l.BillID, lh::naive(b.FaceStart), db);
+        penalty += GetAmountDue(l.BillID, lh::naive(b.PenaltyStart), db);
+    }
+    EXPECT_EQ(b.DiscountTotal, discount);
+    EXPECT_EQ(b.FaceTotal, face);
+    EXPECT_EQ(b.PenaltyTotal, penalty);
+    EXPECT_EQ(b.DiscountTotal, money("1418.39")); // 1210.30 + 208.09
+    EXPECT_EQ(b.FaceTotal, money("1447.33"));     // 1235.00 + 212.33
+    EXPECT_EQ(b.PenaltyTotal, money("1592.06"));  // 1358.49 + 233.57
+
+    EXPECT_EQ(b.Title, QStringLiteral("SAMPLE TOWNSHIP AND COUNTY TAX 2026")); // the later district of number 1
+    EXPECT_EQ(b.Owner, QStringLiteral("GARROWAY MARTHA"));
+    EXPECT_EQ(b.Address, (QStringList{QStringLiteral("PO BOX 12"), QStringLiteral("SAMPLETON PA 17000")}));
+    EXPECT_EQ(b.Assessed, (QStringList{"16200", "62800", "79000", "8100", "31400", "39500"}));
+    EXPECT_EQ(b.tcTitle, QStringLiteral("TAX COLLECTOR"));
+    EXPECT_EQ(b.tcAddr1, QString());
+
+    const BillData s = LoadBill(db, kParcel, QStringLiteral("SCHOOL"), FindTaxGroup(db, QStringLiteral("SCHOOL")), config.get(), QString());
+    EXPECT_EQ(s.Title, QStringLiteral("2026/2027 SAMPLE AREA SCHOOL DISTRICT TAXES"));
+    // The county and state of the first district of the number.
+    EXPECT_EQ(s.DatedLine, QStringLiteral("DATED JULY 1,2026 SAMPLE COUNTY, PENNSYLVANIA"));
+    EXPECT_EQ(s.tcTitle, QString()); // no title, no settings read
+    EXPECT_EQ(s.DiscountTotal, money("2298.77"));
+    EXPECT_EQ(s.PenaltyTotal, money("2580.25"));
+}
+
+TEST(BillData, BillsThatCannotBePrinted)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addFixture(db);
+    auto refusal = [&](const QString& parid, const char* word) {
+        try {
+            LoadBill(db, parid, QString::fromLatin1(word), FindTaxGroup(db, QString::fromLatin1(word)), nullptr, QString());
+        } catch (const BillRefusal& r) {
+            return r.Text;
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal(kBare, "COUNTY"), QStringLiteral("Can't Find Tax Bills of Parcel '05-002-001.0-003.00' in Tax Group 'COUNTY'"));
+
+    // A fourth line of the year does not fit the bill.
+    db.execute("Insert Into TaxTypes (Type, TaxGroupID) Values ('Street Lights', 1)");
+    db.execute("Insert Into TaxTypes (Type, TaxGroupID) Values ('Hydrant', 1)");
+    db.execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount]) Values (?, 4, 2026, 1, 25)", {kParcel});
+    EXPECT_EQ(LoadBill(db, kParcel, QStringLiteral("COUNTY"), 1, nullptr, QString()).Lines.size(), 3);
+    db.execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount]) Values (?, 5, 2026, 1, 5)", {kParcel});
+    EXPECT_TRUE(refusal(kParcel, "COUNTY").contains(QStringLiteral("room for 3 tax lines"))) << qPrintable(refusal(kParcel, "COUNTY"));
+
+    // Bills without pay windows.
+    db.execute("Update AssessedValues Set PaymentPeriodID=99 Where TaxTypeID=3");
+    EXPECT_TRUE(refusal(kParcel, "SCHOOL").contains(QStringLiteral("no complete payment periods")));
+
+    EXPECT_EQ(FindTaxGroup(db, QStringLiteral("INTERIM")), 0);
+}
+
+TEST(BillData, ParcelFieldsComeFromAFixedList)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addFixture(db);
+    EXPECT_EQ(GetParcelField(db, kParcel, QStringLiteral("legal 1")), QStringLiteral("LOT 12 MILL ROAD"));
+    EXPECT_EQ(GetParcelField(db, kParcel, QStringLiteral("Paddr 2")), QString());
+    EXPECT_EQ(GetParcelField(db, QStringLiteral("no parcel"), QStringLiteral("Tax Code")), QString());
+    for (const char* name : {"Notes", "Legal 1] From Parcels Union Select GroupName From TaxGroups --", ""})
+        EXPECT_EQ(lh::test::errorNumber([&] { GetParcelField(db, kParcel, QString::fromLatin1(name)); }), 3265) << name;
+    EXPECT_EQ(GetDistrictName(nullptr, kParcel), QString());
+    EXPECT_EQ(GetCountyState(siteConfig().get(), QStringLiteral("07-001-001.0-001.00")), QString());
+}
+
+TEST(BillData, WholeDollarsAndCentsFromTheAmountRoundedToCents)
+{
+    struct Case {
+        const char* amount;
+        const char* dollars;
+        const char* cents;
+    } cases[] = {{"1234.995", "1235", "00"}, {"1234.50", "1234", "50"}, {"1234.5049", "1234", "50"},
+                 {"0.004", "0", "00"},       {"0.5", "0", "50"},        {"-5.25", "-5", "25"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(WholeDollars(money(c.amount)), QString::fromLatin1(c.dollars)) << c.amount;
+        EXPECT_EQ(Cents(money(c.amount)), QString::fromLatin1(c.cents)) << c.amount;
+    }
+}
+
+TEST(BillData, TheSitesOwnPictureIsUsedWhenThereIsOne)
+{
+    lh::test::ScratchDir dir;
+    const QImage own = BlankBillForm();
+    EXPECT_EQ(own.width(), 1600);
+    EXPECT_EQ(BillFormPicture(2026, dir.path()).size(), own.size());
+    QImage site(800, 350, QImage::Format_RGB32);
+    site.fill(Qt::white);
+    ASSERT_TRUE(site.save(dir.path(QStringLiteral("2026 Tax Bill Blank.bmp")), "BMP"));
+    EXPECT_EQ(BillFormPicture(2026, dir.path()).size(), site.size());
+    EXPECT_EQ(BillFormPicture(2025, dir.path()).size(), own.size());
+    dir.write(QStringLiteral("2027 Tax Bill Blank.bmp"), "not a picture");
+    EXPECT_EQ(lh::test::errorNumber([&] { BillFormPicture(2027, dir.path()); }), 481);
+}
+
+TEST(PrintRun, CopyCountAnswers)
+{
+    struct Case {
+        std::optional<QString> answer;
+        int copies;
+    } cases[] = {{QStringLiteral("7"), 7}, {QStringLiteral("2.6"), 3}, {QStringLiteral(""), 0},
+                 {QStringLiteral("abc"), 0}, {std::nullopt, 0}, {QStringLiteral(" 4 copies"), 4}, {QStringLiteral("-2"), -2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CopyCountOf(c.answer), c.copies) << qPrintable(c.answer.value_or(QStringLiteral("<Cancel>")));
+    EXPECT_EQ(lh::test::errorNumber([] { CopyCountOf(QStringLiteral("99999")); }), 6);
+}
+
+TEST(PrintRun, AMissingGroupOrBillIsToldAndNothingIsAsked)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    addFixture(db);
+    db.execute("Update TaxGroups Set GroupName='Schools' Where ID=2");
+    lh::test::ScriptedPrompter prompter;
+    PrintTaxGroupBills(db, kParcel, QStringLiteral("school"), nullptr, QString(), {});
+    PrintTaxGroupBills(db, kBare, QStringLiteral("COUNTY"), nullptr, QString(), {});
+    ASSERT_EQ(prompter.asked.size(), 2);
+    EXPECT_EQ(prompter.asked.at(0).text, QStringLiteral("Can't Find Tax Group 'SCHOOL'"));
+    EXPECT_EQ(prompter.asked.at(0).title, QStringLiteral("Quillpress"));
+    EXPECT_TRUE(prompter.asked.at(1).text.startsWith(QStringLiteral("Can't Find Tax Bills of Parcel")));
+}
+
+TEST(PrintRun, WithoutAPrinterTheBillIsAPdfInTheDocumentsFolderOpenedInTheViewer)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    lh::test::ScratchDir docs;
+    QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+    QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(docs.path()).toUtf8());
+    dirs.close();
+    if (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) != docs.path())
+        GTEST_SKIP() << "the documents folder cannot be redirected here";
+
+    lh::test::ScratchDatabase sdb;
+    addFixture(sdb.db());
+    lh::test::ScratchSettings settings;
+    lh::test::ScriptedPrompter prompter;
+    prompter.answerInput(QStringLiteral("1"));
+    QList<QUrl> opened;
+    tv::setFileOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    PrintTaxGroupBills(sdb.db(), kParcel, QStringLiteral("COUNTY"), nullptr, QString(), {});
+    tv::setFileOpener({});
+    const QStringList files = QDir(docs.path()).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY "))) << qPrintable(files.first());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toLocalFile(), QDir(docs.path()).filePath(files.first()));
+    EXPECT_EQ(prompter.messages(), QStringList()); // nothing but the copy count was asked
+}
+
+// ---- the real plug-in program ------------------------------------------------
+
+class QuillpressProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addFixture(sdb.db());
+        for (const auto& [key, value] : {std::pair{"tcTitle", "SAMPLE TOWNSHIP TAX COLLECTOR"}, {"tcHours1", "MON-FRI 9-4"}})
+            lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(value));
+    }
+    void TearDown() override { qunsetenv("LH_PLUGIN_DRIVER"); }
+
+    // Calls Method1 or Method2 with the copy-count answer; the bill goes to
+    // `pdf` in place of the printer.
+    bool call(int method, const QJsonValue& answer, const QString& pdf)
+    {
+        QJsonObject script{{QStringLiteral("inputs"), QJsonArray{answer}},
+                           {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))},
+                           {QStringLiteral("printTo"), pdf}};
+        dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
+        qputenv("LH_PLUGIN_DRIVER", dir.path(QStringLiteral("driver.json")).toLocal8Bit());
+        const QString xml = QStringLiteral("<?xml version=\"1.0\"?><Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID>"
+                                           "<DISTRICTS>01,1,5</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle></Parameters>")
+                                .arg(sdb.path().toHtmlEscaped(), kParcel);
+        return lh::automation::PluginObject(QStringLiteral("Quillpress.PF"))
+            .call(QStringLiteral("Method%1").arg(method), {xml, siteConfig()->XML()});
+    }
+    QStringList messages() const
+    {
+        QFile f(dir.path(QStringLiteral("messages.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                           : QStringList();
+    }
+    // The text of each page.
+    QStringList pages(const QString& pdf) const
+    {
+        QStringList p = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
+        if (!p.isEmpty() && p.last().trimmed().isEmpty())
+            p.removeLast();
+        return p;
+    }
+    // The bar code zbarimg reads in each of the three copy places of each
+    // page ("" where it reads none). A copy place is 3.5 inches of the
+    // letter page below its quarter-inch margin.
+    QList<QStringList> barCodes(const QString& pdf, int pageCount) const
+    {
+        QList<QStringList> result;
+        for (int n = 1; n <= pageCount; ++n) {
+            QStringList page;
+            for (int copy = 0; copy < 3; ++copy) {
+                const QString png = dir.path(QStringLiteral("page%1-%2").arg(n).arg(copy));
+                run(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                     QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n), QStringLiteral("-x"),
+                     QStringLiteral("0"), QStringLiteral("-y"), QString::number(75 + 1050 * copy), QStringLiteral("-W"),
+                     QStringLiteral("2550"), QStringLiteral("-H"), QStringLiteral("1050"), pdf, png});
+                page << run(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("--nodbus"),
+                                                        png + QStringLiteral(".png")})
+                            .trimmed();
+            }
+            result << page;
+        }
+        return result;
+    }
+    static QStringList scanned(int copies)
+    {
+        QStringList s;
+        for (int c = 0; c < 3; ++c)
+            s << (c < copies ? kParcel : QString());
+        return s;
+    }
+    QString copyCount() const { return lh::GetSetting(QStringLiteral("Quillpress"), QStringLiteral("Settings"), QStringLiteral("CopyCount")); }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir dir;
+    lh::test::ScratchDatabase sdb;
+};
+
+TEST_F(QuillpressProcess, SevenCountyBillsMakeThreePagesThatReadBackAndScan)
+{
+    const QString pdf = dir.path(QStringLiteral("county.pdf"));
+    EXPECT_FALSE(call(1, QStringLiteral("7"), pdf));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Print County & Township Bills\tCopy Count?\t3")});
+    EXPECT_EQ(copyCount(), QStringLiteral("7"));
+    const QStringList text = pages(pdf);
+    ASSERT_EQ(text.size(), 3);
+    const int copies[] = {3, 3, 1};
+    const QList<QStringList> codes = barCodes(pdf, 3);
+    for (int p = 0; p < 3; ++p) {
+        const QString& t = text.at(p);
+        EXPECT_EQ(t.count(QStringLiteral("GARROWAY MARTHA")), copies[p]) << p;
+        EXPECT_EQ(codes.at(p), scanned(copies[p])) << p;
+        EXPECT_EQ(t.count(QStringLiteral("MUNICIPAL")), copies[p]) << p;
+        for (const char* s : {"SAMPLE TOWNSHIP TAX COLLECTOR", "MON-FRI 9-4", "SAMPLE TOWNSHIP AND COUNTY TAX 2026", "PO BOX 12",
+                              "SAMPLETON PA 17000", "LOT 12 MILL ROAD", "Clean and Green Act 319", "COUNTY", "1418.39", "1592.06",
+                              "1447", "1235", "212", "33", "Mar 1 - Apr 30", "May 1 - Jun 30", "Jul 1 - Dec 31", "4.75", "1.25", "79000"})
+            EXPECT_TRUE(t.contains(QString::fromLatin1(s))) << s << " on page " << p + 1;
+        // Neither the older year's nor the interim bill is printed.
+        for (const char* s : {"777", "666", "99999", "EARLIER OWNER"})
+            EXPECT_FALSE(t.contains(QString::fromLatin1(s))) << s;
+    }
+}
+
+TEST_F(QuillpressProcess, TheSchoolBillAndTheCopyCountAnswers)
+{
+    struct Case {
+        QJsonValue answer;
+        int pages;       // 0: nothing printed
+        int copies;      // bar codes on the first page
+        const char* stored;
+        const char* offered;
+    } cases[] = {
+        {QStringLiteral(""), 0, 0, "", "3"},
+        {QStringLiteral("abc"), 0, 0, "", "3"},
+        {QJsonValue::Null, 0, 0, "", "3"}, // Cancel
+        {QStringLiteral("2.6"), 1, 3, "3", "3"},
+        {QStringLiteral("1"), 1, 1, "1", "3"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pdf = dir.path(QStringLiteral("school%1.pdf").arg(++n));
+        EXPECT_FALSE(call(2, c.answer, pdf));
+        EXPECT_EQ(messages().last(), QStringLiteral("Print County & Township Bills\tCopy Count?\t") + QString::fromLatin1(c.offered));
+        EXPECT_EQ(copyCount(), QString::fromLatin1(c.stored)) << n;
+        if (c.pages == 0) {
+            EXPECT_FALSE(QFileInfo::exists(pdf)) << n;
+            continue;
+        }
+        const QStringList text = pages(pdf);
+        ASSERT_EQ(text.size(), c.pages) << n;
+        EXPECT_EQ(barCodes(pdf, 1).first(), scanned(c.copies)) << n;
+        for (const char* s : {"2026/2027 SAMPLE AREA SCHOOL DISTRICT TAXES", "DATED JULY 1,2026 SAMPLE COUNTY, PENNSYLVANIA",
+                              "GARROWAY MARTHA", "SCHOOL", "2345", "68", "2298.77", "2580.25", "Jul 1 - Aug 31", "18.50"})
+            EXPECT_TRUE(text.first().contains(QString::fromLatin1(s))) << s;
+        EXPECT_FALSE(text.first().contains(QStringLiteral("MUNICIPAL")));
+    }
+}
