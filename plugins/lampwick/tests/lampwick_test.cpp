@@ -320,6 +320,24 @@ protected:
 TEST_F(LampwickProcess, AddsOneBillAndRefusesASecondForTheYear)
 {
     const int year = lh::appClock().now().date().year();
+    // Another workstation has the form open on the same parcel, its amount
+    // typed, before the plug-in adds the bill.
+    lh::test::ScriptedPrompter prompter;
+    lh::db::Connection other = lh::db::Connection::open(sdb.path());
+    frmAddStreetLightBill form(other, About());
+    form.SingleEntry = true;
+    form.show();
+    form.setPARID(kParcel);
+    // The parcel entry's own (delayed) report of the number comes before
+    // the clerk types the amount.
+    QTest::qWait(2 * ParcelEntry::kChangeInterval);
+    auto* amount = form.findChild<QLineEdit*>(QStringLiteral("txtAmount"));
+    amount->setFocus();
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, QStringLiteral("40"));
+    auto* add = form.findChild<QPushButton*>(QStringLiteral("btnAddBill"));
+    ASSERT_TRUE(add->isEnabled());
+
     drive(QJsonArray{QJsonArray{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, QJsonArray{QStringLiteral("btnAddBill")});
     EXPECT_TRUE(method1(kParcel));
     EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join(QLatin1Char('|')));
@@ -336,9 +354,12 @@ TEST_F(LampwickProcess, AddsOneBillAndRefusesASecondForTheYear)
     EXPECT_EQ(messages(), QStringList{kRefusalTitle + QLatin1Char('\t') + kRefusalText});
     EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 1);
 
-    // Meanwhile a form opened here earlier (its check passed before the
-    // plug-in added the bill) cannot add a second one either.
-    EXPECT_THROW(AddStreetLightBill(sdb.db(), billFor(kParcel), year), StreetLightRefusal);
+    // The form that was open meanwhile cannot add a second one: the rule is
+    // checked again inside the adding transaction.
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(prompter.messages(), QStringList{kRefusalText});
+    EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 1);
 }
 
