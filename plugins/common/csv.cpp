@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace csv {
 
@@ -101,42 +102,59 @@ QStringList splitRecords(const QString& text)
 // begins with a double quote loses its quotes and keeps what they enclose
 // (commas and line breaks included); text after the closing quote is kept;
 // a quote inside an unquoted value is an ordinary character.
+template <class Sink>
+void forEachValue(const QString& record, Sink&& sink)
+{
+    const qsizetype n = record.size();
+    qsizetype i = 0;
+    for (;;) {
+        if (i < n && record[i] == kQuote) {
+            // A quoted value: the enclosed text, then whatever follows the
+            // closing quote up to the next comma.
+            QString cur;
+            qsizetype from = ++i;
+            for (; i < n; ++i) {
+                if (record[i] != kQuote)
+                    continue;
+                cur += QStringView(record).sliced(from, i - from);
+                if (i + 1 < n && record[i + 1] == kQuote) {
+                    cur += kQuote;
+                    from = ++i + 1;
+                    continue;
+                }
+                from = ++i;
+                break;
+            }
+            if (i >= n && from < n) // never closed: the rest of the record
+                cur += QStringView(record).sliced(from, n - from);
+            qsizetype comma = record.indexOf(kComma, i);
+            if (comma < 0)
+                comma = n;
+            cur += QStringView(record).sliced(i, comma - i);
+            sink(std::move(cur));
+            i = comma;
+        } else {
+            // An unquoted value, quotes inside it included, runs to the comma.
+            qsizetype comma = record.indexOf(kComma, i);
+            if (comma < 0)
+                comma = n;
+            sink(comma > i ? record.mid(i, comma - i) : QString());
+            i = comma;
+        }
+        if (i >= n)
+            break;
+        ++i; // past the comma; a comma at the very end leaves one empty value
+        if (i == n) {
+            sink(QString());
+            break;
+        }
+    }
+}
+
 QStringList splitValues(const QString& record)
 {
     QStringList values;
-    QString cur;
-    const qsizetype n = record.size();
-    bool fieldStart = true;
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = record[i];
-        if (fieldStart && c == kQuote) {
-            for (++i; i < n; ++i) {
-                if (record[i] == kQuote) {
-                    if (i + 1 < n && record[i + 1] == kQuote) {
-                        cur += kQuote;
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                cur += record[i];
-            }
-            fieldStart = false;
-            continue;
-        }
-        if (c == kComma) {
-            values << cur;
-            cur.clear();
-            fieldStart = true;
-            ++i;
-            continue;
-        }
-        cur += c;
-        fieldStart = false;
-        ++i;
-    }
-    values << cur;
+    forEachValue(record, [&](QString v) { values << std::move(v); });
     return values;
 }
 
@@ -144,23 +162,11 @@ QStringList splitValues(const QString& record)
 
 // ---- Records ---------------------------------------------------------------
 
-Records::Records() : values_{QVariant()} {}
-
-void Records::Add(const QVariant& Value)
-{
-    values_.append(Value);
-}
-
 QVariant Records::Item(int Index) const
 {
-    if (Index < 0 || Index >= values_.size())
+    if (Index < 0 || Index > values_.size())
         throw lh::Error::subscriptOutOfRange(QStringLiteral("Records"));
-    return values_.at(Index);
-}
-
-void Records::Clear()
-{
-    values_ = QVariantList{QVariant()};
+    return Index == 0 ? QVariant() : QVariant(values_.at(Index - 1));
 }
 
 // ---- Fields ----------------------------------------------------------------
@@ -277,18 +283,26 @@ void CSV::OpenFile(const QString& FileName)
 
         // Value k of each non-blank data line goes to field k. Values past the
         // last header column are ignored, missing ones are empty texts.
+        for (const auto& field : *fields)
+            field->Records().reserve(lines_.size());
+        std::vector<csv::Records*> columns;
+        for (const auto& field : *fields)
+            columns.push_back(&field->Records());
+        const qsizetype columnCount = qsizetype(columns.size());
         int lineCount = 0;
         for (int i = 1; i < lines_.size(); ++i) {
             const QString& line = lines_.at(i);
             if (isBlank(line))
                 continue;
             ++lineCount;
-            const QStringList values = splitValues(line);
-            int k = 0;
-            for (const auto& field : *fields) {
-                field->Records().Add(k < values.size() ? values.at(k) : QString());
+            qsizetype k = 0;
+            forEachValue(line, [&](QString v) {
+                if (k < columnCount)
+                    columns[k]->Add(std::move(v));
                 ++k;
-            }
+            });
+            for (; k < columnCount; ++k)
+                columns[k]->Add(QString());
         }
         recordCount_ = fields->Count() > 0 ? lineCount : 0;
     }

@@ -28,25 +28,31 @@
 
 namespace csv {
 
-// The values of one column. Element 0 is a placeholder that stays empty;
-// the values occupy 1 to Count, in line order.
+// The values of one column. Position 0 is a placeholder that stays empty;
+// the values occupy 1 to Count, in line order. Every value is a text.
 class Records {
 public:
-    Records();
-    void Add(const QVariant& Value);
+    Records() = default;
+    void Add(const QString& Value) { values_.append(Value); }
+    void Add(QString&& Value) { values_.append(std::move(Value)); }
+    void Add(const QVariant& Value) { values_.append(Value.toString()); }
     // 0 gives the empty placeholder, 1..Count a value; anything else raises
     // error 9 (subscript out of range).
     QVariant Item(int Index) const;
-    int Count() const { return int(values_.size()) - 1; }
+    int Count() const { return int(values_.size()); }
+    // Makes room for Count values ahead of adding them.
+    void reserve(qsizetype Count) { values_.reserve(Count); }
     // Removes every value; the placeholder stays.
-    void Clear();
+    void Clear() { values_.clear(); }
+    // The values in order, without the placeholder.
+    const QStringList& values() const { return values_; }
 
     // Enumeration of the values in order (the placeholder left out).
-    auto begin() const { return values_.begin() + 1; }
+    auto begin() const { return values_.begin(); }
     auto end() const { return values_.end(); }
 
 private:
-    QVariantList values_;
+    QStringList values_;
 };
 
 // One column: its name as the header gives it and its values.

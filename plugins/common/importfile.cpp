@@ -24,11 +24,7 @@ ImportTable ToImportTable(csv::CSV& reader)
     t.FileName = reader.FileName();
     for (const auto& field : *reader.Fields()) {
         t.Names << field->Name;
-        QStringList values;
-        values.reserve(field->Records().Count());
-        for (const QVariant& v : field->Records())
-            values << v.toString();
-        t.Columns << values;
+        t.Columns << field->Records().values();
     }
 
     // The line each record starts on: blank lines are no records, and a

@@ -233,8 +233,8 @@ TEST(CsvCollections, LookupsPositionsAndErrors)
     EXPECT_EQ(errorNumber([&] { records.Item(3); }), 9);
     EXPECT_EQ(errorNumber([&] { records.Item(-1); }), 9);
     QStringList seen;
-    for (const QVariant& v : records)
-        seen << v.toString();
+    for (const QString& v : records)
+        seen << v;
     EXPECT_EQ(seen, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     records.Clear();
     EXPECT_EQ(records.Count(), 0);
