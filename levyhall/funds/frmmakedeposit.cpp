@@ -186,15 +186,30 @@ void frmMakeDeposit::Form_Load()
     DisableCloseButton(this);
     updating_ = true;
     DepositDate_->SetValue(lh::appClock().now().date().startOfDay(Qt::UTC));
-    txtNum_[DepositNumber]->SetValue(lh::engine::NextDepositNumber(ProgramDatabase()));
     updating_ = false;
+    proposeNumber();
     loaded_ = true;
     readFields();
 }
 
 void frmMakeDeposit::Form_Activate()
 {
+    // A number this screen proposed, not yet printed, follows the deposits
+    // other workstations made meanwhile; one the clerk typed stays.
+    if (!printed_ && draft_.depositNumber() == proposedNumber_) {
+        proposeNumber();
+        readFields();
+    }
     Update();
+}
+
+void frmMakeDeposit::proposeNumber()
+{
+    proposedNumber_ = lh::engine::NextDepositNumber(ProgramDatabase());
+    const bool was = updating_;
+    updating_ = true;
+    txtNum_[DepositNumber]->SetValue(*proposedNumber_);
+    updating_ = was;
 }
 
 void frmMakeDeposit::Clear()
@@ -383,8 +398,8 @@ void frmMakeDeposit::btnAccept_Click()
     fillChecks();
     updating_ = true;
     txtNum_[CashToDeposit]->SetValue(0);
-    txtNum_[DepositNumber]->SetValue(lh::engine::NextDepositNumber(db));
     updating_ = false;
+    proposeNumber();
     readFields();
     RecalcDeposit();
     printed_.reset();

@@ -71,11 +71,13 @@ private:
     void checkTicked(QTableWidgetItem* item);
     bool guarded(const QString& handler, const std::function<void()>& work);
     void showFigure(int index, const QVariant& value);
+    void proposeNumber();
 
     lh::engine::DepositDraft draft_;
     std::optional<lh::engine::DepositRequest> printed_;
     bool depositPrinted_ = false;
     qlonglong newDepositID_ = 0;
+    std::optional<qint64> proposedNumber_; // the next number as this screen last proposed it
     bool loaded_ = false;
     bool updating_ = false;
     bool fieldsValid_ = true;

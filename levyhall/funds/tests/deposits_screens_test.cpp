@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using lh::test::linesWith;
@@ -106,6 +108,29 @@ protected:
         QTest::keyClicks(b, QString::fromLatin1(text));
     }
     QString printed() { return lh::test::pdfPages(reports.lastFile()).join(QLatin1Char('\f')); }
+    // Add on the deposits screen; the creation screen is modal, so `work`
+    // answers it once it shows, however long that takes on a busy machine.
+    // False when it never showed.
+    bool addThroughCreationScreen(frmBankDeposits* screen, const std::function<void(frmMakeDeposit*)>& work)
+    {
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* make = qobject_cast<frmMakeDeposit*>(Screens::Instance(QStringLiteral("frmMakeDeposit")));
+            if (!make || !make->isVisible())
+                return;
+            poll.stop();
+            shown = true;
+            work(make);
+        });
+        poll.start();
+        screen->KON1()->ClickButton(QStringLiteral("Add"));
+        QTest::qWait(400);
+        poll.stop();
+        wm.settle();
+        return shown;
+    }
 
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;
@@ -169,15 +194,26 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     EXPECT_EQ(count(QStringLiteral("Select BankDepositID From Checks Where ID=?"), {checkId(QStringLiteral("B-202"))}), 0);
 
     // The next showing offers the second check, the rest of the cash and
-    // the next number; a check posted meanwhile arrives through Update.
+    // the next number, after deposit 2 made on another workstation
+    // meanwhile; a check posted meanwhile arrives through Update.
+    db().execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 2)"),
+                 {clock.now()});
     make->show();
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("B-202"));
     EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 60."));
-    EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("3"));
     postPayment("0", {{QStringLiteral("C-303"), "12.50"}});
     QMetaObject::invokeMethod(Screens::Instance(QStringLiteral("frmMakeDeposit")), "Update");
     EXPECT_EQ(grid->rowCount(), 2);
+
+    // A number the clerk typed stays over the next showing.
+    type(make, "txtNum7", "17");
+    click(make, "btnCancel");
+    db().execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 3)"),
+                 {clock.now()});
+    make->show();
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("17"));
     make->hide();
 }
 
@@ -343,31 +379,33 @@ TEST_F(DepositScreens, AddMakesADepositOnTheCreationScreenAndShowsIt)
     auto* screen = open<frmBankDeposits>("frmBankDeposits");
     ASSERT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), first);
 
-    // The creation screen is modal: answer it once it shows, however long
-    // that takes on a busy machine.
-    bool shown = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* make = qobject_cast<frmMakeDeposit*>(Screens::Instance(QStringLiteral("frmMakeDeposit")));
-        if (!make || !make->isVisible())
-            return;
-        poll.stop();
-        shown = true;
+    ASSERT_TRUE(addThroughCreationScreen(screen, [&](frmMakeDeposit* make) {
         click(make, "btnSelectAll");
         prompts.answer(lh::vbYes).answer(lh::vbOK);
         click(make, "btnAccept");
-    });
-    poll.start();
-    screen->KON1()->ClickButton(QStringLiteral("Add"));
-    QTest::qWait(400);
-    poll.stop();
-    wm.settle();
-    ASSERT_TRUE(shown);
+    }));
     const qint64 second = count(QStringLiteral("Select Max(ID) From BankDeposits"));
     ASSERT_NE(second, first);
     EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), second);
     EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (1)"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 2);
+    screen->hide();
+}
+
+TEST_F(DepositScreens, ACashOnlyDepositShowsNoChecksAndAddCancelledOnTheCreationScreenAddsNothing)
+{
+    postPayment("10.00", {});
+    const qint64 first = makeDeposit(db(), QDate(2026, 3, 2), "10.00");
+    ASSERT_GT(first, 0);
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (0)"));
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum2")->text(), QStringLiteral("$ 10.00"));
+    click(screen, "btnMarkAllCleared");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    ASSERT_TRUE(addThroughCreationScreen(screen, [&](frmMakeDeposit* make) { click(make, "btnCancel"); }));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 1);
+    EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), first);
+    EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (0)"));
     screen->hide();
 }
