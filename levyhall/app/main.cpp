@@ -8,6 +8,7 @@
 
 #include "levyhall/funds/fundsscreens.h"
 #include "levyhall/funds/remittancescreens.h"
+#include "levyhall/funds/reviewscreens.h"
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/shell/formutils.h"
@@ -32,6 +33,7 @@ void RegisterProgramScreens()
     RegisterParcelScreens();
     RegisterFundsScreens();
     RegisterRemittanceScreens();
+    RegisterReviewScreens();
 }
 
 void storeFirstRunDatabase(const QStringList& args)

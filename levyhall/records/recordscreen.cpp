@@ -181,6 +181,16 @@ void RecordScreen::placeBody()
 
 // ---- finding ---------------------------------------------------------------------------------
 
+QVariant RecordScreen::CurrentField(const QString& field) const
+{
+    if (!daoMain_->hasRecordset())
+        return QVariant();
+    lh::db::Recordset& rs = daoMain_->recordset();
+    if (rs.bof() || rs.eof())
+        return QVariant();
+    return rs.value(field);
+}
+
 bool RecordScreen::FindKey(const QVariant& key)
 {
     if (!daoMain_->hasRecordset() || isEmptyKey(key))
@@ -211,12 +221,12 @@ QString RecordScreen::ParcelFinderFieldDefs()
                           "Page~10~l");
 }
 
-bool RecordScreen::FindThroughFinder(const QString& rs, const QString& title, const QString& fieldDefs)
+QVariant RecordScreen::ChooseInFinder(const QString& rs, const QString& title, const QString& fieldDefs)
 {
     QWidget* finder = Screens::Instance(QStringLiteral("frmFilter"));
     if (!finder) {
         lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
-        return false;
+        return QVariant();
     }
     finder->setProperty("RS", rs);
     finder->setProperty("Title", title);
@@ -224,12 +234,18 @@ bool RecordScreen::FindThroughFinder(const QString& rs, const QString& title, co
     Screens::ShowModal(finder);
     const QVariant found = finder->property("FoundID");
     if (isEmptyKey(found))
-        return false;
+        return QVariant();
     bool numeric = false;
     const double n = found.toString().toDouble(&numeric);
     if (numeric && n == 0)
-        return false;
-    return FindKey(found);
+        return QVariant();
+    return found;
+}
+
+bool RecordScreen::FindThroughFinder(const QString& rs, const QString& title, const QString& fieldDefs)
+{
+    const QVariant found = ChooseInFinder(rs, title, fieldDefs);
+    return found.isValid() && FindKey(found);
 }
 
 void RecordScreen::onFind()

@@ -112,6 +112,10 @@ public:
     void SetSecondTimeThru(bool on) { secondTimeThru_ = on; }
 
     bool Loaded() const { return loaded_; }
+    // A field of daoMain's current record; Empty when there is no current
+    // record (no record set, an empty one, or before the first or after the
+    // last record).
+    QVariant CurrentField(const QString& field) const;
 
     // The steps, as Qt drives them (public for callers that must make sure
     // the screen is loaded, and for tests). Errors reach the caller.
@@ -128,6 +132,10 @@ public:
     // column. A cancelled finder leaves the screen where it was. False when
     // nothing was found.
     bool FindThroughFinder(const QString& rs, const QString& title, const QString& fieldDefs);
+    // The same finder, for screens that look the chosen row up themselves:
+    // the first column of the chosen row, or Empty when the finder was
+    // cancelled (or handed back an empty key or 0).
+    QVariant ChooseInFinder(const QString& rs, const QString& title, const QString& fieldDefs);
     // The parcel list of the record finder (parcels and payments use it).
     static QString ParcelFinderRS();
     static QString ParcelFinderTitle();

@@ -197,6 +197,16 @@ public:
             }
             return c->backColor().isValid() ? QVariant(c->backColor()) : QVariant();
         }
+        case Qt::ForegroundRole: {
+            if (!textColor_ || idx.row() >= sourceRows())
+                return {};
+            QColor cell;
+            try {
+                cell = textColor_(idx.row(), idx.column());
+            } catch (...) {
+            }
+            return cell.isValid() ? QVariant(cell) : QVariant();
+        }
         case Qt::UserRole:
             return idx.row() < sourceRows() ? src_->data(src_->index(idx.row(), 0), Qt::UserRole) : QVariant();
         default:
@@ -254,6 +264,7 @@ public:
     db::RecordsetModel* src_ = nullptr;
     Grid::CellValueFetch unbound_;
     Grid::CellColorFetch cellColor_;
+    Grid::CellColorFetch textColor_;
     bool allowAddNew_ = false;
     bool allowUpdate_ = false;
     int pendingRow_ = -1;
@@ -508,6 +519,11 @@ void Grid::setUnboundValues(CellValueFetch fetch)
 void Grid::setCellBackColor(CellColorFetch fetch)
 {
     d->model->cellColor_ = std::move(fetch);
+    d->model->refreshAll();
+}
+void Grid::setCellForeColor(CellColorFetch fetch)
+{
+    d->model->textColor_ = std::move(fetch);
     d->model->refreshAll();
 }
 int Grid::rowCount() const { return d->model->sourceRows(); }

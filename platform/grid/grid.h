@@ -142,6 +142,9 @@ public:
     // column's own. Asked for each time a cell is drawn.
     using CellColorFetch = std::function<QColor(int row, int col)>;
     void setCellBackColor(CellColorFetch fetch);
+    // The text colour of single cells, asked for in the same way; an
+    // invalid colour leaves the grid's own.
+    void setCellForeColor(CellColorFetch fetch);
     // Rows shown (without the new line).
     int rowCount() const;
     // The value of column col (grid position) in row; Empty outside.

@@ -321,4 +321,13 @@ TEST_F(GridFixture, UnboundColumnsAskForEveryCellAndCellsCanBeColouredAndFormatt
     EXPECT_EQ(m->data(m->index(1, 2), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_FALSE(m->data(m->index(0, 2), Qt::BackgroundRole).isValid());
     EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+    // Text colours likewise; a failing fetch leaves the grid's own.
+    grid.setCellForeColor([](int row, int) {
+        if (row == 2)
+            throw lh::Error(3021, "test", "no current record");
+        return row == 1 ? QColor(255, 255, 255) : QColor();
+    });
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(255, 255, 255));
+    EXPECT_FALSE(m->data(m->index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(m->data(m->index(2, 0), Qt::ForegroundRole).isValid());
 }

@@ -1,0 +1,288 @@
+#include "levyhall/engine/reviews.h"
+
+#include "levyhall/engine/billrules.h"
+#include "platform/db/values.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/convert.h"
+#include "platform/runtime/variant.h"
+
+namespace lh::engine {
+
+namespace {
+
+bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+
+lh::Currency money(const QVariant& v) { return hasValue(v) ? lh::CCur(v) : lh::Currency(); }
+
+// A stored flag: True is any non-zero number (1 or -1); Null and Empty are False.
+bool flag(const QVariant& v)
+{
+    if (!hasValue(v))
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const std::optional<double> n = lh::ParseNumber(v.toString());
+        return n && *n != 0;
+    }
+    return v.toDouble() != 0;
+}
+
+// A date read from the database or a field: nullopt for Null, Empty and
+// anything that is not a date.
+std::optional<QDateTime> dateOf(const QVariant& v)
+{
+    if (!hasValue(v))
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().isValid() ? std::optional<QDateTime>(lh::naive(v.toDateTime())) : std::nullopt;
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid() ? std::optional<QDateTime>(lh::naive(v.toDate())) : std::nullopt;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return std::nullopt;
+        if (auto stored = lh::db::fromStoredDate(t))
+            return stored;
+        return lh::ParseDate(t);
+    }
+    return std::nullopt;
+}
+
+// The date the bill's own payment was posted; nullopt without one.
+std::optional<QDateTime> postedDateOfBill(lh::db::Connection& db, qint64 billId)
+{
+    return dateOf(db.value(QStringLiteral("Select Payments.DatePosted From AssessedValues "
+                                          "Inner Join Payments On Payments.ID = AssessedValues.PaymentID "
+                                          "Where AssessedValues.ID = ?"),
+                           {billId}));
+}
+
+} // namespace
+
+// ---- payments -----------------------------------------------------------------------
+
+std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 paymentId)
+{
+    // One statement: the cash, the checks and the bills are read from one
+    // state of the database, even while another workstation writes.
+    lh::db::Statement st = db.prepare(QStringLiteral(
+        "Select 0 As Kind, CashAmount As Amount From Payments Where ID = ?1 "
+        "Union All Select 1, Amount From Checks Where PaymentID = ?1 "
+        "Union All Select 2, AmountPaid From AssessedValues Where PaymentID = ?1"));
+    st.bind(1, paymentId);
+    bool found = false;
+    PaymentTotals t;
+    while (st.step()) {
+        const QVariant amount = st.value(1);
+        switch (st.value(0).toInt()) {
+        case 0:
+            found = true;
+            t.cash += money(amount);
+            break;
+        case 1:
+            t.checks += money(amount);
+            break;
+        default:
+            t.taxPaid += money(amount);
+            break;
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    t.total = t.cash + t.checks;
+    t.refund = t.total - t.taxPaid;
+    return t;
+}
+
+CheckState CheckStateOf(const QVariant& deposited, const QVariant& clearedBank)
+{
+    if (!flag(deposited))
+        return CheckState::NotDeposited;
+    return flag(clearedBank) ? CheckState::Cleared : CheckState::Deposited;
+}
+
+std::optional<CheckState> ReadCheckState(lh::db::Connection& db, qint64 checkId)
+{
+    const auto row = db.row(QStringLiteral("Select Deposited, ClearedBank From Checks Where ID = ?"), {checkId});
+    if (!row)
+        return std::nullopt;
+    return CheckStateOf(row->value(0), row->value(1));
+}
+
+StateColors CheckStateColors(CheckState state)
+{
+    switch (state) {
+    case CheckState::NotDeposited:
+        return {kRed, kWhite};
+    case CheckState::Deposited:
+        return {kYellow, kBlack};
+    case CheckState::Cleared:
+        break;
+    }
+    return {kGreen, kBlack};
+}
+
+QString CheckStateName(CheckState state)
+{
+    switch (state) {
+    case CheckState::NotDeposited:
+        return QStringLiteral("Not Deposited");
+    case CheckState::Deposited:
+        return QStringLiteral("Deposited Not Cleared");
+    case CheckState::Cleared:
+        break;
+    }
+    return QStringLiteral("Deposited & Cleared");
+}
+
+QString PaymentBillsSource()
+{
+    // Left joins: a bill whose parcel, tax type or group has gone is still
+    // one of the payment's bills.
+    return QStringLiteral(
+        "SELECT AssessedValues.*, TaxTypes.TaxGroupID, "
+        "(SELECT Owners.[Owner 1] FROM Owners WHERE Owners.PARID = AssessedValues.ParID "
+        "ORDER BY Owners.EffectiveDate DESC, Owners.ID DESC LIMIT 1) AS Owner, "
+        "Parcels.Location AS Location, Parcels.LUC AS [Use], TaxTypes.[Type] AS [Type], TaxGroups.GroupName AS GroupName "
+        "FROM ((AssessedValues LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID) "
+        "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID) "
+        "LEFT JOIN Parcels ON Parcels.ParID = AssessedValues.ParID "
+        "WHERE AssessedValues.PaymentID = ? AND AssessedValues.PaymentID > 0 "
+        "ORDER BY AssessedValues.ReceiptNumber, AssessedValues.ParID, AssessedValues.ID");
+}
+
+BillPeriod PaymentBillPeriod(lh::db::Connection& db, qint64 billId)
+{
+    const std::optional<QDateTime> posted = postedDateOfBill(db, billId);
+    if (!posted)
+        return {};
+    const BillPricing pricing = LoadBillPricing(billId, db);
+    if (!pricing.hasPeriod)
+        return {};
+    const PayPeriod period = pricing.periodOn(*posted);
+    const lh::Rate rate = pricing.rateFor(period);
+    BillPeriod out;
+    out.name = PayPeriodName(period);
+    out.style = rate < lh::Rate::one() ? BillPeriod::Discount
+                : rate > lh::Rate::one() ? BillPeriod::Penalty
+                                         : BillPeriod::Face;
+    return out;
+}
+
+std::optional<quint32> BillPeriodColor(BillPeriod::Style style)
+{
+    switch (style) {
+    case BillPeriod::Discount:
+        return kGreen;
+    case BillPeriod::Face:
+        return kYellow;
+    case BillPeriod::Penalty:
+        return kRed;
+    case BillPeriod::Neutral:
+        break;
+    }
+    return std::nullopt;
+}
+
+lh::Currency PaymentParcelSubTotal(lh::db::Connection& db, qint64 paymentId, const QString& parId)
+{
+    const std::optional<QDateTime> posted =
+        dateOf(db.value(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId}));
+    lh::Currency total;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From AssessedValues Where PaymentID = ? And ParID = ? "
+                                                       "And coalesce(PaymentID, 0) <> 0 Order By ID"),
+                                        {paymentId, parId}))
+        total += LoadBillPricing(r.value(0).toLongLong(), db).amountDue(posted.value_or(QDateTime()));
+    return total;
+}
+
+std::optional<qint64> LatestPaymentOfParcel(lh::db::Connection& db, const QString& parId)
+{
+    const QVariant id = db.value(QStringLiteral("Select Payments.ID From Payments Where Payments.ID In "
+                                                "(Select PaymentID From AssessedValues Where ParID = ? And PaymentID > 0) "
+                                                "Order By Payments.DatePosted Desc, Payments.ID Desc Limit 1"),
+                                 {parId});
+    if (!hasValue(id))
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+qint64 RefundOfPayment(lh::db::Connection& db, qint64 paymentId)
+{
+    if (paymentId <= 0) // PaymentID 0 marks a refund still waiting for its payment
+        return 0;
+    const QVariant id =
+        db.value(QStringLiteral("Select ID From Refunds Where PaymentID = ? Order By ID Limit 1"), {paymentId});
+    return hasValue(id) ? id.toLongLong() : 0;
+}
+
+// ---- refunds -----------------------------------------------------------------------------
+
+QString RefundAge::shortText() const
+{
+    if (!days)
+        return QString();
+    return QString::number(*days) + QStringLiteral(" Days Ago");
+}
+
+RefundAge ReadRefundAge(lh::db::Connection& db, qint64 paymentId, const QDateTime& today)
+{
+    RefundAge age;
+    if (paymentId <= 0)
+        return age;
+    age.posted = dateOf(db.value(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId}));
+    if (age.posted && today.isValid())
+        age.days = age.posted->date().daysTo(today.date());
+    return age;
+}
+
+RefundSentState RefundSentToSave(bool ticked, const QVariant& shownDate, const QDateTime& today)
+{
+    RefundSentState s;
+    if (!ticked)
+        return s;
+    s.sent = true;
+    s.dateMailed = dateOf(shownDate);
+    if (!s.dateMailed)
+        s.dateMailed = lh::naive(today.date());
+    return s;
+}
+
+bool RefundSentStateChanged(const QVariant& storedSent, const QVariant& storedDate, const RefundSentState& state)
+{
+    return flag(storedSent) != state.sent || dateOf(storedDate) != state.dateMailed;
+}
+
+RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool wasSent, const RefundSentState& state)
+{
+    // The condition is part of the one statement: no other workstation can
+    // write between the check and the write.
+    const qint64 n = db.execute(QStringLiteral("Update Refunds Set Sent = ?, DateCheckMailed = ? "
+                                               "Where ID = ? And (coalesce(Sent, 0) <> 0) = ?"),
+                                {state.sent, state.dateMailed ? QVariant(*state.dateMailed) : lh::Null(), refundId,
+                                 wasSent ? 1 : 0});
+    if (n > 0)
+        return RefundSentSave::Saved;
+    return db.value(QStringLiteral("Select ID From Refunds Where ID = ?"), {refundId}).isValid()
+               ? RefundSentSave::ChangedElsewhere
+               : RefundSentSave::Missing;
+}
+
+QString RefundChangedElsewhereText()
+{
+    return QStringLiteral("This refund was marked sent or not sent at another workstation since it was shown.\r\n\r\n"
+                          "It is shown again as it is now; please check it before saving.");
+}
+
+bool RefundIsSent(lh::db::Connection& db, qint64 refundId)
+{
+    return flag(db.value(QStringLiteral("Select Sent From Refunds Where ID = ?"), {refundId}));
+}
+
+QString SentRefundDeleteText()
+{
+    return QStringLiteral("This refund has been sent.\r\n\r\nIt can not be deleted.");
+}
+
+} // namespace lh::engine

@@ -1,0 +1,72 @@
+#include "levyhall/engine/services.h"
+
+#include "platform/runtime/variant.h"
+
+namespace lh::engine {
+
+ServiceRefusal CheckServicePayment(const ServicePayment& p)
+{
+    const lh::Currency cash = p.cash.value_or(lh::Currency());
+    const lh::Currency check = p.checkAmount.value_or(lh::Currency());
+    const bool numbered = !p.checkNumber.trimmed().isEmpty();
+    if (p.from.trimmed().isEmpty())
+        return ServiceRefusal::NoPayer;
+    if (cash < lh::Currency())
+        return ServiceRefusal::NegativeCash;
+    if (check < lh::Currency())
+        return ServiceRefusal::NegativeCheck;
+    if (!check.isZero() && !numbered)
+        return ServiceRefusal::CheckWithoutNumber;
+    if (check.isZero() && numbered)
+        return ServiceRefusal::NumberWithoutCheck;
+    if ((cash + check).isZero())
+        return ServiceRefusal::NothingReceived;
+    if (!p.dateReceived || !p.dateReceived->isValid())
+        return ServiceRefusal::NoDate;
+    return ServiceRefusal::None;
+}
+
+QString ServiceRefusalText(ServiceRefusal refusal)
+{
+    switch (refusal) {
+    case ServiceRefusal::None:
+        return QString();
+    case ServiceRefusal::NoPayer:
+        return QStringLiteral("Please enter who the payment is from.");
+    case ServiceRefusal::NegativeCash:
+        return QStringLiteral("The cash amount can not be below zero.");
+    case ServiceRefusal::NegativeCheck:
+        return QStringLiteral("The check amount can not be below zero.");
+    case ServiceRefusal::NothingReceived:
+        return QStringLiteral("Please enter the cash or the check received.");
+    case ServiceRefusal::CheckWithoutNumber:
+        return QStringLiteral("Please enter the check number.");
+    case ServiceRefusal::NumberWithoutCheck:
+        return QStringLiteral("Please enter the check amount, or clear the check number.");
+    case ServiceRefusal::NoDate:
+        return QStringLiteral("Please enter the date of the payment.");
+    }
+    return QString();
+}
+
+ServiceOutcome AcceptServicePayment(lh::db::Connection& db, const ServicePayment& p)
+{
+    ServiceOutcome out;
+    out.refusal = CheckServicePayment(p);
+    if (!out.accepted())
+        return out;
+    const lh::Currency check = p.checkAmount.value_or(lh::Currency());
+
+    lh::db::Transaction tx(db);
+    out.serviceId = db.insert(
+        QStringLiteral("Insert Into Services (CashAmount, [From], Services, DateReceived) Values (?, ?, ?, ?)"),
+        {QVariant::fromValue(p.cash.value_or(lh::Currency())), p.from.trimmed(), p.services.trimmed(), *p.dateReceived});
+    if (!check.isZero())
+        out.checkId = db.insert(QStringLiteral("Insert Into Checks (DateReceived, [Number], Amount, ServiceID) "
+                                               "Values (?, ?, ?, ?)"),
+                                {*p.dateReceived, p.checkNumber.trimmed(), QVariant::fromValue(check), out.serviceId});
+    tx.commit();
+    return out;
+}
+
+} // namespace lh::engine

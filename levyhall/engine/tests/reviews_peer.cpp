@@ -1,0 +1,54 @@
+// A second workstation for the service payment tests: takes service
+// payments on the database in its own process.
+//
+//   reviews_peer services PATH PREFIX N   N service payments, each 1.00 cash and
+//                                         a 2.00 check; payer and check number
+//                                         PREFIX-i; prints "done"
+//   reviews_peer refunds-sent PATH N      marks refunds 1..N sent on 12 May 2026
+//                                         where they are still unsent; prints how
+//                                         many it marked
+//
+// An error prints its number and ends with exit code 1.
+
+#include "levyhall/engine/reviews.h"
+#include "levyhall/engine/services.h"
+#include "platform/runtime/clock.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    try {
+        if (a.size() >= 4 && a.at(1) == QLatin1String("refunds-sent")) {
+            auto db = lh::db::Connection::open(a.at(2));
+            int marked = 0;
+            for (qint64 id = 1, n = a.at(3).toInt(); id <= n; ++id)
+                if (lh::engine::SaveRefundSentState(db, id, false, {true, lh::naive(QDate(2026, 5, 12))}) ==
+                    lh::engine::RefundSentSave::Saved)
+                    ++marked;
+            std::printf("%d\n", marked);
+            return 0;
+        }
+        if (a.size() < 5 || a.at(1) != QLatin1String("services"))
+            return 2;
+        auto db = lh::db::Connection::open(a.at(2));
+        for (int i = 0, n = a.at(4).toInt(); i < n; ++i) {
+            lh::engine::ServicePayment p;
+            p.from = p.checkNumber = a.at(3) + QStringLiteral("-%1").arg(i);
+            p.cash = lh::Currency::fromWhole(1);
+            p.checkAmount = lh::Currency::fromWhole(2);
+            p.dateReceived = QDateTime(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC);
+            if (!lh::engine::AcceptServicePayment(db, p).accepted())
+                return 3;
+        }
+        std::printf("done\n");
+        return 0;
+    } catch (const lh::Error& e) {
+        std::printf("%ld\n", e.number());
+        std::fflush(stdout);
+        return 1;
+    }
+}

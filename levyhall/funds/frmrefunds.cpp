@@ -1,0 +1,249 @@
+#include "levyhall/funds/frmrefunds.h"
+
+#include "levyhall/engine/reviews.h"
+#include "levyhall/navigation/kon.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
+
+bool flag(const QVariant& v) { return v.isValid() && !lh::IsNull(v) && v.toDouble() != 0; }
+
+} // namespace
+
+RecordScreenSetup frmRefunds::ScreenSetup()
+{
+    RecordScreenSetup s;
+    s.recordSource = QStringLiteral("Select * From Refunds");
+    s.tableName = QStringLiteral("Refunds");
+    s.caption = QStringLiteral("Refunds");
+    s.findButton = true; // shown, but this screen has no search of its own
+    s.closeBox = false;
+    s.requestable = true;
+    return s;
+}
+
+frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefunds"), ScreenSetup(), parent)
+{
+    QWidget* b = Body();
+    KonBoundFields* bound = KonBoundFields::of(daoMain());
+    const char* fieldNames[] = {"Owner", "Address", "Notes"};
+    for (int i = 0; i < 3; ++i) {
+        txtFields_[i] = new QLineEdit(b);
+        txtFields_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
+        txtFields_[i]->setMaxLength(i == 0 ? 100 : 255);
+        SetFocusColors(txtFields_[i]);
+        bound->bind(txtFields_[i], QString::fromLatin1(fieldNames[i]));
+    }
+    txtNum1_ = new FormattedBox(FormattedBox::Number, b);
+    txtNum1_->setObjectName(QStringLiteral("txtNum1"));
+    txtNum1_->SetFormats(QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"), QStringLiteral("$ ###,##0.00;($ ###,##0.00)"));
+    txtNum1_->setAlignment(Qt::AlignRight);
+    SetFocusColors(txtNum1_);
+    bound->bind(txtNum1_, QStringLiteral("Amount"));
+    txtNum0_ = new FormattedBox(FormattedBox::Number, b);
+    txtNum0_->setObjectName(QStringLiteral("txtNum0"));
+    txtNum0_->SetFormats(QStringLiteral("####0;;Not Entered"), QStringLiteral("####0"));
+    SetFocusColors(txtNum0_);
+    bound->bind(txtNum0_, QStringLiteral("CheckNumber"));
+
+    DatePosted_ = new FormattedBox(FormattedBox::Date, b);
+    DatePosted_->setObjectName(QStringLiteral("DatePosted"));
+    DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    DatePosted_->setReadOnly(true);
+    txtAge_ = new QLineEdit(b);
+    txtAge_->setObjectName(QStringLiteral("txtAge"));
+    txtAge_->setReadOnly(true);
+
+    chkSent_ = new QCheckBox(QStringLiteral("Sent"), b);
+    chkSent_->setObjectName(QStringLiteral("chkSent"));
+    lblRefundSent_ = new QLabel(QStringLiteral("Refund Sent"), b);
+    lblRefundSent_->setObjectName(QStringLiteral("lblRefundSent"));
+    DateRefundSent_ = new FormattedBox(FormattedBox::Date, b);
+    DateRefundSent_->setObjectName(QStringLiteral("DateRefundSent"));
+    DateRefundSent_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    SetFocusColors(DateRefundSent_);
+    connect(chkSent_, &QCheckBox::clicked, this, [this] { Guarded(QStringLiteral("chkSent_Click"), [this] { chkSent_Click(); }); });
+
+    auto* g = new QGridLayout(b);
+    auto label = [b](const QString& text) { return new QLabel(text, b); };
+    g->addWidget(label(QStringLiteral("Owner")), 0, 0);
+    g->addWidget(txtFields_[0], 0, 1, 1, 3);
+    g->addWidget(label(QStringLiteral("Address")), 1, 0);
+    g->addWidget(txtFields_[1], 1, 1, 1, 3);
+    g->addWidget(label(QStringLiteral("Notes")), 2, 0);
+    g->addWidget(txtFields_[2], 2, 1, 1, 3);
+    g->addWidget(label(QStringLiteral("Amount")), 3, 0);
+    g->addWidget(txtNum1_, 3, 1);
+    g->addWidget(label(QStringLiteral("Posted Date")), 4, 0);
+    g->addWidget(DatePosted_, 4, 1);
+    g->addWidget(txtAge_, 4, 2, 1, 2);
+    auto* sent = new QHBoxLayout;
+    sent->addWidget(chkSent_);
+    sent->addWidget(lblRefundSent_);
+    sent->addWidget(DateRefundSent_, 1);
+    g->addLayout(sent, 5, 0, 1, 2);
+    g->addWidget(label(QStringLiteral("Check #")), 5, 2);
+    g->addWidget(txtNum0_, 5, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(6, 1);
+
+    connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
+        if (Loaded())
+            Guarded(QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
+    });
+    resize(640, 380);
+}
+
+QLineEdit* frmRefunds::txtFields(int index) const { return index >= 0 && index < 3 ? txtFields_[index] : nullptr; }
+
+qint64 frmRefunds::CurrentRefundID() const
+{
+    return whole(CurrentField(QStringLiteral("ID")));
+}
+
+bool frmRefunds::RefundSentDateShown() const { return !DateRefundSent_->isHidden(); }
+
+void frmRefunds::showSentDate(bool wide) { DateRefundSent_->setVisible(wide); }
+
+void frmRefunds::LoadAfterNavigator()
+{
+    KON* kon = KON1();
+    connect(kon, &KON::BeforeSave, this, [this](const KonIdField&) {
+        if (!Guarded(QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); }))
+            KON1()->SetReply(QStringLiteral("NO"));
+    });
+    connect(kon, &KON::AfterSave, this, [this](const KonIdField&) {
+        Guarded(QStringLiteral("KON1_AfterSave"), [this] { onAfterSave(); });
+    });
+    connect(kon, &KON::DeleteRecord, this, [this](const KonIdField&) {
+        if (!Guarded(QStringLiteral("KON1_DeleteRecord"), [this] { onDeleteRecord(); }))
+            KON1()->SetReply(QStringLiteral("NO"));
+    });
+    Reposition();
+}
+
+void frmRefunds::ActivateRefresh()
+{
+    // Refunds recorded elsewhere since the last showing appear.
+    ReopenRecordset();
+    Reposition();
+}
+
+void frmRefunds::Reposition()
+{
+    RefundLoading_ = true;
+    if (!CurrentField(QStringLiteral("ID")).isValid())
+        return;
+    lh::db::Recordset& rs = daoMain()->recordset();
+    const QDateTime today = lh::appClock().now();
+    const lh::engine::RefundAge age =
+        lh::engine::ReadRefundAge(ProgramDatabase(), whole(rs.value(QStringLiteral("PaymentID"))), today);
+    DatePosted_->SetValue(age.posted ? QVariant(*age.posted) : lh::Null());
+    if (age.longWording()) {
+        BrennaFunctions bf;
+        txtAge_->setText(bf.FancyAge(*age.posted, today, true));
+    } else {
+        txtAge_->setText(age.shortText());
+    }
+    showSentState(rs.value(QStringLiteral("Sent")), rs.value(QStringLiteral("DateCheckMailed")));
+    RefundLoading_ = false;
+}
+
+// The Sent box and the mailing date as stored, remembered as what the
+// clerk decides from.
+void frmRefunds::showSentState(const QVariant& sent, const QVariant& mailed)
+{
+    const bool loading = RefundLoading_;
+    RefundLoading_ = true;
+    shownSent_ = sent;
+    shownMailed_ = mailed;
+    chkSent_->setChecked(flag(sent));
+    if (!mailed.isValid() || lh::IsNull(mailed)) {
+        DateRefundSent_->SetValue(lh::Null());
+        showSentDate(false);
+    } else {
+        DateRefundSent_->SetValue(mailed);
+        showSentDate(true);
+    }
+    RefundLoading_ = loading;
+}
+
+void frmRefunds::chkSent_Click()
+{
+    if (RefundLoading_)
+        return;
+    if (chkSent_->isChecked()) {
+        if (DateRefundSent_->IsEmpty()) {
+            DateRefundSent_->SetValue(lh::naive(lh::appClock().now().date()));
+            txtNum0_->setFocus();
+        }
+        showSentDate(true);
+    } else {
+        // The date stays in the box, but is not saved while Sent is off.
+        showSentDate(false);
+    }
+}
+
+void frmRefunds::onBeforeSave()
+{
+    const bool ticked = chkSent_->isChecked();
+    if (ticked && !DateRefundSent_->Valid()) {
+        lh::MsgBox(QStringLiteral("Please enter the date the refund was sent."), lh::vbExclamation);
+        KON1()->SetReply(QStringLiteral("NO"));
+        DateRefundSent_->setFocus();
+        return;
+    }
+    const lh::engine::RefundSentState state =
+        lh::engine::RefundSentToSave(ticked, DateRefundSent_->Value(), lh::appClock().now());
+    if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
+        return; // untouched: another workstation's marking stays as it is
+    const qint64 id = CurrentRefundID();
+    const lh::engine::RefundSentSave saved =
+        lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state);
+    if (saved == lh::engine::RefundSentSave::Saved) {
+        shownSent_ = state.sent;
+        shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();
+        return;
+    }
+    // Nothing of this save is written; the refund's state as it is now is
+    // shown, and the clerk's other changes stay in their fields.
+    KON1()->SetReply(QStringLiteral("NO"));
+    if (saved == lh::engine::RefundSentSave::Missing) {
+        lh::MsgBox(QStringLiteral("This refund has been deleted at another workstation."), lh::vbExclamation);
+        return;
+    }
+    lh::MsgBox(lh::engine::RefundChangedElsewhereText(), lh::vbExclamation);
+    const std::optional<lh::db::Row> now =
+        ProgramDatabase().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {id});
+    if (now)
+        showSentState(now->value(0), now->value(1));
+}
+
+void frmRefunds::onAfterSave()
+{
+    // Sent and its date were written apart from the row's other fields:
+    // the row is read again.
+    daoMain()->recordset().resync();
+}
+
+void frmRefunds::onDeleteRecord()
+{
+    if (lh::engine::RefundIsSent(ProgramDatabase(), CurrentRefundID())) {
+        lh::MsgBox(lh::engine::SentRefundDeleteText(), lh::vbExclamation);
+        KON1()->SetReply(QStringLiteral("NO"));
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// frmRefunds, "Refunds": the record screen over the refunds owed to payers
+// who paid more than their bills asked (screen stack name "Refunds"). It
+// shows one refund: payee, address, notes and amount; the date its payment
+// was posted and how long ago that was; whether the refund check has been
+// sent, the date it was mailed and its number. The clerk edits these and
+// saves through the navigator; ticking Sent stamps today's date when none
+// is shown and moves to the check number.
+//
+// At save, when the clerk changed them, the Sent box and the mailing date
+// are written together in one statement that holds only while Sent is
+// still what this screen showed (lh::engine::SaveRefundSentState): a sent
+// refund carries its date, one not sent carries none, and a marking made
+// at another workstation meanwhile is shown instead of overwritten. A refund still waiting for its
+// payment (PaymentID 0) shows an empty posted date and age. A sent refund
+// cannot be deleted. The close box is disabled.
+//
+// Controls (objectName): txtFields0 Owner, txtFields1 Address, txtFields2
+// Notes, txtNum1 Amount, txtNum0 Check #, DatePosted, txtAge, chkSent,
+// DateRefundSent (with its caption lblRefundSent).
+
+#include "levyhall/records/recordscreen.h"
+
+class FormattedBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+class frmRefunds : public RecordScreen {
+    Q_OBJECT
+public:
+    explicit frmRefunds(QWidget* parent = nullptr);
+    static RecordScreenSetup ScreenSetup();
+
+    QLineEdit* txtFields(int index) const;
+    FormattedBox* txtNum(int index) const { return index == 0 ? txtNum0_ : txtNum1_; }
+    FormattedBox* DatePosted() const { return DatePosted_; }
+    QLineEdit* txtAge() const { return txtAge_; }
+    QCheckBox* chkSent() const { return chkSent_; }
+    FormattedBox* DateRefundSent() const { return DateRefundSent_; }
+    // Whether the Refund Sent date is shown (the field's wide form).
+    bool RefundSentDateShown() const;
+    qint64 CurrentRefundID() const;
+
+protected:
+    void LoadAfterNavigator() override;
+    void ActivateRefresh() override;
+
+private:
+    void Reposition();
+    void chkSent_Click();
+    void onBeforeSave();
+    void onAfterSave();
+    void showSentState(const QVariant& sent, const QVariant& mailed);
+    void onDeleteRecord();
+    void showSentDate(bool wide);
+
+    QLineEdit* txtFields_[3] = {};
+    FormattedBox* txtNum0_ = nullptr;
+    FormattedBox* txtNum1_ = nullptr;
+    FormattedBox* DatePosted_ = nullptr;
+    QLineEdit* txtAge_ = nullptr;
+    QCheckBox* chkSent_ = nullptr;
+    QLabel* lblRefundSent_ = nullptr;
+    FormattedBox* DateRefundSent_ = nullptr;
+    bool RefundLoading_ = false;
+    // Sent and DateCheckMailed as last read or written by this screen.
+    QVariant shownSent_;
+    QVariant shownMailed_;
+};

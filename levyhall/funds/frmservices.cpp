@@ -1,0 +1,233 @@
+#include "levyhall/funds/frmservices.h"
+
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "levyhall/shell/program.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
+const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+
+// The amount in a number box: nullopt while empty; false in `ok` while it
+// holds text that is no number.
+std::optional<lh::Currency> amountIn(const FormattedBox* box, bool& ok)
+{
+    if (!box->Valid()) {
+        ok = false;
+        return std::nullopt;
+    }
+    if (box->IsEmpty())
+        return std::nullopt;
+    return lh::CCur(box->Value());
+}
+
+void report(const lh::Error& e, const QString& handler)
+{
+    BrennaFunctions bf;
+    bf.AppTitle = LevyhallTitle();
+    bf.DisplayError(e, QStringLiteral("Sub '") + handler + QStringLiteral("' of Form 'frmAcceptCheckForService'"));
+}
+
+} // namespace
+
+// ---- taking a service payment ---------------------------------------------------------------
+
+frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmAcceptCheckForService"));
+    setWindowTitle(QStringLiteral("Accept Check for Service"));
+    const int lengths[] = {50, 100, 255}; // Checks.Number, Services.From, Services.Services
+    for (int i = 0; i < 3; ++i) {
+        txtFields_[i] = new QLineEdit(this);
+        txtFields_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
+        txtFields_[i]->setMaxLength(lengths[i]);
+        SetFocusColors(txtFields_[i]);
+        connect(txtFields_[i], &QLineEdit::textChanged, this, &frmAcceptCheckForService::Validate);
+    }
+    auto money = [this](const QString& name) {
+        auto* f = new FormattedBox(FormattedBox::Number, this);
+        f->setObjectName(name);
+        f->SetFormats(kMoneyShown, kMoneyEdit);
+        f->setAlignment(Qt::AlignRight);
+        SetFocusColors(f);
+        connect(f, &FormattedBox::Changed, this, &frmAcceptCheckForService::Validate);
+        return f;
+    };
+    txtNum0_ = money(QStringLiteral("txtNum0"));
+    txtNum1_ = money(QStringLiteral("txtNum1"));
+    DatePosted_ = new FormattedBox(FormattedBox::Date, this);
+    DatePosted_->setObjectName(QStringLiteral("DatePosted"));
+    DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    SetFocusColors(DatePosted_);
+    connect(DatePosted_, &FormattedBox::Changed, this, &frmAcceptCheckForService::Validate);
+
+    btnAcceptPayment_ = new QPushButton(QStringLiteral("Accept Payment"), this);
+    btnAcceptPayment_->setObjectName(QStringLiteral("btnAcceptPayment"));
+    btnAcceptPayment_->setAutoDefault(false);
+    btnCancel_ = new QPushButton(QStringLiteral("Cancel "), this);
+    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel_->setAutoDefault(false);
+    connect(btnAcceptPayment_, &QPushButton::clicked, this, &frmAcceptCheckForService::btnAcceptPayment_Click);
+    connect(btnCancel_, &QPushButton::clicked, this, &frmAcceptCheckForService::btnCancel_Click);
+
+    auto* g = new QGridLayout;
+    auto row = [&](int r, const QString& caption, QWidget* w) {
+        g->addWidget(new QLabel(caption, this), r, 0);
+        g->addWidget(w, r, 1);
+    };
+    row(0, QStringLiteral("From"), txtFields_[1]);
+    row(1, QStringLiteral("Service Performed"), txtFields_[2]);
+    row(2, QStringLiteral("Posted Date"), DatePosted_);
+    row(3, QStringLiteral("Cash Amount"), txtNum0_);
+    row(4, QStringLiteral("Check Number"), txtFields_[0]);
+    row(5, QStringLiteral("Check Amount"), txtNum1_);
+    g->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnAcceptPayment_);
+    buttons->addWidget(btnCancel_);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(g);
+    v->addLayout(buttons);
+    DisableCloseButton(this);
+    Clear();
+    resize(440, 260);
+}
+
+void frmAcceptCheckForService::Clear()
+{
+    for (QLineEdit* t : txtFields_)
+        t->clear();
+    txtNum0_->SetValue(lh::Null());
+    txtNum1_->SetValue(lh::Null());
+    DatePosted_->SetValue(lh::naive(lh::appClock().now().date()));
+    Validate();
+}
+
+std::optional<lh::engine::ServicePayment> frmAcceptCheckForService::Payment() const
+{
+    bool ok = true;
+    lh::engine::ServicePayment p;
+    p.checkNumber = txtFields_[0]->text();
+    p.from = txtFields_[1]->text();
+    p.services = txtFields_[2]->text();
+    p.cash = amountIn(txtNum0_, ok);
+    p.checkAmount = amountIn(txtNum1_, ok);
+    if (!DatePosted_->Valid())
+        return std::nullopt;
+    if (!DatePosted_->IsEmpty())
+        p.dateReceived = DatePosted_->Value().toDateTime();
+    if (!ok)
+        return std::nullopt;
+    return p;
+}
+
+void frmAcceptCheckForService::Validate()
+{
+    QString why;
+    try {
+        const std::optional<lh::engine::ServicePayment> p = Payment();
+        why = p ? lh::engine::ServiceRefusalText(lh::engine::CheckServicePayment(*p))
+                : QStringLiteral("Please enter amounts and the date as numbers and a date.");
+    } catch (const lh::Error& e) { // an amount beyond the money range
+        why = e.description();
+    }
+    btnAcceptPayment_->setEnabled(why.isEmpty());
+    btnAcceptPayment_->setToolTip(why);
+}
+
+void frmAcceptCheckForService::btnAcceptPayment_Click()
+{
+    try {
+        Validate();
+        const std::optional<lh::engine::ServicePayment> p = Payment();
+        if (!p || !btnAcceptPayment_->isEnabled())
+            return;
+        const lh::engine::ServiceOutcome out = lh::engine::AcceptServicePayment(ProgramDatabase(), *p);
+        if (!out.accepted()) {
+            lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal), lh::vbExclamation);
+            return;
+        }
+        accept();
+    } catch (const lh::Error& e) {
+        report(e, QStringLiteral("btnAcceptPayment_Click"));
+    }
+}
+
+void frmAcceptCheckForService::btnCancel_Click() { reject(); }
+
+void frmAcceptCheckForService::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        Clear();
+        txtFields_[1]->setFocus();
+    }
+    QDialog::showEvent(e);
+}
+
+bool frmAcceptCheckForService::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Validate();
+    return QDialog::event(e);
+}
+
+// ---- the list of service payments ----------------------------------------------------------
+
+frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmReviewServices"));
+    setWindowTitle(QStringLiteral("Services"));
+    daoMain_ = new lh::db::DataSource(this);
+    daoMain_->setObjectName(QStringLiteral("daoMain"));
+    daoMain_->setReadOnly(true);
+    daoMain_->setRecordSource(QStringLiteral("Select * From qServices Order By DateReceived, ID"));
+
+    grdServices_ = new lh::Grid(this);
+    grdServices_->setObjectName(QStringLiteral("grdServices"));
+    grdServices_->setDataSource(daoMain_);
+    grdServices_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))
+        ->setNumberFormat(QStringLiteral("Short Date"));
+    grdServices_->addColumn(QStringLiteral("From"), QStringLiteral("From"))->setWidth(160);
+    grdServices_->addColumn(QStringLiteral("Services"), QStringLiteral("Services"))->setWidth(200);
+    grdServices_->addColumn(QStringLiteral("CheckNumber"), QStringLiteral("CheckNumber"));
+    for (const auto& [field, caption] : {std::pair{"CheckAmount", "Check Amount"}, std::pair{"CashAmount", "Cash Amount"},
+                                         std::pair{"total", "Total"}}) {
+        lh::GridColumn* c = grdServices_->addColumn(QString::fromLatin1(field), QString::fromLatin1(caption));
+        c->setNumberFormat(QStringLiteral("Currency"));
+        c->setAlignment(Qt::AlignRight);
+    }
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(grdServices_);
+    resize(820, 420);
+}
+
+void frmReviewServices::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        try {
+            SetDataControls(this);
+        } catch (const lh::Error& err) {
+            BrennaFunctions bf;
+            bf.AppTitle = LevyhallTitle();
+            bf.DisplayError(err, QStringLiteral("Sub 'Form_Load' of Form 'frmReviewServices'"));
+        }
+    }
+    QWidget::showEvent(e);
+}

@@ -1,0 +1,441 @@
+// The payments review, the refunds review and the service screens, offscreen
+// under the main window and a window-manager stand-in: finding a payment by
+// check number, a jump from a check to its deposit and back through the
+// screen stack, the refund's sent state, and a service taken with cash and a
+// check.
+
+#include "levyhall/funds/frmpayments.h"
+#include "levyhall/funds/frmrefunds.h"
+#include "levyhall/funds/frmservices.h"
+#include "levyhall/funds/reviewscreens.h"
+
+#include "levyhall/engine/billrules.h"
+#include "levyhall/engine/deposits.h"
+#include "levyhall/navigation/frmfilter.h"
+#include "levyhall/navigation/kon.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/frmmenu.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/variant.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
+
+// Runs `step` once the condition holds (polled from the event loop), so a
+// test can act inside a screen that is shown modally.
+void when(std::function<bool()> ready, std::function<void()> step, int waitedMs = 0)
+{
+    QTimer::singleShot(10, [=] {
+        if (ready())
+            step();
+        else if (waitedMs < 10000)
+            when(ready, step, waitedMs + 10);
+        else
+            ADD_FAILURE() << "a screen never came up";
+    });
+}
+
+QWidget* shownScreen(const char* name)
+{
+    QWidget* w = Screens::Instance(QString::fromLatin1(name));
+    return w && w->isVisible() ? w : nullptr;
+}
+
+// A screen that is shown once it has been activated on its record.
+bool activated(const char* name)
+{
+    auto* s = qobject_cast<RecordScreen*>(shownScreen(name));
+    return s && s->SecondTimeThru();
+}
+
+void clickExit(RecordScreen* screen)
+{
+    QAction* exit = screen->KON1()->Button(QStringLiteral("Exit"));
+    for (QToolButton* b : screen->KON1()->Toolbar()->findChildren<QToolButton*>())
+        if (b->defaultAction() == exit)
+            QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// A stand-in for a screen of another module: notes the key it was asked
+// for and leaves at once.
+class StandIn : public QWidget {
+public:
+    StandIn(const QString& name, QStringList* log) : QWidget(nullptr, Qt::Window), name_(name), log_(log) {}
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        *log_ << name_ + u':' + property("SearchID").toString();
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
+
+private:
+    QString name_;
+    QStringList* log_;
+};
+
+class ReviewScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sdb.makeProgramDatabase();
+        ScreenStack().Clear();
+        Screens::Register(QStringLiteral("frmFilter"), [] { return new frmFilter; });
+        RegisterReviewScreens();
+        for (const char* name : {"frmBankDeposits", "frmParcels"})
+            if (!Screens::IsRegistered(QString::fromLatin1(name)))
+                Screens::Register(QString::fromLatin1(name),
+                                  [this, name] { return new StandIn(QString::fromLatin1(name), &shown); });
+        menu.setProgramEnder([] {});
+
+        exec("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+             "Values ('2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
+             "'2026-07-01 00:00:00', '2026-12-31 00:00:00')");
+        exec("Insert Into TaxGroups (GroupName) Values ('County Group')");
+        exec("Insert Into TaxTypes (Type, TaxGroupID, DiscountPercent, PenaltyPercent) Values ('County', 1, 2, 10)");
+        exec("Insert Into Parcels (ParID, Location) Values ('01-001', '12 Elm St')");
+        exec("Insert Into Parcels (ParID, Location) Values ('01-002', '3 Oak Ln')");
+        exec("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'Pat O''Brien', '2020-01-01 00:00:00')");
+        exec("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values ('2026-02-20 00:00:00', 0, 700, 1)");
+        // Payment 1: discount window, three checks on their way to the bank.
+        exec("Insert Into Payments (DatePosted, CashAmount) Values ('2026-02-15 00:00:00', 50)");
+        exec("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, [Tax Amount], PaymentID, AmountPaid, "
+             "ReceiptNumber) Values ('01-001', 1, 1, 1000, 1, 980, 501)");
+        exec("Insert Into Checks (PaymentID, Number, Amount, Deposited, BankDepositID) Values (1, '1001', 300, 0, 0)");
+        exec("Insert Into Checks (PaymentID, Number, Amount, Deposited, BankDepositID) Values (1, '1002', 700, 1, 1)");
+        exec("Insert Into Checks (PaymentID, Number, Amount, Deposited, ClearedBank, BankDepositID) "
+             "Values (1, '1003', 30.5, 1, 1, 1)");
+        exec("Insert Into Refunds (PaymentID, Owner, Amount) Values (1, 'Pat O''Brien', 100.5)");
+        // Payment 2: penalty window, one check with a quote in its number.
+        exec("Insert Into Payments (DatePosted, CashAmount) Values ('2026-08-03 00:00:00', 0)");
+        exec("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, [Tax Amount], PaymentID, AmountPaid, "
+             "ReceiptNumber) Values ('01-002', 1, 1, 200, 2, 220, 502)");
+        exec("Insert Into Checks (PaymentID, Number, Amount, Deposited, BankDepositID) Values (2, '77''B', 220, 0, 0)");
+    }
+    void TearDown() override
+    {
+        for (const char* name :
+             {"frmFilter", "frmPayments", "frmRefunds", "frmAcceptCheckForService", "frmReviewServices", "frmBankDeposits",
+              "frmParcels"})
+            Screens::Unregister(QString::fromLatin1(name));
+        ScreenStack().Clear();
+    }
+    void exec(const char* sql, const QVariantList& p = {}) { sdb.db().execute(QString::fromLatin1(sql), p); }
+    QVariant value(const char* sql) { return sdb.db().value(QString::fromLatin1(sql)); }
+    // The payments screen remembers this payment as the one shown last.
+    void remember(int paymentId)
+    {
+        lh::SaveSetting(lh::defaultTitle(), QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
+                        QString::number(paymentId));
+    }
+    // Shows a record screen on record `id`, as the main window does.
+    template <class Screen>
+    Screen* showOn(const char* name, int id)
+    {
+        auto* s = static_cast<Screen*>(Screens::Instance(QString::fromLatin1(name)));
+        s->show();
+        s->SetSearchID(id);
+        s->SetSecondTimeThru(false);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(s, &activate);
+        return s;
+    }
+    void startMenu()
+    {
+        menu.show();
+        wm.activate(&menu);
+        wm.settle();
+    }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb{lh::test::ScratchDatabase::WithSampleLookups};
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 8, 13), QTime(10, 0))};
+    lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
+    frmMenu menu;
+    QStringList shown;
+};
+
+} // namespace
+
+TEST_F(ReviewScreens, FindPaymentByCheckNumberOpensThePaymentWithItsChecksBillsAndTotals)
+{
+    remember(1);
+    startMenu();
+    ASSERT_TRUE(menu.command("mnuSearchForPaymentByCheck")->isEnabled());
+
+    // The clerk narrows the finder to the check number and selects it.
+    when([] { return shownScreen("frmFilter") != nullptr; }, [] {
+        auto* f = static_cast<frmFilter*>(shownScreen("frmFilter"));
+        QTest::keyClicks(qobject_cast<QLineEdit*>(f->grid()->filterEditor(0)), "77'B");
+        ASSERT_EQ(f->grid()->rowCount(), 1);
+        QTest::mouseClick(f->findChild<QPushButton*>("btnSelect"), Qt::LeftButton);
+    });
+    qint64 onPayment = 0;
+    QStringList seen;
+    when([] { return activated("frmPayments"); }, [&] {
+        auto* p = static_cast<frmPayments*>(shownScreen("frmPayments"));
+        onPayment = p->CurrentPaymentID();
+        seen << p->txtNum(0)->text() << p->txtNum(2)->text() << p->txtNum(4)->text() << p->txtNum(1)->text()
+             << p->txtNum(6)->text() << p->DatePosted()->text();
+        lh::Grid* bills = p->TDBGrid1();
+        EXPECT_EQ(bills->rowCount(), 1);
+        seen << bills->cellText(0, frmPayments::ColParcelID) << bills->cellText(0, frmPayments::ColLocation)
+             << bills->cellText(0, frmPayments::ColSubTotal) << bills->cellText(0, frmPayments::ColPeriod);
+        QAbstractItemModel* m = bills->view()->model();
+        EXPECT_EQ(m->data(m->index(0, frmPayments::ColPeriod), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+        EXPECT_FALSE(p->ViewRefundOffered()); // paid exactly: no refund to show
+        clickExit(p);
+    });
+    menu.command("mnuSearchForPaymentByCheck")->trigger();
+    wm.settle();
+
+    EXPECT_EQ(onPayment, 2);
+    EXPECT_EQ(seen, (QStringList{"$ 0.00", "$ 220.00", "$ 220.00", "$ 220.00", "$ 0.00", "Mon 08/03/2026", "01-002",
+                                 "3 Oak Ln", "$220.00", "Penalty"}));
+    EXPECT_EQ(prompts.unanswered, 0);
+}
+
+TEST_F(ReviewScreens, ACheckJumpsToItsDepositAndLeavingTheDepositComesBackToThePayment)
+{
+    remember(2); // the return must find payment 1 through the stack, not by memory
+    startMenu();
+    QList<qint64> visits;
+    auto onPayments = [&](std::function<void(frmPayments*)> step) {
+        when([] { return activated("frmPayments"); }, [step] { step(static_cast<frmPayments*>(shownScreen("frmPayments"))); });
+    };
+    onPayments([&](frmPayments* p) {
+        visits << p->CurrentPaymentID();
+        // Each check coloured by its way to the bank.
+        lh::Grid* checks = p->grdChecks();
+        QAbstractItemModel* m = checks->view()->model();
+        const QList<std::pair<QColor, QColor>> expected = {{QColor(255, 0, 0), QColor(255, 255, 255)},
+                                                           {QColor(255, 255, 0), QColor(0, 0, 0)},
+                                                           {QColor(0, 255, 0), QColor(0, 0, 0)}};
+        ASSERT_EQ(checks->rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(m->data(m->index(r, 0), Qt::BackgroundRole).value<QColor>(), expected[r].first) << r;
+            EXPECT_EQ(m->data(m->index(r, 1), Qt::ForegroundRole).value<QColor>(), expected[r].second) << r;
+        }
+        EXPECT_EQ(p->TDBGrid1()->cellText(0, frmPayments::ColPeriod), "Discount");
+        EXPECT_EQ(p->txtNum(6)->text(), "$ 100.50");
+        EXPECT_TRUE(p->ViewRefundOffered());
+
+        checks->setRow(0); // not deposited: no deposit to show
+        EXPECT_FALSE(p->ViewBankDepositOffered());
+        checks->setRow(1);
+        ASSERT_TRUE(p->ViewBankDepositOffered());
+        // The second showing, after the deposit screen.
+        when([] { return activated("frmPayments") && ScreenStack().Count() == 0; }, [&] {
+            auto* again = static_cast<frmPayments*>(shownScreen("frmPayments"));
+            visits << again->CurrentPaymentID();
+            clickExit(again);
+        });
+        p->mnuViewBankDeposit_Click();
+    });
+    ScreenStack().Push("Payments", 1);
+    wm.activate(&menu);
+    wm.settle();
+
+    EXPECT_EQ(visits, (QList<qint64>{1, 1}));
+    if (dynamic_cast<StandIn*>(Screens::Instance("frmBankDeposits"))) {
+        EXPECT_EQ(shown, QStringList{"frmBankDeposits:1"});
+    }
+    EXPECT_EQ(ScreenStack().Count(), 0);
+}
+
+TEST_F(ReviewScreens, ParcelAndRefundJumpsPushThisPaymentFirst)
+{
+    auto* p = showOn<frmPayments>("frmPayments", 1);
+    ASSERT_EQ(p->CurrentPaymentID(), 1);
+    auto popBoth = [] {
+        QStringList out;
+        while (ScreenStack().Count() > 0) {
+            const auto e = ScreenStack().Pop();
+            out.prepend(e->ScreenName + u':' + e->SearchID.toString());
+        }
+        return out;
+    };
+    p->TDBGrid1()->setRow(0);
+    p->mnuViewParcel_Click();
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(popBoth(), (QStringList{"Payments:1", "Parcels:01-001"}));
+    p->show();
+    p->mnuViewRefund_Click();
+    EXPECT_EQ(popBoth(), (QStringList{"Payments:1", "Refunds:1"}));
+}
+
+TEST_F(ReviewScreens, RefundsShowTheirAgeAndSaveSentWithItsDate)
+{
+    // A refund still waiting for its payment, and one of payment 2 (10 days ago).
+    exec("Insert Into Refunds (PaymentID, Owner, Amount, CheckNumber) Values (0, 'Pending Payer', 3, 0)");
+    exec("Insert Into Refunds (PaymentID, Owner, Amount) Values (2, 'Second Payer', 4)");
+    frmRefunds* r = nullptr;
+    auto openOn = [&](int id) {
+        r = showOn<frmRefunds>("frmRefunds", id);
+        EXPECT_EQ(r->CurrentRefundID(), id);
+    };
+    openOn(2);
+    EXPECT_EQ(r->DatePosted()->text(), "");
+    EXPECT_EQ(r->txtAge()->text(), "");
+    EXPECT_EQ(r->txtNum(0)->text(), "Not Entered");
+    openOn(3);
+    EXPECT_EQ(r->DatePosted()->text(), "Mon 08/03/2026");
+    EXPECT_EQ(r->txtAge()->text(), "10 Days Ago");
+    openOn(1); // payment 1: February, the longer wording
+    EXPECT_TRUE(r->txtAge()->text().endsWith(" ago")) << r->txtAge()->text().toStdString();
+    EXPECT_FALSE(r->chkSent()->isChecked());
+    EXPECT_FALSE(r->RefundSentDateShown());
+
+    // Ticking Sent stamps today and moves on to the check number.
+    r->chkSent()->click();
+    EXPECT_TRUE(r->RefundSentDateShown());
+    EXPECT_EQ(r->DateRefundSent()->Value().toDateTime(), at(2026, 8, 13));
+    r->txtNum(0)->SetValue(5512);
+    r->KON1()->ClickButton(QStringLiteral("Save"));
+    auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, CheckNumber From Refunds Where ID = 1"));
+    EXPECT_TRUE(row->value(0).toBool());
+    EXPECT_EQ(row->value(1).toDateTime(), at(2026, 8, 13));
+    EXPECT_EQ(row->value(2).toInt(), 5512);
+
+    // A sent refund is not deleted.
+    emit r->KON1()->DeleteRecord(KonIdField());
+    EXPECT_EQ(r->KON1()->Reply(), "NO");
+    EXPECT_EQ(prompts.messages().size(), 1);
+
+    // Unticking and saving takes it back to not sent, without a date.
+    r->chkSent()->click();
+    EXPECT_FALSE(r->RefundSentDateShown());
+    r->KON1()->ClickButton(QStringLiteral("Save"));
+    row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
+    EXPECT_FALSE(row->value(0).toBool());
+    EXPECT_TRUE(lh::IsNull(row->value(1)));
+}
+
+TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedForDeposit)
+{
+    startMenu();
+    const lh::Currency cashBefore = GetCashOnHand(sdb.db());
+    bool disabledWithoutNumber = false, enabledWithNumber = false;
+    when([] { return shownScreen("frmAcceptCheckForService") != nullptr; }, [&] {
+        auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
+        EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 13)); // dated today
+        EXPECT_FALSE(f->btnAcceptPayment()->isEnabled());
+        QTest::keyClicks(f->txtFields(1), "Pat O'Brien");
+        QTest::keyClicks(f->txtFields(2), "Copy of deed");
+        QTest::keyClicks(f->txtNum(0), "12.50");
+        QTest::keyClicks(f->txtNum(1), "30");
+        disabledWithoutNumber = !f->btnAcceptPayment()->isEnabled();
+        QTest::keyClicks(f->txtFields(0), "10'42");
+        enabledWithNumber = f->btnAcceptPayment()->isEnabled();
+        QTest::mouseClick(f->btnAcceptPayment(), Qt::LeftButton);
+    });
+    menu.command("mnuReceivePaymentForServices")->trigger();
+    wm.settle();
+    EXPECT_TRUE(disabledWithoutNumber);
+    EXPECT_TRUE(enabledWithNumber);
+    EXPECT_FALSE(shownScreen("frmAcceptCheckForService"));
+
+    const auto service = sdb.db().row(QStringLiteral("Select ID, CashAmount, [From], Services, DateReceived From Services"));
+    ASSERT_TRUE(service);
+    EXPECT_EQ(lh::CCur(service->value(1)), lh::Currency::parse("12.50"));
+    EXPECT_EQ(service->value(2).toString(), "Pat O'Brien");
+    EXPECT_EQ(service->value(4).toDateTime(), at(2026, 8, 13));
+    EXPECT_EQ(GetCashOnHand(sdb.db()) - cashBefore, lh::Currency::parse("12.50"));
+    const QList<lh::engine::DepositCheck> offered = lh::engine::ReadUndepositedChecks(sdb.db());
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.last().number, "10'42");
+    EXPECT_EQ(offered.last().amount, lh::Currency::fromWhole(30));
+    EXPECT_EQ(sdb.db().value("Select ServiceID From Checks Where [Number] = ?", {"10'42"}).toLongLong(),
+              service->value(0).toLongLong());
+
+    // The list of services shows it with its check and total.
+    menu.Update();
+    ASSERT_TRUE(menu.command("mnuReviewServices")->isEnabled());
+    QStringList row;
+    when([] { return shownScreen("frmReviewServices") != nullptr; }, [&] {
+        auto* list = static_cast<frmReviewServices*>(shownScreen("frmReviewServices"));
+        lh::Grid* g = list->grdServices();
+        EXPECT_EQ(g->rowCount(), 1);
+        for (int c = 0; c < g->columnCount(); ++c)
+            row << g->cellText(0, c);
+        list->close();
+    });
+    menu.command("mnuReviewServices")->trigger();
+    wm.settle();
+    EXPECT_EQ(row, (QStringList{"8/13/2026", "Pat O'Brien", "Copy of deed", "10'42", "$30.00", "$12.50", "$42.50"}));
+
+    // The next showing starts empty; Cancel writes nothing.
+    when([] { return shownScreen("frmAcceptCheckForService") != nullptr; }, [&] {
+        auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
+        EXPECT_EQ(f->txtFields(1)->text(), "");
+        EXPECT_TRUE(f->txtNum(0)->IsEmpty());
+        QTest::keyClicks(f->txtFields(1), "Someone");
+        QTest::keyClicks(f->txtNum(0), "5");
+        EXPECT_TRUE(f->btnAcceptPayment()->isEnabled());
+        QTest::mouseClick(f->btnCancel(), Qt::LeftButton);
+    });
+    menu.command("mnuReceivePaymentForServices")->trigger();
+    wm.settle();
+    EXPECT_EQ(value("Select Count(*) From Services").toInt(), 1);
+}
+
+TEST_F(ReviewScreens, ARefundMarkedAtAnotherWorkstationIsShownNotOverwritten)
+{
+    auto* r = showOn<frmRefunds>("frmRefunds", 1);
+    ASSERT_FALSE(r->chkSent()->isChecked());
+
+    // Another clerk marks it sent on the 10th while this screen shows it unsent.
+    exec("Update Refunds Set Sent = 1, DateCheckMailed = '2026-08-10 00:00:00' Where ID = 1");
+
+    // Changing only the notes keeps that marking.
+    r->txtFields(2)->setText("called the payer");
+    r->KON1()->ClickButton(QStringLiteral("Save"));
+    auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, Notes From Refunds Where ID = 1"));
+    EXPECT_TRUE(row->value(0).toBool());
+    EXPECT_EQ(row->value(1).toDateTime(), at(2026, 8, 10));
+    EXPECT_EQ(row->value(2).toString(), "called the payer");
+    EXPECT_TRUE(prompts.messages().isEmpty());
+
+    // Shown again, it is sent; a clerk who corrects its date after another
+    // workstation took it back is told, and nothing is written.
+    ASSERT_EQ(r->CurrentRefundID(), 1);
+    EXPECT_TRUE(r->chkSent()->isChecked());
+    EXPECT_EQ(r->DateRefundSent()->Value().toDateTime(), at(2026, 8, 10));
+    exec("Update Refunds Set Sent = 0, DateCheckMailed = Null Where ID = 1");
+    r->DateRefundSent()->SetValue(at(2026, 8, 11));
+    r->KON1()->ClickButton(QStringLiteral("Save"));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
+    EXPECT_FALSE(row->value(0).toBool());
+    EXPECT_TRUE(lh::IsNull(row->value(1)));
+    EXPECT_FALSE(r->chkSent()->isChecked()); // the refund as it is now
+    EXPECT_FALSE(r->RefundSentDateShown());
+}
