@@ -47,8 +47,6 @@ protected:
     }
     std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
-    std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
 };
 
 // Resident and peak resident memory of this process, in MB.

@@ -22,8 +22,8 @@ ScriptedPrompter::~ScriptedPrompter() { setPrompter(nullptr); }
 ScriptedPrompter& ScriptedPrompter::answer(int button) { buttons_.push_back(button); return *this; }
 ScriptedPrompter& ScriptedPrompter::answerInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); return *this; }
 ScriptedPrompter& ScriptedPrompter::answerFile(const QStringList& files) { files_.push_back(files); return *this; }
-ScriptedPrompter& ScriptedPrompter::answerColor(std::optional<QColor> c) { colors_.push_back(c); return *this; }
-ScriptedPrompter& ScriptedPrompter::answerFont(std::optional<QFont> f) { fonts_.push_back(f); return *this; }
+ScriptedPrompter& ScriptedPrompter::answerColor(const QVariant& c) { colors_.push_back(c); return *this; }
+ScriptedPrompter& ScriptedPrompter::answerFont(const QVariant& f) { fonts_.push_back(f); return *this; }
 
 QStringList ScriptedPrompter::messages() const
 {
@@ -97,26 +97,26 @@ FileDialogAnswer ScriptedPrompter::showFileDialog(const FileDialogRequest& reque
     return a;
 }
 
-std::optional<QColor> ScriptedPrompter::showColor(const QColor&, const QString& title)
+QVariant ScriptedPrompter::showColor(const QVariant&, const QString& title)
 {
     Closed closed{*this};
     asked.append({QStringLiteral("color"), title, 0, title, {}});
     if (colors_.empty()) {
         ++unanswered;
-        return std::nullopt;
+        return {};
     }
     auto v = colors_.front();
     colors_.pop_front();
     return v;
 }
 
-std::optional<QFont> ScriptedPrompter::showFont(const QFont&, const QString& title)
+QVariant ScriptedPrompter::showFont(const QVariant&, const QString& title)
 {
     Closed closed{*this};
     asked.append({QStringLiteral("font"), title, 0, title, {}});
     if (fonts_.empty()) {
         ++unanswered;
-        return std::nullopt;
+        return {};
     }
     auto v = fonts_.front();
     fonts_.pop_front();

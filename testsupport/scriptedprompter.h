@@ -35,8 +35,11 @@ public:
     ScriptedPrompter& answerInput(std::optional<QString> text);
     ScriptedPrompter& answerFile(const QStringList& files); // empty: cancelled
     ScriptedPrompter& answerFile(const QString& file) { return answerFile(QStringList{file}); }
-    ScriptedPrompter& answerColor(std::optional<QColor> c);
-    ScriptedPrompter& answerFont(std::optional<QFont> f);
+    // A QColor or QFont (they convert to QVariant); QVariant() cancels.
+    ScriptedPrompter& answerColor(const QVariant& c);
+    ScriptedPrompter& answerFont(const QVariant& f);
+    ScriptedPrompter& answerColor(std::nullopt_t) { return answerColor(QVariant()); }
+    ScriptedPrompter& answerFont(std::nullopt_t) { return answerFont(QVariant()); }
 
     // Called for every message box before the lists; return 0 to fall back
     // to the lists. Lets a test look at the program's state mid-question.
@@ -59,15 +62,15 @@ protected:
     int showMessage(const MessageRequest& request) override;
     std::optional<QString> showInput(const InputRequest& request) override;
     FileDialogAnswer showFileDialog(const FileDialogRequest& request) override;
-    std::optional<QColor> showColor(const QColor& initial, const QString& title) override;
-    std::optional<QFont> showFont(const QFont& initial, const QString& title) override;
+    QVariant showColor(const QVariant& initial, const QString& title) override;
+    QVariant showFont(const QVariant& initial, const QString& title) override;
 
 private:
     std::deque<int> buttons_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QStringList> files_;
-    std::deque<std::optional<QColor>> colors_;
-    std::deque<std::optional<QFont>> fonts_;
+    std::deque<QVariant> colors_;
+    std::deque<QVariant> fonts_;
 };
 
 } // namespace lh::test

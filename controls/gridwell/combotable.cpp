@@ -9,7 +9,6 @@
 #include "platform/ui/prompter.h"
 
 #include <QFileInfo>
-#include <sqlite3.h>
 
 namespace {
 
@@ -18,34 +17,9 @@ void critical(const QString& text)
     lh::MsgBox(text, lh::vbOKOnly | lh::vbCritical, QLatin1String(gw::kControlTitle));
 }
 
-// Whether the text holds more than one statement: a ";" outside quotes and
-// comments with anything but blanks after it.
-bool severalStatements(const QString& sql)
-{
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            for (++i; i < n && sql[i] != close; ++i) {
-            }
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char(';')) {
-            if (!sql.mid(i + 1).trimmed().isEmpty() && sql.mid(i + 1).trimmed() != QLatin1String(";"))
-                return true;
-        }
-    }
-    return false;
-}
-
 // The SELECT that reads the source: a table or view of that name (quoted
-// as an identifier), or a single statement that the engine reports as
-// read-only. Empty when the source is neither.
+// as an identifier), or a single statement that the data layer reports
+// as only reading. Empty when the source is neither.
 QString sourceQuery(lh::db::Connection& db, const QString& source)
 {
     const QVariant name = db.value(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
@@ -56,14 +30,13 @@ QString sourceQuery(lh::db::Connection& db, const QString& source)
         quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
         return QStringLiteral("SELECT * FROM \"%1\"").arg(quoted);
     }
-    if (severalStatements(source))
-        return {};
     try {
+        // The data layer refuses a text of several statements (3142).
         lh::db::Statement st(db, source);
-        if (st.handle() && sqlite3_stmt_readonly(st.handle()) && st.columnCount() > 0)
+        if (st.readsOnly() && st.columnCount() > 0)
             return source;
     } catch (const lh::Error&) {
-        // Not a statement at all.
+        // Not a statement at all, or more than one.
     }
     return {};
 }

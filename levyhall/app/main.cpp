@@ -18,7 +18,9 @@
 #include "levyhall/shell/startup.h"
 #include "platform/report/engine.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/guardedapplication.h"
 #include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
 
 #include <QApplication>
 
@@ -51,7 +53,10 @@ void storeFirstRunDatabase(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // An exception that escapes a slot or event handler is reported through
+    // the error report, and the clerk's work goes on.
+    lh::GuardedApplication app(argc, argv);
+    app.setErrorReport([](const lh::Error& e, const QString& where) { BrennaFunctions().DisplayError(e, where); });
     QCoreApplication::setOrganizationName(QStringLiteral("Levyhall"));
     QCoreApplication::setApplicationName(QStringLiteral("Levyhall"));
     lh::setDefaultTitle(QStringLiteral("Levyhall"));

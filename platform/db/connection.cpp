@@ -438,16 +438,17 @@ OpenOptions Connection::options() const
     return d_ ? d_->options : OpenOptions{};
 }
 
-sqlite3* Connection::handle() const
+sqlite3* handleOf(const Connection& db)
 {
-    if (!d_)
+    const std::shared_ptr<ConnectionData> d = db.data();
+    if (!d)
         raise(ErrObjectNotSet, kDbSource);
-    return d_->checkedHandle(kDbSource);
+    return d->checkedHandle(kDbSource);
 }
 
 qint64 Connection::execute(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handle();
+    sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
@@ -459,7 +460,7 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params)
 
 void Connection::executeScript(const QString& sql)
 {
-    sqlite3* h = handle();
+    sqlite3* h = handleOf(*this);
     char* err = nullptr;
     const QByteArray utf8 = convertDateLiterals(sql).toUtf8();
     const int rc = sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err);
@@ -471,7 +472,7 @@ void Connection::executeScript(const QString& sql)
 
 QVariant Connection::value(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handle();
+    sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
@@ -494,7 +495,7 @@ std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVarian
 
 std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handle();
+    sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
@@ -526,17 +527,17 @@ QList<Row> Connection::rows(const QString& sql, const QVariantList& params)
 qint64 Connection::insert(const QString& sql, const QVariantList& params)
 {
     execute(sql, params);
-    return sqlite3_last_insert_rowid(handle());
+    return sqlite3_last_insert_rowid(handleOf(*this));
 }
 
 qint64 Connection::lastInsertId() const
 {
-    return sqlite3_last_insert_rowid(handle());
+    return sqlite3_last_insert_rowid(handleOf(*this));
 }
 
 qint64 Connection::changes() const
 {
-    return sqlite3_changes64(handle());
+    return sqlite3_changes64(handleOf(*this));
 }
 
 Statement Connection::prepare(const QString& sql)
@@ -551,7 +552,7 @@ bool Connection::inTransaction() const
 
 void Connection::setBusyTimeout(int ms)
 {
-    handle();
+    handleOf(*this);
     d_->options.busyTimeoutMs = ms;
 }
 
@@ -576,7 +577,7 @@ void Connection::vacuumInto(const QString& targetPath)
 
 void Connection::snapshotInto(const QString& targetPath)
 {
-    sqlite3* source = handle();
+    sqlite3* source = handleOf(*this);
     if (inTransaction())
         throw lh::Error(ErrInvalidArgument, kDbSource,
                         QStringLiteral("The database cannot be copied while this connection has a transaction open."));
@@ -737,6 +738,12 @@ void Statement::clearBindings()
 {
     check();
     sqlite3_clear_bindings(stmt_);
+}
+
+bool Statement::readsOnly() const
+{
+    check();
+    return sqlite3_stmt_readonly(stmt_) != 0;
 }
 
 int Statement::columnCount() const

@@ -178,8 +178,7 @@ public:
     // uncommitted work); a failed copy leaves no file behind.
     void snapshotInto(const QString& targetPath);
 
-    // The engine handle, for the data layer's own classes.
-    sqlite3* handle() const;
+    // The shared state, for the data layer's own classes (connection_p.h).
     std::shared_ptr<ConnectionData> data() const { return d_; }
     explicit Connection(std::shared_ptr<ConnectionData> d) : d_(std::move(d)) {}
 
@@ -224,9 +223,12 @@ public:
     std::optional<QDateTime> date(int index) const { return asDate(value(index)); }
     Row row() const;
     QString sql() const { return sql_; }
-    sqlite3_stmt* handle() const { return stmt_; }
+    // True when running the statement writes nothing to the database (a
+    // SELECT; not an INSERT, UPDATE, DELETE, CREATE, ...).
+    bool readsOnly() const;
 
 private:
+    friend struct StatementAccess; // the data layer's own classes (connection_p.h)
     void check() const;
     std::shared_ptr<ConnectionData> db_;
     sqlite3_stmt* stmt_ = nullptr;

@@ -34,6 +34,23 @@ struct ConnectionData {
     sqlite3* checkedHandle(const QString& source) const;
 };
 
+// Turns the last error of an engine handle into a data-layer error
+// (translateSqlite in errors.h).
+lh::Error translateSqlite(sqlite3* db, int resultCode, const QString& source,
+                          const QString& sql = QString());
+
+// The engine handle of an open connection; 91 without one, 3420 when closed.
+sqlite3* handleOf(const Connection& db);
+
+// The engine statement behind a Statement (checked as its members are).
+struct StatementAccess {
+    static sqlite3_stmt* handle(const Statement& st)
+    {
+        st.check();
+        return st.stmt_;
+    }
+};
+
 // Binds one program value (values.h mapping).
 void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
 // Reads one column of the current row as the program sees it.

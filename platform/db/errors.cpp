@@ -1,5 +1,7 @@
 #include "platform/db/errors.h"
 
+#include "platform/db/connection_p.h"
+
 #include <QRegularExpression>
 #include <sqlite3.h>
 

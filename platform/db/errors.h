@@ -13,8 +13,6 @@
 
 #include <QString>
 
-struct sqlite3;
-
 namespace lh::db {
 
 // Error numbers the data layer raises.
@@ -71,9 +69,6 @@ QString errorText(long number, const QString& name = QString());
 
 // Turns an engine result code and message into a data-layer error.
 lh::Error translateSqlite(int resultCode, const QString& message, const QString& source,
-                          const QString& sql = QString());
-// The same for the last error of a handle.
-lh::Error translateSqlite(sqlite3* db, int resultCode, const QString& source,
                           const QString& sql = QString());
 
 } // namespace lh::db

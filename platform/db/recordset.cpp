@@ -138,7 +138,7 @@ struct RecordsetData {
             out = rows.at(int(key));
             return true;
         }
-        db.handle(); // 3420 when closed
+        handleOf(db); // 3420 when closed
         Statement& st = *fetch;
         st.reset();
         st.bind(1, keyValue(key));
@@ -150,7 +150,7 @@ struct RecordsetData {
         const int n = int(fields.size());
         out.reserve(n);
         for (int i = 0; i < n; ++i)
-            out << columnValue(st.handle(), i, fields.at(i).type);
+            out << columnValue(StatementAccess::handle(st), i, fields.at(i).type);
         st.reset();
         return true;
     }
@@ -245,7 +245,7 @@ void loadKeys(RecordsetData& d)
             QVariantList row;
             row.reserve(n);
             for (int i = 0; i < n; ++i)
-                row << columnValue(st.handle(), i, d.fields.at(i).type);
+                row << columnValue(StatementAccess::handle(st), i, d.fields.at(i).type);
             d.rows << row;
             d.keys << k++;
         }
@@ -265,7 +265,7 @@ void loadKeys(RecordsetData& d)
         sql += QLatin1Char(' ') + d.tail;
     Statement st(d.db, sql);
     st.bindAll(d.params);
-    sqlite3_stmt* h = st.handle();
+    sqlite3_stmt* h = StatementAccess::handle(st);
     const bool firstReading = d.keyEnds.isEmpty();
     while (st.step())
         d.keys << d.keyOf(h, firstReading);
@@ -321,7 +321,7 @@ void describeKeysetFields(RecordsetData& d)
 void openData(RecordsetData& d)
 {
     Connection& db = d.db;
-    db.handle(); // 91/3420 when not open
+    handleOf(db); // 91/3420 when not open
     const QString src = sqltext::stripTerminator(d.source);
     sqltext::SelectParts parts;
     if (sqltext::isBareName(src)) {
@@ -681,7 +681,7 @@ void Recordset::requery()
 {
     RecordsetData& d = data();
     d.dropEdit();
-    d.db.handle();
+    handleOf(d.db);
     if (!d.materialized && d.fetch) // the connection may have been reopened since
         d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
     loadKeys(d);
@@ -968,7 +968,7 @@ QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition, const QVar
     st.bindAll(d.params + params);
     QSet<qint64> out;
     while (st.step())
-        out.insert(d.keyOf(st.handle()));
+        out.insert(d.keyOf(StatementAccess::handle(st)));
     return out;
 }
 

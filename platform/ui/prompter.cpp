@@ -1,10 +1,10 @@
 #include "platform/ui/prompter.h"
 
-#include "platform/ui/qtprompter.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/transactionprobe.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 namespace lh {
 
@@ -51,15 +51,48 @@ quint64 g_questions = 0;
 
 quint64 questionCount() { return g_questions; }
 
+namespace {
+
+// Without a desktop: the question goes to standard error and gets the
+// default answer.
+class StandardErrorPrompter : public Prompter {
+protected:
+    int showMessage(const MessageRequest& request) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(request.text));
+        return defaultButtonOf(request.style);
+    }
+    std::optional<QString> showInput(const InputRequest& request) override
+    {
+        std::fprintf(stderr, "%s: %s (no answer)\n", qPrintable(request.title), qPrintable(request.prompt));
+        return std::nullopt;
+    }
+    FileDialogAnswer showFileDialog(const FileDialogRequest& request) override
+    {
+        std::fprintf(stderr, "%s (no file chosen)\n", qPrintable(request.title));
+        return {};
+    }
+};
+
+Prompter* g_desktop = nullptr;
+
+} // namespace
+
 Prompter& prompter()
 {
     if (g_prompter)
         return *g_prompter;
-    static QtPrompter qt;
-    return qt;
+    if (g_desktop)
+        return *g_desktop;
+    static StandardErrorPrompter standardError;
+    return standardError;
 }
 
 void setPrompter(Prompter* p) { g_prompter = p; }
+void setDesktopPrompter(Prompter* p) { g_desktop = p; }
+
+QVariant Prompter::showColor(const QVariant&, const QString&) { return {}; }
+QVariant Prompter::showFont(const QVariant&, const QString&) { return {}; }
 
 QString defaultTitle()
 {
@@ -70,6 +103,13 @@ QString defaultTitle()
 
 void setDefaultTitle(const QString& title) { g_title = title; }
 
+void Prompter::beginQuestion(const QString& kind, const QString& text)
+{
+    ++g_questions;
+    if (transactionOpen())
+        refuseInTransaction(kind, text);
+}
+
 void Prompter::refuseInTransaction(const QString& kind, const QString& text)
 {
     throw Error(5, QStringLiteral("Prompter"),
@@ -79,9 +119,7 @@ void Prompter::refuseInTransaction(const QString& kind, const QString& text)
 
 int Prompter::msgBox(const QString& text, int style, const QString& title)
 {
-    ++g_questions;
-    if (transactionOpen())
-        refuseInTransaction(QStringLiteral("msgbox"), text);
+    beginQuestion(QStringLiteral("msgbox"), text);
     MessageRequest r;
     r.text = text;
     r.style = style;
@@ -92,18 +130,14 @@ int Prompter::msgBox(const QString& text, int style, const QString& title)
 std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& title,
                                           const QString& defaultText)
 {
-    ++g_questions;
-    if (transactionOpen())
-        refuseInTransaction(QStringLiteral("input"), prompt);
+    beginQuestion(QStringLiteral("input"), prompt);
     InputRequest r{prompt, title.isEmpty() ? defaultTitle() : title, defaultText};
     return showInput(r);
 }
 
 FileDialogAnswer Prompter::fileDialog(const FileDialogRequest& request)
 {
-    ++g_questions;
-    if (transactionOpen())
-        refuseInTransaction(QStringLiteral("file"), request.title);
+    beginQuestion(QStringLiteral("file"), request.title);
     return showFileDialog(request);
 }
 
@@ -137,22 +171,6 @@ QString Prompter::folder(const QString& title, const QString& dir)
     r.initialDir = dir;
     const FileDialogAnswer a = fileDialog(r);
     return a.accepted ? a.files.value(0) : QString();
-}
-
-std::optional<QColor> Prompter::color(const QColor& initial, const QString& title)
-{
-    ++g_questions;
-    if (transactionOpen())
-        refuseInTransaction(QStringLiteral("color"), title);
-    return showColor(initial, title);
-}
-
-std::optional<QFont> Prompter::font(const QFont& initial, const QString& title)
-{
-    ++g_questions;
-    if (transactionOpen())
-        refuseInTransaction(QStringLiteral("font"), title);
-    return showFont(initial, title);
 }
 
 } // namespace lh

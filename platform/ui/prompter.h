@@ -1,15 +1,31 @@
 #pragma once
 // Every question the program puts to the clerk goes through one Prompter:
 // message boxes, input boxes and the file, folder, colour and font dialogs.
-// The program installs the Qt one; tests install a scripted one
-// (testsupport/scriptedprompter.h) that answers from a list and records
-// what was asked.
+// Tests install a scripted one (testsupport/scriptedprompter.h) that answers
+// from a list and records what was asked.
+//
+// This interface is Qt Core only (library lh_prompt), so rules and tools that
+// ask nothing of the desktop link no Qt Gui or Widgets. The desktop's boxes
+// and dialogs (QtPrompter, platform/ui/qtprompter.h) are in lh_ui, which
+// makes them the prompter in use whenever it is loaded; without it a
+// question is written to standard error and gets the default answer (the
+// default button, or cancelled). The colour and font members take Qt Gui
+// values and are defined in lh_ui.
 
-#include <QColor>
-#include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
+
+// Code that sees Qt Gui gets QColor and QFont with this header, as before the
+// interface moved to Qt Core; a Qt Core program sees their names only.
+#if __has_include(<QColor>)
+#include <QColor>
+#include <QFont>
+#else
+class QColor;
+class QFont;
+#endif
 
 namespace lh {
 
@@ -97,10 +113,14 @@ public:
     QString openFileName(const QString& title, const QString& dir, const QStringList& filters = {});
     QString saveFileName(const QString& title, const QString& dir, const QStringList& filters = {});
     QString folder(const QString& title, const QString& dir);
+    // Colour and font dialogs (defined in lh_ui); nullopt when cancelled.
     std::optional<QColor> color(const QColor& initial, const QString& title = QString());
     std::optional<QFont> font(const QFont& initial, const QString& title = QString());
 
 protected:
+    // Every member calls this before it shows anything: it counts the
+    // question (questionCount) and refuses it while a transaction is open.
+    void beginQuestion(const QString& kind, const QString& text);
     // Called instead of showing a question asked while a transaction is
     // open: `kind` as ScriptedPrompter names them ("msgbox", "input",
     // "file", "color", "font"), `text` the message, prompt or title. Throws;
@@ -109,14 +129,20 @@ protected:
     virtual int showMessage(const MessageRequest& request) = 0;
     virtual std::optional<QString> showInput(const InputRequest& request) = 0;
     virtual FileDialogAnswer showFileDialog(const FileDialogRequest& request) = 0;
-    virtual std::optional<QColor> showColor(const QColor& initial, const QString& title) = 0;
-    virtual std::optional<QFont> showFont(const QFont& initial, const QString& title) = 0;
+    // The colour or font chosen (a QColor or QFont in the variant), starting
+    // from `initial`; an invalid variant when cancelled (the default: a
+    // prompter without these dialogs cancels them).
+    virtual QVariant showColor(const QVariant& initial, const QString& title);
+    virtual QVariant showFont(const QVariant& initial, const QString& title);
 };
 
-// The prompter in use: the Qt one unless a test installed another.
+// The prompter in use: the one a test installed, else the desktop's (when
+// lh_ui is loaded), else the standard-error one.
 Prompter& prompter();
-// Installs a prompter (not owned); nullptr goes back to the Qt one.
+// Installs a prompter (not owned); nullptr goes back to the desktop's.
 void setPrompter(Prompter* p);
+// The desktop's prompter, installed by lh_ui when it is loaded.
+void setDesktopPrompter(Prompter* p);
 
 // How many questions (boxes, input boxes, file and other dialogs) have been
 // put so far in this process. A window tells from it whether one of its own

@@ -1,7 +1,9 @@
 #include "platform/ui/qtprompter.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QColorDialog>
+#include <QFont>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -110,21 +112,50 @@ FileDialogAnswer QtPrompter::showFileDialog(const FileDialogRequest& request)
     return answer;
 }
 
-std::optional<QColor> QtPrompter::showColor(const QColor& initial, const QString& title)
+QVariant QtPrompter::showColor(const QVariant& initial, const QString& title)
 {
-    const QColor c = QColorDialog::getColor(initial, ownerWindow(), title);
+    const QColor c = QColorDialog::getColor(initial.value<QColor>(), ownerWindow(), title);
     if (!c.isValid())
-        return std::nullopt;
+        return {};
     return c;
 }
 
-std::optional<QFont> QtPrompter::showFont(const QFont& initial, const QString& title)
+QVariant QtPrompter::showFont(const QVariant& initial, const QString& title)
 {
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, initial, ownerWindow(), title);
+    const QFont f = QFontDialog::getFont(&ok, initial.value<QFont>(), ownerWindow(), title);
     if (!ok)
-        return std::nullopt;
+        return {};
     return f;
 }
+
+// The colour and font members of the Prompter interface: their values are
+// Qt Gui's, so they live here.
+std::optional<QColor> Prompter::color(const QColor& initial, const QString& title)
+{
+    beginQuestion(QStringLiteral("color"), title);
+    const QVariant v = showColor(QVariant(initial), title);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.value<QColor>();
+}
+
+std::optional<QFont> Prompter::font(const QFont& initial, const QString& title)
+{
+    beginQuestion(QStringLiteral("font"), title);
+    const QVariant v = showFont(QVariant(initial), title);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.value<QFont>();
+}
+
+namespace {
+// lh_ui loaded: the desktop's boxes and dialogs answer.
+[[maybe_unused]] const bool g_installed = [] {
+    static QtPrompter desktop;
+    setDesktopPrompter(&desktop);
+    return true;
+}();
+} // namespace
 
 } // namespace lh

@@ -1,5 +1,6 @@
 #pragma once
-// The Prompter that shows real Qt dialogs, modal over the active window.
+// The Prompter that shows real Qt dialogs, modal over the active window. It
+// is the desktop's prompter (setDesktopPrompter) as soon as lh_ui is loaded.
 
 #include "platform/ui/prompter.h"
 
@@ -10,8 +11,8 @@ protected:
     int showMessage(const MessageRequest& request) override;
     std::optional<QString> showInput(const InputRequest& request) override;
     FileDialogAnswer showFileDialog(const FileDialogRequest& request) override;
-    std::optional<QColor> showColor(const QColor& initial, const QString& title) override;
-    std::optional<QFont> showFont(const QFont& initial, const QString& title) override;
+    QVariant showColor(const QVariant& initial, const QString& title) override;
+    QVariant showFont(const QVariant& initial, const QString& title) override;
 };
 
 } // namespace lh

@@ -449,7 +449,7 @@ ImportFormSetup ImportPluginSetup(ImportKind kind)
 
 int RunImportPlugin(int argc, char** argv, ImportKind kind)
 {
-    QApplication app(argc, argv);
+    PluginApplication app(argc, argv);
     const ImportFormSetup setup = ImportPluginSetup(kind);
     QApplication::setApplicationName(setup.About.Title);
     PluginEntry entry(setup.About.Title);

@@ -56,8 +56,6 @@ protected:
         return a;
     }
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
-    std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
 };
 
 QJsonObject& script()

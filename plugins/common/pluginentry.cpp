@@ -19,6 +19,11 @@ using automation::CallReply;
 using automation::CallRequest;
 using automation::Decode;
 
+PluginApplication::PluginApplication(int& argc, char** argv) : lh::GuardedApplication(argc, argv)
+{
+    setErrorReport([](const lh::Error& e, const QString& where) { BrennaFunctions().DisplayError(e, where); });
+}
+
 PluginEntry::PluginEntry(QString programName) : programName_(std::move(programName)) {}
 
 void PluginEntry::addMember(const QString& className, const QString& member, int minArgs, int maxArgs, Member fn)

@@ -6,7 +6,7 @@
 //
 //   int main(int argc, char** argv)
 //   {
-//       QApplication app(argc, argv);
+//       lh::plugin::PluginApplication app(argc, argv);
 //       lh::plugin::PluginEntry entry(QStringLiteral("Shirefile"));
 //       entry.addStandardImport([](const QString& DBLocation, const QString& Districts) -> long {
 //           ... open the database, show the import form ...
@@ -24,6 +24,7 @@
 // output goes to standard error instead, so it cannot spoil the answer.
 
 #include "platform/automation/protocol.h"
+#include "platform/ui/guardedapplication.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,15 @@ using ImportRun = std::function<long(const QString& DBLocation, const QString& D
 // plug-in through the error report (location "Sub 'DoImport' of Class
 // Module 'Import'") and answers False.
 bool StandardDoImport(const QString& DBLocation, const QString& Districts, const ImportRun& run);
+
+// The application object of a plug-in program: an exception that escapes a
+// slot or event handler of its windows is reported through the utility's
+// error report (DisplayError) and the plug-in goes on, as the main program
+// does.
+class PluginApplication : public lh::GuardedApplication {
+public:
+    PluginApplication(int& argc, char** argv);
+};
 
 class PluginEntry {
 public:

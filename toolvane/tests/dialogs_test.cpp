@@ -80,8 +80,6 @@ protected:
     {
         throw lh::Error(20476, "dialog", "The dialog could not be created");
     }
-    std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
 };
 } // namespace
 

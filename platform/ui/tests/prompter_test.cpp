@@ -1,9 +1,11 @@
 #include "platform/ui/prompter.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -64,4 +66,18 @@ TEST(Clock, FixedClockMovesBothClocks)
     c.advanceMs(2000);
     EXPECT_EQ(appClock().now(), naive(QDate(2027, 1, 1), QTime(0, 0, 1)));
     EXPECT_EQ(appClock().monotonicMs() - m, 2000);
+}
+
+TEST(GuardedApplication, AnEscapedExceptionIsReportedAndTheProgramGoesOn)
+{
+    QProcess probe;
+    probe.start(lh::test::binDir() + QStringLiteral("/guarded_probe"), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    const QStringList lines = QString::fromLocal8Bit(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << probe.readAllStandardError().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("reported 3218 Could not update; currently locked. | Event ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("reported 440 the drawer is stuck | Event ")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "finished");
 }

@@ -45,8 +45,6 @@ protected:
         say(QStringLiteral("FILE ") + oneLine(r.title));
         return {};
     }
-    std::optional<QColor> showColor(const QColor&, const QString&) override { return std::nullopt; }
-    std::optional<QFont> showFont(const QFont&, const QString&) override { return std::nullopt; }
 };
 
 } // namespace

@@ -1,0 +1,15 @@
+# cmake -DPROGRAM=<file> -P CheckNoGui.cmake
+# Fails when the program loads Qt Gui or Qt Widgets.
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE loaded RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd could not read ${PROGRAM}: ${err}")
+endif()
+if(NOT loaded MATCHES "libQt6Core\\.so")
+  message(FATAL_ERROR "ldd did not list Qt Core for ${PROGRAM}:\n${loaded}")
+endif()
+foreach(lib Qt6Gui Qt6Widgets)
+  if(loaded MATCHES "lib${lib}\\.so")
+    message(FATAL_ERROR "${PROGRAM} loads lib${lib}:\n${loaded}")
+  endif()
+endforeach()
+message(STATUS "${PROGRAM} loads neither Qt Gui nor Qt Widgets")
