@@ -1,6 +1,7 @@
 // main() of the GUI test programs: an offscreen QApplication around
 // GoogleTest, with scratch settings and data folders (testenv.h).
 
+#include "platform/ui/qtprompter.h"
 #include "testsupport/testenv.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     lh::test::prepareTestEnvironment(scratch);
     QApplication app(argc, argv);
+    lh::installDesktopPrompter();
     QCoreApplication::setOrganizationName(QStringLiteral("Levyhall"));
     QCoreApplication::setApplicationName(QStringLiteral("LevyhallTests"));
     ::testing::InitGoogleTest(&argc, argv);

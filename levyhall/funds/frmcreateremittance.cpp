@@ -80,7 +80,7 @@ QString frmCreateRemittance::MoneyFormat() { return QStringLiteral("$ ###,###,##
 
 RemittanceBuilder& frmCreateRemittance::Builder()
 {
-    if (!builder_ || !builder_->connection().isOpen() || builder_->connection().handle() != ProgramDatabase().handle())
+    if (!builder_ || !builder_->connection().isSameConnection(ProgramDatabase()))
         builder_ = std::make_unique<RemittanceBuilder>(ProgramDatabase());
     return *builder_;
 }

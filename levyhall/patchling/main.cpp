@@ -6,6 +6,7 @@
 
 #include "levyhall/patchling/update.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/qtprompter.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    lh::installDesktopPrompter(); // the boxes below are the desktop's
     QCoreApplication::setOrganizationName(QStringLiteral("Levyhall"));
     QCoreApplication::setApplicationName(QStringLiteral("Patchling"));
 

@@ -407,6 +407,11 @@ bool Connection::isOpen() const
     return d_ && d_->db;
 }
 
+bool Connection::isSameConnection(const Connection& other) const
+{
+    return isOpen() && other.isOpen() && d_->db == other.d_->db;
+}
+
 void Connection::close()
 {
     if (d_)

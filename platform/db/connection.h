@@ -110,6 +110,9 @@ public:
     static Connection openMemory();
 
     bool isOpen() const;
+    // True when both are open on the same engine connection (one is a copy
+    // of the other, and neither was reopened since).
+    bool isSameConnection(const Connection& other) const;
     // Closes this connection for every copy of the handle; recordsets and
     // statements still around then fail with 3420.
     void close();

@@ -1,5 +1,7 @@
 #include "platform/ui/guardedapplication.h"
 
+#include "platform/ui/qtprompter.h"
+
 #include <QEvent>
 #include <QMetaEnum>
 #include <cstdio>
@@ -7,7 +9,10 @@
 
 namespace lh {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installDesktopPrompter();
+}
 
 void GuardedApplication::setErrorReport(ErrorReport report) { report_ = std::move(report); }
 

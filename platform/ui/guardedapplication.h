@@ -10,6 +10,7 @@
 //       BrennaFunctions().DisplayError(e, where);
 //   });
 //
+// It also makes the desktop's boxes the prompter in use.
 // Without a report the error is written to standard error. A report that
 // itself fails is written there too; nothing leaves notify().
 

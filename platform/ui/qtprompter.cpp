@@ -149,11 +149,16 @@ std::optional<QFont> Prompter::font(const QFont& initial, const QString& title)
     return v.value<QFont>();
 }
 
+void installDesktopPrompter()
+{
+    static QtPrompter desktop;
+    setDesktopPrompter(&desktop);
+}
+
 namespace {
 // lh_ui loaded: the desktop's boxes and dialogs answer.
 [[maybe_unused]] const bool g_installed = [] {
-    static QtPrompter desktop;
-    setDesktopPrompter(&desktop);
+    installDesktopPrompter();
     return true;
 }();
 } // namespace

@@ -15,4 +15,11 @@ protected:
     QVariant showFont(const QVariant& initial, const QString& title) override;
 };
 
+// Makes the desktop's boxes and dialogs the prompter in use (unless a test
+// installed its own). Loading lh_ui does it too, but a program that calls
+// nothing else of lh_ui is linked without it (--as-needed): such a program
+// (the updater, the test main()) calls this after creating its application
+// object. lh::GuardedApplication calls it.
+void installDesktopPrompter();
+
 } // namespace lh
