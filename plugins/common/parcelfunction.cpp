@@ -23,7 +23,7 @@ ParcelCall BeginParcelCall(const QString& XML, const std::optional<QString>& Sit
 int RunParcelFunctionPlugin(int argc, char** argv, const AboutInfo& about,
                             const std::function<void(PluginEntry&)>& registerMethods)
 {
-    QApplication app(argc, argv);
+    PluginApplication app(argc, argv);
     QApplication::setApplicationName(about.Title);
     InstallTestPrompts();
     PluginEntry entry(about.Title);
