@@ -1,0 +1,663 @@
+#include "levyhall/engine/posting.h"
+
+#include "platform/db/errors.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+
+#include <QHash>
+#include <QSet>
+#include <limits>
+
+// ---- pricing and work tables: provisional, until the bill rules move here ----
+#include "levyhall/engine/posting_provisional.h"
+
+namespace {
+
+bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+qint64 whole(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
+QString text(const QVariant& v) { return hasValue(v) ? v.toString() : QString(); }
+bool flag(const QVariant& v) { return hasValue(v) && v.toLongLong() != 0; }
+lh::Currency money(const QVariant& v) { return hasValue(v) ? lh::CCur(v) : lh::Currency(); }
+
+// "?,?,?" for n values.
+QString placeholders(qsizetype n)
+{
+    QString s;
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+QVariantList ids(const QList<qint64>& list)
+{
+    QVariantList out;
+    for (qint64 id : list)
+        out << id;
+    return out;
+}
+
+// The receipt counter a bill is numbered from.
+ReceiptCounterKey counterOfBill(lh::db::Connection& db, qint64 billId)
+{
+    ReceiptCounterKey key;
+    const auto row = db.row(QStringLiteral(
+        "SELECT AV.InterimID, AV.FiscalYear, IB.FiscalSubYear, TT.TaxGroupID, RC.ID "
+        "FROM AssessedValues AV LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID "
+        "LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
+        "LEFT JOIN ReceiptCounters RC ON RC.ID = TG.ReceiptCounterID "
+        "LEFT JOIN InterimBills IB ON IB.ID = AV.InterimID "
+        "WHERE AV.ID = ?"),
+        {billId});
+    if (!row)
+        return key;
+    key.taxGroupId = whole(row->value(3));
+    if (whole(row->value(0)) > 0) {
+        key.interim = true;
+        key.fiscalYear = whole(row->value(1));
+        key.fiscalSubYear = text(row->value(2)).toUpper();
+        key.counterId = whole(db.value(QStringLiteral(
+            "SELECT ID FROM ReceiptCounters WHERE InterimCounter <> 0 AND FiscalYear = ? AND FiscalSubYear = ? "
+            "ORDER BY ID LIMIT 1"),
+            {key.fiscalYear, key.fiscalSubYear}));
+    } else {
+        key.counterId = whole(row->value(4));
+    }
+    return key;
+}
+
+bool sameReceipt(const ReceiptCounterKey& a, const ReceiptCounterKey& b)
+{
+    if (a.interim != b.interim)
+        return false;
+    if (a.interim)
+        return a.fiscalYear == b.fiscalYear && a.fiscalSubYear == b.fiscalSubYear;
+    return a.taxGroupId == b.taxGroupId;
+}
+
+// The next number of the counter; 0 when there is no counter.
+qint64 counterNext(lh::db::Connection& db, const ReceiptCounterKey& key)
+{
+    if (key.counterId <= 0)
+        return 0;
+    return whole(db.value(QStringLiteral("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?"), {key.counterId}));
+}
+
+// After `used`, the counter stands past it; it never moves back.
+void advanceCounter(lh::db::Connection& db, const ReceiptCounterKey& key, qint64 used)
+{
+    if (key.counterId <= 0)
+        return;
+    db.execute(QStringLiteral("UPDATE ReceiptCounters SET NextStampNumber = max(coalesce(NextStampNumber, 0), ?) WHERE ID = ?"),
+               {used + 1, key.counterId});
+}
+
+// A bill is open while it is neither paid nor pending.
+const QString kOpen = QStringLiteral("coalesce(AV.Paid, 0) = 0 AND coalesce(AV.PaymentPending, 0) = 0");
+const QString kOpenBare = QStringLiteral("coalesce(Paid, 0) = 0 AND coalesce(PaymentPending, 0) = 0");
+
+} // namespace
+
+PaymentPosting::PaymentPosting(const lh::db::Connection& db) : db_(db)
+{
+    provisional::CreateWorkTables(db_);
+}
+
+std::optional<qint64> PaymentPosting::ParseReceiptNumber(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty() || t.size() > 10)
+        return std::nullopt;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    const qint64 n = t.toLongLong();
+    // The counter must be able to stand one past it.
+    if (n <= 0 || n >= std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return n;
+}
+
+bool PaymentPosting::numberInUse(const ReceiptCounterKey& key, qint64 number, const QList<qint64>& exceptLines)
+{
+    if (number <= 0)
+        return true;
+    // The lines of this payment count as well, except those being numbered.
+    const QString except = exceptLines.isEmpty()
+        ? QString()
+        : QStringLiteral(" AND T.ID NOT IN (") + placeholders(exceptLines.size()) + QStringLiteral(")");
+    if (key.interim) {
+        const QVariantList params{number, key.fiscalSubYear, key.fiscalYear};
+        if (hasValue(db_.value(QStringLiteral(
+                "SELECT 1 FROM AssessedValues AV INNER JOIN InterimBills IB ON AV.InterimID = IB.ID "
+                "WHERE AV.ReceiptNumber = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ? LIMIT 1"),
+                params)))
+            return true;
+        return hasValue(db_.value(QStringLiteral(
+            "SELECT 1 FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID "
+            "INNER JOIN InterimBills IB ON AV.InterimID = IB.ID "
+            "WHERE T.ReceiptNumber = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ?") + except + QStringLiteral(" LIMIT 1"),
+            params + ids(exceptLines)));
+    }
+    // Ordinary bills of the groups that draw from the same counter (or of
+    // the group itself when it has none).
+    const QString ofCounter = QStringLiteral(
+        " AND coalesce(AV.InterimID, 0) <= 0 AND (TT.TaxGroupID = ? OR (? > 0 AND TG.ReceiptCounterID = ?))");
+    const QVariantList params{number, key.taxGroupId, key.counterId, key.counterId};
+    if (hasValue(db_.value(QStringLiteral(
+            "SELECT 1 FROM AssessedValues AV INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID "
+            "LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID WHERE AV.ReceiptNumber = ?") + ofCounter + QStringLiteral(" LIMIT 1"),
+            params)))
+        return true;
+    return hasValue(db_.value(QStringLiteral(
+        "SELECT 1 FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID "
+        "INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
+        "WHERE T.ReceiptNumber = ?") + ofCounter + except + QStringLiteral(" LIMIT 1"),
+        params + ids(exceptLines)));
+}
+
+ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillKind kind, const QDateTime& datePosted)
+{
+    ParcelLoad load;
+    load.parId = parId;
+    load.datePosted = datePosted;
+
+    const QVariant stored = db_.value(QStringLiteral("SELECT ParID FROM Parcels WHERE ParID = ?"), {parId});
+    if (!hasValue(stored)) {
+        load.status = ParcelLoad::NotValidParcel;
+        return load;
+    }
+    load.parId = stored.toString();
+    if (whole(db_.value(QStringLiteral("SELECT Count(*) FROM TaxTypes WHERE coalesce([Use], 0) <> 0"))) == 0) {
+        load.status = ParcelLoad::NoTaxTypes;
+        return load;
+    }
+    if (hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE PARID = ? LIMIT 1"), {load.parId}))) {
+        load.status = ParcelLoad::AlreadyInPayment;
+        return load;
+    }
+
+    // The receipt groups: ordinary bills by tax group, then interim bills by
+    // fiscal year and sub-year, each in loading order.
+    if (kind == BillKind::All || kind == BillKind::NormalOnly) {
+        const auto rows = db_.rows(QStringLiteral(
+            "SELECT AV.ID, TG.ID FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
+            "INNER JOIN AssessedValues AV ON AV.TaxTypeID = TT.ID "
+            "WHERE AV.ParID = ? AND ") + kOpen + QStringLiteral(
+            " AND AV.InterimID IS NULL AND coalesce(TT.[Use], 0) <> 0 "
+            "ORDER BY TG.GroupName, TG.ID, TT.Type, AV.ID"),
+            {load.parId});
+        qint64 group = -1;
+        for (const auto& r : rows) {
+            if (load.pending.isEmpty() || whole(r.value(1)) != group) {
+                group = whole(r.value(1));
+                ParcelLoad::Group g;
+                g.counter = counterOfBill(db_, whole(r.value(0)));
+                load.pending << g;
+            }
+            load.pending.last().bills << whole(r.value(0));
+        }
+    }
+    if (kind == BillKind::All || kind == BillKind::InterimOnly) {
+        const auto rows = db_.rows(QStringLiteral(
+            "SELECT AV.ID, AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')) "
+            "FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
+            "INNER JOIN AssessedValues AV ON AV.TaxTypeID = TT.ID "
+            "INNER JOIN InterimBills IB ON AV.InterimID = IB.ID "
+            "WHERE AV.ParID = ? AND ") + kOpen + QStringLiteral(
+            " AND AV.InterimID > 0 AND coalesce(TT.[Use], 0) <> 0 "
+            "ORDER BY AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')), AV.ID"),
+            {load.parId});
+        bool first = true;
+        qint64 year = 0;
+        QString sub;
+        for (const auto& r : rows) {
+            if (first || whole(r.value(1)) != year || text(r.value(2)) != sub) {
+                first = false;
+                year = whole(r.value(1));
+                sub = text(r.value(2));
+                ParcelLoad::Group g;
+                g.counter = counterOfBill(db_, whole(r.value(0)));
+                load.pending << g;
+            }
+            load.pending.last().bills << whole(r.value(0));
+        }
+    }
+    runLoad(load, std::nullopt);
+    return load;
+}
+
+void PaymentPosting::UseAlternateReceiptNumber(ParcelLoad& load, const QString& typed)
+{
+    if (load.pending.isEmpty())
+        return;
+    const auto n = ParseReceiptNumber(typed);
+    if (!n) {
+        load.status = ParcelLoad::InvalidReceiptNumber;
+        return;
+    }
+    runLoad(load, n);
+}
+
+void PaymentPosting::ContinueLoad(ParcelLoad& load) { runLoad(load, std::nullopt); }
+
+void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
+{
+    while (!load.pending.isEmpty()) {
+        const ParcelLoad::Group& g = load.pending.first();
+        lh::db::Transaction tx(db_);
+        // Only bills still open become lines.
+        const auto bills = db_.rows(QStringLiteral(
+            "SELECT AV.ID, AV.TaxTypeID, TT.TaxGroupID FROM AssessedValues AV "
+            "LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID WHERE AV.ID IN (") + placeholders(g.bills.size()) +
+            QStringLiteral(") AND ") + kOpen + QStringLiteral(" ORDER BY AV.ID"),
+            ids(g.bills));
+        if (bills.isEmpty()) {
+            tx.commit();
+            load.pending.removeFirst();
+            typed.reset();
+            continue;
+        }
+        const qint64 number = typed ? *typed : counterNext(db_, g.counter);
+        if (numberInUse(g.counter, number, {})) {
+            load.status = ParcelLoad::ReceiptNumberUsed;
+            load.usedNumber = number;
+            return; // rolled back: the counter stays where it was
+        }
+        advanceCounter(db_, g.counter, number);
+        // In the order the group was planned.
+        QHash<qint64, lh::db::Row> byId;
+        for (const auto& b : bills)
+            byId.insert(whole(b.value(0)), b);
+        int made = 0;
+        for (qint64 billId : g.bills) {
+            auto it = byId.constFind(billId);
+            if (it == byId.constEnd())
+                continue;
+            const lh::Currency amount = provisional::AmountDue(db_, billId, load.datePosted);
+            db_.execute(QStringLiteral(
+                "INSERT INTO temp.TempParcels (AssessedValuesID, PARID, TaxGroupID, [Use], TaxTypeID, [Tax Amount], ReceiptNumber) "
+                "VALUES (?, ?, ?, 1, ?, ?, ?)"),
+                {billId, load.parId, whole(it->value(2)), whole(it->value(1)), QVariant::fromValue(amount), number});
+            ++made;
+        }
+        tx.commit();
+        load.lines += made;
+        load.pending.removeFirst();
+        typed.reset();
+    }
+    load.status = ParcelLoad::Added;
+    load.usedNumber = 0;
+}
+
+void PaymentPosting::StartNewPayment()
+{
+    db_.execute(QStringLiteral("DELETE FROM temp.TempParcels"));
+    db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
+    db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+}
+
+void PaymentPosting::RemoveParcel(const QString& parId)
+{
+    db_.execute(QStringLiteral("DELETE FROM temp.TempParcels WHERE PARID = ?"), {parId});
+}
+
+void PaymentPosting::ClearParcels() { db_.execute(QStringLiteral("DELETE FROM temp.TempParcels")); }
+
+void PaymentPosting::SetLineUse(qint64 lineId, bool use)
+{
+    db_.execute(QStringLiteral("UPDATE temp.TempParcels SET [Use] = ? WHERE ID = ?"), {use, lineId});
+}
+
+ReceiptCounterKey PaymentPosting::counterOfLine(qint64 lineId, QString* parId, qint64* receiptNumber)
+{
+    const auto row = db_.row(QStringLiteral("SELECT AssessedValuesID, PARID, ReceiptNumber FROM temp.TempParcels WHERE ID = ?"),
+                             {lineId});
+    if (!row)
+        return {};
+    *parId = text(row->value(1));
+    *receiptNumber = whole(row->value(2));
+    return counterOfBill(db_, whole(row->value(0)));
+}
+
+ReceiptChange PaymentPosting::ChangeReceiptNumber(qint64 lineId, const QString& typed)
+{
+    ReceiptChange out;
+    const auto n = ParseReceiptNumber(typed);
+    if (!n) {
+        out.status = ReceiptChange::InvalidNumber;
+        return out;
+    }
+    out.number = *n;
+    QString parId;
+    qint64 current = 0;
+    if (!hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE ID = ?"), {lineId}))) {
+        out.status = ReceiptChange::NoLine;
+        return out;
+    }
+    lh::db::Transaction tx(db_);
+    const ReceiptCounterKey key = counterOfLine(lineId, &parId, &current);
+    // The lines of the parcel that share the line's receipt.
+    QList<qint64> lines;
+    for (const auto& r : db_.rows(QStringLiteral("SELECT ID, AssessedValuesID FROM temp.TempParcels WHERE PARID = ?"), {parId}))
+        if (sameReceipt(counterOfBill(db_, whole(r.value(1))), key))
+            lines << whole(r.value(0));
+    if (numberInUse(key, *n, lines)) {
+        out.status = ReceiptChange::NumberUsed;
+        return out;
+    }
+    db_.execute(QStringLiteral("UPDATE temp.TempParcels SET ReceiptNumber = ? WHERE ID IN (") + placeholders(lines.size()) +
+                    QStringLiteral(")"),
+                QVariantList{*n} + ids(lines));
+    advanceCounter(db_, key, *n);
+    tx.commit();
+    return out;
+}
+
+void PaymentPosting::Reprice(const QDateTime& datePosted)
+{
+    for (const auto& r : db_.rows(QStringLiteral("SELECT ID, AssessedValuesID FROM temp.TempParcels ORDER BY ID")))
+        db_.execute(QStringLiteral("UPDATE temp.TempParcels SET [Tax Amount] = ? WHERE ID = ?"),
+                    {QVariant::fromValue(provisional::AmountDue(db_, whole(r.value(1)), datePosted)), whole(r.value(0))});
+}
+
+QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
+{
+    QList<WorkLine> out;
+    const auto rows = db_.rows(QStringLiteral(
+        "SELECT T.ID, T.AssessedValuesID, T.PARID, T.TaxGroupID, T.[Use], T.TaxTypeID, T.[Tax Amount], T.ReceiptNumber, "
+        "(SELECT O.[Owner 1] FROM Owners O WHERE O.PARID = T.PARID ORDER BY O.EffectiveDate DESC, O.ID DESC LIMIT 1), "
+        "(SELECT P.Location FROM Parcels P WHERE P.ParID = T.PARID), "
+        "(SELECT TT.Type FROM TaxTypes TT WHERE TT.ID = T.TaxTypeID), "
+        "(SELECT TG.GroupName FROM TaxGroups TG WHERE TG.ID = T.TaxGroupID) "
+        "FROM temp.TempParcels T ORDER BY T.ID"));
+    QHash<QString, lh::Currency> subTotals;
+    for (const auto& r : rows) {
+        WorkLine l;
+        l.id = whole(r.value(0));
+        l.billId = whole(r.value(1));
+        l.parId = text(r.value(2));
+        l.taxGroupId = whole(r.value(3));
+        l.use = flag(r.value(4));
+        l.taxTypeId = whole(r.value(5));
+        l.amount = money(r.value(6));
+        l.receiptNumber = whole(r.value(7));
+        l.owner = text(r.value(8));
+        l.location = text(r.value(9));
+        l.taxType = text(r.value(10));
+        l.taxGroup = text(r.value(11));
+        const auto rate = provisional::Rate(db_, l.billId, datePosted);
+        l.periodName = rate.periodName;
+        l.rateSign = rate.sign;
+        if (l.use)
+            subTotals[l.parId.toUpper()] += l.amount;
+        out << l;
+    }
+    for (WorkLine& l : out)
+        l.parcelSubTotal = subTotals.value(l.parId.toUpper());
+    return out;
+}
+
+bool PaymentPosting::HasLines() { return hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels LIMIT 1"))); }
+
+QString PaymentPosting::FirstParcel()
+{
+    return text(db_.value(QStringLiteral("SELECT PARID FROM temp.TempParcels ORDER BY ID LIMIT 1")));
+}
+
+// ---- checks and refund --------------------------------------------------------
+
+namespace {
+CheckEntry checkRefusal(const QString& number, std::optional<lh::Currency> amount)
+{
+    CheckEntry e;
+    if (number.trimmed().isEmpty())
+        e.status = CheckEntry::NoNumber;
+    else if (!amount || amount->isZero())
+        e.status = CheckEntry::NoAmount;
+    else if (*amount < lh::Currency())
+        e.status = CheckEntry::NegativeAmount;
+    return e;
+}
+} // namespace
+
+CheckEntry PaymentPosting::AddCheck(const QString& number, std::optional<lh::Currency> amount)
+{
+    CheckEntry e = checkRefusal(number, amount);
+    if (e.status == CheckEntry::Added)
+        db_.execute(QStringLiteral("INSERT INTO temp.TempChecks ([Number], [Amount]) VALUES (?, ?)"),
+                    {number, QVariant::fromValue(*amount)});
+    return e;
+}
+
+CheckEntry PaymentPosting::UpdateCheck(qint64 checkId, const QString& number, std::optional<lh::Currency> amount)
+{
+    CheckEntry e = checkRefusal(number, amount);
+    if (e.status == CheckEntry::Added)
+        db_.execute(QStringLiteral("UPDATE temp.TempChecks SET [Number] = ?, [Amount] = ? WHERE ID = ?"),
+                    {number, QVariant::fromValue(*amount), checkId});
+    return e;
+}
+
+void PaymentPosting::ClearChecks() { db_.execute(QStringLiteral("DELETE FROM temp.TempChecks")); }
+
+QList<WorkCheck> PaymentPosting::Checks()
+{
+    QList<WorkCheck> out;
+    for (const auto& r : db_.rows(QStringLiteral("SELECT ID, [Number], [Amount], Owner FROM temp.TempChecks ORDER BY ID")))
+        out << WorkCheck{whole(r.value(0)), text(r.value(1)), money(r.value(2)), text(r.value(3))};
+    return out;
+}
+
+std::optional<RefundDetails> PaymentPosting::PendingRefund()
+{
+    const auto r = db_.row(QStringLiteral("SELECT Owner, Address, Notes, Amount FROM temp.TempRefunds ORDER BY ID LIMIT 1"));
+    if (!r)
+        return std::nullopt;
+    return RefundDetails{text(r->value(0)), text(r->value(1)), text(r->value(2)), money(r->value(3))};
+}
+
+RefundDetails PaymentPosting::RefundPrefill(lh::Currency amount)
+{
+    RefundDetails d;
+    d.amount = amount;
+    const QString parId = FirstParcel();
+    d.owner = text(db_.value(QStringLiteral("SELECT [Owner 1] FROM Owners WHERE PARID = ? ORDER BY EffectiveDate DESC, ID DESC LIMIT 1"),
+                             {parId}))
+                  .replace(QStringLiteral(" UX "), QStringLiteral(" & "));
+    const auto p = db_.row(QStringLiteral("SELECT [Paddr 1], [Paddr 2], [Paddr 3] FROM Parcels WHERE ParID = ?"), {parId});
+    const QString crlf = QStringLiteral("\r\n");
+    if (p)
+        d.address = text(p->value(0)) + crlf + text(p->value(1)) + crlf + text(p->value(2));
+    else
+        d.address = crlf + crlf;
+    d.address.replace(crlf + crlf, crlf);
+    return d;
+}
+
+RefundEntry PaymentPosting::SaveRefund(const RefundDetails& refund)
+{
+    RefundEntry e;
+    if (refund.amount.isZero()) {
+        e.status = RefundEntry::NoAmount;
+        return e;
+    }
+    if (refund.amount < lh::Currency()) {
+        e.status = RefundEntry::NegativeAmount;
+        return e;
+    }
+    const QVariantList values{refund.owner, refund.address, refund.notes, QVariant::fromValue(refund.amount)};
+    if (hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempRefunds LIMIT 1"))))
+        db_.execute(QStringLiteral("UPDATE temp.TempRefunds SET Owner = ?, Address = ?, Notes = ?, Amount = ?"), values);
+    else
+        db_.execute(QStringLiteral("INSERT INTO temp.TempRefunds (Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?)"), values);
+    return e;
+}
+
+void PaymentPosting::DeleteRefund() { db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds")); }
+
+// ---- totals and posting ---------------------------------------------------------
+
+PaymentTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
+{
+    PaymentTotals t;
+    for (const auto& r : db_.rows(QStringLiteral("SELECT [Amount] FROM temp.TempChecks")))
+        t.checkSubTotal += money(r.value(0));
+    for (const auto& r : db_.rows(QStringLiteral("SELECT [Tax Amount] FROM temp.TempParcels WHERE coalesce([Use], 0) <> 0"))) {
+        t.taxSubTotal += money(r.value(0));
+        ++t.linesInUse;
+    }
+    for (const auto& r : db_.rows(QStringLiteral("SELECT Amount FROM temp.TempRefunds"))) {
+        t.refund += money(r.value(0));
+        t.hasRefund = true;
+    }
+    t.receiptCount = int(whole(db_.value(QStringLiteral(
+        "SELECT Count(*) FROM (SELECT ReceiptNumber FROM temp.TempParcels GROUP BY ReceiptNumber)"))));
+    t.cash = cash;
+    if (cash) {
+        t.totalPayment = *cash + t.checkSubTotal;
+        t.imbalance = *t.totalPayment - t.taxSubTotal - t.refund;
+    }
+    return t;
+}
+
+PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
+{
+    PostOutcome out;
+    if (!datePosted.isValid()) {
+        out.status = PostOutcome::InvalidDate;
+        return out;
+    }
+    if (cash < lh::Currency()) {
+        out.status = PostOutcome::NegativeCash;
+        return out;
+    }
+    const QDateTime date = lh::naive(datePosted);
+    const QVariant dateValue(date);
+
+    lh::db::Transaction tx(db_);
+
+    struct Line {
+        qint64 billId;
+        QString parId;
+        lh::Currency amount;
+        qint64 receipt;
+        int rateSign;
+    };
+    QList<Line> lines;
+    lh::Currency due;
+    for (const auto& r : db_.rows(QStringLiteral(
+             "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber FROM temp.TempParcels "
+             "WHERE coalesce([Use], 0) <> 0 ORDER BY ID"))) {
+        Line l{whole(r.value(0)), text(r.value(1)), money(r.value(2)), whole(r.value(3)), 0};
+        // Priced again at the posting date: what the clerk saw is what is charged.
+        if (provisional::AmountDue(db_, l.billId, date) != l.amount) {
+            out.status = PostOutcome::AmountsChanged;
+            return out;
+        }
+        l.rateSign = provisional::Rate(db_, l.billId, date).sign;
+        due += l.amount;
+        lines << l;
+    }
+    if (lines.isEmpty()) {
+        out.status = PostOutcome::NoLines;
+        return out;
+    }
+    const QList<WorkCheck> checks = Checks();
+    lh::Currency paid = cash;
+    for (const WorkCheck& c : checks)
+        paid += c.amount;
+    const auto refund = PendingRefund();
+    if (refund)
+        due += refund->amount;
+    if (paid != due) {
+        out.status = PostOutcome::NotBalanced;
+        return out;
+    }
+    // Every bill still open: one paid meanwhile by another workstation stops
+    // the whole payment.
+    auto notOpen = [&](const Line& l) {
+        out.status = PostOutcome::BillNotOpen;
+        out.billId = l.billId;
+        out.parId = l.parId;
+        out.taxType = text(db_.value(QStringLiteral(
+            "SELECT TT.Type FROM AssessedValues AV INNER JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID WHERE AV.ID = ?"),
+            {l.billId}));
+        return out;
+    };
+    for (const Line& l : lines)
+        if (!hasValue(db_.value(QStringLiteral("SELECT 1 FROM AssessedValues AV WHERE AV.ID = ? AND ") + kOpen, {l.billId})))
+            return notOpen(l);
+
+    const qint64 paymentId = db_.insert(QStringLiteral("INSERT INTO Payments (DatePosted, CashAmount) VALUES (?, ?)"),
+                                        {dateValue, QVariant::fromValue(cash)});
+    if (paymentId <= 0)
+        lh::db::raise(lh::db::ErrReserved, QStringLiteral("PaymentPosting.Post"));
+    for (const WorkCheck& c : checks)
+        out.checks += db_.execute(QStringLiteral(
+            "INSERT INTO Checks (PaymentID, [Number], Amount, Owner, DateReceived) VALUES (?, ?, ?, ?, ?)"),
+            {paymentId, c.number, QVariant::fromValue(c.amount), c.owner, dateValue});
+    for (const Line& l : lines) {
+        const qint64 changed = db_.execute(QStringLiteral(
+            "UPDATE AssessedValues SET ReceiptNumber = ?, PaymentID = ?, AmountPaid = ?, PaymentPending = 1, "
+            "DiscountTaken = ?, PenaltyGiven = ? WHERE ID = ? AND ") + kOpenBare,
+            {l.receipt, paymentId, QVariant::fromValue(l.amount), l.rateSign < 0, l.rateSign > 0, l.billId});
+        if (changed != 1)
+            return notOpen(l);
+        ++out.bills;
+    }
+    // No check: the money is in the drawer and the bills are paid now. With
+    // checks they stay pending until every check has cleared.
+    out.allCash = out.checks == 0;
+    if (out.allCash)
+        db_.execute(QStringLiteral("UPDATE AssessedValues SET Paid = 1, PaymentPending = 0 WHERE PaymentID = ?"), {paymentId});
+    if (refund)
+        db_.execute(QStringLiteral("INSERT INTO Refunds (PaymentID, Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?, ?)"),
+                    {paymentId, refund->owner, refund->address, refund->notes, QVariant::fromValue(refund->amount)});
+    StartNewPayment();
+    tx.commit();
+    out.status = PostOutcome::Posted;
+    out.paymentId = paymentId;
+    return out;
+}
+
+// ---- beside the lines ------------------------------------------------------------
+
+QList<TaxTypeChoice> PaymentPosting::TaxTypes()
+{
+    QList<TaxTypeChoice> out;
+    for (const auto& r : db_.rows(QStringLiteral(
+             "SELECT TT.ID, TG.GroupName, TT.[Use], TT.Type FROM TaxTypes TT LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
+             "ORDER BY TG.GroupName, TT.Type, TT.ID")))
+        out << TaxTypeChoice{whole(r.value(0)), text(r.value(1)), flag(r.value(2)), text(r.value(3))};
+    return out;
+}
+
+void PaymentPosting::SetTaxTypeUse(qint64 taxTypeId, bool use)
+{
+    db_.execute(QStringLiteral("UPDATE TaxTypes SET [Use] = ? WHERE ID = ?"), {use, taxTypeId});
+}
+
+bool PaymentPosting::ParcelExists(const QString& parId)
+{
+    return hasValue(db_.value(QStringLiteral("SELECT 1 FROM Parcels WHERE ParID = ?"), {parId}));
+}
+
+ParcelInfo PaymentPosting::Parcel(const QString& parId)
+{
+    ParcelInfo info;
+    const auto p = db_.row(QStringLiteral("SELECT [Paddr 1], [Paddr 2], [Paddr 3], Location FROM Parcels WHERE ParID = ?"), {parId});
+    if (!p)
+        return info;
+    info.found = true;
+    const QString crlf = QStringLiteral("\r\n");
+    for (int i = 0; i < 2; ++i)
+        if (!text(p->value(i)).isEmpty())
+            info.address += text(p->value(i)) + crlf;
+    info.address += text(p->value(2));
+    info.location = text(p->value(3));
+    for (const auto& r : db_.rows(QStringLiteral(
+             "SELECT [Owner 1], [Owner 2], EffectiveDate FROM Owners WHERE PARID = ? ORDER BY EffectiveDate DESC, ID DESC"),
+             {parId}))
+        info.owners << OwnerRow{text(r.value(0)), text(r.value(1)), r.value(2).toDateTime()};
+    return info;
+}
