@@ -81,6 +81,12 @@ void DateBox::SetValue(const QVariant& value)
     emit Changed();
 }
 
+void DateBox::setDisplayFormat(const QString& format)
+{
+    displayFormat_ = format;
+    showText();
+}
+
 void DateBox::SetBackColor(const QColor& c)
 {
     QPalette p = palette();
@@ -107,7 +113,7 @@ void DateBox::showText()
         return;
     }
     if (date_.isValid())
-        setText(Format(date_, QString::fromLatin1(DisplayFormat)));
+        setText(Format(date_, displayFormat_));
     else
         setText(pending_); // an unfinished entry stays visible
 }

@@ -29,6 +29,9 @@ public:
     // Reports Changed() for every write.
     void SetValue(const QVariant& value);
 
+    // The format of the date shown without the focus (DisplayFormat unless set).
+    void setDisplayFormat(const QString& format);
+
     void SetBackColor(const QColor& c);
     QColor BackColor() const;
 
@@ -52,6 +55,7 @@ private:
     QString editText() const;
 
     QDate date_;
+    QString displayFormat_ = QString::fromLatin1(DisplayFormat);
     QString pending_; // what the clerk typed that is not a date, kept for the next edit
     bool editing_ = false;
 };

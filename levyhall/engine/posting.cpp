@@ -11,6 +11,8 @@
 // ---- pricing and work tables: provisional, until the bill rules move here ----
 #include "levyhall/engine/posting_provisional.h"
 
+namespace lh::engine {
+
 namespace {
 
 bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
@@ -661,3 +663,5 @@ ParcelInfo PaymentPosting::Parcel(const QString& parId)
         info.owners << OwnerRow{text(r.value(0)), text(r.value(1)), r.value(2).toDateTime()};
     return info;
 }
+
+} // namespace lh::engine

@@ -43,6 +43,8 @@
 #include <QString>
 #include <optional>
 
+namespace lh::engine {
+
 // Which bills adding a parcel loads (the bill kind list's index).
 enum class BillKind {
     All = 0,         // ordinary bills first, then interim bills
@@ -273,3 +275,5 @@ private:
 
     lh::db::Connection db_;
 };
+
+} // namespace lh::engine

@@ -1,6 +1,7 @@
 #include "levyhall/parcels/parcelscreens.h"
 
 #include "levyhall/parcels/frmparcels.h"
+#include "levyhall/parcels/frmpostpayment.h"
 #include "levyhall/parcels/taxstructure.h"
 #include "levyhall/shell/screenregistry.h"
 
@@ -10,4 +11,5 @@ void RegisterParcelScreens()
     Screens::Register(QStringLiteral("frmTaxTypes"), [] { return new frmTaxTypes; });
     Screens::Register(QStringLiteral("frmTaxGroups"), [] { return new frmTaxGroups; });
     Screens::Register(QStringLiteral("frmReceiptCounters"), [] { return new frmReceiptCounters; });
+    Screens::Register(QStringLiteral("frmPostPayment"), [] { return new frmPostPayment; });
 }

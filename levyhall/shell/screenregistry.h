@@ -14,6 +14,13 @@
 //   SearchID (QVariant) and SecondTimeThru (bool, set to false): frmParcels,
 //       frmPayments, frmRefunds, frmBankDeposits, frmRemittals
 //   SingleEntry (bool, set to false): frmPostPayment
+//
+// What other screens call on a screen through its instance:
+//   frmPostPayment: SingleEntry and PostingFromParcelScreen (bool
+//       properties) and the invokable AddParcel(QString parcel number),
+//       which starts a new payment for the parcel, before ShowModal
+//   frmMakeDeposit: the invokable Update() (no arguments), after each
+//       posted payment
 //   RS, Title, FieldDefs (QString), ShowExcel (bool); read back FoundID
 //       (QVariant): the record finder frmFilter
 //

@@ -19,6 +19,8 @@
 #include <QRandomGenerator>
 #include <cstdio>
 
+using namespace lh::engine;
+
 namespace {
 QString parcel(int i) { return QStringLiteral("01-001-001.0-%1.00").arg(i, 3, 10, QLatin1Char('0')); }
 }

@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+using namespace lh::engine;
+
 using namespace posting_test;
 
 namespace {

@@ -1,0 +1,237 @@
+// Posting benchmark (not a test): prints the measurements of one run.
+//
+// A database of 100,000 parcels with three bills each (County and
+// Municipal in one tax group, School in another: two receipt numbers per
+// parcel), one payment period, the office's tax types and counters. Then,
+// for each of PAYMENTS parcels: a new payment, the parcel added (three work
+// lines), one check for the amount, and Post. Printed: the time of adding
+// the parcel and of Post, against the baseline of the bare SQL statements
+// Post runs (the same reads and writes in one BEGIN IMMEDIATE transaction,
+// prepared once, on the raw engine, on parcels of their own).
+// Target: Post under 50 ms.
+//
+// Usage: posting_bench [PARCELS [PAYMENTS]]
+
+#include "levyhall/engine/posting.h"
+#include "levyhall/shell/data/schema.h"
+#include "platform/runtime/clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+using namespace lh::engine;
+
+namespace {
+
+QString parcel(int i)
+{
+    return QStringLiteral("%1-%2-%3.0-%4.00").arg(i / 10000 % 100, 2, 10, QLatin1Char('0')).arg(i / 100 % 100, 3, 10, QLatin1Char('0'))
+        .arg(i % 100, 3, 10, QLatin1Char('0')).arg(i % 7, 3, 10, QLatin1Char('0'));
+}
+
+void check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+
+struct Stmt {
+    sqlite3* db;
+    sqlite3_stmt* st = nullptr;
+    Stmt(sqlite3* d, const char* sql) : db(d) { check(sqlite3_prepare_v2(d, sql, -1, &st, nullptr), d, sql); }
+    ~Stmt() { sqlite3_finalize(st); }
+    Stmt& text(int i, const QByteArray& v) { sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); return *this; }
+    Stmt& integer(int i, qint64 v) { sqlite3_bind_int64(st, i, v); return *this; }
+    Stmt& real(int i, double v) { sqlite3_bind_double(st, i, v); return *this; }
+    // Steps through every row; returns the rows read.
+    int run()
+    {
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            ++rows;
+        check(rc, db, sqlite3_sql(st));
+        sqlite3_reset(st);
+        return rows;
+    }
+};
+
+void populate(const QString& path, int parcels)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    exec(db, "BEGIN IMMEDIATE");
+    exec(db, "INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) VALUES "
+             "(1, '2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
+             "'2026-07-01 00:00:00', '2026-12-31 00:00:00')");
+    exec(db, "INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) VALUES (1, 'County', 100, 0), (2, 'School', 500, 0)");
+    exec(db, "INSERT INTO TaxGroups (ID, GroupName, ReceiptCounterID) VALUES (1, 'CNTY', 1), (2, 'School', 2)");
+    exec(db, "INSERT INTO TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, [Use]) VALUES "
+             "(1, 'County', 1, 2, 10, 1), (2, 'Municipal', 1, 2, 10, 1), (3, 'School', 2, 0, 10, 1)");
+    Stmt p(db, "INSERT INTO Parcels (ParID, [Paddr 1], Location) VALUES (?, '12 Main St', 'Lot')");
+    Stmt o(db, "INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?, 'SMITH JOHN', '2010-01-01 00:00:00')");
+    Stmt b(db, "INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount]) VALUES (?, ?, 2026, 1, ?)");
+    for (int i = 0; i < parcels; ++i) {
+        const QByteArray id = parcel(i).toUtf8();
+        p.text(1, id).run();
+        o.text(1, id).run();
+        for (int t = 1; t <= 3; ++t)
+            b.text(1, id).integer(2, t).real(3, 100.0 * t + (i % 97) * 0.37).run();
+    }
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+struct Stats {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double mean() const
+    {
+        double s = 0;
+        for (double v : ms)
+            s += v;
+        return ms.empty() ? 0 : s / double(ms.size());
+    }
+    double median() const
+    {
+        std::vector<double> c = ms;
+        std::sort(c.begin(), c.end());
+        return c.empty() ? 0 : c[c.size() / 2];
+    }
+    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+void print(const char* what, const Stats& s)
+{
+    std::printf("  %-34s mean %7.2f ms   median %7.2f ms   max %7.2f ms\n", what, s.mean(), s.median(), s.max());
+}
+
+// The statements Post runs for a payment of three lines and one check, on the raw engine.
+double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
+{
+    static Stmt* lines = nullptr;
+    static Stmt *price, *checks, *refunds, *open, *payment, *checkIn, *bill, *delLines, *delChecks, *delRefunds, *line, *chk;
+    if (!lines) {
+        exec(db, "CREATE TEMP TABLE IF NOT EXISTS TempParcels (ID INTEGER PRIMARY KEY AUTOINCREMENT, AssessedValuesID INTEGER, "
+                 "PARID VARCHAR(25) COLLATE NOCASE, TaxGroupID INTEGER, [Use] BOOLEAN DEFAULT 0, TaxTypeID INTEGER, "
+                 "[Tax Amount] CURRENCY DEFAULT 0, ReceiptNumber INTEGER DEFAULT 0)");
+        exec(db, "CREATE TEMP TABLE IF NOT EXISTS TempChecks (ID INTEGER PRIMARY KEY AUTOINCREMENT, [Number] VARCHAR(50), Amount CURRENCY, "
+                 "Owner VARCHAR(100))");
+        exec(db, "CREATE TEMP TABLE IF NOT EXISTS TempRefunds (ID INTEGER PRIMARY KEY AUTOINCREMENT, Owner TEXT, Address TEXT, Notes TEXT, "
+                 "Amount CURRENCY)");
+        lines = new Stmt(db, "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber FROM temp.TempParcels WHERE coalesce([Use], 0) <> 0 ORDER BY ID");
+        price = new Stmt(db, "SELECT AV.[Tax Amount], TT.DiscountPercent, TT.PenaltyPercent, PP.DiscountStart, PP.DiscountEnd, PP.FaceStart, "
+                             "PP.FaceEnd, PP.PenaltyStart, PP.PenaltyEnd FROM AssessedValues AV LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID "
+                             "LEFT JOIN PaymentPeriods PP ON PP.ID = AV.PaymentPeriodID WHERE AV.ID = ?");
+        checks = new Stmt(db, "SELECT ID, [Number], Amount, Owner FROM temp.TempChecks ORDER BY ID");
+        refunds = new Stmt(db, "SELECT Owner, Address, Notes, Amount FROM temp.TempRefunds ORDER BY ID LIMIT 1");
+        open = new Stmt(db, "SELECT 1 FROM AssessedValues WHERE ID = ? AND coalesce(Paid, 0) = 0 AND coalesce(PaymentPending, 0) = 0");
+        payment = new Stmt(db, "INSERT INTO Payments (DatePosted, CashAmount) VALUES ('2026-05-01 00:00:00', 0)");
+        checkIn = new Stmt(db, "INSERT INTO Checks (PaymentID, [Number], Amount, Owner, DateReceived) VALUES (?, '1', ?, '', '2026-05-01 00:00:00')");
+        bill = new Stmt(db, "UPDATE AssessedValues SET ReceiptNumber = ?, PaymentID = ?, AmountPaid = ?, PaymentPending = 1, DiscountTaken = 0, "
+                            "PenaltyGiven = 0 WHERE ID = ? AND coalesce(Paid, 0) = 0 AND coalesce(PaymentPending, 0) = 0");
+        delLines = new Stmt(db, "DELETE FROM temp.TempParcels");
+        delChecks = new Stmt(db, "DELETE FROM temp.TempChecks");
+        delRefunds = new Stmt(db, "DELETE FROM temp.TempRefunds");
+        line = new Stmt(db, "INSERT INTO temp.TempParcels (AssessedValuesID, PARID, TaxGroupID, [Use], TaxTypeID, [Tax Amount], ReceiptNumber) "
+                            "SELECT ID, PARID, 1, 1, TaxTypeID, [Tax Amount], ? FROM AssessedValues WHERE PARID = ?");
+        chk = new Stmt(db, "INSERT INTO temp.TempChecks ([Number], Amount) VALUES ('1', 600)");
+    }
+    // The payment's work rows, as adding the parcel leaves them (not timed).
+    line->integer(1, receipt).text(2, parcel(parcelIndex).toUtf8()).run();
+    chk->run();
+    std::vector<qint64> bills;
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT AssessedValuesID FROM temp.TempParcels", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            bills.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+    }
+    QElapsedTimer t;
+    t.start();
+    exec(db, "BEGIN IMMEDIATE");
+    lines->run();
+    for (qint64 id : bills)
+        price->integer(1, id).run();
+    checks->run();
+    refunds->run();
+    for (qint64 id : bills)
+        open->integer(1, id).run();
+    payment->run();
+    const qint64 paymentId = sqlite3_last_insert_rowid(db);
+    checkIn->integer(1, paymentId).real(2, 600).run();
+    for (qint64 id : bills)
+        bill->integer(1, receipt).integer(2, paymentId).real(3, 200).integer(4, id).run();
+    delLines->run();
+    delChecks->run();
+    delRefunds->run();
+    exec(db, "COMMIT");
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int parcels = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int payments = argc > 2 ? std::atoi(argv[2]) : 100;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    QElapsedTimer t;
+    t.start();
+    CreateBlankDatabase(path).close();
+    populate(path, parcels);
+    std::printf("database: %d parcels, %d bills, built in %.1f s\n", parcels, parcels * 3, double(t.elapsed()) / 1000.0);
+
+    lh::db::Connection db = lh::db::Connection::open(path);
+    PaymentPosting pay(db);
+    const QDateTime date = lh::naive(QDate(2026, 5, 1));
+    Stats add, post, bare;
+    for (int i = 0; i < payments; ++i) {
+        const int p = (i * 7919) % parcels;
+        pay.StartNewPayment();
+        t.restart();
+        const ParcelLoad load = pay.AddParcel(parcel(p), BillKind::All, date);
+        add.add(double(t.nsecsElapsed()) / 1e6);
+        if (load.status != ParcelLoad::Added || load.lines != 3) {
+            std::fprintf(stderr, "parcel %s: status %d, %d lines\n", qPrintable(parcel(p)), int(load.status), load.lines);
+            return 1;
+        }
+        pay.AddCheck(QStringLiteral("1001"), pay.Totals(lh::Currency()).taxSubTotal);
+        t.restart();
+        const PostOutcome done = pay.Post(date, lh::Currency());
+        post.add(double(t.nsecsElapsed()) / 1e6);
+        if (done.status != PostOutcome::Posted) {
+            std::fprintf(stderr, "post refused: %d\n", int(done.status));
+            return 1;
+        }
+    }
+    db.close();
+
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    exec(raw, "PRAGMA journal_mode=DELETE");
+    for (int i = 0; i < payments; ++i)
+        bare.add(bareSqlPost(raw, (i * 7919 + 1) % parcels, 90000 + i));
+    sqlite3_close(raw);
+
+    std::printf("%d payments of one parcel, three bills, one check:\n", payments);
+    print("adding the parcel (2 receipt numbers)", add);
+    print("Post", post);
+    print("baseline: Post's bare SQL", bare);
+    std::printf("Post / baseline (median): %.2fx; target: Post under 50 ms: %s\n", post.median() / std::max(bare.median(), 1e-9),
+                post.median() < 50.0 ? "met" : "NOT met");
+    return 0;
+}

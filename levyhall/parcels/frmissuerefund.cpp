@@ -1,0 +1,106 @@
+#include "levyhall/parcels/frmissuerefund.h"
+
+#include "platform/ui/prompter.h"
+#include "toolvane/formsutil.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmIssueRefund"));
+    setWindowTitle(QStringLiteral("Issue Refund"));
+    setModal(true);
+    auto* form = new QFormLayout;
+    for (int i : {0, 2}) {
+        auto* e = new QLineEdit(this);
+        tv::setControlIndex(e, QStringLiteral("txtFields"), i);
+        ColourOnFocus(e);
+        txtFields << e;
+    }
+    txtAddress = new QPlainTextEdit(this);
+    tv::setControlIndex(txtAddress, QStringLiteral("txtFields"), 1);
+    txtAddress->setTabChangesFocus(true);
+    ColourOnFocus(txtAddress);
+    txtAddress->setFixedHeight(70);
+    auto* amount = new MoneyBox(this);
+    tv::setControlIndex(amount, QStringLiteral("txtNum"), 0);
+    amount->setDisplayFormat(QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00"));
+    amount->setEditFormat(QStringLiteral("$ ###,###.##"));
+    amount->setRefuseMinus(true);
+    txtNum << amount;
+    form->addRow(QStringLiteral("Owner"), txtFields[0]);
+    form->addRow(QStringLiteral("Address"), txtAddress);
+    form->addRow(QStringLiteral("Notes"), txtFields[1]);
+    form->addRow(QStringLiteral("Refund Amount"), amount);
+
+    Command1 = new QPushButton(QStringLiteral("Accept"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    Command1->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(btnCancel);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(form);
+    outer->addLayout(buttons);
+    resize(420, 230);
+}
+
+QString frmIssueRefund::Address() const
+{
+    return txtAddress->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+void frmIssueRefund::setAddress(const QString& stored)
+{
+    txtAddress->setPlainText(QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+bool frmIssueRefund::ShowModal()
+{
+    UserCancel = true;
+    exec();
+    return !UserCancel;
+}
+
+void frmIssueRefund::Command1_Click()
+{
+    const auto amount = txtNum[0]->value();
+    if (!amount || amount->isZero()) {
+        lh::MsgBox(QStringLiteral("Must Enter a Refund Amount before accepting the refund!"), lh::vbCritical,
+                   QStringLiteral("No Refund Amount Entered!"));
+        txtNum[0]->setFocus();
+        return;
+    }
+    if (*amount < lh::Currency()) {
+        lh::MsgBox(QStringLiteral("The Refund Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Refund Amount"));
+        txtNum[0]->setFocus();
+        return;
+    }
+    UserCancel = false;
+    hide();
+}
+
+void frmIssueRefund::btnCancel_Click()
+{
+    UserCancel = true;
+    hide();
+}
+
+void frmIssueRefund::closeEvent(QCloseEvent* e)
+{
+    // The close box is Cancel.
+    UserCancel = true;
+    QDialog::closeEvent(e);
+}

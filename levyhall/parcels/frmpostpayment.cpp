@@ -1,0 +1,929 @@
+#include "levyhall/parcels/frmpostpayment.h"
+
+#include "controls/termdial/datebox.h"
+#include "levyhall/parcels/frmissuerefund.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/brennafunctions.h"
+#include "toolvane/formsutil.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace lh::engine;
+
+namespace {
+
+const QString kForm = QStringLiteral("frmPostPayment");
+const QString kCrLf = QStringLiteral("\r\n");
+const QColor kYellow(255, 255, 0), kGreen(0, 255, 0), kRed(255, 0, 0);
+
+BrennaFunctions& bf()
+{
+    static BrennaFunctions instance;
+    return instance;
+}
+
+QString setting(const QString& key, const QString& dflt)
+{
+    return lh::GetSetting(LevyhallTitle(), kForm, key, dflt);
+}
+
+QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& captions)
+{
+    auto* g = new QTableWidget(0, int(captions.size()), parent);
+    g->setObjectName(name);
+    g->setHorizontalHeaderLabels(captions);
+    g->verticalHeader()->setVisible(false);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+QTableWidgetItem* cell(const QString& text, bool editable = false)
+{
+    auto* item = new QTableWidgetItem(text);
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (editable)
+        f |= Qt::ItemIsEditable;
+    item->setFlags(f);
+    return item;
+}
+
+QTableWidgetItem* tick(bool on)
+{
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+QString money(lh::Currency c) { return lh::Format(c, QStringLiteral("Currency")); }
+
+} // namespace
+
+frmPostPayment::frmPostPayment(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(kForm);
+    setWindowTitle(QStringLiteral("Post Payment"));
+    buildControls();
+}
+
+frmPostPayment::~frmPostPayment() = default;
+
+void frmPostPayment::buildControls()
+{
+    // ---- parcel search --------------------------------------------------------
+    cboInterims = new QComboBox(this);
+    cboInterims->setObjectName(QStringLiteral("cboInterims"));
+    cboInterims->addItems({QStringLiteral("ALL Bills"), QStringLiteral("Normal Bills Only"), QStringLiteral("Interim Bills Only!")});
+    ParcelEntry1 = new ParcelEntry(this);
+    ParcelEntry1->setObjectName(QStringLiteral("ParcelEntry1"));
+    auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnSearchForParcel = button("btnSearchForParcel", "Search For Parcel");
+    btnAddParcel = button("btnAddParcel", "Add Parcel to Payment");
+    btnClearAllParcels = button("btnClearAllParcels", "Clear All Parcels");
+    btnClearAllParcels->setToolTip(QStringLiteral("Clear All Parcels From this Payment"));
+
+    auto* search = new QHBoxLayout;
+    auto* kindLabel = new QLabel(QStringLiteral("Bills to Searh for"), this);
+    search->addWidget(kindLabel);
+    search->addWidget(cboInterims);
+    search->addWidget(ParcelEntry1);
+    search->addWidget(btnSearchForParcel);
+    search->addWidget(btnAddParcel);
+    search->addWidget(btnClearAllParcels);
+    search->addStretch();
+
+    // ---- current parcel ----------------------------------------------------------
+    auto* parcelFrame = new QGroupBox(QStringLiteral("Current Parcel Information"), this);
+    picParcelInfo = new QWidget(parcelFrame);
+    picParcelInfo->setObjectName(QStringLiteral("picParcelInfo"));
+    grdOwners = makeGrid(picParcelInfo, QStringLiteral("grdOwners"),
+                         {QStringLiteral("Owner 1"), QStringLiteral("Owner 2"), QStringLiteral("Effective")});
+    grdOwners->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    txtAddress = new QPlainTextEdit(picParcelInfo);
+    tv::setControlIndex(txtAddress, QStringLiteral("txtFields"), 3);
+    txtAddress->setReadOnly(true);
+    txtLocation = new QLineEdit(picParcelInfo);
+    tv::setControlIndex(txtLocation, QStringLiteral("txtFields"), 4);
+    txtLocation->setReadOnly(true);
+    auto* info = new QGridLayout(picParcelInfo);
+    info->addWidget(new QLabel(QStringLiteral("Owner(s)"), picParcelInfo), 0, 0, 1, 2);
+    info->addWidget(grdOwners, 1, 0, 1, 2);
+    info->addWidget(new QLabel(QStringLiteral("Address"), picParcelInfo), 2, 0);
+    info->addWidget(txtAddress, 2, 1);
+    info->addWidget(new QLabel(QStringLiteral("Location"), picParcelInfo), 3, 0);
+    info->addWidget(txtLocation, 3, 1);
+    auto* frameLayout = new QVBoxLayout(parcelFrame);
+    frameLayout->addWidget(picParcelInfo);
+    picParcelInfo->hide();
+
+    grdTaxTypes = makeGrid(this, QStringLiteral("grdTaxTypes"),
+                           {QStringLiteral("Tax Group"), QStringLiteral("Use"), QStringLiteral("Tax Type")});
+
+    // ---- work lines ------------------------------------------------------------------
+    TDBGrid1 = makeGrid(this, QStringLiteral("TDBGrid1"),
+                        {QStringLiteral("Parcel ID"), QStringLiteral("Owner"), QStringLiteral("Location"), QStringLiteral("Use"),
+                         QStringLiteral("Tax"), QStringLiteral("Tax Amount"), QStringLiteral("Tax Group"), QStringLiteral("Sub Total"),
+                         QStringLiteral("Receipt #"), QStringLiteral("Payment Period")});
+    TDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    mnuPopup = new QMenu(this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    mnuChangeReceiptNumber = mnuPopup->addAction(QStringLiteral("Change Receipt Number"));
+    mnuChangeReceiptNumber->setObjectName(QStringLiteral("mnuChangeReceiptNumber"));
+    mnuRemoveParcel = mnuPopup->addAction(QStringLiteral("Remove Parcel from Payment"));
+    mnuRemoveParcel->setObjectName(QStringLiteral("mnuRemoveParcel"));
+    auto* Label1 = new QLabel(QStringLiteral("Parcels"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    lblParcelCount = new QLabel(QStringLiteral("(0)"), this);
+    lblParcelCount->setObjectName(QStringLiteral("lblParcelCount"));
+
+    // ---- payment information -------------------------------------------------------------
+    auto* payFrame = new QGroupBox(QStringLiteral("Payment Information"), this);
+    DatePosted = new lh::DateBox(payFrame);
+    DatePosted->setObjectName(QStringLiteral("DatePosted"));
+    DatePosted->setDisplayFormat(QStringLiteral("ddd mm/dd/yyyy"));
+    txtCheckNumber = new QLineEdit(payFrame);
+    tv::setControlIndex(txtCheckNumber, QStringLiteral("txtFields"), 0);
+    ColourOnFocus(txtCheckNumber);
+    for (int i = 0; i <= 6; ++i) {
+        auto* box = new MoneyBox(payFrame);
+        tv::setControlIndex(box, QStringLiteral("txtNum"), i);
+        if (i >= 2) {
+            box->setReadOnly(true);
+            box->setFocusPolicy(Qt::NoFocus);
+        }
+        txtNum << box;
+    }
+    txtNum[0]->setRefuseMinus(true);
+    txtNum[1]->setRefuseMinus(true);
+    txtNum[5]->setDisplayFormat(QStringLiteral("Over $ ###,##0.00;(Short $ ###,##0.00);$ 0.00;$ 0.00"));
+    btnAddCheck = button("btnAddCheck", "Add Check to Payment");
+    btnClearAllChecks = button("btnClearAllChecks", "Clear All Checks");
+    btnClearAllChecks->setToolTip(QStringLiteral("Clear All Checks from this Payment"));
+    grdChecks = makeGrid(payFrame, QStringLiteral("grdChecks"), {QStringLiteral("Number"), QStringLiteral("Amount")});
+    btnIssueRefund = button("btnIssueRefund", "Issue Refund");
+    btnDeleteRefund = button("btnDeleteRefund", "Delete Refund");
+    btnPostPayment = button("btnPostPayment", "Post Payment");
+    btnCancel = button("btnCancel", "Cancel ");
+    ChkAutoPost = new QCheckBox(QStringLiteral("Auto Post Single Entry"), this);
+    ChkAutoPost->setObjectName(QStringLiteral("ChkAutoPost"));
+
+    auto* pay = new QGridLayout(payFrame);
+    int r = 0;
+    pay->addWidget(new QLabel(QStringLiteral("Posted Date"), payFrame), r, 0);
+    pay->addWidget(DatePosted, r++, 1);
+    pay->addWidget(new QLabel(QStringLiteral("Check Number"), payFrame), r, 0);
+    pay->addWidget(txtCheckNumber, r++, 1);
+    pay->addWidget(new QLabel(QStringLiteral("Check Amount"), payFrame), r, 0);
+    pay->addWidget(txtNum[1], r++, 1);
+    pay->addWidget(btnAddCheck, r, 0);
+    pay->addWidget(btnClearAllChecks, r++, 1);
+    pay->addWidget(grdChecks, r++, 0, 1, 2);
+    const char* captions[] = {"Cash Amount", nullptr, "Check SubTotal", "Total Payment", "Tax SubTotal", "Imbalance", "Refund"};
+    for (int i : {0, 2, 3, 4, 6, 5}) {
+        pay->addWidget(new QLabel(QString::fromUtf8(captions[i]), payFrame), r, 0);
+        pay->addWidget(txtNum[i], r++, 1);
+    }
+    pay->addWidget(btnIssueRefund, r, 0);
+    pay->addWidget(btnDeleteRefund, r++, 1);
+    pay->addWidget(ChkAutoPost, r++, 0, 1, 2);
+    pay->addWidget(btnPostPayment, r, 0);
+    pay->addWidget(btnCancel, r++, 1);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(search);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(parcelFrame, 2);
+    middle->addWidget(grdTaxTypes, 1);
+    left->addLayout(middle);
+    left->addWidget(TDBGrid1, 1);
+    auto* count = new QHBoxLayout;
+    count->addWidget(Label1);
+    count->addWidget(lblParcelCount);
+    count->addStretch();
+    left->addLayout(count);
+    auto* outer = new QHBoxLayout(this);
+    outer->addLayout(left, 3);
+    outer->addWidget(payFrame, 1);
+    resize(1100, 640);
+
+    RefundDialog = new frmIssueRefund(this);
+
+    // ---- wiring --------------------------------------------------------------------------
+    connect(btnAddParcel, &QPushButton::clicked, this, [this] { btnAddParcel_Click(); });
+    connect(btnSearchForParcel, &QPushButton::clicked, this, [this] { btnSearchForParcel_Click(); });
+    connect(btnClearAllParcels, &QPushButton::clicked, this, [this] { btnClearAllParcels_Click(); });
+    connect(ParcelEntry1, &ParcelEntry::Accept, this, [this] { btnAddParcel_Click(); });
+    connect(ParcelEntry1, &ParcelEntry::ParcelFound, this,
+            [this](const QString& v) { guard("ParcelEntry1_ParcelFound", [&] { showParcelInfo(v); }); });
+    connect(ParcelEntry1, &ParcelEntry::ParcelInvalid, this, [this] { picParcelInfo->hide(); });
+    connect(mnuChangeReceiptNumber, &QAction::triggered, this, [this] { mnuChangeReceiptNumber_Click(); });
+    connect(mnuRemoveParcel, &QAction::triggered, this, [this] { mnuRemoveParcel_Click(); });
+    connect(TDBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { linesContextMenu(p); });
+    connect(TDBGrid1, &QTableWidget::cellChanged, this, [this](int row, int col) { lineItemChanged(row, col); });
+    connect(grdChecks, &QTableWidget::cellChanged, this, [this](int row, int col) { checkItemChanged(row, col); });
+    connect(grdTaxTypes, &QTableWidget::cellChanged, this, [this](int row, int col) { taxTypeItemChanged(row, col); });
+    connect(btnAddCheck, &QPushButton::clicked, this, [this] { btnAddCheck_Click(); });
+    connect(btnClearAllChecks, &QPushButton::clicked, this, [this] { btnClearAllChecks_Click(); });
+    connect(btnIssueRefund, &QPushButton::clicked, this, [this] { btnIssueRefund_Click(); });
+    connect(btnDeleteRefund, &QPushButton::clicked, this, [this] { btnDeleteRefund_Click(); });
+    connect(btnPostPayment, &QPushButton::clicked, this, [this] { btnPostPayment_Click(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+    connect(DatePosted, &lh::DateBox::Changed, this, [this] { guard("DatePosted_Change", [&] { datePostedChanged(); }); });
+    connect(txtNum[0], &MoneyBox::valueEdited, this, [this] { guard("txtNum_Change", [&] { cashEdited(); }); });
+    connect(txtNum[0], &MoneyBox::gotFocus, this, [this] { guard("txtNum_GotFocus", [&] { cashGotFocus(); }); });
+    connect(txtNum[1], &MoneyBox::gotFocus, this, [this] { guard("txtNum_GotFocus", [&] { checkAmountGotFocus(); }); });
+    // Every key of the screen passes here first ("{" readies the entry for a bar-code reader).
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+PaymentPosting& frmPostPayment::Posting()
+{
+    ensureLoaded();
+    return *posting_;
+}
+
+void frmPostPayment::ensureLoaded()
+{
+    if (!loaded_)
+        Form_Load();
+}
+
+void frmPostPayment::Form_Load()
+{
+    loading_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{loading_};
+    DatePosted->SetValue(lh::appClock().now().date());
+    pricedDate_ = DatePosted->date();
+    GetCheckBoxes(this);
+    if (!posting_ || !(posting_->connection().data() == ProgramDatabase().data()))
+        posting_ = std::make_unique<PaymentPosting>(ProgramDatabase());
+    bool ok = false;
+    const int district = lh::GetSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"),
+                                        QStringLiteral("99")).trimmed().toInt(&ok);
+    ParcelEntry1->setDefaultDistrict(ok ? qBound(0, district, 255) : 99);
+    const int kind = setting(QStringLiteral("BillTypeIndex"), QStringLiteral("0")).toInt();
+    cboInterims->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : 0);
+    loaded_ = true;
+    // Lines kept from an earlier showing are priced at the date shown now.
+    posting_->Reprice(PostingDate());
+    refreshTaxTypes();
+    refreshLines();
+    refreshChecks();
+}
+
+void frmPostPayment::Form_Activate()
+{
+    const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
+    txtNum[0]->setValue(stored.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(stored));
+    RefreshTotals();
+    if (focusOnActivate_) {
+        focusOnActivate_ = false;
+        if (PostingFromParcelScreen)
+            txtCheckNumber->setFocus();
+    }
+}
+
+void frmPostPayment::Form_Unload()
+{
+    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("BillTypeIndex"), QString::number(cboInterims->currentIndex()));
+    SaveCheckBoxes(this);
+    loaded_ = false;
+}
+
+void frmPostPayment::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guard("Form_Activate", [&] {
+        ensureLoaded();
+        // A new payment is posted today unless the clerk says otherwise.
+        if (!Posting().HasLines() && DatePosted->date() != lh::appClock().now().date())
+            DatePosted->SetValue(lh::appClock().now().date());
+        focusOnActivate_ = true;
+        Form_Activate();
+    });
+}
+
+bool frmPostPayment::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && loaded_ && isVisible())
+        guard("Form_Activate", [&] { Form_Activate(); });
+    return QDialog::event(e);
+}
+
+void frmPostPayment::closeEvent(QCloseEvent* e)
+{
+    guard("Form_Unload", [&] { Form_Unload(); });
+    QDialog::closeEvent(e);
+}
+
+void frmPostPayment::reject()
+{
+    // Escape and Cancel unload the screen, as the close box does.
+    if (loaded_)
+        guard("Form_Unload", [&] { Form_Unload(); });
+    QDialog::reject();
+}
+
+void frmPostPayment::btnCancel_Click() { reject(); }
+
+bool frmPostPayment::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->text() == QLatin1String("{")) {
+            guard("Form_KeyPress", [&] { ParcelEntry1->ReadyBarCode(); });
+            return true;
+        }
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && o == txtCheckNumber) {
+            focusNextChild();
+            return true;
+        }
+        if (enter && o == txtNum[1]) {
+            btnAddCheck_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void frmPostPayment::guard(const char* location, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const lh::Error& e) {
+        bf().DisplayError(e, QStringLiteral("Sub '%1' of Form 'frmPostPayment'").arg(QString::fromLatin1(location)));
+    } catch (const std::exception& e) {
+        bf().DisplayError(lh::Error(5, kForm, QString::fromLocal8Bit(e.what())),
+                          QStringLiteral("Sub '%1' of Form 'frmPostPayment'").arg(QString::fromLatin1(location)));
+    }
+}
+
+// ---- the posting date -----------------------------------------------------------------------
+
+QDateTime frmPostPayment::PostingDate() const
+{
+    return DatePosted->date().isValid() ? lh::naive(DatePosted->date()) : QDateTime();
+}
+
+bool frmPostPayment::postingDateOk()
+{
+    if (DatePosted->date().isValid())
+        return true;
+    lh::MsgBox(QStringLiteral("Please enter a valid Posted Date."), lh::vbCritical, QStringLiteral("No Posted Date"));
+    DatePosted->setFocus();
+    return false;
+}
+
+void frmPostPayment::datePostedChanged()
+{
+    if (loading_ || !loaded_)
+        return;
+    // A date still being typed prices nothing.
+    if (!DatePosted->date().isValid() || DatePosted->date() == pricedDate_)
+        return;
+    refreshTaxTypes();
+    repriceLines();
+}
+
+void frmPostPayment::repriceLines()
+{
+    Posting().Reprice(PostingDate());
+    pricedDate_ = DatePosted->date();
+    refreshLines();
+    RefreshTotals();
+}
+
+// ---- lines ----------------------------------------------------------------------------------
+
+void frmPostPayment::AddParcel(const QString& PARID)
+{
+    guard("AddParcel", [&] {
+        ensureLoaded();
+        // A parcel that does not exist changes nothing.
+        if (Posting().ParcelExists(PARID)) {
+            Posting().StartNewPayment();
+            setCash(lh::Currency());
+            if (DatePosted->date() != lh::appClock().now().date()) {
+                DatePosted->SetValue(lh::appClock().now().date());
+                pricedDate_ = DatePosted->date();
+            }
+            refreshLines();
+            refreshChecks();
+            RefreshTotals();
+        }
+        ParcelEntry1->setValue(PARID);
+        addParcelFromEntry();
+    });
+}
+
+void frmPostPayment::btnAddParcel_Click()
+{
+    guard("btnAddParcel_Click", [&] { addParcelFromEntry(); });
+}
+
+void frmPostPayment::btnSearchForParcel_Click()
+{
+    guard("btnSearchForParcel_Click", [&] { ParcelEntry1->Find(); });
+}
+
+void frmPostPayment::addParcelFromEntry()
+{
+    if (!postingDateOk())
+        return;
+    const QString parId = ParcelEntry1->Value();
+    ParcelLoad load = Posting().AddParcel(parId, BillKind(cboInterims->currentIndex()), PostingDate());
+    switch (load.status) {
+    case ParcelLoad::NotValidParcel:
+        lh::MsgBox(QStringLiteral("Not Valid Parcel ID!"), lh::vbCritical);
+        return;
+    case ParcelLoad::NoTaxTypes:
+        lh::MsgBox(QStringLiteral("You must first choose one or more Tax Types before you can add a Parcel to a Payment."),
+                   lh::vbInformation, QStringLiteral("No Tax Types Selected"));
+        return;
+    case ParcelLoad::AlreadyInPayment:
+        lh::MsgBox(QStringLiteral("Sorry, But that Parcel Already exists in this Payment."), lh::vbCritical | lh::vbDefaultButton2,
+                   QStringLiteral("Parcel Already Exists in Payment"));
+        return;
+    default:
+        break;
+    }
+    bool stopped = false;
+    while (load.status == ParcelLoad::ReceiptNumberUsed || load.status == ParcelLoad::InvalidReceiptNumber) {
+        if (load.status == ParcelLoad::InvalidReceiptNumber)
+            lh::MsgBox(QStringLiteral("A receipt number is a whole number greater than 0."), lh::vbExclamation,
+                       QStringLiteral("Not a Receipt Number"));
+        const auto answer = lh::prompter().inputBox(QStringLiteral("Enter Alternate Receipt Number"),
+                                                    QStringLiteral("Receipt # %1 Already Used").arg(load.usedNumber));
+        if (!answer || answer->isEmpty()) {
+            stopped = true;
+            break;
+        }
+        Posting().UseAlternateReceiptNumber(load, *answer);
+    }
+    refreshLines();
+    RefreshTotals();
+    if (stopped)
+        return;
+    if (load.lines == 0) {
+        lh::MsgBox(QStringLiteral("There are no open Tax Bills for the Selected Parcel. ") + kCrLf + kCrLf +
+                       QStringLiteral("Check that you have not already collected on this Parcel.") + kCrLf + kCrLf +
+                       QStringLiteral("Also, check that you have the right Tax Types selected."),
+                   lh::vbInformation | lh::vbDefaultButton2, QStringLiteral("No Tax Bills Found For Parcel"));
+    } else if (ChkAutoPost->isChecked() && isVisible()) {
+        txtCheckNumber->setFocus();
+    } else {
+        ParcelEntry1->Clear();
+    }
+    if (TDBGrid1->rowCount() > 0)
+        TDBGrid1->setCurrentCell(TDBGrid1->rowCount() - 1, TDBGrid1->currentColumn() < 0 ? 0 : TDBGrid1->currentColumn());
+}
+
+void frmPostPayment::refreshLines()
+{
+    if (!posting_)
+        return;
+    const int row = TDBGrid1->currentRow();
+    const QList<WorkLine> lines = posting_->Lines(PostingDate().isValid() ? PostingDate() : lh::naive(pricedDate_));
+    filling_ = true;
+    const QSignalBlocker block(TDBGrid1);
+    TDBGrid1->setRowCount(int(lines.size()));
+    for (int i = 0; i < lines.size(); ++i) {
+        const WorkLine& l = lines[i];
+        auto* first = cell(l.parId);
+        first->setData(Qt::UserRole, l.id);
+        TDBGrid1->setItem(i, colParcel, first);
+        TDBGrid1->setItem(i, colOwner, cell(l.owner));
+        TDBGrid1->setItem(i, colLocation, cell(l.location));
+        TDBGrid1->setItem(i, colUse, tick(l.use));
+        TDBGrid1->setItem(i, colTax, cell(l.taxType));
+        TDBGrid1->setItem(i, colAmount, cell(money(l.amount)));
+        TDBGrid1->setItem(i, colGroup, cell(l.taxGroup));
+        TDBGrid1->setItem(i, colSubTotal, cell(lh::Format(l.parcelSubTotal, QStringLiteral("$###,##0.00"))));
+        TDBGrid1->setItem(i, colReceipt, cell(QString::number(l.receiptNumber)));
+        auto* period = cell(l.periodName);
+        period->setBackground(l.rateSign < 0 ? kGreen : l.rateSign > 0 ? kRed : kYellow);
+        TDBGrid1->setItem(i, colPeriod, period);
+        TDBGrid1->item(i, colAmount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        TDBGrid1->item(i, colSubTotal)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (row >= 0 && row < TDBGrid1->rowCount())
+        TDBGrid1->setCurrentCell(row, qMax(0, TDBGrid1->currentColumn()));
+    filling_ = false;
+}
+
+qint64 frmPostPayment::LineIdAt(int row) const
+{
+    const QTableWidgetItem* item = row >= 0 ? TDBGrid1->item(row, colParcel) : nullptr;
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void frmPostPayment::lineItemChanged(int row, int col)
+{
+    if (filling_ || col != colUse)
+        return;
+    guard("TDBGrid1_AfterColEdit", [&] {
+        Posting().SetLineUse(LineIdAt(row), TDBGrid1->item(row, col)->checkState() == Qt::Checked);
+        refreshLines();
+        RefreshTotals();
+    });
+}
+
+void frmPostPayment::linesContextMenu(const QPoint& pos)
+{
+    if (TDBGrid1->rowCount() == 0)
+        return;
+    const int row = TDBGrid1->rowAt(pos.y());
+    if (row >= 0)
+        TDBGrid1->setCurrentCell(row, qMax(0, TDBGrid1->columnAt(pos.x())));
+    mnuPopup->popup(TDBGrid1->viewport()->mapToGlobal(pos));
+}
+
+void frmPostPayment::mnuChangeReceiptNumber_Click()
+{
+    guard("mnuChangeReceiptNumber_Click", [&] {
+        const int row = TDBGrid1->currentRow();
+        const qint64 id = LineIdAt(row);
+        if (!id)
+            return;
+        const QString parId = TDBGrid1->item(row, colParcel)->text();
+        QString proposed = TDBGrid1->item(row, colReceipt)->text();
+        for (;;) {
+            const auto answer = lh::prompter().inputBox(
+                QStringLiteral("Please Enter New Receipt Number for Parcel.") + kCrLf + kCrLf + QStringLiteral("\tParcel:\t") + parId,
+                QStringLiteral("Change Receipt Number"), proposed);
+            if (!answer || answer->isEmpty())
+                return;
+            const ReceiptChange change = Posting().ChangeReceiptNumber(id, *answer);
+            if (change.status == ReceiptChange::InvalidNumber) {
+                lh::MsgBox(QStringLiteral("A receipt number is a whole number greater than 0."), lh::vbExclamation,
+                           QStringLiteral("Not a Receipt Number"));
+            } else if (change.status == ReceiptChange::NumberUsed) {
+                lh::MsgBox(QStringLiteral("Receipt # %1 is already used. Please choose another number.").arg(change.number),
+                           lh::vbExclamation, QStringLiteral("Receipt # %1 Already Used").arg(change.number));
+            } else {
+                break;
+            }
+            proposed = *answer;
+        }
+        refreshLines();
+        RefreshTotals();
+    });
+}
+
+void frmPostPayment::mnuRemoveParcel_Click()
+{
+    guard("mnuRemoveParcel_Click", [&] {
+        const int row = TDBGrid1->currentRow();
+        if (!LineIdAt(row))
+            return;
+        const QString parId = TDBGrid1->item(row, colParcel)->text();
+        const int answer = lh::MsgBox(QStringLiteral("This Action will Remove this Parcel from this Payment.") + kCrLf + kCrLf +
+                                          QStringLiteral("\tParcel:\t") + parId + kCrLf + kCrLf +
+                                          QStringLiteral("Are you sure you want to take this action?"),
+                                      lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Remove Parcel?"));
+        if (answer != lh::vbYes)
+            return;
+        Posting().RemoveParcel(parId);
+        refreshLines();
+        RefreshTotals();
+    });
+}
+
+void frmPostPayment::btnClearAllParcels_Click()
+{
+    guard("btnClearAllParcels_Click", [&] {
+        const int answer = lh::MsgBox(QStringLiteral("This action will Remove all Parcels from this Payment.") + kCrLf + kCrLf +
+                                          QStringLiteral("Are you sure this is the action you want to take."),
+                                      lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
+                                      QStringLiteral("Clear All Parcels from This Payment?"));
+        if (answer != lh::vbYes)
+            return;
+        Posting().ClearParcels();
+        RefreshTotals();
+        refreshLines();
+        ParcelEntry1->Clear();
+    });
+}
+
+void frmPostPayment::showParcelInfo(const QString& parId)
+{
+    if (!loaded_)
+        return;
+    const ParcelInfo info = Posting().Parcel(parId);
+    picParcelInfo->show();
+    txtAddress->setPlainText(QString(info.address).replace(kCrLf, QStringLiteral("\n")));
+    txtLocation->setText(info.location);
+    grdOwners->setRowCount(int(info.owners.size()));
+    bool second = false;
+    for (int i = 0; i < info.owners.size(); ++i) {
+        const OwnerRow& o = info.owners[i];
+        grdOwners->setItem(i, 0, cell(o.owner1));
+        grdOwners->setItem(i, 1, cell(o.owner2));
+        grdOwners->setItem(i, 2, cell(o.effectiveDate.isValid() ? lh::Format(o.effectiveDate, QStringLiteral("Short Date")) : QString()));
+        second = second || !o.owner2.isEmpty();
+    }
+    grdOwners->setColumnHidden(1, !second);
+    grdOwners->resizeColumnsToContents();
+}
+
+void frmPostPayment::refreshTaxTypes()
+{
+    if (!posting_)
+        return;
+    const QList<TaxTypeChoice> types = posting_->TaxTypes();
+    const QSignalBlocker block(grdTaxTypes);
+    grdTaxTypes->setRowCount(int(types.size()));
+    for (int i = 0; i < types.size(); ++i) {
+        auto* group = cell(types[i].groupName);
+        group->setData(Qt::UserRole, types[i].id);
+        grdTaxTypes->setItem(i, 0, group);
+        grdTaxTypes->setItem(i, 1, tick(types[i].use));
+        grdTaxTypes->setItem(i, 2, cell(types[i].type));
+    }
+}
+
+void frmPostPayment::taxTypeItemChanged(int row, int col)
+{
+    if (col != 1)
+        return;
+    guard("grdTaxTypes_AfterColEdit", [&] {
+        Posting().SetTaxTypeUse(grdTaxTypes->item(row, 0)->data(Qt::UserRole).toLongLong(),
+                                grdTaxTypes->item(row, 1)->checkState() == Qt::Checked);
+        refreshTaxTypes();
+    });
+}
+
+// ---- checks, cash, totals ---------------------------------------------------------------------
+
+void frmPostPayment::refreshChecks()
+{
+    if (!posting_)
+        return;
+    const QList<WorkCheck> checks = posting_->Checks();
+    const QSignalBlocker block(grdChecks);
+    grdChecks->setRowCount(int(checks.size()));
+    for (int i = 0; i < checks.size(); ++i) {
+        auto* number = cell(checks[i].number, true);
+        number->setData(Qt::UserRole, checks[i].id);
+        grdChecks->setItem(i, 0, number);
+        auto* amount = cell(money(checks[i].amount), true);
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grdChecks->setItem(i, 1, amount);
+    }
+}
+
+void frmPostPayment::checkItemChanged(int row, int col)
+{
+    guard("grdChecks_AfterColEdit", [&] {
+        const QString number = grdChecks->item(row, 0)->text();
+        const QString amountText = grdChecks->item(row, 1)->text();
+        const auto amount = amountText.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(amountText);
+        const CheckEntry e = Posting().UpdateCheck(grdChecks->item(row, 0)->data(Qt::UserRole).toLongLong(), number, amount);
+        refreshChecks();
+        RefreshTotals();
+        if (e.status == CheckEntry::NoNumber)
+            lh::MsgBox(QStringLiteral("Must Enter a Check Number!"), lh::vbCritical, QStringLiteral("No Check number Entered!"));
+        else if (e.status == CheckEntry::NoAmount)
+            lh::MsgBox(QStringLiteral("Must Enter a Check Amount!"), lh::vbCritical, QStringLiteral("No Check Amount Entered!"));
+        else if (e.status == CheckEntry::NegativeAmount)
+            lh::MsgBox(QStringLiteral("A Check Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Check Amount"));
+    });
+}
+
+void frmPostPayment::btnAddCheck_Click()
+{
+    guard("btnAddCheck_Click", [&] {
+        const CheckEntry e = Posting().AddCheck(txtCheckNumber->text(), txtNum[1]->value());
+        switch (e.status) {
+        case CheckEntry::NoNumber:
+            lh::MsgBox(QStringLiteral("Must Enter a Check Number before adding a check!"), lh::vbCritical,
+                       QStringLiteral("No Check number Entered!"));
+            txtCheckNumber->setFocus();
+            return;
+        case CheckEntry::NoAmount:
+            lh::MsgBox(QStringLiteral("Must Enter a Check Amount before adding a check!"), lh::vbCritical,
+                       QStringLiteral("No Check Amount Entered!"));
+            txtNum[1]->setFocus();
+            return;
+        case CheckEntry::NegativeAmount:
+            lh::MsgBox(QStringLiteral("A Check Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Check Amount"));
+            txtNum[1]->setFocus();
+            return;
+        case CheckEntry::Added:
+            break;
+        }
+        refreshChecks();
+        txtCheckNumber->clear();
+        txtNum[1]->setValue(lh::Currency());
+        txtCheckNumber->setFocus();
+        RefreshTotals();
+        if (totals_.balanced() && btnPostPayment->isEnabled())
+            btnPostPayment->setFocus();
+    });
+}
+
+void frmPostPayment::btnClearAllChecks_Click()
+{
+    guard("btnClearAllChecks_Click", [&] {
+        const int answer = lh::MsgBox(QStringLiteral("This action will Clear All Checks from this Payment.") + kCrLf + kCrLf +
+                                          QStringLiteral("Are you sure this is what you want to do?"),
+                                      lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton3, QStringLiteral("Clear All Checks"));
+        if (answer != lh::vbYes)
+            return;
+        Posting().ClearChecks();
+        refreshChecks();
+        RefreshTotals();
+    });
+}
+
+void frmPostPayment::setCash(std::optional<lh::Currency> cash)
+{
+    txtNum[0]->setValue(cash);
+    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
+}
+
+void frmPostPayment::cashEdited()
+{
+    const auto cash = txtNum[0]->value();
+    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
+    RefreshTotals();
+}
+
+void frmPostPayment::cashGotFocus()
+{
+    const auto cash = txtNum[0]->value();
+    if (!loaded_ || !cash || !cash->isZero() || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
+        return;
+    setCash(totals_.taxSubTotal - totals_.checkSubTotal);
+    txtNum[0]->selectAll();
+    RefreshTotals();
+}
+
+void frmPostPayment::checkAmountGotFocus()
+{
+    const auto amount = txtNum[1]->value();
+    if (!loaded_ || (amount && !amount->isZero()) || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
+        return;
+    txtNum[1]->setValue(totals_.taxSubTotal - (totals_.checkSubTotal + txtNum[0]->value().value_or(lh::Currency())));
+    txtNum[1]->selectAll();
+}
+
+void frmPostPayment::RefreshTotals()
+{
+    if (!posting_)
+        return;
+    totals_ = posting_->Totals(txtNum[0]->value());
+    const PaymentTotals& t = totals_;
+    txtNum[2]->setValue(t.checkSubTotal);
+    txtNum[3]->setValue(t.totalPayment);
+    txtNum[4]->setValue(t.taxSubTotal);
+    txtNum[6]->setValue(t.refund);
+    txtNum[5]->setValue(t.imbalance);
+    txtNum[5]->setVisible(!t.balanced());
+    if (t.hasRefund) {
+        btnIssueRefund->setText(QStringLiteral("Review Refund"));
+        btnIssueRefund->setEnabled(true);
+    } else {
+        btnIssueRefund->setText(QStringLiteral("Issue Refund"));
+        btnIssueRefund->setEnabled(t.over());
+    }
+    btnDeleteRefund->setEnabled(t.hasRefund);
+    btnPostPayment->setEnabled(t.canPost());
+    lblParcelCount->setText(QStringLiteral("(%1)").arg(t.receiptCount));
+}
+
+// ---- refund --------------------------------------------------------------------------------------
+
+void frmPostPayment::btnIssueRefund_Click()
+{
+    guard("btnIssueRefund_Click", [&] {
+        const auto pending = Posting().PendingRefund();
+        const RefundDetails shown = pending ? *pending : Posting().RefundPrefill(totals_.imbalance.value_or(lh::Currency()));
+        RefundDialog->txtFields[0]->setText(shown.owner);
+        RefundDialog->setAddress(shown.address);
+        RefundDialog->txtFields[1]->setText(shown.notes);
+        RefundDialog->txtNum[0]->setValue(shown.amount);
+        if (!RefundDialog->ShowModal())
+            return;
+        const RefundDetails entered{RefundDialog->txtFields[0]->text(), RefundDialog->Address(), RefundDialog->txtFields[1]->text(),
+                                    RefundDialog->txtNum[0]->value().value_or(lh::Currency())};
+        const RefundEntry e = Posting().SaveRefund(entered);
+        if (e.status != RefundEntry::Saved)
+            lh::MsgBox(QStringLiteral("The refund was not saved: the Refund Amount must be greater than 0."), lh::vbCritical,
+                       QStringLiteral("Issue Refund"));
+        RefreshTotals();
+    });
+}
+
+void frmPostPayment::btnDeleteRefund_Click()
+{
+    guard("btnDeleteRefund_Click", [&] {
+        const int answer = lh::MsgBox(QStringLiteral("This Action will DELETE the Refund for the Payment.") + kCrLf + kCrLf +
+                                          QStringLiteral("Is this the Action you would like to take?"),
+                                      lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Delete Refund?"));
+        if (answer != lh::vbYes)
+            return;
+        Posting().DeleteRefund();
+        RefreshTotals();
+    });
+}
+
+// ---- posting ---------------------------------------------------------------------------------------
+
+void frmPostPayment::btnPostPayment_Click()
+{
+    if (!postingDateOk())
+        return;
+    PostOutcome done;
+    const lh::Currency cash = txtNum[0]->value().value_or(lh::Currency());
+    // The payment lands whole or not at all; Retry runs it again.
+    if (RunDataStep([&] { done = Posting().Post(PostingDate(), cash); }) != lh::vbOK)
+        return;
+    guard("btnPostPayment_Click", [&] {
+        switch (done.status) {
+        case PostOutcome::Posted:
+            break;
+        case PostOutcome::AmountsChanged:
+            repriceLines();
+            lh::MsgBox(QStringLiteral("The amounts due have changed since the bills were added to this payment.") + kCrLf + kCrLf +
+                           QStringLiteral("Nothing was posted. Please review the amounts, then post again."),
+                       lh::vbExclamation, QStringLiteral("Amounts Changed"));
+            return;
+        case PostOutcome::BillNotOpen:
+            refreshLines();
+            RefreshTotals();
+            lh::MsgBox(QStringLiteral("The %1 bill of parcel %2 has been paid meanwhile on another workstation.")
+                               .arg(done.taxType, done.parId) +
+                           kCrLf + kCrLf + QStringLiteral("Nothing was posted. Please remove the parcel from this payment."),
+                       lh::vbCritical, QStringLiteral("Bill Already Paid"));
+            return;
+        case PostOutcome::NotBalanced:
+        case PostOutcome::NoLines:
+            RefreshTotals();
+            lh::MsgBox(QStringLiteral("Nothing was posted: the payment must have a parcel in use and an Imbalance of $ 0.00."),
+                       lh::vbExclamation, QStringLiteral("Post Payment"));
+            return;
+        case PostOutcome::NegativeCash:
+            lh::MsgBox(QStringLiteral("The Cash Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Post Payment"));
+            return;
+        case PostOutcome::InvalidDate:
+            postingDateOk();
+            return;
+        }
+        // Posted and committed: an empty screen for the next payment.
+        refreshChecks();
+        setCash(lh::Currency());
+        refreshLines();
+        RefreshTotals();
+        ParcelEntry1->Clear();
+        updateDepositScreen();
+        if (singleEntry_)
+            accept();
+    });
+}
+
+void frmPostPayment::updateDepositScreen()
+{
+    if (!Screens::IsRegistered(QStringLiteral("frmMakeDeposit")))
+        return;
+    if (QWidget* deposit = Screens::Instance(QStringLiteral("frmMakeDeposit")))
+        QMetaObject::invokeMethod(deposit, "Update", Qt::DirectConnection);
+}

@@ -1,0 +1,102 @@
+#include "levyhall/parcels/moneybox.h"
+
+#include "platform/runtime/format.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+const QColor kFocused(255, 255, 0), kUnfocused(255, 255, 255);
+
+void paintBack(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+class FocusColour : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn)
+            paintBack(static_cast<QWidget*>(o), kFocused);
+        else if (e->type() == QEvent::FocusOut)
+            paintBack(static_cast<QWidget*>(o), kUnfocused);
+        return false;
+    }
+};
+} // namespace
+
+void ColourOnFocus(QWidget* box)
+{
+    static FocusColour* filter = new FocusColour(qApp);
+    paintBack(box, kUnfocused);
+    box->installEventFilter(filter);
+}
+
+MoneyBox::MoneyBox(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight);
+    ColourOnFocus(this);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        value_ = text.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(text);
+        emit valueEdited();
+    });
+}
+
+void MoneyBox::setValue(std::optional<lh::Currency> value)
+{
+    value_ = value;
+    showValue();
+}
+
+void MoneyBox::setDisplayFormat(const QString& format)
+{
+    displayFormat_ = format;
+    showValue();
+}
+
+void MoneyBox::setEditFormat(const QString& format)
+{
+    editFormat_ = format;
+    showValue();
+}
+
+void MoneyBox::showValue()
+{
+    if (editing_)
+        setText(value_ ? lh::Format(*value_, editFormat_) : QString());
+    else
+        setText(value_ ? lh::Format(*value_, displayFormat_) : lh::Format(QVariant(), displayFormat_));
+}
+
+void MoneyBox::focusInEvent(QFocusEvent* e)
+{
+    editing_ = true;
+    showValue();
+    QLineEdit::focusInEvent(e);
+    emit gotFocus();
+}
+
+void MoneyBox::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    editing_ = false;
+    showValue();
+}
+
+void MoneyBox::keyPressEvent(QKeyEvent* e)
+{
+    if (refuseMinus_ && e->text() == QLatin1String("-")) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}

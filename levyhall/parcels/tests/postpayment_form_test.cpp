@@ -1,0 +1,328 @@
+// The payment posting screen driven offscreen on a scratch database: a
+// payment by check and cash, an over-payment refunded, a receipt number
+// already in use, and the single-entry showing from the parcel screen.
+
+#include "levyhall/parcels/frmpostpayment.h"
+
+#include "controls/termdial/datebox.h"
+#include "levyhall/engine/tests/postingfixture.h"
+#include "levyhall/parcels/frmissuerefund.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "platform/settings/settings.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace posting_test;
+
+namespace {
+
+// Stands in for the deposit screen: counts the calls of its Update.
+class DepositScreen : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Update() { ++updates; }
+    int updates = 0;
+};
+
+struct PostPaymentForm : ::testing::Test {
+    lh::test::ScratchDatabase sdb;
+    lh::db::Connection& db = sdb.db();
+    lh::test::ScriptedPrompter prompts;
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 5, 1), QTime(9, 30))};
+    std::unique_ptr<frmPostPayment> f;
+
+    void SetUp() override
+    {
+        sdb.makeProgramDatabase();
+        seedOffice(db);
+        lh::SaveSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "0");
+        f = std::make_unique<frmPostPayment>();
+    }
+    void TearDown() override
+    {
+        f.reset();
+        Screens::Unregister("frmPostPayment");
+        Screens::Unregister("frmMakeDeposit");
+    }
+    void open()
+    {
+        f->show();
+        QCoreApplication::processEvents();
+    }
+    void addParcel(int i)
+    {
+        f->ParcelEntry1->setValue(parcel(i));
+        QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);
+    }
+    void type(QWidget* w, const QString& text)
+    {
+        w->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->selectAll();
+        QTest::keyClicks(w, text);
+    }
+    QStringList column(int col)
+    {
+        QStringList out;
+        for (int r = 0; r < f->TDBGrid1->rowCount(); ++r)
+            out << f->TDBGrid1->item(r, col)->text();
+        return out;
+    }
+    qint64 value(const QString& sql, const QVariantList& params = {}) { return db.value(sql, params).toLongLong(); }
+};
+
+} // namespace
+
+TEST_F(PostPaymentForm, APaymentByCheckAndCash)
+{
+    open();
+    EXPECT_EQ(f->windowTitle(), "Post Payment");
+    EXPECT_EQ(f->DatePosted->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(f->DatePosted->text(), "Fri 05/01/2026");
+    EXPECT_FALSE(f->btnPostPayment->isEnabled());
+
+    f->ParcelEntry1->setValue(parcel(1));
+    EXPECT_TRUE(f->picParcelInfo->isVisibleTo(f.get()));
+    EXPECT_EQ(f->txtLocation->text(), "Lot 1");
+    EXPECT_EQ(f->txtAddress->toPlainText(), "12 Main St\nSpringfield PA");
+    EXPECT_EQ(f->grdOwners->item(0, 0)->text(), "SMITH JOHN UX MARY 1");
+    EXPECT_TRUE(f->grdOwners->isColumnHidden(1));
+    QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);
+    EXPECT_EQ(column(frmPostPayment::colTax), (QStringList{"County", "Municipal", "School"}));
+    EXPECT_EQ(column(frmPostPayment::colReceipt), (QStringList{"100", "100", "500"}));
+    EXPECT_EQ(column(frmPostPayment::colAmount), (QStringList{"$100.00", "$200.00", "$300.00"}));
+    EXPECT_EQ(column(frmPostPayment::colPeriod), (QStringList{"Face", "Face", "Face"}));
+    EXPECT_EQ(f->TDBGrid1->item(0, frmPostPayment::colPeriod)->background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(f->TDBGrid1->item(0, frmPostPayment::colOwner)->text(), "SMITH JOHN UX MARY 1");
+    EXPECT_EQ(f->lblParcelCount->text(), "(2)");
+
+    // School stays open this time.
+    f->TDBGrid1->item(2, frmPostPayment::colUse)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(f->txtNum[4]->text(), "$ 300.00");
+    EXPECT_EQ(column(frmPostPayment::colSubTotal), (QStringList{"$300.00", "$300.00", "$300.00"}));
+
+    // A check of 250.00 by Enter in the amount box; the cash box fills with the rest.
+    type(f->txtCheckNumber, "1041");
+    type(f->txtNum[1], "250");
+    QTest::keyClick(f->txtNum[1], Qt::Key_Return);
+    ASSERT_EQ(f->grdChecks->rowCount(), 1);
+    EXPECT_EQ(f->grdChecks->item(0, 0)->text(), "1041");
+    EXPECT_EQ(f->txtNum[2]->text(), "$ 250.00");
+    EXPECT_EQ(f->txtNum[5]->text(), "(Short $ 50.00)");
+    EXPECT_FALSE(f->btnPostPayment->isEnabled());
+    f->txtNum[0]->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->txtNum[0]->palette().color(QPalette::Base), QColor(255, 255, 0));
+    f->btnPostPayment->setFocus();
+    EXPECT_EQ(f->txtNum[0]->palette().color(QPalette::Base), QColor(255, 255, 255));
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 50.00");
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "50");
+    EXPECT_FALSE(f->txtNum[5]->isVisibleTo(f.get()));
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+
+    QTest::mouseClick(f->btnPostPayment, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages(), QStringList());
+    const qint64 payment = value("SELECT ID FROM Payments");
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(lh::CCur(db.value("SELECT CashAmount FROM Payments")), cur("50"));
+    EXPECT_EQ(value("SELECT PaymentID FROM Checks WHERE [Number] = '1041'"), payment);
+    EXPECT_EQ(value("SELECT Count(*) FROM AssessedValues WHERE PaymentID = ? AND PaymentPending <> 0 AND Paid = 0", {payment}), 2);
+    // The screen stays open, empty, for the next payment.
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 0);
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
+    EXPECT_FALSE(f->btnPostPayment->isEnabled());
+}
+
+TEST_F(PostPaymentForm, AnOverPaymentRefunded)
+{
+    open();
+    addParcel(2);
+    type(f->txtCheckNumber, "77");
+    type(f->txtNum[1], "642");
+    QTest::mouseClick(f->btnAddCheck, Qt::LeftButton);
+    EXPECT_EQ(f->txtNum[5]->text(), "Over $ 42.00");
+    EXPECT_TRUE(f->btnIssueRefund->isEnabled());
+    EXPECT_FALSE(f->btnDeleteRefund->isEnabled());
+
+    // Issue: the dialog comes prefilled; the clerk adds a note and accepts.
+    QTimer::singleShot(0, [this] {
+        frmIssueRefund* d = f->RefundDialog;
+        EXPECT_EQ(d->txtFields[0]->text(), "SMITH JOHN & MARY 2");
+        EXPECT_EQ(d->txtAddress->toPlainText(), "12 Main St\nSpringfield PA");
+        EXPECT_EQ(d->txtNum[0]->value(), cur("42"));
+        d->txtFields[1]->setText("mail Monday");
+        QTest::mouseClick(d->Command1, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    EXPECT_EQ(f->txtNum[6]->text(), "$ 42.00");
+    EXPECT_EQ(f->btnIssueRefund->text(), "Review Refund");
+    EXPECT_TRUE(f->btnDeleteRefund->isEnabled());
+    EXPECT_TRUE(f->btnPostPayment->isEnabled());
+
+    // Review: an edited amount is saved; closing by the close box changes nothing.
+    QTimer::singleShot(0, [this] {
+        f->RefundDialog->txtNum[0]->setValue(cur("40"));
+        QTest::mouseClick(f->RefundDialog->Command1, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    EXPECT_EQ(f->txtNum[6]->text(), "$ 40.00");
+    EXPECT_EQ(f->txtNum[5]->text(), "Over $ 2.00");
+    EXPECT_FALSE(f->btnPostPayment->isEnabled());
+    QTimer::singleShot(0, [this] {
+        f->RefundDialog->txtNum[0]->setValue(cur("42"));
+        f->RefundDialog->close();
+    });
+    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    EXPECT_EQ(f->txtNum[6]->text(), "$ 40.00");
+    // A negative amount is refused by the dialog itself.
+    QTimer::singleShot(0, [this] {
+        f->RefundDialog->txtNum[0]->setValue(cur("-42"));
+        QTest::mouseClick(f->RefundDialog->Command1, Qt::LeftButton);
+        EXPECT_TRUE(f->RefundDialog->isVisible());
+        f->RefundDialog->txtNum[0]->setValue(cur("42"));
+        QTest::mouseClick(f->RefundDialog->Command1, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    EXPECT_EQ(prompts.lastMessage()->text, "The Refund Amount cannot be negative!");
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+
+    QTest::mouseClick(f->btnPostPayment, Qt::LeftButton);
+    const qint64 payment = value("SELECT ID FROM Payments");
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(lh::CCur(db.value("SELECT Amount FROM Refunds WHERE PaymentID = ?", {payment})), cur("42"));
+    EXPECT_EQ(db.value("SELECT Notes FROM Refunds WHERE PaymentID = ?", {payment}).toString(), "mail Monday");
+    EXPECT_EQ(f->btnIssueRefund->text(), "Issue Refund");
+    EXPECT_FALSE(f->btnDeleteRefund->isEnabled());
+}
+
+TEST_F(PostPaymentForm, AReceiptNumberInUseAsksForAnother)
+{
+    const qint64 old = addBill(db, parcel(3), County, "1", 2020);
+    db.execute("UPDATE AssessedValues SET ReceiptNumber = 100, Paid = 1 WHERE ID = ?", {old});
+    open();
+    prompts.answerInput("12a").answerInput("4000");
+    addParcel(1);
+    ASSERT_EQ(prompts.asked.size(), 3);
+    EXPECT_EQ(prompts.asked[0].title, "Receipt # 100 Already Used");
+    EXPECT_EQ(prompts.asked[0].text, "Enter Alternate Receipt Number");
+    EXPECT_EQ(prompts.asked[1].text, "A receipt number is a whole number greater than 0.");
+    EXPECT_EQ(column(frmPostPayment::colReceipt), (QStringList{"4000", "4000", "500"}));
+    EXPECT_EQ(counter(db, 1), 4001);
+
+    // Change Receipt Number on the School line: a number in use is refused, a free one taken.
+    db.execute("UPDATE AssessedValues SET ReceiptNumber = 600, Paid = 1 WHERE ID = ?", {addBill(db, parcel(3), School, "1", 2020)});
+    prompts.asked.clear();
+    f->TDBGrid1->setCurrentCell(2, 0);
+    prompts.answerInput("600").answerInput("650");
+    f->mnuChangeReceiptNumber_Click();
+    EXPECT_EQ(column(frmPostPayment::colReceipt), (QStringList{"4000", "4000", "650"}));
+    EXPECT_EQ(prompts.asked[1].title, "Receipt # 600 Already Used");
+    EXPECT_EQ(counter(db, 2), 651);
+
+    // An empty answer stops the load: the parcel's lines made so far stay.
+    db.execute("UPDATE ReceiptCounters SET NextStampNumber = 100 WHERE ID = 1");
+    prompts.answerInput("");
+    addParcel(2);
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
+}
+
+TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
+{
+    open();
+    addParcel(1);
+    type(f->DatePosted, "02012026");
+    EXPECT_EQ(column(frmPostPayment::colAmount), (QStringList{"$98.00", "$196.00", "$300.00"}));
+    EXPECT_EQ(column(frmPostPayment::colPeriod), (QStringList{"Discount", "Discount", "Discount"}));
+    EXPECT_EQ(f->TDBGrid1->item(0, frmPostPayment::colPeriod)->background().color(), QColor(0, 255, 0));
+    EXPECT_EQ(f->TDBGrid1->item(2, frmPostPayment::colPeriod)->background().color(), QColor(255, 255, 0)); // no School discount
+    EXPECT_EQ(f->txtNum[4]->text(), "$ 594.00");
+
+    // No date: nothing is added or posted.
+    f->DatePosted->SetValue(QVariant());
+    f->txtNum[0]->setValue(cur("594"));
+    f->RefreshTotals();
+    QTest::mouseClick(f->btnPostPayment, Qt::LeftButton);
+    EXPECT_EQ(prompts.lastMessage()->text, "Please enter a valid Posted Date.");
+    addParcel(2);
+    EXPECT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
+    EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
+
+    // Cancel keeps the payment being entered; the next showing brings it back with the cash.
+    type(f->txtNum[0], "12.5");
+    QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->Loaded());
+    open();
+    EXPECT_EQ(f->DatePosted->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(column(frmPostPayment::colAmount), (QStringList{"$100.00", "$200.00", "$300.00"}));
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 12.50");
+    EXPECT_EQ(counter(db, 1), 101);
+}
+
+TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
+{
+    Screens::Register("frmPostPayment", [] { return new frmPostPayment; });
+    auto* deposit = new DepositScreen;
+    Screens::Register("frmMakeDeposit", [deposit] { return deposit; });
+    auto* w = static_cast<frmPostPayment*>(Screens::Instance("frmPostPayment"));
+
+    // Leftovers of an abandoned payment, on another day.
+    clock.set(lh::naive(QDate(2026, 4, 20), QTime(10, 0)));
+    w->AddParcel(parcel(1));
+    w->Posting().AddCheck("9", cur("1"));
+    w->Posting().SaveRefund({"x", "", "", cur("1")});
+    lh::SaveSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "17");
+    clock.set(lh::naive(QDate(2026, 5, 1), QTime(9, 0)));
+
+    // A parcel number that does not exist changes nothing.
+    w->AddParcel("77-777-777.7-777.77");
+    EXPECT_EQ(prompts.lastMessage()->text, "Not Valid Parcel ID!");
+    EXPECT_EQ(w->Posting().Lines(kFace).size(), 3);
+
+    w->setProperty("SingleEntry", true);
+    w->setProperty("PostingFromParcelScreen", true);
+    QMetaObject::invokeMethod(w, "AddParcel", Q_ARG(QString, parcel(2)));
+    EXPECT_EQ(w->DatePosted->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(w->TDBGrid1->rowCount(), 3);
+    EXPECT_EQ(w->grdChecks->rowCount(), 0);
+    EXPECT_FALSE(w->Posting().PendingRefund());
+
+    bool posted = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(w->txtNum[0]->text(), "$ 0.00");
+        w->txtNum[0]->setValue(cur("600"));
+        w->RefreshTotals();
+        QTest::mouseClick(w->btnPostPayment, Qt::LeftButton);
+        posted = true;
+    });
+    Screens::ShowModal(w);
+    w->setProperty("PostingFromParcelScreen", false);
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(value("SELECT Count(*) FROM AssessedValues WHERE PARID = ? AND Paid <> 0", {parcel(2)}), 3);
+    EXPECT_EQ(value("SELECT Count(*) FROM Checks"), 0);
+    EXPECT_EQ(deposit->updates, 1);
+}
+
+#include "postpayment_form_test.moc"
+
+using namespace lh::engine;
