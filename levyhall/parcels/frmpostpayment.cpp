@@ -237,8 +237,6 @@ void frmPostPayment::buildControls()
     outer->addWidget(payFrame, 1);
     resize(1100, 640);
 
-    RefundDialog = new frmIssueRefund(this);
-
     // ---- wiring --------------------------------------------------------------------------
     connect(btnAddParcel, &QPushButton::clicked, this, [this] { btnAddParcel_Click(); });
     connect(btnSearchForParcel, &QPushButton::clicked, this, [this] { btnSearchForParcel_Click(); });
@@ -266,6 +264,8 @@ void frmPostPayment::buildControls()
     // Every key of the screen passes here first ("{" readies the entry for a bar-code reader).
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+
+    RefundDialog = new frmIssueRefund(this);
 }
 
 // ---- life cycle ---------------------------------------------------------------------------

@@ -118,6 +118,8 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
 
     // A check of 250.00 by Enter in the amount box; the cash box fills with the rest.
     type(f->txtCheckNumber, "1041");
+    type(f->txtNum[1], "-"); // the box comes filled with what is still due; a minus is refused
+    EXPECT_EQ(f->txtNum[1]->text(), "$ 300.00");
     type(f->txtNum[1], "250");
     QTest::keyClick(f->txtNum[1], Qt::Key_Return);
     ASSERT_EQ(f->grdChecks->rowCount(), 1);
@@ -254,6 +256,11 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
     EXPECT_EQ(f->TDBGrid1->item(0, frmPostPayment::colPeriod)->background().color(), QColor(0, 255, 0));
     EXPECT_EQ(f->TDBGrid1->item(2, frmPostPayment::colPeriod)->background().color(), QColor(255, 255, 0)); // no School discount
     EXPECT_EQ(f->txtNum[4]->text(), "$ 594.00");
+
+    // The tax types in use are the office's choice, kept in the database.
+    f->grdTaxTypes->item(1, 1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(f->grdTaxTypes->item(1, 2)->text(), "Municipal");
+    EXPECT_EQ(value("SELECT [Use] FROM TaxTypes WHERE ID = 2"), 0);
 
     // No date: nothing is added or posted.
     f->DatePosted->SetValue(QVariant());
