@@ -1,5 +1,7 @@
 #include "levyhall/engine/posting.h"
 
+#include "levyhall/engine/billrules.h"
+
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -8,7 +10,7 @@
 #include <QSet>
 #include <limits>
 
-// ---- pricing and work tables: provisional, until the bill rules move here ----
+// ---- work tables: provisional ----
 #include "levyhall/engine/posting_provisional.h"
 
 namespace lh::engine {
@@ -96,6 +98,29 @@ void advanceCounter(lh::db::Connection& db, const ReceiptCounterKey& key, qint64
 // A bill is open while it is neither paid nor pending.
 const QString kOpen = QStringLiteral("coalesce(AV.Paid, 0) = 0 AND coalesce(AV.PaymentPending, 0) = 0");
 const QString kOpenBare = QStringLiteral("coalesce(Paid, 0) = 0 AND coalesce(PaymentPending, 0) = 0");
+
+// What a bill costs on a date, by its own pay period.
+struct Price {
+    lh::Currency amount;
+    QString periodName;
+    int rateSign = 0; // rate below 1, exactly 1, above 1
+};
+
+// Nullopt when the bill is gone (removed meanwhile).
+std::optional<Price> priceOf(lh::db::Connection& db, qint64 billId, const QDateTime& date)
+{
+    BillPricing pricing;
+    try {
+        pricing = LoadBillPricing(billId, db);
+    } catch (const lh::Error& e) {
+        if (e.number() != lh::db::ErrNoCurrentRecord)
+            throw;
+        return std::nullopt;
+    }
+    const PayPeriod period = pricing.periodOn(date);
+    const auto order = pricing.rateFor(period) <=> lh::Rate::one();
+    return Price{pricing.amountFor(period), PayPeriodName(period), order < 0 ? -1 : order > 0 ? 1 : 0};
+}
 
 } // namespace
 
@@ -275,7 +300,7 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
             auto it = byId.constFind(billId);
             if (it == byId.constEnd())
                 continue;
-            const lh::Currency amount = provisional::AmountDue(db_, billId, load.datePosted);
+            const lh::Currency amount = priceOf(db_, billId, load.datePosted)->amount; // read above: it exists
             db_.execute(QStringLiteral(
                 "INSERT INTO temp.TempParcels (AssessedValuesID, PARID, TaxGroupID, [Use], TaxTypeID, [Tax Amount], ReceiptNumber) "
                 "VALUES (?, ?, ?, 1, ?, ?, ?)"),
@@ -357,9 +382,11 @@ ReceiptChange PaymentPosting::ChangeReceiptNumber(qint64 lineId, const QString& 
 
 void PaymentPosting::Reprice(const QDateTime& datePosted)
 {
+    // A line whose bill is gone keeps its amount: posting refuses it.
     for (const auto& r : db_.rows(QStringLiteral("SELECT ID, AssessedValuesID FROM temp.TempParcels ORDER BY ID")))
-        db_.execute(QStringLiteral("UPDATE temp.TempParcels SET [Tax Amount] = ? WHERE ID = ?"),
-                    {QVariant::fromValue(provisional::AmountDue(db_, whole(r.value(1)), datePosted)), whole(r.value(0))});
+        if (const auto price = priceOf(db_, whole(r.value(1)), datePosted))
+            db_.execute(QStringLiteral("UPDATE temp.TempParcels SET [Tax Amount] = ? WHERE ID = ?"),
+                        {QVariant::fromValue(price->amount), whole(r.value(0))});
 }
 
 QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
@@ -387,9 +414,10 @@ QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
         l.location = text(r.value(9));
         l.taxType = text(r.value(10));
         l.taxGroup = text(r.value(11));
-        const auto rate = provisional::Rate(db_, l.billId, datePosted);
-        l.periodName = rate.periodName;
-        l.rateSign = rate.sign;
+        if (const auto price = priceOf(db_, l.billId, datePosted)) {
+            l.periodName = price->periodName;
+            l.rateSign = price->rateSign;
+        }
         if (l.use)
             subTotals[l.parId.toUpper()] += l.amount;
         out << l;
@@ -551,18 +579,21 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
              "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber FROM temp.TempParcels "
              "WHERE coalesce([Use], 0) <> 0 ORDER BY ID"))) {
         Line l{whole(r.value(0)), text(r.value(1)), money(r.value(2)), whole(r.value(3)), 0};
-        // Priced again at the posting date: what the clerk saw is what is charged.
-        if (provisional::AmountDue(db_, l.billId, date) != l.amount) {
-            out.status = PostOutcome::AmountsChanged;
-            return out;
-        }
-        l.rateSign = provisional::Rate(db_, l.billId, date).sign;
-        due += l.amount;
         lines << l;
     }
     if (lines.isEmpty()) {
         out.status = PostOutcome::NoLines;
         return out;
+    }
+    // Priced again at the posting date: what the clerk saw is what is charged.
+    for (Line& l : lines) {
+        const auto price = priceOf(db_, l.billId, date);
+        if (price && price->amount != l.amount) {
+            out.status = PostOutcome::AmountsChanged;
+            return out;
+        }
+        l.rateSign = price ? price->rateSign : 0; // a bill that is gone is refused below
+        due += l.amount;
     }
     const QList<WorkCheck> checks = Checks();
     lh::Currency paid = cash;
