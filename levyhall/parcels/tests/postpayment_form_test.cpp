@@ -315,6 +315,7 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
 
     bool posted = false;
     QTimer::singleShot(0, [&] {
+        EXPECT_EQ(w->focusWidget(), w->txtCheckNumber);
         EXPECT_EQ(w->txtNum[0]->text(), "$ 0.00");
         w->txtNum[0]->setValue(cur("600"));
         w->RefreshTotals();
