@@ -266,6 +266,8 @@ TEST_F(Posting, LinesArePricedByEachBillsOwnPeriodAtThePostingDate)
         {day(2026, 3, 31), ordinary, "1209.87", "Discount", -1},      // last day of the window counts
         {lh::naive(QDate(2026, 3, 31), QTime(0, 0, 1)), ordinary, "1234.56", "Face", 0}, // a second later: between windows
         {day(2026, 4, 1), ordinary, "1234.56", "Face", 0},
+        {day(2026, 6, 30), ordinary, "1234.56", "Face", 0},
+        {day(2026, 12, 31), ordinary, "1358.02", "Penalty", 1},
         {day(2026, 7, 1), ordinary, "1358.02", "Penalty", 1},         // 1358.016
         {day(2027, 1, 1), ordinary, "1234.56", "Face", 0},            // after every window
         {day(2026, 2, 1), halfCent, "4234.83", "Discount", -1},       // 4234.825: half a cent goes up
