@@ -14,6 +14,7 @@
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ struct PostPaymentForm : ::testing::Test {
     lh::test::ScratchDatabase sdb;
     lh::db::Connection& db = sdb.db();
     lh::test::ScriptedPrompter prompts;
+    // Each box and dialog that closes activates the screen again, as on the desktop.
+    lh::test::WindowManager wm{prompts};
     lh::test::FixedClock clock{lh::naive(QDate(2026, 5, 1), QTime(9, 30))};
     std::unique_ptr<frmPostPayment> f;
 
@@ -62,12 +65,19 @@ struct PostPaymentForm : ::testing::Test {
     void open()
     {
         f->show();
-        QCoreApplication::processEvents();
+        wm.activate(f.get());
+        wm.settle();
     }
     void addParcel(int i)
     {
         f->ParcelEntry1->setValue(parcel(i));
-        QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);
+        click(f->btnAddParcel);
+    }
+    // A click, and the activations the boxes it showed cause.
+    void click(QWidget* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        wm.settle();
     }
     void type(QWidget* w, const QString& text)
     {
@@ -102,7 +112,7 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
     EXPECT_EQ(f->txtAddress->toPlainText(), "12 Main St\nSpringfield PA");
     EXPECT_EQ(f->grdOwners->item(0, 0)->text(), "SMITH JOHN UX MARY 1");
     EXPECT_TRUE(f->grdOwners->isColumnHidden(1));
-    QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);
+    click(f->btnAddParcel);
     EXPECT_EQ(column(frmPostPayment::colTax), (QStringList{"County", "Municipal", "School"}));
     EXPECT_EQ(column(frmPostPayment::colReceipt), (QStringList{"100", "100", "500"}));
     EXPECT_EQ(column(frmPostPayment::colAmount), (QStringList{"$100.00", "$200.00", "$300.00"}));
@@ -137,7 +147,7 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
     EXPECT_FALSE(f->txtNum[5]->isVisibleTo(f.get()));
     ASSERT_TRUE(f->btnPostPayment->isEnabled());
 
-    QTest::mouseClick(f->btnPostPayment, Qt::LeftButton);
+    click(f->btnPostPayment);
     EXPECT_EQ(prompts.messages(), QStringList());
     const qint64 payment = value("SELECT ID FROM Payments");
     ASSERT_GT(payment, 0);
@@ -159,7 +169,7 @@ TEST_F(PostPaymentForm, AnOverPaymentRefunded)
     addParcel(2);
     type(f->txtCheckNumber, "77");
     type(f->txtNum[1], "642");
-    QTest::mouseClick(f->btnAddCheck, Qt::LeftButton);
+    click(f->btnAddCheck);
     EXPECT_EQ(f->txtNum[5]->text(), "Over $ 42.00");
     EXPECT_TRUE(f->btnIssueRefund->isEnabled());
     EXPECT_FALSE(f->btnDeleteRefund->isEnabled());
@@ -173,7 +183,7 @@ TEST_F(PostPaymentForm, AnOverPaymentRefunded)
         d->txtFields[1]->setText("mail Monday");
         QTest::mouseClick(d->Command1, Qt::LeftButton);
     });
-    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    click(f->btnIssueRefund);
     EXPECT_EQ(f->txtNum[6]->text(), "$ 42.00");
     EXPECT_EQ(f->btnIssueRefund->text(), "Review Refund");
     EXPECT_TRUE(f->btnDeleteRefund->isEnabled());
@@ -184,7 +194,7 @@ TEST_F(PostPaymentForm, AnOverPaymentRefunded)
         f->RefundDialog->txtNum[0]->setValue(cur("40"));
         QTest::mouseClick(f->RefundDialog->Command1, Qt::LeftButton);
     });
-    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    click(f->btnIssueRefund);
     EXPECT_EQ(f->txtNum[6]->text(), "$ 40.00");
     EXPECT_EQ(f->txtNum[5]->text(), "Over $ 2.00");
     EXPECT_FALSE(f->btnPostPayment->isEnabled());
@@ -192,7 +202,7 @@ TEST_F(PostPaymentForm, AnOverPaymentRefunded)
         f->RefundDialog->txtNum[0]->setValue(cur("42"));
         f->RefundDialog->close();
     });
-    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    click(f->btnIssueRefund);
     EXPECT_EQ(f->txtNum[6]->text(), "$ 40.00");
     // A negative amount is refused by the dialog itself.
     QTimer::singleShot(0, [this] {
@@ -202,11 +212,11 @@ TEST_F(PostPaymentForm, AnOverPaymentRefunded)
         f->RefundDialog->txtNum[0]->setValue(cur("42"));
         QTest::mouseClick(f->RefundDialog->Command1, Qt::LeftButton);
     });
-    QTest::mouseClick(f->btnIssueRefund, Qt::LeftButton);
+    click(f->btnIssueRefund);
     EXPECT_EQ(prompts.lastMessage()->text, "The Refund Amount cannot be negative!");
     ASSERT_TRUE(f->btnPostPayment->isEnabled());
 
-    QTest::mouseClick(f->btnPostPayment, Qt::LeftButton);
+    click(f->btnPostPayment);
     const qint64 payment = value("SELECT ID FROM Payments");
     ASSERT_GT(payment, 0);
     EXPECT_EQ(lh::CCur(db.value("SELECT Amount FROM Refunds WHERE PaymentID = ?", {payment})), cur("42"));
@@ -266,7 +276,7 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
     f->DatePosted->SetValue(QVariant());
     f->txtNum[0]->setValue(cur("594"));
     f->RefreshTotals();
-    QTest::mouseClick(f->btnPostPayment, Qt::LeftButton);
+    click(f->btnPostPayment);
     EXPECT_EQ(prompts.lastMessage()->text, "Please enter a valid Posted Date.");
     addParcel(2);
     EXPECT_EQ(prompts.messages().size(), 2);
@@ -275,7 +285,7 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
 
     // Cancel keeps the payment being entered; the next showing brings it back with the cash.
     type(f->txtNum[0], "12.5");
-    QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+    click(f->btnCancel);
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(f->Loaded());
     open();
@@ -317,8 +327,9 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(w->focusWidget(), w->txtCheckNumber);
         EXPECT_EQ(w->txtNum[0]->text(), "$ 0.00");
-        w->txtNum[0]->setValue(cur("600"));
-        w->RefreshTotals();
+        w->txtNum[0]->setFocus();
+        w->txtNum[0]->selectAll();
+        QTest::keyClicks(w->txtNum[0], "600");
         QTest::mouseClick(w->btnPostPayment, Qt::LeftButton);
         posted = true;
     });
