@@ -1,6 +1,7 @@
 #include "levyhall/engine/posting.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/worktables.h"
 
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
@@ -10,8 +11,6 @@
 #include <QSet>
 #include <limits>
 
-// ---- work tables: provisional ----
-#include "levyhall/engine/posting_provisional.h"
 
 namespace lh::engine {
 
@@ -126,7 +125,7 @@ std::optional<Price> priceOf(lh::db::Connection& db, qint64 billId, const QDateT
 
 PaymentPosting::PaymentPosting(const lh::db::Connection& db) : db_(db)
 {
-    provisional::CreateWorkTables(db_);
+    CreateWorkTables(db_);
 }
 
 std::optional<qint64> PaymentPosting::ParseReceiptNumber(const QString& typed)

@@ -1,7 +1,8 @@
 #pragma once
 // The work tables of the posting and remittance screens, private to each
 // connection: TempParcels (the posting work lines), TempChecks (the posting
-// work checks) and TempRemittals (the remittance builder's lines). Each
+// work checks), TempRefunds (the refund of the payment being posted) and
+// TempRemittals (the remittance builder's lines). Each
 // workstation fills its own; two clerks posting at once never see or empty
 // each other's lines.
 //
@@ -11,7 +12,9 @@
 //
 // The tables are temporary tables of the connection (lh::db::TableDef::
 // temporary): they hide the shared tables of the same names that older
-// database files carry, which the program never writes.
+// database files carry, which the program never writes. (TempRefunds has no
+// copy in the file: the pending refund used to be a Refunds row with
+// PaymentID 0, shared by every workstation.)
 
 #include "platform/db/connection.h"
 #include "platform/db/definitions.h"
@@ -20,7 +23,7 @@
 
 namespace lh::engine {
 
-// The columns of the three work tables (as the database file's copies have them).
+// The columns of the work tables (as the database file's copies have them).
 QList<lh::db::TableDef> WorkTableDefs();
 
 // Creates the work tables as temporary tables of the connection; those the

@@ -14,6 +14,8 @@
 //   SearchID (QVariant) and SecondTimeThru (bool, set to false): frmParcels,
 //       frmPayments, frmRefunds, frmBankDeposits, frmRemittals
 //   SingleEntry (bool, set to false): frmPostPayment
+//   RS, Title, FieldDefs (QString), ShowExcel (bool); read back FoundID
+//       (QVariant): the record finder frmFilter
 //
 // What other screens call on a screen through its instance:
 //   frmPostPayment: SingleEntry and PostingFromParcelScreen (bool
@@ -21,8 +23,6 @@
 //       which starts a new payment for the parcel, before ShowModal
 //   frmMakeDeposit: the invokable Update() (no arguments), after each
 //       posted payment
-//   RS, Title, FieldDefs (QString), ShowExcel (bool); read back FoundID
-//       (QVariant): the record finder frmFilter
 //
 // The report engine (CR1) that the report screens print through is not
 // part of this module: the program installs one (platform/report) with

@@ -159,7 +159,7 @@ TEST_F(Posting, ANumberInUseIsReplacedByATypedOneAndTheCounterNeverMovesBack)
     EXPECT_EQ(counter(db, 1), 100);
 
     // Typed numbers that are not positive whole numbers are refused; nothing changes.
-    for (const char* typed : {"0", "12a", "-5", "", " ", "1.5", "99999999999"}) {
+    for (const char* typed : {"0", "0, Use=False", "12a", "-5", "", " ", "1.5", "99999999999"}) {
         pay->UseAlternateReceiptNumber(load, typed);
         EXPECT_EQ(load.status, ParcelLoad::InvalidReceiptNumber) << typed;
         EXPECT_EQ(lineCount(), 0) << typed;
