@@ -181,7 +181,7 @@ bool PaymentPosting::numberInUse(const ReceiptCounterKey& key, qint64 number, co
         params + ids(exceptLines)));
 }
 
-ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillKind kind, const QDateTime& datePosted)
+ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, const QDateTime& datePosted)
 {
     ParcelLoad load;
     load.parId = parId;
@@ -204,7 +204,7 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillKind kind, const 
 
     // The receipt groups: ordinary bills by tax group, then interim bills by
     // fiscal year and sub-year, each in loading order.
-    if (kind == BillKind::All || kind == BillKind::NormalOnly) {
+    if (kind == BillsToLoad::All || kind == BillsToLoad::NormalOnly) {
         const auto rows = db_.rows(QStringLiteral(
             "SELECT AV.ID, TG.ID FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
             "INNER JOIN AssessedValues AV ON AV.TaxTypeID = TT.ID "
@@ -223,7 +223,7 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillKind kind, const 
             load.pending.last().bills << whole(r.value(0));
         }
     }
-    if (kind == BillKind::All || kind == BillKind::InterimOnly) {
+    if (kind == BillsToLoad::All || kind == BillsToLoad::InterimOnly) {
         const auto rows = db_.rows(QStringLiteral(
             "SELECT AV.ID, AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')) "
             "FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
@@ -654,13 +654,13 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
 
 // ---- beside the lines ------------------------------------------------------------
 
-QList<TaxTypeChoice> PaymentPosting::TaxTypes()
+QList<TaxTypeInUse> PaymentPosting::TaxTypes()
 {
-    QList<TaxTypeChoice> out;
+    QList<TaxTypeInUse> out;
     for (const auto& r : db_.rows(QStringLiteral(
              "SELECT TT.ID, TG.GroupName, TT.[Use], TT.Type FROM TaxTypes TT LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
              "ORDER BY TG.GroupName, TT.Type, TT.ID")))
-        out << TaxTypeChoice{whole(r.value(0)), text(r.value(1)), flag(r.value(2)), text(r.value(3))};
+        out << TaxTypeInUse{whole(r.value(0)), text(r.value(1)), flag(r.value(2)), text(r.value(3))};
     return out;
 }
 

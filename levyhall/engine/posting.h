@@ -2,7 +2,7 @@
 // The payment being entered on this workstation, and its posting.
 //
 //   PaymentPosting pay(db);                               // this connection's work tables
-//   auto load = pay.AddParcel("01-001-001.0-001.00", BillKind::All, today);
+//   auto load = pay.AddParcel("01-001-001.0-001.00", BillsToLoad::All, today);
 //   while (load.status == ParcelLoad::ReceiptNumberUsed) {
 //       ... ask the clerk for another number (no transaction is open) ...
 //       pay.UseAlternateReceiptNumber(load, typed);       // or drop the load to stop
@@ -46,7 +46,7 @@
 namespace lh::engine {
 
 // Which bills adding a parcel loads (the bill kind list's index).
-enum class BillKind {
+enum class BillsToLoad {
     All = 0,         // ordinary bills first, then interim bills
     NormalOnly = 1,
     InterimOnly = 2,
@@ -175,7 +175,7 @@ struct PostOutcome {
     qint64 bills = 0;         // bills marked
 };
 
-struct TaxTypeChoice {
+struct TaxTypeInUse {
     qint64 id = 0;
     QString groupName;
     bool use = false;
@@ -207,7 +207,7 @@ public:
     // from the receipt counters and priced at `datePosted`. Refusals change
     // nothing. A group whose number is in use stops the load with
     // ReceiptNumberUsed; the lines of earlier groups stay.
-    ParcelLoad AddParcel(const QString& parId, BillKind kind, const QDateTime& datePosted);
+    ParcelLoad AddParcel(const QString& parId, BillsToLoad kind, const QDateTime& datePosted);
     // Goes on with a waiting load using a number the clerk typed (a positive
     // whole number); a number in use gives ReceiptNumberUsed again.
     void UseAlternateReceiptNumber(ParcelLoad& load, const QString& typed);
@@ -259,7 +259,7 @@ public:
     PostOutcome Post(const QDateTime& datePosted, lh::Currency cash);
 
     // ---- what the screen shows beside the lines -------------------------------
-    QList<TaxTypeChoice> TaxTypes();
+    QList<TaxTypeInUse> TaxTypes();
     void SetTaxTypeUse(qint64 taxTypeId, bool use);
     ParcelInfo Parcel(const QString& parId);
     bool ParcelExists(const QString& parId);

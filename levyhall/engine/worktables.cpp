@@ -36,6 +36,12 @@ QList<TableDef> WorkTableDefs()
         // The remittance builder's list: one row per listed bill, with its mark.
         table("TempRemittals", {of("ReceiptNumber", FieldType::Long, "0"), text("ParID", 25), of("TaxTypeID", FieldType::Long),
                                 of("AssessedValuesID", FieldType::Long), of("Selected", FieldType::Boolean, "0")}),
+    };
+}
+
+QList<TableDef> ConnectionOnlyWorkTableDefs()
+{
+    return {
         // The refund of the payment being posted, until Post stores it in Refunds.
         table("TempRefunds", {text("Owner", 100), text("Address", 255), text("Notes", 255), of("Amount", FieldType::Currency)}),
     };
@@ -43,7 +49,7 @@ QList<TableDef> WorkTableDefs()
 
 void CreateWorkTables(lh::db::Connection& db)
 {
-    for (TableDef def : WorkTableDefs()) {
+    for (TableDef def : WorkTableDefs() + ConnectionOnlyWorkTableDefs()) {
         if (lh::db::isTemporaryTable(db, def.name))
             continue;
         def.temporary = true;

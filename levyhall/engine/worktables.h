@@ -23,8 +23,12 @@
 
 namespace lh::engine {
 
-// The columns of the work tables (as the database file's copies have them).
+// The columns of the work tables that database files carry copies of (as
+// those copies have them).
 QList<lh::db::TableDef> WorkTableDefs();
+
+// The work tables no database file carries: TempRefunds.
+QList<lh::db::TableDef> ConnectionOnlyWorkTableDefs();
 
 // Creates the work tables as temporary tables of the connection; those the
 // connection has already stay as they are (with their rows).

@@ -469,7 +469,7 @@ void frmPostPayment::addParcelFromEntry()
     if (!postingDateOk())
         return;
     const QString parId = ParcelEntry1->Value();
-    ParcelLoad load = Posting().AddParcel(parId, BillKind(cboInterims->currentIndex()), PostingDate());
+    ParcelLoad load = Posting().AddParcel(parId, BillsToLoad(cboInterims->currentIndex()), PostingDate());
     switch (load.status) {
     case ParcelLoad::NotValidParcel:
         lh::MsgBox(QStringLiteral("Not Valid Parcel ID!"), lh::vbCritical);
@@ -668,7 +668,7 @@ void frmPostPayment::refreshTaxTypes()
 {
     if (!posting_)
         return;
-    const QList<TaxTypeChoice> types = posting_->TaxTypes();
+    const QList<TaxTypeInUse> types = posting_->TaxTypes();
     const QSignalBlocker block(grdTaxTypes);
     grdTaxTypes->setRowCount(int(types.size()));
     for (int i = 0; i < types.size(); ++i) {

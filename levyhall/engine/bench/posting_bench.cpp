@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         const int p = (i * 7919) % parcels;
         pay.StartNewPayment();
         t.restart();
-        const ParcelLoad load = pay.AddParcel(parcel(p), BillKind::All, date);
+        const ParcelLoad load = pay.AddParcel(parcel(p), BillsToLoad::All, date);
         add.add(double(t.nsecsElapsed()) / 1e6);
         if (load.status != ParcelLoad::Added || load.lines != 3) {
             std::fprintf(stderr, "parcel %s: status %d, %d lines\n", qPrintable(parcel(p)), int(load.status), load.lines);

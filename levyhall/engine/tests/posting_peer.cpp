@@ -44,7 +44,7 @@ int main(int argc, char** argv)
             pay.StartNewPayment();
             const int n = 1 + int(random.bounded(2));
             for (int k = 0; k < n; ++k) {
-                const ParcelLoad load = pay.AddParcel(parcel(1 + int(random.bounded(parcels))), BillKind::All, date);
+                const ParcelLoad load = pay.AddParcel(parcel(1 + int(random.bounded(parcels))), BillsToLoad::All, date);
                 if (load.status != ParcelLoad::Added && load.status != ParcelLoad::AlreadyInPayment) {
                     std::printf("error load %d\n", int(load.status));
                     return 1;

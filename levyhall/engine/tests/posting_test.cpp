@@ -28,7 +28,7 @@ struct Posting : ::testing::Test {
         pay.emplace(db);
     }
 
-    ParcelLoad add(int i, BillKind kind = BillKind::All, const QDateTime& date = kFace)
+    ParcelLoad add(int i, BillsToLoad kind = BillsToLoad::All, const QDateTime& date = kFace)
     {
         return pay->AddParcel(parcel(i), kind, date);
     }
@@ -94,7 +94,7 @@ TEST_F(Posting, RefusedParcelsChangeNothing)
     };
     for (const Case& c : cases) {
         c.prepare();
-        const ParcelLoad load = pay->AddParcel(c.parId, BillKind::All, kFace);
+        const ParcelLoad load = pay->AddParcel(c.parId, BillsToLoad::All, kFace);
         EXPECT_EQ(load.status, c.status) << c.what;
         EXPECT_EQ(lineCount(), 3) << c.what;
         EXPECT_EQ(counter(db, 1), 101) << c.what;
@@ -130,7 +130,7 @@ TEST_F(Posting, BillKindChoosesOrdinaryOrInterimBills)
     addBill(db, parcel(1), County, "30", 2006, 1, ibB);
     addBill(db, parcel(1), County, "40", 2006, 1, 0); // InterimID 0: neither kind
 
-    add(1, BillKind::InterimOnly);
+    add(1, BillsToLoad::InterimOnly);
     // One number per fiscal year and sub-year, whatever the groups.
     EXPECT_EQ(receipts(), (QList<qint64>{9000, 9000, 9500}));
     EXPECT_EQ(counter(db, 3), 9001);
@@ -138,11 +138,11 @@ TEST_F(Posting, BillKindChoosesOrdinaryOrInterimBills)
     EXPECT_EQ(counter(db, 1), 100);
 
     pay->ClearParcels();
-    add(1, BillKind::NormalOnly);
+    add(1, BillsToLoad::NormalOnly);
     EXPECT_EQ(receipts(), (QList<qint64>{100, 100, 500}));
 
     pay->ClearParcels();
-    add(1, BillKind::All);
+    add(1, BillsToLoad::All);
     EXPECT_EQ(receipts(), (QList<qint64>{101, 101, 501, 9001, 9001, 9501}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(Posting, TwoWorkstationsDrawingInTurnNeverShareANumber)
     QList<qint64> mine, theirs;
     for (int i = 1; i <= 12; ++i) {
         PaymentPosting& who = i % 2 ? *pay : there;
-        ASSERT_EQ(who.AddParcel(parcel(i), BillKind::NormalOnly, kFace).status, ParcelLoad::Added);
+        ASSERT_EQ(who.AddParcel(parcel(i), BillsToLoad::NormalOnly, kFace).status, ParcelLoad::Added);
     }
     for (const WorkLine& l : pay->Lines(kFace))
         if (l.taxTypeId == County)
@@ -237,7 +237,7 @@ TEST_F(Posting, TwoWorkstationsDrawingInTurnNeverShareANumber)
     EXPECT_EQ(*std::max_element(all.begin(), all.end()), 111);
     EXPECT_EQ(counter(db, 1), 112);
     // The other workstation's parcel is not "already in the payment" here.
-    EXPECT_EQ(pay->AddParcel(parcel(2), BillKind::NormalOnly, kFace).status, ParcelLoad::Added);
+    EXPECT_EQ(pay->AddParcel(parcel(2), BillsToLoad::NormalOnly, kFace).status, ParcelLoad::Added);
 }
 
 // ---- pricing at the posting date ------------------------------------------------
@@ -278,7 +278,7 @@ TEST_F(Posting, LinesArePricedByEachBillsOwnPeriodAtThePostingDate)
     };
     for (const Case& c : cases) {
         pay->StartNewPayment();
-        ParcelLoad load = pay->AddParcel("02-000-000.0-000.00", BillKind::All, c.date);
+        ParcelLoad load = pay->AddParcel("02-000-000.0-000.00", BillsToLoad::All, c.date);
         ASSERT_EQ(load.status, ParcelLoad::Added);
         bool seen = false;
         for (const WorkLine& l : pay->Lines(c.date)) {
@@ -295,7 +295,7 @@ TEST_F(Posting, LinesArePricedByEachBillsOwnPeriodAtThePostingDate)
 
 TEST_F(Posting, ChangingThePostingDateRepricesEveryLine)
 {
-    add(1, BillKind::All, kFace);
+    add(1, BillsToLoad::All, kFace);
     db.execute("UPDATE temp.TempParcels SET [Use] = 0 WHERE TaxTypeID = 3");
     pay->Reprice(kDiscount);
     QList<lh::Currency> amounts;
@@ -310,10 +310,10 @@ TEST_F(Posting, TotalsShowTheImbalanceAndWhenPostingIsAllowed)
 {
     // Lines of 98.00 (a County bill at a discount) and 110.00 (one with a penalty).
     db.execute("UPDATE TaxTypes SET [Use] = 0 WHERE ID <> 1");
-    add(1, BillKind::All, kDiscount); // 98.00
+    add(1, BillsToLoad::All, kDiscount); // 98.00
     db.execute("INSERT INTO Parcels (ParID) VALUES ('03-000-000.0-000.00')");
     addBill(db, "03-000-000.0-000.00", County, "100");
-    pay->AddParcel("03-000-000.0-000.00", BillKind::All, kPenalty); // 110.00
+    pay->AddParcel("03-000-000.0-000.00", BillsToLoad::All, kPenalty); // 110.00
 
     EXPECT_EQ(pay->AddCheck("", cur("5")).status, CheckEntry::NoNumber);
     EXPECT_EQ(pay->AddCheck("1041", std::nullopt).status, CheckEntry::NoAmount);
@@ -431,7 +431,7 @@ TEST_F(Posting, PostAllCashMarksTheBillsPaidAndTheWindowFlags)
     int i = 1;
     for (const Case& c : cases) {
         db.execute("UPDATE TaxTypes SET PenaltyPercent = 10, DiscountPercent = 2");
-        ASSERT_EQ(pay->AddParcel(parcel(i), BillKind::All, c.date).status, ParcelLoad::Added);
+        ASSERT_EQ(pay->AddParcel(parcel(i), BillsToLoad::All, c.date).status, ParcelLoad::Added);
         const PostOutcome done = pay->Post(c.date, cur(c.cash));
         ASSERT_EQ(done.status, PostOutcome::Posted) << c.cash;
         EXPECT_TRUE(done.allCash);
@@ -482,7 +482,7 @@ TEST_F(Posting, PostIsRefusedWithNothingWrittenUnlessEverythingStillHolds)
     PaymentPosting there(other);
     db.execute("UPDATE TaxTypes SET [Use] = 0 WHERE ID <> 2");
     // The bill on our lines is still open, so the other workstation can take it, and posts first.
-    ASSERT_EQ(there.AddParcel(parcel(1), BillKind::All, kFace).lines, 1);
+    ASSERT_EQ(there.AddParcel(parcel(1), BillsToLoad::All, kFace).lines, 1);
     ASSERT_EQ(there.Post(kFace, cur("200")).status, PostOutcome::Posted);
     const auto afterOther = written();
     const PostOutcome refused = pay->Post(kFace, cur("0"));
@@ -530,7 +530,7 @@ TEST_F(Posting, AnotherWorkstationNeverSeesOrPostsThisPayment)
     EXPECT_FALSE(there.HasLines());
     EXPECT_TRUE(there.Checks().isEmpty());
     EXPECT_FALSE(there.PendingRefund());
-    there.AddParcel(parcel(2), BillKind::All, kFace);
+    there.AddParcel(parcel(2), BillsToLoad::All, kFace);
     there.StartNewPayment();
     EXPECT_EQ(lineCount(), 3);
     EXPECT_EQ(pay->Checks().size(), 1);

@@ -343,5 +343,3 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
 }
 
 #include "postpayment_form_test.moc"
-
-using namespace lh::engine;
