@@ -691,6 +691,7 @@ TEST_F(ParcelScreen, PostPaymentHandsTheTypedNumberToThePostingScreen)
 {
     frmParcels* s = open();
     // Without a posting screen: it says so.
+    Screens::Unregister("frmPostPayment");
     s->btnPostPayment_Click();
     EXPECT_EQ(prompts.messages(), QStringList{Screens::NotAvailableText()});
 
