@@ -526,9 +526,9 @@ void PaymentPosting::DeleteRefund() { db_.execute(QStringLiteral("DELETE FROM te
 
 // ---- totals and posting ---------------------------------------------------------
 
-PaymentTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
+PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
 {
-    PaymentTotals t;
+    PostingTotals t;
     for (const auto& r : db_.rows(QStringLiteral("SELECT [Amount] FROM temp.TempChecks")))
         t.checkSubTotal += money(r.value(0));
     for (const auto& r : db_.rows(QStringLiteral("SELECT [Tax Amount] FROM temp.TempParcels WHERE coalesce([Use], 0) <> 0"))) {

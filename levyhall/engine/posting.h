@@ -8,7 +8,7 @@
 //       pay.UseAlternateReceiptNumber(load, typed);       // or drop the load to stop
 //   }
 //   pay.AddCheck("1041", lh::Currency::parse("200"));
-//   PaymentTotals t = pay.Totals(cash);                   // imbalance, Post allowed?
+//   PostingTotals t = pay.Totals(cash);                   // imbalance, Post allowed?
 //   PostOutcome done = pay.Post(today, cash);             // all or nothing
 //
 // What the clerk collects lives in the connection's own work tables
@@ -139,7 +139,7 @@ struct RefundEntry {
 
 // The figures of the payment boxes. Cash, the total and the imbalance are
 // empty while the cash box is empty.
-struct PaymentTotals {
+struct PostingTotals {
     lh::Currency checkSubTotal;
     std::optional<lh::Currency> cash;
     std::optional<lh::Currency> totalPayment;
@@ -247,7 +247,7 @@ public:
     void DeleteRefund();
 
     // ---- totals and posting -------------------------------------------------
-    PaymentTotals Totals(std::optional<lh::Currency> cash);
+    PostingTotals Totals(std::optional<lh::Currency> cash);
 
     // Posts the payment in one BEGIN IMMEDIATE transaction: re-reads the
     // lines, checks and refund; re-prices each line in use at `datePosted`

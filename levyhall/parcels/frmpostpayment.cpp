@@ -811,7 +811,7 @@ void frmPostPayment::RefreshTotals()
     if (!posting_)
         return;
     totals_ = posting_->Totals(txtNum[0]->value());
-    const PaymentTotals& t = totals_;
+    const PostingTotals& t = totals_;
     txtNum[2]->setValue(t.checkSubTotal);
     txtNum[3]->setValue(t.totalPayment);
     txtNum[4]->setValue(t.taxSubTotal);

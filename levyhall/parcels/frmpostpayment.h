@@ -159,7 +159,7 @@ private:
     void guard(const char* location, const std::function<void()>& handler);
 
     std::unique_ptr<lh::engine::PaymentPosting> posting_;
-    lh::engine::PaymentTotals totals_;
+    lh::engine::PostingTotals totals_;
     QDate pricedDate_;
     bool singleEntry_ = false;
     bool loaded_ = false;

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
-            const PaymentTotals t = pay.Totals(lh::Currency());
+            const PostingTotals t = pay.Totals(lh::Currency());
             if (t.linesInUse == 0) {
                 ++empty;
                 continue;

@@ -322,7 +322,7 @@ TEST_F(Posting, TotalsShowTheImbalanceAndWhenPostingIsAllowed)
     EXPECT_TRUE(pay->Checks().isEmpty());
 
     ASSERT_EQ(pay->AddCheck("O'Neil 1041", cur("200")).status, CheckEntry::Added);
-    PaymentTotals t = pay->Totals(cur("0"));
+    PostingTotals t = pay->Totals(cur("0"));
     EXPECT_EQ(t.checkSubTotal, cur("200"));
     EXPECT_EQ(*t.totalPayment, cur("200"));
     EXPECT_EQ(t.taxSubTotal, cur("208"));
