@@ -6,6 +6,7 @@
 // --first-run-database stores PATH as the setting DataBaseLocation when no
 // location has been stored yet (the run script's sample database).
 
+#include "levyhall/funds/dashboardscreens.h"
 #include "levyhall/funds/fundsscreens.h"
 #include "levyhall/funds/remittancescreens.h"
 #include "levyhall/funds/reviewscreens.h"
@@ -36,6 +37,7 @@ void RegisterProgramScreens()
     RegisterFundsScreens();
     RegisterRemittanceScreens();
     RegisterReviewScreens();
+    RegisterDashboardScreens();
 }
 
 void storeFirstRunDatabase(const QStringList& args)

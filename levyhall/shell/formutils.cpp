@@ -1,6 +1,8 @@
 #include "levyhall/shell/formutils.h"
 
 #include "levyhall/shell/program.h"
+#include "platform/runtime/error.h"
+#include "toolvane/brennafunctions.h"
 #include "toolvane/formstate.h"
 #include "toolvane/formsutil.h"
 
@@ -18,3 +20,25 @@ void SaveCheckBox(QWidget* form, QCheckBox* box) { tv::SaveCheckBox(LevyhallTitl
 void GetCheckBox(QWidget* form, QCheckBox* box) { tv::GetCheckBox(LevyhallTitle(), form, box); }
 void SaveCheckBoxes(QWidget* form) { tv::SaveCheckBoxes(LevyhallTitle(), form); }
 void GetCheckBoxes(QWidget* form) { tv::GetCheckBoxes(LevyhallTitle(), form); }
+
+bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work)
+{
+    const QString name = form ? form->objectName() : QString();
+    auto report = [&](const lh::Error& e) {
+        MouseNormal();
+        BrennaFunctions bf;
+        bf.AppTitle = LevyhallTitle();
+        bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(handler, name));
+    };
+    try {
+        work();
+        return true;
+    } catch (const lh::Error& e) {
+        report(e);
+    } catch (const std::exception& e) {
+        report(lh::Error(-1, name, QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        report(lh::Error(-1, name, QStringLiteral("Unexpected error")));
+    }
+    return false;
+}

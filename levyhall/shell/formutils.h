@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QWidget;
 
@@ -35,3 +37,7 @@ void GetCheckBox(QWidget* form, QCheckBox* box);
 // Every check box of the form not bound to a data source.
 void SaveCheckBoxes(QWidget* form);
 void GetCheckBoxes(QWidget* form);
+// Runs an event handler's work; an error it raises is shown by
+// DisplayError at "Sub '<handler>' of Form '<form's objectName>'" under the
+// program's title and goes no further. True when the work ended normally.
+bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work);

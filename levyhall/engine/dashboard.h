@@ -1,0 +1,92 @@
+#pragma once
+// The figures of the dashboard: the banking summation (money and checks in
+// the office, refunds owed, checks taken for services) and the tax
+// summation per tax type and in total, read from one state of the database
+// in one call.
+//
+//   DashboardFigures f = ComputeDashboard(db, {"1,5", BillsToSum::NormalOnly});
+//   box0->SetValue(f.banking.cashOnHand);  ...  f.taxTypes[i].bills.pending
+//
+// Banking (never filtered):
+//   cash on hand               GetCashOnHand (payments' cash + services' cash - deposits' cash)
+//   checks on hand             checks not deposited: sum and count
+//   deposited, not cleared     checks deposited and not cleared: sum and count
+//   refunds not paid           refunds not sent: sum and count
+//   received for services      checks taken for a service: sum and count
+//
+// Tax summation, over the bills that are not closed, of the chosen
+// districts (districtfilter.h) and kind. Each bill counts once, and the
+// columns add up: a bill is
+//   remitted  when Remitted is set (also when its payment is still pending),
+//   pending   when its payment is pending and it is not remitted,
+//   cleared   when it is paid, not pending and not remitted,
+// and every bill counts under Taxes (its face amount) and Count. The money
+// columns sum AmountPaid. Per tax type the counts count bills; in the total
+// they count parcels (a parcel counts once in a column when any of its bills
+// does).
+//
+// Sums are exact (whole ten-thousandths added as integers); an empty
+// amount counts 0. A database error reaches the caller as lh::Error.
+
+#include "levyhall/engine/districtfilter.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/currency.h"
+
+#include <QList>
+#include <QString>
+
+namespace lh::engine {
+
+// The dashboard's "Bills to SUM" (its list index).
+enum class BillsToSum { All = 0, NormalOnly = 1, InterimOnly = 2 };
+
+struct DashboardCriteria {
+    QString districts; // the district selector's text
+    BillsToSum bills = BillsToSum::All;
+};
+
+struct BankingSummation {
+    lh::Currency cashOnHand;
+    lh::Currency checksOnHand;
+    qint64 checksOnHandCount = 0;
+    lh::Currency checksNotCleared;
+    qint64 checksNotClearedCount = 0;
+    lh::Currency refundsNotPaid;
+    qint64 refundsNotPaidCount = 0;
+    lh::Currency receivedForServices;
+    qint64 receivedForServicesCount = 0;
+};
+
+struct TaxSummation {
+    lh::Currency taxes;
+    qint64 count = 0;
+    lh::Currency pending;
+    qint64 pendingCount = 0;
+    lh::Currency cleared;
+    qint64 clearedCount = 0;
+    lh::Currency remitted;
+    qint64 remittedCount = 0;
+};
+
+struct TaxTypeSummation {
+    qint64 taxTypeId = 0;
+    QString groupName;
+    QString type;
+    TaxSummation bills; // counts are bills
+};
+
+struct DashboardFigures {
+    BankingSummation banking;
+    // One line per tax type (every TaxTypes row), by identifier.
+    QList<TaxTypeSummation> taxTypes;
+    TaxSummation total; // counts are parcels
+    // What the district selection came to (its ignored values for the note).
+    DistrictFilter districts;
+
+    // The line of a tax type; nullptr when there is none.
+    const TaxTypeSummation* taxType(qint64 taxTypeId) const;
+};
+
+DashboardFigures ComputeDashboard(lh::db::Connection& db, const DashboardCriteria& criteria);
+
+} // namespace lh::engine

@@ -1,0 +1,69 @@
+#include "levyhall/engine/districtfilter.h"
+
+#include "levyhall/engine/remittance.h"
+#include "platform/runtime/variant.h"
+
+namespace lh::engine {
+
+QString DistrictFilter::condition(const QString& column) const
+{
+    if (everyDistrict)
+        return QStringLiteral("1");
+    if (prefixes.isEmpty())
+        return QStringLiteral("0");
+    QStringList terms;
+    for (qsizetype i = 0; i < prefixes.size(); ++i)
+        terms << column + QStringLiteral(" Like ? Escape '\\'");
+    return QLatin1Char('(') + terms.join(QStringLiteral(" Or ")) + QLatin1Char(')');
+}
+
+QVariantList DistrictFilter::params() const
+{
+    QVariantList out;
+    if (!everyDistrict)
+        for (const QString& p : prefixes)
+            out << LikePrefixPattern(p);
+    return out;
+}
+
+DistrictFilter ReadDistrictFilter(lh::db::Connection& db, const QString& selection)
+{
+    DistrictFilter f;
+    const QString text = selection.trimmed();
+    if (text.isEmpty() || text.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0)
+        return f;
+    f.everyDistrict = false;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        const QString value = item.trimmed();
+        if (value.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 id = value.toLongLong(&ok);
+        QString prefix;
+        if (ok) {
+            const QVariant number = db.value(QStringLiteral("Select Number From Districts Where ID=?"), {id});
+            if (number.isValid() && !lh::IsNull(number))
+                prefix = number.toString().trimmed();
+        }
+        if (prefix.isEmpty()) {
+            if (!f.ignored.contains(value))
+                f.ignored << value;
+        } else if (!f.prefixes.contains(prefix)) {
+            f.prefixes << prefix;
+        }
+    }
+    return f;
+}
+
+QString DistrictNote(const DistrictFilter& filter)
+{
+    const QStringList& v = filter.ignored;
+    if (v.isEmpty())
+        return QString();
+    if (v.size() == 1)
+        return QStringLiteral("District %1 is not in the list of districts and was left out.").arg(v.first());
+    return QStringLiteral("Districts %1 and %2 are not in the list of districts and were left out.")
+        .arg(v.mid(0, v.size() - 1).join(QStringLiteral(", ")), v.last());
+}
+
+} // namespace lh::engine

@@ -1,0 +1,47 @@
+#pragma once
+// A district selection (the district selector's text) as a condition on
+// parcel numbers.
+//
+//   DistrictFilter f = ReadDistrictFilter(db, "1,5");
+//   db.rows("Select ... From AssessedValues a Where " + f.condition("a.ParID"), f.params());
+//   if (!f.ignored.isEmpty()) status->setText(DistrictNote(f));
+//
+// The selection is "" or "ALL" (any case) for every district, else district
+// values joined by ",": whole numbers, each the identifier of a Districts
+// row whose Number is the prefix of its parcels' numbers ("01" for
+// "01-002-..."). Each value is looked up as a bound parameter; the prefixes
+// go into LIKE patterns as bound parameters with the pattern characters
+// escaped.
+//
+// A value that is not a whole number, or names no Districts row (or a row
+// with an empty Number), is left out and listed in `ignored`: it never
+// widens the filter. When every value of a selection is left out the
+// condition matches no parcel.
+
+#include "platform/db/connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace lh::engine {
+
+struct DistrictFilter {
+    bool everyDistrict = true; // "" or "ALL": no condition on the parcel number
+    QStringList prefixes;      // Districts.Number of each district found, in selection order, once each
+    QStringList ignored;       // the values left out, as given
+
+    // The condition on a parcel-number column, with "?" parameters in the
+    // order of params(): "1" for every district, "0" when no selected
+    // district was found, else "(col Like ? Escape '\' Or ...)".
+    QString condition(const QString& column) const;
+    QVariantList params() const;
+};
+
+DistrictFilter ReadDistrictFilter(lh::db::Connection& db, const QString& selection);
+
+// The note for the status line about the values left out ("" when none):
+// "District 7 is not in the list of districts and was left out."
+QString DistrictNote(const DistrictFilter& filter);
+
+} // namespace lh::engine

@@ -1,0 +1,139 @@
+#include "levyhall/engine/parcelreports.h"
+
+#include "platform/db/values.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/variant.h"
+
+namespace lh::engine {
+
+namespace {
+
+bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+qint64 whole(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
+bool flag(const QVariant& v) { return whole(v) != 0; }
+QString text(const QVariant& v) { return hasValue(v) ? v.toString().trimmed() : QString(); }
+lh::Currency money(const QVariant& v) { return hasValue(v) ? lh::CCur(v) : lh::Currency(); }
+
+QDateTime dateOf(const QVariant& v)
+{
+    if (!hasValue(v))
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return lh::naive(v.toDateTime());
+    return lh::db::fromStoredDate(v.toString()).value_or(QDateTime());
+}
+
+// The parcel's current owner: the owner row of the latest effective date,
+// then the highest identifier; one value, so a bill is never listed twice.
+const char* const kCurrentOwner =
+    "(Select o.[Owner 1] From Owners o Where o.PARID = a.PARID "
+    " Order By o.EffectiveDate Is Null, o.EffectiveDate Desc, o.ID Desc Limit 1)";
+
+// The tax type's name and report title.
+template <class Job>
+void readTaxType(lh::db::Connection& db, qint64 taxTypeId, Job& job)
+{
+    if (const auto r = db.row(QStringLiteral("Select Type, ReportTitle From TaxTypes Where ID=?"), {taxTypeId})) {
+        job.taxType = text(r->value(0));
+        job.reportTitle = text(r->value(1));
+    }
+}
+
+} // namespace
+
+QList<ReportTaxType> ReadReportTaxTypes(lh::db::Connection& db)
+{
+    QList<ReportTaxType> out;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
+        out.append({whole(r.value(0)), text(r.value(1))});
+    return out;
+}
+
+QList<int> ReadReportFiscalYears(lh::db::Connection& db)
+{
+    QList<int> out;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 "
+                                                       "And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
+        out.append(int(whole(r.value(0))));
+    return out;
+}
+
+int PaidParcelsPageOf(int index) { return 2 + index / 50; }
+
+lh::report::PaidParcelsJob MakePaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
+                                              lh::report::PaidParcelsOrder order, const QDate& printingDate)
+{
+    using lh::report::PaidParcelRow;
+    lh::report::PaidParcelsJob job;
+    job.fiscalYear = fiscalYear;
+    job.order = order;
+    job.printingDate = printingDate;
+    readTaxType(db, taxTypeId, job);
+
+    const QString orderBy = order == lh::report::PaidParcelsOrder::ReceiptNumber
+                                ? QStringLiteral("a.ReceiptNumber, a.PARID, a.ID")
+                                : QStringLiteral("a.PARID, a.ID");
+    const QList<lh::db::Row> rows = db.rows(
+        QStringLiteral("Select a.PARID, %1, a.ReceiptNumber, p.DatePosted, a.[Tax Amount], a.AmountPaid, "
+                       "       a.DiscountTaken, a.PenaltyGiven, a.Remitted, a.RemittalID, a.PaymentPending "
+                       "From AssessedValues a Left Join Payments p On p.ID = a.PaymentID "
+                       "Where a.AmountPaid>0 And a.TaxTypeID=? And a.FiscalYear=? And coalesce(a.Interim,0)=0 "
+                       "Order By %2")
+            .arg(QLatin1String(kCurrentOwner), orderBy),
+        {taxTypeId, fiscalYear});
+    for (const lh::db::Row& r : rows) {
+        PaidParcelRow row;
+        row.parcelId = text(r.value(0));
+        row.owner = text(r.value(1));
+        row.receiptNumber = whole(r.value(2));
+        row.postedDate = dateOf(r.value(3));
+        row.taxAmount = money(r.value(4));
+        row.amountPaid = money(r.value(5));
+        row.period = flag(r.value(6))   ? QStringLiteral("Discount")
+                     : flag(r.value(7)) ? QStringLiteral("Penalty")
+                                        : QStringLiteral("Face");
+        if (flag(r.value(8))) {
+            row.status = PaidParcelRow::Remitted;
+            row.remittanceNumber = whole(r.value(9));
+        } else {
+            row.status = flag(r.value(10)) ? PaidParcelRow::Pending : PaidParcelRow::Paid;
+        }
+        row.reportPage = PaidParcelsPageOf(int(job.rows.size()));
+        job.rows.append(row);
+    }
+    return job;
+}
+
+lh::report::UnpaidParcelsJob MakeUnpaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
+                                                  lh::report::UnpaidParcelsOrder order, const QDate& printingDate)
+{
+    lh::report::UnpaidParcelsJob job;
+    job.fiscalYear = fiscalYear;
+    job.order = order;
+    job.printingDate = printingDate;
+    readTaxType(db, taxTypeId, job);
+
+    const QString orderBy = order == lh::report::UnpaidParcelsOrder::OwnerName ? QStringLiteral("2, a.PARID, a.ID")
+                                                                                : QStringLiteral("a.PARID, a.ID");
+    const QList<lh::db::Row> rows = db.rows(
+        QStringLiteral("Select a.PARID, %1, pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
+                       "From AssessedValues a Left Join Parcels pc On pc.ParID = a.PARID "
+                       "Where coalesce(a.Paid,0)=0 And coalesce(a.PaymentPending,0)=0 And coalesce(a.Closed,0)=0 "
+                       "  And a.TaxTypeID=? And a.FiscalYear=? "
+                       "Order By %2")
+            .arg(QLatin1String(kCurrentOwner), orderBy),
+        {taxTypeId, fiscalYear});
+    for (const lh::db::Row& r : rows) {
+        lh::report::UnpaidParcelRow row;
+        row.parcelId = text(r.value(0));
+        row.owner = text(r.value(1));
+        row.location = text(r.value(2));
+        row.fiscalYear = int(whole(r.value(3)));
+        row.interim = flag(r.value(4));
+        row.taxAmount = money(r.value(5));
+        job.rows.append(row);
+    }
+    return job;
+}
+
+} // namespace lh::engine

@@ -1,0 +1,263 @@
+// The dashboard's figures over an office in a known state: every figure is
+// compared with what the test adds up itself from the rows it wrote.
+
+#include "levyhall/engine/dashboard.h"
+
+#include "testsupport/officefixture.h"
+#include "testsupport/scratchdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using lh::Currency;
+using namespace lh::engine;
+
+Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
+
+using lh::test::kOfficeBills;
+using lh::test::kOfficeChecks;
+using lh::test::kOfficePaymentCash;
+using lh::test::kOfficeRefunds;
+using BillRow = lh::test::OfficeBill;
+
+class Dashboard : public ::testing::Test {
+protected:
+    lh::test::ScratchDatabase sdb_;
+    lh::db::Connection& db() { return sdb_.db(); }
+    void SetUp() override { lh::test::WriteOfficeFixture(db()); }
+};
+
+// ---- what the test adds up itself -----------------------------------------------
+
+BankingSummation expectedBanking()
+{
+    BankingSummation b;
+    for (const char* cash : kOfficePaymentCash)
+        b.cashOnHand += usd(cash);
+    b.cashOnHand += usd(lh::test::kOfficeServiceCash);
+    b.cashOnHand -= usd(lh::test::kOfficeDepositCash);
+    for (const auto& c : kOfficeChecks) {
+        if (!c.deposited) {
+            b.checksOnHand += usd(c.amount);
+            ++b.checksOnHandCount;
+        }
+        if (c.deposited && !c.cleared) {
+            b.checksNotCleared += usd(c.amount);
+            ++b.checksNotClearedCount;
+        }
+        if (c.service > 0) {
+            b.receivedForServices += usd(c.amount);
+            ++b.receivedForServicesCount;
+        }
+    }
+    for (const auto& r : kOfficeRefunds)
+        if (!r.sent) {
+            b.refundsNotPaid += usd(r.amount);
+            ++b.refundsNotPaidCount;
+        }
+    return b;
+}
+
+using BillTest = std::function<bool(const BillRow&)>;
+
+// The bills of one tax type (0: all), parcels counted once in the total.
+TaxSummation expectedTaxes(const BillTest& chosen, qint64 taxType, bool parcels)
+{
+    TaxSummation s;
+    QSet<QString> all, pending, cleared, remitted;
+    for (const BillRow& b : kOfficeBills) {
+        if (b.closed || !chosen(b) || (taxType && b.taxType != taxType))
+            continue;
+        const QString parcel = QString::fromLatin1(b.parId);
+        s.taxes += usd(b.face);
+        ++s.count;
+        all << parcel;
+        if (b.remitted) {
+            s.remitted += usd(b.amountPaid);
+            ++s.remittedCount;
+            remitted << parcel;
+        } else if (b.pending) {
+            s.pending += usd(b.amountPaid);
+            ++s.pendingCount;
+            pending << parcel;
+        } else if (b.paid) {
+            s.cleared += usd(b.amountPaid);
+            ++s.clearedCount;
+            cleared << parcel;
+        }
+    }
+    if (parcels) {
+        s.count = all.size();
+        s.pendingCount = pending.size();
+        s.clearedCount = cleared.size();
+        s.remittedCount = remitted.size();
+    }
+    return s;
+}
+
+void expectBanking(const BankingSummation& got, const BankingSummation& want)
+{
+    EXPECT_EQ(got.cashOnHand.toString(), want.cashOnHand.toString());
+    EXPECT_EQ(got.checksOnHand.toString(), want.checksOnHand.toString());
+    EXPECT_EQ(got.checksOnHandCount, want.checksOnHandCount);
+    EXPECT_EQ(got.checksNotCleared.toString(), want.checksNotCleared.toString());
+    EXPECT_EQ(got.checksNotClearedCount, want.checksNotClearedCount);
+    EXPECT_EQ(got.refundsNotPaid.toString(), want.refundsNotPaid.toString());
+    EXPECT_EQ(got.refundsNotPaidCount, want.refundsNotPaidCount);
+    EXPECT_EQ(got.receivedForServices.toString(), want.receivedForServices.toString());
+    EXPECT_EQ(got.receivedForServicesCount, want.receivedForServicesCount);
+}
+
+void expectTaxes(const TaxSummation& got, const TaxSummation& want, const QString& where)
+{
+    SCOPED_TRACE(where.toStdString());
+    EXPECT_EQ(got.taxes.toString(), want.taxes.toString());
+    EXPECT_EQ(got.count, want.count);
+    EXPECT_EQ(got.pending.toString(), want.pending.toString());
+    EXPECT_EQ(got.pendingCount, want.pendingCount);
+    EXPECT_EQ(got.cleared.toString(), want.cleared.toString());
+    EXPECT_EQ(got.clearedCount, want.clearedCount);
+    EXPECT_EQ(got.remitted.toString(), want.remitted.toString());
+    EXPECT_EQ(got.remittedCount, want.remittedCount);
+}
+
+bool inDistricts(const BillRow& b, const QStringList& prefixes)
+{
+    for (const QString& p : prefixes)
+        if (QString::fromLatin1(b.parId).startsWith(p))
+            return true;
+    return false;
+}
+
+// ---- tests ---------------------------------------------------------------------
+
+TEST_F(Dashboard, EveryFigureMatchesTheRowsForEachDistrictSelectionAndBillKind)
+{
+    struct Case {
+        const char* districts;
+        BillsToSum bills;
+        QStringList prefixes; // empty: every district
+        QStringList ignored;
+    };
+    const Case cases[] = {
+        {"", BillsToSum::All, {}, {}},
+        {"ALL", BillsToSum::All, {}, {}},
+        {" all ", BillsToSum::NormalOnly, {}, {}},
+        {"1", BillsToSum::All, {"01"}, {}},
+        {"5", BillsToSum::NormalOnly, {"05"}, {}},
+        {"1,5", BillsToSum::InterimOnly, {"01", "05"}, {}},
+        {"5, 1", BillsToSum::All, {"05", "01"}, {}},
+        {"1,7", BillsToSum::All, {"01"}, {"7"}},           // 7: no Districts row, left out
+        {"7", BillsToSum::All, {"-none-"}, {"7"}},         // nothing found: nothing summed, not everything
+        {"1;5", BillsToSum::All, {"-none-"}, {"1;5"}},     // not a whole number
+    };
+    const BankingSummation banking = expectedBanking();
+    for (const Case& c : cases) {
+        const QString where = QStringLiteral("districts '%1', bills %2").arg(QString::fromLatin1(c.districts)).arg(int(c.bills));
+        const DashboardFigures f = ComputeDashboard(db(), {QString::fromLatin1(c.districts), c.bills});
+        SCOPED_TRACE(where.toStdString());
+        const BillTest chosen = [&](const BillRow& b) {
+            if (!c.prefixes.isEmpty() && !inDistricts(b, c.prefixes))
+                return false;
+            return c.bills == BillsToSum::All || (c.bills == BillsToSum::InterimOnly) == b.interim;
+        };
+        // The banking summation is never filtered.
+        expectBanking(f.banking, banking);
+        EXPECT_EQ(f.districts.ignored, c.ignored);
+        ASSERT_EQ(f.taxTypes.size(), 3);
+        const char* const types[] = {"County", "School", "Street Lights"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(f.taxTypes[i].taxTypeId, i + 1);
+            EXPECT_EQ(f.taxTypes[i].type, QString::fromLatin1(types[i]));
+            expectTaxes(f.taxTypes[i].bills, expectedTaxes(chosen, i + 1, false), where + QStringLiteral(" type %1").arg(i + 1));
+        }
+        expectTaxes(f.total, expectedTaxes(chosen, 0, true), where + QStringLiteral(" total"));
+    }
+}
+
+TEST_F(Dashboard, ColumnsAddUpAndEachBillCountsOnce)
+{
+    const DashboardFigures f = ComputeDashboard(db(), {});
+    // Of the open County bills of the fixture: paid ones land in exactly one
+    // of pending, cleared and remitted; the closed bill in none.
+    const TaxTypeSummation* county = f.taxType(1);
+    ASSERT_NE(county, nullptr);
+    EXPECT_EQ(county->bills.count, 5);
+    EXPECT_EQ(county->bills.pendingCount + county->bills.clearedCount + county->bills.remittedCount, 3);
+    const TaxTypeSummation* school = f.taxType(2);
+    ASSERT_NE(school, nullptr);
+    // The School bill remitted while its payment is pending counts as remitted only.
+    EXPECT_EQ(school->bills.remitted.toString(), usd("300.33").toString());
+    EXPECT_EQ(school->bills.pending.toString(), usd("490.10").toString());
+    // Per tax type the sums add up to the total; the closed bill's parcel
+    // counts only through its other bills.
+    Currency taxes, pending, cleared, remitted;
+    for (const TaxTypeSummation& t : f.taxTypes) {
+        taxes += t.bills.taxes;
+        pending += t.bills.pending;
+        cleared += t.bills.cleared;
+        remitted += t.bills.remitted;
+    }
+    EXPECT_EQ(taxes.toString(), f.total.taxes.toString());
+    EXPECT_EQ(pending.toString(), f.total.pending.toString());
+    EXPECT_EQ(cleared.toString(), f.total.cleared.toString());
+    EXPECT_EQ(remitted.toString(), f.total.remitted.toString());
+    EXPECT_EQ(f.total.count, 4);
+    EXPECT_EQ(f.total.pendingCount, 2); // North 1 and North 2, once each
+}
+
+TEST_F(Dashboard, AClosedBillCountsNowhereNotEvenInTheParcelCount)
+{
+    // A parcel whose only bill is closed.
+    db().execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Closed) Values ('05-009', 1, 12, 1)"));
+    const DashboardFigures f = ComputeDashboard(db(), {});
+    EXPECT_EQ(f.total.count, 4);
+    EXPECT_EQ(f.taxType(1)->bills.count, 5);
+}
+
+TEST(DashboardEmpty, AnEmptyDatabaseGivesZeroEverywhere)
+{
+    lh::test::ScratchDatabase sdb;
+    const DashboardFigures f = ComputeDashboard(sdb.db(), {QStringLiteral("ALL"), BillsToSum::All});
+    expectBanking(f.banking, BankingSummation{});
+    expectTaxes(f.total, TaxSummation{}, QStringLiteral("total"));
+    EXPECT_TRUE(f.taxTypes.isEmpty());
+}
+
+TEST(DistrictFilterTest, PrefixesAreBoundAndTheirPatternCharactersEscaped)
+{
+    lh::test::ScratchDatabase sdb;
+    auto& db = sdb.db();
+    db.execute(QStringLiteral("Insert Into Districts (ID, Number) Values (1, '01'), (2, '0_'), (3, ''), (4, '1'' Or ''1''=''1')"));
+    db.execute(QStringLiteral("Insert Into Parcels (ParID) Values ('01-001'), ('0_-001'), ('02-001'), ('1'' Or ''1''=''1-7')"));
+    auto parcels = [&](const QString& selection) {
+        const DistrictFilter f = ReadDistrictFilter(db, selection);
+        QStringList out;
+        for (const auto& r : db.rows(QStringLiteral("Select ParID From Parcels Where ") + f.condition(QStringLiteral("ParID")) +
+                                         QStringLiteral(" Order By ParID"),
+                                     f.params()))
+            out << r.value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(parcels(QStringLiteral("2")), QStringList{QStringLiteral("0_-001")}); // "_" is no wildcard
+    EXPECT_EQ(parcels(QStringLiteral("1,1")), QStringList{QStringLiteral("01-001")});
+    EXPECT_EQ(parcels(QStringLiteral("4")), QStringList{QStringLiteral("1' Or '1'='1-7")});
+    EXPECT_EQ(parcels(QStringLiteral("3")), QStringList{}); // an empty prefix would match every parcel
+    EXPECT_EQ(parcels(QStringLiteral("1 Or 1=1")), QStringList{});
+    EXPECT_EQ(parcels(QStringLiteral("ALL")).size(), 4);
+
+    const DistrictFilter f = ReadDistrictFilter(db, QStringLiteral("3,9,1"));
+    EXPECT_EQ(f.prefixes, QStringList{QStringLiteral("01")});
+    EXPECT_EQ(DistrictNote(f), QStringLiteral("Districts 3 and 9 are not in the list of districts and were left out."));
+    EXPECT_EQ(DistrictNote(ReadDistrictFilter(db, QStringLiteral("9"))),
+              QStringLiteral("District 9 is not in the list of districts and was left out."));
+    EXPECT_EQ(DistrictNote(ReadDistrictFilter(db, QStringLiteral("1"))), QString());
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+#include "levyhall/funds/frmdashboard.h"
+
+#include "levyhall/funds/districtselector.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/formutils.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/db/datasource.h"
+#include "platform/grid/grid.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/twips.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+using lh::engine::BillsToSum;
+using lh::engine::TaxSummation;
+
+namespace {
+
+const QString kForm = QStringLiteral("frmDashBoard");
+
+template <class W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+int configuredDistricts()
+{
+    const auto d = SiteConfig().Districts();
+    return d ? d->Count() : 0;
+}
+
+QVariant money(lh::Currency c) { return QVariant::fromValue(c); }
+QString counted(qint64 n) { return QStringLiteral("(%1)").arg(n); }
+
+// Columns 2 to 9 of both grids.
+QVariant figure(const TaxSummation& s, int col)
+{
+    switch (col) {
+    case 2: return money(s.taxes);
+    case 3: return s.count;
+    case 4: return money(s.pending);
+    case 5: return s.pendingCount;
+    case 6: return money(s.cleared);
+    case 7: return s.clearedCount;
+    case 8: return money(s.remitted);
+    case 9: return s.remittedCount;
+    default: return {};
+    }
+}
+
+// The computed columns of a grid, after its two text columns.
+void addFigureColumns(lh::Grid* g, const char* taxes)
+{
+    const char* const captions[] = {taxes, "Count", "Payments Pending", "Pending Count", "Payments Cleared",
+                                    "Cleared Count", "Payments Remitted", "Remitted Count"};
+    for (int i = 0; i < 8; ++i) {
+        lh::GridColumn* c = g->addColumn(QString(), QString::fromLatin1(captions[i]));
+        c->setAlignment(Qt::AlignRight);
+        c->setWidth(i % 2 == 0 ? 110 : 70);
+        if (i % 2 == 0)
+            c->setNumberFormat(QStringLiteral("Currency"));
+    }
+}
+
+} // namespace
+
+frmDashBoard::frmDashBoard(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(kForm);
+    setWindowTitle(QStringLiteral("Tax Dashboard"));
+    buildControls();
+}
+
+frmDashBoard::~frmDashBoard() = default;
+
+QString frmDashBoard::MoneyFormat() { return QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"); }
+
+void frmDashBoard::buildControls()
+{
+    // ---- choices ----
+    auto* choices = new QWidget(this);
+    cboInterims = named(new QComboBox(choices), QStringLiteral("cboInterims"));
+    cboInterims->addItems({QStringLiteral("ALL Bills"), QStringLiteral("Normal Bills Only"), QStringLiteral("Interim Bills Only")});
+    // The selector unfolds over what lies below it, so it is placed by hand
+    // over a slot of its folded height.
+    selectorSlot_ = new QWidget(choices);
+    selectorSlot_->setFixedSize(lh::twipsToPixels(ucDistrictSelector::kWidthTwips),
+                                lh::twipsToPixels(ucDistrictSelector::kFoldedHeightTwips));
+    ucDistrictSelector1 = named(new ucDistrictSelector(this), QStringLiteral("ucDistrictSelector1"));
+    ucDistrictSelector1->InitProperties();
+    ucDistrictSelector1->ReadProperties(lh::MapPropertyBag(QVariantMap{{QStringLiteral("Caption"), QStringLiteral("ALL")}}));
+    selectorSlot_->installEventFilter(this);
+    choices->installEventFilter(this);
+    auto* c = new QGridLayout(choices);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(named(new QLabel(QStringLiteral("Bills to SUM"), choices), QStringLiteral("lblInterims")), 0, 0);
+    c->addWidget(cboInterims, 1, 0);
+    c->addWidget(named(new QLabel(QStringLiteral("Districts"), choices), QStringLiteral("lblDistricts")), 0, 1);
+    c->addWidget(selectorSlot_, 1, 1);
+    c->setColumnStretch(2, 1);
+
+    // ---- banking summation ----
+    auto* banking = named(new QGroupBox(QStringLiteral("Banking Summation"), this), QStringLiteral("fraBanking"));
+    auto* b = new QGridLayout(banking);
+    const char* const captions[] = {"Cash On Hand", "Checks On Hand Total", "Checks Deposited but not Cleared", "Refunds Not Paid",
+                                    "Received for Services"};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = named(new QLabel(banking), QStringLiteral("lblCheckCount%1").arg(i));
+        lblCheckCount << l;
+    }
+    for (int i = 0; i < 5; ++i) {
+        auto* box = named(new FormattedBox(FormattedBox::Number, banking), QStringLiteral("txtNum%1").arg(i));
+        box->SetFormats(MoneyFormat(), MoneyFormat());
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignRight);
+        txtNum << box;
+        b->addWidget(named(new QLabel(QString::fromLatin1(captions[i]), banking), QStringLiteral("lblNum%1").arg(i)), i, 0);
+        b->addWidget(box, i, 1);
+        if (i > 0)
+            b->addWidget(lblCheckCount[i == 4 ? 0 : i], i, 2);
+    }
+    b->addWidget(named(new QLabel(QStringLiteral("* Banking Summation is not affected by selecting Different Districts or "
+                                                 "Limiting to Interim Bills"),
+                                  banking),
+                       QStringLiteral("lblBankingNote")),
+                 5, 0, 1, 3);
+    b->setColumnStretch(3, 1);
+
+    // ---- tax summation ----
+    auto* taxes = named(new QGroupBox(QStringLiteral("Tax Summation"), this), QStringLiteral("fraTaxes"));
+    daoTaxTypes = named(new lh::db::DataSource(this), QStringLiteral("daoTaxTypes"));
+    daoTaxTypes->setRecordSource(QStringLiteral("Select ID, GroupName, Type From qTaxTypes Order By ID"));
+    daoTaxTypes->setReadOnly(true);
+    daoTaxTypesTotal = named(new lh::db::DataSource(this), QStringLiteral("daoTaxTypesTotal"));
+    daoTaxTypesTotal->setRecordSource(QStringLiteral("Select Two From TaxTypesTotal"));
+    daoTaxTypesTotal->setReadOnly(true);
+
+    grdTaxTypes1 = named(new lh::Grid(taxes), QStringLiteral("grdTaxTypes1"));
+    grdTaxTypes1->setDataSource(daoTaxTypes);
+    grdTaxTypes1->addColumn(QStringLiteral("GroupName"), QStringLiteral("Tax Group"))->setWidth(110);
+    grdTaxTypes1->addColumn(QStringLiteral("Type"), QStringLiteral("Type"))->setWidth(110);
+    addFigureColumns(grdTaxTypes1, "Taxes");
+    grdTaxTypes1->setUnboundValues([this](int row, int col) { return taxTypeCell(row, col); });
+
+    grdTaxTypesTotal = named(new lh::Grid(taxes), QStringLiteral("grdTaxTypesTotal"));
+    grdTaxTypesTotal->setDataSource(daoTaxTypesTotal);
+    grdTaxTypesTotal->addColumn(QString(), QStringLiteral("Tax Group"))->setWidth(110);
+    grdTaxTypesTotal->addColumn(QStringLiteral("Two"), QStringLiteral("Type"))->setWidth(110);
+    addFigureColumns(grdTaxTypesTotal, "Taxes Due");
+    grdTaxTypesTotal->setUnboundValues([this](int, int col) { return totalCell(col); });
+    grdTaxTypesTotal->setMaximumHeight(90);
+
+    for (lh::Grid* g : {grdTaxTypes1, grdTaxTypesTotal}) {
+        g->setMultiSelect(false);
+        g->setRecordSelectors(false);
+    }
+    auto* t = new QVBoxLayout(taxes);
+    t->addWidget(grdTaxTypes1, 1);
+    t->addWidget(grdTaxTypesTotal);
+    t->addWidget(named(new QLabel(QStringLiteral("* Total Counts are grouped by Parcel"), taxes), QStringLiteral("lblTotalNote")));
+
+    lblStatus = named(new QLabel(this), QStringLiteral("lblStatus"));
+
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(choices);
+    v->addWidget(banking);
+    v->addWidget(taxes, 1);
+    v->addWidget(lblStatus);
+    resize(1000, 640);
+    ucDistrictSelector1->raise();
+
+    connect(cboInterims, &QComboBox::activated, this, [this] {
+        if (!loading_)
+            RunHandler(this, QStringLiteral("cboInterims_Click"), [this] { Update(); });
+    });
+    connect(ucDistrictSelector1, &ucDistrictSelector::Change, this, [this] { RunHandler(this, QStringLiteral("ucDistrictSelector1_Change"), [this] { Update(); }); });
+}
+
+// ---- load, update, unload -------------------------------------------------------------
+
+void frmDashBoard::Form_Load()
+{
+    loading_ = true;
+    SetDataControls(this);
+    cboInterims->setCurrentIndex(0);
+    ucDistrictSelector1->SetViewState(0);
+    ucDistrictSelector1->FillList(SiteConfig().Districts().get());
+    if (configuredDistricts() == 1) {
+        ucDistrictSelector1->SetSelectedItems(QStringLiteral("ALL"));
+        ucDistrictSelector1->SetEnabled(false);
+    } else {
+        QString saved = lh::GetSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), QStringLiteral("ALL")).trimmed();
+        ucDistrictSelector1->SetSelectedItems(saved.isEmpty() ? QStringLiteral("ALL") : saved);
+        ucDistrictSelector1->SetEnabled(true);
+    }
+    loading_ = false;
+    Update();
+}
+
+void frmDashBoard::Form_Unload()
+{
+    ucDistrictSelector1->SetViewState(0);
+    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), ucDistrictSelector1->SelectedItems());
+}
+
+void frmDashBoard::Update()
+{
+    MouseBusy();
+    struct Normal {
+        ~Normal() { MouseNormal(); }
+    } normal;
+    figures_ = {};
+    for (FormattedBox* box : txtNum)
+        box->SetValue(QVariant());
+    for (QLabel* l : lblCheckCount)
+        l->clear();
+    try {
+        const auto kind = BillsToSum(qBound(0, cboInterims->currentIndex(), 2));
+        figures_ = lh::engine::ComputeDashboard(ProgramDatabase(), {ucDistrictSelector1->SelectedItems(), kind});
+    } catch (const lh::Error&) {
+        // Nothing half-read is shown: the boxes and cells stay empty.
+        figures_ = {};
+        valid_ = false;
+        lblStatus->setText(QStringLiteral("The figures could not be read."));
+        for (lh::Grid* g : {grdTaxTypes1, grdTaxTypesTotal})
+            g->update();
+        throw;
+    }
+    valid_ = true;
+    const lh::engine::BankingSummation& b = figures_.banking;
+    txtNum[0]->SetValue(money(b.cashOnHand));
+    txtNum[1]->SetValue(money(b.checksOnHand));
+    txtNum[2]->SetValue(money(b.checksNotCleared));
+    txtNum[3]->SetValue(money(b.refundsNotPaid));
+    txtNum[4]->SetValue(money(b.receivedForServices));
+    lblCheckCount[1]->setText(counted(b.checksOnHandCount));
+    lblCheckCount[2]->setText(counted(b.checksNotClearedCount));
+    lblCheckCount[3]->setText(counted(b.refundsNotPaidCount));
+    lblCheckCount[0]->setText(counted(b.receivedForServicesCount));
+    lblStatus->setText(lh::engine::DistrictNote(figures_.districts));
+    // The grids fetch their computed cells again from the new figures.
+    for (lh::db::DataSource* d : {daoTaxTypes, daoTaxTypesTotal})
+        if (d->connection().isOpen())
+            d->refresh();
+}
+
+void frmDashBoard::done(int result)
+{
+    if (loaded_) {
+        loaded_ = false;
+        RunHandler(this, QStringLiteral("Form_Unload"), [this] { Form_Unload(); });
+    }
+    QDialog::done(result);
+}
+
+// ---- the grids ---------------------------------------------------------------------
+
+QVariant frmDashBoard::taxTypeCell(int row, int col) const
+{
+    if (!valid_ || !daoTaxTypes->hasRecordset())
+        return {};
+    const lh::db::Recordset& rs = daoTaxTypes->recordset();
+    const int field = rs.fieldIndex(QStringLiteral("ID"));
+    if (field < 0 || row < 0 || row >= rs.recordCount())
+        return {};
+    const lh::engine::TaxTypeSummation* t = figures_.taxType(rs.valueAt(row, field).toLongLong());
+    return t ? figure(t->bills, col) : QVariant();
+}
+
+QVariant frmDashBoard::totalCell(int col) const { return valid_ ? figure(figures_.total, col) : QVariant(); }
+
+// ---- window ------------------------------------------------------------------------
+
+void frmDashBoard::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    placeSelector();
+    if (!loaded_ && !e->spontaneous()) {
+        loaded_ = true;
+        RunHandler(this, QStringLiteral("Form_Load"), [this] { Form_Load(); });
+    }
+}
+
+void frmDashBoard::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    placeSelector();
+}
+
+void frmDashBoard::placeSelector()
+{
+    if (!selectorSlot_ || !ucDistrictSelector1)
+        return;
+    ucDistrictSelector1->move(selectorSlot_->mapTo(this, QPoint(0, 0)));
+    ucDistrictSelector1->setFixedWidth(selectorSlot_->width());
+    ucDistrictSelector1->raise();
+}
+
+bool frmDashBoard::eventFilter(QObject* o, QEvent* e)
+{
+    // The selector follows its slot wherever the layout puts it.
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && (o == selectorSlot_ || o == selectorSlot_->parentWidget()))
+        placeSelector();
+    return QDialog::eventFilter(o, e);
+}

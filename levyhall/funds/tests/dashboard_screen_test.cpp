@@ -1,0 +1,196 @@
+// The dashboard opened offscreen over the office fixture: the boxes and
+// counts read as the fixture's rows add up, the grids show the figures, the
+// districts are restored or fixed, and Escape leaves and saves them.
+
+#include "levyhall/funds/dashboardscreens.h"
+#include "levyhall/funds/districtselector.h"
+#include "levyhall/funds/frmdashboard.h"
+
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/format.h"
+#include "platform/settings/settings.h"
+#include "testsupport/officefixture.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::Currency;
+
+Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
+
+class DashboardScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = SiteConfig().Districts();
+        configure({"01", "05"});
+        lh::test::WriteOfficeFixture(sdb.db());
+        sdb.makeProgramDatabase();
+        RegisterDashboardScreens();
+    }
+    void TearDown() override
+    {
+        Screens::Unregister(QStringLiteral("frmDashBoard"));
+        SiteConfig().setDistricts(saved_);
+        QCoreApplication::processEvents();
+    }
+    static void configure(const QStringList& numbers)
+    {
+        auto d = std::make_shared<cDistricts>();
+        for (const QString& n : numbers)
+            d->Add(n, QStringLiteral("District ") + n);
+        SiteConfig().setDistricts(d);
+    }
+    static void saveDistricts(const QString& value)
+    {
+        lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), value);
+    }
+    static QString savedDistricts()
+    {
+        return lh::GetSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), QStringLiteral("?"));
+    }
+    frmDashBoard* open()
+    {
+        auto* w = qobject_cast<frmDashBoard*>(Screens::Instance(QStringLiteral("frmDashBoard")));
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return w;
+    }
+    static QString shown(lh::Currency c) { return lh::Format(c, frmDashBoard::MoneyFormat()); }
+
+    // The County line's taxes and count, added up from the fixture.
+    static std::pair<Currency, int> countyTaxes(const QString& prefix, int kind)
+    {
+        Currency sum;
+        int n = 0;
+        for (const auto& b : lh::test::kOfficeBills)
+            if (b.taxType == 1 && !b.closed && QString::fromLatin1(b.parId).startsWith(prefix) &&
+                (kind == 0 || (kind == 2) == b.interim)) {
+                sum += usd(b.face);
+                ++n;
+            }
+        return {sum, n};
+    }
+
+    std::shared_ptr<cDistricts> saved_;
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    lh::test::ScriptedPrompter prompts;
+};
+
+TEST_F(DashboardScreen, TheBoxesCountsAndGridsShowTheOffice)
+{
+    saveDistricts(QStringLiteral("5"));
+    frmDashBoard* w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tax Dashboard"));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->ucDistrictSelector1->SelectedItems(), QStringLiteral("5"));
+    EXPECT_TRUE(w->ucDistrictSelector1->isEnabled());
+
+    // Banking, added up from the fixture's rows.
+    Currency cash = usd(lh::test::kOfficeServiceCash) - usd(lh::test::kOfficeDepositCash), onHand, notCleared, services, refunds;
+    int onHandN = 0, notClearedN = 0, servicesN = 0, refundsN = 0;
+    for (const char* c : lh::test::kOfficePaymentCash)
+        cash += usd(c);
+    for (const auto& c : lh::test::kOfficeChecks) {
+        if (!c.deposited)
+            onHand += usd(c.amount), ++onHandN;
+        if (c.deposited && !c.cleared)
+            notCleared += usd(c.amount), ++notClearedN;
+        if (c.service)
+            services += usd(c.amount), ++servicesN;
+    }
+    for (const auto& r : lh::test::kOfficeRefunds)
+        if (!r.sent)
+            refunds += usd(r.amount), ++refundsN;
+    const QStringList boxes = {shown(cash), shown(onHand), shown(notCleared), shown(refunds), shown(services)};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w->findChild<FormattedBox*>(QStringLiteral("txtNum%1").arg(i))->text(), boxes[i]) << i;
+    auto count = [&](int label) { return w->findChild<QLabel*>(QStringLiteral("lblCheckCount%1").arg(label))->text(); };
+    EXPECT_EQ(count(1), QStringLiteral("(%1)").arg(onHandN));
+    EXPECT_EQ(count(2), QStringLiteral("(%1)").arg(notClearedN));
+    EXPECT_EQ(count(3), QStringLiteral("(%1)").arg(refundsN));
+    EXPECT_EQ(count(0), QStringLiteral("(%1)").arg(servicesN));
+
+    // The tax grid: one row per tax type; district 05 only.
+    lh::Grid* g = w->grdTaxTypes1;
+    ASSERT_EQ(g->rowCount(), 3);
+    EXPECT_EQ(g->cellText(0, 1), QStringLiteral("County"));
+    EXPECT_EQ(g->cellText(0, 0), QStringLiteral("County/Muni"));
+    auto [south, southN] = countyTaxes(QStringLiteral("05"), 0);
+    EXPECT_EQ(g->cellValue(0, 2).value<Currency>(), south);
+    EXPECT_EQ(g->cellValue(0, 3).toLongLong(), southN);
+    const auto& f = w->Figures();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 2; col < 10; ++col)
+            EXPECT_FALSE(g->cellText(row, col).isEmpty()) << row << "," << col;
+    EXPECT_EQ(w->grdTaxTypesTotal->rowCount(), 1);
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 2).value<Currency>(), f.total.taxes);
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 3).toLongLong(), 2); // parcels 05-001 and 05-002
+    EXPECT_TRUE(w->grdTaxTypesTotal->cellText(0, 0).isEmpty());
+    EXPECT_TRUE(w->lblStatus->text().isEmpty());
+
+    // Interim bills only: the tax figures change, the banking boxes do not.
+    w->cboInterims->setCurrentIndex(2);
+    emit w->cboInterims->activated(2);
+    auto [southInterim, southInterimN] = countyTaxes(QStringLiteral("05"), 2);
+    EXPECT_EQ(g->cellValue(0, 2).value<Currency>(), southInterim);
+    EXPECT_EQ(g->cellValue(0, 3).toLongLong(), southInterimN);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w->findChild<FormattedBox*>(QStringLiteral("txtNum%1").arg(i))->text(), boxes[i]) << i;
+
+    // Escape leaves the screen and keeps the districts.
+    w->ucDistrictSelector1->SetSelectedItems(QStringLiteral("1,5"));
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(savedDistricts(), QStringLiteral("1,5"));
+
+    // Opened again: "ALL Bills" and the saved districts.
+    w = open();
+    EXPECT_EQ(w->cboInterims->currentIndex(), 0);
+    EXPECT_EQ(w->ucDistrictSelector1->SelectedItems(), QStringLiteral("1,5"));
+    auto [all, allN] = countyTaxes(QString(), 0);
+    EXPECT_EQ(g->cellValue(0, 2).value<Currency>(), all);
+    EXPECT_EQ(g->cellValue(0, 3).toLongLong(), allN);
+}
+
+TEST_F(DashboardScreen, OneConfiguredDistrictShowsAllAndCannotBeChanged)
+{
+    configure({"01"});
+    saveDistricts(QStringLiteral("5"));
+    frmDashBoard* w = open();
+    EXPECT_EQ(w->ucDistrictSelector1->SelectedItems(), QStringLiteral("ALL"));
+    EXPECT_FALSE(w->ucDistrictSelector1->isEnabled());
+    auto [all, allN] = countyTaxes(QString(), 0);
+    EXPECT_EQ(w->grdTaxTypes1->cellValue(0, 2).value<Currency>(), all);
+}
+
+TEST_F(DashboardScreen, ADistrictMissingFromTheTableIsNamedAndLeftOut)
+{
+    saveDistricts(QStringLiteral("5,7"));
+    frmDashBoard* w = open();
+    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("District 7 is not in the list of districts and was left out."));
+    auto [south, southN] = countyTaxes(QStringLiteral("05"), 0);
+    EXPECT_EQ(w->grdTaxTypes1->cellValue(0, 2).value<Currency>(), south);
+    EXPECT_EQ(w->grdTaxTypes1->cellValue(0, 3).toLongLong(), southN);
+}
+
+TEST_F(DashboardScreen, RegisteredForTheMainWindow)
+{
+    for (const char* form : {"frmDashBoard", "frmPaidParcelsReport", "frmUnpaidParcelsReport"})
+        EXPECT_TRUE(Screens::IsRegistered(QString::fromLatin1(form))) << form;
+}
+
+} // namespace
