@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTimeZone>
+
 
 namespace lh::month {
 
@@ -24,7 +24,7 @@ using namespace lh::imports;
 
 namespace {
 
-QDateTime at(const QDate& d, int hour = 10) { return QDateTime(d, QTime(hour, 0), QTimeZone::UTC); }
+QDateTime at(const QDate& d, int hour = 10) { return QDateTime(d, QTime(hour, 0), Qt::UTC); }
 
 // The sample file of the kind with `size` records: the sample's own first,
 // then copies under new parcel numbers "DD-9CC-NNN.0-RRR.00" (district kept).

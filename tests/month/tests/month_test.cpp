@@ -19,17 +19,17 @@ using lh::month::CheckLedger;
 
 QString monthRun() { return lh::test::binDir() + QStringLiteral("/month_run"); }
 
-struct Run {
+struct MonthRun {
     int status = -1;
     QString out;
 };
 
-Run runMonth(const QStringList& args)
+MonthRun runMonth(const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(monthRun(), args);
-    Run r;
+    MonthRun r;
     if (!p.waitForFinished(240000)) {
         p.kill();
         p.waitForFinished();
@@ -44,7 +44,7 @@ Run runMonth(const QStringList& args)
 TEST(Month, SmallMonthTiesOut)
 {
     lh::test::ScratchDir dir;
-    const Run r = runMonth({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--size"), QStringLiteral("96"),
+    const MonthRun r = runMonth({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--size"), QStringLiteral("96"),
                             dir.path(QStringLiteral("month.db"))});
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
     // The month did each kind of work.
@@ -72,7 +72,7 @@ TEST(Month, TwoWorkstationsAtOnceShareNoReceiptNumber)
     EXPECT_EQ(a.exitCode(), 0) << outA.toStdString();
     EXPECT_EQ(b.exitCode(), 0) << outB.toStdString();
 
-    const Run after = runMonth(QStringList{QStringLiteral("--check-only")} + common);
+    const MonthRun after = runMonth(QStringList{QStringLiteral("--check-only")} + common);
     EXPECT_EQ(after.status, 0) << after.out.toStdString();
     // Both did their share of the posting.
     lh::db::Connection c = lh::db::Connection::open(db);
@@ -93,7 +93,7 @@ TEST(Month, PowerCutsLeaveTheBooksWhole)
         p.start(monthRun(), {QStringLiteral("--seed"), QString::number(100 + round), QStringLiteral("--size"),
                              QStringLiteral("96"), db});
         ASSERT_TRUE(p.waitForStarted());
-        QThread::msleep(20 + rng.bounded(600));
+        QThread::msleep(20 + rng.bounded(1500));
         if (p.state() == QProcess::Running) {
             ::kill(pid_t(p.processId()), SIGKILL);
             ++killedInFlight;
@@ -102,12 +102,12 @@ TEST(Month, PowerCutsLeaveTheBooksWhole)
         SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
         if (!QFile::exists(db))
             continue; // cut before the file was moved into place
-        const Run check = runMonth({QStringLiteral("--check-only"), QStringLiteral("--size"), QStringLiteral("96"), db});
+        const MonthRun check = runMonth({QStringLiteral("--check-only"), QStringLiteral("--size"), QStringLiteral("96"), db});
         ASSERT_EQ(check.status, 0) << check.out.toStdString();
     }
     EXPECT_GE(killedInFlight, 6);
     // And a last month runs to its end on the same file.
-    const Run last = runMonth({QStringLiteral("--seed"), QStringLiteral("999"), QStringLiteral("--size"), QStringLiteral("96"), db});
+    const MonthRun last = runMonth({QStringLiteral("--seed"), QStringLiteral("999"), QStringLiteral("--size"), QStringLiteral("96"), db});
     EXPECT_EQ(last.status, 0) << last.out.toStdString();
 }
 
