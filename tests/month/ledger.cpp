@@ -23,6 +23,9 @@ bool flag(const QVariant& v) { return v.isValid() && !v.isNull() && v.toLongLong
 QStringList CheckLedger(lh::db::Connection& db)
 {
     QStringList faults;
+    // One state of the file, while other workstations go on writing: the
+    // reads below run under the write lock and change nothing.
+    lh::db::Transaction snapshot(db);
 
     // The file itself.
     const QList<lh::db::Row> integrity = db.rows(QStringLiteral("PRAGMA integrity_check"));
@@ -213,6 +216,7 @@ QStringList CheckLedger(lh::db::Connection& db)
         if (!remittals.contains(it.key()))
             faults << QStringLiteral("bills are on remittance %1, which does not exist").arg(it.key());
     }
+    snapshot.rollback();
     return faults;
 }
 

@@ -6,7 +6,8 @@
 //
 //   QStringList faults = lh::month::CheckLedger(db);   // empty: the books tie out
 //
-// Each fault is one line naming the rows concerned.
+// Each fault is one line naming the rows concerned. The books are read
+// as one state of the file, under its write lock for the moment it takes.
 
 #include "platform/db/connection.h"
 
