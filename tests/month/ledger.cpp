@@ -44,6 +44,10 @@ QStringList CheckLedger(lh::db::Connection& db)
     for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, CashAmount From Payments")))
         payments[r.value(0).toLongLong()].cash = r.currency(1);
 
+    QSet<qint64> services;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From Services")))
+        services.insert(r.value(0).toLongLong());
+
     QHash<qint64, qint64> depositOfCheck;
     QMap<qint64, Currency> checksOfDeposit;
     for (const lh::db::Row& r : db.rows(QStringLiteral(
@@ -64,6 +68,8 @@ QStringList CheckLedger(lh::db::Connection& db)
             }
         } else if (serviceId <= 0) {
             faults << QStringLiteral("check %1 belongs to no payment and no service").arg(id);
+        } else if (!services.contains(serviceId)) {
+            faults << QStringLiteral("check %1 belongs to service %2, which does not exist").arg(id).arg(serviceId);
         }
         if (paymentId > 0 && serviceId > 0)
             faults << QStringLiteral("check %1 belongs to payment %2 and service %3").arg(id).arg(paymentId).arg(serviceId);
