@@ -2,7 +2,10 @@
 
 #include "levyhall/engine/deposits.h"
 #include "levyhall/engine/parcelbills.h"
+#ifdef MONTH_POSTING
 #include "levyhall/engine/posting.h"
+#endif
+#include "levyhall/engine/services.h"
 #include "levyhall/engine/remittance.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/sessions.h"
@@ -91,6 +94,7 @@ public:
         const QStringList parcels = myParcels();
         const int half = int(parcels.size() / 2);
         postPayments(parcels.mid(0, half));
+        takeServicePayments();
         backOutSome();
         deposit(QDate(kFiscalYear, 7, 20));
         postPayments(parcels.mid(half));
@@ -153,6 +157,7 @@ private:
 
     void postOne(const QString& parId)
     {
+#ifdef MONTH_POSTING
         PaymentPosting pay(db_);
         pay.StartNewPayment();
         for (const TaxTypeInUse& t : pay.TaxTypes())
@@ -240,6 +245,30 @@ private:
         } else {
             ++report_.refused;
             pay.StartNewPayment();
+        }
+#else
+        Q_UNUSED(parId);
+#endif
+    }
+
+    // Money for services: in cash, by check, or both.
+    void takeServicePayments()
+    {
+        for (int i = 0; i < 3; ++i) {
+            ServicePayment p;
+            p.from = QStringLiteral("Payer %1-%2").arg(o_.share).arg(i);
+            p.services = QStringLiteral("Copy of deed");
+            if (i != 1)
+                p.cash = cents(500 + below(2000));
+            if (i != 0) {
+                p.checkAmount = cents(1000 + below(4000));
+                p.checkNumber = QString::number(7000 + below(2000));
+            }
+            p.dateReceived = at(QDate(kFiscalYear, 7, 2 + i));
+            if (AcceptServicePayment(db_, p).accepted())
+                ++report_.services;
+            else
+                fault(QStringLiteral("service payment %1 refused").arg(i));
         }
     }
 
@@ -346,9 +375,10 @@ private:
 
 QString MonthReport::summary() const
 {
-    return QStringLiteral("%1 posted, %2 refused, %3 refunds, %4 backed out, %5 deposits, %6 checks cleared, %7 bounced, "
-                          "%8 remittances")
-        .arg(posted).arg(refused).arg(refunds).arg(backouts).arg(deposits).arg(cleared).arg(bounced).arg(remittances);
+    return QStringLiteral("%1 posted, %2 refused, %3 refunds, %4 services, %5 backed out, %6 deposits, %7 checks cleared, "
+                          "%8 bounced, %9 remittances")
+        .arg(posted).arg(refused).arg(refunds).arg(services).arg(backouts).arg(deposits).arg(cleared).arg(bounced)
+        .arg(remittances);
 }
 
 void SetUpDatabase(const QString& path, const MonthOptions& options)

@@ -2,7 +2,8 @@
 // A month at the office, played against one database file through the
 // engines the screens use, without windows: the county and school files
 // imported (a second import of the same file answered No), payments posted
-// in cash and by check with over-payments refunded, a few backed out, bank
+// in cash and by check with over-payments refunded, a few backed out, money
+// taken for services, bank
 // deposits made and cleared with one check bounced, and the paid bills
 // remitted per tax type.
 //
@@ -38,6 +39,7 @@ struct MonthReport {
     int posted = 0;
     int refused = 0;     // postings the engine refused (another workstation was first)
     int refunds = 0;
+    int services = 0;
     int backouts = 0;
     int deposits = 0;
     int cleared = 0;
