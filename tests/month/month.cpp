@@ -231,7 +231,7 @@ private:
             break;
         }
         }
-        const PaymentTotals totals = pay.Totals(cash);
+        const PostingTotals totals = pay.Totals(cash);
         if (!totals.canPost()) {
             fault(QStringLiteral("parcel %1: a balanced payment cannot be posted (imbalance %2)")
                       .arg(parId, totals.imbalance ? totals.imbalance->toString() : QStringLiteral("none")));
