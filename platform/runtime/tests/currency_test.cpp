@@ -2,6 +2,7 @@
 // of doubles, rate products, sums and the edges of the range.
 
 #include "platform/runtime/currency.h"
+#include "platform/runtime/moneyentry.h"
 #include "testsupport/python.h"
 
 #include <QRegularExpression>
@@ -252,4 +253,28 @@ TEST(Currency, TextStorageRoundingAndVariants)
     EXPECT_EQ(QVariant(QStringLiteral("(1.5)")).value<Currency>(), Currency::parse("-1.5"));
     EXPECT_TRUE(QVariant::fromValue(Currency::parse("1")) == QVariant::fromValue(Currency::fromWhole(1)));
     EXPECT_LT(Currency::parse("-0.0001"), Currency());
+}
+
+TEST(MoneyEntry, RefusesWhatTheStoredFormCannotHoldAndWhatIsNotDollarsAndCents)
+{
+    struct Case { const char* amount; lh::MoneyEntryRules rules; bool refused; const char* says; };
+    const Case cases[] = {
+        {"99999999999.99", {}, false, ""},
+        {"100000000000.00", {}, true, "more than $ 99,999,999,999.99"},
+        {"922337203685477.58", {}, true, "more than"},
+        {"-0.01", {}, true, "cannot be negative"},
+        {"-99999999999.99", {.allowNegative = true}, false, ""},
+        {"-100000000000", {.allowNegative = true}, true, "more than"},
+        {"600.005", {}, true, "dollars and cents"},
+        {"600.005", {.centsOnly = false}, false, ""},
+        {"0", {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        const auto why = lh::MoneyEntryProblem(lh::Currency::parse(QString::fromLatin1(c.amount)), QStringLiteral("Cash Amount"), c.rules);
+        EXPECT_EQ(why.has_value(), c.refused) << c.amount;
+        if (why) {
+            EXPECT_TRUE(why->startsWith(QStringLiteral("Cash Amount"))) << why->toStdString();
+            EXPECT_TRUE(why->contains(QString::fromLatin1(c.says))) << why->toStdString();
+        }
+    }
 }

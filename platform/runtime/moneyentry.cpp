@@ -1,0 +1,19 @@
+#include "platform/runtime/moneyentry.h"
+
+#include "platform/runtime/format.h"
+
+namespace lh {
+
+std::optional<QString> MoneyEntryProblem(Currency amount, const QString& what, MoneyEntryRules rules)
+{
+    if (amount < Currency() && !rules.allowNegative)
+        return QStringLiteral("%1 cannot be negative.").arg(what);
+    if (amount > MaxEnteredMoney || amount < -MaxEnteredMoney)
+        return QStringLiteral("%1 cannot be more than %2.")
+            .arg(what, Format(MaxEnteredMoney, QStringLiteral("$ ###,##0.00")));
+    if (rules.centsOnly && amount.units() % 100 != 0)
+        return QStringLiteral("%1 takes dollars and cents only (two decimals).").arg(what);
+    return std::nullopt;
+}
+
+} // namespace lh

@@ -1,0 +1,33 @@
+#pragma once
+// The one rule for money that comes from outside: typed by a clerk or read
+// from a file. The money columns keep amounts as REAL, which holds every cent
+// exactly up to 99,999,999,999.99; beyond that an amount would be stored
+// changed (and near the Currency limit could not be read back at all), so
+// nothing larger is taken in. Typed money is dollars and cents.
+//
+//   if (auto why = lh::MoneyEntryProblem(cash, QStringLiteral("Cash Amount")))
+//       return Refuse(*why);          // "Cash Amount: ... more than $ 99,999,999,999.99"
+//
+// Stored bill values that the program computes itself (four places, as
+// exoneration gives them) are not typed money and do not pass through here.
+
+#include "platform/runtime/currency.h"
+
+#include <QString>
+#include <optional>
+
+namespace lh {
+
+// 99,999,999,999.99: the largest amount a money column holds exactly.
+inline constexpr Currency MaxEnteredMoney = Currency::fromUnits(999'999'999'999'900);
+
+struct MoneyEntryRules {
+    bool allowNegative = false;  // a sign means something here (rare)
+    bool centsOnly = true;       // a third decimal is refused
+};
+
+// Why `amount`, entered into the box or column named `what`, cannot be taken;
+// nothing when it can. The text names the box.
+std::optional<QString> MoneyEntryProblem(Currency amount, const QString& what, MoneyEntryRules rules = {});
+
+} // namespace lh
