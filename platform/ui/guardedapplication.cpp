@@ -1,5 +1,6 @@
 #include "platform/ui/guardedapplication.h"
 
+#include "platform/ui/desktopkeys.h"
 #include "platform/ui/qtprompter.h"
 
 #include <QEvent>
@@ -12,6 +13,7 @@ namespace lh {
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     installDesktopPrompter();
+    installDesktopKeys();
 }
 
 void GuardedApplication::setErrorReport(ErrorReport report) { report_ = std::move(report); }

@@ -10,7 +10,8 @@
 //       BrennaFunctions().DisplayError(e, where);
 //   });
 //
-// It also makes the desktop's boxes the prompter in use.
+// It also makes the desktop's boxes the prompter in use, and gives every
+// window the desktop's keyboard (desktopkeys.h).
 // Without a report the error is written to standard error. A report that
 // itself fails is written there too; nothing leaves notify().
 

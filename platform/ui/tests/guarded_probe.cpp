@@ -1,10 +1,12 @@
 // A program under lh::GuardedApplication whose handlers throw: a timer's
-// slot raises lh::Error, a button's click handler a std::exception. Each is
-// reported (one line on standard output) and the program goes on to quit
-// normally, printing "finished".
+// slot raises lh::Error, a button's click handler a std::exception (the
+// button pressed by Enter, as the application object's keyboard has it).
+// Each is reported (one line on standard output) and the program goes on to
+// quit normally, printing "finished".
 
 #include "platform/ui/guardedapplication.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -21,10 +23,21 @@ int main(int argc, char** argv)
     post.setObjectName(QStringLiteral("cmdPost"));
     QObject::connect(&post, &QPushButton::clicked, [] { throw std::runtime_error("the drawer is stuck"); });
     QTimer::singleShot(0, [] { throw lh::Error(3218, QStringLiteral("Data.Database"), QStringLiteral("Could not update; currently locked.")); });
-    QTimer::singleShot(10, &post, &QPushButton::click);
-    QTimer::singleShot(20, [] {
-        std::printf("finished\n");
-        QCoreApplication::quit();
+    post.show();
+    post.setFocus();
+    // Enter once the button has the focus (the window's activation comes
+    // from the event loop), then the end.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!post.hasFocus())
+            return;
+        poll.stop();
+        QCoreApplication::postEvent(&post, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        QTimer::singleShot(0, [] {
+            std::printf("finished\n");
+            QCoreApplication::quit();
+        });
     });
+    poll.start(5);
     return app.exec();
 }
