@@ -276,19 +276,26 @@ void CSV::OpenFile(const QString& FileName)
     auto fields = Fields();
     fields->Clear();
     recordCount_ = 0;
+    valueCounts_.clear();
+    headerWidth_ = 0;
 
     if (!lines_.isEmpty()) {
-        for (const QString& name : splitValues(lines_.first()))
+        for (const QString& name : splitValues(lines_.first())) {
             fields->Add(name);
+            if (!QStringView(name).trimmed().isEmpty())
+                headerWidth_ = fields->Count();
+        }
 
         // Value k of each non-blank data line goes to field k. Values past the
-        // last header column are ignored, missing ones are empty texts.
+        // last header column are not kept (ValueCounts tells of them), missing
+        // ones are empty texts.
         for (const auto& field : *fields)
             field->Records().reserve(lines_.size());
         std::vector<csv::Records*> columns;
         for (const auto& field : *fields)
             columns.push_back(&field->Records());
         const qsizetype columnCount = qsizetype(columns.size());
+        valueCounts_.reserve(lines_.size());
         int lineCount = 0;
         for (int i = 1; i < lines_.size(); ++i) {
             const QString& line = lines_.at(i);
@@ -296,11 +303,15 @@ void CSV::OpenFile(const QString& FileName)
                 continue;
             ++lineCount;
             qsizetype k = 0;
+            qsizetype used = 0; // values up to the last one past the header that is not empty
             forEachValue(line, [&](QString v) {
                 if (k < columnCount)
                     columns[k]->Add(std::move(v));
+                else if (!QStringView(v).trimmed().isEmpty())
+                    used = k + 1;
                 ++k;
             });
+            valueCounts_.append(int(k <= columnCount ? k : std::max(columnCount, used)));
             for (; k < columnCount; ++k)
                 columns[k]->Add(QString());
         }

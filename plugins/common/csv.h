@@ -113,9 +113,17 @@ public:
     QString FileName() const { return fileName_; }
     // The file's lines (records) as last read; element 0 is the header line.
     const QStringList& Lines() const { return lines_; }
+    // For each non-blank data line, in order: how many values it holds, not
+    // counting empty values past the header's last column (so a line that
+    // ends in extra commas counts as many as the header). The header's own
+    // count is HeaderWidth(): its names up to the last one that is not empty.
+    const QList<int>& ValueCounts() const { return valueCounts_; }
+    int HeaderWidth() const { return headerWidth_; }
 
 private:
     QStringList lines_;
+    QList<int> valueCounts_;
+    int headerWidth_ = 0;
     std::shared_ptr<csv::Fields> fields_;
     int recordCount_ = 0;
     QString fileName_;

@@ -411,6 +411,30 @@ void frmImport::runImport()
     accept();
 }
 
+QString& HeaderText()
+{
+    static QString header;
+    return header;
+}
+
+long HeaderPosition(const QString& ColumnName)
+{
+    const QString comma = QStringLiteral(",");
+    const QString quote = QStringLiteral("\"");
+    const QString& header = HeaderText();
+    const int count = tv::ko::ItemCountX(header, comma, quote);
+    for (int i = 1; i <= count; ++i)
+        if (tv::ko::IsSame(tv::ko::ItemX(header, comma, i, quote), ColumnName))
+            return i;
+    return 0;
+}
+
+QString frmImport::FieldValue(const QString& ColumnName) const
+{
+    const QString line = LineIndex >= 0 && LineIndex < Lines.size() ? Lines.at(LineIndex) : QString();
+    return tv::ko::ItemX(line, QStringLiteral(","), int(HeaderPosition(ColumnName)), QStringLiteral("\""));
+}
+
 long RunImportForm(const ImportFormSetup& setup, const QString& DBLocation, const QString& Districts)
 {
     // The plug-in's own connection, kept until the process ends.

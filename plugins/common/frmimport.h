@@ -20,6 +20,7 @@
 #include "plugins/common/importengine.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class PaymentPeriods;
@@ -75,6 +76,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class FieldValueProbe; // the tests' look at the private FieldValue
+
+    // The item of the current line (Lines[LineIndex]) at the position
+    // HeaderPosition gives for the column name, read as ItemX reads a
+    // comma-separated line ("" when the name is not in the header). The
+    // import runs read their files through the reader and leave both unset.
+    QString FieldValue(const QString& ColumnName) const;
+    QStringList Lines;
+    int LineIndex = 0;
+
     void Form_Load();
     void runImport();
     void setImportFile(const QString& path);
@@ -103,6 +114,15 @@ private:
     QLabel* panel1 = nullptr;
     QLabel* panelAbout = nullptr;
 };
+
+// The header text of the plug-in's module that HeaderPosition reads (a
+// comma-separated line of column names).
+QString& HeaderText();
+// The 1-based position of the column name among the header text's items
+// (commas inside double quotes do not split; names compared as IsSame
+// compares them: letter case and blanks around them aside); 0 when the name
+// is not there.
+long HeaderPosition(const QString& ColumnName);
 
 // DoImport's work once the database file is known to exist: opens the
 // plug-in's connection (kept until the process ends), shows the form with

@@ -1,6 +1,7 @@
 #include "plugins/common/importengine.h"
 
 #include "platform/runtime/convert.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 #include <limits>
@@ -245,6 +246,28 @@ void ImportEngine::checkColumns(const ImportTable& file)
                 throw DuplicateColumn(b + 1, file.Names.at(b));
 }
 
+// A line with a value too many (a comma inside an unquoted value, as in
+// 1,234.50) or too few would put every later value of the line under the
+// wrong column: the file is refused, naming the line.
+void ImportEngine::checkValueCounts(const ImportTable& file)
+{
+    if (file.ValueCounts.isEmpty())
+        return;
+    const int columns = int(file.Names.size());
+    for (int r = 1; r <= file.ValueCounts.size(); ++r) {
+        const int n = file.ValueCounts.at(r - 1);
+        if (n >= file.HeaderWidth && n <= columns)
+            continue;
+        QString text = QStringLiteral("Line %1 has %2 values, but the header names %3 columns.")
+                           .arg(file.LineOf(r))
+                           .arg(n)
+                           .arg(n > columns ? columns : file.HeaderWidth);
+        if (n > columns)
+            text += QStringLiteral(" A value holding a comma must be written in double quotes.");
+        throw ImportRefusal(text + kCrLf2 + kNothingImported, QStringLiteral("Can't read import file"), ImportRefusal::Critical);
+    }
+}
+
 void ImportEngine::checkDistricts(const ImportTable& file, const ImportChoices& choices)
 {
     const int column = fileColumn_.at(at(kind_ == ImportKind::Interim ? "ID" : "Dist"));
@@ -280,6 +303,17 @@ QVariant ImportEngine::parseCell(const ImportTable& file, int specIndex, int rec
     case Cell::ParcelId:
         if (trimmedView(text).isEmpty())
             refuseValue(file, specIndex, record, QStringLiteral("the parcel number is empty."));
+        // The parcel number is printed as a bar code on the bills, which
+        // carries the printable characters 32 to 126 only.
+        for (QChar c : text) {
+            const ushort code = c.unicode();
+            if (code >= 32 && code <= 126)
+                continue;
+            refuseValue(file, specIndex, record,
+                        (code < 32 ? QStringLiteral("the parcel number holds a control character (code %1)").arg(code)
+                                   : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
+                            QStringLiteral(", which a bill's bar code cannot carry."));
+        }
         return text;
     default:
         break;
@@ -322,6 +356,10 @@ QVariant ImportEngine::parseCell(const ImportTable& file, int specIndex, int rec
         }
         if (!v)
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not an amount.").arg(text));
+        // A tax is never negative, and no larger than a money column holds
+        // exactly; a file's amounts may keep more than two decimals.
+        if (const auto why = lh::MoneyEntryProblem(*v, QStringLiteral("the amount '%1'").arg(t), {false, false}))
+            refuseValue(file, specIndex, record, *why);
         return QVariant::fromValue(*v);
     }
     case Cell::DateOrEmpty: {
@@ -409,6 +447,7 @@ void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choice
     cells_.clear();
     CheckChoices(choices);
     checkColumns(file);
+    checkValueCounts(file);
     checkDistricts(file, choices);
 
     const int n = file.RecordCount();

@@ -51,6 +51,12 @@ struct ImportTable {
     QStringList Names;          // as the header spells them
     QList<QStringList> Columns; // Columns[c][r - 1]: value of record r in column c
     QList<int> Lines;           // Lines[r - 1]: line of the file that record r came from (the header is line 1)
+    // How many values each record's line holds (empty values past the last
+    // column not counted) and how many columns the header names up to its
+    // last named one; empty when not known. A line must hold one value for
+    // each named column and none past the header's columns.
+    QList<int> ValueCounts;
+    int HeaderWidth = 0;
 
     int RecordCount() const { return Columns.isEmpty() ? 0 : int(Columns.first().size()); }
     // Position of a column, names compared without regard to case; -1 when missing.
@@ -167,6 +173,7 @@ private:
     static QList<ColumnSpec> Specs(ImportKind kind);
 
     void checkColumns(const ImportTable& file);
+    void checkValueCounts(const ImportTable& file);
     void checkDistricts(const ImportTable& file, const ImportChoices& choices);
     void checkInterimLine(const ImportTable& file, int record);
     QVariant parseCell(const ImportTable& file, int specIndex, int record) const;

@@ -38,6 +38,10 @@ ImportTable ToImportTable(csv::CSV& reader)
     }
     if (t.Lines.size() != reader.RecordCount())
         t.Lines.clear(); // not the reader's lines: records are numbered instead
+    if (reader.ValueCounts().size() == reader.RecordCount()) {
+        t.ValueCounts = reader.ValueCounts();
+        t.HeaderWidth = reader.HeaderWidth();
+    }
     return t;
 }
 

@@ -42,6 +42,7 @@ ImportTable GrownFile(const QString& samples, ImportKind kind, int size)
     for (QStringList& column : grown.Columns)
         column.clear();
     grown.Lines.clear();
+    grown.ValueCounts.clear(); // the sample's lines were counted; the grown ones are whole by making
     for (int i = 0; i < size; ++i) {
         const int from = i % records;
         const int copy = i / records;

@@ -29,6 +29,19 @@ using lh::plugin::frmAbout;
 using lh::plugin::frmImport;
 using lh::plugin::ImportFormSetup;
 
+namespace lh::plugin {
+// Reaches the form's private FieldValue with a line array and index of the test's own.
+class FieldValueProbe {
+public:
+    static QString FieldValue(frmImport& f, const QStringList& lines, int index, const QString& name)
+    {
+        f.Lines = lines;
+        f.LineIndex = index;
+        return f.FieldValue(name);
+    }
+};
+} // namespace lh::plugin
+
 namespace {
 
 const char* kCounty =
@@ -257,6 +270,28 @@ TEST_F(ImportForm, AboutPanelOpensTheAboutBoxAndPanelOneDoesNothing)
     QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panel1")), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(opened);
+}
+
+TEST_F(ImportForm, HeaderPositionAndFieldValueReadTheHeaderTextAndTheCurrentLine)
+{
+    using lh::plugin::HeaderPosition;
+    lh::plugin::HeaderText() = QStringLiteral("Code,\"Owner, First\", Parid ,Muni Tax");
+    EXPECT_EQ(HeaderPosition(QStringLiteral("CODE")), 1);
+    EXPECT_EQ(HeaderPosition(QStringLiteral("owner, first")), 2); // the quoted comma does not split
+    EXPECT_EQ(HeaderPosition(QStringLiteral("Parid")), 3);        // blanks around an item aside
+    EXPECT_EQ(HeaderPosition(QStringLiteral("Muni Tax")), 4);
+    EXPECT_EQ(HeaderPosition(QStringLiteral("Tax")), 0);
+    EXPECT_EQ(HeaderPosition(QStringLiteral("Owner")), 0);
+
+    auto f = countyForm();
+    const QStringList lines{QStringLiteral("R,\"ABLE, ANN\",01-001-001.0-001.00,6.25"), QStringLiteral("S,BAKER CAL,05-001-002.0-002.00")};
+    using lh::plugin::FieldValueProbe;
+    EXPECT_EQ(FieldValueProbe::FieldValue(*f, lines, 0, QStringLiteral("owner, first")), QStringLiteral("ABLE, ANN"));
+    EXPECT_EQ(FieldValueProbe::FieldValue(*f, lines, 0, QStringLiteral("muni tax")), QStringLiteral("6.25"));
+    EXPECT_EQ(FieldValueProbe::FieldValue(*f, lines, 1, QStringLiteral("PARID")), QStringLiteral("05-001-002.0-002.00"));
+    EXPECT_EQ(FieldValueProbe::FieldValue(*f, lines, 1, QStringLiteral("Muni Tax")), QString()); // the line ends before it
+    EXPECT_EQ(FieldValueProbe::FieldValue(*f, lines, 1, QStringLiteral("Location")), QString());
+    lh::plugin::HeaderText().clear();
 }
 
 TEST(AboutBox, ShowsVersionCopyrightAndTheProgramFilesDate)

@@ -286,6 +286,11 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
     auto county = [](const QString& line3) {
         return file(kCountyHeader, {countyLine(P1, QStringLiteral("A"), QStringLiteral("B")), line3});
     };
+    // A one-line interim file of a building with these county, municipal and school taxes.
+    auto interim = [](const QString& parid, const char* cnty, const char* muni, const char* school) {
+        return file(kInterimHeader, {interimLine(parid, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                 QString::fromLatin1(cnty), QString::fromLatin1(muni), QString::fromLatin1(school))});
+    };
     const RefusalCase cases[] = {
         {"missing first column", ImportKind::County,
          [] { return QString(countyFile()).replace(QStringLiteral("Code,Parid"), QStringLiteral("Kode,Parid")); },
@@ -310,6 +315,35 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
                                          countyLine(P2, {}, {}).replace(QStringLiteral(",50000,"), QStringLiteral(",5e4,"))});
          },
          "Line 4, column 'Total': '5e4' is not a whole number."},
+        // A comma in an unquoted amount shifts the rest of the line one column on.
+        {"a comma in an unquoted amount", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",62.50,"), QStringLiteral(",1,234.50,"))); },
+         "Line 3 has 30 values, but the header names 29 columns. A value holding a comma must be written in double quotes."},
+        {"a value missing", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",PO BOX 7,,"), QStringLiteral(",PO BOX 7,"))); },
+         "Line 3 has 28 values, but the header names 29 columns."},
+        {"a value past the header", ImportKind::County, [&] { return county(countyLine(P2, {}, {}) + QStringLiteral(",, X")); },
+         "Line 3 has 31 values, but the header names 29 columns."},
+        {"a tab in a parcel number", ImportKind::County, [&] { return county(countyLine(QStringLiteral("01-001-002.0\t-002.00"), {}, {})); },
+         "Line 3, column 'Parid': the parcel number holds a control character (code 9), which a bill's bar code cannot carry."},
+        {"a letter a bar code cannot carry", ImportKind::Interim,
+         [&] { return interim(QStringLiteral("01-001-001.0-001.\u00e9"), "150", "30", "600"); },
+         "Line 2, column 'Parid': the parcel number holds the character '\u00e9' (code 233)"},
+        {"a negative county tax", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",237.50,"), QStringLiteral(",-5.00,"))); },
+         "Line 3, column 'Cnty Tax': the amount '-5.00' cannot be negative."},
+        {"a negative interim tax", ImportKind::Interim,
+         [&] { return interim(P1, "150", "-30", "600"); },
+         "Line 2, column 'MUNI TX DOLLARS': the amount '-30' cannot be negative."},
+        {"a county tax the books cannot hold", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",237.50,"), QStringLiteral(",100000000000.00,"))); },
+         "Line 3, column 'Cnty Tax': the amount '100000000000.00' cannot be more than $ 99,999,999,999.99."},
+        {"a school tax the books cannot hold", ImportKind::School,
+         [] { return file(kSchoolHeader, {schoolLine(P1, {}, {}).replace(QStringLiteral(",925.00,"), QStringLiteral(",922337203685477.58,"))}); },
+         "Line 2, column 'School Tax': the amount '922337203685477.58' cannot be more than $ 99,999,999,999.99."},
+        {"an interim tax the books cannot hold", ImportKind::Interim,
+         [&] { return interim(P1, "150", "30", "100000000000"); },
+         "Line 2, column 'SCHOOL TX DOLLARS': the amount '100000000000' cannot be more than $ 99,999,999,999.99."},
         {"currency sign in a tax", ImportKind::County,
          [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",237.50,"), QStringLiteral(",$237.50,"))); },
          "Line 3, column 'Cnty Tax': '$237.50' is not an amount."},
@@ -371,6 +405,18 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
     } catch (const ImportRefusal& r) {
         EXPECT_EQ(r.Text, QStringLiteral("A Valid Fiscal Sub Year must be entered."));
     }
+}
+
+TEST_F(ImportEngineTest, ExtraEmptyValuesAndTheLargestAmountAreTaken)
+{
+    // Trailing commas past the header (a spreadsheet's empty columns) are no
+    // values; the largest amount the books hold is stored exactly.
+    const QString largest = QStringLiteral("99999999999.99");
+    const QString text = file(kCountyHeader, {countyLine(P1, QStringLiteral("A"), {}) + QStringLiteral(",,  ,"),
+                                              countyLine(P2, QStringLiteral("B"), {}).replace(QStringLiteral(",237.50,"), QLatin1Char(',') + largest + QLatin1Char(','))});
+    EXPECT_EQ(run(ImportKind::County, text).Imported, 2);
+    EXPECT_EQ(db().value(QStringLiteral("Select [Tax Amount] From AssessedValues Where PARID=? Order By ID"), {P2}).value<Currency>(),
+              Currency::parse(largest));
 }
 
 TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedApart)
