@@ -5,6 +5,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
+#include "plugins/quillpress/kobarcode.h"
 
 #include <optional>
 
@@ -135,6 +136,11 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     if (!fy.isValid() || lh::IsNull(fy))
         throw BillRefusal(QStringLiteral("Can't Find Tax Bills of Parcel %1 in Tax Group %2").arg(quoted(PARID), quoted(b.GroupWord)));
     b.FiscalYear = fy.toInt();
+    // The parcel number is printed as a bar code: a number it cannot carry
+    // is refused before the clerk is asked anything.
+    if (const auto why = koBarCode::Problem(PARID))
+        throw BillRefusal(QStringLiteral("The parcel number %1 cannot be printed as the bill's bar code: %2.\n\nNothing was printed.")
+                              .arg(quoted(PARID), *why));
 
     const QList<lh::db::Row> lines = db.rows(
         QStringLiteral("SELECT AssessedValues.ID, AssessedValues.[Tax Amount], AssessedValues.Rate, TaxTypes.Type, TaxTypes.ID %1 "

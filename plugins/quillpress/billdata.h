@@ -84,8 +84,9 @@ inline constexpr int kMaxTaxLines = 3;
 qint64 FindTaxGroup(lh::db::Connection& db, const QString& groupWord);
 
 // Everything the layout prints. Refuses (BillRefusal) a parcel without an
-// ordinary bill of the group, more than three tax lines, and bills without
-// complete pay windows; database errors come as lh::Error.
+// ordinary bill of the group, a parcel number the bar code cannot carry,
+// more than three tax lines, and bills without complete pay windows;
+// database errors come as lh::Error.
 BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& groupWord, qint64 taxGroupId,
                   const cSiteConfig* config, const QString& appTitle);
 

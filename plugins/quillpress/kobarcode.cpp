@@ -55,32 +55,55 @@ double koBarCode::GetBCWidth(const QString& text) const
     return (11.0 * text.size() + 22 + 13) * barWidth_;
 }
 
-void koBarCode::PrintBC(const QString& text, double X, double Y)
+koBarCode::Symbols koBarCode::symbolsOf(const QString& text)
 {
-    // The whole text is checked first, so a refused text draws nothing.
-    QList<int> values;
-    int checkSum = 104;
+    Symbols s;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int code = text.at(i).unicode();
         // The printable characters only: DEL (127) is no character of a parcel number.
-        if (code < 32 || code > 126)
-            throw lh::Error(5, kSource,
-                            QStringLiteral("The character %1 cannot be written in a bar code").arg(code));
+        if (code < 32 || code > 126) {
+            s.error = 5;
+            s.why = code < 32 ? QStringLiteral("it holds a control character (code %1)").arg(code)
+                              : QStringLiteral("it holds the character '%1' (code %2)").arg(text.at(i)).arg(code);
+            return s;
+        }
         const int v = code - 32;
-        values << v;
-        checkSum += v * int(i + 1);
-        if (checkSum > 32767)
-            throw lh::Error::overflow(kSource);
+        s.values << v;
+        s.checkSum += v * int(i + 1);
+        if (s.checkSum > 32767) {
+            s.error = 6;
+            s.why = QStringLiteral("it is too long (%1 characters)").arg(text.size());
+            return s;
+        }
     }
+    return s;
+}
+
+std::optional<QString> koBarCode::Problem(const QString& text)
+{
+    const Symbols s = symbolsOf(text);
+    if (s.error == 0)
+        return std::nullopt;
+    return s.why;
+}
+
+void koBarCode::PrintBC(const QString& text, double X, double Y)
+{
+    // The whole text is checked first, so a refused text draws nothing.
+    const Symbols s = symbolsOf(text);
+    if (s.error == 6)
+        throw lh::Error::overflow(kSource);
+    if (s.error != 0)
+        throw lh::Error(5, kSource, QStringLiteral("The bar code cannot be drawn: ") + s.why);
 
     currentY_ = Y == -100 ? printer_.CurrentY() : Y;
     if (X != -100)
         printer_.setCurrentX(X);
 
     SendBCChar(104);
-    for (int v : values)
+    for (int v : s.values)
         SendBCChar(v);
-    SendBCChar(checkSum % 103);
+    SendBCChar(s.checkSum % 103);
     SendBCChar(106);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quillpress {
 class Printer;
@@ -39,6 +40,11 @@ public:
     // check sum beyond 32767 raises error 6 (overflow).
     void PrintBC(const QString& text, double X = -100, double Y = -100);
 
+    // Why the text cannot be drawn as a bar code, in words for the clerk (a
+    // character outside 32 to 126, or a text so long that its check sum
+    // passes 32767); nothing when it can. PrintBC refuses the same texts.
+    static std::optional<QString> Problem(const QString& text);
+
     // Draws the pattern of one symbol value at the printer's current X and
     // the stored current Y. A value above 106 raises error 9.
     void SendBCChar(int value);
@@ -48,6 +54,16 @@ public:
     static QString BarPattern(int value);
 
 private:
+    // The symbol values of the text and its check sum; the error number
+    // PrintBC raises (5 or 6) and its reason when the text cannot be drawn.
+    struct Symbols {
+        QList<int> values;
+        int checkSum = 104;
+        long error = 0;
+        QString why;
+    };
+    static Symbols symbolsOf(const QString& text);
+
     quillpress::Printer& printer_;
     double barHeight_ = 0.25;
     double barWidth_ = 10.0 / 1200.0;

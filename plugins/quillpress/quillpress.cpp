@@ -11,12 +11,21 @@
 #include "toolvane/brennafunctions.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 #include <cmath>
 #include <memory>
 
@@ -28,15 +37,66 @@ const QString kTitle = QStringLiteral("Quillpress");
 const QString kSettings = QStringLiteral("Settings");
 const QString kCopyCount = QStringLiteral("CopyCount");
 
-void setUpPdf(QPrinter& printer, const QString& file)
+void setUpPdf(QPdfWriter& writer)
 {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+    writer.setResolution(1200);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+}
+
+ViewerOpener& viewerOpener()
+{
+    static ViewerOpener opener;
+    return opener;
+}
+
+// Hands the file to the desktop (xdg-open) and waits a moment for its
+// answer. xdg-open answers at once when the desktop opens the file in the
+// background, and 0 then; when it runs the viewer itself it is still
+// running when the wait ends, which also means shown. Any other status (no
+// program for PDF files, no xdg-open at all) means the file was not shown.
+bool openWithDesktop(const QString& path)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString status = dir.filePath(QStringLiteral("status"));
+    const QString script = QStringLiteral("exec 2>/dev/null; xdg-open \"$1\" >/dev/null; echo $? >\"$2\"");
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path, status}))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QFile f(status);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray answer = f.readAll().trimmed();
+            if (!answer.isEmpty())
+                return answer == "0";
+        }
+        QThread::msleep(25);
+    }
+    return true;
 }
 
 } // namespace
+
+void setViewerOpener(ViewerOpener opener) { viewerOpener() = std::move(opener); }
+
+QString CreateNoPrinterPdf(const QString& PARID, const QString& groupWord, QFile& file)
+{
+    const QString first = NoPrinterPdfPath(PARID, groupWord);
+    const QString stem = first.left(first.size() - 4);
+    for (int n = 1; n <= 100; ++n) {
+        const QString path = n == 1 ? first : QStringLiteral("%1 (%2).pdf").arg(stem).arg(n);
+        file.setFileName(path);
+        // A new file only: never through a link or over a file planted at the name.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+            break; // not a name taken: the folder cannot be written
+    }
+    throw lh::Error(75, kTitle, QStringLiteral("The bill could not be saved in '%1': %2").arg(QFileInfo(first).absolutePath(), file.errorString()));
+}
 
 lh::plugin::AboutInfo About()
 {
@@ -100,21 +160,27 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     lh::SaveSetting(kTitle, kSettings, kCopyCount, QString::number(n));
 
     // One job for the run, a page for every three copies.
-    QString viewAfter;
+    QString savedAs; // the PDF file made because no printer is installed
+    QFile pdfFile;
     std::unique_ptr<QPrinter> qprinter;
+    std::unique_ptr<QPdfWriter> pdf;
     if (!destination.PdfFile.isEmpty()) {
-        qprinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        setUpPdf(*qprinter, destination.PdfFile);
+        pdfFile.setFileName(destination.PdfFile);
+        if (!pdfFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw lh::Error(75, kTitle, QStringLiteral("'%1' cannot be written: %2").arg(destination.PdfFile, pdfFile.errorString()));
     } else if (const QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull()) {
         qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        qprinter->setDocName(QStringLiteral("Tax Bill %1").arg(PARID));
     } else {
-        viewAfter = NoPrinterPdfPath(PARID, word);
-        qprinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        setUpPdf(*qprinter, viewAfter);
+        savedAs = CreateNoPrinterPdf(PARID, word, pdfFile);
     }
-    qprinter->setDocName(QStringLiteral("Tax Bill %1").arg(PARID));
+    if (pdfFile.isOpen()) {
+        pdf = std::make_unique<QPdfWriter>(&pdfFile);
+        setUpPdf(*pdf);
+        pdf->setTitle(QStringLiteral("Tax Bill %1").arg(PARID));
+    }
     {
-        Printer printer(qprinter.get());
+        Printer printer(qprinter ? static_cast<QPaintDevice*>(qprinter.get()) : pdf.get());
         PrinterModule pm(printer);
         bool first = true;
         while (n > 0) {
@@ -127,8 +193,15 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
         }
         printer.EndDoc();
     }
-    if (!viewAfter.isEmpty())
-        BF.ViewFile(viewAfter);
+    pdf.reset();
+    pdfFile.close();
+    if (savedAs.isEmpty())
+        return;
+    const bool shown = viewerOpener() ? viewerOpener()(savedAs) : openWithDesktop(savedAs);
+    if (!shown)
+        lh::MsgBox(QStringLiteral("No printer is installed, and no program could show the bill.") + QStringLiteral("\r\n\r\n") +
+                       QStringLiteral("The bill was saved as:\r\n") + QDir::toNativeSeparators(savedAs),
+                   lh::vbInformation, kTitle);
 }
 
 bool Method(int methodNumber, const QString& XML, const std::optional<QString>& SiteConfig)

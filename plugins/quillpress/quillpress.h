@@ -8,16 +8,20 @@
 // cannot be printed is refused with a message), then asks how many copies
 // ("Copy Count?", the setting CopyCount of the plug-in, 3 when never
 // stored) and prints them three to a page, as one print job: to the
-// default printer, or, with no printer installed, into a PDF file in the
-// user's documents folder, opened in the desktop's viewer. No key press is
-// sent to any window. Errors go back to the caller.
+// default printer, or, with no printer installed, into a new PDF file in the
+// user's documents folder, opened in the desktop's viewer; when no program
+// can show it, a message tells the clerk where the bill was saved. No key
+// press is sent to any window. Errors go back to the caller.
 
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/connection.h"
 #include "plugins/common/frmabout.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QFile;
 
 namespace quillpress {
 
@@ -44,6 +48,17 @@ int CopyCountOf(const std::optional<QString>& answer);
 // The PDF file a run writes when no printer is installed: in the user's
 // documents folder, named after the parcel, the group and the time.
 QString NoPrinterPdfPath(const QString& PARID, const QString& groupWord);
+// Creates that file new and opens it on `file` (never through a symbolic
+// link or over a file already there: such a name is passed over for
+// "... (2).pdf" and so on) and returns its path. A folder that cannot be
+// written raises 75.
+QString CreateNoPrinterPdf(const QString& PARID, const QString& groupWord, QFile& file);
+
+// How a run shows the bill it saved as a PDF file: true when a program
+// showed it. The desktop's file handler (xdg-open) unless tests set their
+// own; an empty function restores it.
+using ViewerOpener = std::function<bool(const QString& path)>;
+void setViewerOpener(ViewerOpener opener);
 
 lh::plugin::AboutInfo About();
 

@@ -11,10 +11,10 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "testsupport/errors.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
-#include "toolvane/bf_files.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +145,14 @@ TEST(BillData, TheCountyBillOfTheLatestOrdinaryYearPricedByTheEngine)
     EXPECT_EQ(s.tcTitle, QString()); // no title, no settings read
     EXPECT_EQ(s.DiscountTotal, money("2298.77"));
     EXPECT_EQ(s.PenaltyTotal, money("2580.25"));
+
+    // The sample site configuration the run command installs names its county once.
+    cSiteConfig sample;
+    QFile xml(lh::test::sourceDir() + QStringLiteral("/samples/SiteConfig.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    sample.ProcessXML(QString::fromUtf8(xml.readAll()));
+    EXPECT_EQ(LoadBill(db, kParcel, QStringLiteral("SCHOOL"), FindTaxGroup(db, QStringLiteral("SCHOOL")), &sample, QString()).DatedLine,
+              QStringLiteral("DATED JULY 1,2026 SAMPLE COUNTY, PENNSYLVANIA"));
 }
 
 TEST(BillData, BillsThatCannotBePrinted)
@@ -247,37 +255,85 @@ TEST(PrintRun, AMissingGroupOrBillIsToldAndNothingIsAsked)
     EXPECT_TRUE(prompter.asked.at(1).text.startsWith(QStringLiteral("Can't Find Tax Bills of Parcel")));
 }
 
-TEST(PrintRun, WithoutAPrinterTheBillIsAPdfInTheDocumentsFolderOpenedInTheViewer)
+// Points the documents folder at `docs` for a test of printing without a
+// printer; why such a test cannot run here, "" when it can.
+QString withoutAPrinterInto(const lh::test::ScratchDir& docs)
 {
     if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
-    lh::test::ScratchDir docs;
+        return QStringLiteral("a printer is installed");
     QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
     QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(docs.path()).toUtf8());
-    dirs.close();
+    if (dirs.open(QIODevice::WriteOnly)) {
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(docs.path()).toUtf8());
+        dirs.close();
+    }
     if (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) != docs.path())
-        GTEST_SKIP() << "the documents folder cannot be redirected here";
+        return QStringLiteral("the documents folder cannot be redirected here");
+    return QString();
+}
+
+TEST(PrintRun, WithoutAPrinterTheBillIsANewPdfInTheDocumentsFolderOpenedInTheViewer)
+{
+    lh::test::ScratchDir docs;
+    if (const QString why = withoutAPrinterInto(docs); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
 
     lh::test::ScratchDatabase sdb;
     addFixture(sdb.db());
     lh::test::ScratchSettings settings;
+    lh::test::FixedClock clock;
     lh::test::ScriptedPrompter prompter;
-    prompter.answerInput(QStringLiteral("1"));
-    QList<QUrl> opened;
-    tv::setFileOpener([&opened](const QUrl& url) {
-        opened << url;
+    // A link planted at the name the run picks, to a file of someone else's.
+    lh::test::ScratchDir elsewhere;
+    const QString victim = elsewhere.write(QStringLiteral("victim.txt"), "keep");
+    const QString planted = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000.pdf"));
+    ASSERT_EQ(NoPrinterPdfPath(kParcel, QStringLiteral("county")), planted);
+    ASSERT_TRUE(QFile::link(victim, planted));
+    QStringList opened;
+    setViewerOpener([&opened](const QString& path) {
+        opened << path;
         return true;
     });
+    prompter.answerInput(QStringLiteral("1"));
     PrintTaxGroupBills(sdb.db(), kParcel, QStringLiteral("COUNTY"), nullptr, QString(), {});
-    tv::setFileOpener({});
-    const QStringList files = QDir(docs.path()).entryList({QStringLiteral("*.pdf")});
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files.first().startsWith(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY "))) << qPrintable(files.first());
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().toLocalFile(), QDir(docs.path()).filePath(files.first()));
+
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    const QString saved = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000 (2).pdf"));
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")}).contains(QStringLiteral("GARROWAY MARTHA")));
+    EXPECT_EQ(opened, QStringList{saved});
     EXPECT_EQ(prompter.messages(), QStringList()); // nothing but the copy count was asked
+
+    // No program can show it: the clerk is told where the bill is.
+    setViewerOpener([](const QString&) { return false; });
+    prompter.answerInput(QStringLiteral("1"));
+    PrintTaxGroupBills(sdb.db(), kParcel, QStringLiteral("COUNTY"), nullptr, QString(), {});
+    setViewerOpener({});
+    const QString third = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000 (3).pdf"));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral("The bill was saved as:\r\n") + third)) << qPrintable(prompter.messages().first());
+    EXPECT_TRUE(QFileInfo(third).isFile());
+}
+
+TEST(PrintRun, AParcelNumberTheBarCodeCannotCarryIsRefusedBeforeTheCopyCount)
+{
+    lh::test::ScratchDatabase sdb;
+    addFixture(sdb.db());
+    const QString tabbed = QStringLiteral("01-001-004.0\t012.00");
+    sdb.db().execute("Update Parcels Set ParID=? Where ParID=?", {tabbed, kParcel});
+    sdb.db().execute("Update AssessedValues Set PARID=? Where PARID=?", {tabbed, kParcel});
+    lh::test::ScratchSettings settings;
+    lh::test::ScriptedPrompter prompter;
+    lh::test::ScratchDir out;
+    Destination to;
+    to.PdfFile = out.path(QStringLiteral("bill.pdf"));
+    PrintTaxGroupBills(sdb.db(), tabbed, QStringLiteral("COUNTY"), nullptr, QString(), to);
+    ASSERT_EQ(prompter.asked.size(), 1); // no copy count asked
+    EXPECT_TRUE(prompter.asked.first().text.startsWith(
+        QStringLiteral("The parcel number '%1' cannot be printed as the bill's bar code: it holds a control character (code 9).").arg(tabbed)))
+        << qPrintable(prompter.asked.first().text);
+    EXPECT_FALSE(QFileInfo::exists(to.PdfFile));
 }
 
 // ---- the real plug-in program ------------------------------------------------
@@ -307,9 +363,10 @@ protected:
         return lh::automation::PluginObject(QStringLiteral("Quillpress.PF"))
             .call(QStringLiteral("Method%1").arg(method), {xml, siteConfig()->XML()});
     }
-    QStringList messages() const
+    QStringList messages() const { return linesOf(dir.path(QStringLiteral("messages.txt"))); }
+    static QStringList linesOf(const QString& path)
     {
-        QFile f(dir.path(QStringLiteral("messages.txt")));
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                            : QStringList();
     }
@@ -381,6 +438,46 @@ TEST_F(QuillpressProcess, SevenCountyBillsMakeThreePagesThatReadBackAndScan)
         for (const char* s : {"777", "666", "99999", "EARLIER OWNER"})
             EXPECT_FALSE(t.contains(QString::fromLatin1(s))) << s;
     }
+}
+
+TEST_F(QuillpressProcess, WithoutAPrinterTheDesktopShowsTheBillOrTheClerkIsToldWhereItIs)
+{
+    lh::test::ScratchDir docs;
+    if (const QString why = withoutAPrinterInto(docs); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
+    // The desktop's file handler, played by a script first in the path: it
+    // notes the file it is given and answers with the status asked for.
+    const QString bin = dir.path(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString handled = dir.path(QStringLiteral("handled.txt"));
+    auto handler = [&](int status) {
+        const QString script = dir.write(QStringLiteral("bin/xdg-open"),
+                                         QStringLiteral("#!/bin/sh\necho \"$1\" >>'%1'\nexit %2\n").arg(handled).arg(status).toUtf8());
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    auto pdfs = [&] { return QDir(docs.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); };
+
+    handler(0);
+    EXPECT_FALSE(call(1, QStringLiteral("1"), QString()));
+    ASSERT_EQ(pdfs().size(), 1);
+    const QString first = QDir(docs.path()).filePath(pdfs().first());
+    EXPECT_EQ(linesOf(handled), QStringList{first});
+    EXPECT_EQ(messages().size(), 1) << qPrintable(messages().join(QLatin1Char('|'))); // the copy count only
+
+    handler(3); // no program for PDF files
+    EXPECT_FALSE(call(1, QStringLiteral("1"), QString()));
+    qputenv("PATH", path);
+    QStringList files = pdfs();
+    files.removeAll(QFileInfo(first).fileName());
+    ASSERT_EQ(files.size(), 1);
+    const QString second = QDir(docs.path()).filePath(files.first());
+    EXPECT_EQ(linesOf(handled).size(), 2);
+    ASSERT_EQ(messages().size(), 3);
+    EXPECT_EQ(messages().last(), QStringLiteral("Quillpress\tNo printer is installed, and no program could show the bill.\\n\\n"
+                                                "The bill was saved as:\\n") + second);
+    EXPECT_TRUE(pages(second).first().contains(QStringLiteral("GARROWAY MARTHA")));
 }
 
 TEST_F(QuillpressProcess, TheSchoolBillAndTheCopyCountAnswers)
