@@ -763,11 +763,17 @@ bool Grid::commitLine()
     }
     m->pendingRow_ = -1;
     m->pending_.clear();
+    // The cell the clerk is on (the row just left for, when leaving the
+    // line wrote it) stays current over the rows read again, so the next
+    // key goes where the clerk is.
+    const QModelIndex current = d->view->currentIndex();
     try {
         d->source->recordset().requery();
     } catch (const lh::Error&) {
     }
     m->reset();
+    if (current.isValid() && current.row() < m->rowCount() && current.column() < m->columnCount())
+        d->view->setCurrentIndex(m->index(current.row(), current.column()));
     emit afterUpdate();
     return true;
 }

@@ -196,6 +196,33 @@ TEST_F(GridFixture, NewLineIsWrittenOnCommitAndACancelledSaveWritesNothing)
     EXPECT_EQ(conn.openRecordset("Select * From Owners Where Name='Abbott'").recordCount(), 1);
 }
 
+// A clerk ticking down a column with Space and Down, no pause between the
+// keys: leaving each line writes it, and the next key lands on the next row
+// (Enter writes the last).
+TEST_F(GridFixture, LeavingAChangedLineWritesItAndTheKeysGoOnOnTheRowMovedTo)
+{
+    grid.addColumn("Name", "Owner");
+    grid.addColumn("Paid", "Paid")->setCheckBox(true);
+    grid.setAllowUpdate(true);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTableView* v = grid.view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(0, 1));
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(v, Qt::Key_Space);
+        QTest::keyClick(v, Qt::Key_Down);
+    }
+    QTest::keyClick(v, Qt::Key_Space);
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(v->currentIndex().row(), 2);
+    EXPECT_FALSE(grid.lineChanged());
+    QStringList paid;
+    for (const auto& r : conn.rows("Select Paid From Owners Order By ID"))
+        paid << (r.value(0).toInt() != 0 ? QStringLiteral("paid") : QStringLiteral("open"));
+    EXPECT_EQ(paid.join(QLatin1Char(' ')), QStringLiteral("open paid open")); // each row turned over once
+}
+
 TEST_F(GridFixture, PrintsHeaderFooterCaptionsAndVisibleColumnsOnly)
 {
     grid.addColumn("Name", "Owner Name");
