@@ -2,6 +2,7 @@
 
 #include "platform/runtime/error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -19,7 +20,13 @@ void PreviewEngine::Preview(const Job& job)
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
                                       QPageLayout::Point));
     printer.setDocName(doc.title);
-    QPrintPreviewDialog dlg(&printer, parent_);
+    // The preview belongs to the window that asked for it (the modal screen
+    // open over the main window, else the active one), so nothing comes
+    // between the two while it is open or after it closes.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    QPrintPreviewDialog dlg(&printer, owner ? owner : parent_);
     dlg.setWindowTitle(doc.title);
     std::optional<lh::Error> failed;
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -403,4 +404,23 @@ TEST_F(ReportTest, PreviewOpensThePreviewWindowOverTheReport)
     });
     engine.Preview(depositFixture(1));
     EXPECT_EQ(title, QStringLiteral("Bank Deposit"));
+}
+
+TEST_F(ReportTest, ThePreviewBelongsToTheModalScreenThatAskedForIt)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QDialog screen(&mainWindow);
+    screen.setModal(true);
+    screen.show();
+    PreviewEngine engine(&mainWindow);
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("QPrintPreviewDialog")) {
+            parent = w->parentWidget();
+            w->close();
+        }
+    });
+    engine.Preview(depositFixture(1));
+    EXPECT_EQ(parent, &screen);
 }
