@@ -57,7 +57,7 @@ ExonerationCheck CheckExoneration(const QString& parId, qint64 taxGroupId, qint6
 {
     const auto row = db.row(QStringLiteral("SELECT Count(*), "
                                            "Sum(CASE WHEN Coalesce(Paid,0)<>0 OR Coalesce(PaymentPending,0)<>0 THEN 1 ELSE 0 END), "
-                                           "Sum(CASE WHEN Coalesce(RemittalID,0)<>0 OR Coalesce(Remitted,0)<>0 THEN 1 ELSE 0 END) ") +
+                                           "Sum(CASE WHEN Coalesce(RemittalID,0)>0 OR Coalesce(Remitted,0)<>0 THEN 1 ELSE 0 END) ") +
                                 QString::fromLatin1(kBills),
                             {taxGroupId, fiscalYear, parId});
     if (!row || whole(row->value(0)) == 0)

@@ -5,7 +5,7 @@
 // are left alone), recomputes each bill's tax from its own rate (Total x
 // Rate / 1000, exact, to the ten-thousandth), and puts a note with the old
 // values at the top of the parcel's notes. It is refused as a whole while
-// any of those bills is paid, payment-pending or on a remittance.
+// any of those bills is paid, payment-pending or on an accepted remittance.
 //
 //   ExonerationValues now = CurrentExonerationValues(parid, groupId, 2026, db);
 //   if (CheckExoneration(parid, groupId, 2026, db) == ExonerationCheck::Allowed && clerk says Yes)
@@ -36,7 +36,7 @@ enum class ExonerationCheck {
     Allowed,
     NoBills,      // the parcel has no ordinary bill of the group and year
     BillPaid,     // one of them is paid or payment-pending
-    BillRemitted, // one of them is on a remittance (printed or accepted)
+    BillRemitted, // one of them is on an accepted remittance (a print not accepted holds none)
     Entered,      // EnterExoneration wrote it
 };
 // The clerk's message for a refusal; empty for Allowed and Entered.

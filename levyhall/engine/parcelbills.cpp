@@ -163,8 +163,10 @@ RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
         return RemoveBillCheck::NoSuchBill;
     if (whole(bill->value(0)) < 4)
         return RemoveBillCheck::Imported;
+    // A -1 mark (a print not accepted) is no activity: the printing
+    // builder's Accept finds the bill gone and refuses.
     if (flag(bill->value(1)) || flag(bill->value(2)) || whole(bill->value(3)) > 0 || flag(bill->value(4)) ||
-        whole(bill->value(5)) != 0)
+        whole(bill->value(5)) > 0)
         return RemoveBillCheck::HadActivity;
     // The posting screen's work lines of this workstation: the temporary
     // table of this connection (a file's shared copy is nobody's work).
@@ -247,8 +249,11 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
         c.refusal = BackoutRefusal::CheckDeposited;
         return c;
     }
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM AssessedValues WHERE PaymentID=? AND (Coalesce(RemittalID,0)<>0 "
-                                      "OR Remitted<>0 OR Selected<>0)"),
+    // Only an accepted remittance holds a bill: a print not accepted
+    // (RemittalID -1) is checked again by its own Accept, and the shared
+    // Selected mark of files from the earlier program means nothing here.
+    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM AssessedValues WHERE PaymentID=? AND (Coalesce(RemittalID,0)>0 "
+                                      "OR Coalesce(Remitted,0)<>0)"),
                        {paymentId})) > 0) {
         c.refusal = BackoutRefusal::BillRemitted;
         return c;

@@ -77,7 +77,7 @@ enum class RemoveBillCheck {
     Allowed,
     NoSuchBill,     // removed meanwhile
     Imported,       // its tax type identifier is below 4
-    HadActivity,    // paid, pending, with a payment, or on a remittance
+    HadActivity,    // paid, pending, with a payment, or on an accepted remittance
     BeingPosted,    // in this connection's posting work lines
     Removed,        // RemoveBill removed it
 };
@@ -94,7 +94,7 @@ enum class BackoutRefusal {
     None,
     NoPayment,       // the payment is gone (or the bill has none)
     CheckDeposited,  // a check of the payment is on a bank deposit
-    BillRemitted,    // a bill of the payment is on a remittance (printed or accepted) or selected for one
+    BillRemitted,    // a bill of the payment is on an accepted remittance (a print not accepted holds none)
     RefundSent,      // a refund of the payment has been sent
     CashDeposited,   // its cash is no longer on hand (deposited)
 };

@@ -5,8 +5,15 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lh::engine {
 
@@ -37,8 +44,8 @@ QString idList(const QList<qint64>& ids)
 const char* const kLineSelect =
     "Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, "
     "(Select o.[Owner 1] From Owners o Where o.PARID=a.ParID Order By o.EffectiveDate Desc, o.ID Desc Limit 1) As Owner, "
-    "t.Type, a.FiscalYear, a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID "
-    "From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID ";
+    "t.Type, a.FiscalYear, a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
+    "a.PaymentID From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID ";
 const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
 
 RemittanceLine lineOf(const lh::db::Row& r)
@@ -56,6 +63,7 @@ RemittanceLine lineOf(const lh::db::Row& r)
     l.paidInPeriod = PaidInPeriod(r.value(9), r.value(10));
     l.pending = flag(r.value(11));
     l.remittalId = whole(r.value(12));
+    l.paymentId = whole(r.value(13));
     return l;
 }
 
@@ -220,6 +228,38 @@ std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 
     return lineOf(*r);
 }
 
+std::optional<RemittanceLine> RemittanceLinePages::line(lh::db::Connection& db, int row, int rows, const BillOfRow& billOf)
+{
+    if (row < 0 || row >= rows)
+        return std::nullopt;
+    const int block = row / kBlockRows;
+    auto it = blocks_.constFind(block);
+    if (it == blocks_.constEnd()) {
+        if (blocks_.size() >= kMaxBlocks)
+            blocks_.clear();
+        const int first = block * kBlockRows;
+        const int last = std::min(rows, first + kBlockRows);
+        QList<qint64> ids;
+        ids.reserve(last - first);
+        for (int r = first; r < last; ++r)
+            ids << billOf(r);
+        QHash<qint64, RemittanceLine> read;
+        for (const RemittanceLine& l :
+             readLines(db, QStringLiteral("Where a.ID In (Select value From json_each(?))"), {idList(ids)}))
+            read.insert(l.billId, l);
+        QList<std::optional<RemittanceLine>> lines;
+        lines.reserve(ids.size());
+        for (qint64 id : std::as_const(ids)) {
+            const auto found = read.constFind(id);
+            lines << (found == read.constEnd() ? std::nullopt : std::optional<RemittanceLine>(*found));
+        }
+        it = blocks_.insert(block, lines);
+        ++blocksRead_;
+    }
+    const int at = row - block * kBlockRows;
+    return at < it->size() ? it->at(at) : std::nullopt;
+}
+
 // ---- texts -----------------------------------------------------------------------
 
 QString RefusalText(const RemittanceFilterOutcome::Status status, const QString& district)
@@ -277,13 +317,154 @@ QString RefusalText(const RemittanceAcceptOutcome& outcome)
     return {};
 }
 
+// ---- who has a print standing ------------------------------------------------------
+
+// The builders that have a printed remittance standing, across workstations
+// and processes: each holds a shared lock on the first byte of the file
+// "<database>-remittance" beside the database (an open-file-description
+// lock, so two builders of one process count as two). However a builder
+// ends, its workstation's system lets go of the lock. The file holds no
+// data; it is opened without following a link and used only when it is a
+// regular file, and a new one takes the database file's read and write bits
+// (not the creator's umask), so every user of the database may lock it.
+// Without a usable file the others are taken to be there (marks are then
+// left to a later Build or Print), and this builder's print cannot be seen.
+class RemittancePresence {
+public:
+    explicit RemittancePresence(const QString& databasePath)
+    {
+        if (databasePath.isEmpty() || databasePath.startsWith(QLatin1Char(':')) ||
+            databasePath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            alone_ = true; // a database no other connection can reach
+            return;
+        }
+        const QFileInfo fi(databasePath);
+        const QString real = fi.canonicalFilePath().isEmpty() ? fi.absoluteFilePath() : fi.canonicalFilePath();
+        const QByteArray path = QFile::encodeName(real + QStringLiteral("-remittance"));
+        struct stat db {};
+        const mode_t mode = ::stat(QFile::encodeName(real).constData(), &db) == 0 ? (db.st_mode & 0666) : 0660;
+        constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        fd_ = ::open(path.constData(), flags | O_CREAT | O_EXCL, mode);
+        if (fd_ >= 0)
+            (void)::fchmod(fd_, mode);
+        else if (errno == EEXIST)
+            fd_ = ::open(path.constData(), flags);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RemittancePresence()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RemittancePresence(const RemittancePresence&) = delete;
+    RemittancePresence& operator=(const RemittancePresence&) = delete;
+
+    void hold(bool on)
+    {
+        if (fd_ < 0 || on == held_)
+            return;
+        struct flock fl {};
+        fl.l_type = on ? F_RDLCK : F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 1;
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
+            held_ = on;
+    }
+    // Whether another builder has a print standing (true when that cannot be told).
+    bool othersHold() const
+    {
+        if (alone_)
+            return false;
+        if (fd_ < 0)
+            return true;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 1;
+        if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0)
+            return true;
+        return fl.l_type != F_UNLCK;
+    }
+
+private:
+    int fd_ = -1;
+    bool alone_ = false;
+    bool held_ = false;
+};
+
 // ---- the builder -----------------------------------------------------------------
 
 RemittanceBuilder::RemittanceBuilder(lh::db::Connection db) : db_(std::move(db)) {}
 
+// The bills a print leaves marked stay marked: the lock goes with this
+// object, so the next Build or Print anywhere frees them.
+RemittanceBuilder::~RemittanceBuilder() = default;
+
+RemittancePresence& RemittanceBuilder::presence()
+{
+    if (!presence_)
+        presence_ = std::make_unique<RemittancePresence>(db_.path());
+    return *presence_;
+}
+
+void RemittanceBuilder::holdPrint(bool on) { presence().hold(on); }
+
+// Inside a transaction: when no other builder has a print standing, every
+// -1 mark but those of `keep` was left by a builder that is gone.
+int RemittanceBuilder::freeStaleMarks(const QList<qint64>& keep)
+{
+    if (presence().othersHold())
+        return 0;
+    return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where RemittalID=-1 "
+                                          "And coalesce(Remitted,0)=0 And ID Not In (Select value From json_each(?))"),
+                           {idList(keep)}));
+}
+
 QString RemittanceBuilder::ListSource()
 {
     return QStringLiteral("Select * From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID");
+}
+
+void RemittanceBuilder::clearList()
+{
+    list_.clear();
+    rowOf_.clear();
+    lines_.clear();
+    totals_ = {};
+}
+
+// Reads the list from the work table, in report order, with each bill's
+// amount paid as it stands (a bill no longer on file counts nothing).
+void RemittanceBuilder::loadList()
+{
+    clearList();
+    lh::db::Statement st = db_.prepare(
+        QStringLiteral("Select t.AssessedValuesID, coalesce(t.Selected,0), ") + QString::fromLatin1(kUnits) +
+        QStringLiteral(" From TempRemittals t Left Join AssessedValues a On a.ID=t.AssessedValuesID "
+                       "Order By t.ReceiptNumber, t.ParID, t.AssessedValuesID"));
+    qint64 listedUnits = 0, markedUnits = 0;
+    while (st.step()) {
+        Listed l;
+        l.id = whole(st.value(0));
+        l.marked = flag(st.value(1));
+        l.units = whole(st.value(2));
+        rowOf_.insert(l.id, int(list_.size()));
+        list_.append(l);
+        listedUnits += l.units;
+        if (l.marked) {
+            ++totals_.marked;
+            markedUnits += l.units;
+        }
+    }
+    totals_.listed = int(list_.size());
+    totals_.listedPaid = lh::Currency::fromUnits(listedUnits);
+    totals_.markedPaid = lh::Currency::fromUnits(markedUnits);
 }
 
 RemittanceBuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criteria)
@@ -296,11 +477,16 @@ RemittanceBuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criter
     out.district = f.district;
     if (f.status != RemittanceFilterOutcome::Ready)
         return out;
+    {
+        lh::db::Transaction tx(db_);
+        freeStaleMarks({});
+        tx.commit();
+    }
     criteria_ = criteria;
     filter_ = f.filter;
     built_ = true;
     Refresh();
-    out.count = int(whole(db_.value(QStringLiteral("Select Count(*) From TempRemittals"))));
+    out.count = Count();
     return out;
 }
 
@@ -318,50 +504,80 @@ int RemittanceBuilder::Refresh()
                     qualifying + QLatin1Char(')'),
                 filter_.params);
     // A listed bill keeps its row; its receipt number and parcel are read again.
-    db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=(Select a.ReceiptNumber From AssessedValues a "
-                               "Where a.ID=TempRemittals.AssessedValuesID), ParID=(Select a.ParID From AssessedValues a "
-                               "Where a.ID=TempRemittals.AssessedValuesID)"));
+    db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID From AssessedValues a "
+                               "Where a.ID=TempRemittals.AssessedValuesID And (TempRemittals.ReceiptNumber Is Not a.ReceiptNumber "
+                               "Or TempRemittals.ParID Is Not a.ParID)"));
     db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected) "
                                "Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0 From AssessedValues a Where ") +
-                    filter_.condition +
-                    QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) Order By a.ReceiptNumber, a.ParID, a.ID"),
+                    filter_.condition + QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)"),
                 filter_.params);
+    loadList();
     return dropped;
 }
 
-bool RemittanceBuilder::IsMarked(qint64 billId)
+std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId)
 {
-    if (!built_)
+    const int row = rowOf_.value(billId, -1);
+    if (row < 0)
+        return std::nullopt;
+    return lines_.line(db_, row, Count(), [this](int r) { return list_.at(r).id; });
+}
+
+bool RemittanceBuilder::IsMarked(qint64 billId) const
+{
+    const int row = rowOf_.value(billId, -1);
+    return row >= 0 && list_.at(row).marked;
+}
+
+bool RemittanceBuilder::noteMark(int row, bool on)
+{
+    Listed& l = list_[row];
+    if (l.marked == on)
         return false;
-    return flag(db_.value(QStringLiteral("Select Selected From TempRemittals Where AssessedValuesID=?"), {billId}));
+    l.marked = on;
+    const int sign = on ? 1 : -1;
+    totals_.marked += sign;
+    totals_.markedPaid = on ? totals_.markedPaid + lh::Currency::fromUnits(l.units)
+                            : totals_.markedPaid - lh::Currency::fromUnits(l.units);
+    return true;
 }
 
 void RemittanceBuilder::SetMarked(qint64 billId, bool on)
 {
-    if (!built_)
+    const int row = rowOf_.value(billId, -1);
+    if (!built_ || row < 0)
         return;
     db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where AssessedValuesID=?"), {on, billId});
+    noteMark(row, on);
 }
 
 int RemittanceBuilder::MarkAll(bool on)
 {
     if (!built_)
         return 0;
-    return int(db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>? "
-                                          "And AssessedValuesID In (Select a.ID From AssessedValues a Where ") +
-                               filter_.condition + QLatin1Char(')'),
-                           withParams(filter_, {on, on})));
+    db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>?"), {on, on});
+    int changed = 0;
+    for (int row = 0; row < list_.size(); ++row)
+        changed += noteMark(row, on) ? 1 : 0;
+    return changed;
 }
 
 int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
 {
     if (!built_ || !start.isValid() || !end.isValid())
         return 0;
-    return int(db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>? "
-                                          "And AssessedValuesID In (Select a.ID From AssessedValues a "
-                                          "Inner Join Payments p On p.ID=a.PaymentID Where ") +
-                               filter_.condition + QStringLiteral("And p.DatePosted>=? And p.DatePosted<=?)"),
-                           withParams(filter_, {on, on}, {midnight(start), midnight(end)})));
+    lh::db::Statement st = db_.prepare(QStringLiteral(
+        "Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 And Exists (Select 1 From AssessedValues a "
+        "Inner Join Payments p On p.ID=a.PaymentID Where a.ID=TempRemittals.AssessedValuesID And p.DatePosted>=?2 "
+        "And p.DatePosted<=?3) Returning AssessedValuesID"));
+    st.bindAll({on, midnight(start), midnight(end)});
+    int changed = 0;
+    while (st.step()) {
+        const int row = rowOf_.value(whole(st.value(0)), -1);
+        if (row >= 0 && noteMark(row, on))
+            ++changed;
+    }
+    return changed;
 }
 
 std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
@@ -374,29 +590,6 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
     if (!r)
         return {};
     return {dateOf(r->value(0)).date(), dateOf(r->value(1)).date()};
-}
-
-RemittanceTotals RemittanceBuilder::Totals()
-{
-    RemittanceTotals t;
-    if (!built_)
-        return t;
-    const QString units = QString::fromLatin1(kUnits);
-    const auto r = db_.row(QStringLiteral("Select Count(*), Sum(") + units +
-                               QStringLiteral("), Sum(Case When coalesce(t.Selected,0)<>0 Then 1 Else 0 End), "
-                                              "Sum(Case When coalesce(t.Selected,0)<>0 Then ") +
-                               units +
-                               QStringLiteral(" Else 0 End) From TempRemittals t Inner Join AssessedValues a "
-                                              "On a.ID=t.AssessedValuesID Where ") +
-                               filter_.condition,
-                           filter_.params);
-    if (!r)
-        return t;
-    t.listed = int(whole(r->value(0)));
-    t.listedPaid = lh::Currency::fromUnits(whole(r->value(1)));
-    t.marked = int(whole(r->value(2)));
-    t.markedPaid = lh::Currency::fromUnits(whole(r->value(3)));
-    return t;
 }
 
 void RemittanceBuilder::clearPrinted(const QList<qint64>& keep)
@@ -423,6 +616,16 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
         return out;
     }
     CreateWorkTables(db_);
+    // Seen by the others before its marks are.
+    holdPrint(true);
+    struct Release {
+        RemittanceBuilder* b;
+        ~Release()
+        {
+            if (!b->printed_)
+                b->holdPrint(false);
+        }
+    } release{this};
     lh::db::Transaction tx(db_);
     out.dropped = Refresh();
     if (out.dropped > 0) {
@@ -440,30 +643,26 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
         out.status = RemittancePrintOutcome::NothingMarked;
         return out;
     }
-    QList<qint64> ids;
-    QList<lh::Currency> amounts;
-    lh::Currency total;
-    for (const RemittanceLine& l : lines) {
-        ids << l.billId;
-        amounts << l.amountPaid;
-        total += l.amountPaid;
-    }
-    clearPrinted(ids);
-    for (int i = 0; i < lines.size(); ++i) {
-        const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=? Where ID=? "
-                                                    "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0"),
-                                     {RemittalPageOf(i), ids.at(i)});
-        if (n != 1)
-            throw lh::Error(3197, QStringLiteral("Remittance"),
-                            QStringLiteral("A bill of the remittance changed while it was being printed."));
-    }
-    tx.commit();
-
     PrintedRemittance p;
     p.criteria = criteria_;
-    p.billIds = ids;
-    p.amountsPaid = amounts;
-    p.total = total;
+    for (const RemittanceLine& l : lines) {
+        p.billIds << l.billId;
+        p.amountsPaid << l.amountPaid;
+        p.paymentIds << l.paymentId;
+        p.receiptNumbers << l.receiptNumber;
+        p.total += l.amountPaid;
+    }
+    clearPrinted(p.billIds);
+    freeStaleMarks(p.billIds);
+    const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+j.key/? "
+                                                "From json_each(?) j Where AssessedValues.ID=j.value "
+                                                "And coalesce(AssessedValues.RemittalID,0)<1 And coalesce(AssessedValues.Remitted,0)=0"),
+                                 {kRemittalBillsPerPage, idList(p.billIds)});
+    if (n != p.count())
+        throw lh::Error(3197, QStringLiteral("Remittance"),
+                        QStringLiteral("A bill of the remittance changed while it was being printed."));
+    tx.commit();
+
     printed_ = p;
     out.job = makeJob(db_, criteria_.taxTypeId, lines, 0, printingDate);
     return out;
@@ -481,21 +680,26 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     const QString ids = idList(p.billIds);
     lh::db::Transaction tx(db_);
     // The printed bills as they stand now, where they still qualify.
-    QHash<qint64, lh::Currency> now;
-    for (const lh::db::Row& r :
-         db_.rows(QStringLiteral("Select a.ID, a.AmountPaid From AssessedValues a Where a.ID In (Select value From json_each(?)) "
-                                 "And ") +
-                      filter_.condition,
-                  withParams(filter_, {ids})))
-        now.insert(whole(r.value(0)), money(r.value(1)));
+    struct Now {
+        lh::Currency paid;
+        qint64 payment = 0;
+        qint64 receipt = 0;
+    };
+    QHash<qint64, Now> now;
+    for (const lh::db::Row& r : db_.rows(QStringLiteral("Select a.ID, a.AmountPaid, a.PaymentID, a.ReceiptNumber From AssessedValues a "
+                                                        "Where a.ID In (Select value From json_each(?)) And ") +
+                                             filter_.condition,
+                                         withParams(filter_, {ids})))
+        now.insert(whole(r.value(0)), {money(r.value(1)), whole(r.value(2)), whole(r.value(3))});
     lh::Currency total;
     for (int i = 0; i < p.billIds.size(); ++i) {
         const qint64 id = p.billIds.at(i);
         const auto it = now.constFind(id);
-        if (it == now.constEnd() || *it != p.amountsPaid.at(i))
+        if (it == now.constEnd() || it->paid != p.amountsPaid.at(i) || it->payment != p.paymentIds.at(i) ||
+            it->receipt != p.receiptNumbers.at(i))
             out.changedBills << id;
         else
-            total += *it;
+            total += it->paid;
     }
     if (!out.changedBills.isEmpty() || int(now.size()) != p.count() || total != p.total) {
         tx.rollback();
@@ -511,10 +715,12 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     if (marked != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("The bills of the remittance changed while it was being accepted."));
+    freeStaleMarks({});
     tx.commit();
 
     acceptedId_ = remittalId;
     printed_.reset();
+    holdPrint(false);
     built_ = false;
     criteria_ = {};
     filter_ = {};
@@ -522,6 +728,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     out.count = p.count();
     out.total = p.total;
     db_.execute(QStringLiteral("Delete From TempRemittals"));
+    clearList();
     return out;
 }
 
@@ -530,14 +737,17 @@ void RemittanceBuilder::Reset()
     if (printed_) {
         lh::db::Transaction tx(db_);
         clearPrinted({});
+        freeStaleMarks({});
         tx.commit();
         printed_.reset();
+        holdPrint(false);
     }
     built_ = false;
     criteria_ = {};
     filter_ = {};
     CreateWorkTables(db_);
     db_.execute(QStringLiteral("Delete From TempRemittals"));
+    clearList();
 }
 
 // ---- accepted remittances ------------------------------------------------------------

@@ -14,17 +14,28 @@
 //   builder.Cancel();                            // frees this builder's printed bills
 //
 // The list and the marks belong to the builder (its connection's own work
-// table TempRemittals, one row per listed bill with its Selected mark), not
-// to the shared marks on the bills: AssessedValues.Selected and ReportPage
-// may be rewritten by other screens and workstations at any time, and
-// nothing here reads them. What a print put on paper is kept in memory (the
-// bills, their count and their total) and is what Accept takes.
+// table TempRemittals, one row per listed bill with its Selected mark, and
+// the builder's copy of it in memory), not to the shared marks on the bills:
+// AssessedValues.Selected and ReportPage may be rewritten by other screens
+// and workstations at any time, and nothing here reads them. Every change of
+// the marks goes through the builder, so its totals are kept as the marks
+// change; the list itself is read again by Build, Refresh and Print. What a
+// print put on paper is kept in memory (each bill with its payment, receipt
+// number and amount paid) and is what Accept takes.
 //
 // Marks on the bills written here: RemittalID -1 and the ReportPage of each
 // printed bill (a bill on a printed remittance that is not yet accepted);
-// Remitted and RemittalID = the new remittance on Accept. Only bills this
-// builder printed are freed again (RemittalID back to 0) by a later print,
-// Cancel or Reset; a bill on an accepted remittance is never touched.
+// Remitted and RemittalID = the new remittance on Accept. A bill on an
+// accepted remittance is never touched. The -1 mark blocks nothing (a
+// payment is backed out, a bill removed or exonerated whatever it says):
+// the paper stays true because Accept checks every printed bill again.
+// While its print stands a builder holds a shared lock on the file
+// "<database>-remittance" beside the database, which any end of it (a crash
+// or a power cut of its workstation included) lets go; the bills it printed
+// are freed (RemittalID back to 0, ReportPage 0) by its own later print,
+// Cancel, Reset or Accept, and the -1 marks of builders that are gone are
+// freed by the next Build, Print, Cancel or Accept made while no other
+// builder has a print standing.
 //
 // Every action that writes runs in one BEGIN IMMEDIATE transaction that
 // checks its conditions again inside and lands whole or not at all; a
@@ -39,8 +50,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace lh::engine {
@@ -123,6 +137,7 @@ struct RemittanceLine {
     QString paidInPeriod; // "Discount", "Penalty" or "Face"
     bool pending = false; // payment pending
     qint64 remittalId = 0;
+    qint64 paymentId = 0;
 };
 
 // "Discount" when the discount was taken, else "Penalty" when the penalty
@@ -131,6 +146,31 @@ QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven
 
 // One bill; nullopt when there is no such bill.
 std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 billId);
+
+// The lines of a list as a grid shows them: the first time a row is shown
+// the block of kBlockRows rows around it is read with one statement, and
+// kept until the list is loaded again (clear). At most kMaxBlocks blocks
+// are kept; beyond that the oldest reads are dropped.
+//
+//   pages.clear();                                   // after each load of the list
+//   auto line = pages.line(db, row, rows, [&](int r) { return billIdOfRow(r); });
+class RemittanceLinePages {
+public:
+    static constexpr int kBlockRows = 100;
+    static constexpr int kMaxBlocks = 200;
+    using BillOfRow = std::function<qint64(int row)>;
+
+    void clear() { blocks_.clear(); }
+    // The line of `row` of a list of `rows` rows; nullopt outside the rows
+    // and for a bill that is no longer on file.
+    std::optional<RemittanceLine> line(lh::db::Connection& db, int row, int rows, const BillOfRow& billOf);
+    // Blocks read since this object was made.
+    int blocksRead() const { return blocksRead_; }
+
+private:
+    QHash<int, QList<std::optional<RemittanceLine>>> blocks_;
+    int blocksRead_ = 0;
+};
 
 // ---- the builder -------------------------------------------------------------
 
@@ -152,6 +192,8 @@ struct PrintedRemittance {
     RemittanceCriteria criteria;
     QList<qint64> billIds;              // in report order
     QList<lh::Currency> amountsPaid;    // of each bill, as printed
+    QList<qint64> paymentIds;           // of each bill, as printed
+    QList<qint64> receiptNumbers;       // of each bill, as printed
     int count() const { return int(billIds.size()); }
     lh::Currency total;                 // the sum of amountsPaid
 };
@@ -187,28 +229,43 @@ QString RefusalText(const RemittanceBuildOutcome& outcome);
 QString RefusalText(const RemittancePrintOutcome& outcome);
 QString RefusalText(const RemittanceAcceptOutcome& outcome);
 
+class RemittancePresence;
+
 class RemittanceBuilder {
 public:
     explicit RemittanceBuilder(lh::db::Connection db);
+    ~RemittanceBuilder();
+    RemittanceBuilder(const RemittanceBuilder&) = delete;
+    RemittanceBuilder& operator=(const RemittanceBuilder&) = delete;
 
     lh::db::Connection& connection() { return db_; }
 
     // Lists the bills the criteria select, none of them marked. A refusal
     // keeps the builder empty. A list built earlier (and its printed bills)
-    // is dropped first, as Reset does.
+    // is dropped first, as Reset does; then, when no other builder has a
+    // print standing, the -1 marks of builders that are gone are freed.
     RemittanceBuildOutcome Build(const RemittanceCriteria& criteria);
     bool IsBuilt() const { return built_; }
     const RemittanceCriteria& Criteria() const { return criteria_; }
     const RemittanceFilter& Filter() const { return filter_; }
 
     // Brings the list up to date: bills that no longer qualify leave it (with
-    // their marks), bills that now qualify join it unmarked. Returns the
-    // number of marked bills that left.
+    // their marks), bills that now qualify join it unmarked, and the list is
+    // read again (amounts, receipt numbers, order). Returns the number of
+    // marked bills that left.
     int Refresh();
+
+    // The listed bills in report order (the rows of ListSource()).
+    int Count() const { return int(list_.size()); }
+    qint64 BillAt(int row) const { return row >= 0 && row < list_.size() ? list_.at(row).id : 0; }
+    // The line of a listed bill as a grid shows it, read a block of the list
+    // at a time (RemittanceLinePages); nullopt for a bill not listed.
+    std::optional<RemittanceLine> ListedLine(qint64 billId);
+    int LineBlocksRead() const { return lines_.blocksRead(); }
 
     // Marks. Only bills of the list are marked; the counts are the listed
     // bills whose mark changed.
-    bool IsMarked(qint64 billId);
+    bool IsMarked(qint64 billId) const;
     void SetMarked(qint64 billId, bool on);
     int MarkAll(bool on);
     // The bills whose own payment was posted between start and end, both
@@ -220,8 +277,9 @@ public:
     // dates with no payment listed).
     std::pair<QDate, QDate> PostingDateSpan();
 
-    // The listed bills that still qualify, and the marked ones among them.
-    RemittanceTotals Totals();
+    // The listed bills and the marked ones among them, as the list was last
+    // read (Build, Refresh, Print) and marked since: reads nothing.
+    RemittanceTotals Totals() const { return totals_; }
 
     // The SQL reading the list (TempRemittals of this connection, in report
     // order) for a grid: its rows carry ID, Selected, ReceiptNumber, ParID,
@@ -231,7 +289,8 @@ public:
     // Prints the marked bills: puts RemittalID -1 and their page numbers on
     // them, frees the bills an earlier print of this builder put on paper
     // that this one leaves out, and gives the report job (remittance number
-    // 0, "Not yet accepted"). When marked bills no longer qualify, the list
+    // 0, "Not yet accepted"). The -1 marks of builders that are gone are
+    // freed as Build frees them. When marked bills no longer qualify, the list
     // is brought up to date and nothing is printed (ListChanged), so the
     // paper always shows what the clerk last saw. Printing again replaces
     // the print.
@@ -243,8 +302,10 @@ public:
     // payments were allowed), of the tax type and fiscal year, not closed,
     // on no accepted remittance (RemittalID below 1: the -1 of a print is a
     // shared mark that another workstation may have freed or set again, so
-    // it is not asked for), with the amount paid that was printed; then
-    // adds the Remittals row
+    // it is not asked for), with the payment, the receipt number and the
+    // amount paid that were printed (a bill backed out and paid again, even
+    // for the same amount, is not the bill on the paper); then adds the
+    // Remittals row
     // (dated `date`, the identifier this connection inserted) and marks
     // exactly the printed bills remitted with it. Any difference: nothing is
     // written (BillsChanged). Once accepted, the builder is empty; accepting
@@ -253,19 +314,39 @@ public:
     qint64 AcceptedRemittalId() const { return acceptedId_; }
 
     // Frees the bills this builder printed and has not accepted (RemittalID
-    // -1 back to 0, ReportPage 0), empties the list and forgets the print.
-    // Bills of accepted remittances are never touched.
+    // -1 back to 0, ReportPage 0), and with them the -1 marks of builders
+    // that are gone when no other builder has a print standing; empties the
+    // list and forgets the print. Bills of accepted remittances are never
+    // touched.
     void Reset();
     void Cancel() { Reset(); }
 
 private:
+    struct Listed {
+        qint64 id = 0;
+        qint64 units = 0; // the amount paid in ten-thousandths
+        bool marked = false;
+    };
+    void loadList();
+    void clearList();
+    // Keeps the copy in memory and the totals in step with a mark written.
+    bool noteMark(int row, bool on);
     void clearPrinted(const QList<qint64>& keep);
+    int freeStaleMarks(const QList<qint64>& keep);
+    void holdPrint(bool on);
+    RemittancePresence& presence();
+
     lh::db::Connection db_;
     RemittanceCriteria criteria_;
     RemittanceFilter filter_;
     bool built_ = false;
+    QList<Listed> list_;
+    QHash<qint64, int> rowOf_;
+    RemittanceTotals totals_;
+    RemittanceLinePages lines_;
     std::optional<PrintedRemittance> printed_;
     qint64 acceptedId_ = 0;
+    std::unique_ptr<RemittancePresence> presence_;
 };
 
 // ---- accepted remittances -------------------------------------------------------

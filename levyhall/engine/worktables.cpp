@@ -55,6 +55,12 @@ void CreateWorkTables(lh::db::Connection& db)
         def.temporary = true;
         lh::db::createTable(db, def);
     }
+    // The remittance builder finds a listed bill by its identifier and reads
+    // the list in report order: without these a join of the list with the
+    // bills scans the list once per bill.
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS temp.TempRemittals_Bill ON TempRemittals (AssessedValuesID)"));
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.TempRemittals_Order ON TempRemittals (ReceiptNumber, ParID, "
+                              "AssessedValuesID)"));
 }
 
 } // namespace lh::engine

@@ -31,7 +31,9 @@ QList<lh::db::TableDef> WorkTableDefs();
 QList<lh::db::TableDef> ConnectionOnlyWorkTableDefs();
 
 // Creates the work tables as temporary tables of the connection; those the
-// connection has already stay as they are (with their rows).
+// connection has already stay as they are (with their rows). TempRemittals
+// has a unique index on AssessedValuesID (a bill is listed once) and one in
+// report order (ReceiptNumber, ParID, AssessedValuesID).
 void CreateWorkTables(lh::db::Connection& db);
 
 } // namespace lh::engine

@@ -12,6 +12,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/twips.h"
@@ -158,6 +159,10 @@ void frmCreateRemittance::buildControls()
     }
     grdRemittals->setUnboundValues([this](int row, int col) { return cellValue(row, col); });
     grdRemittals->setCellBackColor([this](int row, int col) { return cellColor(row, col); });
+    // A mark set in the grid reaches the builder as the grid writes its
+    // line, so the builder's totals follow every mark without reading the
+    // list again.
+    connect(grdRemittals, &lh::Grid::beforeUpdate, this, [this](bool* cancel) { markFromGrid(cancel); });
 
     Picture1 = named(new QWidget(this), "Picture1");
     txtStart = named(new FormattedBox(FormattedBox::Date, Picture1), "txtStart");
@@ -238,10 +243,14 @@ void frmCreateRemittance::buildControls()
     connect(btnCreateNewRemittance, &QPushButton::clicked, this, &frmCreateRemittance::btnCreateNewRemittance_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmCreateRemittance::btnCancel_Click);
     connect(Timer1, &QTimer::timeout, this, &frmCreateRemittance::Timer1_Timer);
-    // A tick in the grid reaches the work table and the totals at once.
-    connect(grdRemittals->view()->model(), &QAbstractItemModel::dataChanged, this, [this] {
-        if (grdRemittals->lineChanged())
-            QTimer::singleShot(0, this, [this] { guard("grdRemittals_Change", [this] {
+    // A tick in the grid reaches the work table, the builder and the totals at once.
+    connect(grdRemittals->view()->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+        if (!grdRemittals->lineChanged())
+            return;
+        if (first.row() == last.row())
+            gridLineRow_ = first.row();
+        QTimer::singleShot(0, this, [this] { guard("grdRemittals_Change", [this] {
                                    commitGridLine();
                                    UpdateRemittanceTotals();
                                }); });
@@ -299,12 +308,31 @@ qint64 frmCreateRemittance::BillIdAt(int row) const
     return v.isValid() ? v.toLongLong() : 0;
 }
 
+void frmCreateRemittance::markFromGrid(bool* cancel)
+{
+    // A mark that cannot be written is reported once and dropped: the grid
+    // does not try the line again at every tick.
+    const bool written = guard("grdRemittals_BeforeUpdate", [this] {
+        const int row = gridLineRow_;
+        const qint64 bill = BillIdAt(row);
+        if (bill <= 0)
+            return;
+        const QVariant v = grdRemittals->cellValue(row, colSelected);
+        Builder().SetMarked(bill, v.isValid() && !lh::IsNull(v) && v.toBool());
+    });
+    if (!written) {
+        *cancel = true;
+        grdRemittals->cancelLine();
+    }
+}
+
 QVariant frmCreateRemittance::cellValue(int row, int col) const
 {
     const qint64 bill = BillIdAt(row);
     if (bill <= 0 || !builder_)
         return {};
-    const auto line = lh::engine::ReadRemittanceLine(builder_->connection(), bill);
+    // The builder reads the lines a block at a time, once per load of the list.
+    const auto line = builder_->ListedLine(bill);
     if (!line)
         return {};
     switch (col) {

@@ -123,6 +123,7 @@ private:
     void markRange(bool on);
     void afterMarking();
     void commitGridLine();
+    void markFromGrid(bool* cancel);
     void leave();
     QVariant cellValue(int row, int col) const;
     QColor cellColor(int row, int col) const;
@@ -137,4 +138,5 @@ private:
     bool loaded_ = false;
     bool filling_ = false;
     bool reporting_ = false; // an error box is open
+    int gridLineRow_ = -1;   // the grid's line being edited
 };

@@ -156,6 +156,7 @@ void frmRemittals::ShowRemittance()
     if (db.isOpen() && !daoParcels->connection().isOpen())
         daoParcels->setConnection(db);
     // Without a remittance the list is empty (RemittalID 0 would be every free bill).
+    lines_.clear();
     daoParcels->setRecordSource(QStringLiteral("Select * From AssessedValues Where RemittalID=? And RemittalID>0 "
                                                "Order By ReceiptNumber, ParID, ID"),
                                 {id});
@@ -168,11 +169,10 @@ QVariant frmRemittals::cellValue(int row, int col) const
     if (!daoParcels->hasRecordset())
         return {};
     const lh::db::Recordset& rs = daoParcels->recordset();
-    const int field = rs.fieldIndex(QStringLiteral("ID"));
-    if (field < 0 || row < 0 || row >= rs.recordCount())
-        return {};
     lh::db::Connection db = daoParcels->connection();
-    const auto line = lh::engine::ReadRemittanceLine(db, rs.valueAt(row, field).toLongLong());
+    // A block of lines at a time, once per remittance shown; a row's bill is
+    // its bookmark (the bill's ID, the key of the rows).
+    const auto line = lines_.line(db, row, rs.recordCount(), [&rs](int r) { return rs.bookmarkAt(r).toLongLong(); });
     if (!line)
         return {};
     switch (col) {

@@ -12,6 +12,7 @@
 // sets SearchID and SecondTimeThru and shows the screen (Screens
 // "frmRemittals").
 
+#include "levyhall/engine/remittance.h"
 #include "levyhall/records/recordscreen.h"
 
 class FormattedBox;
@@ -59,4 +60,5 @@ protected:
 
 private:
     QVariant cellValue(int row, int col) const;
+    mutable lh::engine::RemittanceLinePages lines_;
 };

@@ -156,8 +156,8 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
     const Case cases[] = {
         {"Paid=1", ExonerationCheck::BillPaid},
         {"PaymentPending=1", ExonerationCheck::BillPaid},
-        {"RemittalID=-1", ExonerationCheck::BillRemitted},
         {"Remitted=1, RemittalID=4", ExonerationCheck::BillRemitted},
+        {"RemittalID=4", ExonerationCheck::BillRemitted},
     };
     for (const Case& c : cases) {
         db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
@@ -168,6 +168,10 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
         EXPECT_FALSE(ExonerationRefusalText(c.refusal).isEmpty());
     }
     EXPECT_EQ(db().value("Select Notes From Parcels").toString(), "Earlier note");
+    // Nor does the mark of a print that was never accepted (its payment backed out since).
+    db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
+    db().execute("Update AssessedValues Set RemittalID=-1 Where ID=?", {muni});
+    EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
     // A paid interim bill of the group does not stand in the way.
     db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
     db().execute("Update AssessedValues Set Paid=1 Where ID=?", {interim});

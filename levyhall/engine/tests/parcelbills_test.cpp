@@ -172,7 +172,6 @@ TEST_F(ParcelBills, RemoveBillRefusesWhatItMust)
         {"pending", 4, "PaymentPending=1", RemoveBillCheck::HadActivity},
         {"with a payment", 4, "PaymentID=7", RemoveBillCheck::HadActivity},
         {"remitted", 4, "Remitted=1", RemoveBillCheck::HadActivity},
-        {"on a printed remittance", 4, "RemittalID=-1", RemoveBillCheck::HadActivity},
         {"on an accepted remittance", 4, "RemittalID=3", RemoveBillCheck::HadActivity},
     };
     for (const Case& c : cases) {
@@ -194,6 +193,11 @@ TEST_F(ParcelBills, RemoveBillRefusesWhatItMust)
     db().execute("Insert Into temp.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kParcel});
     EXPECT_EQ(RemoveBill(held, db()), RemoveBillCheck::BeingPosted);
     EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {held}), 1);
+
+    // A mark of a print not accepted (its payment backed out meanwhile) holds nothing.
+    const qint64 printed = bill(4, "10.00");
+    db().execute("Update AssessedValues Set RemittalID=-1, ReportPage=2 Where ID=?", {printed});
+    EXPECT_EQ(RemoveBill(printed, db()), RemoveBillCheck::Removed);
 
     const qint64 free = bill(4, "10.00");
     EXPECT_EQ(CheckRemoveBill(free, db()), RemoveBillCheck::Allowed);
@@ -255,11 +259,8 @@ TEST_F(Backout, RefusalsLeaveEverythingAsItWas)
         {"remitted bill", [](Backout& t, const Payment& p) {
              t.db().execute("Update AssessedValues Set RemittalID=4, Remitted=1 Where ID=?", {p.billB}); },
          BackoutRefusal::BillRemitted},
-        {"printed, not accepted remittance", [](Backout& t, const Payment& p) {
-             t.db().execute("Update AssessedValues Set RemittalID=-1 Where ID=?", {p.billA}); },
-         BackoutRefusal::BillRemitted},
-        {"selected for a remittance", [](Backout& t, const Payment& p) {
-             t.db().execute("Update AssessedValues Set Selected=1 Where ID=?", {p.billA}); },
+        {"the other bill remitted without its remittance number", [](Backout& t, const Payment& p) {
+             t.db().execute("Update AssessedValues Set Remitted=1 Where ID=?", {p.billB}); },
          BackoutRefusal::BillRemitted},
         {"sent refund", [](Backout& t, const Payment& p) {
              t.db().execute("Update Refunds Set Sent=1 Where ID=?", {p.refund}); },
@@ -326,9 +327,6 @@ TEST_F(Backout, IsOfferedAsTheBillsOwnTestSays)
 {
     const Payment p = pay("0.00");
     EXPECT_TRUE(BackoutOffered(p.billA, db()));
-    db().execute("Update AssessedValues Set RemittalID=-1 Where ID=?", {p.billA});
-    EXPECT_TRUE(BackoutOffered(p.billA, db())); // printed, not accepted: offered, then refused by the action
-    EXPECT_EQ(CheckBackout(p.id, db()).refusal, BackoutRefusal::BillRemitted);
     db().execute("Update AssessedValues Set RemittalID=5 Where ID=?", {p.billA});
     EXPECT_FALSE(BackoutOffered(p.billA, db()));
     db().execute("Update AssessedValues Set RemittalID=0 Where ID=?", {p.billA});
@@ -336,6 +334,30 @@ TEST_F(Backout, IsOfferedAsTheBillsOwnTestSays)
     EXPECT_FALSE(BackoutOffered(p.billA, db()));
     const qint64 open = bill(1, "5.00");
     EXPECT_FALSE(BackoutOffered(open, db()));
+}
+
+// A print that was never accepted (its workstation died, or it is still on
+// the clerk's desk) and the shared Selected mark of files from the earlier
+// program hold no payment: the backout goes through and leaves the marks.
+TEST_F(Backout, APrintNotAcceptedOrTheOldSelectedMarkBlocksNoBackout)
+{
+    const char* const marks[] = {"RemittalID=-1, ReportPage=2", "Selected=1", "RemittalID=-1, Selected=1"};
+    for (const char* set : marks) {
+        SCOPED_TRACE(set);
+        for (const char* t : {"Payments", "Checks", "Refunds", "AssessedValues"})
+            db().execute(QStringLiteral("Delete From %1").arg(QLatin1String(t)));
+        const Payment p = pay();
+        db().execute(QStringLiteral("Update AssessedValues Set %1").arg(QLatin1String(set)));
+        EXPECT_TRUE(BackoutOffered(p.billA, db()));
+        EXPECT_TRUE(BackoutPayment(p.id, db()).done);
+        EXPECT_EQ(count("Select Count(*) From Payments"), 0);
+        EXPECT_EQ(count("Select Count(*) From AssessedValues Where PaymentID=0 And Coalesce(Paid,0)=0 And "
+                        "Coalesce(PaymentPending,0)=0"),
+                  2);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where %1").arg(QString::fromLatin1(set).replace(
+                      QLatin1String(", "), QLatin1String(" And ")))),
+                  2);
+    }
 }
 
 TEST_F(Backout, AFailurePartWayLeavesEverythingAsItWas)

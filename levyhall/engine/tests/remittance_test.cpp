@@ -3,8 +3,10 @@
 // process may do in between.
 
 #include "levyhall/engine/remittance.h"
+#include "levyhall/engine/parcelbills.h"
 #include "levyhall/engine/tests/remittancefixture.h"
 
+#include "platform/db/connection_p.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -241,7 +243,8 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
         sum += usd(amount);
     }
     const qint64 unmarked = paidBill(QStringLiteral("05-001-001.0-001.00"), "7.00");
-    const qint64 elsewhere = addBill({"05-002-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
+    // A -1 mark that no builder alive printed: freed by the build.
+    const qint64 stale = addBill({"05-002-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
     const qint64 earlier = addBill({"05-003-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, 2});
     // The current owner: the latest effective date, then the newest row.
     fixture_.addOwner(QStringLiteral("01-000-001.0-001.00"), QStringLiteral("Later Row Same Day"), at(2025, 1, 1));
@@ -271,7 +274,7 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     EXPECT_EQ(p.job.bills.first().owner, QStringLiteral("Current Owner"));
     EXPECT_EQ(printed, sum);
     EXPECT_EQ(builder.Printed()->total, sum);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 121); // and elsewhere's
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 120);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage=4 And RemittalID=-1")), 20);
 
     // Printing again gives the same marks and pages.
@@ -291,7 +294,7 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     EXPECT_EQ(r->total, sum);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Remitted<>0 And RemittalID=%1").arg(a.remittalId)), 120);
     EXPECT_EQ(remittalIdOf(unmarked), 0);
-    EXPECT_EQ(remittalIdOf(elsewhere), -1);
+    EXPECT_EQ(remittalIdOf(stale), 0);
     EXPECT_EQ(remittalIdOf(earlier), 2);
     EXPECT_FALSE(builder.IsBuilt());
     EXPECT_TRUE(listed().isEmpty());
@@ -381,9 +384,25 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptButASharedMa
          [](lh::db::Connection& o, qint64 bill) {
              o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=1 Where ID=?"), {bill});
          }},
+        {"backed out and paid again for the same amount",
+         [](lh::db::Connection& o, qint64 bill) {
+             const qint64 payment = o.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+                                             {at(2026, 5, 9)});
+             o.execute(QStringLiteral("Update AssessedValues Set PaymentID=?, ReceiptNumber=4711 Where ID=?"), {payment, bill});
+         }},
+        {"paid again under its printed receipt number, for the same amount",
+         [](lh::db::Connection& o, qint64 bill) {
+             const qint64 payment = o.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+                                             {at(2026, 5, 9)});
+             o.execute(QStringLiteral("Update AssessedValues Set PaymentID=? Where ID=?"), {payment, bill});
+         }},
+        {"its receipt number changed",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=4712 Where ID=?"), {bill});
+         }},
         {"re-marked onto another remittance by another workstation's statement",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=7 Where ID=?"), {bill});
+             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=70000 Where ID=?"), {bill});
          }},
         {"remitted by another builder",
          [](lh::db::Connection& o, qint64 bill) {
@@ -519,6 +538,96 @@ TEST_F(Remittance, CancelFreesOnlyTheBuildersOwnPrintedBills)
     EXPECT_EQ(them.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
 }
 
+// A builder that ends without Cancel (its workstation lost power) leaves
+// its -1 marks; they stay while another builder has a print standing (they
+// could be its own) and are freed once none has.
+TEST_F(Remittance, MarksOfABuilderThatIsGoneAreFreedOnceNoOtherPrintStands)
+{
+    const qint64 theirs = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 gone = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    const qint64 mine = paidBill(QStringLiteral("01-003-001.0-001.00"));
+    auto other = lh::db::Connection::open(sdb_.path());
+    auto third = lh::db::Connection::open(sdb_.path());
+    auto live = std::make_unique<RemittanceBuilder>(other);
+    live->Build(county());
+    live->SetMarked(theirs, true);
+    ASSERT_EQ(live->Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    {
+        RemittanceBuilder dead(third);
+        dead.Build(county());
+        dead.SetMarked(gone, true);
+        ASSERT_EQ(dead.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    }
+
+    RemittanceBuilder builder(db());
+    ASSERT_EQ(builder.Build(county()).count, 3);
+    builder.SetMarked(mine, true);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    EXPECT_EQ(remittalIdOf(theirs), -1);
+    EXPECT_EQ(remittalIdOf(gone), -1);
+
+    live.reset(); // gone as well, without Cancel
+    const RemittanceAcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(a.status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_EQ(remittalIdOf(mine), a.remittalId);
+    EXPECT_EQ(remittalIdOf(theirs), 0);
+    EXPECT_EQ(remittalIdOf(gone), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<1 And ReportPage<>0")), 0);
+}
+
+// The engine's virtual-machine instructions run on the connection while fn
+// runs (counted in hundreds by the progress handler).
+qint64 vmInstructions(lh::db::Connection& db, const std::function<void()>& fn)
+{
+    qint64 hundreds = 0;
+    sqlite3* h = lh::db::handleOf(db);
+    sqlite3_progress_handler(
+        h, 100,
+        [](void* n) {
+            ++*static_cast<qint64*>(n);
+            return 0;
+        },
+        &hundreds);
+    fn();
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    return hundreds * 100;
+}
+
+// The builder as the screen uses it on a list of a few thousand bills:
+// build, mark all, unmark every tenth bill one by one with the totals after
+// each, show every line in the grid, mark by range and refresh. Its work
+// grows with the list; work that scans the list once per bill (totals read
+// again from the file, a join without the list's index) grows with its
+// square.
+TEST_F(Remittance, TheBuildersWorkGrowsWithTheListNotWithItsSquare)
+{
+    auto work = [&](int bills) {
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute(QStringLiteral("Delete From Payments"));
+        lh::db::Transaction fixture(db());
+        for (int i = 0; i < bills; ++i)
+            paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00", at(2026, 3, 1 + i % 28));
+        fixture.commit();
+        RemittanceBuilder b(db());
+        return vmInstructions(db(), [&] {
+            EXPECT_EQ(b.Build(county()).count, bills);
+            b.MarkAll(true);
+            for (int row = 0; row < b.Count(); row += 10) {
+                b.SetMarked(b.BillAt(row), false);
+                EXPECT_EQ(b.Totals().marked, bills - (row / 10 + 1));
+            }
+            for (int row = 0; row < b.Count(); ++row)
+                EXPECT_TRUE(b.ListedLine(b.BillAt(row)));
+            b.MarkRange(QDate(2026, 3, 1), QDate(2026, 3, 14), false);
+            b.Refresh();
+            EXPECT_EQ(b.Totals().listed, bills);
+        });
+    };
+    const qint64 small = work(1000);
+    const qint64 large = work(4000);
+    EXPECT_LT(large, 6 * small) << "1,000 bills: " << small << " instructions; 4,000 bills: " << large;
+}
+
 // ---- two workstations ----------------------------------------------------------------
 
 // Each bill is on one remittance at most, and each remittance holds exactly
@@ -608,6 +717,64 @@ TEST_F(Remittance, ASecondProcessAcceptingAnOverlappingSelectionAtOnceRemitsEach
     }
     EXPECT_EQ(totals.size(), 1); // the selections overlap: one of them is remitted
     expectEachBillOnceAndTotalsAsAccepted(db(), totals);
+}
+
+// The second workstation of a test: remittance_peer accept ... (prints, then
+// waits for a line before it accepts).
+class Peer {
+public:
+    Peer(const QString& path, const char* from, const char* to)
+    {
+        p.start(lh::test::binDir() + QStringLiteral("/remittance_peer"),
+                {QStringLiteral("accept"), path, QStringLiteral("1"), QStringLiteral("2026"), QString::fromLatin1(from),
+                 QString::fromLatin1(to)});
+    }
+    QString next()
+    {
+        if (!p.canReadLine() && !p.waitForReadyRead(30000))
+            return QString();
+        return QString::fromLatin1(p.readLine()).trimmed();
+    }
+    QProcess p;
+};
+
+// A workstation that dies between Print and Accept blocks no backout, and
+// another builder remits its bills; while it lives, the paper it printed
+// stays true: a bill backed out meanwhile refuses its accept.
+TEST_F(Remittance, ABuilderProcessEndedAfterPrintBlocksNoBackoutAndAnotherBuilderRemitsItsBills)
+{
+    QList<qint64> bills;
+    lh::db::Transaction fixture(db());
+    for (int d = 1; d <= 10; ++d)
+        bills << paidBill(QStringLiteral("01-001-%1-001.00").arg(d), "10.00", at(2026, 4, d));
+    fixture.commit();
+    auto paymentOf = [&](qint64 bill) { return count(QStringLiteral("Select PaymentID From AssessedValues Where ID=%1").arg(bill)); };
+
+    Peer alive(sdb_.path(), "2026-04-01", "2026-04-30");
+    ASSERT_EQ(alive.next(), QStringLiteral("printed 10 100"));
+    EXPECT_TRUE(BackoutPayment(paymentOf(bills.at(3)), db()).done);
+    RemittanceBuilder mine(db());
+    ASSERT_EQ(mine.Build(county()).count, 9);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 10); // its marks stay
+    alive.p.write("go\n");
+    EXPECT_EQ(alive.next(), QStringLiteral("changed 1"));
+    ASSERT_TRUE(alive.p.waitForFinished(30000));
+
+    Peer killed(sdb_.path(), "2026-04-01", "2026-04-30");
+    ASSERT_EQ(killed.next(), QStringLiteral("printed 9 90"));
+    killed.p.kill();
+    ASSERT_TRUE(killed.p.waitForFinished(30000));
+    EXPECT_TRUE(BackoutPayment(paymentOf(bills.at(5)), db()).done);
+
+    ASSERT_EQ(mine.Build(county()).count, 8);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0 Or ReportPage<>0")), 0);
+    mine.MarkAll(true);
+    ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    const RemittanceAcceptOutcome a = mine.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(a.status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_EQ(a.count, 8);
+    EXPECT_EQ(a.total, usd("80.00"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=%1 And Remitted<>0").arg(a.remittalId)), 8);
 }
 
 } // namespace

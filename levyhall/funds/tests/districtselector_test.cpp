@@ -4,13 +4,12 @@
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/ui/twips.h"
+#include "testsupport/itemclicks.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -49,15 +48,7 @@ protected:
     // A mouse click on the check box of a list item.
     static void clickCheck(ucDistrictSelector& c, int row)
     {
-        QListWidget* l = list(c);
-        QListWidgetItem* item = l->item(row);
-        l->scrollToItem(item);
-        QStyleOptionViewItem opt;
-        opt.initFrom(l);
-        opt.rect = l->visualItemRect(item);
-        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = l->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, l);
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, box.center());
+        lh::test::clickItemCheck(list(c), list(c)->model()->index(row, 0));
     }
 
     static std::vector<bool> ticks(ucDistrictSelector& c)

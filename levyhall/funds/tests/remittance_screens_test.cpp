@@ -19,6 +19,7 @@
 #include "platform/report/engine.h"
 #include "platform/settings/settings.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/itemclicks.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/python.h"
 #include "testsupport/scratch.h"
@@ -253,6 +254,51 @@ TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemitta
     Screens::DropInstances();
 }
 
+// A clerk marking bills in the grid as fast as the keys and the mouse go:
+// every mark reaches the builder and its totals (which the screen shows
+// without reading the file), and the grid reads the lines it shows a block
+// at a time, once per load of the list, however often it paints them.
+TEST_F(RemittanceScreens, MarksTypedAndClickedWithNoDelayAllReachTheTotalsAndTheGridReadsItsLinesOncePerLoad)
+{
+    lh::db::Transaction tx(db());
+    for (int i = 0; i < 300; ++i)
+        fixture_.paid(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), i % 2 ? "10.00" : "20.00");
+    tx.commit();
+    frmCreateRemittance w;
+    open(w);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_EQ(w.grdRemittals->rowCount(), 300);
+    EXPECT_EQ(w.txtNum[0]->text(), QStringLiteral("$ 4,500.00"));
+
+    // Space, Down, Space, ... on the Selected column, then two mouse clicks
+    // on check boxes further down, with no pause in between.
+    QTableView* v = w.grdRemittals->view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(0, frmCreateRemittance::colSelected));
+    for (int row = 0; row < 5; ++row) {
+        QTest::keyClick(v, Qt::Key_Space);
+        QTest::keyClick(v, Qt::Key_Down);
+    }
+    for (int row : {7, 8})
+        lh::test::clickItemCheck(v, v->model()->index(row, frmCreateRemittance::colSelected));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.grdRemittals->lineChanged(); }, 5000));
+    EXPECT_EQ(w.lblPaymentCount[1]->text(), QStringLiteral("7"));
+    EXPECT_EQ(w.txtNum[1]->text(), QStringLiteral("$ 110.00")); // rows 0, 2, 4, 8 at 20.00; 1, 3, 7 at 10.00
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From temp.TempRemittals Where Selected<>0")), 7);
+    for (int row : {0, 1, 2, 3, 4, 7, 8})
+        EXPECT_TRUE(w.Builder().IsMarked(w.BillIdAt(row))) << row;
+
+    // Painting every row, twice, reads each block of lines once.
+    const int before = w.Builder().LineBlocksRead();
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row < 300; ++row)
+            ASSERT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colParID),
+                      QStringLiteral("01-%1-001.0-001.00").arg(row, 3, 10, QLatin1Char('0')));
+    EXPECT_LE(w.Builder().LineBlocksRead() - before, 3);
+    click(w.btnCancel);
+}
+
 TEST_F(RemittanceScreens, WithUnclearedPaymentsAllowedAPendingBillShowsYellowInItsSelectedAndPendingCells)
 {
     fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
@@ -476,7 +522,10 @@ TEST_F(RemittanceScreens, CreateNewAsksAsTheMarksAndPrintStandAndAFailedPrintLea
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
 }
 
-TEST_F(RemittanceScreens, AFailingRefreshIsReportedOnceAndNotAgainWhileItsBoxIsOpen)
+// The totals' refresh reads nothing; what the timer may still write is the
+// grid's line, and a line that cannot be written is reported once (not at
+// every tick while its box is open, nor after) and leaves the totals alone.
+TEST_F(RemittanceScreens, AMarkThatCannotBeWrittenIsReportedOnceAndNotCounted)
 {
     fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
     frmCreateRemittance w;
@@ -499,15 +548,18 @@ TEST_F(RemittanceScreens, AFailingRefreshIsReportedOnceAndNotAgainWhileItsBoxIsO
     // The list's table gone (the builder's own and the file's shared one).
     ProgramDatabase().execute(QStringLiteral("Drop Table temp.TempRemittals"));
     ProgramDatabase().execute(QStringLiteral("Drop Table main.TempRemittals"));
+    QAbstractItemModel* m = w.grdRemittals->view()->model();
+    ASSERT_TRUE(m->setData(m->index(0, frmCreateRemittance::colSelected), Qt::Checked, Qt::CheckStateRole));
     QTest::qWait(1500);
     prompter_.onMessage = nullptr;
     EXPECT_EQ(deepest, 1);
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_TRUE(reported.first().contains(QStringLiteral("Sub 'Timer1_Timer' of Form 'frmCreateRemittance'")));
-    EXPECT_FALSE(w.Timer1->isActive());
+    ASSERT_EQ(reported.size(), 1) << reported.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(reported.first().contains(QStringLiteral("Sub 'grdRemittals_BeforeUpdate' of Form 'frmCreateRemittance'")));
+    EXPECT_FALSE(w.grdRemittals->lineChanged());
+    EXPECT_EQ(w.lblPaymentCount[1]->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.Builder().Totals().marked, 0);
 
-    // Once the database answers again, the clerk's next action brings the
-    // refresh back.
+    // Once the database answers again, the clerk's next action works.
     lh::engine::CreateWorkTables(ProgramDatabase());
     click(w.btnCreateNewRemittance);
     EXPECT_TRUE(w.Timer1->isActive());
