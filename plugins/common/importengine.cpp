@@ -4,6 +4,7 @@
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace lh::imports {
@@ -503,9 +504,30 @@ qint64 ImportEngine::ensureType(qint64 groupId, const QString& type, const QStri
         db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"), {type, groupId});
     if (id.isValid())
         return id.toLongLong();
-    return db_.insert(QStringLiteral("Insert Into TaxTypes ([Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
-                                     "Values (?, ?, 2, 10, ?)"),
-                      {type, groupId, reportTitle});
+    return AddTaxType(db_, true, type, groupId, 2, 10, reportTitle);
+}
+
+qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
+                  double penaltyPercent, const QString& reportTitle)
+{
+    QVariant id; // Null: the next identifier
+    if (imported) {
+        id = db.value(QStringLiteral("Select n From (Select 1 As n Union All Select 2 Union All Select 3) "
+                                     "Where n Not In (Select ID From TaxTypes) "
+                                     "and n Not In (Select TaxTypeID From AssessedValues Where TaxTypeID Between 1 and 3) "
+                                     "and n Not In (Select TaxTypeID From Remittals Where TaxTypeID Between 1 and 3) Order By n"));
+    } else {
+        // Above every identifier handed out so far, and above the imported ones.
+        qint64 next = db.value(QStringLiteral("Select coalesce(Max(ID), 0) From TaxTypes")).toLongLong();
+        if (db.value(QStringLiteral("Select Count(*) From sqlite_master Where name='sqlite_sequence'")).toLongLong() > 0)
+            next = std::max(next, db.value(QStringLiteral("Select seq From sqlite_sequence Where name='TaxTypes'")).toLongLong());
+        id = std::max(next + 1, kFirstPluginTaxTypeID);
+    }
+    if (!id.isValid())
+        id = lh::Null();
+    return db.insert(QStringLiteral("Insert Into TaxTypes (ID, [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
+                                    "Values (?, ?, ?, ?, ?, ?)"),
+                     {id, type, groupId, discountPercent, penaltyPercent, reportTitle});
 }
 
 namespace {

@@ -114,6 +114,16 @@ struct ImportResult {
 // missing. A group without a counter would hand out receipt number 0.
 void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId);
 
+// Tax type identifiers below 4 belong to the imported tax types, whose
+// bills cannot be removed by hand. A tax type an import makes takes the
+// lowest such identifier that is free (no tax type, bill or remittance
+// uses it), else the next one; a tax type a plug-in makes always takes one
+// above them, whichever of the two ran first on the database. Returns the
+// new type's identifier.
+inline constexpr qint64 kFirstPluginTaxTypeID = 4;
+qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
+                  double penaltyPercent, const QString& reportTitle);
+
 // Called now and then while a long step runs: `done` of `total` records.
 using ImportProgress = std::function<void(int done, int total)>;
 

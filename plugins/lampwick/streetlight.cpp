@@ -42,10 +42,10 @@ qint64 EnforceTaxStructure(lh::db::Connection& db)
     qint64 type = db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
                            {kStreetLights, group})
                       .toLongLong();
+    // Never an imported tax type's identifier: its bills stay removable.
     if (type == 0)
-        type = db.insert(QStringLiteral("Insert Into TaxTypes ([Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
-                                        "Values (?, ?, 0, 10, ?)"),
-                         {kStreetLights, group, QStringLiteral("Kestrel Township Street Light Tax Remittance Report")});
+        type = lh::imports::AddTaxType(db, false, kStreetLights, group, 0, 10,
+                                       QStringLiteral("Kestrel Township Street Light Tax Remittance Report"));
     tx.commit();
     return type;
 }

@@ -56,7 +56,8 @@ qint64 StreetLightBillCount(lh::db::Connection& db, const QString& PARID, int Fi
 // name begins "CNTY" is renamed "CNTY, MUNI & STLGHT" (every time); without
 // one a group "CNTY & STLGHT" is added. The group is linked to a receipt
 // counter when it has none. A "Street Lights" type of that group is added
-// (discount 0 %, penalty 10 %) when missing.
+// (discount 0 %, penalty 10 %) when missing, with an identifier above the
+// imported tax types' (4 or more).
 qint64 EnforceTaxStructure(lh::db::Connection& db);
 
 struct StreetLightBill {

@@ -8,11 +8,13 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
+#include "levyhall/engine/parcelbills.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/automation/automation.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
+#include "plugins/common/importengine.h"
 #include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
@@ -103,6 +105,42 @@ TEST(StreetLightRules, TaxStructureOnABlankDatabaseAndBesideTheCountyGroup)
     EXPECT_EQ(count(cdb, "Select Count(*) From TaxGroups"), 2);
     EXPECT_EQ(count(cdb, "Select ReceiptCounterID From TaxGroups Where ID=2"), 1); // its counter kept
     EXPECT_EQ(count(cdb, "Select TaxGroupID From TaxTypes Where Type='Street Lights'"), 2);
+}
+
+TEST(StreetLightRules, TheStreetLightTypeIsNeverAnImportedOneWhicheverRanFirst)
+{
+    using lh::imports::ImportEngine;
+    using lh::imports::ImportKind;
+    // Who makes tax types first on a blank database: the street-light
+    // plug-in (L), or the county (C), school (S) or interim (I) import.
+    for (const char* order : {"LCS", "LSC", "CLS", "SLC", "LI", "ILS", "CSL"}) {
+        SCOPED_TRACE(order);
+        lh::test::ScratchDatabase blank;
+        auto& db = blank.db();
+        addParcels(db);
+        for (const char* step = order; *step; ++step) {
+            if (*step == 'L')
+                EnforceTaxStructure(db);
+            else
+                ImportEngine(db, *step == 'C' ? ImportKind::County : *step == 'S' ? ImportKind::School : ImportKind::Interim)
+                    .EnforceTaxStructure();
+        }
+        ImportEngine(db, ImportKind::Interim).EnforceTaxStructure(); // all three imported types
+        EXPECT_GE(StreetLightTaxTypeID(db), 4);
+        EXPECT_EQ(count(db, "Select Count(*) From TaxTypes Where Type In ('County', 'Municipal', 'School') and ID < 4"), 3);
+        const AddedBill bill = AddStreetLightBill(db, billFor(kParcel), 2026);
+        EXPECT_EQ(lh::engine::CheckRemoveBill(bill.BillID, db), lh::engine::RemoveBillCheck::Allowed);
+    }
+
+    // An identifier a removed type's bills still name is not handed out again.
+    lh::test::ScratchDatabase used;
+    auto& db = used.db();
+    db.execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear) Values ('01-001-001.0-001.00', 1, 2025)");
+    const lh::imports::TaxStructure ts = ImportEngine(db, ImportKind::County).EnforceTaxStructure();
+    EXPECT_EQ(ts.CountyID, 2);
+    EXPECT_EQ(ts.MunicipalID, 3);
+    EXPECT_EQ(ImportEngine(db, ImportKind::School).EnforceTaxStructure().SchoolID, 4);
+    EXPECT_EQ(EnforceTaxStructure(db), 5);
 }
 
 TEST(StreetLightRules, AddsTheBillWithBoundValuesAndTheLatestOwnerAndPeriod)
