@@ -14,14 +14,7 @@ DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Levyhall"
 SAMPLE_DB="$DATA_DIR/Sample.db"
 mkdir -p "$DATA_DIR"
 if [ ! -f "$SAMPLE_DB" ]; then
-  # Built aside and moved in whole: lookups, then the sample county and
-  # school files imported through the import plug-ins' engine.
-  rm -f "$SAMPLE_DB.new"
-  "$BIN_DIR/levyhall-createdb" --sample samples "$SAMPLE_DB.new"
-  for kind in county school; do
-    "$BIN_DIR/levyhall-import" --kind "$kind" --districts 01,05 "$SAMPLE_DB.new" "samples/$kind-sample.csv"
-  done
-  mv "$SAMPLE_DB.new" "$SAMPLE_DB"
+  bash scripts/sample-db.sh "$BIN_DIR" "$SAMPLE_DB"
 fi
 if [ ! -f "$BIN_DIR/SiteConfig.xml" ]; then
   cp samples/SiteConfig.xml "$BIN_DIR/SiteConfig.xml"

@@ -3,13 +3,15 @@
 //
 //   levyhall-import --kind county|school|interim --districts 01,05
 //                   [--fiscal-year YYYY] [--effective-date mm/dd/yyyy]
-//                   [--sub-year XX] [--import-anyway] DATABASE FILE
+//                   [--sub-year XX] [--import-anyway] [--in-use] DATABASE FILE
 //
 // The fiscal year, the effective date and the payment periods start as the
 // import forms start them (the clock's year; 01/25, or today for a school
 // file). A file the engine refuses, or bills of the same year already in the
 // database without --import-anyway, end the program with status 1 and
-// nothing written.
+// nothing written. With --in-use the run's tax types are also ticked in use
+// for posting (the Tax Types choice of Post Payment), in the same
+// transaction as the bills.
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
@@ -29,7 +31,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: levyhall-import --kind county|school|interim --districts LIST [--fiscal-year YYYY]\n"
-                         "                       [--effective-date mm/dd/yyyy] [--sub-year XX] [--import-anyway] DATABASE FILE\n");
+                         "                       [--effective-date mm/dd/yyyy] [--sub-year XX] [--import-anyway] [--in-use]\n"
+                         "                       DATABASE FILE\n");
     return 2;
 }
 
@@ -54,6 +57,7 @@ int main(int argc, char** argv)
                                            {QStringLiteral("--effective-date"), &effectiveDate},
                                            {QStringLiteral("--sub-year"), &subYear}};
     bool anyway = false;
+    bool inUse = false;
     QStringList paths;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -63,6 +67,8 @@ int main(int argc, char** argv)
             *into = args.at(++i);
         } else if (a == QLatin1String("--import-anyway")) {
             anyway = true;
+        } else if (a == QLatin1String("--in-use")) {
+            inUse = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
             return usage();
         } else {
@@ -106,7 +112,13 @@ int main(int argc, char** argv)
         if (!anyway && engine.DuplicateCount(c) > 0)
             return refuse(QStringLiteral("bills of the same tax type and fiscal year are in the database already; "
                                          "nothing was imported (--import-anyway imports them again)."));
+        lh::db::Transaction tx(db);
         const ImportResult result = engine.Write(c, anyway);
+        if (inUse) {
+            const TaxStructure ts = engine.EnforceTaxStructure();
+            db.execute(QStringLiteral("Update TaxTypes Set [Use]=1 Where ID In (?, ?, ?)"), {ts.CountyID, ts.MunicipalID, ts.SchoolID});
+        }
+        tx.commit();
         QString text = ImportEngine::ImportedText(result);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         std::printf("%s\n", qPrintable(text));

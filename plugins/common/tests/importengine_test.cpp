@@ -4,7 +4,9 @@
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"
 
+#include "levyhall/engine/posting.h"
 #include "platform/db/connection.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
@@ -617,6 +619,29 @@ TEST_F(ImportEngineTest, InterimSetUpMakesBothGroupsAndThreeTypesOnce)
     EXPECT_EQ(rows[1].value(1).toString(), QStringLiteral("Municipal"));
     EXPECT_EQ(rows[2].value(0).toString() + QLatin1Char('/') + rows[2].value(1).toString(), QStringLiteral("School/School"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 2);
+}
+
+// ---- the run command's sample database -----------------------------------------
+
+TEST(SampleDatabase, ItsThreeTaxTypesAreInUseSoAFirstPaymentFindsBills)
+{
+    lh::test::ScratchDir dir;
+    const QString path = dir.path(QStringLiteral("Sample.db"));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), {lh::test::sourceDir() + QStringLiteral("/scripts/sample-db.sh"), lh::test::binDir(), path});
+    ASSERT_TRUE(script.waitForFinished(120000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+
+    lh::db::Connection db = lh::db::Connection::open(path);
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From TaxTypes Where [Use]<>0 and [Type] In ('County', 'Municipal', 'School')"))
+                  .toInt(),
+              3);
+    lh::engine::PaymentPosting posting(db);
+    const lh::engine::ParcelLoad load =
+        posting.AddParcel(QStringLiteral("01-001-010.0-001.00"), lh::engine::BillsToLoad::All, lh::appClock().now());
+    EXPECT_EQ(load.status, lh::engine::ParcelLoad::Added);
+    EXPECT_EQ(load.lines, 3); // the county, municipal and school bills of the year
 }
 
 } // namespace
