@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tv {
 
 namespace {
@@ -36,9 +40,18 @@ bool appendToLog(const QString& path, const QByteArray& bytes)
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(15000))
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Never through a symbolic link planted at the log's name, and only into
+    // a plain file (a pipe or device there is not written to either).
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
+    struct stat st;
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     if (f.write(bytes) != bytes.size())
         return false;
     return f.flush();

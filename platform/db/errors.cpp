@@ -2,8 +2,14 @@
 
 #include "platform/db/connection_p.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lh::db {
 
@@ -159,6 +165,47 @@ lh::Error translateSqlite(int rc, const QString& message, const QString& source,
     return dbError(ErrReserved, source, message.isEmpty() ? errorText(ErrReserved) : message);
 }
 
+namespace {
+
+QString userName(uid_t uid)
+{
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("#%1").arg(uid);
+}
+
+// The journal of a change that a workstation left unfinished lies beside
+// the database. Whoever opens the database next rolls the change back and
+// removes the journal; a user who may not (another user's journal in a
+// folder with the sticky bit, or a folder or journal this user may not
+// write) gets an I/O or open error from the engine on every reading. The
+// message names the journal and its owner instead. Nothing when the journal
+// is not there or this user could remove it.
+std::optional<QString> leftoverJournalText(const QString& databasePath)
+{
+    const QString journal = databasePath + QStringLiteral("-journal");
+    const QByteArray j = QFile::encodeName(journal);
+    const QByteArray folder = QFile::encodeName(QFileInfo(databasePath).absolutePath());
+    struct stat js, fs;
+    if (::lstat(j.constData(), &js) != 0 || ::stat(folder.constData(), &fs) != 0)
+        return std::nullopt;
+    const uid_t me = ::geteuid();
+    const bool sticky = (fs.st_mode & S_ISVTX) != 0 && js.st_uid != me && fs.st_uid != me && me != 0;
+    const bool removable = ::access(folder.constData(), W_OK | X_OK) == 0 && !sticky;
+    if (removable && ::access(j.constData(), R_OK | W_OK) == 0)
+        return std::nullopt;
+    return QStringLiteral("The database '%1' cannot be read from this workstation: a change to it was left unfinished, and its "
+                          "journal file '%2', which belongs to the user '%3', cannot be rolled back by the user '%4' (it may "
+                          "not be removed or written). Let the user '%3' open the database once, which finishes the roll-back, "
+                          "or ask the administrator to remove that file.")
+        .arg(databasePath, journal, userName(js.st_uid), userName(me));
+}
+
+} // namespace
+
 lh::Error translateSqlite(sqlite3* db, int rc, const QString& source, const QString& sql)
 {
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
@@ -166,6 +213,11 @@ lh::Error translateSqlite(sqlite3* db, int rc, const QString& source, const QStr
     lh::Error e = translateSqlite(ext ? ext : rc, message, source, sql);
     // Errors about the file itself name it.
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const int primary = (ext ? ext : rc) & 0xff;
+    if (file && *file && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
+        if (const auto text = leftoverJournalText(QString::fromUtf8(file)))
+            return dbError(ErrCannotOpen, source, *text);
+    }
     if (file && *file
         && (e.number() == ErrCorrupt || e.number() == ErrUnrecognizedFormat || e.number() == ErrCannotOpen))
         e = dbError(e.number(), source, errorText(e.number(), QString::fromUtf8(file)));

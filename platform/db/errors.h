@@ -7,7 +7,9 @@
 // Engine (SQLite) failures are translated by translateSqlite(): busy and
 // locked become 3218, a missing table 3078, a missing column 3061, duplicate
 // keys 3022, syntax errors 3075, and so on; anything without a better number
-// becomes 3000 with the engine's own text.
+// becomes 3000 with the engine's own text. A database whose leftover
+// journal (an unfinished change of another workstation) this user cannot
+// roll back gives 3051 with a text naming the journal file and its owner.
 
 #include "platform/runtime/error.h"
 

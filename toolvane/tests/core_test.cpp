@@ -125,6 +125,25 @@ TEST(ErrorReport, UnwritableLogStillShowsTheBoxAndSaysSo)
     }
 }
 
+TEST(ErrorReport, ALinkPlantedAtTheLogIsNotWrittenThrough)
+{
+    lh::test::ScriptedPrompter prompter;
+    lh::test::ScratchDir dir, elsewhere;
+    BrennaFunctions bf;
+    bf.setAppPath(dir.path());
+    const QString victim = elsewhere.write("victim.txt", "keep");
+    const QString missing = elsewhere.path("new.txt");
+    for (const QString& target : {victim, missing}) {
+        QFile::remove(dir.path("Error.Log"));
+        ASSERT_TRUE(QFile::link(target, dir.path("Error.Log")));
+        bf.DisplayError(lh::Error::fileNotFound("X"), "Sub 'A' of Module 'B'");
+        ASSERT_NE(prompter.lastMessage(), nullptr);
+        EXPECT_TRUE(prompter.lastMessage()->text.contains("The error log could not be written")) << target.toStdString();
+    }
+    EXPECT_EQ(readAll(victim), "keep");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST(ErrorReport, TwoProcessesReportingAtOnceKeepEveryEntry)
 {
     lh::test::ScratchDir dir;

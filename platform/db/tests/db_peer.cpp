@@ -4,6 +4,8 @@
 //   db_peer hold PATH MACHINE shared|exclusive   opens, prints "ready", waits for a line on stdin, closes
 //   db_peer open PATH MACHINE shared|exclusive   tries to open; prints the error number (0 when it opened)
 //   db_peer count PATH MACHINE N                 N increments of Counter.N, one transaction each; prints "done"
+//   db_peer read PATH MACHINE shared              reads the first table; prints 0, or the error number and text
+//   db_peer crash PATH MACHINE shared             dies part way through a large change, leaving its journal behind
 
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -39,8 +42,31 @@ int main(int argc, char** argv)
             std::printf("0\n");
             return 0;
         }
+        if (cmd == QLatin1String("read")) {
+            try {
+                auto db = lh::db::Connection::open(path, o);
+                db.value(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                db.value(QStringLiteral("SELECT count(*) FROM Counter"));
+            } catch (const lh::Error& e) {
+                std::printf("%ld %s\n", e.number(), qPrintable(e.description()));
+                return 1;
+            }
+            std::printf("0\n");
+            return 0;
+        }
+        if (cmd == QLatin1String("crash")) {
+            auto db = lh::db::Connection::open(path, o);
+            db.execute(QStringLiteral("PRAGMA cache_size=5")); // the change spills into the file before its end
+            db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            for (int i = 0; i < 2000; ++i)
+                db.execute(QStringLiteral("INSERT INTO Counter VALUES (?)"), {QString(500, QLatin1Char('x'))});
+            std::_Exit(3); // a power cut: no roll-back, no clean-up
+        }
         if (cmd == QLatin1String("count")) {
             auto db = lh::db::Connection::open(path);
+            // The other counter may hold the lock for long on a busy machine:
+            // what counts is that nothing is lost, not how long it takes.
+            db.setBusyTimeout(120000);
             const int n = a.at(4).toInt();
             for (int i = 0; i < n; ++i) {
                 lh::db::Transaction tx(db);

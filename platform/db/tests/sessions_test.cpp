@@ -350,4 +350,41 @@ TEST_F(SessionsTest, TheLockFileTakesTheDatabaseFilesReadWriteBitsSoAnotherUserM
               QStringLiteral("0"));
 }
 
+// A workstation that stopped part way through a change leaves its journal in
+// the shared folder. Another user who may not remove it (the sticky bit of a
+// shared folder, run here as "nobody" beside root's journal; without root, a
+// folder this user may not write) is told which file it is and whose.
+TEST_F(SessionsTest, ALeftoverJournalThisUserCannotRollBackIsNamedWithItsOwner)
+{
+    {
+        Connection db = Connection::open(path);
+        db.executeScript(QStringLiteral("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);"));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(runPeer({QStringLiteral("crash"), path, QStringLiteral("FRONTDESK"), QStringLiteral("shared")}), QString());
+    const QString journal = path + QStringLiteral("-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    const QString owner = QFileInfo(journal).owner();
+
+    const QStringList read{QStringLiteral("read"), path, QStringLiteral("BACKOFFICE"), QStringLiteral("shared")};
+    QString answer;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        answer = runPeerAsNobody(dir.path(QStringLiteral("peer")), read);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+        answer = runPeer(read);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    }
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("3051 "))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("journal file '%1', which belongs to the user '%2'").arg(journal, owner)))
+        << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("disk I/O error"))) << answer.toStdString();
+
+    // Its owner opens the database: the change is rolled back and the journal goes.
+    Connection db = Connection::open(path);
+    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Counter")).toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
 } // namespace
