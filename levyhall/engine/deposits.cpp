@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billrules.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 #include <QJsonArray>
@@ -46,6 +47,11 @@ bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
 }
 
 QString text(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
+
+// The boxes the clerk types a deposit's cash into: on the deposit screen and
+// on the screen of accepted deposits.
+const QString kCashToDeposit = QStringLiteral("Cash to Deposit");
+const QString kCashTotal = QStringLiteral("Cash Total");
 
 } // namespace
 
@@ -115,9 +121,13 @@ DepositFigures DepositDraft::figures() const
     }
     const lh::Currency cash = cash_.value_or(lh::Currency());
     f.totalDeposit = f.checksToDeposit + cash;
+    const auto problem = lh::MoneyEntryProblem(cash, kCashToDeposit);
     if (cash < lh::Currency())
         f.blocked = DepositFigures::NegativeCash;
-    else if (cash > cashOnHand_)
+    else if (problem) {
+        f.blocked = DepositFigures::CashNotTaken;
+        f.cashProblem = *problem;
+    } else if (cash > cashOnHand_)
         f.blocked = DepositFigures::CashAboveOnHand;
     else if (f.totalDeposit > lh::Currency())
         f.blocked = DepositFigures::Ready;
@@ -155,6 +165,8 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
     };
     if (out.cash < lh::Currency())
         return refuse(AcceptOutcome::NegativeCash);
+    if (lh::MoneyEntryProblem(out.cash, kCashToDeposit))
+        return refuse(AcceptOutcome::CashNotTaken);
 
     lh::db::Transaction tx(db);
     // The checks as they are now: each still undeposited, with the amount
@@ -177,6 +189,8 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
     out.cashOnHand = GetCashOnHand(db);
     if (out.cash > out.cashOnHand)
         return refuse(AcceptOutcome::CashAboveOnHand);
+    if (!request.date.isValid())
+        return refuse(AcceptOutcome::NoDate);
 
     if (request.depositNumber) {
         out.depositNumber = *request.depositNumber;
@@ -210,6 +224,10 @@ QString AcceptRefusalText(const AcceptOutcome& o)
         return QStringLiteral("There is nothing to deposit: select a check or enter the cash to deposit.");
     case AcceptOutcome::NegativeCash:
         return QStringLiteral("The cash to deposit cannot be less than zero.");
+    case AcceptOutcome::CashNotTaken:
+        return lh::MoneyEntryProblem(o.cash, kCashToDeposit).value_or(QString());
+    case AcceptOutcome::NoDate:
+        return QStringLiteral("Please enter the date of the deposit.");
     case AcceptOutcome::CashAboveOnHand:
         return QStringLiteral("The cash to deposit (%1) is more than the cash on hand (%2).\r\n\r\nThe deposit was not made.")
             .arg(text(o.cash), text(o.cashOnHand));
@@ -260,6 +278,15 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 deposi
         out.status = DepositChangeOutcome::NegativeCash;
         return out;
     }
+    if (auto problem = lh::MoneyEntryProblem(newCash, kCashTotal)) {
+        out.status = DepositChangeOutcome::CashNotTaken;
+        out.cashProblem = *problem;
+        return out;
+    }
+    if (!date.isValid()) {
+        out.status = DepositChangeOutcome::NoDate;
+        return out;
+    }
     lh::db::Transaction tx(db);
     const auto row = db.row(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {depositId});
     if (!row) {
@@ -278,7 +305,7 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 deposi
         return out;
     }
     db.execute(QStringLiteral("Update BankDeposits Set CashAmount=?, [Date]=?, DepositNumber=? Where ID=?"),
-               {QVariant::fromValue(newCash), date.isValid() ? QVariant(date) : lh::Null(),
+               {QVariant::fromValue(newCash), date,
                 depositNumber ? QVariant(*depositNumber) : lh::Null(), depositId});
     tx.commit();
     return out;

@@ -72,6 +72,7 @@ struct DepositFigures {
         Ready,            // Print and Accept may go ahead
         NothingToDeposit, // no check selected and no cash
         NegativeCash,     // the cash to deposit is below zero
+        CashNotTaken,     // above 99,999,999,999.99 or a third decimal (cashProblem says which)
         CashAboveOnHand,  // more cash than the office holds
     };
     lh::Currency cashOnHand;
@@ -81,6 +82,7 @@ struct DepositFigures {
     int checksToDepositCount = 0;
     lh::Currency totalDeposit; // cash to deposit + checks to deposit
     Block blocked = NothingToDeposit;
+    QString cashProblem; // CashNotTaken: the clerk's text, naming the Cash to Deposit box
 };
 
 // The deposit being made on the deposit screen: the checks on offer, the
@@ -126,6 +128,8 @@ struct AcceptOutcome {
         Accepted,
         NothingToDeposit,
         NegativeCash,
+        CashNotTaken,    // above 99,999,999,999.99 or a third decimal; nothing written
+        NoDate,          // the deposit has no date; nothing written
         CashAboveOnHand, // cashOnHand holds the office's cash at the moment of Accept
         ChecksChanged,   // a selected check was deposited, removed or changed meanwhile (missingChecks)
         DuplicateNumber, // the typed number belongs to another deposit; nothing written
@@ -147,7 +151,11 @@ using enum NumberCheck;
 // one transaction that checks again inside that every requested check is
 // still undeposited with the amounts the clerk saw, that the cash is not
 // negative and not above the cash on hand, and that the number is free
-// (unless allowed). The number is taken inside when the request has none.
+// (unless allowed). The cash is dollars and cents up to 99,999,999,999.99
+// and the deposit is dated. The number is taken inside when the request has
+// none: a screen leaves it empty unless the clerk typed it or it was
+// printed on the deposit slip, so a number only proposed never turns into
+// a duplicate-number question when another workstation took it meanwhile.
 AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& request,
                             NumberCheck numbers = RefuseDuplicateNumber);
 
@@ -170,15 +178,17 @@ struct AcceptedDeposit {
 std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 depositId);
 
 struct DepositChangeOutcome {
-    enum Status { Saved, NoSuchDeposit, NegativeCash, CashAboveOnHand, DuplicateNumber };
+    enum Status { Saved, NoSuchDeposit, NegativeCash, CashNotTaken, NoDate, CashAboveOnHand, DuplicateNumber };
     Status status = Saved;
     lh::Currency cashOnHand; // the office's cash before the change
+    QString cashProblem;     // CashNotTaken: the clerk's text, naming the Cash Total box
 };
 
 // Changes what the clerk may change on an accepted deposit, after the
 // screen has had it confirmed: its cash, date and number. The check amount
 // is never changed here (it is the sum of the deposit's checks). One
-// transaction; the cash on hand must stay at or above zero.
+// transaction; the cash on hand must stay at or above zero, the cash is
+// dollars and cents up to 99,999,999,999.99, and the date cannot be emptied.
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
                                            const QDate& date, std::optional<qint64> depositNumber,
                                            NumberCheck numbers = RefuseDuplicateNumber);

@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 namespace lh::engine {
@@ -14,6 +15,20 @@ const char* const kBills = "FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.
                            "AND AssessedValues.InterimID IS NULL AND Coalesce(AssessedValues.Interim,0)=0";
 
 using detail::whole;
+
+// The tax of a bill from its taxable total and its own rate in mills:
+// Total x Rate / 1000, exact, kept to the ten-thousandth as the money column
+// holds it. A tax beyond the range of money reads as the largest amount.
+lh::Currency taxOf(qint64 total, const QVariant& rate)
+{
+    try {
+        return lh::Currency::fromWhole(total).dividedBy(lh::Rate::fromInt(1000)).times(lh::Rate::fromVariant(rate));
+    } catch (const lh::Error& e) {
+        if (e.number() != lh::Error::overflow().number())
+            throw;
+        return lh::Currency::max();
+    }
+}
 
 } // namespace
 
@@ -46,6 +61,8 @@ QString ExonerationRefusalText(ExonerationCheck check)
     case ExonerationCheck::BillRemitted:
         return QStringLiteral("Can't Enter an Exoneration on a Bill that is on a remittance!\r\n\r\nA bill of this Tax "
                               "Group and Fiscal Year is on a remittance.");
+    case ExonerationCheck::ValueRefused:
+        return QStringLiteral("The new values must be whole dollar amounts from $ 0 to $ 99,999,999,999.");
     case ExonerationCheck::Allowed:
     case ExonerationCheck::Entered:
         break;
@@ -69,6 +86,34 @@ ExonerationCheck CheckExoneration(const QString& parId, qint64 taxGroupId, qint6
     return ExonerationCheck::Allowed;
 }
 
+QString ExonerationValueName(int index)
+{
+    static const char* const names[6] = {"New Fair Market Land", "New Fair Market Building", "New Fair Market Total",
+                                         "New Taxable Land",     "New Taxable Building",     "New Taxable Total"};
+    return index >= 0 && index < 6 ? QString::fromLatin1(names[index]) : QString();
+}
+
+std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationRequest& r, lh::db::Connection& db)
+{
+    // Whole dollars up to the largest amount a money column holds exactly.
+    constexpr qint64 maxWhole = lh::MaxEnteredMoney.units() / lh::Currency::Scale;
+    for (int i = 0; i < 6; ++i) {
+        const qint64 v = r.newValues[size_t(i)];
+        const lh::Currency value = v > maxWhole    ? lh::Currency::max()
+                                   : v < -maxWhole ? lh::Currency::min()
+                                                   : lh::Currency::fromWhole(v);
+        if (auto why = lh::MoneyEntryProblem(value, ExonerationValueName(i)))
+            return ExonerationValueProblem{i, *why};
+    }
+    for (const lh::db::Row& b :
+         db.rows(QStringLiteral("SELECT AssessedValues.Rate ") + QString::fromLatin1(kBills), {r.taxGroupId, r.fiscalYear, r.parId}))
+        if (auto why = lh::MoneyEntryProblem(taxOf(r.newValues[5], b.value(0)),
+                                             QStringLiteral("The tax figured from the New Taxable Total"),
+                                             {.allowNegative = true, .centsOnly = false}))
+            return ExonerationValueProblem{5, *why};
+    return std::nullopt;
+}
+
 QString ExonerationNote(const ExonerationRequest& r)
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -84,15 +129,14 @@ ExonerationCheck EnterExoneration(const ExonerationRequest& r, lh::db::Connectio
     const ExonerationCheck check = CheckExoneration(r.parId, r.taxGroupId, r.fiscalYear, db);
     if (check != ExonerationCheck::Allowed)
         return check;
+    if (CheckExonerationValues(r, db))
+        return ExonerationCheck::ValueRefused;
     const auto& v = r.newValues;
     const QList<lh::db::Row> bills = db.rows(QStringLiteral("SELECT AssessedValues.ID, AssessedValues.Rate ") +
                                                  QString::fromLatin1(kBills),
                                              {r.taxGroupId, r.fiscalYear, r.parId});
     for (const lh::db::Row& b : bills) {
-        // The tax of the bill from its own rate in mills: Total x Rate / 1000,
-        // exact, kept to the ten-thousandth as the money column holds it.
-        const lh::Rate mills = lh::Rate::fromVariant(b.value(1));
-        const lh::Currency tax = lh::Currency::fromWhole(v[5]).dividedBy(lh::Rate::fromInt(1000)).times(mills);
+        const lh::Currency tax = taxOf(v[5], b.value(1));
         db.execute(QStringLiteral("UPDATE AssessedValues SET [Fair Land]=?, [Fair Bldg]=?, [Fair Total]=?, Land=?, "
                                   "Building=?, Total=?, EffectiveDate=?, [Tax Amount]=? WHERE ID=?"),
                    {v[0], v[1], v[2], v[3], v[4], v[5], r.effectiveDate, QVariant::fromValue(tax), b.value(0)});

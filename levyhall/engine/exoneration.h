@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <optional>
 
 namespace lh::engine {
 
@@ -37,6 +38,7 @@ enum class ExonerationCheck {
     NoBills,      // the parcel has no ordinary bill of the group and year
     BillPaid,     // one of them is paid or payment-pending
     BillRemitted, // one of them is on an accepted remittance (a print not accepted holds none)
+    ValueRefused, // a new value the bills cannot take (CheckExonerationValues says which)
     Entered,      // EnterExoneration wrote it
 };
 // The clerk's message for a refusal; empty for Allowed and Entered.
@@ -55,6 +57,22 @@ struct ExonerationRequest {
     QString enteredLine;
     std::array<QString, 6> oldValueTexts;
 };
+
+// The box names of the new values, in the order of newValues ("New Fair
+// Market Land", ... "New Taxable Total").
+QString ExonerationValueName(int index);
+
+// A new value the bills cannot take: the first box (index into newValues)
+// and the clerk's text naming it.
+struct ExonerationValueProblem {
+    int index = -1;
+    QString text;
+};
+// Whether the request's new values can be stored: none negative, none above
+// 99,999,999,999, and no bill's tax figured from the new taxable total
+// above 99,999,999,999.99 (the tax keeps its four places). Reads the rates
+// of the bills.
+std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationRequest& request, lh::db::Connection& db);
 
 // The note put at the top of the parcel's notes (three lines, CR LF after
 // each), before the earlier notes.

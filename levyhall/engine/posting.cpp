@@ -5,6 +5,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 #include <QHash>
@@ -436,6 +437,9 @@ QString PaymentPosting::FirstParcel()
 // ---- checks and refund --------------------------------------------------------
 
 namespace {
+// The box the cash of a payment is typed into.
+const QString kCashAmount = QStringLiteral("Cash Amount");
+
 CheckEntry checkRefusal(const QString& number, std::optional<lh::Currency> amount)
 {
     CheckEntry e;
@@ -445,6 +449,10 @@ CheckEntry checkRefusal(const QString& number, std::optional<lh::Currency> amoun
         e.status = CheckEntry::NoAmount;
     else if (*amount < lh::Currency())
         e.status = CheckEntry::NegativeAmount;
+    else if (auto why = lh::MoneyEntryProblem(*amount, QStringLiteral("Check Amount"))) {
+        e.status = CheckEntry::AmountRefused;
+        e.problem = *why;
+    }
     return e;
 }
 } // namespace
@@ -514,6 +522,11 @@ RefundEntry PaymentPosting::SaveRefund(const RefundDetails& refund)
         e.status = RefundEntry::NegativeAmount;
         return e;
     }
+    if (auto why = lh::MoneyEntryProblem(refund.amount, QStringLiteral("Refund Amount"))) {
+        e.status = RefundEntry::AmountRefused;
+        e.problem = *why;
+        return e;
+    }
     const QVariantList values{refund.owner, refund.address, refund.notes, QVariant::fromValue(refund.amount)};
     if (hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempRefunds LIMIT 1"))))
         db_.execute(QStringLiteral("UPDATE temp.TempRefunds SET Owner = ?, Address = ?, Notes = ?, Amount = ?"), values);
@@ -543,6 +556,7 @@ PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
         "SELECT Count(*) FROM (SELECT ReceiptNumber FROM temp.TempParcels GROUP BY ReceiptNumber)"))));
     t.cash = cash;
     if (cash) {
+        t.cashProblem = lh::MoneyEntryProblem(*cash, kCashAmount).value_or(QString());
         t.totalPayment = *cash + t.checkSubTotal;
         t.imbalance = *t.totalPayment - t.taxSubTotal - t.refund;
     }
@@ -558,6 +572,11 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     }
     if (cash < lh::Currency()) {
         out.status = PostOutcome::NegativeCash;
+        return out;
+    }
+    if (auto why = lh::MoneyEntryProblem(cash, kCashAmount)) {
+        out.status = PostOutcome::CashRefused;
+        out.problem = *why;
         return out;
     }
     const QDateTime date = lh::naive(datePosted);

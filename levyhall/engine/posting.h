@@ -127,14 +127,18 @@ struct ReceiptChange {
     qint64 number = 0;
 };
 
+// Typed money is dollars and cents up to 99,999,999,999.99: an amount
+// beyond that comes back AmountRefused with the clerk's text naming the box.
 struct CheckEntry {
-    enum Status { Added, NoNumber, NoAmount, NegativeAmount };
+    enum Status { Added, NoNumber, NoAmount, NegativeAmount, AmountRefused };
     Status status = Added;
+    QString problem; // AmountRefused
 };
 
 struct RefundEntry {
-    enum Status { Saved, NoAmount, NegativeAmount };
+    enum Status { Saved, NoAmount, NegativeAmount, AmountRefused };
     Status status = Saved;
+    QString problem; // AmountRefused
 };
 
 // The figures of the payment boxes. Cash, the total and the imbalance are
@@ -149,6 +153,7 @@ struct PostingTotals {
     bool hasRefund = false;
     int linesInUse = 0;
     int receiptCount = 0;           // distinct receipt numbers among all lines
+    QString cashProblem;            // cash the books cannot take (Post refuses it): the clerk's text
 
     bool balanced() const { return imbalance && imbalance->isZero(); }
     bool canPost() const { return linesInUse > 0 && balanced(); }
@@ -161,6 +166,7 @@ struct PostOutcome {
         NoLines,          // no line in use
         InvalidDate,
         NegativeCash,
+        CashRefused,      // above 99,999,999,999.99 or a third decimal: `problem`
         NotBalanced,      // imbalance not exactly 0
         AmountsChanged,   // a line's amount due differs at the posting date: review
         BillNotOpen,      // a bill was paid meanwhile: `billId`, `parId`, `taxType`
@@ -173,6 +179,7 @@ struct PostOutcome {
     QString taxType;
     qint64 checks = 0;        // checks written
     qint64 bills = 0;         // bills marked
+    QString problem;          // CashRefused: the clerk's text, naming the Cash Amount box
 };
 
 struct TaxTypeInUse {

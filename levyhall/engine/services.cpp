@@ -1,8 +1,21 @@
 #include "levyhall/engine/services.h"
 
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 namespace lh::engine {
+
+namespace {
+// The boxes of the service payment screen the amounts are typed into.
+std::optional<QString> cashProblem(const ServicePayment& p)
+{
+    return lh::MoneyEntryProblem(p.cash.value_or(lh::Currency()), QStringLiteral("Cash Amount"));
+}
+std::optional<QString> checkProblem(const ServicePayment& p)
+{
+    return lh::MoneyEntryProblem(p.checkAmount.value_or(lh::Currency()), QStringLiteral("Check Amount"));
+}
+} // namespace
 
 ServiceRefusal CheckServicePayment(const ServicePayment& p)
 {
@@ -15,6 +28,10 @@ ServiceRefusal CheckServicePayment(const ServicePayment& p)
         return ServiceRefusal::NegativeCash;
     if (check < lh::Currency())
         return ServiceRefusal::NegativeCheck;
+    if (cashProblem(p))
+        return ServiceRefusal::CashRefused;
+    if (checkProblem(p))
+        return ServiceRefusal::CheckRefused;
     if (!check.isZero() && !numbered)
         return ServiceRefusal::CheckWithoutNumber;
     if (check.isZero() && numbered)
@@ -26,7 +43,7 @@ ServiceRefusal CheckServicePayment(const ServicePayment& p)
     return ServiceRefusal::None;
 }
 
-QString ServiceRefusalText(ServiceRefusal refusal)
+QString ServiceRefusalText(ServiceRefusal refusal, const ServicePayment& payment)
 {
     switch (refusal) {
     case ServiceRefusal::None:
@@ -37,6 +54,10 @@ QString ServiceRefusalText(ServiceRefusal refusal)
         return QStringLiteral("The cash amount can not be below zero.");
     case ServiceRefusal::NegativeCheck:
         return QStringLiteral("The check amount can not be below zero.");
+    case ServiceRefusal::CashRefused:
+        return cashProblem(payment).value_or(QString());
+    case ServiceRefusal::CheckRefused:
+        return checkProblem(payment).value_or(QString());
     case ServiceRefusal::NothingReceived:
         return QStringLiteral("Please enter the cash or the check received.");
     case ServiceRefusal::CheckWithoutNumber:

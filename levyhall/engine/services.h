@@ -16,10 +16,11 @@
 // (ReadUndepositedChecks) and deposits and clears like any other. Clearing
 // it changes no bill.
 //
-// Rules: the cash and the check amount are 0 or more, and together above
-// 0; a check amount needs a check number, a check number needs a check
-// amount; the payer is given; the payment is dated. Refusals come back as
-// values for the screen to show; nothing is asked.
+// Rules: the cash and the check amount are 0 or more, dollars and cents up
+// to 99,999,999,999.99 each, and together above 0; a check amount needs a
+// check number, a check number needs a check amount; the payer is given;
+// the payment is dated. Refusals come back as values for the screen to
+// show; nothing is asked.
 
 #include "platform/db/connection.h"
 #include "platform/runtime/currency.h"
@@ -44,6 +45,8 @@ enum class ServiceRefusal {
     NoPayer,            // From is blank
     NegativeCash,
     NegativeCheck,
+    CashRefused,        // above 99,999,999,999.99 or a third decimal
+    CheckRefused,       // the same for the check amount
     NothingReceived,    // cash and check together are 0
     CheckWithoutNumber, // a check amount but no check number
     NumberWithoutCheck, // a check number but no check amount
@@ -52,8 +55,9 @@ enum class ServiceRefusal {
 
 // The first rule the payment breaks, None when it may be accepted.
 ServiceRefusal CheckServicePayment(const ServicePayment& payment);
-// The clerk's text for a refusal (empty for None).
-QString ServiceRefusalText(ServiceRefusal refusal);
+// The clerk's text for the payment's refusal (empty for None); a refused
+// amount's text names its box.
+QString ServiceRefusalText(ServiceRefusal refusal, const ServicePayment& payment);
 
 struct ServiceOutcome {
     ServiceRefusal refusal = ServiceRefusal::None;

@@ -9,6 +9,7 @@
 #include "levyhall/shell/screenregistry.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
@@ -314,7 +315,7 @@ void frmBankDeposits::onBeforeSave()
         return;
     }
     const std::optional<lh::Currency> cash =
-        txtNum_[0]->IsEmpty() ? std::nullopt : std::optional<lh::Currency>(lh::CCur(txtNum_[0]->Value()));
+        txtNum_[0]->IsEmpty() ? std::nullopt : std::optional<lh::Currency>(lh::EnteredMoney(txtNum_[0]->Value()));
     const QDate date = txtDates0_->IsEmpty() ? QDate() : txtDates0_->Value().toDateTime().date();
     const std::optional<qint64> number =
         txtNum_[7]->IsEmpty() ? std::nullopt : std::optional<qint64>(txtNum_[7]->Value().toLongLong());
@@ -345,6 +346,15 @@ void frmBankDeposits::onBeforeSave()
     case lh::engine::DepositChangeOutcome::NegativeCash:
         lh::MsgBox(QStringLiteral("The cash of a deposit cannot be less than zero."), lh::vbExclamation,
                    QStringLiteral("Change Bank Deposit?"));
+        break;
+    case lh::engine::DepositChangeOutcome::CashNotTaken:
+        lh::MsgBox(out.cashProblem + QStringLiteral("\r\n\r\nThe deposit was not changed."), lh::vbExclamation,
+                   QStringLiteral("Change Bank Deposit?"));
+        break;
+    case lh::engine::DepositChangeOutcome::NoDate:
+        lh::MsgBox(QStringLiteral("An accepted deposit keeps its date: please enter the Date Deposited.\r\n\r\nThe deposit was "
+                                  "not changed."),
+                   lh::vbExclamation, QStringLiteral("Change Bank Deposit?"));
         break;
     case lh::engine::DepositChangeOutcome::CashAboveOnHand:
         lh::MsgBox(QStringLiteral("The cash of this deposit cannot be raised above the cash on hand.\r\n\r\nThe deposit was not "

@@ -8,6 +8,7 @@
 #include "levyhall/shell/screenregistry.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +43,7 @@ std::optional<lh::Currency> moneyOf(FormattedBox* box, bool* valid)
     }
     if (box->IsEmpty())
         return std::nullopt;
-    return lh::CCur(box->Value());
+    return lh::EnteredMoney(box->Value());
 }
 
 } // namespace
@@ -84,6 +87,8 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     };
     for (int i = 0; i < 8; ++i) {
         auto* box = new FormattedBox(FormattedBox::Number, this);
+        if (i == DepositNumber)
+            connect(box, &FormattedBox::Changed, this, [this] { numberTyped_ = numberTyped_ || !updating_; });
         box->setObjectName(QStringLiteral("txtNum%1").arg(i));
         box->SetFormats(specs[i].shown, specs[i].edit);
         box->setReadOnly(!specs[i].entered);
@@ -196,7 +201,7 @@ void frmMakeDeposit::Form_Activate()
 {
     // A number this screen proposed, not yet printed, follows the deposits
     // other workstations made meanwhile; one the clerk typed stays.
-    if (!printed_ && draft_.depositNumber() == proposedNumber_) {
+    if (!printed_ && !numberTyped_) {
         proposeNumber();
         readFields();
     }
@@ -205,11 +210,11 @@ void frmMakeDeposit::Form_Activate()
 
 void frmMakeDeposit::proposeNumber()
 {
-    proposedNumber_ = lh::engine::NextDepositNumber(ProgramDatabase());
     const bool was = updating_;
     updating_ = true;
-    txtNum_[DepositNumber]->SetValue(*proposedNumber_);
+    txtNum_[DepositNumber]->SetValue(lh::engine::NextDepositNumber(ProgramDatabase()));
     updating_ = was;
+    numberTyped_ = false;
 }
 
 void frmMakeDeposit::Clear()
@@ -269,15 +274,20 @@ void frmMakeDeposit::checkTicked(QTableWidgetItem* item)
 
 // ---- figures -----------------------------------------------------------------------------------
 
-void frmMakeDeposit::readFields()
+void frmMakeDeposit::readFields(bool forSlip)
 {
     bool valid = true;
     draft_.setCash(moneyOf(txtNum_[CashToDeposit], &valid));
     const FormattedBox* number = txtNum_[DepositNumber];
     if (!number->Valid())
         valid = false;
-    draft_.setDepositNumber(number->IsEmpty() || !number->Valid() ? std::nullopt
-                                                                   : std::optional<qint64>(number->Value().toLongLong()));
+    // The number goes to the deposit as the clerk's own only when typed or
+    // printed on the slip; one only proposed is left to Accept, which takes
+    // the next free number inside its transaction.
+    const bool clerks = numberTyped_ || printed_ || forSlip;
+    draft_.setDepositNumber(!clerks || number->IsEmpty() || !number->Valid()
+                                ? std::nullopt
+                                : std::optional<qint64>(number->Value().toLongLong()));
     if (!DepositDate_->Valid() || DepositDate_->IsEmpty())
         valid = false;
     draft_.setDate(DepositDate_->Valid() && !DepositDate_->IsEmpty() ? DepositDate_->Value().toDateTime().date() : QDate());
@@ -302,8 +312,11 @@ void frmMakeDeposit::RecalcDeposit()
         showFigure(TotalDeposit, money(f.totalDeposit));
         updating_ = false;
         // Print and Accept only for a deposit above zero, with cash that is
-        // not negative and not above the cash on hand; no message.
-        const bool ready = f.blocked == lh::engine::DepositFigures::Ready && fieldsValid_;
+        // not negative and not above the cash on hand; no message. Cash the
+        // books cannot take leaves them enabled: they say why (cashRefused).
+        const bool ready = (f.blocked == lh::engine::DepositFigures::Ready ||
+                            f.blocked == lh::engine::DepositFigures::CashNotTaken) &&
+                           fieldsValid_;
         btnPrintDeposit_->setEnabled(ready);
         btnAccept_->setEnabled(ready);
     } catch (const lh::Error& e) {
@@ -342,7 +355,9 @@ void frmMakeDeposit::btnPrintDeposit_Click()
         lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
         return;
     }
-    readFields();
+    readFields(true);
+    if (cashRefused())
+        return;
     const lh::engine::DepositRequest request = draft_.request();
     engine->Preview(DepositReportJob(draft_, draft_.depositNumber().value_or(0)));
     MouseNormal();
@@ -350,9 +365,37 @@ void frmMakeDeposit::btnPrintDeposit_Click()
     depositPrinted_ = true;
 }
 
+bool frmMakeDeposit::cashRefused()
+{
+    const lh::engine::DepositFigures f = draft_.figures();
+    if (f.blocked != lh::engine::DepositFigures::CashNotTaken)
+        return false;
+    lh::MsgBox(f.cashProblem, lh::vbExclamation, windowTitle());
+    txtNum_[CashToDeposit]->setFocus();
+    return true;
+}
+
+void frmMakeDeposit::workOutAgain()
+{
+    lh::db::Connection& db = ProgramDatabase();
+    draft_.load(db);
+    fillChecks();
+    const lh::Currency onHand = std::max(draft_.cashOnHand(), lh::Currency());
+    updating_ = true;
+    if (draft_.cash() && *draft_.cash() > onHand)
+        txtNum_[CashToDeposit]->SetValue(money(onHand));
+    updating_ = false;
+    if (!numberTyped_)
+        proposeNumber();
+    readFields();
+    RecalcDeposit();
+}
+
 void frmMakeDeposit::btnAccept_Click()
 {
     readFields();
+    if (cashRefused())
+        return;
     const lh::engine::DepositRequest request = draft_.request();
     if (printed_ && *printed_ != request) {
         lh::MsgBox(QStringLiteral("The deposit has changed since its report was printed.\r\n\r\n"
@@ -389,9 +432,18 @@ void frmMakeDeposit::btnAccept_Click()
     }
     if (out.status != lh::engine::AcceptOutcome::Accepted) {
         lh::MsgBox(lh::engine::AcceptRefusalText(out), lh::vbExclamation, QStringLiteral("Make Deposit?"));
-        Update(); // the list and the cash on hand as they are now
+        guarded(QStringLiteral("btnAccept_Click"), [this] { workOutAgain(); });
         return;
     }
+    // A number only proposed may have been taken meanwhile by another
+    // workstation: the clerk learns the one the deposit got.
+    const qint64 shown = txtNum_[DepositNumber]->Value().toLongLong();
+    const QString numbered = !request.depositNumber && !txtNum_[DepositNumber]->IsEmpty() && out.depositNumber != shown
+                                 ? QStringLiteral("\r\n\r\nIt is deposit number %1 (number %2 was taken meanwhile by another "
+                                                  "deposit).")
+                                       .arg(out.depositNumber)
+                                       .arg(shown)
+                                 : QString();
 
     // The deposit is in: a fresh one is prepared for the next showing.
     draft_.load(db);
@@ -405,7 +457,7 @@ void frmMakeDeposit::btnAccept_Click()
     printed_.reset();
     depositPrinted_ = false;
     newDepositID_ = out.depositId;
-    lh::MsgBox(QStringLiteral("Your Bank Deposit has been Accepted."), lh::vbInformation | lh::vbOKOnly,
+    lh::MsgBox(QStringLiteral("Your Bank Deposit has been Accepted.") + numbered, lh::vbInformation | lh::vbOKOnly,
                QStringLiteral("Deposit Accepted"));
     if (QWidget* deposits = Screens::Instance(QStringLiteral("frmBankDeposits")))
         QMetaObject::invokeMethod(deposits, "Update");

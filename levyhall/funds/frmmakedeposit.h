@@ -19,7 +19,11 @@
 //
 // The screen remembers what it printed last; Accept after a change since
 // that print asks for a new print instead of accepting. Accept without a
-// print is allowed. The acceptance itself is lh::engine::AcceptDeposit.
+// print is allowed. The acceptance itself is lh::engine::AcceptDeposit. The
+// deposit number it proposes is only a proposal: unless the clerk typed a
+// number or printed it on the slip, Accept takes the next free number inside
+// its transaction, so a deposit made meanwhile on another workstation never
+// turns it into a duplicate-number question.
 
 #include "levyhall/engine/deposits.h"
 
@@ -67,17 +71,25 @@ private:
     void Form_Activate();
     void RecalcDeposit();
     void fillChecks();
-    void readFields();
+    // Reads the boxes into the draft; forSlip: the number is about to be printed.
+    void readFields(bool forSlip = false);
     void checkTicked(QTableWidgetItem* item);
     bool guarded(const QString& handler, const std::function<void()>& work);
     void showFigure(int index, const QVariant& value);
     void proposeNumber();
+    // Cash the books cannot take (above 99,999,999,999.99, a third decimal):
+    // says so, naming the box, and puts the focus there.
+    bool cashRefused();
+    // After a refused Accept: the list, the cash on hand, the cash to
+    // deposit (no more than the office now holds), the totals and a number
+    // not typed by the clerk, as they are now.
+    void workOutAgain();
 
     lh::engine::DepositDraft draft_;
     std::optional<lh::engine::DepositRequest> printed_;
     bool depositPrinted_ = false;
     qlonglong newDepositID_ = 0;
-    std::optional<qint64> proposedNumber_; // the next number as this screen last proposed it
+    bool numberTyped_ = false; // the deposit number is the clerk's, not the one proposed
     bool loaded_ = false;
     bool updating_ = false;
     bool fieldsValid_ = true;

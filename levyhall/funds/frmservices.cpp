@@ -6,6 +6,7 @@
 #include "levyhall/shell/program.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
@@ -34,7 +35,7 @@ std::optional<lh::Currency> amountIn(const FormattedBox* box, bool& ok)
     }
     if (box->IsEmpty())
         return std::nullopt;
-    return lh::CCur(box->Value());
+    return lh::EnteredMoney(box->Value());
 }
 
 void report(const lh::Error& e, const QString& handler)
@@ -143,9 +144,9 @@ void frmAcceptCheckForService::Validate()
     QString why;
     try {
         const std::optional<lh::engine::ServicePayment> p = Payment();
-        why = p ? lh::engine::ServiceRefusalText(lh::engine::CheckServicePayment(*p))
+        why = p ? lh::engine::ServiceRefusalText(lh::engine::CheckServicePayment(*p), *p)
                 : QStringLiteral("Please enter amounts and the date as numbers and a date.");
-    } catch (const lh::Error& e) { // an amount beyond the money range
+    } catch (const lh::Error& e) { // no error leaves the slot
         why = e.description();
     }
     btnAcceptPayment_->setEnabled(why.isEmpty());
@@ -161,7 +162,7 @@ void frmAcceptCheckForService::btnAcceptPayment_Click()
             return;
         const lh::engine::ServiceOutcome out = lh::engine::AcceptServicePayment(ProgramDatabase(), *p);
         if (!out.accepted()) {
-            lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal), lh::vbExclamation);
+            lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal, *p), lh::vbExclamation);
             return;
         }
         accept();

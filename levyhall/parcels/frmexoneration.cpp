@@ -17,10 +17,32 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 const QString kDisplay = QStringLiteral("$ ###,###,##0;($ ###,###,##0);$ 0;$ 0");
 const QString kEdit = QStringLiteral("$###,###,##0");
+
+// A New box's whole dollars. A number beyond the range of a whole number
+// reads as the largest (or smallest) one, which the engine refuses naming
+// the box; a sum of two boxes saturates the same way.
+qint64 wholeDollars(const QVariant& v)
+{
+    const double d = lh::Val(v.toString());
+    if (d >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
 }
+qint64 sum(qint64 a, qint64 b)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return a > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return r;
+}
+} // namespace
 
 frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
 {
@@ -108,10 +130,10 @@ void frmExoneration::newValueChanged()
     summing_ = true;
     auto number = [this](int i) {
         const QVariant v = new_[size_t(i)]->Value();
-        return new_[size_t(i)]->Valid() && !lh::IsNull(v) ? qint64(lh::Val(v.toString())) : qint64(0);
+        return new_[size_t(i)]->Valid() && !lh::IsNull(v) ? wholeDollars(v) : qint64(0);
     };
-    new_[2]->SetValue(number(0) + number(1));
-    new_[5]->SetValue(number(3) + number(4));
+    new_[2]->SetValue(sum(number(0), number(1)));
+    new_[5]->SetValue(sum(number(3), number(4)));
     summing_ = false;
 }
 
@@ -138,7 +160,7 @@ void frmExoneration::btnAccept_Click()
             b->setFocus();
             return;
         }
-        req.newValues[size_t(i)] = qint64(lh::Val(b->Value().toString()));
+        req.newValues[size_t(i)] = wholeDollars(b->Value());
         req.oldValueTexts[size_t(i)] = lh::Format(current_[size_t(i)]->Value(), kDisplay);
     }
     const QVariant d = date_->Value();
@@ -155,6 +177,11 @@ void frmExoneration::btnAccept_Click()
 
     try {
         lh::db::Connection& db = ProgramDatabase();
+        if (const auto problem = CheckExonerationValues(req, db)) {
+            lh::MsgBox(problem->text, lh::vbOKOnly | lh::vbExclamation, windowTitle());
+            new_[size_t(problem->index)]->setFocus();
+            return;
+        }
         ExonerationCheck check = CheckExoneration(parId_, taxGroupId_, fiscalYear_, db);
         if (check == ExonerationCheck::Allowed) {
             if (lh::MsgBox(QStringLiteral("This action will replace the values of every bill of this Parcel for this Tax "

@@ -7,9 +7,10 @@
 // values to 0 and the effective date to today. The new totals follow the
 // new land and building values as they are typed.
 //
-// Accept needs a number in every new box and a date, then asks the clerk
-// to confirm and enters the exoneration in one transaction; a refusal (a
-// bill of the group and year paid, pending or on a remittance) is shown
+// Accept needs a number in every new box and a date, refuses a new value
+// that is negative or above 99,999,999,999 naming its box, then asks the
+// clerk to confirm and enters the exoneration in one transaction; a refusal
+// (a bill of the group and year paid, pending or on a remittance) is shown
 // and nothing is written. Cancel sets UserCanceled and writes nothing.
 // The close box does nothing.
 

@@ -1,5 +1,6 @@
 #include "levyhall/parcels/frmissuerefund.h"
 
+#include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/formsutil.h"
 
@@ -85,6 +86,11 @@ void frmIssueRefund::Command1_Click()
     }
     if (*amount < lh::Currency()) {
         lh::MsgBox(QStringLiteral("The Refund Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Refund Amount"));
+        txtNum[0]->setFocus();
+        return;
+    }
+    if (auto why = lh::MoneyEntryProblem(*amount, QStringLiteral("Refund Amount"))) {
+        lh::MsgBox(*why, lh::vbCritical, QStringLiteral("Refund Amount"));
         txtNum[0]->setFocus();
         return;
     }

@@ -725,6 +725,8 @@ void frmPostPayment::checkItemChanged(int row, int col)
             lh::MsgBox(QStringLiteral("Must Enter a Check Amount!"), lh::vbCritical, QStringLiteral("No Check Amount Entered!"));
         else if (e.status == CheckEntry::NegativeAmount)
             lh::MsgBox(QStringLiteral("A Check Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Check Amount"));
+        else if (e.status == CheckEntry::AmountRefused)
+            lh::MsgBox(e.problem, lh::vbCritical, QStringLiteral("Check Amount"));
     });
 }
 
@@ -745,6 +747,10 @@ void frmPostPayment::btnAddCheck_Click()
             return;
         case CheckEntry::NegativeAmount:
             lh::MsgBox(QStringLiteral("A Check Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Check Amount"));
+            txtNum[1]->setFocus();
+            return;
+        case CheckEntry::AmountRefused:
+            lh::MsgBox(e.problem, lh::vbCritical, QStringLiteral("Check Amount"));
             txtNum[1]->setFocus();
             return;
         case CheckEntry::Added:
@@ -835,6 +841,12 @@ void frmPostPayment::RefreshTotals()
 void frmPostPayment::btnIssueRefund_Click()
 {
     guard("btnIssueRefund_Click", [&] {
+        // An over-payment made of cash the books cannot take is no refund.
+        if (!totals_.cashProblem.isEmpty()) {
+            lh::MsgBox(totals_.cashProblem, lh::vbCritical, QStringLiteral("Issue Refund"));
+            txtNum[0]->setFocus();
+            return;
+        }
         const auto pending = Posting().PendingRefund();
         const RefundDetails shown = pending ? *pending : Posting().RefundPrefill(totals_.imbalance.value_or(lh::Currency()));
         RefundDialog->txtFields[0]->setText(shown.owner);
@@ -846,7 +858,9 @@ void frmPostPayment::btnIssueRefund_Click()
         const RefundDetails entered{RefundDialog->txtFields[0]->text(), RefundDialog->Address(), RefundDialog->txtFields[1]->text(),
                                     RefundDialog->txtNum[0]->value().value_or(lh::Currency())};
         const RefundEntry e = Posting().SaveRefund(entered);
-        if (e.status != RefundEntry::Saved)
+        if (e.status == RefundEntry::AmountRefused)
+            lh::MsgBox(QStringLiteral("The refund was not saved: ") + e.problem, lh::vbCritical, QStringLiteral("Issue Refund"));
+        else if (e.status != RefundEntry::Saved)
             lh::MsgBox(QStringLiteral("The refund was not saved: the Refund Amount must be greater than 0."), lh::vbCritical,
                        QStringLiteral("Issue Refund"));
         RefreshTotals();
@@ -903,6 +917,10 @@ void frmPostPayment::btnPostPayment_Click()
             return;
         case PostOutcome::NegativeCash:
             lh::MsgBox(QStringLiteral("The Cash Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Post Payment"));
+            return;
+        case PostOutcome::CashRefused:
+            lh::MsgBox(done.problem, lh::vbCritical, QStringLiteral("Post Payment"));
+            txtNum[0]->setFocus();
             return;
         case PostOutcome::InvalidDate:
             postingDateOk();

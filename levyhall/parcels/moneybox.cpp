@@ -1,6 +1,7 @@
 #include "levyhall/parcels/moneybox.h"
 
 #include "platform/runtime/format.h"
+#include "platform/runtime/moneyentry.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -44,7 +45,15 @@ MoneyBox::MoneyBox(QWidget* parent) : QLineEdit(parent)
     setAlignment(Qt::AlignRight);
     ColourOnFocus(this);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        value_ = text.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(text);
+        value_ = std::nullopt;
+        if (!text.trimmed().isEmpty()) {
+            try {
+                // Beyond the range of money it reads as too large, so the
+                // check of typed money names the box instead of finding it empty.
+                value_ = lh::EnteredMoney(text);
+            } catch (const lh::Error&) { // not an amount: the box counts as empty
+            }
+        }
         emit valueEdited();
     });
 }

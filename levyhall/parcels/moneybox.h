@@ -10,8 +10,9 @@
 //   std::optional<lh::Currency> v = cash.value();    // nullopt while empty
 //
 // What the clerk types is read as an amount as it is typed ("8", "$ 1,234.50",
-// "(3.25)"); text that is not an amount leaves the box empty. With
-// setRefuseMinus the box refuses a typed "-".
+// "(3.25)"); text that is not an amount leaves the box empty, and an amount
+// beyond the range of money reads as one too large to take
+// (lh::EnteredMoney). With setRefuseMinus the box refuses a typed "-".
 
 #include "platform/runtime/currency.h"
 

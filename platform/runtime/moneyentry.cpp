@@ -16,4 +16,18 @@ std::optional<QString> MoneyEntryProblem(Currency amount, const QString& what, M
     return std::nullopt;
 }
 
+Currency EnteredMoney(const QVariant& typed)
+{
+    try {
+        return CCur(typed);
+    } catch (const Error& e) {
+        if (e.number() != Error::overflow().number())
+            throw;
+        const bool negative = typed.typeId() == QMetaType::QString
+                                  ? typed.toString().contains(QLatin1Char('-')) || typed.toString().contains(QLatin1Char('('))
+                                  : typed.toDouble() < 0;
+        return negative ? -BeyondEnteredMoney : BeyondEnteredMoney;
+    }
+}
+
 } // namespace lh

@@ -14,6 +14,7 @@
 #include "platform/runtime/currency.h"
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace lh {
@@ -29,5 +30,14 @@ struct MoneyEntryRules {
 // Why `amount`, entered into the box or column named `what`, cannot be taken;
 // nothing when it can. The text names the box.
 std::optional<QString> MoneyEntryProblem(Currency amount, const QString& what, MoneyEntryRules rules = {});
+
+// What a clerk typed into a money box (a number, or text such as "$ 1,234.50"
+// or "(3.25)") as an amount to check above, as CCur reads it, except that an
+// amount beyond the range of Currency reads as BeyondEnteredMoney (negated
+// when negative): the check then refuses it as too large, naming the box,
+// where CCur would fail with an overflow, and figures that add it up stay
+// within range. Text that is no amount raises type mismatch (13), as CCur does.
+inline constexpr Currency BeyondEnteredMoney = Currency::fromUnits(MaxEnteredMoney.units() + 100);
+Currency EnteredMoney(const QVariant& typed);
 
 } // namespace lh

@@ -1,6 +1,7 @@
 #include "plugins/lampwick/streetlight.h"
 
 #include "plugins/common/importengine.h"
+#include "platform/runtime/moneyentry.h"
 
 #include <QVariantList>
 
@@ -55,6 +56,8 @@ AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill
     const QString title = QStringLiteral("Add Street Light Bill");
     if (bill.Amount <= lh::Currency())
         throw StreetLightRefusal(QStringLiteral("The Tax Amount must be more than $0.00."), title);
+    if (auto why = lh::MoneyEntryProblem(bill.Amount, QStringLiteral("Tax Amount")))
+        throw StreetLightRefusal(*why, title);
     if (!bill.EffectiveDate.isValid())
         throw StreetLightRefusal(QStringLiteral("Enter the Effective Date of the bill."), title);
     for (const QDate& d : bill.Periods)

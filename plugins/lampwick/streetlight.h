@@ -80,9 +80,10 @@ struct AddedBill {
 // bill of the year yet (another workstation may have added one since the
 // form opened). The payment period is the last PaymentPeriods row with the
 // same six dates, or a new row. Refuses (StreetLightRefusal, nothing
-// written) an amount not above 0, a missing effective date or payment-period
-// date, an unknown parcel and a second bill; database errors come as
-// lh::Error, with nothing written either.
+// written) an amount not above 0, above 99,999,999,999.99 or with a third
+// decimal, a missing effective date or payment-period date, an unknown
+// parcel and a second bill; database errors come as lh::Error, with nothing
+// written either.
 AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill, int FiscalYear);
 
 } // namespace lampwick

@@ -295,7 +295,7 @@ private:
             draft.load(db_);
             draft.selectAll();
             const Currency onHand = draft.cashOnHand();
-            draft.setCash(Currency::fromUnits(onHand.units() / 100 * (50 + below(51))));
+            draft.setCash(Currency::fromUnits(onHand.units() / 100 * (50 + below(51)) / 100 * 100)); // dollars and cents
             draft.setDate(day);
             if (draft.figures().blocked != DepositFigures::Ready)
                 return;

@@ -375,6 +375,30 @@ TEST_F(Deposits, AnAcceptedDepositKeepsItsCheckAmountAndCashOnHandNeverGoesNegat
     EXPECT_EQ(d->storedCheckAmount, Currency());
 }
 
+TEST_F(Deposits, ADepositIsNeverStoredWithoutADate)
+{
+    const qint64 payment = addPayment("100.00");
+    addCheck(payment, "10.00");
+    DepositDraft draft;
+    draft.load(db());
+    draft.selectAll();
+    draft.setCash(usd("20.00"));
+    const QString before = snapshot();
+    const AcceptOutcome undated = AcceptDeposit(db(), draft.request());
+    EXPECT_EQ(undated.status, AcceptOutcome::NoDate);
+    EXPECT_FALSE(AcceptRefusalText(undated).isEmpty());
+    EXPECT_EQ(snapshot(), before);
+
+    draft.setDate(QDate(2026, 3, 2));
+    const AcceptOutcome out = AcceptDeposit(db(), draft.request());
+    ASSERT_EQ(out.status, AcceptOutcome::Accepted);
+    EXPECT_EQ(ChangeAcceptedDeposit(db(), out.depositId, usd("30.00"), QDate(), 4).status, DepositChangeOutcome::NoDate);
+    const auto d = ReadDeposit(db(), out.depositId);
+    EXPECT_EQ(d->date, QDate(2026, 3, 2));
+    EXPECT_EQ(d->cash, usd("20.00"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits Where [Date] Is Null")), 0);
+}
+
 // ---- clearing ------------------------------------------------------------------------
 
 TEST_F(Deposits, ClearingTheLastCheckOfAPaymentMakesItsBillsPaidAndUnclearingMakesThemPending)

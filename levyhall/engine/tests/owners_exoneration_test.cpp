@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <limits>
+
 using lh::Currency;
 using namespace lh::engine;
 
@@ -177,6 +179,48 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
     db().execute("Update AssessedValues Set Paid=1 Where ID=?", {interim});
     EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
     EXPECT_EQ(CheckExoneration(kParcel, 1, 2031, db()), ExonerationCheck::NoBills);
+}
+
+TEST_F(Exoneration, NewValuesTheBillsCannotTakeAreRefusedNamingTheirBoxAndTheTaxKeepsFourPlaces)
+{
+    const struct {
+        int index;
+        qint64 value;
+        const char* rate; // the municipal bill's rate in mills
+        QString text;
+    } cases[] = {
+        {0, -1, "2.25", "New Fair Market Land cannot be negative."},
+        {4, -5000, "2.25", "New Taxable Building cannot be negative."},
+        {1, 100'000'000'000, "2.25", "New Fair Market Building cannot be more than $ 99,999,999,999.99."},
+        {2, std::numeric_limits<qint64>::max(), "2.25", "New Fair Market Total cannot be more than $ 99,999,999,999.99."},
+        {3, std::numeric_limits<qint64>::min(), "2.25", "New Taxable Land cannot be negative."},
+        // 99,999,999,999 x 1001 / 1000: a tax of 100,099,999,998.999.
+        {5, 99'999'999'999, "1001", "The tax figured from the New Taxable Total cannot be more than $ 99,999,999,999.99."},
+    };
+    for (const auto& c : cases) {
+        db().execute("Update AssessedValues Set Rate=? Where ID=?", {QString::fromLatin1(c.rate).toDouble(), muni});
+        ExonerationRequest r = request();
+        r.newValues[size_t(c.index)] = c.value;
+        const auto problem = CheckExonerationValues(r, db());
+        ASSERT_TRUE(problem) << c.value;
+        EXPECT_EQ(problem->index, c.index);
+        EXPECT_EQ(problem->text, c.text);
+        EXPECT_EQ(EnterExoneration(r, db()), ExonerationCheck::ValueRefused) << c.value;
+        EXPECT_FALSE(ExonerationRefusalText(ExonerationCheck::ValueRefused).isEmpty());
+        EXPECT_EQ(row(county).value(5).toLongLong(), 9000);
+        EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("1"));
+        EXPECT_EQ(db().value("Select Notes From Parcels").toString(), "Earlier note");
+    }
+
+    // The largest values are taken, and a computed tax keeps its four places.
+    db().execute("Update AssessedValues Set Rate=2.25 Where ID=?", {muni});
+    ExonerationRequest r = request();
+    r.newValues.fill(99'999'999'999);
+    EXPECT_FALSE(CheckExonerationValues(r, db()));
+    r.newValues[5] = 10001;
+    ASSERT_EQ(EnterExoneration(r, db()), ExonerationCheck::Entered);
+    EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("22.5022")); // 10001 x 2.25 / 1000 = 22.50225
+    EXPECT_EQ(row(county).value(0).toLongLong(), 99'999'999'999);
 }
 
 TEST_F(Exoneration, AFailurePartWayWritesNothing)

@@ -63,7 +63,7 @@ TEST_F(Services, PaymentsThatBreakARuleAreRefusedAndWriteNothing)
         EXPECT_EQ(CheckServicePayment(c.p), c.refusal) << c.what;
         const ServiceOutcome out = AcceptServicePayment(db(), c.p);
         EXPECT_EQ(out.refusal, c.refusal) << c.what;
-        EXPECT_FALSE(ServiceRefusalText(out.refusal).isEmpty()) << c.what;
+        EXPECT_FALSE(ServiceRefusalText(out.refusal, c.p).isEmpty()) << c.what;
     }
     ServicePayment blank = payment(usd("5.00"), none, "");
     blank.from = QStringLiteral("   ");

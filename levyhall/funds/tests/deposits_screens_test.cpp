@@ -282,6 +282,138 @@ qint64 makeDeposit(lh::db::Connection& db, const QDate& date, const char* cash)
 
 } // namespace
 
+TEST_F(DepositScreens, ANumberOnlyProposedIsTakenInsideAcceptNotAskedAbout)
+{
+    postPayment("50.00", {{QStringLiteral("A-101"), "25.00"}, {QStringLiteral("B-202"), "30.00"}});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("1"));
+    tick(make, 0);
+
+    // Another workstation accepts a deposit of the other check meanwhile: it
+    // takes number 1, the one this screen shows.
+    auto other = lh::db::Connection::open(sdb.path());
+    lh::engine::DepositDraft theirs;
+    theirs.load(other);
+    theirs.setSelected(checkId(QStringLiteral("B-202")), true);
+    theirs.setDate(QDate(2026, 3, 2));
+    ASSERT_EQ(lh::engine::AcceptDeposit(other, theirs.request()).depositNumber, 1);
+
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    ASSERT_EQ(prompts.asked.size(), 2); // no question about a number the clerk never typed
+    EXPECT_EQ(prompts.asked[1].text, QStringLiteral("Your Bank Deposit has been Accepted.\r\n\r\nIt is deposit number 2 "
+                                                    "(number 1 was taken meanwhile by another deposit)."));
+    EXPECT_EQ(count(QStringLiteral("Select DepositNumber From BankDeposits Where ID=?"), {make->NewDepositID()}), 2);
+
+    // A number printed on the slip is the clerk's: taken meanwhile, it is asked about.
+    postPayment("0", {{QStringLiteral("C-303"), "12.50"}});
+    make->show();
+    wm.settle();
+    tick(make, 0);
+    click(make, "btnPrintDeposit");
+    EXPECT_TRUE(printed().contains(QStringLiteral("Deposit Number: 3")));
+    other.execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 5, 0, 3)"),
+                  {clock.now()});
+    prompts.asked.clear();
+    prompts.answer(lh::vbYes).answer(lh::vbNo);
+    click(make, "btnAccept");
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("Deposit number 3 is already used by another deposit.")));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 3);
+    make->hide();
+}
+
+TEST_F(DepositScreens, AfterARefusedAcceptEveryFigureIsWorkedOutAgain)
+{
+    postPayment("40.00", {{QStringLiteral("A-101"), "25.00"}});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    tick(make, 0);
+    click(make, "btnFillCashDeposit");
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum4")->text(), QStringLiteral("$ 65.00"));
+
+    // Another workstation deposits the check and all the cash meanwhile, as deposit 1.
+    auto other = lh::db::Connection::open(sdb.path());
+    lh::engine::DepositDraft theirs;
+    theirs.load(other);
+    theirs.selectAll();
+    theirs.setCash(usd(40));
+    theirs.setDate(QDate(2026, 3, 2));
+    ASSERT_EQ(lh::engine::AcceptDeposit(other, theirs.request()).status, lh::engine::AcceptOutcome::Accepted);
+
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("Some of the checks selected for this deposit")));
+    EXPECT_EQ(child<QTableWidget>(make, "grdChecks")->rowCount(), 0);
+    const std::pair<const char*, QString> shown[] = {
+        {"txtNum0", QStringLiteral("$ 0.00")},  // Cash OnHand
+        {"txtNum1", QStringLiteral("$ 0.00")},  // Cash to Deposit: no more than the office holds now
+        {"txtNum3", QStringLiteral("$ 0.00")},  // Total Checks to Deposit
+        {"txtNum4", QStringLiteral("$ 0.00")},  // Total Deposit Amount
+        {"txtNum6", QStringLiteral("0")},
+        {"txtNum7", QStringLiteral("2")},       // the next number, not the one just taken
+    };
+    for (const auto& [box, text] : shown)
+        EXPECT_EQ(child<FormattedBox>(make, box)->text(), text) << box;
+    EXPECT_FALSE(child<QPushButton>(make, "btnAccept")->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 1);
+    make->hide();
+}
+
+TEST_F(DepositScreens, CashToDepositTheBooksCannotTakeIsRefusedNamingTheBox)
+{
+    postPayment("84228.29", {});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    const std::pair<const char*, QString> refused[] = {
+        {"84228.285", QStringLiteral("Cash to Deposit takes dollars and cents only (two decimals).")},
+        {"100000000000", QStringLiteral("Cash to Deposit cannot be more than $ 99,999,999,999.99.")},
+    };
+    for (const auto& [cash, text] : refused) {
+        type(make, "txtNum1", cash);
+        for (const char* button : {"btnPrintDeposit", "btnAccept"}) {
+            prompts.asked.clear();
+            click(make, button);
+            EXPECT_EQ(prompts.messages(), QStringList{text}) << cash << button;
+        }
+    }
+    EXPECT_TRUE(reports.files().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
+
+    type(make, "txtNum1", "84228.29");
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits")), lh::Currency::parse(QStringLiteral("84228.29")));
+}
+
+TEST_F(DepositScreens, AnAcceptedDepositKeepsItsDateAndItsCashIsDollarsAndCents)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "60.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+
+    auto* date = child<FormattedBox>(screen, "txtDates0");
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    prompts.answer(lh::vbYes);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("An accepted deposit keeps its date")));
+    EXPECT_EQ(db().value(QStringLiteral("Select [Date] From BankDeposits Where ID=?"), {deposit}).toDateTime().date(),
+              QDate(2026, 3, 2));
+
+    prompts.asked.clear();
+    type(screen, "txtNum0", "100000000000");
+    prompts.answer(lh::vbYes);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("Cash Total cannot be more than $ 99,999,999,999.99.")));
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+    screen->hide();
+}
+
 TEST_F(DepositScreens, ClearingChecksOnTheDepositsScreenMakesTheBillsPaidAndTheReprintListsTheDeposit)
 {
     qint64 bill = 0;

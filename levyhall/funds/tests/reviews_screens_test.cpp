@@ -407,6 +407,39 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     EXPECT_EQ(value("Select Count(*) From Services").toInt(), 1);
 }
 
+TEST_F(ReviewScreens, AServiceAmountTheBooksCannotTakeKeepsAcceptDisabledNamingItsBox)
+{
+    frmAcceptCheckForService f;
+    f.show();
+    QTest::keyClicks(f.txtFields(1), "Pat O'Brien");
+    QTest::keyClicks(f.txtFields(0), "77");
+    const struct {
+        int box;
+        const char* typed;
+        QString why;
+    } cases[] = {
+        {0, "12.505", "Cash Amount takes dollars and cents only (two decimals)."},
+        {0, "100000000000", "Cash Amount cannot be more than $ 99,999,999,999.99."},
+        {1, "100000000000", "Check Amount cannot be more than $ 99,999,999,999.99."},
+        {1, "99999999999999999999", "Check Amount cannot be more than $ 99,999,999,999.99."}, // beyond the range of money
+        {1, "30.001", "Check Amount takes dollars and cents only (two decimals)."},
+    };
+    for (const auto& c : cases) {
+        for (int box : {0, 1}) {
+            f.txtNum(box)->setFocus();
+            f.txtNum(box)->selectAll();
+            QTest::keyClicks(f.txtNum(box), box == c.box ? QString::fromLatin1(c.typed) : QStringLiteral("5"));
+        }
+        EXPECT_FALSE(f.btnAcceptPayment()->isEnabled()) << c.typed;
+        EXPECT_EQ(f.btnAcceptPayment()->toolTip(), c.why) << c.typed;
+    }
+    f.txtNum(1)->selectAll();
+    QTest::keyClicks(f.txtNum(1), "30.00");
+    EXPECT_TRUE(f.btnAcceptPayment()->isEnabled());
+    EXPECT_EQ(value("Select Count(*) From Services").toInt(), 0);
+    f.hide();
+}
+
 TEST_F(ReviewScreens, ARefundMarkedAtAnotherWorkstationIsShownNotOverwritten)
 {
     auto* r = showOn<frmRefunds>("frmRefunds", 1);

@@ -651,6 +651,41 @@ TEST_F(ParcelScreen, ExonerationRewritesTheGroupsBillsAndNotesIt)
     EXPECT_EQ(s->SSTab1()->tabText(2), "Notes *");
 }
 
+TEST_F(ParcelScreen, ExonerationRefusesANewValueTheBillsCannotTakeNamingItsBox)
+{
+    frmExoneration d;
+    d.setPARID(kA);
+    d.setTaxGroupID(1);
+    d.setFiscalYear(2026);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    const struct {
+        int box;
+        const char* typed;
+        QString text;
+    } cases[] = {
+        {0, "-5", "New Fair Market Land cannot be negative."},
+        {4, "100000000000", "New Taxable Building cannot be more than $ 99,999,999,999.99."},
+        {3, "99999999999", "New Taxable Total cannot be more than $ 99,999,999,999.99."}, // 99,999,999,999 + 1
+    };
+    for (const auto& c : cases) {
+        d.Form_Activate();
+        d.txtNewNum(4)->SetValue(1);
+        d.txtNewNum(c.box)->setFocus();
+        d.txtNewNum(c.box)->selectAll();
+        QTest::keyClicks(d.txtNewNum(c.box), QString::fromLatin1(c.typed));
+        prompts.asked.clear();
+        QTest::mouseClick(d.findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+        EXPECT_EQ(prompts.messages(), QStringList{c.text}) << c.typed;
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_FALSE(d.Entered());
+    }
+    EXPECT_TRUE(d.txtNewNum(5)->hasFocus());
+    EXPECT_EQ(count("Select Count(*) From AssessedValues Where Total<>10000"), 0);
+    EXPECT_EQ(count("Select Count(*) From Parcels Where Notes Like 'Exoneration%'"), 0);
+    d.hide();
+}
+
 TEST_F(ParcelScreen, InterimBillInfoShowsTheInterimRowReadOnly)
 {
     auto& db = sdb.db();

@@ -342,4 +342,51 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
     EXPECT_EQ(deposit->updates, 1);
 }
 
+TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)
+{
+    open();
+    addParcel(1); // 600.00 at face
+    // A check of a hundred billion, and one with a third decimal, typed the clerk's way.
+    for (const char* amount : {"100000000000", "250.005"}) {
+        type(f->txtCheckNumber, "1041");
+        type(f->txtNum[1], amount);
+        QTest::keyClick(f->txtNum[1], Qt::Key_Return);
+        wm.settle();
+    }
+    EXPECT_EQ(prompts.messages(), (QStringList{"Check Amount cannot be more than $ 99,999,999,999.99.",
+                                               "Check Amount takes dollars and cents only (two decimals)."}));
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
+    EXPECT_EQ(f->txtNum[1], QApplication::focusWidget());
+
+    // Cash of 600.005 leaves half a cent over: no refund is made of it.
+    prompts.asked.clear();
+    type(f->txtNum[0], "600.005");
+    ASSERT_TRUE(f->btnIssueRefund->isEnabled());
+    click(f->btnIssueRefund);
+    EXPECT_EQ(prompts.messages(), QStringList{"Cash Amount takes dollars and cents only (two decimals)."});
+    EXPECT_FALSE(f->RefundDialog && f->RefundDialog->isVisible());
+
+    // The refund dialog refuses a refund of a hundred billion and stays open.
+    prompts.asked.clear();
+    type(f->txtNum[0], "700");
+    QTimer::singleShot(0, [this] {
+        frmIssueRefund* d = f->RefundDialog;
+        type(d->txtNum[0], "100000000000");
+        QTest::mouseClick(d->Command1, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    click(f->btnIssueRefund);
+    EXPECT_EQ(prompts.messages(), QStringList{"Refund Amount cannot be more than $ 99,999,999,999.99."});
+
+    // Nor is a refund made of a hundred billion in cash.
+    prompts.asked.clear();
+    type(f->txtNum[0], "100000000000");
+    click(f->btnIssueRefund);
+    EXPECT_EQ(prompts.messages(), QStringList{"Cash Amount cannot be more than $ 99,999,999,999.99."});
+    EXPECT_FALSE(f->btnPostPayment->isEnabled());
+    EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
+    EXPECT_EQ(value("SELECT Count(*) FROM temp.TempRefunds"), 0);
+}
+
 #include "postpayment_form_test.moc"

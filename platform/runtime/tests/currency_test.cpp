@@ -278,3 +278,25 @@ TEST(MoneyEntry, RefusesWhatTheStoredFormCannotHoldAndWhatIsNotDollarsAndCents)
         }
     }
 }
+
+TEST(MoneyEntry, AnAmountTypedBeyondTheRangeOfMoneyReadsAsTooLargeNotAsAnOverflow)
+{
+    struct Case { QVariant typed; Currency read; };
+    const Case cases[] = {
+        {QVariant(1e30), Currency::parse("100000000000")},
+        {QVariant(-1e30), Currency::parse("-100000000000")},
+        {QVariant(QStringLiteral("$ 99,999,999,999,999,999,999.00")), Currency::parse("100000000000")},
+        {QVariant(QStringLiteral("(99999999999999999999)")), Currency::parse("-100000000000")},
+        {QVariant(QStringLiteral("$ 1,234.50")), Currency::parse("1234.5")},
+        {QVariant(84228.285), Currency::parse("84228.285")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lh::EnteredMoney(c.typed), c.read) << c.typed.toString().toStdString();
+    EXPECT_TRUE(lh::MoneyEntryProblem(lh::EnteredMoney(QVariant(1e30)), QStringLiteral("Tax Amount"))->contains("more than"));
+    try {
+        lh::EnteredMoney(QVariant(QStringLiteral("twelve")));
+        ADD_FAILURE() << "no error";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 13);
+    }
+}

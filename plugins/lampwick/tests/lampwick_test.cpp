@@ -204,6 +204,25 @@ TEST(StreetLightRules, RefusalsWriteNothing)
         }
         EXPECT_EQ(snapshot(db), before) << c.name;
     }
+    // Amounts the books cannot hold, or not dollars and cents, name the box.
+    const struct {
+        const char* amount;
+        QString text;
+    } amounts[] = {
+        {"100000000000", QStringLiteral("Tax Amount cannot be more than $ 99,999,999,999.99.")},
+        {"922337203685477.58", QStringLiteral("Tax Amount cannot be more than $ 99,999,999,999.99.")},
+        {"12.345", QStringLiteral("Tax Amount takes dollars and cents only (two decimals).")},
+    };
+    for (const auto& a : amounts) {
+        try {
+            AddStreetLightBill(db, billFor(kParcel, a.amount), 2026);
+            ADD_FAILURE() << a.amount << " was added";
+        } catch (const StreetLightRefusal& r) {
+            EXPECT_EQ(r.Text, a.text) << a.amount;
+        }
+        EXPECT_EQ(snapshot(db), before) << a.amount;
+    }
+    EXPECT_NO_THROW(AddStreetLightBill(db, billFor(kParcel, "99999999999.99"), 2026));
 }
 
 TEST(StreetLightRules, AFailureHalfWayLeavesNoPaymentPeriodBehind)
@@ -307,6 +326,20 @@ TEST_F(StreetLightForm, ASecondBillTypedInTheFormIsRefusedAndTheFormStays)
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
     EXPECT_TRUE(form.UserCanceled);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(StreetLightForm, AnAmountAboveWhatTheBooksHoldIsRefusedNamingTheBox)
+{
+    frmAddStreetLightBill form(sdb.db(), about);
+    form.SingleEntry = true;
+    form.show();
+    form.setPARID(kParcel);
+    type(form.findChild<QLineEdit*>(QStringLiteral("txtAmount")), QStringLiteral("100000000000"));
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btnAddBill")), Qt::LeftButton);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Tax Amount cannot be more than $ 99,999,999,999.99.")});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 0);
+    form.hide();
 }
 
 TEST(Lampwick, DefaultDistrictOfTheParameters)
