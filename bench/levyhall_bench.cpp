@@ -13,6 +13,7 @@
 // by default), each with an owner, is built at PATH when no file is there
 // (and kept), else in a temporary folder.
 
+#include "bench/benchtools.h"
 #include "controls/gridwell/fields.h"
 #include "controls/gridwell/kopropertycontrol.h"
 #include "levyhall/navigation/frmfilter.h"
@@ -37,35 +38,9 @@
 
 namespace {
 
-// Boxes are not shown: each is printed and answered with its default button.
-class PrintingPrompter : public lh::Prompter {
-protected:
-    int showMessage(const lh::MessageRequest& r) override
-    {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
-        return lh::defaultButtonOf(r.style);
-    }
-    std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
-    lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
-};
-
-// Resident and peak resident memory of this process, in MB.
-double statusMb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using benchtools::PrintingPrompter;
+using benchtools::statusMb;
+using benchtools::resetPeak;
 
 QString parcelId(int i)
 {
@@ -212,18 +187,10 @@ int main(int argc, char** argv)
     PrintingPrompter prompter;
     lh::setPrompter(&prompter);
 
-    QStringList args = app.arguments().mid(1);
-    QString path;
-    int parcels = 100000;
-    QStringList steps;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
-            path = args.at(++i);
-        else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
-            parcels = std::max(1000, args.at(++i).toInt());
-        else
-            steps << args.at(i);
-    }
+    const benchtools::Arguments args = benchtools::parseArguments(app.arguments().mid(1));
+    QString path = args.db;
+    const int parcels = args.parcels;
+    QStringList steps = args.steps;
     if (steps.isEmpty())
         steps = {QStringLiteral("finder"), QStringLiteral("select"), QStringLiteral("combo"), QStringLiteral("plugin")};
 

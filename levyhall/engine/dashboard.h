@@ -27,12 +27,22 @@
 //
 // Sums are exact (whole ten-thousandths added as integers); an empty
 // amount counts 0. A database error reaches the caller as lh::Error.
+//
+// DashboardCache keeps the figures of the selections already read on one
+// connection and gives them again while the file has not changed since:
+// no commit by any other connection (PRAGMA data_version) and no change by
+// this one (total_changes()). The bills stay the one source of the figures;
+// nothing is kept in the file.
+//
+//   DashboardCache cache;                        // one per connection
+//   DashboardFigures f = cache.Figures(db, {"ALL", BillsToSum::All});
 
 #include "levyhall/engine/districtfilter.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/currency.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace lh::engine {
@@ -43,6 +53,7 @@ enum class BillsToSum { All = 0, NormalOnly = 1, InterimOnly = 2 };
 struct DashboardCriteria {
     QString districts; // the district selector's text
     BillsToSum bills = BillsToSum::All;
+    bool operator==(const DashboardCriteria&) const = default;
 };
 
 struct BankingSummation {
@@ -88,5 +99,26 @@ struct DashboardFigures {
 };
 
 DashboardFigures ComputeDashboard(lh::db::Connection& db, const DashboardCriteria& criteria);
+
+// What a connection has seen of the file: commits by other connections
+// move dataVersion, this connection's own changes move ownChanges.
+struct DatabaseStamp {
+    qint64 dataVersion = -1;
+    qint64 ownChanges = -1;
+    bool operator==(const DatabaseStamp&) const = default;
+};
+DatabaseStamp ReadDatabaseStamp(lh::db::Connection& db);
+
+class DashboardCache {
+public:
+    // The figures of the selection: those kept when the file is as it was
+    // when they were read, else read now (and kept). `reused` tells which.
+    DashboardFigures Figures(lh::db::Connection& db, const DashboardCriteria& criteria, bool* reused = nullptr);
+    void Clear();
+
+private:
+    DatabaseStamp stamp_;
+    QList<QPair<DashboardCriteria, DashboardFigures>> kept_;
+};
 
 } // namespace lh::engine

@@ -12,6 +12,8 @@
 #include "platform/ui/twips.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QThread>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,6 +76,53 @@ void addFigureColumns(lh::Grid* g, const char* taxes)
 
 } // namespace
 
+// Reads the figures on a read-only connection of its own, on its own
+// thread; keeps the figures of the selections read while the file stays as
+// it was. Only the newest request is answered: one made stale by a later
+// Update is skipped.
+class DashboardReader : public QObject {
+    Q_OBJECT
+public:
+    explicit DashboardReader(QString path) : path_(std::move(path)) {}
+    std::atomic<int> latest{0};
+
+    // On the reader's thread.
+    void read(int request, const lh::engine::DashboardCriteria& criteria)
+    {
+        if (request != latest.load())
+            return;
+        try {
+            if (!db_.isOpen()) {
+                lh::db::OpenOptions o;
+                o.readOnly = true;
+                db_ = lh::db::Connection::open(path_, o);
+            }
+            const lh::engine::DashboardFigures f = cache_.Figures(db_, criteria);
+            emit ready(request, f);
+        } catch (const lh::Error& e) {
+            emit failed(request, e);
+        } catch (const std::exception& e) {
+            emit failed(request, lh::Error(-1, QStringLiteral("frmDashBoard"), QString::fromLocal8Bit(e.what())));
+        }
+    }
+    void close()
+    {
+        cache_.Clear();
+        if (db_.isOpen())
+            db_.close();
+        db_ = lh::db::Connection();
+    }
+
+signals:
+    void ready(int request, const lh::engine::DashboardFigures& figures);
+    void failed(int request, const lh::Error& error);
+
+private:
+    QString path_;
+    lh::db::Connection db_;
+    lh::engine::DashboardCache cache_;
+};
+
 frmDashBoard::frmDashBoard(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kForm);
@@ -81,7 +130,14 @@ frmDashBoard::frmDashBoard(QWidget* parent) : QDialog(parent)
     buildControls();
 }
 
-frmDashBoard::~frmDashBoard() = default;
+frmDashBoard::~frmDashBoard()
+{
+    if (readerThread_) {
+        QMetaObject::invokeMethod(reader_, [r = reader_] { r->close(); }, Qt::QueuedConnection);
+        readerThread_->quit();
+        readerThread_->wait();
+    }
+}
 
 QString frmDashBoard::MoneyFormat() { return QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"); }
 
@@ -213,29 +269,75 @@ void frmDashBoard::Form_Unload()
     lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), ucDistrictSelector1->SelectedItems());
 }
 
-void frmDashBoard::Update()
+void frmDashBoard::clearFigures()
 {
-    MouseBusy();
-    struct Normal {
-        ~Normal() { MouseNormal(); }
-    } normal;
     figures_ = {};
+    valid_ = false;
     for (FormattedBox* box : txtNum)
         box->SetValue(QVariant());
     for (QLabel* l : lblCheckCount)
         l->clear();
-    try {
-        const auto kind = BillsToSum(qBound(0, cboInterims->currentIndex(), 2));
-        figures_ = lh::engine::ComputeDashboard(ProgramDatabase(), {ucDistrictSelector1->SelectedItems(), kind});
-    } catch (const lh::Error&) {
-        // Nothing half-read is shown: the boxes and cells stay empty.
-        figures_ = {};
-        valid_ = false;
-        lblStatus->setText(QStringLiteral("The figures could not be read."));
-        for (lh::Grid* g : {grdTaxTypes1, grdTaxTypesTotal})
-            g->update();
-        throw;
+    for (lh::Grid* g : {grdTaxTypes1, grdTaxTypesTotal})
+        g->update();
+}
+
+void frmDashBoard::Update()
+{
+    clearFigures();
+    const int request = ++request_;
+    const auto kind = BillsToSum(qBound(0, cboInterims->currentIndex(), 2));
+    const lh::engine::DashboardCriteria criteria{ucDistrictSelector1->SelectedItems(), kind};
+    const QString path = ProgramDatabase().path();
+    if (path.isEmpty()) {
+        // A database without a file (no second connection can reach it).
+        computing_ = true;
+        try {
+            showFigures(localCache_.Figures(ProgramDatabase(), criteria));
+        } catch (const lh::Error& e) {
+            figuresFailed(e);
+            throw;
+        }
+        return;
     }
+    if (!readerThread_) {
+        readerThread_ = new QThread(this);
+        reader_ = new DashboardReader(path);
+        reader_->moveToThread(readerThread_);
+        connect(readerThread_, &QThread::finished, reader_, &QObject::deleteLater);
+        connect(reader_, &DashboardReader::ready, this, [this](int n, const lh::engine::DashboardFigures& f) {
+            if (n == request_)
+                showFigures(f);
+        });
+        connect(reader_, &DashboardReader::failed, this, [this](int n, const lh::Error& e) {
+            if (n != request_)
+                return;
+            figuresFailed(e);
+            RunHandler(this, QStringLiteral("Update"), [&] { throw e; });
+        });
+        readerThread_->start();
+    }
+    computing_ = true;
+    setCursor(Qt::BusyCursor);
+    lblStatus->setText(ComputingNote());
+    reader_->latest = request;
+    QMetaObject::invokeMethod(reader_, [r = reader_, request, criteria] { r->read(request, criteria); }, Qt::QueuedConnection);
+}
+
+void frmDashBoard::figuresFailed(const lh::Error&)
+{
+    // Nothing half-read is shown: the boxes and cells stay empty.
+    computing_ = false;
+    unsetCursor();
+    clearFigures();
+    lblStatus->setText(QStringLiteral("The figures could not be read."));
+    emit FiguresShown();
+}
+
+void frmDashBoard::showFigures(const lh::engine::DashboardFigures& f)
+{
+    computing_ = false;
+    unsetCursor();
+    figures_ = f;
     valid_ = true;
     const lh::engine::BankingSummation& b = figures_.banking;
     txtNum[0]->SetValue(money(b.cashOnHand));
@@ -252,10 +354,26 @@ void frmDashBoard::Update()
     for (lh::db::DataSource* d : {daoTaxTypes, daoTaxTypesTotal})
         if (d->connection().isOpen())
             d->refresh();
+    emit FiguresShown();
+}
+
+void frmDashBoard::stopReader()
+{
+    // The connection goes when the screen is left; the thread stays for
+    // the next showing.
+    ++request_;
+    computing_ = false;
+    unsetCursor();
+    localCache_.Clear();
+    if (reader_) {
+        reader_->latest = request_;
+        QMetaObject::invokeMethod(reader_, [r = reader_] { r->close(); }, Qt::QueuedConnection);
+    }
 }
 
 void frmDashBoard::done(int result)
 {
+    stopReader();
     if (loaded_) {
         loaded_ = false;
         RunHandler(this, QStringLiteral("Form_Unload"), [this] { Form_Unload(); });
@@ -313,3 +431,5 @@ bool frmDashBoard::eventFilter(QObject* o, QEvent* e)
         placeSelector();
     return QDialog::eventFilter(o, e);
 }
+
+#include "frmdashboard.moc"

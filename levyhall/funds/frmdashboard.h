@@ -8,6 +8,14 @@
 // them without asking the database again. Nothing is written to the
 // database.
 //
+// The figures are read off the screen's thread, on a read-only connection
+// of the screen's own to the program's database file, so the window is up
+// at once and answers the clerk while they are added up: meanwhile the
+// boxes and cells are empty, the status line says "Adding up the
+// figures..." and the pointer over the window is busy. A selection already
+// shown in this showing comes back at once while the file has not changed
+// (DashboardCache). The connection is closed when the screen is left.
+//
 // One program-wide instance (Screens "frmDashBoard"), shown modally from
 // the main window's Reports > DashBoard and its Dashboard button; every
 // showing starts afresh ("ALL Bills", the districts as below) and Escape
@@ -21,11 +29,15 @@
 
 #include "levyhall/engine/dashboard.h"
 
+#include "platform/runtime/error.h"
+
 #include <QDialog>
 #include <QList>
 
 
+class DashboardReader;
 class FormattedBox;
+class QThread;
 class QComboBox;
 class QLabel;
 class ucDistrictSelector;
@@ -45,10 +57,14 @@ public:
     // The display format of the five money boxes.
     static QString MoneyFormat();
 
-    // Reads the figures again and shows them.
+    // Reads the figures again and shows them once they are added up.
     void Update();
     // The figures shown now.
     const lh::engine::DashboardFigures& Figures() const { return figures_; }
+    // True while the figures of the last Update are being added up.
+    bool Computing() const { return computing_; }
+    // The status line's note while the figures are added up.
+    static QString ComputingNote() { return QStringLiteral("Adding up the figures..."); }
 
     // ---- controls ---------------------------------------------------------------
     QComboBox* cboInterims = nullptr;           // "ALL Bills", "Normal Bills Only", "Interim Bills Only"
@@ -63,6 +79,10 @@ public:
 
     void done(int result) override;
 
+signals:
+    // The figures of the last Update are shown (or could not be read).
+    void FiguresShown();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -73,10 +93,19 @@ private:
     void Form_Load();
     void Form_Unload();
     QVariant taxTypeCell(int row, int col) const;
+    void clearFigures();
+    void showFigures(const lh::engine::DashboardFigures& f);
+    void figuresFailed(const lh::Error& e);
+    void stopReader();
     QVariant totalCell(int col) const;
     void placeSelector();
 
     QWidget* selectorSlot_ = nullptr;
+    QThread* readerThread_ = nullptr;
+    DashboardReader* reader_ = nullptr; // lives on readerThread_
+    lh::engine::DashboardCache localCache_; // a database without a file: read here
+    int request_ = 0;          // the last Update's number
+    bool computing_ = false;
     lh::engine::DashboardFigures figures_;
     bool valid_ = false; // figures_ were read by the last Update
     bool loading_ = false;

@@ -12,6 +12,7 @@
 //
 // Usage: posting_bench [PARCELS [PAYMENTS]]
 
+#include "bench/rawsql.h"
 #include "levyhall/engine/posting.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/runtime/clock.h"
@@ -35,36 +36,8 @@ QString parcel(int i)
         .arg(i % 100, 3, 10, QLatin1Char('0')).arg(i % 7, 3, 10, QLatin1Char('0'));
 }
 
-void check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-
-struct Stmt {
-    sqlite3* db;
-    sqlite3_stmt* st = nullptr;
-    Stmt(sqlite3* d, const char* sql) : db(d) { check(sqlite3_prepare_v2(d, sql, -1, &st, nullptr), d, sql); }
-    ~Stmt() { sqlite3_finalize(st); }
-    Stmt& text(int i, const QByteArray& v) { sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); return *this; }
-    Stmt& integer(int i, qint64 v) { sqlite3_bind_int64(st, i, v); return *this; }
-    Stmt& real(int i, double v) { sqlite3_bind_double(st, i, v); return *this; }
-    // Steps through every row; returns the rows read.
-    int run()
-    {
-        int rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            ++rows;
-        check(rc, db, sqlite3_sql(st));
-        sqlite3_reset(st);
-        return rows;
-    }
-};
+using rawsql::exec;
+using Stmt = rawsql::Statement;
 
 void populate(const QString& path, int parcels)
 {

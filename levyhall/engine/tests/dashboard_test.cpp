@@ -5,6 +5,7 @@
 
 #include "testsupport/officefixture.h"
 #include "testsupport/scratchdb.h"
+#include "platform/runtime/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,150 @@ TEST(DashboardEmpty, AnEmptyDatabaseGivesZeroEverywhere)
     expectBanking(f.banking, BankingSummation{});
     expectTaxes(f.total, TaxSummation{}, QStringLiteral("total"));
     EXPECT_TRUE(f.taxTypes.isEmpty());
+}
+
+// ---- against a straightforward computation -------------------------------------------
+
+// Bills in every state a file may hold them: Null and Jet's -1 flags, Null
+// and negative amounts, four places, interim bills, a tax type that is not
+// listed and none at all, closed bills, three districts.
+void writeManyBills(lh::db::Connection& db)
+{
+    db.execute(QStringLiteral("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), (7, '07', 'East')"));
+    db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')"));
+    const QVariant flags[] = {0, 1, -1, lh::Null()};
+    const QVariant types[] = {1, 2, 3, 1, 2, 3, 9, lh::Null()};
+    const char* const districts[] = {"01", "05", "07"};
+    lh::db::Transaction tx(db);
+    quint32 x = 12345;
+    auto next = [&x](quint32 n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        const QString parcel = QStringLiteral("%1-%2-001.0-001.00").arg(QLatin1String(districts[next(3)])).arg(next(400), 3, 10, QLatin1Char('0'));
+        auto amount = [&]() -> QVariant {
+            const quint32 k = next(20);
+            if (k == 0)
+                return lh::Null();
+            const qint64 units = qint64(next(50000000)) - (k == 1 ? 60000000 : 0); // some negative
+            return QVariant::fromValue(Currency::fromUnits(units));
+        };
+        const quint32 interim = next(5);
+        db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, "
+                                  "Remitted, Closed, InterimID) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {parcel, types[next(8)], amount(), amount(), flags[next(4)], flags[next(4)], flags[next(4)],
+                    next(6) == 0 ? flags[1 + next(3)] : flags[next(2) * 3], interim == 0 ? QVariant(3) : interim == 1 ? QVariant(0) : lh::Null()});
+    }
+    tx.commit();
+}
+
+// The figures as the plainest SQL says them, one statement per figure:
+// sums of each bill's amount in whole ten-thousandths, parcels by
+// Count(Distinct ...).
+TaxSummation plainSql(lh::db::Connection& db, const QString& where, const QVariantList& params, bool parcels)
+{
+    const QString bills = QStringLiteral(" From AssessedValues Where coalesce(Closed,0)=0 And ") + where;
+    const QString rem = QStringLiteral(" And coalesce(Remitted,0)<>0");
+    const QString pend = QStringLiteral(" And coalesce(Remitted,0)=0 And coalesce(PaymentPending,0)<>0");
+    const QString clr = QStringLiteral(" And coalesce(Remitted,0)=0 And coalesce(PaymentPending,0)=0 And coalesce(Paid,0)<>0");
+    auto sum = [&](const char* column, const QString& state) {
+        return Currency::fromUnits(
+            db.value(QStringLiteral("Select coalesce(Sum(CAST(round(coalesce(%1,0)*10000) AS INTEGER)),0)").arg(QLatin1String(column)) + bills + state,
+                     params)
+                .toLongLong());
+    };
+    auto count = [&](const QString& state) {
+        return db.value((parcels ? QStringLiteral("Select Count(Distinct PARID)") : QStringLiteral("Select Count(*)")) + bills + state, params)
+            .toLongLong();
+    };
+    TaxSummation s;
+    s.taxes = sum("[Tax Amount]", {});
+    s.count = count({});
+    s.pending = sum("AmountPaid", pend);
+    s.pendingCount = count(pend);
+    s.cleared = sum("AmountPaid", clr);
+    s.clearedCount = count(clr);
+    s.remitted = sum("AmountPaid", rem);
+    s.remittedCount = count(rem);
+    return s;
+}
+
+TEST(DashboardFigures, EqualAStraightforwardSqlComputationForBillsInEveryState)
+{
+    lh::test::ScratchDatabase sdb;
+    writeManyBills(sdb.db());
+    struct Case {
+        const char* districts;
+        BillsToSum bills;
+        const char* where; // the same choice in plain SQL
+        QVariantList params;
+    };
+    const Case cases[] = {
+        {"ALL", BillsToSum::All, "1", {}},
+        {"ALL", BillsToSum::NormalOnly, "coalesce(InterimID,0)<=0", {}},
+        {"ALL", BillsToSum::InterimOnly, "InterimID>0", {}},
+        {"1", BillsToSum::All, "PARID Like '01-%'", {}},
+        {"5,7", BillsToSum::NormalOnly, "(PARID Like '05-%' Or PARID Like '07-%') And coalesce(InterimID,0)<=0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.districts);
+        SCOPED_TRACE(int(c.bills));
+        const DashboardFigures f = ComputeDashboard(sdb.db(), {QString::fromLatin1(c.districts), c.bills});
+        const QString where = QString::fromLatin1(c.where);
+        ASSERT_EQ(f.taxTypes.size(), 3);
+        for (const TaxTypeSummation& t : f.taxTypes)
+            expectTaxes(t.bills, plainSql(sdb.db(), where + QStringLiteral(" And TaxTypeID=%1").arg(t.taxTypeId), c.params, false),
+                        QStringLiteral("type %1").arg(t.taxTypeId));
+        // The total takes in the bills of the unlisted type and of none.
+        expectTaxes(f.total, plainSql(sdb.db(), where, c.params, true), QStringLiteral("total"));
+    }
+}
+
+TEST(DashboardFigures, KeptFiguresAreGivenAgainOnlyWhileTheFileIsUnchanged)
+{
+    lh::test::ScratchDatabase sdb;
+    lh::test::WriteOfficeFixture(sdb.db());
+    lh::db::Connection& db = sdb.db();
+    const DashboardCriteria all{QStringLiteral("ALL"), BillsToSum::All};
+    const DashboardCriteria north{QStringLiteral("1"), BillsToSum::All};
+    DashboardCache cache;
+    bool reused = true;
+    const DashboardFigures first = cache.Figures(db, all, &reused);
+    EXPECT_FALSE(reused);
+    cache.Figures(db, north, &reused);
+    EXPECT_FALSE(reused); // another selection is read
+    DashboardFigures again = cache.Figures(db, all, &reused);
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(again.total.taxes, first.total.taxes);
+
+    // Another workstation's change (a connection of its own) is seen.
+    {
+        lh::db::Connection other = lh::db::Connection::open(sdb.path());
+        other.execute(QStringLiteral("Update AssessedValues Set [Tax Amount]=[Tax Amount]+1 Where PARID=? And TaxTypeID=1"),
+                      {QString::fromLatin1(lh::test::kNorth1)});
+    }
+    again = cache.Figures(db, all, &reused);
+    EXPECT_FALSE(reused);
+    EXPECT_EQ(again.total.taxes, first.total.taxes + usd("1.00"));
+    EXPECT_EQ(again.total.taxes, ComputeDashboard(db, all).total.taxes);
+    cache.Figures(db, north, &reused);
+    EXPECT_FALSE(reused); // every selection kept before the change is read again
+
+    // So is this connection's own change, and a change written and taken
+    // back leaves nothing to reuse either.
+    db.execute(QStringLiteral("Update Checks Set Deposited=1 Where Deposited=0"));
+    again = cache.Figures(db, all, &reused);
+    EXPECT_FALSE(reused);
+    EXPECT_EQ(again.banking.checksOnHandCount, 0);
+    {
+        lh::db::Connection other = lh::db::Connection::open(sdb.path());
+        lh::db::Transaction tx(other);
+        other.execute(QStringLiteral("Update AssessedValues Set Paid=1"));
+        tx.rollback();
+    }
+    cache.Figures(db, all, &reused);
+    EXPECT_TRUE(reused); // nothing was committed
 }
 
 TEST(DistrictFilterTest, PrefixesAreBoundAndTheirPatternCharactersEscaped)

@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,8 +67,11 @@ protected:
         auto* w = qobject_cast<frmDashBoard*>(Screens::Instance(QStringLiteral("frmDashBoard")));
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        added(w);
         return w;
     }
+    // Waits until the figures of the last update are shown.
+    static void added(frmDashBoard* w) { EXPECT_TRUE(QTest::qWaitFor([w] { return !w->Computing(); }, 20000)); }
     static QString shown(lh::Currency c) { return lh::Format(c, frmDashBoard::MoneyFormat()); }
 
     // The County line's taxes and count, added up from the fixture.
@@ -145,6 +149,7 @@ TEST_F(DashboardScreen, TheBoxesCountsAndGridsShowTheOffice)
     // Interim bills only: the tax figures change, the banking boxes do not.
     w->cboInterims->setCurrentIndex(2);
     emit w->cboInterims->activated(2);
+    added(w);
     auto [southInterim, southInterimN] = countyTaxes(QStringLiteral("05"), 2);
     EXPECT_EQ(g->cellValue(0, 2).value<Currency>(), southInterim);
     EXPECT_EQ(g->cellValue(0, 3).toLongLong(), southInterimN);
@@ -164,6 +169,44 @@ TEST_F(DashboardScreen, TheBoxesCountsAndGridsShowTheOffice)
     auto [all, allN] = countyTaxes(QString(), 0);
     EXPECT_EQ(g->cellValue(0, 2).value<Currency>(), all);
     EXPECT_EQ(g->cellValue(0, 3).toLongLong(), allN);
+}
+
+TEST_F(DashboardScreen, AnswersTheClerkWhileTheFiguresAreAddedUp)
+{
+    saveDistricts(QStringLiteral("ALL"));
+    frmDashBoard* w = open();
+    const auto all = w->Figures().total;
+    // Another workstation holds the file while it writes: no figure can be
+    // read until it lets go.
+    lh::db::Connection other = lh::db::Connection::open(sdb.path());
+    other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+
+    // The clerk picks Interim Bills Only from the keyboard: the old figures
+    // go, the note says they are being added up.
+    w->cboInterims->setFocus();
+    QTest::keyClick(w->cboInterims, Qt::Key_End);
+    EXPECT_EQ(w->cboInterims->currentIndex(), 2);
+    EXPECT_TRUE(w->Computing());
+    EXPECT_EQ(w->lblStatus->text(), frmDashBoard::ComputingNote());
+    EXPECT_TRUE(w->txtNum[0]->text().isEmpty());
+    EXPECT_TRUE(w->grdTaxTypesTotal->cellText(0, 2).isEmpty());
+    // The screen still answers: back to ALL Bills before any figure came.
+    QSignalSpy shown(w, &frmDashBoard::FiguresShown);
+    QTest::keyClick(w->cboInterims, Qt::Key_Home);
+    EXPECT_EQ(w->cboInterims->currentIndex(), 0);
+    EXPECT_TRUE(w->Computing());
+
+    other.execute(QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(shown.wait(20000));
+    added(w);
+    // Only the last choice's figures are shown.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(w->lblStatus->text().isEmpty());
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 2).value<Currency>(), all.taxes);
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 3).toLongLong(), all.count);
+    EXPECT_FALSE(w->txtNum[0]->text().isEmpty());
+    QTest::keyClick(w, Qt::Key_Escape);
 }
 
 TEST_F(DashboardScreen, OneConfiguredDistrictShowsAllAndCannotBeChanged)

@@ -39,6 +39,15 @@ IndexDef index(const char* name, const char* field)
     return ix;
 }
 
+// An index over several columns, in order.
+IndexDef index(const char* name, QStringList fields)
+{
+    IndexDef ix;
+    ix.name = QString::fromUtf8(name);
+    ix.fields = std::move(fields);
+    return ix;
+}
+
 TableDef table(const char* name, QList<FieldDef> fields, QList<IndexDef> indexes = {})
 {
     TableDef t;
@@ -49,6 +58,12 @@ TableDef table(const char* name, QList<FieldDef> fields, QList<IndexDef> indexes
 }
 
 } // namespace
+
+IndexDef BillParcelIndex()
+{
+    return index("PARID", {QStringLiteral("PARID"), QStringLiteral("Closed"), QStringLiteral("InterimID"),
+                           QStringLiteral("Remitted"), QStringLiteral("PaymentPending"), QStringLiteral("Paid")});
+}
 
 QList<TableDef> SchemaTables()
 {
@@ -75,7 +90,10 @@ QList<TableDef> SchemaTables()
                flag("Paid"), flag("PaymentPending"), lng("PaymentID", "0"), lng("ReceiptNumber", "0"), money("AmountPaid", "0"),
                flag("DiscountTaken"), flag("PenaltyGiven"), lng("RemittalID", "0"), flag("Remitted"), flag("Selected"),
                lng("ReportPage", "0"), flag("Closed")},
-              {index("PARID", "PARID"), index("TaxTypeID", "TaxTypeID"), index("PaymentID", "PaymentID"),
+              // The bills' parcel-number index carries the states the
+              // dashboard counts parcels by, so it reads them from the index
+              // alone, in parcel order (BillParcelIndex).
+              {BillParcelIndex(), index("TaxTypeID", "TaxTypeID"), index("PaymentID", "PaymentID"),
                index("ReceiptNumber", "ReceiptNumber")}),
         table("PaymentPeriods",
               {id(), date("DiscountStart"), date("DiscountEnd"), date("FaceStart"), date("FaceEnd"), date("PenaltyStart"),

@@ -20,6 +20,11 @@
 #include <QList>
 #include <QString>
 
+// The bills' (AssessedValues) index "PARID": the parcel number, then
+// Closed, InterimID, Remitted, PaymentPending and Paid, so a count of
+// parcels by the states of their bills reads the index alone.
+lh::db::IndexDef BillParcelIndex();
+
 // Table definitions of the schema, in creation order.
 QList<lh::db::TableDef> SchemaTables();
 // Saved queries of the schema (views), in creation order.

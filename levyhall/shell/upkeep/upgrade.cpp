@@ -1,6 +1,7 @@
 #include "levyhall/shell/upkeep/upgrade.h"
 
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/schema.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -32,6 +33,32 @@ void allowZeroLength(lh::db::Connection& db, const QString& table, const QString
 }
 
 } // namespace
+
+void widenBillParcelIndex(lh::db::Connection& db)
+{
+    const lh::db::IndexDef wanted = BillParcelIndex();
+    for (const QString& f : wanted.fields)
+        if (!lh::db::fieldExists(db, QStringLiteral("AssessedValues"), f))
+            return;
+    bool found = false;
+    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("AssessedValues"))) {
+        if (ix.name.compare(wanted.name, Qt::CaseInsensitive) != 0)
+            continue;
+        found = true;
+        if (ix.fields.size() == wanted.fields.size()) {
+            bool same = true;
+            for (qsizetype i = 0; i < ix.fields.size(); ++i)
+                same = same && ix.fields[i].compare(wanted.fields[i], Qt::CaseInsensitive) == 0;
+            if (same)
+                return;
+        }
+    }
+    lh::db::Transaction tx(db);
+    if (found)
+        lh::db::dropIndex(db, QStringLiteral("AssessedValues"), wanted.name);
+    lh::db::createIndex(db, QStringLiteral("AssessedValues"), wanted);
+    tx.commit();
+}
 
 TableDef interimBillsTable()
 {
@@ -93,6 +120,7 @@ void UpgradeDatabase(lh::db::Connection& db)
         return;
     AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("Notes"), 12, -1);
     AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("InterimID"), 4, -1);
+    upkeep::widenBillParcelIndex(db);
 
     if (!lh::db::tableExists(db, QStringLiteral("InterimBills")))
         lh::db::createTable(db, upkeep::interimBillsTable());

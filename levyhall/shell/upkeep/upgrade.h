@@ -5,6 +5,9 @@
 // changes anything, so an up-to-date database is left as it is.
 //
 //   AssessedValues.Notes (Memo), AssessedValues.InterimID (Long)
+//   AssessedValues' index PARID as the schema has it (BillParcelIndex: the
+//     parcel number and the bill's states); an older index of that name on
+//     the parcel number alone is replaced, in one transaction
 //   table InterimBills with index IX_PARID on PARID; its text columns allow
 //     zero-length values; InterimBills.Source Text(255), FiscalSubYear Text(2)
 //   TaxGroups.ReceiptCounterID (Long)
@@ -18,6 +21,9 @@
 #include "platform/db/definitions.h"
 
 namespace upkeep {
+
+// Replaces the bills' parcel-number index by the schema's when it differs.
+void widenBillParcelIndex(lh::db::Connection& db);
 
 // The two tables as the upgrade creates them.
 lh::db::TableDef interimBillsTable();

@@ -163,3 +163,34 @@ TEST(Upgrade, SeedingLandsForAllGroupsOrNone)
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toInt(), 0);
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From TaxGroups Where ReceiptCounterID Is Not Null")).toInt(), 0);
 }
+
+TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
+{
+    // A file whose bills are indexed on the parcel number alone.
+    lh::test::ScratchDir dir;
+    Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Bills.db")));
+    lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QStringLiteral("PARID"));
+    lh::db::IndexDef old;
+    old.name = QStringLiteral("PARID");
+    old.fields = {QStringLiteral("PARID")};
+    lh::db::createIndex(db, QStringLiteral("AssessedValues"), old);
+    db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Paid) Values ('01-001', 1, 10, 1)"));
+    lh::test::ScriptedPrompter prompter;
+
+    UpgradeDatabase(db);
+    auto parcelIndex = [&] {
+        for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("AssessedValues")))
+            if (ix.name == QStringLiteral("PARID"))
+                return ix.fields;
+        return QStringList();
+    };
+    EXPECT_EQ(parcelIndex(), BillParcelIndex().fields);
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues Where Paid=1")).toInt(), 1);
+    // The dashboard's count of parcels reads the index alone.
+    const QString plan = db.rows(QStringLiteral("Explain Query Plan Select Max(Paid) From AssessedValues "
+                                                "Where coalesce(Closed,0)=0 Group By PARID")).last().value(3).toString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX"))) << plan.toStdString();
+    const QStringList before = schema(db);
+    UpgradeDatabase(db);
+    EXPECT_EQ(schema(db), before);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// What the benchmark programs share: a prompter that prints every box and
+// answers it with its default button, and this process's memory.
+
+#include "platform/ui/prompter.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace benchtools {
+
+class PrintingPrompter : public lh::Prompter {
+protected:
+    int showMessage(const lh::MessageRequest& r) override
+    {
+        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
+        return lh::defaultButtonOf(r.style);
+    }
+    std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
+    lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
+};
+
+// A line of /proc/self/status in MB: "VmRSS:" (resident), "VmHWM:" (peak resident).
+inline double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts a new peak for VmHWM.
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The command line: [--db PATH] [--parcels N] [STEP ...].
+struct Arguments {
+    QString db;
+    int parcels = 100000;
+    QStringList steps;
+};
+inline Arguments parseArguments(const QStringList& args)
+{
+    Arguments a;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
+            a.db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
+            a.parcels = std::max(1000, args.at(++i).toInt());
+        else
+            a.steps << args.at(i);
+    }
+    return a;
+}
+
+} // namespace benchtools
