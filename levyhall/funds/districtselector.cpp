@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 
 #include <cmath>
 #include <limits>
@@ -66,7 +67,6 @@ ucDistrictSelector::ucDistrictSelector(QWidget* parent) : QWidget(parent)
     connect(btnBuild_, &QPushButton::clicked, this, [this] { btnBuild_Click(); });
     connect(List1_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { List1_ItemCheck(item); });
 
-    setFixedWidth(lh::twipsToPixels(kWidthTwips));
     InitProperties();
 }
 
@@ -86,11 +86,20 @@ void ucDistrictSelector::SetViewState(int value)
     viewState_ = value;
     emit PropertyChanged(QStringLiteral("ViewState"));
     if (value == 0) {
-        setFixedHeight(lh::twipsToPixels(kFoldedHeightTwips));
+        // Folded, the list is out of sight and out of the Tab order.
+        List1_->hide();
+        setFixedSize(lh::twipsToPixels(kWidthTwips), lh::twipsToPixels(kFoldedHeightTwips));
         btnBuild_->setText(QStringLiteral("..."));
     } else if (value == 1) {
-        setFixedHeight(lh::twipsToPixels(kUnfoldedHeightTwips));
+        // Unfolded, the list is as wide as its longest district, never narrower than designed.
+        const QRect design = twipsRect(60, 360, 2055, 2985);
+        const int need = List1_->sizeHintForColumn(0) + 2 * List1_->frameWidth() +
+                         List1_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1_) + 4;
+        List1_->setGeometry(design.x(), design.y(), qMax(design.width(), need), design.height());
+        setFixedSize(qMax(lh::twipsToPixels(kWidthTwips), List1_->geometry().right() + 1 + design.x()),
+                     lh::twipsToPixels(kUnfoldedHeightTwips));
         btnBuild_->setText(QStringLiteral("X"));
+        List1_->show();
         List1_->setFocus();
     }
 }

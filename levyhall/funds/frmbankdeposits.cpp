@@ -12,6 +12,7 @@
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -78,8 +79,8 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     txtNum_[7] = box(QStringLiteral("txtNum7"), FormattedBox::Number, QStringLiteral("####0;;"), QStringLiteral("####0"));
     // The check amount is the sum of the deposit's checks and the deposit
     // total is computed: neither is typed.
-    txtNum_[1]->setReadOnly(true);
-    txtNum_[2]->setReadOnly(true);
+    lh::SetReadOnlyBox(txtNum_[1]);
+    lh::SetReadOnlyBox(txtNum_[2]);
     for (FormattedBox* f : {txtNum_[0], txtNum_[1], txtNum_[2], txtNum_[7]})
         f->setAlignment(Qt::AlignRight);
     KonBoundFields* bound = KonBoundFields::of(daoMain());
@@ -133,6 +134,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     v->addLayout(g);
     v->addWidget(grdChecks_, 1);
     v->addWidget(btnMarkAllCleared_, 0, Qt::AlignLeft);
+    lh::SetTabOrder({txtDates0_, txtNum_[7], txtNum_[0], grdChecks_->view(), btnMarkAllCleared_});
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));

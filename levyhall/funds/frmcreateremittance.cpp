@@ -15,6 +15,7 @@
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
 #include "toolvane/brennafunctions.h"
 
@@ -24,6 +25,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -178,7 +180,7 @@ void frmCreateRemittance::buildControls()
     for (int i = 0; i < 2; ++i) {
         auto* t = new QLineEdit(Picture1);
         t->setObjectName(QStringLiteral("txtNum%1").arg(i));
-        t->setReadOnly(true);
+        lh::SetReadOnlyBox(t);
         t->setAlignment(Qt::AlignRight);
         txtNum << t;
         auto* l = new QLabel(Picture1);
@@ -226,8 +228,14 @@ void frmCreateRemittance::buildControls()
     v->addWidget(Picture1);
     v->addStretch();
     v->addLayout(buttons);
-    resize(1040, 600);
+    // Wide enough for every column of the list the build shows.
+    const QMargins m = v->contentsMargins();
+    resize(qMax(1040, grdRemittals->sizeHint().width() + m.left() + m.right()), 600);
     ucDistrictSelector1->raise();
+    lh::SetTabOrder({cboTaxType, cboFiscalYear, ucDistrictSelector1->findChild<QPushButton*>(QStringLiteral("btnBuild")),
+                     ucDistrictSelector1->ListBox(), cboInterims, btnBuild, chkAllowUnclearedPayments, grdRemittals->view(), txtStart,
+                     btnSelectRange, btnSelectAll, txtEnd, btnClearRange, btnClearAll, btnPrintReport, btnAcceptRemittance,
+                     btnCreateNewRemittance, btnCancel});
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -723,7 +731,7 @@ void frmCreateRemittance::placeSelector()
         return;
     const QPoint at = selectorSlot_->mapTo(this, QPoint(0, 0));
     ucDistrictSelector1->move(at);
-    ucDistrictSelector1->setFixedWidth(selectorSlot_->width());
+    // Its width is its own: the slot's folded, wider unfolded for long district names.
     ucDistrictSelector1->raise();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
 
 #include <QComboBox>
@@ -177,7 +178,7 @@ void frmDashBoard::buildControls()
     for (int i = 0; i < 5; ++i) {
         auto* box = named(new FormattedBox(FormattedBox::Number, banking), QStringLiteral("txtNum%1").arg(i));
         box->SetFormats(MoneyFormat(), MoneyFormat());
-        box->setReadOnly(true);
+        lh::SetReadOnlyBox(box);
         box->setAlignment(Qt::AlignRight);
         txtNum << box;
         b->addWidget(named(new QLabel(QString::fromLatin1(captions[i]), banking), QStringLiteral("lblNum%1").arg(i)), i, 0);
@@ -232,7 +233,7 @@ void frmDashBoard::buildControls()
     v->addWidget(banking);
     v->addWidget(taxes, 1);
     v->addWidget(lblStatus);
-    resize(1000, 640);
+    resize(qMax(1000, sizeHint().width()), 640); // every column of the grids in sight
     ucDistrictSelector1->raise();
 
     connect(cboInterims, &QComboBox::activated, this, [this] {
@@ -420,7 +421,7 @@ void frmDashBoard::placeSelector()
     if (!selectorSlot_ || !ucDistrictSelector1)
         return;
     ucDistrictSelector1->move(selectorSlot_->mapTo(this, QPoint(0, 0)));
-    ucDistrictSelector1->setFixedWidth(selectorSlot_->width());
+    // Its width is its own: the slot's folded, wider unfolded for long district names.
     ucDistrictSelector1->raise();
 }
 

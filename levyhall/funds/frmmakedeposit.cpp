@@ -11,6 +11,7 @@
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QGridLayout>
@@ -60,6 +61,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     grdChecks_->verticalHeader()->hide();
     grdChecks_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdChecks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdChecks_->setTabKeyNavigation(false); // Tab goes on to the buttons
     grdChecks_->horizontalHeader()->setStretchLastSection(true);
     connect(grdChecks_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { checkTicked(item); });
 
@@ -91,7 +93,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
             connect(box, &FormattedBox::Changed, this, [this] { numberTyped_ = numberTyped_ || !updating_; });
         box->setObjectName(QStringLiteral("txtNum%1").arg(i));
         box->SetFormats(specs[i].shown, specs[i].edit);
-        box->setReadOnly(!specs[i].entered);
+        lh::SetReadOnlyBox(box, !specs[i].entered);
         box->setAlignment(Qt::AlignRight);
         SetFocusColors(box);
         connect(box, &FormattedBox::Changed, this, typed);
@@ -155,6 +157,8 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     main->addLayout(figures);
     main->addLayout(actions);
     resize(760, 520);
+    lh::SetTabOrder({grdChecks_, btnSelectAll_, btnUnselectAll_, btnFillCashDeposit_, txtNum_[CashToDeposit],
+                     txtNum_[DepositNumber], DepositDate_, btnPrintDeposit_, btnAccept_, btnCancel_});
 }
 
 frmMakeDeposit::~frmMakeDeposit() = default;

@@ -8,6 +8,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/windowtitle.h"
 #include "toolvane/formsutil.h"
 
 #include <QComboBox>
@@ -71,6 +72,7 @@ ParcelsReportDialog::ParcelsReportDialog(const QString& formName, const QString&
 
     connect(btnPrintReport, &QPushButton::clicked, this, &ParcelsReportDialog::btnPrintReport_Click);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    lh::WidenForTitle(this);
 }
 
 void ParcelsReportDialog::showEvent(QShowEvent* e)

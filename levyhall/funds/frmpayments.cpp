@@ -7,6 +7,7 @@
 #include "platform/grid/grid.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/tabstops.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,14 +71,14 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
         f->setObjectName(QStringLiteral("txtNum%1").arg(i));
         f->SetFormats(kMoneyShown, kMoneyEdit);
         f->setAlignment(Qt::AlignRight);
-        f->setReadOnly(true);
+        lh::SetReadOnlyBox(f);
         SetFocusColors(f);
         txtNum_[i] = f;
     }
     DatePosted_ = new FormattedBox(FormattedBox::Date, b);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
     DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
-    DatePosted_->setReadOnly(true);
+    lh::SetReadOnlyBox(DatePosted_);
     SetFocusColors(DatePosted_);
     KonBoundFields* bound = KonBoundFields::of(daoMain());
     bound->bind(txtNum_[0], QStringLiteral("CashAmount"));

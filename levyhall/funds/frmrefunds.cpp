@@ -7,6 +7,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QCheckBox>
@@ -62,10 +63,10 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     DatePosted_ = new FormattedBox(FormattedBox::Date, b);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
     DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
-    DatePosted_->setReadOnly(true);
+    lh::SetReadOnlyBox(DatePosted_);
     txtAge_ = new QLineEdit(b);
     txtAge_->setObjectName(QStringLiteral("txtAge"));
-    txtAge_->setReadOnly(true);
+    lh::SetReadOnlyBox(txtAge_);
 
     chkSent_ = new QCheckBox(QStringLiteral("Sent"), b);
     chkSent_->setObjectName(QStringLiteral("chkSent"));
@@ -106,6 +107,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
             Guarded(QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
     });
     resize(640, 380);
+    lh::SetTabOrder({txtFields_[2], txtNum1_, chkSent_, DateRefundSent_, txtNum0_});
 }
 
 QLineEdit* frmRefunds::txtFields(int index) const { return index >= 0 && index < 3 ? txtFields_[index] : nullptr; }

@@ -12,6 +12,7 @@
 #include "platform/grid/grid.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/tabstops.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -54,13 +55,13 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
     auto* id = named(new FormattedBox(FormattedBox::Number, b), QStringLiteral("txtNum0"));
     id->SetFormats(QStringLiteral("####0;;"), QStringLiteral("###0"));
     auto* total = named(new QLineEdit(b), QStringLiteral("txtNum1"));
-    total->setReadOnly(true);
+    lh::SetReadOnlyBox(total);
     total->setAlignment(Qt::AlignRight);
     txtNum << id << total;
     txtDate = named(new FormattedBox(FormattedBox::Date, b), QStringLiteral("txtDate"));
     txtDate->SetFormats(QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
     txtText0 = named(new QLineEdit(b), QStringLiteral("txtText0"));
-    txtText0->setReadOnly(true);
+    lh::SetReadOnlyBox(txtText0);
     lblPaymentCount1 = named(new QLabel(b), QStringLiteral("lblPaymentCount1"));
     for (QLineEdit* e : {static_cast<QLineEdit*>(id), static_cast<QLineEdit*>(txtDate)})
         SetFocusColors(e);
@@ -119,7 +120,7 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
     v->setContentsMargins(0, 0, 0, 0);
     v->addLayout(g);
     v->addWidget(grdRemittals, 1);
-    resize(900, 560);
+    resize(qMax(900, WidthForBody()), 560); // every column of the grid in sight
 
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
         Guarded(QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });

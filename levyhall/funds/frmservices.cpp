@@ -216,7 +216,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     }
     auto* v = new QVBoxLayout(this);
     v->addWidget(grdServices_);
-    resize(820, 420);
+    resize(900, 420); // every column in sight, Total too
 }
 
 void frmReviewServices::showEvent(QShowEvent* e)

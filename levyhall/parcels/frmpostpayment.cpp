@@ -59,6 +59,7 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& 
     g->verticalHeader()->setVisible(false);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setTabKeyNavigation(false); // Tab goes on to the next control
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }

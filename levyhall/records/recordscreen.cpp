@@ -164,15 +164,26 @@ void RecordScreen::resizeEvent(QResizeEvent* e)
     placeBody();
 }
 
+namespace {
+const int kBodyMargin = 4;
+}
+
+int RecordScreen::bodyLeft() const
+{
+    const QRect logo = toPixels(kon_->TwipsGeometry(QStringLiteral("picLogo")));
+    return (kon_->Banner() && kon_->Banner()->isVisibleTo(this) ? logo.right() + 1 : 0) + kBodyMargin;
+}
+
+int RecordScreen::WidthForBody() const { return bodyLeft() + body_->sizeHint().width() + kBodyMargin; }
+
 void RecordScreen::placeBody()
 {
     // The navigator lays itself out over the whole window first (its own
     // filter on this window's resize and show events).
-    const int margin = 4;
+    const int margin = kBodyMargin;
     const QRect bar = toPixels(kon_->TwipsGeometry(QStringLiteral("picToolBar")));
-    const QRect logo = toPixels(kon_->TwipsGeometry(QStringLiteral("picLogo")));
     const QRect scroll = toPixels(kon_->TwipsGeometry(QStringLiteral("HScroll1")));
-    const int left = (kon_->Banner() && kon_->Banner()->isVisible() ? logo.right() + 1 : 0) + margin;
+    const int left = bodyLeft();
     const int top = bar.bottom() + 1 + margin;
     const int bottom = (scroll.top() > top ? scroll.top() : height()) - margin;
     body_->setGeometry(left, top, std::max(0, width() - left - margin), std::max(0, bottom - top));

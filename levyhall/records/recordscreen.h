@@ -105,6 +105,8 @@ public:
     // The area between the navigator's toolbar, its caption banner and its
     // scroll bar: the screen's fields go here (with a layout).
     QWidget* Body() const { return body_; }
+    // The window width that gives the body the width of its size hint.
+    int WidthForBody() const;
 
     QVariant SearchID() const { return searchID_; }
     void SetSearchID(const QVariant& id) { searchID_ = id; }
@@ -182,6 +184,7 @@ protected:
 
 private:
     void placeBody();
+    int bodyLeft() const;
     void onFind();
     void onExitScreen();
 

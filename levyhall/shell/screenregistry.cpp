@@ -13,6 +13,7 @@ namespace Screens {
 
 namespace {
 struct Entry {
+    QString name;
     Factory factory;
     QPointer<QWidget> instance;
 };
@@ -49,6 +50,7 @@ void Register(const QString& formName, Factory factory)
     if (e.instance)
         e.instance->deleteLater();
     e.instance = nullptr;
+    e.name = formName;
     e.factory = std::move(factory);
 }
 
@@ -66,6 +68,16 @@ bool IsRegistered(const QString& formName)
 {
     auto it = registry().constFind(keyOf(formName));
     return it != registry().constEnd() && it->factory;
+}
+
+QStringList Names()
+{
+    QStringList out;
+    for (const Entry& e : registry())
+        if (e.factory)
+            out << e.name;
+    out.sort(Qt::CaseInsensitive);
+    return out;
 }
 
 QWidget* Instance(const QString& formName)

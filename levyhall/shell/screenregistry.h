@@ -32,6 +32,7 @@
 #include "platform/report/engine.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -48,6 +49,8 @@ inline QString NotAvailableText() { return QStringLiteral("This screen is not av
 void Register(const QString& formName, Factory factory);
 void Unregister(const QString& formName);
 bool IsRegistered(const QString& formName);
+// The form names registered, as they were registered.
+QStringList Names();
 // The program-wide instance, created on first use; nullptr when the screen
 // is not registered.
 QWidget* Instance(const QString& formName);

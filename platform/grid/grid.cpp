@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -419,6 +420,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
     d->view->setItemDelegate(d->delegate);
     d->view->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Tab goes on to the next control; the arrow keys move from cell to cell.
+    d->view->setTabKeyNavigation(false);
     d->view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     d->view->horizontalHeader()->setSectionsClickable(true);
     d->view->horizontalHeader()->setSortIndicatorShown(false);
@@ -821,6 +824,25 @@ bool Grid::deleteCurrentRow()
 GridPrintInfo& Grid::printInfo() { return d->printInfo; }
 const GridPrintInfo& Grid::printInfo() const { return d->printInfo; }
 QTableView* Grid::view() const { return d->view; }
+
+QSize Grid::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    int width = 0;
+    for (QTableView* v : {d->view, d->held}) {
+        if (!v || v->isHidden())
+            continue;
+        for (int i = 0; i < v->horizontalHeader()->count(); ++i)
+            if (!v->isColumnHidden(i))
+                width += v->horizontalHeader()->sectionSize(i);
+        if (v->verticalHeader()->isVisibleTo(this))
+            width += v->verticalHeader()->sizeHint().width();
+        width += 2 * v->frameWidth();
+    }
+    width += d->view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->view);
+    hint.setWidth(std::max(hint.width(), width));
+    return hint;
+}
 QWidget* Grid::filterEditor(int c) const
 {
     return c >= 0 && c < int(d->editors.size()) && d->filterBar ? d->editors[size_t(c)] : nullptr;
@@ -920,6 +942,7 @@ void Grid::Impl::makeHeldPane()
     held->setSelectionBehavior(view->selectionBehavior());
     held->setSelectionMode(view->selectionMode());
     held->setEditTriggers(view->editTriggers());
+    held->setTabKeyNavigation(false);
     held->setFocusPolicy(view->focusPolicy());
     held->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     held->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -970,14 +993,16 @@ void Grid::Impl::applyLayout()
     for (size_t i = 0; i < columns.size() && int(i) < h->count(); ++i) {
         const bool visible = columns[i]->visible();
         const bool inHeld = split && columns[i]->hold();
+        // A column is never narrower than its caption: the header stays readable.
+        const int width = std::max(columns[i]->width(), h->sectionSizeHint(int(i)));
         view->setColumnHidden(int(i), !visible || inHeld);
         if (visible)
-            h->resizeSection(int(i), columns[i]->width());
+            h->resizeSection(int(i), width);
         if (held) {
             held->setColumnHidden(int(i), !(visible && inHeld));
             if (visible && inHeld) {
-                held->horizontalHeader()->resizeSection(int(i), columns[i]->width());
-                heldWidth += columns[i]->width();
+                held->horizontalHeader()->resizeSection(int(i), width);
+                heldWidth += width;
             }
         }
     }
@@ -992,6 +1017,7 @@ void Grid::Impl::applyLayout()
         }
         held->setVisible(split);
     }
+    q->updateGeometry(); // the size hint follows the columns
     placeBar();
 }
 

@@ -220,6 +220,10 @@ public:
     // Opens the print preview over all rows (modal).
     void printPreview();
 
+    // As wide as every shown column with the record selectors, the frame and
+    // a vertical scroll bar: a window laid out at its size hint shows them all.
+    QSize sizeHint() const override;
+
     // The table widget itself (for focus and tests).
     QTableView* view() const;
     // The filter-bar entry of a column (for tests); nullptr without a bar.

@@ -1,0 +1,144 @@
+// Every screen of the funds module and the dialogs they open, shown as the
+// main window shows them over the office fixture: Tab walks the controls in
+// reading order and every text fits its room (testsupport/screencheck.h).
+
+#include "levyhall/funds/dashboardscreens.h"
+#include "levyhall/funds/fundsscreens.h"
+#include "levyhall/funds/remittancescreens.h"
+#include "levyhall/funds/reviewscreens.h"
+
+#include "levyhall/navigation/frmfilter.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/report/engine.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/officefixture.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/screencheck.h"
+#include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::test::WindowCheck;
+
+class FundsScreens;
+FundsScreens* current = nullptr;
+
+class FundsScreens : public lh::test::EveryScreen {
+protected:
+    void SetUp() override
+    {
+        current = this;
+        saved_ = SiteConfig().Districts();
+        auto d = std::make_shared<cDistricts>();
+        d->Add(QStringLiteral("01"), QStringLiteral("North Sampleton Township"));
+        d->Add(QStringLiteral("05"), QStringLiteral("Sampleton Borough"));
+        SiteConfig().setDistricts(d);
+        lh::test::WriteOfficeFixture(sdb.db());
+        sdb.makeProgramDatabase();
+        ScreenStack().Clear();
+        SetReportEngine(&reports);
+        Screens::Register(QStringLiteral("frmFilter"), [] { return new frmFilter; });
+        RegisterFundsScreens();
+        RegisterReviewScreens();
+        RegisterRemittanceScreens();
+        RegisterDashboardScreens();
+    }
+    void TearDown() override
+    {
+        lh::test::EveryScreen::TearDown();
+        for (const QString& name : Screens::Names())
+            Screens::Unregister(name);
+        SetReportEngine(nullptr);
+        SiteConfig().setDistricts(saved_);
+        ScreenStack().Clear();
+        QCoreApplication::processEvents();
+        current = nullptr;
+    }
+
+public:
+    // A screen as the main window shows it: no record asked for, then activated.
+    // `then` names the buttons the clerk clicks before the check; "Yes"
+    // answers the next box so.
+    void show(const char* name, const WindowCheck& check, const QStringList& then = {})
+    {
+        QWidget* w = Screens::Instance(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        w->setProperty("SearchID", QVariant());
+        w->setProperty("SecondTimeThru", false);
+        w->show();
+        wm.activate(w);
+        wm.settle();
+        for (const QString& button : then) {
+            if (button == QLatin1String("Yes")) {
+                prompts.answer(lh::vbYes);
+                continue;
+            }
+            // "holder/button" where several buttons share a name.
+            QWidget* holder = w;
+            if (button.contains(u'/'))
+                holder = w->findChild<QWidget*>(button.section(u'/', 0, 0));
+            auto* b = holder ? holder->findChild<QPushButton*>(button.section(u'/', -1)) : nullptr;
+            ASSERT_TRUE(b && b->isEnabled()) << button.toStdString();
+            QTest::mouseClick(b, Qt::LeftButton);
+            wm.settle();
+        }
+        check(w);
+        w->hide();
+        wm.settle();
+    }
+
+    std::shared_ptr<cDistricts> saved_;
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 8, 13), QTime(10, 0))};
+    lh::test::ScratchDir dir;
+    lh::report::PdfEngine reports{dir.path()};
+    lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
+};
+
+auto screen(const char* name, const QStringList& then = {})
+{
+    return [name, then](const WindowCheck& check) { current->show(name, check, then); };
+}
+
+const lh::test::ScreenCase kCases[] = {
+    {"frmMakeDeposit", screen("frmMakeDeposit")},
+    {"frmBankDeposits", screen("frmBankDeposits")},
+    {"frmDashBoard", screen("frmDashBoard")},
+    {"frmDashBoard_DistrictsUnfolded", screen("frmDashBoard", {"btnBuild"}), "", true},
+    {"frmPaidParcelsReport", screen("frmPaidParcelsReport")},
+    {"frmUnpaidParcelsReport", screen("frmUnpaidParcelsReport")},
+    {"frmCreateRemittance", screen("frmCreateRemittance")},
+    {"frmCreateRemittance_Built", screen("frmCreateRemittance", {"Yes", "fraCriteria/btnBuild"})},
+    {"frmCreateRemittance_DistrictsUnfolded", screen("frmCreateRemittance", {"ucDistrictSelector1/btnBuild"}), "", true},
+    {"frmRemittals", screen("frmRemittals")},
+    {"frmPayments", screen("frmPayments")},
+    {"frmRefunds", screen("frmRefunds")},
+    {"frmAcceptCheckForService", screen("frmAcceptCheckForService"), "keys"},
+    {"frmReviewServices", screen("frmReviewServices")},
+};
+
+LH_EVERY_SCREEN_TESTS(FundsScreens, kCases);
+
+TEST_F(FundsScreens, TheTableHasEveryScreenTheModuleRegisters)
+{
+    QStringList inTable;
+    for (const auto& c : kCases)
+        inTable << QString::fromStdString(c.name).toLower();
+    for (const QString& name : Screens::Names())
+        if (name.compare(QLatin1String("frmFilter"), Qt::CaseInsensitive) != 0) // the navigation module's
+            EXPECT_TRUE(inTable.contains(name.toLower())) << name.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,705 @@
+#include "testsupport/screencheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QButtonGroup>
+#include <QDir>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace lh::test {
+
+namespace {
+
+QString shortText(QString t)
+{
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return t.size() > 40 ? t.left(37) + QStringLiteral("...") : t;
+}
+
+QString textOf(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return g->title();
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->placeholderText();
+    return {};
+}
+
+bool readOnlyBox(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w))
+        return e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return e->isReadOnly();
+    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w))
+        return e->isReadOnly();
+    return false;
+}
+
+// The option buttons that exclude each other with `r`, in the order Qt keeps them.
+QList<QRadioButton*> radioGroup(QRadioButton* r, QWidget* window)
+{
+    QList<QRadioButton*> out;
+    if (QButtonGroup* g = r->group()) {
+        if (g->exclusive())
+            for (QAbstractButton* b : g->buttons())
+                if (auto* o = qobject_cast<QRadioButton*>(b))
+                    out << o;
+    } else if (r->autoExclusive() && r->parentWidget()) {
+        for (QRadioButton* o : r->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (o->autoExclusive() && !o->group())
+                out << o;
+    }
+    if (out.isEmpty())
+        out << r;
+    Q_UNUSED(window);
+    return out;
+}
+
+QRect rectIn(const QWidget* w, const QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+// Shown and not cut away whole by a widget around it (a folded panel);
+// a scrolling area shows any part of its contents when asked.
+bool shown(const QWidget* w, const QWidget* window)
+{
+    if (w == window)
+        return true;
+    if (!w->isVisibleTo(window))
+        return false;
+    QRect r = rectIn(w, window);
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        const QWidget* around = p->parentWidget();
+        if (qobject_cast<const QAbstractScrollArea*>(around) || (around && qobject_cast<const QAbstractScrollArea*>(around->parentWidget())))
+            return true;
+        r &= rectIn(p, window);
+        if (r.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// A control Tab may stop at (before read-only boxes are taken out).
+bool focusable(const QWidget* w, const QWidget* window)
+{
+    return w != window && shown(w, window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// The control that stands for `w` in the Tab order: `w` or the outermost
+// focusable control around it (a box inside a spin box or a combo box, a
+// cell editor inside a grid).
+QWidget* stopOf(QWidget* w, QWidget* window)
+{
+    QWidget* stop = w;
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p && p != window; p = p->parentWidget())
+        if (focusable(p, window) && !qobject_cast<QScrollArea*>(p))
+            stop = p;
+    return stop;
+}
+
+// Reading order. Every stop belongs to the smallest panel (a group box, a
+// frame with a border, a tab page, a widget holding stops) that contains it
+// on the screen, whichever widget its parent is; a panel is read whole where
+// it stands among its neighbours.
+struct Node {
+    QWidget* widget = nullptr; // the stop, or the panel
+    QRect rect;
+    bool stop = false;
+    QList<Node*> children;
+};
+
+bool isPanel(const QWidget* w)
+{
+    if (qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabWidget*>(w) || qobject_cast<const QScrollArea*>(w))
+        return true;
+    if (auto* f = qobject_cast<const QFrame*>(w))
+        return f->frameShape() != QFrame::NoFrame && !qobject_cast<const QLabel*>(w) &&
+               !qobject_cast<const QAbstractScrollArea*>(w);
+    return false;
+}
+
+void order(QList<Node*>& nodes)
+{
+    QList<Node*> rest = nodes, out;
+    while (!rest.isEmpty()) {
+        Node* pick = *std::min_element(rest.begin(), rest.end(), [](const Node* a, const Node* b) {
+            return a->rect.top() != b->rect.top() ? a->rect.top() < b->rect.top() : a->rect.left() < b->rect.left();
+        });
+        // Something on the same line further left is read first. Two things
+        // share a line when their tops lie closer than the lower one is high
+        // (a tall panel shares its first line only).
+        auto sameLine = [](const Node* a, const Node* b) {
+            return qAbs(a->rect.top() - b->rect.top()) < qMin(a->rect.height(), b->rect.height());
+        };
+        for (int guard = 0; guard < rest.size(); ++guard) {
+            Node* left = nullptr;
+            for (Node* n : rest) {
+                if (n != pick && sameLine(n, pick) && n->rect.left() < pick->rect.left() &&
+                    (!left || n->rect.left() < left->rect.left()))
+                    left = n;
+            }
+            if (!left)
+                break;
+            pick = left;
+        }
+        out << pick;
+        rest.removeOne(pick);
+    }
+    nodes = out;
+    for (Node* n : nodes)
+        order(n->children);
+}
+
+void flatten(const Node* n, QList<QWidget*>& out)
+{
+    if (n->stop)
+        out << n->widget;
+    for (const Node* c : n->children)
+        flatten(c, out);
+}
+
+QString names(const QList<QWidget*>& ws)
+{
+    QStringList out;
+    for (const QWidget* w : ws)
+        out << ControlName(w);
+    return out.join(QStringLiteral(" -> "));
+}
+
+// ---- texts --------------------------------------------------------------------------
+
+QString plain(QString t)
+{
+    // A single "&" marks the access key and is not shown.
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return t;
+}
+
+int widest(const QFontMetrics& fm, const QString& text)
+{
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = qMax(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+struct Cuts {
+    QWidget* window;
+    QStringList lines;
+    void check(const QWidget* w, const QString& what, const QString& text, int need, int room)
+    {
+        if (need > room)
+            lines << QStringLiteral("%1 \"%2\"%3 needs %4 px, has %5")
+                         .arg(ControlName(w), shortText(text), what.isEmpty() ? QString() : QStringLiteral(" (") + what + ')')
+                         .arg(need)
+                         .arg(room);
+    }
+};
+
+void checkLabel(Cuts& cuts, QLabel* l)
+{
+    if (l->text().isEmpty() || (l->pixmap().isNull() == false))
+        return;
+    const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    const int indent = qMax(0, l->indent());
+    const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(l->text());
+        if (l->wordWrap()) {
+            doc.setTextWidth(cr.width() - indent);
+            cuts.check(l, QStringLiteral("height"), doc.toPlainText(), qCeil(doc.size().height()), cr.height());
+        } else {
+            cuts.check(l, {}, doc.toPlainText(), qCeil(doc.idealWidth()), cr.width() - indent);
+        }
+        return;
+    }
+    const QString text = l->buddy() ? plain(l->text()) : l->text();
+    if (l->wordWrap()) {
+        cuts.check(l, QStringLiteral("height"), text, l->heightForWidth(l->width()), l->height());
+        return;
+    }
+    const QFontMetrics fm(l->font());
+    cuts.check(l, {}, text, widest(fm, text), cr.width() - indent);
+    cuts.check(l, QStringLiteral("height"), text, int(text.count(QLatin1Char('\n')) + 1) * fm.height(), cr.height() + 1);
+}
+
+void checkButton(Cuts& cuts, QAbstractButton* b)
+{
+    const QString text = plain(b->text());
+    if (text.isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    const int need = widest(b->fontMetrics(), text) + icon;
+    if (auto* p = qobject_cast<QPushButton*>(b)) {
+        if (p->isDefault())
+            opt.features |= QStyleOptionButton::DefaultButton;
+        if (p->autoDefault())
+            opt.features |= QStyleOptionButton::AutoDefaultButton;
+        if (p->isFlat())
+            opt.features |= QStyleOptionButton::Flat;
+        cuts.check(b, {}, text, need, b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width());
+    } else if (qobject_cast<QCheckBox*>(b)) {
+        cuts.check(b, {}, text, need, b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b).width());
+    } else if (qobject_cast<QRadioButton*>(b)) {
+        cuts.check(b, {}, text, need, b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b).width());
+    } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+        // Under its picture the text has the button's width; beside it, what the picture leaves.
+        const int room = t->width() - 4;
+        if (t->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            cuts.check(b, {}, text, widest(b->fontMetrics(), text), room);
+        else if (t->toolButtonStyle() != Qt::ToolButtonIconOnly)
+            cuts.check(b, {}, text, need, room);
+    }
+}
+
+void checkGroupBox(Cuts& cuts, QGroupBox* g)
+{
+    if (g->title().isEmpty())
+        return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const int text = g->fontMetrics().horizontalAdvance(plain(g->title()));
+    cuts.check(g, QStringLiteral("title"), g->title(), qMax(label.left(), 0) + text, g->width());
+}
+
+void checkComboBox(Cuts& cuts, QComboBox* c)
+{
+    if (c->isEditable() || c->currentText().isEmpty())
+        return; // an editable one shows its text in its line box
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.currentIcon = c->itemIcon(c->currentIndex());
+    opt.iconSize = c->iconSize();
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    const int icon = opt.currentIcon.isNull() ? 0 : c->iconSize().width() + 4;
+    cuts.check(c, {}, c->currentText(), c->fontMetrics().horizontalAdvance(c->currentText()) + icon, field.width());
+}
+
+void checkLineEdit(Cuts& cuts, QLineEdit* e)
+{
+    const QString text = e->displayText();
+    if (text.isEmpty())
+        return;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QMargins m = e->textMargins();
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(m);
+    // The box keeps two pixels each side of its text.
+    cuts.check(e, {}, text, e->fontMetrics().horizontalAdvance(text), r.width() - 4);
+}
+
+// The columns shown first: those that begin inside the view's width.
+QList<int> firstColumns(const QHeaderView* h)
+{
+    QList<int> out;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (h->isSectionHidden(logical) || h->sectionSize(logical) <= 0)
+            continue;
+        const int x = h->sectionViewportPosition(logical);
+        if (x >= 0 && x < h->viewport()->width())
+            out << logical;
+    }
+    return out;
+}
+
+void checkHeader(Cuts& cuts, QAbstractItemView* view, QHeaderView* h)
+{
+    if (!h->model())
+        return;
+    for (int logical : firstColumns(h)) {
+        const QString text = h->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const int x = h->sectionViewportPosition(logical);
+        const int room = qMin(x + h->sectionSize(logical), h->viewport()->width()) - x;
+        QStyleOptionHeader opt;
+        opt.initFrom(h);
+        opt.rect = QRect(0, 0, room, h->height());
+        opt.section = logical;
+        opt.text = text;
+        opt.textAlignment = Qt::Alignment(h->model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        if (!opt.textAlignment)
+            opt.textAlignment = h->defaultAlignment();
+        if (h->isSortIndicatorShown() && h->sortIndicatorSection() == logical)
+            opt.sortIndicator = h->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                             : QStyleOptionHeader::SortUp;
+        QFont font = h->font();
+        const QVariant f = h->model()->headerData(logical, Qt::Horizontal, Qt::FontRole);
+        if (f.isValid())
+            font = f.value<QFont>();
+        const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
+        cuts.check(view, QStringLiteral("column header"), text, widest(QFontMetrics(font), text), label.width());
+    }
+}
+
+void checkCells(Cuts& cuts, QAbstractItemView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    QList<int> columns = {0};
+    if (auto* t = qobject_cast<QTableView*>(view))
+        columns = firstColumns(t->horizontalHeader());
+    const QRect port = view->viewport()->rect();
+    const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int row = 0; row < model->rowCount(view->rootIndex()) && row < 500; ++row) {
+        for (int col : columns) {
+            const QModelIndex idx = model->index(row, col, view->rootIndex());
+            const QRect cell = view->visualRect(idx);
+            if (!cell.isValid() || cell.top() >= port.bottom() || cell.bottom() <= port.top() || view->indexWidget(idx) ||
+                view->isPersistentEditorOpen(idx))
+                continue;
+            const QVariant value = model->data(idx, Qt::DisplayRole);
+            if (!value.isValid())
+                continue;
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(idx));
+            const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionViewItem opt;
+            opt.initFrom(view);
+            opt.rect = cell.intersected(port);
+            opt.rect.setLeft(cell.left()); // a cell cut at the left edge is scrolled, not cut
+            opt.rect.setRight(qMin(cell.right(), port.right()));
+            opt.text = text;
+            opt.features = QStyleOptionViewItem::HasDisplay;
+            const QVariant font = model->data(idx, Qt::FontRole);
+            opt.font = font.isValid() ? font.value<QFont>() : view->font();
+            opt.fontMetrics = QFontMetrics(opt.font);
+            if (model->data(idx, Qt::CheckStateRole).isValid())
+                opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+            if (model->data(idx, Qt::DecorationRole).isValid()) {
+                opt.features |= QStyleOptionViewItem::HasDecoration;
+                opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+            }
+            const QVariant align = model->data(idx, Qt::TextAlignmentRole);
+            opt.displayAlignment = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+            const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+            cuts.check(view, QStringLiteral("row %1, column %2").arg(row + 1).arg(col + 1), text,
+                       widest(opt.fontMetrics, text), textRect.width() - 2 * textMargin);
+        }
+    }
+}
+
+} // namespace
+
+QString ControlName(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("(nothing)");
+    QString name = w->objectName();
+    if (name.isEmpty())
+        name = QString::fromLatin1(w->metaObject()->className());
+    // A name several controls of the window share goes with its holder's.
+    const QWidget* window = w->window();
+    if (!w->objectName().isEmpty() && window->findChildren<QWidget*>(w->objectName()).size() > 1)
+        for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) {
+                name = p->objectName() + u'/' + name;
+                break;
+            }
+    const QString text = textOf(w);
+    if (!text.isEmpty())
+        name += QStringLiteral(" '") + shortText(text) + '\'';
+    return name;
+}
+
+QList<QWidget*> TabStopsInReadingOrder(QWidget* window)
+{
+    // The stops: focusable controls not inside another, read-only boxes left out.
+    QList<QWidget*> stops;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !focusable(w, window) || stopOf(w, window) != w || readOnlyBox(w))
+            continue;
+        // A group of option buttons is one stop: the one chosen, else the first.
+        if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            const QList<QRadioButton*> group = radioGroup(r, window);
+            QRadioButton* chosen = nullptr;
+            for (QRadioButton* o : group)
+                if (o->isChecked() && focusable(o, window))
+                    chosen = o;
+            if (!chosen)
+                for (QRadioButton* o : group)
+                    if (!chosen && focusable(o, window))
+                        chosen = o;
+            if (chosen != r)
+                continue;
+        }
+        stops << w;
+    }
+    // The panels that hold them.
+    QList<QWidget*> panels;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !shown(w, window) || stops.contains(w))
+            continue;
+        bool holds = isPanel(w);
+        for (QWidget* s : stops)
+            holds = holds || w->isAncestorOf(s);
+        if (holds)
+            panels << w;
+    }
+    QHash<QWidget*, Node*> nodeOf;
+    std::vector<std::unique_ptr<Node>> owned;
+    auto make = [&](QWidget* w, bool stop) {
+        owned.push_back(std::make_unique<Node>());
+        Node* n = owned.back().get();
+        n->widget = w;
+        n->rect = rectIn(w, window);
+        n->stop = stop;
+        nodeOf.insert(w, n);
+        return n;
+    };
+    Node root;
+    root.widget = window;
+    root.rect = window->rect();
+    for (QWidget* p : panels)
+        make(p, false);
+    for (QWidget* s : stops)
+        make(s, true);
+    // Each node joins the panel around the middle of its first line (an
+    // unfolded list belongs where its head is): the nearest of its holders
+    // there, else the smallest panel there whichever widget its parent is.
+    for (auto& n : owned) {
+        const QPoint middle(n->rect.center().x(), n->rect.top() + qMin(n->rect.height(), 16) / 2);
+        Node* best = nullptr;
+        for (QWidget* p = n->widget->parentWidget(); p && p != window && !best; p = p->parentWidget())
+            if (Node* pn = nodeOf.value(p); pn && !pn->stop && pn->rect.contains(middle))
+                best = pn;
+        qint64 bestArea = std::numeric_limits<qint64>::max();
+        for (QWidget* p : best ? QList<QWidget*>() : panels) {
+            Node* pn = nodeOf.value(p);
+            const qint64 area = qint64(pn->rect.width()) * pn->rect.height();
+            if (pn != n.get() && !n->widget->isAncestorOf(p) && pn->rect.contains(middle) && pn->rect != n->rect &&
+                area < bestArea) {
+                best = pn;
+                bestArea = area;
+            }
+        }
+        (best ? best : &root)->children << n.get();
+    }
+    order(root.children);
+    QList<QWidget*> out;
+    flatten(&root, out);
+    return out;
+}
+
+QString TabOrderProblem(QWidget* window)
+{
+    const QList<QWidget*> expected = TabStopsInReadingOrder(window);
+    QWidget* first = QApplication::focusWidget();
+    if (!first || (first != window && !window->isAncestorOf(first)))
+        return QStringLiteral("nothing in the window has the focus when it opens");
+    QList<QWidget*> walk = {stopOf(first, window)};
+    const qsizetype at = expected.indexOf(walk.first());
+    if (at < 0)
+        return QStringLiteral("the first focus, %1, is no Tab stop; the stops: %2").arg(ControlName(walk.first()), names(expected));
+    const QList<QWidget*> want = expected.mid(at) + expected.mid(0, at);
+
+    QString problem;
+    int same = 0;
+    for (int keys = 0; keys < 2000; ++keys) {
+        QWidget* f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : window, Qt::Key_Tab);
+        f = QApplication::focusWidget();
+        if (!f || (f != window && !window->isAncestorOf(f))) {
+            problem = QStringLiteral("Tab from %1 leaves the window").arg(ControlName(walk.last()));
+            break;
+        }
+        QWidget* s = stopOf(f, window);
+        if (s == walk.first())
+            break;
+        if (s == walk.last()) {
+            // A grid moves on from cell to cell, and then out.
+            if (++same > 40) {
+                problem = QStringLiteral("Tab stays in %1").arg(ControlName(s));
+                break;
+            }
+            continue;
+        }
+        same = 0;
+        if (walk.contains(s)) {
+            problem = QStringLiteral("Tab comes back to %1 before the first focus").arg(ControlName(s));
+            break;
+        }
+        walk << s;
+    }
+    if (problem.isEmpty() && walk == want)
+        return {};
+    return QStringLiteral("%1\n  Tab went:    %2\n  reading order: %3")
+        .arg(problem.isEmpty() ? QStringLiteral("Tab does not follow the reading order") : problem, names(walk), names(want));
+}
+
+QString OneTabProblem(QWidget* window)
+{
+    const QList<QWidget*> expected = TabStopsInReadingOrder(window);
+    QWidget* first = QApplication::focusWidget();
+    const qsizetype at = first ? expected.indexOf(stopOf(first, window)) : -1;
+    if (at < 0)
+        return QStringLiteral("the first focus, %1, is no Tab stop; the stops: %2").arg(ControlName(first), names(expected));
+    QWidget* next = expected.value((at + 1) % expected.size());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    if (now && stopOf(now, window) == next)
+        return {};
+    return QStringLiteral("Tab from %1 goes to %2, not to %3\n  reading order: %4")
+        .arg(ControlName(first), ControlName(now), ControlName(next), names(expected));
+}
+
+QStringList CutTexts(QWidget* window)
+{
+    Cuts cuts{window, {}};
+    const int title = TitleBarWidth(window);
+    if (!window->windowTitle().isEmpty() && window->width() < title)
+        cuts.lines << QStringLiteral("window title \"%1\" needs %2 px, has %3").arg(window->windowTitle()).arg(title).arg(window->width());
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->isWindow() || !shown(w, window))
+            continue;
+        // Under a widget shown over the whole of it (a hidden page) nothing is read.
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkLabel(cuts, l);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            checkButton(cuts, b);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkGroupBox(cuts, g);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            checkComboBox(cuts, c);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            checkLineEdit(cuts, e);
+        else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+            if (auto* t = qobject_cast<QTableView*>(v); t && t->horizontalHeader()->isVisibleTo(window))
+                checkHeader(cuts, v, t->horizontalHeader());
+            checkCells(cuts, v);
+        }
+    }
+    return cuts.lines;
+}
+
+std::shared_ptr<bool> CheckNextModal(const std::function<void(QWidget*)>& check)
+{
+    auto ran = std::make_shared<bool>(false);
+    // Polls from the event loop (the dialog's own, once it runs) until a
+    // modal window is up, checks it once its events have run, and leaves it.
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check, ran] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTimer::singleShot(0, w, [w, check, ran] {
+            QPointer<QWidget> guard(w);
+            check(w);
+            *ran = true;
+            if (!guard)
+                return;
+            if (auto* d = qobject_cast<QDialog*>(guard.data()))
+                d->reject();
+            else
+                guard->hide();
+        });
+    });
+    timer->start();
+    return ran;
+}
+
+void EveryScreen::TearDown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    QCoreApplication::processEvents();
+}
+
+void EveryScreen::checkTabOrder()
+{
+    const ScreenCase& c = GetParam();
+    bool checked = false;
+    c.open([&](QWidget* window) {
+        checked = true;
+        const QString problem = c.oneTab ? OneTabProblem(window) : TabOrderProblem(window);
+        if (c.tabPending.empty())
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        else
+            EXPECT_FALSE(problem.isEmpty()) << "Tab order now right: the mark for \"" << c.tabPending << "\" goes";
+    });
+    EXPECT_TRUE(checked) << "the window did not open";
+}
+
+void EveryScreen::checkTextsFit()
+{
+    const ScreenCase& c = GetParam();
+    bool checked = false;
+    c.open([&](QWidget* window) {
+        checked = true;
+        // LH_SCREENSHOTS=<folder>: each window as the check saw it, as PNG.
+        const QString shots = qEnvironmentVariable("LH_SCREENSHOTS");
+        if (!shots.isEmpty())
+            window->grab().save(QDir(shots).filePath(QString::fromStdString(c.name) + QStringLiteral(".png")));
+        const QStringList cut = CutTexts(window);
+        EXPECT_TRUE(cut.isEmpty()) << window->width() << "x" << window->height() << " " << cut.join('\n').toStdString();
+    });
+    EXPECT_TRUE(checked) << "the window did not open";
+}
+
+} // namespace lh::test

@@ -1,0 +1,97 @@
+#pragma once
+// The every-screen checks of the GUI test programs: how Tab walks a window
+// and which of its texts do not fit their room, on a window shown at its
+// opening size. Each module's test program keeps a table of its screens and
+// of the dialogs they open (how to open each one the clerk's way) and runs
+// both checks over it:
+//
+//   const lh::test::ScreenCase kCases[] = {
+//       {"frmDashBoard", [](const lh::test::WindowCheck& check) { ... show it; check(window); }},
+//       {"frmServicesAccept", openAccept, "keys"}, // Tab order pending other work
+//   };
+//   class FundsScreens : public lh::test::EveryScreen { void SetUp() override { ... } };
+//   LH_EVERY_SCREEN_TESTS(FundsScreens, kCases)
+//
+// Tab order: from the control that has the focus when the window opens,
+// Tab visits the enabled, editable controls in reading order (top to
+// bottom, left to right, a group box or panel read whole where it stands)
+// and comes back; read-only boxes are no stops. Texts: every label, button,
+// check box, group box title, combo box, box text, column header and cell of
+// the columns shown first, and the window title fit their room (font
+// metrics against the room the style gives the text).
+
+#include "platform/ui/windowtitle.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+class QWidget;
+
+namespace lh::test {
+
+// A control's name in a report: its object name (else its class) and its text.
+QString ControlName(const QWidget* w);
+
+// The controls Tab should visit, in reading order.
+QList<QWidget*> TabStopsInReadingOrder(QWidget* window);
+
+// Empty when Tab, pressed from the first focus, visits TabStopsInReadingOrder
+// (from the first focus on, round to it again); else what is wrong.
+QString TabOrderProblem(QWidget* window);
+
+// Empty when one Tab from the first focus goes to the next control in
+// reading order; else where it went.
+QString OneTabProblem(QWidget* window);
+
+// One line for each text of the window that does not fit its room.
+QStringList CutTexts(QWidget* window);
+
+// Calls `check` on the next modal dialog shown (from inside its event loop,
+// once it is laid out), then rejects or hides it, so that a case opens a
+// dialog as the clerk does: `CheckNextModal(check); click(button);`.
+// Returns a flag that becomes true once the check ran.
+std::shared_ptr<bool> CheckNextModal(const std::function<void(QWidget*)>& check);
+
+using WindowCheck = std::function<void(QWidget*)>;
+
+struct ScreenCase {
+    // The test's name: letters, digits and underscores.
+    std::string name;
+    // Opens the window the clerk's way at its opening size, calls the check
+    // on it once and leaves it (hidden or deleted).
+    std::function<void(const WindowCheck&)> open;
+    // Not empty while the window's Tab order waits for another piece of work
+    // (named here): the Tab check then expects a fault.
+    std::string tabPending;
+    // A passing state (an unfolded list that folds as the focus leaves it):
+    // one Tab takes the focus from the first focus to the next control in
+    // reading order.
+    bool oneTab = false;
+};
+
+// A case's name in test output.
+inline void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+// The fixture of a module's every-screen tests; SetUp prepares what its
+// cases open on, TearDown deletes the windows they left.
+class EveryScreen : public ::testing::TestWithParam<ScreenCase> {
+protected:
+    void TearDown() override;
+    void checkTabOrder();
+    void checkTextsFit();
+};
+
+inline std::string ScreenCaseName(const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; }
+
+} // namespace lh::test
+
+#define LH_EVERY_SCREEN_TESTS(Fixture, cases)                                                            \
+    TEST_P(Fixture, TabOrder) { checkTabOrder(); }                                                       \
+    TEST_P(Fixture, TextsFit) { checkTextsFit(); }                                                       \
+    INSTANTIATE_TEST_SUITE_P(Every, Fixture, ::testing::ValuesIn(cases), ::lh::test::ScreenCaseName)
