@@ -13,6 +13,7 @@
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -385,8 +386,11 @@ QString MonthReport::summary() const
 void SetUpDatabase(const QString& path, const MonthOptions& options)
 {
     if (!QFileInfo::exists(path)) {
-        // Built aside and moved in whole, so a power cut never leaves half a schema.
-        const QString aside = path + QStringLiteral(".new");
+        // Built aside and moved in whole, so a power cut never leaves half a
+        // schema. The aside file is this process's own: two workstations
+        // started on a missing file each build one, the first moved in stays
+        // and the other is dropped (the move never replaces a file).
+        const QString aside = QStringLiteral("%1.%2.new").arg(path).arg(QCoreApplication::applicationPid());
         QFile::remove(aside);
         {
             lh::db::Connection db = CreateBlankDatabase(aside);
@@ -394,17 +398,28 @@ void SetUpDatabase(const QString& path, const MonthOptions& options)
             db.close();
         }
         QFile::remove(lh::db::lockFilePath(aside));
-        if (!QFile::rename(aside, path))
-            throw lh::Error(75, QStringLiteral("month"), QStringLiteral("cannot move %1 into place").arg(aside));
+        const bool moved = QFile::rename(aside, path);
+        if (!moved) {
+            QFile::remove(aside);
+            if (!QFileInfo::exists(path))
+                throw lh::Error(75, QStringLiteral("month"), QStringLiteral("cannot move %1 into place").arg(aside));
+        }
     }
     lh::db::Connection db = lh::db::Connection::open(path);
+    db.setBusyTimeout(60000); // the other workstation's import of a large file
     for (ImportKind kind : {ImportKind::County, ImportKind::School}) {
         ImportEngine engine(db, kind);
         const ImportChoices c = Choices(kind);
         engine.Validate(GrownFile(samplesOf(options), kind, options.size), c);
         if (engine.DuplicateCount(c) > 0)
             continue; // imported before
-        engine.Write(c, false);
+        try {
+            engine.Write(c, false);
+        } catch (const ImportRefusal&) {
+            if (engine.DuplicateCount(c) == 0)
+                throw;
+            // another workstation imported the file meanwhile
+        }
     }
     db.close();
 }

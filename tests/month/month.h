@@ -51,7 +51,8 @@ struct MonthReport {
 
 // Creates the database file (blank schema and the sample lookups, built
 // aside and moved in whole) when it is missing, and imports the county and
-// school files of `size` parcels when it holds no bill yet.
+// school files of `size` parcels when it holds no bill yet. Two processes
+// doing this at once on one missing file make it once and import it once.
 void SetUpDatabase(const QString& path, const MonthOptions& options);
 
 // Plays this workstation's share of the month.

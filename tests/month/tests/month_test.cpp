@@ -5,6 +5,7 @@
 #include "tests/month/month.h"
 #include "testsupport/scratch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -55,6 +56,29 @@ TEST(Month, SmallMonthTiesOut)
     for (const char* done : {" 0 posted", " 0 refunds", " 0 backed out", " 0 remittances"})
         EXPECT_FALSE(r.out.contains(QLatin1String(done))) << done << "\n" << r.out.toStdString();
 #endif
+}
+
+// Two workstations started at once on a missing file (as the README
+// suggests): the file is made once and its files imported once. The files
+// are large enough for the two to overlap; the month itself is not played.
+TEST(Month, TwoWorkstationsStartedOnAMissingFileMakeItOnce)
+{
+    lh::test::ScratchDir dir;
+    const QString db = dir.path(QStringLiteral("month.db"));
+    const int size = 3000;
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(monthRun(), {QStringLiteral("--check-only"), QStringLiteral("--size"), QString::number(size), db});
+    }
+    ASSERT_TRUE(a.waitForFinished(240000));
+    ASSERT_TRUE(b.waitForFinished(240000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAll().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAll().toStdString();
+    lh::db::Connection c = lh::db::Connection::open(db);
+    EXPECT_EQ(c.value(QStringLiteral("Select Count(*) From AssessedValues")).toInt(), size * 3); // county, municipal, school
+    EXPECT_EQ(c.value(QStringLiteral("Select Count(*) From TaxTypes")).toInt(), 3);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList());
 }
 
 TEST(Month, TwoWorkstationsAtOnceShareNoReceiptNumber)
