@@ -1,5 +1,7 @@
 #include "plugins/common/csv.h"
 
+#include "plugins/common/csvscan.h"
+
 #include "platform/runtime/error.h"
 #include "toolvane/brennafunctions.h"
 
@@ -13,8 +15,6 @@ namespace csv {
 namespace {
 
 const QString kSource = QStringLiteral("CSV");
-const QChar kComma = QLatin1Char(',');
-const QChar kQuote = QLatin1Char('"');
 
 BrennaFunctions& utility()
 {
@@ -22,28 +22,45 @@ BrennaFunctions& utility()
     return bf;
 }
 
-// A line is blank when nothing but spaces is left of it.
-bool isBlank(const QString& line)
-{
-    for (QChar c : line)
-        if (c != QLatin1Char(' '))
-            return false;
-    return true;
-}
-
 bool crLfAt(const QString& text, qsizetype i)
 {
     return i + 1 < text.size() && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n');
 }
 
-// The file's records. A record ends at a CR LF outside quotes; a value that
-// begins with a double quote runs to its closing quote, across commas and
-// line breaks, a doubled quote standing for one quote. A quoted value that
-// is never closed ends at the end of its line instead, so one stray quote
-// does not swallow the rest of the file.
-QStringList splitRecords(const QString& text)
+QStringList splitValues(QStringView record)
 {
-    QStringList records;
+    QStringList values;
+    scan::ForEachValue(record, [&](QStringView v, QString* made) { values << (made ? std::move(*made) : v.toString()); });
+    return values;
+}
+
+} // namespace
+
+// ---- the reading rules ---------------------------------------------------------
+
+namespace scan {
+
+QString ReadText(const QString& fileName)
+{
+    // A missing file is refused outright: reading on would rebuild the fields
+    // from whatever file was read before and credit them to this name.
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.exists() || info.isDir())
+        throw lh::Error(53, kSource, QStringLiteral("File not found: '%1'").arg(fileName));
+    return utility().ReadFile(fileName, false);
+}
+
+bool IsBlank(QStringView record)
+{
+    for (QChar c : record)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+QList<Span> Records(const QString& text)
+{
+    QList<Span> records;
     const qsizetype n = text.size();
     // From here on, any character other than a quote met inside quotes is
     // known to lie in a value that is never closed (the scan is
@@ -90,75 +107,15 @@ QStringList splitRecords(const QString& text)
             if (end < 0)
                 end = n;
         }
-        records << text.mid(start, end - start);
+        records.append({start, end - start});
         start = end + 2;
     }
     if (start == n && n >= 2 && crLfAt(text, n - 2))
-        records << QString(); // the empty line after a final line break
+        records.append({n, 0}); // the empty line after a final line break
     return records;
 }
 
-// The values of one record, split at commas outside quotes. A value that
-// begins with a double quote loses its quotes and keeps what they enclose
-// (commas and line breaks included); text after the closing quote is kept;
-// a quote inside an unquoted value is an ordinary character.
-template <class Sink>
-void forEachValue(const QString& record, Sink&& sink)
-{
-    const qsizetype n = record.size();
-    qsizetype i = 0;
-    for (;;) {
-        if (i < n && record[i] == kQuote) {
-            // A quoted value: the enclosed text, then whatever follows the
-            // closing quote up to the next comma.
-            QString cur;
-            qsizetype from = ++i;
-            for (; i < n; ++i) {
-                if (record[i] != kQuote)
-                    continue;
-                cur += QStringView(record).sliced(from, i - from);
-                if (i + 1 < n && record[i + 1] == kQuote) {
-                    cur += kQuote;
-                    from = ++i + 1;
-                    continue;
-                }
-                from = ++i;
-                break;
-            }
-            if (i >= n && from < n) // never closed: the rest of the record
-                cur += QStringView(record).sliced(from, n - from);
-            qsizetype comma = record.indexOf(kComma, i);
-            if (comma < 0)
-                comma = n;
-            cur += QStringView(record).sliced(i, comma - i);
-            sink(std::move(cur));
-            i = comma;
-        } else {
-            // An unquoted value, quotes inside it included, runs to the comma.
-            qsizetype comma = record.indexOf(kComma, i);
-            if (comma < 0)
-                comma = n;
-            sink(comma > i ? record.mid(i, comma - i) : QString());
-            i = comma;
-        }
-        if (i >= n)
-            break;
-        ++i; // past the comma; a comma at the very end leaves one empty value
-        if (i == n) {
-            sink(QString());
-            break;
-        }
-    }
-}
-
-QStringList splitValues(const QString& record)
-{
-    QStringList values;
-    forEachValue(record, [&](QString v) { values << std::move(v); });
-    return values;
-}
-
-} // namespace
+} // namespace scan
 
 // ---- Records ---------------------------------------------------------------
 
@@ -262,16 +219,14 @@ void CSV::setFields(std::shared_ptr<csv::Fields> vData)
 
 void CSV::OpenFile(const QString& FileName)
 {
-    // A missing file is refused outright: reading on would rebuild the fields
-    // from whatever file was read before and credit them to this name.
-    const QFileInfo info(FileName);
-    if (FileName.isEmpty() || !info.exists() || info.isDir())
-        throw lh::Error(53, kSource, QStringLiteral("File not found: '%1'").arg(FileName));
-
     // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
-    const QString text = utility().ReadFile(FileName, false);
+    const QString text = scan::ReadText(FileName);
     // A record ends at a CR LF outside quotes. An empty file has no lines at all.
-    lines_ = splitRecords(text);
+    const QList<scan::Span> records = scan::Records(text);
+    lines_.clear();
+    lines_.reserve(records.size());
+    for (const scan::Span& r : records)
+        lines_ << scan::view(text, r).toString();
 
     auto fields = Fields();
     fields->Clear();
@@ -299,15 +254,15 @@ void CSV::OpenFile(const QString& FileName)
         int lineCount = 0;
         for (int i = 1; i < lines_.size(); ++i) {
             const QString& line = lines_.at(i);
-            if (isBlank(line))
+            if (scan::IsBlank(line))
                 continue;
             ++lineCount;
             qsizetype k = 0;
             qsizetype used = 0; // values up to the last one past the header that is not empty
-            forEachValue(line, [&](QString v) {
+            scan::ForEachValue(line, [&](QStringView v, QString* made) {
                 if (k < columnCount)
-                    columns[k]->Add(std::move(v));
-                else if (!QStringView(v).trimmed().isEmpty())
+                    columns[k]->Add(made ? std::move(*made) : v.toString());
+                else if (!v.trimmed().isEmpty())
                     used = k + 1;
                 ++k;
             });

@@ -17,6 +17,9 @@
 // loses its quotes ("" inside stands for one quote). A quoted value that is
 // never closed ends at the end of its line.
 //
+// The reading rules themselves are in csvscan.h, shared with the import's
+// table of a tax file (importfile.h).
+//
 // The classes sit in their own namespace because the property sheet has
 // global classes of the same names (Fields, Field).
 

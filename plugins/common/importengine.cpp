@@ -1,10 +1,14 @@
 #include "plugins/common/importengine.h"
 
+#include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <optional>
 #include <limits>
 
 namespace lh::imports {
@@ -51,12 +55,64 @@ bool isPlainNumber(QStringView t, bool whole)
     return i == n && digits > 0;
 }
 
+// A plain number (isPlainNumber) as ASCII in `out`; false when it is too
+// long for the buffer.
+template <size_t N>
+bool asciiOf(QStringView t, char (&out)[N], size_t& size)
+{
+    if (size_t(t.size()) >= N)
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        out[i] = char(t[i].unicode());
+    size = size_t(t.size());
+    return true;
+}
+
+// The value of a plain number with at most four decimals in units of
+// 1/10,000 (how Currency counts); nothing when it has more decimals or too
+// many digits, which the general parsing then takes.
+std::optional<qint64> unitsOf(QStringView t)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i) {
+        if (++digits > 15)
+            return std::nullopt;
+        whole = whole * 10 + (t[i].unicode() - '0');
+    }
+    qint64 fraction = 0;
+    int places = 0;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        for (++i; i < t.size(); ++i) {
+            if (++places > 4)
+                return std::nullopt;
+            fraction = fraction * 10 + (t[i].unicode() - '0');
+        }
+    }
+    for (; places < 4; ++places)
+        fraction *= 10;
+    const qint64 units = whole * 10000 + fraction;
+    return negative ? -units : units;
+}
+
 // Blanks around a value are not part of it; the file keeps them for texts.
 QStringView trimmedView(const QString& s) { return QStringView(s).trimmed(); }
 
 bool sameName(const QString& a, const QString& b)
 {
     return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// Binds the values in order from parameter 1, without a list of its own.
+void bindEach(lh::db::Statement& statement, std::initializer_list<QVariant> values)
+{
+    int i = 0;
+    for (const QVariant& v : values)
+        statement.bind(++i, v);
 }
 
 void report(const ImportProgress& progress, int done, int total)
@@ -80,6 +136,54 @@ int ImportTable::Column(const QString& name) const
 int ImportTable::LineOf(int record) const
 {
     return record >= 1 && record <= Lines.size() ? Lines.at(record - 1) : record + 1;
+}
+
+QStringView ImportTable::Value(int column, int record) const
+{
+    if (record < 1 || record > records_ || column < 0 || column >= Names.size())
+        return {};
+    const qsizetype at = qsizetype(record - 1) * Names.size() + column;
+    if (at >= cells_.size())
+        return {};
+    const Cell& c = cells_.at(at);
+    if (c.from < 0)
+        return QStringView(own_.at(-c.from - 1));
+    return QStringView(text_).sliced(c.from, c.size);
+}
+
+void ImportTable::StartRecord()
+{
+    if (records_ > 0)
+        while (filled_ < Names.size())
+            AddValue(0, 0);
+    ++records_;
+    filled_ = 0;
+}
+
+void ImportTable::AddValue(qsizetype from, qsizetype size)
+{
+    if (filled_ >= Names.size())
+        return;
+    if (from + size > std::numeric_limits<qint32>::max()) // beyond the places a cell holds
+        return AddValue(QStringView(text_).sliced(from, size).toString());
+    cells_.append({qint32(from), qint32(size)});
+    ++filled_;
+}
+
+void ImportTable::AddValue(QString value)
+{
+    if (filled_ >= Names.size())
+        return;
+    own_.append(std::move(value));
+    cells_.append({qint32(-own_.size()), 0});
+    ++filled_;
+}
+
+void ImportTable::AppendRecord(const QStringList& values)
+{
+    StartRecord();
+    for (const QString& v : values)
+        AddValue(v);
 }
 
 ImportRefusal::ImportRefusal(QString text, QString title, Icon icon, QString status)
@@ -272,37 +376,34 @@ void ImportEngine::checkValueCounts(const ImportTable& file)
 void ImportEngine::checkDistricts(const ImportTable& file, const ImportChoices& choices)
 {
     const int column = fileColumn_.at(at(kind_ == ImportKind::Interim ? "ID" : "Dist"));
-    const QStringList& values = file.Columns.at(column);
+    const int records = file.RecordCount();
     int valid = 0;
     int firstOther = 0;
-    for (int r = 1; r <= values.size(); ++r) {
-        if (choices.InDistricts && choices.InDistricts(values.at(r - 1)))
+    for (int r = 1; r <= records; ++r) {
+        const QStringView v = file.Value(column, r);
+        if (choices.InDistricts && choices.InDistricts(QString::fromRawData(v.data(), v.size())))
             ++valid;
         else if (firstOther == 0)
             firstOther = r;
     }
     if (valid == 0)
         throw ImportRefusal(kNoDistrictText, kDistrictTitle, ImportRefusal::Information, QStringLiteral("No Valid District Records Found..."));
-    if (valid != values.size())
+    if (valid != records)
         throw ImportRefusal(kOtherDistrictText + kCrLf2 +
                                 QStringLiteral("Line %1, column '%2': district '%3' is not one of this office's districts.")
                                     .arg(file.LineOf(firstOther))
-                                    .arg(file.Names.at(column), values.at(firstOther - 1)),
+                                    .arg(file.Names.at(column), file.ValueText(column, firstOther)),
                             kDistrictTitle, ImportRefusal::Information, QStringLiteral("Valid District Records Count Mismatch..."));
 }
 
-QVariant ImportEngine::parseCell(const ImportTable& file, int specIndex, int record) const
+void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
 {
     const Cell kind = specs_.at(specIndex).Kind;
-    if (kind == Cell::NotRead)
-        return {};
-    const QString& text = file.Columns.at(fileColumn_.at(specIndex)).at(record - 1);
-    switch (kind) {
-    case Cell::NotRead:
-    case Cell::Text:
-        return text;
-    case Cell::ParcelId:
-        if (trimmedView(text).isEmpty())
+    if (kind == Cell::NotRead || kind == Cell::Text)
+        return; // kept in the table as it stands
+    const QStringView text = file.Value(fileColumn_.at(specIndex), record);
+    if (kind == Cell::ParcelId) {
+        if (text.trimmed().isEmpty())
             refuseValue(file, specIndex, record, QStringLiteral("the parcel number is empty."));
         // The parcel number is printed as a bar code on the bills, which
         // carries the printable characters 32 to 126 only.
@@ -315,44 +416,59 @@ QVariant ImportEngine::parseCell(const ImportTable& file, int specIndex, int rec
                                    : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
                             QStringLiteral(", which a bill's bar code cannot carry."));
         }
-        return text;
-    default:
-        break;
+        return;
     }
 
-    const QStringView t = trimmedView(text);
+    const size_t slot = slotOf(record, specIndex);
+    const QStringView t = text.trimmed();
     const bool emptyAllowed = kind == Cell::WholeOrEmpty || kind == Cell::DecimalOrEmpty || kind == Cell::MoneyOrEmpty ||
                               kind == Cell::DateOrEmpty;
     if (t.isEmpty()) {
-        if (emptyAllowed)
-            return lh::Null();
-        refuseValue(file, specIndex, record, QStringLiteral("the value is empty; a number is needed."));
+        if (!emptyAllowed)
+            refuseValue(file, specIndex, record, QStringLiteral("the value is empty; a number is needed."));
+        nulls_[slot] = 1;
+        return;
     }
     switch (kind) {
     case Cell::Whole:
     case Cell::WholeOrEmpty: {
-        bool ok = isPlainNumber(t, true);
-        const qint64 v = ok ? t.left(t.indexOf(QLatin1Char('.')) < 0 ? t.size() : t.indexOf(QLatin1Char('.'))).toLongLong(&ok) : 0;
-        if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        // The whole part of a number whose decimals are all 0.
+        const std::optional<qint64> units = isPlainNumber(t, true) ? unitsOf(t.left(t.indexOf(QLatin1Char('.')) < 0 ? t.size() : t.indexOf(QLatin1Char('.')))) : std::nullopt;
+        const qint64 v = units ? *units / 10000 : 0;
+        if (!units || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a whole number.").arg(text));
-        return int(v);
+        slots_[slot] = v;
+        return;
     }
     case Cell::Decimal:
     case Cell::DecimalOrEmpty: {
+        char ascii[64];
+        size_t size = 0;
+        double v = 0;
         bool ok = isPlainNumber(t, false);
-        const double v = ok ? t.toDouble(&ok) : 0;
+        if (ok && asciiOf(t, ascii, size)) {
+            const char* from = ascii + (ascii[0] == '+' ? 1 : 0); // from_chars takes no plus sign
+            ok = std::from_chars(from, ascii + size, v).ec == std::errc();
+        } else if (ok) {
+            v = t.toDouble(&ok);
+        }
         if (!ok)
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
-        return v;
+        slots_[slot] = std::bit_cast<qint64>(v);
+        return;
     }
     case Cell::Money:
     case Cell::MoneyOrEmpty: {
         std::optional<lh::Currency> v;
         if (isPlainNumber(t, false)) {
-            try {
-                v = lh::Currency::tryParse(t.toString());
-            } catch (const lh::Error&) {
-                v.reset();
+            if (const std::optional<qint64> units = unitsOf(t)) {
+                v = lh::Currency::fromUnits(*units);
+            } else {
+                try {
+                    v = lh::Currency::tryParse(t.toString());
+                } catch (const lh::Error&) {
+                    v.reset();
+                }
             }
         }
         if (!v)
@@ -361,16 +477,51 @@ QVariant ImportEngine::parseCell(const ImportTable& file, int specIndex, int rec
         // exactly; a file's amounts may keep more than two decimals.
         if (const auto why = lh::MoneyEntryProblem(*v, QStringLiteral("the amount '%1'").arg(t), {false, false}))
             refuseValue(file, specIndex, record, *why);
-        return QVariant::fromValue(*v);
+        slots_[slot] = v->units();
+        return;
     }
     case Cell::DateOrEmpty: {
         const std::optional<QDateTime> d = lh::ParseDate(t.toString());
         if (!d || d->date().year() < 1900)
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a date.").arg(text));
-        return d->date();
+        slots_[slot] = d->date().toJulianDay();
+        return;
     }
     default:
-        return text;
+        return;
+    }
+}
+
+QVariant ImportEngine::cell(int record, int specIndex) const
+{
+    const Cell kind = specs_.at(specIndex).Kind;
+    switch (kind) {
+    case Cell::NotRead:
+        return {};
+    case Cell::Text:
+    case Cell::ParcelId: {
+        // The table's own text, not copied: the value is bound or copied
+        // while the engine (and its table) lives.
+        const QStringView v = table_.Value(fileColumn_.at(specIndex), record);
+        return QString::fromRawData(v.data(), v.size());
+    }
+    default:
+        break;
+    }
+    const size_t slot = slotOf(record, specIndex);
+    if (nulls_[slot])
+        return lh::Null();
+    switch (kind) {
+    case Cell::Decimal:
+    case Cell::DecimalOrEmpty:
+        return std::bit_cast<double>(slots_[slot]);
+    case Cell::Money:
+    case Cell::MoneyOrEmpty:
+        return QVariant::fromValue(lh::Currency::fromUnits(slots_[slot]));
+    case Cell::DateOrEmpty:
+        return QDate::fromJulianDay(slots_[slot]);
+    default:
+        return int(slots_[slot]);
     }
 }
 
@@ -389,7 +540,7 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
                                   {"SCHOOL TX DOLLARS", "SCHOOL DATE", "SCHOOL MONTHS"}};
     bool bills = false;
     for (const Pass& p : passes) {
-        const QVariant& tax = cell(record, at(p.tax));
+        const QVariant tax = cell(record, at(p.tax));
         if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
             continue;
         bills = true;
@@ -397,7 +548,7 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
         if (lh::IsNull(cell(record, dateSpec)))
             refuseValue(file, dateSpec, record, QStringLiteral("the date is empty; the line bills a tax dated by it."));
         const int monthsSpec = at(p.months);
-        const QVariant& months = cell(record, monthsSpec);
+        const QVariant months = cell(record, monthsSpec);
         if (lh::IsNull(months) || months.toInt() == 0)
             refuseValue(file, monthsSpec, record,
                         QStringLiteral("the number of months is 0 or empty; the line bills a tax for those months."));
@@ -415,7 +566,7 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
         refuseValue(file, btSpec, record,
                     QStringLiteral("'%1' is neither BUILDING ONLY nor LAND & BUILDING, so the bill's rate cannot be computed.")
                         .arg(cell(record, btSpec).toString()));
-    const QVariant& change = cell(record, changeSpec);
+    const QVariant change = cell(record, changeSpec);
     if (lh::IsNull(change) || change.toInt() == 0)
         refuseValue(file, changeSpec, record,
                     QStringLiteral("the assessment change is 0 or empty; the bill's rate is computed from it."));
@@ -445,25 +596,32 @@ void ImportEngine::CheckChoices(const ImportChoices& choices) const
 void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress)
 {
     validated_ = false;
-    cells_.clear();
+    table_ = ImportTable();
+    slots_.clear();
+    nulls_.clear();
     CheckChoices(choices);
     checkColumns(file);
     checkValueCounts(file);
     checkDistricts(file, choices);
 
+    table_ = file;
     const int n = file.RecordCount();
     const int width = int(specs_.size());
-    cells_.resize(size_t(n) * size_t(width));
+    slotColumn_.clear();
+    slotsPerRecord_ = 0;
+    for (const ColumnSpec& spec : std::as_const(specs_)) {
+        const bool text = spec.Kind == Cell::NotRead || spec.Kind == Cell::Text || spec.Kind == Cell::ParcelId;
+        slotColumn_ << (text ? -1 : slotsPerRecord_++);
+    }
+    slots_.assign(size_t(n) * size_t(slotsPerRecord_), 0);
+    nulls_.assign(size_t(n) * size_t(slotsPerRecord_), 0);
     for (int r = 1; r <= n; ++r) {
         for (int s = 0; s < width; ++s)
-            cells_[size_t(r - 1) * size_t(width) + size_t(s)] = parseCell(file, s, r);
+            checkCell(file, s, r);
         if (kind_ == ImportKind::Interim)
             checkInterimLine(file, r);
         report(progress, r, n);
     }
-    lines_ = file.Lines;
-    fileName_ = file.FileName;
-    records_ = n;
     validated_ = true;
 }
 
@@ -670,17 +828,26 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
         db_, QStringLiteral("Select ID, [Owner 1], [Owner 2] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc Limit 1"));
     lh::db::Statement addOwner(
         db_, QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, ?, ?, ?)"));
-    lh::db::Statement addBill(
-        db_, QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, [Fair Land], "
-                            "[Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) "
-                            "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-
-    const QVariant effective(choices.EffectiveDate);
-    const QVariant fiscalYear(choices.FiscalYear);
-    const QVariant period(periodId);
-    for (int r = 1; r <= records_; ++r) {
-        const QVariant& id = cell(r, parid);
-        addParcel.bindAll({id, cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
+    // A bill statement for each tax type, the values every bill of the run
+    // shares bound once (a statement keeps its values from row to row).
+    const QString billSql =
+        QStringLiteral("Insert Into AssessedValues (PARID, Land, Building, Total, Rate, [Fair Land], [Fair Bldg], [Fair Total], "
+                       "[Tax Amount], OwnerID, TaxTypeID, EffectiveDate, PaymentPeriodID, FiscalYear) "
+                       "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    lh::db::Statement addBill1(db_, billSql);
+    lh::db::Statement addBill2(db_, billSql);
+    // The date as the program stores a day: its midnight.
+    const QVariant effective(lh::naive(choices.EffectiveDate));
+    for (auto [add, type] : {std::pair{&addBill1, type1}, std::pair{&addBill2, ts.MunicipalID}}) {
+        add->bind(11, type);
+        add->bind(12, effective);
+        add->bind(13, periodId);
+        add->bind(14, choices.FiscalYear);
+    }
+    const int records = table_.RecordCount();
+    for (int r = 1; r <= records; ++r) {
+        const QVariant id = cell(r, parid);
+        bindEach(addParcel, {id, cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
                            cell(r, location), cell(r, legal1), cell(r, legal2), cell(r, taxCode), cell(r, acres), cell(r, book),
                            cell(r, page), cell(r, luc), cell(r, cg)});
         const bool added = addParcel.exec() > 0;
@@ -688,7 +855,7 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
         qint64 ownerId = 0;
         bool reuse = false;
         if (!added) {
-            updateParcel.bindAll({cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
+            bindEach(updateParcel, {cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
                                   cell(r, location), cell(r, legal1), cell(r, legal2), id});
             if (updateParcel.exec() != 1)
                 throw lh::Error(3021, QStringLiteral("ImportEngine"),
@@ -705,21 +872,21 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
             reuse = sameName(name1, cell(r, owner1).toString()) && sameName(name2, cell(r, owner2).toString());
         }
         if (!reuse) {
-            addOwner.bindAll({id, cell(r, owner1), cell(r, owner2), effective});
+            bindEach(addOwner, {id, cell(r, owner1), cell(r, owner2), effective});
             addOwner.exec();
             ownerId = db_.lastInsertId();
         }
 
-        auto bill = [&](qint64 typeId, int rate, int tax) {
-            addBill.bindAll({id, typeId, effective, cell(r, land), cell(r, bldg), cell(r, total), cell(r, rate), cell(r, fairLand),
-                             cell(r, fairBldg), cell(r, fairTotal), cell(r, tax), period, fiscalYear, ownerId});
-            addBill.exec();
+        auto bill = [&](lh::db::Statement& add, int rate, int tax) {
+            bindEach(add, {id, cell(r, land), cell(r, bldg), cell(r, total), cell(r, rate), cell(r, fairLand), cell(r, fairBldg),
+                           cell(r, fairTotal), cell(r, tax), ownerId});
+            add.exec();
         };
-        bill(type1, rate1, tax1);
+        bill(addBill1, rate1, tax1);
         if (county)
-            bill(ts.MunicipalID, rate2, tax2);
+            bill(addBill2, rate2, tax2);
         ++result.Imported;
-        report(progress, r, records_);
+        report(progress, r, records);
     }
 }
 
@@ -789,17 +956,18 @@ void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& cho
     auto positive = [](const QVariant& v) { return !lh::IsNull(v) && v.toInt() > 0 ? v : lh::Null(); };
     const QVariant fiscalYear(choices.FiscalYear);
     const QVariant subYear(choices.FiscalSubYear);
-    const QVariant source(fileName_);
+    const QVariant source(table_.FileName);
     const QVariant period(periodId);
-    for (int r = 1; r <= records_; ++r) {
-        const QVariant& id = cell(r, parid);
+    const int records = table_.RecordCount();
+    for (int r = 1; r <= records; ++r) {
+        const QVariant id = cell(r, parid);
         // A line of a parcel not in the database is skipped (an interim
         // file never adds parcels).
         parcelLocation.bindAll({cell(r, location), id});
         const bool known = parcelLocation.exec() > 0;
         if (!known) {
             ++result.Skipped;
-            report(progress, r, records_);
+            report(progress, r, records);
             continue;
         }
 
@@ -819,7 +987,7 @@ void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& cho
         const bool wholeTotal = cell(r, bt).toString().toUpper() == QLatin1String("LAND & BUILDING");
         const double change = cell(r, wholeTotal ? at("ASMT CHANGE TOTAL") : at("ASMT CHANGE BLDG")).toDouble();
         for (const Pass& p : passes) {
-            const QVariant& tax = cell(r, p.tax);
+            const QVariant tax = cell(r, p.tax);
             if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
                 continue;
             // Mills: tax per 1000 of the change, scaled from the months
@@ -832,7 +1000,7 @@ void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& cho
             addBill.exec();
         }
         ++result.Imported;
-        report(progress, r, records_);
+        report(progress, r, records);
     }
 }
 

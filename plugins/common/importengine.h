@@ -31,6 +31,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <exception>
 #include <functional>
@@ -44,12 +45,15 @@ enum class ImportKind {
     Interim, // interim bills with their detail rows (Midrun)
 };
 
-// A tax file as the comma-separated reader gave it: the header's column
-// names and each column's values, all texts.
-struct ImportTable {
+// A tax file as the comma-separated reader's rules take it apart: the
+// header's column names and each record's values, all texts. The values
+// are kept as places in the file's text (values that had to be made, and
+// records added by AppendRecord, are kept apart), so a county's file is
+// not a million small texts.
+class ImportTable {
+public:
     QString FileName;
     QStringList Names;          // as the header spells them
-    QList<QStringList> Columns; // Columns[c][r - 1]: value of record r in column c
     QList<int> Lines;           // Lines[r - 1]: line of the file that record r came from (the header is line 1)
     // How many values each record's line holds (empty values past the last
     // column not counted) and how many columns the header names up to its
@@ -58,11 +62,38 @@ struct ImportTable {
     QList<int> ValueCounts;
     int HeaderWidth = 0;
 
-    int RecordCount() const { return Columns.isEmpty() ? 0 : int(Columns.first().size()); }
+    int RecordCount() const { return records_; }
     // Position of a column, names compared without regard to case; -1 when missing.
     int Column(const QString& name) const;
     // The line number of record r (1-based); r + 1 when the lines are not known.
     int LineOf(int record) const;
+    // The value of record r (1-based) in column c (0-based); empty past the
+    // record's values. The view holds while the table or a copy of it lives.
+    QStringView Value(int column, int record) const;
+    QString ValueText(int column, int record) const { return Value(column, record).toString(); }
+
+    // Building: the text the values lie in, then each record's values.
+    void SetText(QString text) { text_ = std::move(text); }
+    // Starts a record; its values follow, one per column in order (values
+    // beyond the names are not kept, missing ones are empty).
+    void StartRecord();
+    void AddValue(qsizetype from, qsizetype size); // a place in the text
+    void AddValue(QString value);                  // a value of its own
+    // A whole record of values of its own.
+    void AppendRecord(const QStringList& values);
+    // Makes room for so many records ahead of adding them.
+    void ReserveRecords(qsizetype records) { cells_.reserve(records * Names.size()); }
+
+private:
+    struct Cell {
+        qint32 from = 0; // in the text; below 0: own value -from - 1
+        qint32 size = 0;
+    };
+    QString text_;
+    QStringList own_;
+    QList<Cell> cells_; // record-major, Names.size() per record
+    int records_ = 0;
+    qsizetype filled_ = 0; // values of the current record so far
 };
 
 // What the clerk chose on the form.
@@ -186,12 +217,15 @@ private:
     void checkValueCounts(const ImportTable& file);
     void checkDistricts(const ImportTable& file, const ImportChoices& choices);
     void checkInterimLine(const ImportTable& file, int record);
-    QVariant parseCell(const ImportTable& file, int specIndex, int record) const;
+    void checkCell(const ImportTable& file, int specIndex, int record);
     [[noreturn]] void refuseValue(const ImportTable& file, int specIndex, int record, const QString& why) const;
     int at(const char* name) const; // spec index of a column
-    const QVariant& cell(int record, int specIndex) const
+    // The value of a checked cell: the table's text, or the number, amount
+    // or date it holds (Null when empty).
+    QVariant cell(int record, int specIndex) const;
+    size_t slotOf(int record, int specIndex) const
     {
-        return cells_[size_t(record - 1) * size_t(specs_.size()) + size_t(specIndex)];
+        return size_t(record - 1) * size_t(slotsPerRecord_) + size_t(slotColumn_.at(specIndex));
     }
 
     TaxStructure findTaxStructure();
@@ -208,10 +242,15 @@ private:
     ImportKind kind_;
     QList<ColumnSpec> specs_;
     QList<int> fileColumn_; // spec -> column of the validated file
-    std::vector<QVariant> cells_;
-    QList<int> lines_;
-    QString fileName_;
-    int records_ = 0;
+    // The checked file: its texts are read from the table; the numbers,
+    // amounts (units) and dates (day numbers) of its cells are kept in
+    // slots_, one per record and column that is not text, nulls_ marking
+    // the empty ones.
+    ImportTable table_;
+    QList<int> slotColumn_; // spec -> its place among a record's slots (-1: a text)
+    int slotsPerRecord_ = 0;
+    std::vector<qint64> slots_;
+    std::vector<quint8> nulls_;
     bool validated_ = false;
 };
 

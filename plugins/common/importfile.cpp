@@ -1,65 +1,62 @@
 #include "plugins/common/importfile.h"
 
 #include "controls/termdial/paymentperiods.h"
-#include "plugins/common/csv.h"
+#include "plugins/common/csvscan.h"
 #include "toolvane/brennafunctions.h"
 
 namespace lh::imports {
 
-namespace {
-
-bool isBlankLine(const QString& line)
-{
-    for (QChar c : line)
-        if (c != QLatin1Char(' '))
-            return false;
-    return true;
-}
-
-} // namespace
-
-ImportTable ToImportTable(csv::CSV& reader)
-{
-    ImportTable t;
-    t.FileName = reader.FileName();
-    for (const auto& field : *reader.Fields()) {
-        t.Names << field->Name;
-        t.Columns << field->Records().values();
-    }
-
-    // The line each record starts on: blank lines are no records, and a
-    // line break inside a quoted value moves the lines after it down.
-    const QStringList& lines = reader.Lines();
-    int physical = 1;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0 && !isBlankLine(lines.at(i)))
-            t.Lines << physical;
-        physical += 1 + int(lines.at(i).count(QStringLiteral("\r\n")));
-    }
-    if (t.Lines.size() != reader.RecordCount())
-        t.Lines.clear(); // not the reader's lines: records are numbered instead
-    if (reader.ValueCounts().size() == reader.RecordCount()) {
-        t.ValueCounts = reader.ValueCounts();
-        t.HeaderWidth = reader.HeaderWidth();
-    }
-    return t;
-}
-
 ImportTable ReadImportFile(const QString& path)
 {
-    csv::CSV reader;
-    try {
-        reader.OpenFile(path);
-    } catch (const lh::Error& e) {
-        if (e.number() != 457 || reader.Lines().isEmpty())
-            throw;
-        // The reader stops at the header's second use of a name.
-        const int position = reader.Fields()->Count() + 1;
-        BrennaFunctions bf;
-        const QString name = bf.ItemX(reader.Lines().first(), QStringLiteral(","), position, QStringLiteral("\""));
-        throw ImportEngine::DuplicateColumn(position, name);
+    ImportTable t;
+    t.FileName = path;
+    // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
+    const QString text = csv::scan::ReadText(path);
+    const QList<csv::scan::Span> records = csv::scan::Records(text);
+    if (records.isEmpty())
+        return t;
+
+    csv::scan::ForEachValue(csv::scan::view(text, records.first()), [&](QStringView v, QString* made) {
+        const QString name = made ? std::move(*made) : v.toString();
+        // The header may name a column once only (names compared without regard to case).
+        if (t.Column(name) >= 0)
+            throw ImportEngine::DuplicateColumn(int(t.Names.size()) + 1, name);
+        t.Names << name;
+        if (!name.trimmed().isEmpty())
+            t.HeaderWidth = int(t.Names.size());
+    });
+    t.SetText(text);
+    t.ReserveRecords(records.size() - 1);
+
+    // Value k of each non-blank line goes to column k. Blank lines are no
+    // records, and a line break inside a quoted value moves the lines after
+    // it down.
+    const qsizetype columns = t.Names.size();
+    int line = 1 + int(csv::scan::view(text, records.first()).count(QStringLiteral("\r\n"))) + 1;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const QStringView record = csv::scan::view(text, records.at(i));
+        const int first = line;
+        line += 1 + int(record.count(QStringLiteral("\r\n")));
+        if (csv::scan::IsBlank(record))
+            continue;
+        t.StartRecord();
+        t.Lines << first;
+        qsizetype k = 0;
+        qsizetype used = 0; // values up to the last one past the header that is not empty
+        csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {
+            if (k < columns) {
+                if (made)
+                    t.AddValue(std::move(*made));
+                else
+                    t.AddValue(v.isEmpty() ? 0 : v.data() - text.constData(), v.size());
+            } else if (!v.trimmed().isEmpty()) {
+                used = k + 1;
+            }
+            ++k;
+        });
+        t.ValueCounts << int(k <= columns ? k : std::max(columns, used));
     }
-    return ToImportTable(reader);
+    return t;
 }
 
 ImportChoices StartingChoices(ImportKind kind, const QDate& today)

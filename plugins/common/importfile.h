@@ -1,17 +1,13 @@
 #pragma once
-// Reading a tax file for the import engine: the comma-separated reader
-// (csv.h) takes the file apart, and ReadImportFile hands its columns to the
-// engine as an ImportTable, each record with the line it came from.
+// Reading a tax file for the import engine: ReadImportFile takes the file
+// apart by the comma-separated reader's rules (csvscan.h) into an
+// ImportTable, each record with the line it came from.
 //
 // A header that names a column twice is refused as the engine refuses a
 // file (ImportRefusal naming the line and the column); a file that cannot be
 // read raises the reader's lh::Error.
 
 #include "plugins/common/importengine.h"
-
-namespace csv {
-class CSV;
-}
 
 namespace lh::imports {
 
@@ -23,7 +19,5 @@ ImportTable ReadImportFile(const QString& path);
 // interim: 03/01-04/30, 05/01-06/30, 07/01-12/31; school: 07/01-08/31,
 // 09/01-10/31, 11/01-12/31). No districts and no Fiscal Sub Year.
 ImportChoices StartingChoices(ImportKind kind, const QDate& today);
-// The same for a reader that has read its file already.
-ImportTable ToImportTable(csv::CSV& reader);
 
 } // namespace lh::imports

@@ -35,28 +35,28 @@ QDateTime at(const QDate& d, int hour = 10) { return QDateTime(d, QTime(hour, 0)
 ImportTable GrownFile(const QString& samples, ImportKind kind, int size)
 {
     const QString name = kind == ImportKind::County ? QStringLiteral("county-sample.csv") : QStringLiteral("school-sample.csv");
-    ImportTable sample = ReadImportFile(QDir(samples).filePath(name));
+    const ImportTable sample = ReadImportFile(QDir(samples).filePath(name));
     const int records = sample.RecordCount();
     const int parid = sample.Column(QStringLiteral("Parid"));
     const int dist = sample.Column(QStringLiteral("Dist"));
-    ImportTable grown = sample;
-    for (QStringList& column : grown.Columns)
-        column.clear();
-    grown.Lines.clear();
-    grown.ValueCounts.clear(); // the sample's lines were counted; the grown ones are whole by making
+    ImportTable grown;
+    grown.FileName = sample.FileName;
+    grown.Names = sample.Names;
     for (int i = 0; i < size; ++i) {
-        const int from = i % records;
+        const int from = i % records + 1;
         const int copy = i / records;
-        for (int c = 0; c < grown.Columns.size(); ++c) {
-            QString v = sample.Columns.at(c).at(from);
+        QStringList values;
+        for (int c = 0; c < sample.Names.size(); ++c) {
+            QString v = sample.ValueText(c, from);
             if (c == parid && copy > 0)
                 v = QStringLiteral("%1-9%2-%3.0-%4.00")
-                        .arg(sample.Columns.at(dist).at(from))
+                        .arg(sample.ValueText(dist, from))
                         .arg(copy / 1000, 2, 10, QLatin1Char('0'))
                         .arg(copy % 1000, 3, 10, QLatin1Char('0'))
-                        .arg(from + 1, 3, 10, QLatin1Char('0'));
-            grown.Columns[c] << v;
+                        .arg(from, 3, 10, QLatin1Char('0'));
+            values << v;
         }
+        grown.AppendRecord(values);
         grown.Lines << i + 2;
     }
     return grown;

@@ -3,14 +3,15 @@
 // A generated county file of 50,000 lines (all new parcels) is imported into
 // a blank database through the import engine: reading, checking and
 // writing, as the Import button does. The same rows (one parcel, one owner
-// and two bills per line) are then inserted into another blank database
-// through the raw SQLite API, prepared once, in one transaction. Targets:
-// the whole import under 3 s, and within 2x of the raw inserts.
+// and two bills per line) are inserted into another blank database through
+// the raw SQLite API, prepared once, in one transaction, binding values made
+// before its clock starts: the baseline. Targets: the whole import under
+// 1.5 s, and within 2x of the baseline measured in the same run.
 //
 // Usage: import_bench [LINES]
 
 #include "levyhall/shell/data/schema.h"
-#include "plugins/common/csv.h"
+#include "platform/db/sessions.h"
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"
 
@@ -18,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sqlite3.h>
 
 using namespace lh::imports;
@@ -81,14 +84,31 @@ void check(int rc, sqlite3* db)
     }
 }
 
-void text(sqlite3_stmt* st, int i, const QString& v)
+// One line's values in the form SQLite stores them, made before the clock.
+struct Ready {
+    QByteArray parid, dist, location, owner1, owner2;
+    int land, bldg;
+    double countyTax, muniTax;
+};
+
+void text(sqlite3_stmt* st, int i, const QByteArray& v)
 {
-    const QByteArray b = v.toUtf8();
-    sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_STATIC);
 }
 
+// The same rows as the import writes (one parcel, one owner and two bills
+// per line) through the raw SQLite API: prepared once, values bound ready,
+// one transaction. The baseline: what SQLite itself needs.
 double rawInsert(const QString& path, const QList<Line>& lines)
 {
+    std::vector<Ready> ready;
+    ready.reserve(size_t(lines.size()));
+    for (const Line& l : lines)
+        ready.push_back({l.parid.toUtf8(), l.dist.toUtf8(), l.location.toUtf8(), l.owner1.toUtf8(), l.owner2.toUtf8(), l.land,
+                         l.bldg, l.countyTax.toDouble(), l.muniTax.toDouble()});
+    const QByteArray school = "101", paddr1 = "PO BOX 12", empty = "", paddr3 = "SAMPLETON PA 17005", legal1 = "LOT 4",
+                     legal2 = "ROAD, MILL", taxCode = "R", luc = "1", effective = "2026-01-25 00:00:00";
+
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
@@ -109,29 +129,29 @@ double rawInsert(const QString& path, const QList<Line>& lines)
                              "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                              -1, &bill, nullptr),
           db);
-    for (const Line& l : lines) {
+    for (const Ready& l : ready) {
         text(parcel, 1, l.parid);
         text(parcel, 2, l.dist);
-        text(parcel, 3, QStringLiteral("101"));
-        text(parcel, 4, QStringLiteral("PO BOX 12"));
-        text(parcel, 5, QString());
-        text(parcel, 6, QStringLiteral("SAMPLETON PA 17005"));
+        text(parcel, 3, school);
+        text(parcel, 4, paddr1);
+        text(parcel, 5, empty);
+        text(parcel, 6, paddr3);
         text(parcel, 7, l.location);
-        text(parcel, 8, QStringLiteral("LOT 4"));
-        text(parcel, 9, QStringLiteral("ROAD, MILL"));
-        text(parcel, 10, QStringLiteral("R"));
+        text(parcel, 8, legal1);
+        text(parcel, 9, legal2);
+        text(parcel, 10, taxCode);
         sqlite3_bind_double(parcel, 11, 1.25);
         sqlite3_bind_int(parcel, 12, 1200);
         sqlite3_bind_int(parcel, 13, 45);
-        text(parcel, 14, QStringLiteral("1"));
-        text(parcel, 15, QString());
+        text(parcel, 14, luc);
+        text(parcel, 15, empty);
         check(sqlite3_step(parcel), db);
         sqlite3_reset(parcel);
 
         text(owner, 1, l.parid);
         text(owner, 2, l.owner1);
         text(owner, 3, l.owner2);
-        text(owner, 4, QStringLiteral("2026-01-25 00:00:00"));
+        text(owner, 4, effective);
         check(sqlite3_step(owner), db);
         sqlite3_reset(owner);
         const sqlite3_int64 ownerId = sqlite3_last_insert_rowid(db);
@@ -139,7 +159,7 @@ double rawInsert(const QString& path, const QList<Line>& lines)
         for (int type = 1; type <= 2; ++type) {
             text(bill, 1, l.parid);
             sqlite3_bind_int(bill, 2, type);
-            text(bill, 3, QStringLiteral("2026-01-25 00:00:00"));
+            text(bill, 3, effective);
             sqlite3_bind_int(bill, 4, l.land);
             sqlite3_bind_int(bill, 5, l.bldg);
             sqlite3_bind_int(bill, 6, l.land + l.bldg);
@@ -147,7 +167,7 @@ double rawInsert(const QString& path, const QList<Line>& lines)
             sqlite3_bind_int(bill, 8, l.land * 2);
             sqlite3_bind_int(bill, 9, l.bldg * 2);
             sqlite3_bind_int(bill, 10, (l.land + l.bldg) * 2);
-            sqlite3_bind_double(bill, 11, (type == 1 ? l.countyTax : l.muniTax).toDouble());
+            sqlite3_bind_double(bill, 11, type == 1 ? l.countyTax : l.muniTax);
             sqlite3_bind_int(bill, 12, 1);
             sqlite3_bind_int(bill, 13, 2026);
             sqlite3_bind_int64(bill, 14, ownerId);
@@ -162,6 +182,31 @@ double rawInsert(const QString& path, const QList<Line>& lines)
     const double seconds = t.nsecsElapsed() / 1e9;
     sqlite3_close(db);
     return seconds;
+}
+
+struct EngineRun {
+    double read = 0, check = 0, write = 0;
+    double total() const { return read + check + write; }
+    int imported = 0;
+};
+
+// The import as the Import button runs it: reading, checking, writing.
+EngineRun engineImport(const QString& dbPath, const QString& csvPath, const ImportChoices& c)
+{
+    EngineRun run;
+    lh::db::Connection db = CreateBlankDatabase(dbPath);
+    ImportEngine engine(db, ImportKind::County);
+    QElapsedTimer t;
+    t.start();
+    const ImportTable table = ReadImportFile(csvPath);
+    run.read = t.nsecsElapsed() / 1e9;
+    t.restart();
+    engine.Validate(table, c);
+    run.check = t.nsecsElapsed() / 1e9;
+    t.restart();
+    run.imported = engine.Write(c, false).Imported;
+    run.write = t.nsecsElapsed() / 1e9;
+    return run;
 }
 
 } // namespace
@@ -185,38 +230,32 @@ int main(int argc, char** argv)
     ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 6, 1));
     c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
 
+    // The two alternate a few times and the best of each is kept, so a busy
+    // machine or a cold cache does not decide the ratio.
     const QString enginePath = dir.filePath(QStringLiteral("engine.db"));
     const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
-    CreateBlankDatabase(rawPath).close();
-
-    double readS = 0, tableS = 0, checkS = 0, writeS = 0;
-    ImportResult result;
-    {
-        lh::db::Connection db = CreateBlankDatabase(enginePath);
-        ImportEngine engine(db, ImportKind::County);
-        QElapsedTimer t;
-        t.start();
-        csv::CSV reader;
-        reader.OpenFile(csvPath);
-        readS = t.nsecsElapsed() / 1e9;
-        t.restart();
-        const ImportTable table = ToImportTable(reader);
-        tableS = t.nsecsElapsed() / 1e9;
-        t.restart();
-        engine.Validate(table, c);
-        checkS = t.nsecsElapsed() / 1e9;
-        t.restart();
-        result = engine.Write(c, false);
-        writeS = t.nsecsElapsed() / 1e9;
+    EngineRun best;
+    double bestRaw = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& p : {enginePath, rawPath}) {
+            QFile::remove(p);
+            QFile::remove(lh::db::lockFilePath(p));
+        }
+        CreateBlankDatabase(rawPath).close();
+        const double raw = rawInsert(rawPath, lines);
+        const EngineRun run = engineImport(enginePath, csvPath, c);
+        std::printf("round %d: import %.3f s (reading %.3f, checking %.3f, writing %.3f), baseline %.3f s, ratio %.2fx\n", round + 1,
+                    run.total(), run.read, run.check, run.write, raw, run.total() / raw);
+        bestRaw = std::min(bestRaw, raw);
+        if (round == 0 || run.total() < best.total())
+            best = run;
     }
-    const double rawS = rawInsert(rawPath, lines);
-    const double totalS = readS + tableS + checkS + writeS;
 
-    std::printf("lines imported:          %d\n", result.Imported);
-    std::printf("engine: reader %.3f s, columns %.3f s, check %.3f s, write %.3f s, total %.3f s (target < 3 s)\n", readS, tableS,
-                checkS, writeS, totalS);
-    std::printf("raw SQLite inserts:      %.3f s\n", rawS);
-    std::printf("ratio write / raw:       %.2fx\n", writeS / rawS);
-    std::printf("ratio whole import / raw: %.2fx (target within 2x)\n", totalS / rawS);
+    std::printf("county file of %d lines, %d imported; best of 3 runs each\n", n, best.imported);
+    std::printf("import: reading %.3f s, checking %.3f s, writing %.3f s, whole %.3f s (target < 1.5 s at 50,000 lines)\n",
+                best.read, best.check, best.write, best.total());
+    std::printf("baseline, raw SQLite binding values made before the clock: %.3f s\n", bestRaw);
+    std::printf("ratio writing / baseline: %.2fx\n", best.write / bestRaw);
+    std::printf("ratio whole import / baseline: %.2fx (target <= 2x)\n", best.total() / bestRaw);
     return 0;
 }

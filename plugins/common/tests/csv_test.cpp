@@ -2,6 +2,7 @@
 // two agree, and on its own line rules where they differ on purpose.
 
 #include "plugins/common/csv.h"
+#include "plugins/common/importfile.h"
 #include "testsupport/errors.h"
 
 #include "platform/runtime/error.h"
@@ -145,6 +146,37 @@ TEST(CsvReader, AQuoteNeverClosedEndsWithItsLine)
     EXPECT_EQ(names.Item(2).toString(), QStringLiteral("ACME, INC"));
     EXPECT_EQ(names.Item(3).toString(), QStringLiteral("C"));
     EXPECT_EQ(reader.Fields()->Item(QStringLiteral("ID"))->Records().Item(4).toString(), QStringLiteral("4"));
+}
+
+// The import keeps a file's values as places in its text; what it reads
+// must be what the reader reads, value for value, with each record's line.
+TEST(CsvReader, TheImportsTableHoldsTheReadersValuesAndLines)
+{
+    ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("t.csv"), "ID,\"Note, long\",Amount,Tail\r\n"
+                                                             "1,\"one\r\ntwo, \"\"three\"\"\",10.00,x\r\n"
+                                                             "   \r\n"
+                                                             "2,\"a\"after,,\r\n"
+                                                             "3,short\r\n"
+                                                             "4,\"\",\"\"\"\",z,extra,\r\n"
+                                                             "5,\"never closed, here\r\n"
+                                                             "6,Ren\xC3\xA9,7\r\n");
+    csv::CSV reader;
+    reader.OpenFile(path);
+    const lh::imports::ImportTable table = lh::imports::ReadImportFile(path);
+    ASSERT_EQ(table.RecordCount(), reader.RecordCount());
+    ASSERT_EQ(table.RecordCount(), 6);
+    auto fields = reader.Fields();
+    ASSERT_EQ(table.Names.size(), fields->Count());
+    for (int c = 0; c < fields->Count(); ++c) {
+        EXPECT_EQ(table.Names.at(c), fields->Item(c + 1)->Name);
+        for (int r = 1; r <= reader.RecordCount(); ++r)
+            EXPECT_EQ(table.ValueText(c, r), fields->Item(c + 1)->Records().Item(r).toString()) << "record " << r << " column " << c;
+    }
+    EXPECT_EQ(table.ValueCounts, reader.ValueCounts());
+    EXPECT_EQ(table.Lines, (QList<int>{2, 5, 6, 7, 8, 9})); // the first record spans two lines; a blank line is none
+    EXPECT_EQ(table.ValueText(1, 1), QStringLiteral("one\r\ntwo, \"three\""));
+    EXPECT_EQ(table.ValueText(1, 2), QStringLiteral("aafter"));
 }
 
 TEST(CsvReader, Utf8IsReadAsUtf8AndAnythingElseAsWindows1252)
