@@ -12,13 +12,15 @@
 //              end. Baseline: the bare main window painted plus the raw
 //              engine opening the file and reading its schema; for the
 //              full-check days also the raw engine's quick_check.
-//   report     the unpaid-parcels report of the County bills (the largest),
-//              made and printed to a PDF file: the time to the first
-//              progress, the whole time and the peak memory (VmHWM; run
-//              it under /usr/bin/time -v for the outside view). Baseline:
-//              the raw engine stepping through the report's rows.
+//   report-pdf, report-preview
+//              the unpaid-parcels report of the County bills (the largest),
+//              made and printed to a PDF file, or made and shown in the
+//              preview window: the time to the first progress, the whole
+//              time and the peak memory (VmHWM; run each alone under
+//              /usr/bin/time -v for the outside view). Baseline: the raw
+//              engine stepping through the report's rows.
 //
-// Usage: county_bench [--db PATH] [--parcels N] [dashboard|startup|report ...]
+// Usage: county_bench [--db PATH] [--parcels N] [dashboard|startup|report-pdf|report-preview ...]
 // The database is built at PATH (default /tmp/county-N.db) when missing and kept.
 
 #include "bench/benchtools.h"
@@ -64,7 +66,12 @@ using benchtools::statusMb;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-void line(const char* what, double value, double baseline, const char* goal = nullptr)
+void line(const char* what, double value, double baseline, const char* goal = nullptr);
+void line(const QString& what, double value, double baseline, const char* goal = nullptr)
+{
+    line(what.toLatin1().constData(), value, baseline, goal);
+}
+void line(const char* what, double value, double baseline, const char* goal)
 {
     std::printf("  %-46s %9.1f ms   baseline %8.1f ms   ratio %6.2fx%s%s\n", what, value, baseline,
                 value / std::max(baseline, 1e-6), goal ? "   goal " : "", goal ? goal : "");
@@ -295,9 +302,13 @@ void benchStartup(const QString& path)
 
 // ---- report ---------------------------------------------------------------------------------
 
-void benchReport(const QString& path, const QString& pdf)
+// The unpaid-parcels report of the County bills, the largest there is:
+// made and printed to a PDF file, or shown in the preview window (whose
+// pages are made as the window opens), as the program does. Run each in
+// a process of its own for its peak memory.
+void benchReport(const QString& path, const QString& pdf, bool preview)
 {
-    std::printf("report:\n");
+    std::printf("report (%s):\n", preview ? "preview window" : "PDF file");
     const char* rawSql =
         "SELECT a.PARID, (SELECT o.[Owner 1] FROM Owners o WHERE o.PARID = a.PARID ORDER BY o.EffectiveDate IS NULL, "
         "o.EffectiveDate DESC, o.ID DESC LIMIT 1), pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
@@ -305,22 +316,46 @@ void benchReport(const QString& path, const QString& pdf)
         "coalesce(a.PaymentPending,0)=0 AND coalesce(a.Closed,0)=0 AND a.TaxTypeID=1 AND a.FiscalYear=2026 ORDER BY a.PARID, a.ID";
     qint64 rows = 0;
     const double raw = timed([&] { rows = rawRows(path, rawSql); });
+    std::printf("  (baseline: the raw engine stepping through the report's %lld rows)\n", rows);
     const double before = statusMb("VmRSS:");
     lh::db::Connection db = lh::db::Connection::open(path);
     QElapsedTimer t;
     t.start();
+    double first = -1, read = 0;
+    qint64 steps = 0;
+    lh::report::ProgressCallback progress = [&](const lh::report::Progress&) {
+        if (first < 0)
+            first = ms(t);
+        ++steps;
+        return true;
+    };
     int pages = 0;
     {
         const lh::report::UnpaidParcelsJob job =
-            lh::engine::MakeUnpaidParcelsJob(db, 1, 2026, lh::report::UnpaidParcelsOrder::ParcelId, QDate(2026, 9, 1));
-        const double made = ms(t);
-        line("unpaid parcels: rows read", made, raw);
-        pages = lh::report::WritePdf(job, pdf);
+            *lh::engine::MakeUnpaidParcelsJob(db, 1, 2026, lh::report::UnpaidParcelsOrder::ParcelId, QDate(2026, 9, 1), progress);
+        read = ms(t);
+        if (preview) {
+            lh::report::PreviewEngine engine;
+            QTimer close;
+            QObject::connect(&close, &QTimer::timeout, [&] {
+                if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("QPrintPreviewDialog"))
+                    w->close();
+            });
+            close.start(20);
+            engine.Preview(job);
+        } else {
+            pages = lh::report::WritePdf(job, pdf, progress);
+        }
     }
     const double all = ms(t);
-    std::printf("  unpaid parcels, County 2026: %lld rows, %d pages\n", rows, pages);
-    line("unpaid parcels: made and printed to PDF", all, raw);
-    std::printf("  memory: resident before %.1f MB, peak (VmHWM) %.1f MB; goal peak < 150 MB at 300k\n", before, statusMb("VmHWM:"));
+    line("first progress", first, raw, "< 500 ms at 300k");
+    line("rows read", read, raw);
+    if (preview)
+        line("rows read and the preview window made", all, raw);
+    else
+        line(QStringLiteral("rows read and %1 pages printed to PDF").arg(pages), all, raw);
+    std::printf("  progress heard %lld times\n", steps);
+    std::printf("  memory: resident before %.1f MB, peak (VmHWM) %.1f MB   goal peak < 150 MB at 300k\n", before, statusMb("VmHWM:"));
     db.close();
 }
 
@@ -342,7 +377,7 @@ int main(int argc, char** argv)
     const int parcels = args.parcels;
     QStringList steps = args.steps;
     if (steps.isEmpty())
-        steps = {QStringLiteral("dashboard"), QStringLiteral("startup"), QStringLiteral("report")};
+        steps = {QStringLiteral("dashboard"), QStringLiteral("startup"), QStringLiteral("report-pdf")};
     if (path.isEmpty())
         path = QStringLiteral("/tmp/county-%1.db").arg(parcels);
     path = QFileInfo(path).absoluteFilePath();
@@ -355,8 +390,10 @@ int main(int argc, char** argv)
             benchDashboard(path);
         else if (step == QLatin1String("startup"))
             benchStartup(path);
-        else if (step == QLatin1String("report"))
-            benchReport(path, scratch.filePath(QStringLiteral("report.pdf")));
+        else if (step == QLatin1String("report") || step == QLatin1String("report-pdf"))
+            benchReport(path, scratch.filePath(QStringLiteral("report.pdf")), false);
+        else if (step == QLatin1String("report-preview"))
+            benchReport(path, QString(), true);
         else
             std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
         std::fflush(stdout);

@@ -39,6 +39,14 @@ void readTaxType(lh::db::Connection& db, qint64 taxTypeId, Job& job)
     }
 }
 
+// Tells the progress of the rows read, every 500 rows; false to stop.
+bool told(const lh::report::ProgressCallback& progress, qsizetype rows)
+{
+    if (!progress || rows % 500 != 0)
+        return true;
+    return progress(lh::report::Progress{lh::report::Progress::Reading, rows, 0});
+}
+
 } // namespace
 
 QList<ReportTaxType> ReadReportTaxTypes(lh::db::Connection& db)
@@ -60,8 +68,9 @@ QList<int> ReadReportFiscalYears(lh::db::Connection& db)
 
 int PaidParcelsPageOf(int index) { return 2 + index / 50; }
 
-lh::report::PaidParcelsJob MakePaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
-                                              lh::report::PaidParcelsOrder order, const QDate& printingDate)
+std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
+                                                             lh::report::PaidParcelsOrder order, const QDate& printingDate,
+                                                             const lh::report::ProgressCallback& progress)
 {
     using lh::report::PaidParcelRow;
     lh::report::PaidParcelsJob job;
@@ -73,15 +82,17 @@ lh::report::PaidParcelsJob MakePaidParcelsJob(lh::db::Connection& db, qint64 tax
     const QString orderBy = order == lh::report::PaidParcelsOrder::ReceiptNumber
                                 ? QStringLiteral("a.ReceiptNumber, a.PARID, a.ID")
                                 : QStringLiteral("a.PARID, a.ID");
-    const QList<lh::db::Row> rows = db.rows(
+    lh::db::Statement r = db.prepare(
         QStringLiteral("Select a.PARID, %1, a.ReceiptNumber, p.DatePosted, a.[Tax Amount], a.AmountPaid, "
                        "       a.DiscountTaken, a.PenaltyGiven, a.Remitted, a.RemittalID, a.PaymentPending "
                        "From AssessedValues a Left Join Payments p On p.ID = a.PaymentID "
                        "Where a.AmountPaid>0 And a.TaxTypeID=? And a.FiscalYear=? And coalesce(a.Interim,0)=0 "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy),
-        {taxTypeId, fiscalYear});
-    for (const lh::db::Row& r : rows) {
+            .arg(QLatin1String(kCurrentOwner), orderBy));
+    r.bindAll({taxTypeId, fiscalYear});
+    if (!told(progress, 0))
+        return std::nullopt;
+    while (r.step()) {
         PaidParcelRow row;
         row.parcelId = text(r.value(0));
         row.owner = text(r.value(1));
@@ -100,12 +111,15 @@ lh::report::PaidParcelsJob MakePaidParcelsJob(lh::db::Connection& db, qint64 tax
         }
         row.reportPage = PaidParcelsPageOf(int(job.rows.size()));
         job.rows.append(row);
+        if (!told(progress, job.rows.size()))
+            return std::nullopt;
     }
     return job;
 }
 
-lh::report::UnpaidParcelsJob MakeUnpaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
-                                                  lh::report::UnpaidParcelsOrder order, const QDate& printingDate)
+std::optional<lh::report::UnpaidParcelsJob> MakeUnpaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
+                                                                 lh::report::UnpaidParcelsOrder order, const QDate& printingDate,
+                                                                 const lh::report::ProgressCallback& progress)
 {
     lh::report::UnpaidParcelsJob job;
     job.fiscalYear = fiscalYear;
@@ -115,15 +129,17 @@ lh::report::UnpaidParcelsJob MakeUnpaidParcelsJob(lh::db::Connection& db, qint64
 
     const QString orderBy = order == lh::report::UnpaidParcelsOrder::OwnerName ? QStringLiteral("2, a.PARID, a.ID")
                                                                                 : QStringLiteral("a.PARID, a.ID");
-    const QList<lh::db::Row> rows = db.rows(
+    lh::db::Statement r = db.prepare(
         QStringLiteral("Select a.PARID, %1, pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
                        "From AssessedValues a Left Join Parcels pc On pc.ParID = a.PARID "
                        "Where coalesce(a.Paid,0)=0 And coalesce(a.PaymentPending,0)=0 And coalesce(a.Closed,0)=0 "
                        "  And a.TaxTypeID=? And a.FiscalYear=? "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy),
-        {taxTypeId, fiscalYear});
-    for (const lh::db::Row& r : rows) {
+            .arg(QLatin1String(kCurrentOwner), orderBy));
+    r.bindAll({taxTypeId, fiscalYear});
+    if (!told(progress, 0))
+        return std::nullopt;
+    while (r.step()) {
         lh::report::UnpaidParcelRow row;
         row.parcelId = text(r.value(0));
         row.owner = text(r.value(1));
@@ -132,6 +148,8 @@ lh::report::UnpaidParcelsJob MakeUnpaidParcelsJob(lh::db::Connection& db, qint64
         row.interim = flag(r.value(4));
         row.taxAmount = money(r.value(5));
         job.rows.append(row);
+        if (!told(progress, job.rows.size()))
+            return std::nullopt;
     }
     return job;
 }

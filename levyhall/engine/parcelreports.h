@@ -6,7 +6,7 @@
 // being built on another workstation relies on, stay as they are.
 //
 //   auto job = MakePaidParcelsJob(db, taxTypeId, 2026, lh::report::PaidParcelsOrder::ParcelId, today);
-//   CR1()->Preview(job);
+//   CR1()->Preview(*job);
 //
 // Paid parcels: the ordinary bills (not interim) of the tax type and year
 // with an amount paid above 0, whatever their state, in parcel-number order
@@ -24,7 +24,8 @@
 // name then parcel number (then identifier).
 //
 // Every value goes into the SQL as a bound parameter. A database error
-// reaches the caller as lh::Error.
+// reaches the caller as lh::Error. `progress` hears of the rows read (every
+// 500); when it returns false the report is given up: nullopt.
 
 #include "platform/db/connection.h"
 #include "platform/report/layouts.h"
@@ -32,6 +33,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace lh::engine {
 
@@ -52,10 +54,12 @@ QList<int> ReadReportFiscalYears(lh::db::Connection& db);
 // The page of the index-th bill (from 0) of the paid report: 2, 2, ... 3.
 int PaidParcelsPageOf(int index);
 
-lh::report::PaidParcelsJob MakePaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
-                                              lh::report::PaidParcelsOrder order, const QDate& printingDate);
+std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
+                                                             lh::report::PaidParcelsOrder order, const QDate& printingDate,
+                                                             const lh::report::ProgressCallback& progress = {});
 
-lh::report::UnpaidParcelsJob MakeUnpaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
-                                                  lh::report::UnpaidParcelsOrder order, const QDate& printingDate);
+std::optional<lh::report::UnpaidParcelsJob> MakeUnpaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,
+                                                                 lh::report::UnpaidParcelsOrder order, const QDate& printingDate,
+                                                                 const lh::report::ProgressCallback& progress = {});
 
 } // namespace lh::engine

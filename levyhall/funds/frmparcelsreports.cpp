@@ -5,6 +5,7 @@
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
+#include "platform/report/progresswindow.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -31,6 +32,20 @@ W* named(W* w, const QString& name)
 }
 
 QDate today() { return lh::appClock().now().date(); }
+
+// Reads the report's rows under a progress window (Cancel gives the report
+// up) and hands the report to the report engine.
+template <class Make>
+void readAndPrint(QWidget* form, Make make)
+{
+    decltype(make(lh::report::ProgressCallback{})) job;
+    {
+        lh::report::ProgressWindow progress(form, form->windowTitle());
+        job = make(progress.callback());
+    }
+    if (job)
+        CR1()->Preview(*job);
+}
 
 } // namespace
 
@@ -131,12 +146,11 @@ frmPaidParcelsReport::frmPaidParcelsReport(QWidget* parent)
 
 void frmPaidParcelsReport::printReport(qint64 taxTypeId, int fiscalYear, int order)
 {
-    MouseBusy();
-    const lh::report::PaidParcelsJob job = lh::engine::MakePaidParcelsJob(
-        ProgramDatabase(), taxTypeId, fiscalYear,
-        order == 1 ? lh::report::PaidParcelsOrder::ReceiptNumber : lh::report::PaidParcelsOrder::ParcelId, today());
-    MouseNormal();
-    CR1()->Preview(job);
+    readAndPrint(this, [&](const lh::report::ProgressCallback& progress) {
+        return lh::engine::MakePaidParcelsJob(
+            ProgramDatabase(), taxTypeId, fiscalYear,
+            order == 1 ? lh::report::PaidParcelsOrder::ReceiptNumber : lh::report::PaidParcelsOrder::ParcelId, today(), progress);
+    });
 }
 
 frmUnpaidParcelsReport::frmUnpaidParcelsReport(QWidget* parent)
@@ -147,10 +161,9 @@ frmUnpaidParcelsReport::frmUnpaidParcelsReport(QWidget* parent)
 
 void frmUnpaidParcelsReport::printReport(qint64 taxTypeId, int fiscalYear, int order)
 {
-    MouseBusy();
-    const lh::report::UnpaidParcelsJob job = lh::engine::MakeUnpaidParcelsJob(
-        ProgramDatabase(), taxTypeId, fiscalYear,
-        order == 1 ? lh::report::UnpaidParcelsOrder::OwnerName : lh::report::UnpaidParcelsOrder::ParcelId, today());
-    MouseNormal();
-    CR1()->Preview(job);
+    readAndPrint(this, [&](const lh::report::ProgressCallback& progress) {
+        return lh::engine::MakeUnpaidParcelsJob(
+            ProgramDatabase(), taxTypeId, fiscalYear,
+            order == 1 ? lh::report::UnpaidParcelsOrder::OwnerName : lh::report::UnpaidParcelsOrder::ParcelId, today(), progress);
+    });
 }

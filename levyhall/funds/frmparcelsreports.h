@@ -8,6 +8,9 @@
 //   frmPaidParcelsReport   "Paid Parcels Report"   order Parcel ID or Receipt Number
 //   frmUnpaidParcelsReport "UnPaid Parcels Report" order Parcel ID or Owner's Name
 //
+// The rows are read under a progress window with Cancel, which gives the
+// report up.
+//
 // One program-wide instance of each (Screens), shown modally from the main
 // window's Reports menu; every showing fills its lists afresh. The dialog
 // stays open after printing, so the clerk can print again with other

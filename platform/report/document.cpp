@@ -3,7 +3,9 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"
 
+#include <QFile>
 #include <QFont>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +14,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace lh::report {
@@ -44,8 +47,6 @@ struct Op {
     Align align = Align::Left;
 };
 
-using Page = QList<Op>;
-
 int qtAlign(Align a)
 {
     switch (a) {
@@ -58,11 +59,17 @@ int qtAlign(Align a)
 
 QString countText(QString label, qint64 n) { return label.replace(QStringLiteral("{n}"), QString::number(n)); }
 
-// Lays the blocks out on pages of the device's paint area, then paints each
-// page with its heading and footer once the number of pages is known.
+// Thrown inside the renderer when the progress callback asks to stop.
+struct Stopped {};
+
+// Lays the blocks out on pages of the device's paint area. A first pass
+// counts the pages without keeping anything drawn; the second lays each
+// page out again and paints it, with its heading and footer, before it
+// goes on to the next. Only one page's drawing is held at a time.
 class Renderer {
 public:
-    Renderer(const Document& doc, QPagedPaintDevice* dev) : doc_(doc), dev_(dev)
+    Renderer(const Document& doc, QPagedPaintDevice* dev, const ProgressCallback& progress)
+        : doc_(doc), dev_(dev), progress_(progress)
     {
         width_ = dev_->width();
         height_ = dev_->height();
@@ -77,9 +84,57 @@ public:
         bottom_ = height_ - footH_;
     }
 
-    QList<Page> layout()
+    // The number of pages; 0 when stopped.
+    int count()
     {
-        pages_ = {Page{}};
+        try {
+            painter_ = nullptr;
+            run();
+            return pageNo_;
+        } catch (const Stopped&) {
+            return 0;
+        }
+    }
+
+    // Paints the pages counted; false when stopped.
+    bool paint(QPainter& p, int pages)
+    {
+        try {
+            painter_ = &p;
+            pages_ = pages;
+            run();
+            return true;
+        } catch (const Stopped&) {
+            return false;
+        }
+    }
+
+private:
+    struct TableGeometry {
+        QFont text, textBold, mono, monoBold;
+        double rowH = 0, pad = 0;
+        QList<double> w, x;
+        qsizetype firstSum = 0;
+        QList<lh::Currency> total; // of every row
+    };
+    struct Deferred {
+        const Table* table;
+        qsizetype from;
+    };
+
+    bool drawing() const { return painter_ != nullptr; }
+
+    void tell(Progress::Stage stage, qint64 done, qint64 total)
+    {
+        if (progress_ && !progress_(Progress{stage, done, total}))
+            throw Stopped{};
+    }
+
+    void run()
+    {
+        pageNo_ = 1;
+        ops_.clear();
+        deferred_.clear();
         y_ = top_;
         for (const Block& b : doc_.blocks) {
             if (const auto* t = std::get_if<TextLine>(&b))
@@ -87,35 +142,54 @@ public:
             else if (const auto* f = std::get_if<FieldLine>(&b))
                 field(*f);
             else if (const auto* tb = std::get_if<Table>(&b))
-                table(*tb);
+                table(*tb, 0, false);
             else if (const auto* s = std::get_if<Space>(&b))
                 y_ = std::min(bottom_, y_ + s->lines * bodyH_);
             else if (std::holds_alternative<PageBreak>(b))
                 newPage();
         }
-        return pages_;
-    }
-
-    void paint(QPainter& p, const QList<Page>& pages)
-    {
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0 && !dev_->newPage())
-                throw lh::Error(75, kSource, QStringLiteral("The report could not start a new page."));
-            heading(p, i + 1, int(pages.size()));
-            for (const Op& op : pages[i])
-                draw(p, op);
+        // What did not fit where its table started.
+        for (qsizetype i = 0; i < deferred_.size(); ++i) {
+            newPage();
+            table(*deferred_[i].table, deferred_[i].from, true);
         }
+        endPage();
     }
 
-private:
     double lineHeight(const QFont& f) const { return QFontMetricsF(f, dev_).height() * 1.18; }
     double textWidth(const QFont& f, const QString& s) const { return QFontMetricsF(f, dev_).horizontalAdvance(s); }
 
-    Page& page() { return pages_.last(); }
+    // The page laid out is done: counted, or painted with its heading.
+    void endPage()
+    {
+        if (drawing()) {
+            if (pageNo_ > 1 && !dev_->newPage())
+                throw lh::Error(75, kSource, QStringLiteral("The report could not start a new page."));
+            heading(*painter_, pageNo_, pages_);
+            // Each face once per page: the drawing a preview keeps of every
+            // page holds a font change per change, not per text.
+            std::stable_sort(ops_.begin(), ops_.end(), [](const Op& a, const Op& b) {
+                return a.font.key() < b.font.key();
+            });
+            std::optional<QFont> current;
+            for (const Op& op : ops_) {
+                if (op.kind == Op::Text && (!current || !(*current == op.font))) {
+                    painter_->setFont(op.font);
+                    current = op.font;
+                }
+                draw(*painter_, op);
+            }
+            ops_.clear();
+            tell(Progress::Printing, pageNo_, pages_);
+        } else {
+            tell(Progress::LayingOut, pageNo_, 0);
+        }
+    }
 
     void newPage()
     {
-        pages_.append(Page{});
+        endPage();
+        ++pageNo_;
         y_ = top_;
     }
 
@@ -127,15 +201,18 @@ private:
 
     void put(const QRectF& r, const QString& s, const QFont& f, Align a = Align::Left)
     {
-        page().append(Op{Op::Text, r, s, f, a});
+        if (drawing())
+            ops_.append(Op{Op::Text, r, s, f, a});
     }
 
     void rule(double y, double x0, double x1)
     {
+        if (!drawing())
+            return;
         Op op;
         op.kind = Op::Rule;
         op.rect = QRectF(QPointF(x0, y), QPointF(x1, y));
-        page().append(op);
+        ops_.append(op);
     }
 
     void text(const TextLine& t)
@@ -157,18 +234,6 @@ private:
         y_ += bodyH_;
     }
 
-    struct TableFonts {
-        QFont text, textBold, mono, monoBold;
-        double rowH = 0;
-    };
-
-    TableFonts tableFonts(double pt) const
-    {
-        TableFonts t{face(false, pt), face(false, pt, true), face(true, pt), face(true, pt, true), 0};
-        t.rowH = std::max(lineHeight(t.text), lineHeight(t.mono));
-        return t;
-    }
-
     QString cellText(const Column& c, const QVariant& v) const
     {
         if (!v.isValid() || v.isNull())
@@ -178,46 +243,57 @@ private:
         return v.toString();
     }
 
-    static QList<lh::Currency> sums(const Table& t, qsizetype from, qsizetype to)
+    static void addSums(const Table& t, const QVariantList& row, QList<lh::Currency>& sums)
     {
-        QList<lh::Currency> s(t.columns.size());
-        for (qsizetype r = from; r < to; ++r)
-            for (qsizetype c = 0; c < t.columns.size(); ++c)
-                if (t.columns[c].summed && c < t.rows[r].size() && t.rows[r][c].isValid())
-                    s[c] += t.rows[r][c].value<lh::Currency>();
-        return s;
+        for (qsizetype c = 0; c < t.columns.size(); ++c)
+            if (t.columns[c].summed && c < row.size() && row[c].isValid())
+                sums[c] += row[c].value<lh::Currency>();
     }
 
-    QList<double> naturalWidths(const Table& t, const TableFonts& f) const
+    // The widest text of each column at a size (captions, cells, total),
+    // padded; also the total of every row.
+    QList<double> naturalWidths(const Table& t, double pt, QList<lh::Currency>* total)
     {
-        const double pad = f.rowH * 0.5;
+        const QFont text = face(false, pt), textBold = face(false, pt, true), mono = face(true, pt), monoBold = face(true, pt, true);
+        const QFontMetricsF textM(text, dev_), monoM(mono, dev_), boldM(textBold, dev_), monoBoldM(monoBold, dev_);
+        const double rowH = std::max(lineHeight(text), lineHeight(mono));
         QList<double> w(t.columns.size(), 0.0);
-        for (qsizetype c = 0; c < t.columns.size(); ++c) {
-            const Column& col = t.columns[c];
-            const QFont& cf = (col.money || col.fixedPitch) ? f.mono : f.text;
-            const QFont& bf = (col.money || col.fixedPitch) ? f.monoBold : f.textBold;
-            w[c] = textWidth(f.textBold, col.caption);
-            for (const QVariantList& row : t.rows)
-                if (c < row.size())
-                    w[c] = std::max(w[c], textWidth(cf, cellText(col, row[c])));
-            if (col.summed) {
-                const auto all = sums(t, 0, t.rows.size());
-                w[c] = std::max(w[c], textWidth(bf, MoneyText(all[c])));
+        for (qsizetype c = 0; c < t.columns.size(); ++c)
+            w[c] = boldM.horizontalAdvance(t.columns[c].caption);
+        QList<lh::Currency> sums(t.columns.size());
+        const qsizetype n = t.size();
+        for (qsizetype r = 0; r < n; ++r) {
+            const QVariantList row = t.row(r);
+            for (qsizetype c = 0; c < t.columns.size() && c < row.size(); ++c) {
+                const Column& col = t.columns[c];
+                const bool fixed = col.money || col.fixedPitch;
+                w[c] = std::max(w[c], (fixed ? monoM : textM).horizontalAdvance(cellText(col, row[c])));
             }
-            w[c] += pad;
+            addSums(t, row, sums);
+            if (r % 2000 == 1999)
+                tell(Progress::Measuring, r + 1, n);
         }
+        for (qsizetype c = 0; c < t.columns.size(); ++c) {
+            if (t.columns[c].summed)
+                w[c] = std::max(w[c], monoBoldM.horizontalAdvance(MoneyText(sums[c])));
+            w[c] += rowH * 0.5;
+        }
+        if (total)
+            *total = sums;
         return w;
     }
 
-    void table(const Table& t)
+    // The table's font and columns, worked out once for both passes: a font
+    // small enough for the columns to fit across the page and for a full
+    // page of rows (rowsPerPage) to fit down it.
+    const TableGeometry& geometry(const Table& t)
     {
-        if (t.columns.isEmpty())
-            return;
-        // The font: small enough for the columns to fit across the page and
-        // for a full page of rows (rowsPerPage) to fit down it.
+        auto found = geometry_.find(&t);
+        if (found != geometry_.end())
+            return *found;
+        TableGeometry g;
         double pt = kBodyPt;
-        TableFonts f = tableFonts(pt);
-        QList<double> w = naturalWidths(t, f);
+        QList<double> w = naturalWidths(t, pt, &g.total);
         for (int i = 0; i < 6; ++i) {
             double total = 0;
             for (double x : w)
@@ -226,19 +302,23 @@ private:
             if (total > width_)
                 need = width_ / total;
             if (t.rowsPerPage > 0) {
+                const double rowH = std::max(lineHeight(face(false, pt)), lineHeight(face(true, pt)));
                 const double fixedLines = 2 + (t.caption.isEmpty() ? 0 : 1) + (t.pageSubtotalLabel.isEmpty() ? 0 : 1) +
                                           (t.totalLabel.isEmpty() ? 0 : 1);
-                const double room = bottom_ - top_;
-                const double rowsH = (t.rowsPerPage + fixedLines) * f.rowH;
-                if (rowsH > room)
-                    need = std::min(need, room / rowsH);
+                const double rowsH = (t.rowsPerPage + fixedLines) * rowH;
+                if (rowsH > bottom_ - top_)
+                    need = std::min(need, (bottom_ - top_) / rowsH);
             }
             if (need >= 0.999 || pt <= kSmallestPt)
                 break;
             pt = std::max(kSmallestPt, pt * need * 0.98);
-            f = tableFonts(pt);
-            w = naturalWidths(t, f);
+            w = naturalWidths(t, pt, nullptr);
         }
+        g.text = face(false, pt);
+        g.textBold = face(false, pt, true);
+        g.mono = face(true, pt);
+        g.monoBold = face(true, pt, true);
+        g.rowH = std::max(lineHeight(g.text), lineHeight(g.mono));
         // Columns share what is left of the page width; when they still do
         // not fit, the text columns give way (their cells are shortened).
         double total = 0, textTotal = 0;
@@ -257,72 +337,103 @@ private:
                 if (!t.columns[c].money)
                     w[c] -= cut * w[c] / textTotal;
         }
-        QList<double> x(w.size(), 0.0);
+        g.w = w;
+        g.x = QList<double>(w.size(), 0.0);
         for (qsizetype c = 1; c < w.size(); ++c)
-            x[c] = x[c - 1] + w[c - 1];
-        const double pad = f.rowH * 0.25;
+            g.x[c] = g.x[c - 1] + w[c - 1];
+        g.pad = g.rowH * 0.25;
+        g.firstSum = w.size();
+        for (qsizetype c = 0; c < w.size(); ++c)
+            if (t.columns[c].summed) {
+                g.firstSum = c;
+                break;
+            }
+        return *geometry_.insert(&t, g);
+    }
+
+    // Lays the table's rows from `from` out; `continued` for the part of a
+    // table that keeps to its first page, carried to the end.
+    void table(const Table& t, qsizetype from, bool continued)
+    {
+        if (t.columns.isEmpty())
+            return;
+        const TableGeometry& g = geometry(t);
+        const QList<double>& w = g.w;
+        const QList<double>& x = g.x;
+        const double pad = g.pad, rowH = g.rowH;
+        const QString caption = continued ? t.continuedCaption : t.caption;
+        const bool keepsToPage = !continued && !t.continuedCaption.isEmpty();
 
         auto columnHeads = [&] {
-            if (!t.caption.isEmpty()) {
-                put(QRectF(0, y_, width_, f.rowH), t.caption, f.textBold);
-                y_ += f.rowH;
+            if (!caption.isEmpty()) {
+                put(QRectF(0, y_, width_, rowH), caption, g.textBold);
+                y_ += rowH;
             }
             for (qsizetype c = 0; c < w.size(); ++c)
-                put(QRectF(x[c] + pad, y_, w[c] - 2 * pad, f.rowH), t.columns[c].caption, f.textBold, t.columns[c].align);
-            y_ += f.rowH;
+                put(QRectF(x[c] + pad, y_, w[c] - 2 * pad, rowH), t.columns[c].caption, g.textBold, t.columns[c].align);
+            y_ += rowH;
             rule(y_, 0, width_);
         };
-        auto sumLine = [&](const QString& label, qsizetype from, qsizetype to) {
-            const QList<lh::Currency> s = sums(t, from, to);
+        auto sumLine = [&](const QString& label, qint64 rows, const QList<lh::Currency>& s) {
             rule(y_, 0, width_);
-            qsizetype firstSum = w.size();
-            for (qsizetype c = 0; c < w.size(); ++c)
-                if (t.columns[c].summed) {
-                    firstSum = c;
-                    break;
-                }
-            const double labelW = firstSum < w.size() ? x[firstSum] : width_;
-            put(QRectF(pad, y_, labelW - 2 * pad, f.rowH), countText(label, to - from), f.textBold);
-            for (qsizetype c = firstSum; c < w.size(); ++c)
+            const double labelW = g.firstSum < w.size() ? x[g.firstSum] : width_;
+            put(QRectF(pad, y_, labelW - 2 * pad, rowH), countText(label, rows), g.textBold);
+            for (qsizetype c = g.firstSum; c < w.size(); ++c)
                 if (t.columns[c].summed)
-                    put(QRectF(x[c] + pad, y_, w[c] - 2 * pad, f.rowH), MoneyText(s[c]), f.monoBold, t.columns[c].align);
-            y_ += f.rowH;
+                    put(QRectF(x[c] + pad, y_, w[c] - 2 * pad, rowH), MoneyText(s[c]), g.monoBold, t.columns[c].align);
+            y_ += rowH;
         };
 
-        const double headH = f.rowH * (t.caption.isEmpty() ? 1 : 2);
-        const double subH = t.pageSubtotalLabel.isEmpty() ? 0 : f.rowH;
-        const double totH = t.totalLabel.isEmpty() ? 0 : f.rowH;
-        ensure(headH + f.rowH + subH);
+        const double headH = rowH * (caption.isEmpty() ? 1 : 2);
+        const double subH = t.pageSubtotalLabel.isEmpty() ? 0 : rowH;
+        const double totH = t.totalLabel.isEmpty() ? 0 : rowH;
+        const double noteH = keepsToPage ? bodyH_ : 0;
+        const qsizetype n = t.size();
+        const QFontMetricsF textM(g.text, dev_);
+        ensure(headH + rowH + subH + noteH);
         columnHeads();
-        qsizetype pageStart = 0;
-        for (qsizetype r = 0; r < t.rows.size(); ++r) {
+        qsizetype pageStart = from;
+        QList<lh::Currency> pageSums(t.columns.size());
+        for (qsizetype r = from; r < n; ++r) {
             const bool keyChange = r > pageStart && r < t.pageKeys.size() && t.pageKeys[r] != t.pageKeys[r - 1];
             const bool full = t.rowsPerPage > 0 && r - pageStart >= t.rowsPerPage;
-            const bool last = r == t.rows.size() - 1;
-            const bool noRoom = r > pageStart && y_ + f.rowH + subH + (last ? totH : 0) > bottom_;
+            const bool last = r == n - 1;
+            const bool noRoom = r > pageStart && y_ + rowH + subH + noteH + (last ? totH : 0) > bottom_;
+            if (keepsToPage && (keyChange || full || noRoom)) {
+                // The rest goes after the document's last block.
+                put(QRectF(0, y_, width_, bodyH_), t.continuedNote, body_);
+                y_ += bodyH_;
+                deferred_.append({&t, r});
+                return;
+            }
             if (keyChange || full || noRoom) {
                 if (subH > 0)
-                    sumLine(t.pageSubtotalLabel, pageStart, r);
+                    sumLine(t.pageSubtotalLabel, r - pageStart, pageSums);
                 newPage();
                 columnHeads();
                 pageStart = r;
+                pageSums = QList<lh::Currency>(t.columns.size());
             }
-            const QVariantList& row = t.rows[r];
-            for (qsizetype c = 0; c < w.size(); ++c) {
-                const Column& col = t.columns[c];
-                const QFont& cf = (col.money || col.fixedPitch) ? f.mono : f.text;
-                QString s = c < row.size() ? cellText(col, row[c]) : QString();
-                if (!col.money)
-                    s = QFontMetricsF(cf, dev_).elidedText(s, Qt::ElideRight, std::max(1.0, w[c] - 2 * pad));
-                put(QRectF(x[c] + pad, y_, w[c] - 2 * pad, f.rowH), s, cf, col.align);
+            // Only the drawing pass needs the row itself.
+            if (drawing()) {
+                const QVariantList row = t.row(r);
+                addSums(t, row, pageSums);
+                for (qsizetype c = 0; c < w.size(); ++c) {
+                    const Column& col = t.columns[c];
+                    const QFont& cf = (col.money || col.fixedPitch) ? g.mono : g.text;
+                    QString s = c < row.size() ? cellText(col, row[c]) : QString();
+                    if (!col.money && !col.fixedPitch)
+                        s = textM.elidedText(s, Qt::ElideRight, std::max(1.0, w[c] - 2 * pad));
+                    put(QRectF(x[c] + pad, y_, w[c] - 2 * pad, rowH), s, cf, col.align);
+                }
             }
-            y_ += f.rowH;
+            y_ += rowH;
         }
         if (subH > 0)
-            sumLine(t.pageSubtotalLabel, pageStart, t.rows.size());
+            sumLine(t.pageSubtotalLabel, n - pageStart, pageSums);
         if (totH > 0) {
             ensure(totH);
-            sumLine(t.totalLabel, 0, t.rows.size());
+            sumLine(t.totalLabel, n, g.total);
         }
         y_ += bodyH_ * 0.5;
     }
@@ -359,21 +470,26 @@ private:
             p.drawLine(op.rect.topLeft(), op.rect.bottomRight());
             return;
         }
-        p.setFont(op.font);
         p.drawText(op.rect, qtAlign(op.align) | Qt::AlignVCenter, op.text);
     }
 
     const Document& doc_;
     QPagedPaintDevice* dev_;
+    const ProgressCallback& progress_;
     QFont body_, bold_, title_;
     double width_ = 0, height_ = 0, bodyH_ = 0, headH_ = 0, footH_ = 0, top_ = 0, bottom_ = 0;
     double y_ = 0;
-    QList<Page> pages_;
+    int pageNo_ = 1;
+    int pages_ = 0;
+    QPainter* painter_ = nullptr;
+    QList<Op> ops_; // the page being laid out, while drawing
+    QList<Deferred> deferred_;
+    QHash<const Table*, TableGeometry> geometry_;
 };
 
 } // namespace
 
-int Render(const Document& doc, QPagedPaintDevice* device)
+int Render(const Document& doc, QPagedPaintDevice* device, const ProgressCallback& progress)
 {
     if (!device)
         throw lh::Error::objectNotSet(kSource);
@@ -381,23 +497,31 @@ int Render(const Document& doc, QPagedPaintDevice* device)
     const QPageLayout letter(QPageSize(QPageSize::Letter), QPageLayout::Portrait, margins, QPageLayout::Point);
     if (!device->pageLayout().isEquivalentTo(letter))
         device->setPageLayout(letter);
-    Renderer r(doc, device);
-    const QList<Page> pages = r.layout();
+    Renderer r(doc, device, progress);
+    const int pages = r.count();
+    if (pages == 0)
+        return 0;
     QPainter p;
     if (!p.begin(device))
         throw lh::Error(75, kSource, QStringLiteral("The report could not be printed: the output could not be opened."));
-    r.paint(p, pages);
+    const bool done = r.paint(p, pages);
     p.end();
-    return int(pages.size());
+    return done ? pages : 0;
 }
 
-int RenderPdf(const Document& doc, const QString& path)
+int RenderPdf(const Document& doc, const QString& path, const ProgressCallback& progress)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(doc.footer);
-    writer.setTitle(doc.title);
-    return Render(doc, &writer);
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        writer.setCreator(doc.footer);
+        writer.setTitle(doc.title);
+        pages = Render(doc, &writer, progress);
+    }
+    if (pages == 0)
+        QFile::remove(path);
+    return pages;
 }
 
 } // namespace lh::report

@@ -14,6 +14,13 @@
 //
 // Fonts are the mapped faces of the printed fonts: Liberation Sans for text,
 // Liberation Mono for amounts and numbers, so pdftotext reads every figure.
+//
+// A report of thousands of pages is laid out twice and held one page at a
+// time: the first pass counts the pages (for "Page N of M"), the second
+// lays each page out again and draws it before the next. A long table
+// makes its rows as they are printed (Table::rowSource), so they are not
+// held twice. A progress callback hears of each step and may stop the
+// report.
 
 #include "platform/runtime/currency.h"
 
@@ -21,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <variant>
 
 class QPagedPaintDevice;
@@ -49,6 +57,11 @@ struct Table {
     QList<Column> columns;
     // One value per column: text for text columns, lh::Currency for money columns.
     QList<QVariantList> rows;
+    // In place of `rows`, for a long table: rowCount rows, the i-th made by
+    // rowSource(i) when it is measured or printed. What rowSource reads (a
+    // job's rows) must outlive the document.
+    std::function<QVariantList(qsizetype)> rowSource;
+    qsizetype rowCount = 0;
     // Optional, one per row: a new page starts before a row whose key differs
     // from the row before (the stored page number of a bill).
     QList<qint64> pageKeys;
@@ -63,6 +76,15 @@ struct Table {
     QString totalLabel;
     // Printed above the table on each page it reaches (may be empty).
     QString caption;
+    // Non-empty: the table keeps to the page where it starts. Its rows that
+    // do not fit there are printed after the document's last block, on a
+    // new page under this caption, and the first page's part ends with
+    // continuedNote.
+    QString continuedCaption;
+    QString continuedNote;
+
+    qsizetype size() const { return rowSource ? rowCount : rows.size(); }
+    QVariantList row(qsizetype i) const { return rowSource ? rowSource(i) : rows.at(i); }
 };
 
 struct TextLine {
@@ -94,13 +116,30 @@ struct Document {
     QList<Block> blocks;
 };
 
+// A step of a report being made, for its progress window.
+struct Progress {
+    enum Stage {
+        Reading,   // rows read from the database (total 0: not known yet)
+        Measuring, // rows of a table measured for its column widths
+        LayingOut, // pages laid out (total 0: not known yet)
+        Printing,  // pages drawn
+    };
+    Stage stage = Reading;
+    qint64 done = 0;
+    qint64 total = 0;
+};
+// Hears of each step; returns false to stop the report.
+using ProgressCallback = std::function<bool(const Progress&)>;
+
 // Lays the document out on the device's pages and paints it. The device's
 // page layout is set to Letter portrait with half-inch margins first.
-// Returns the number of pages. Throws lh::Error when the device cannot be
-// painted on (a PDF file that cannot be written).
-int Render(const Document& doc, QPagedPaintDevice* device);
+// Returns the number of pages, or 0 when `progress` stopped it (a page
+// begun on the device is left as it is). Throws lh::Error when the device
+// cannot be painted on (a PDF file that cannot be written).
+int Render(const Document& doc, QPagedPaintDevice* device, const ProgressCallback& progress = {});
 
-// Renders the document to a PDF file (replaced when it exists).
-int RenderPdf(const Document& doc, const QString& path);
+// Renders the document to a PDF file (replaced when it exists); a report
+// stopped by `progress` leaves no file.
+int RenderPdf(const Document& doc, const QString& path, const ProgressCallback& progress = {});
 
 } // namespace lh::report

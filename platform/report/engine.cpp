@@ -1,5 +1,6 @@
 #include "platform/report/engine.h"
 
+#include "platform/report/progresswindow.h"
 #include "platform/runtime/error.h"
 
 #include <QApplication>
@@ -8,10 +9,16 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 
 #include <optional>
 
 namespace lh::report {
+
+namespace {
+// A report made in less time shows no progress window.
+constexpr int kProgressAfterMs = 250;
+} // namespace
 
 void PreviewEngine::Preview(const Job& job)
 {
@@ -29,9 +36,23 @@ void PreviewEngine::Preview(const Job& job)
     QPrintPreviewDialog dlg(&printer, owner ? owner : parent_);
     dlg.setWindowTitle(doc.title);
     std::optional<lh::Error> failed;
+    bool made = false; // the preview's pages were made once
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) {
         try {
-            Render(doc, p);
+            // A long report shows its progress, with Cancel: while the
+            // preview is first made Cancel gives the report up; while it is
+            // printed, the print.
+            ProgressWindow progress(&dlg, doc.title, kProgressAfterMs);
+            const int pages = Render(doc, p, progress.callback());
+            progress.close();
+            if (pages == 0) {
+                if (made)
+                    p->abort();
+                else
+                    QTimer::singleShot(0, &dlg, &QDialog::reject);
+                return;
+            }
+            made = true;
         } catch (const lh::Error& e) {
             failed = e;
         }

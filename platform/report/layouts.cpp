@@ -92,7 +92,7 @@ Document Layout(const Job& job)
         job);
 }
 
-int WritePdf(const Job& job, const QString& path) { return RenderPdf(Layout(job), path); }
+int WritePdf(const Job& job, const QString& path, const ProgressCallback& progress) { return RenderPdf(Layout(job), path, progress); }
 
 // ---------------------------------------------------------------------------
 
@@ -208,8 +208,13 @@ Document LayoutRemittal(const RemittalJob& job)
     // The pages of bills as they print below: a new page where the stored
     // page number changes, and never more than 50 bills on one.
     const QList<qint64> keys = pageKeys(job.bills);
+    // It keeps to page 1, so the bills start on page 2 whatever their
+    // number; the pages that do not fit are listed after the last page of
+    // bills.
     Table pages;
     pages.caption = QStringLiteral("Pages");
+    pages.continuedCaption = QStringLiteral("Pages (continued from page 1)");
+    pages.continuedNote = QStringLiteral("The table of pages continues after the last page of bills.");
     pages.columns = {fixed(QStringLiteral("Page"), Align::Right), fixed(QStringLiteral("Bills"), Align::Right),
                      amount(QStringLiteral("Amount Paid"))};
     {
@@ -242,9 +247,12 @@ Document LayoutRemittal(const RemittalJob& job)
     bills.pageKeys = keys;
     bills.pageSubtotalLabel = QStringLiteral("Page Subtotal ({n} bills)");
     bills.totalLabel = QStringLiteral("Grand Total ({n} bills)");
-    for (const RemittalBill& b : job.bills)
-        bills.rows.append({QString::number(b.receiptNumber), shortDate(b.postedDate), b.parcelId, b.owner, money(b.taxAmount),
-                           money(b.amountPaid), b.paidInPeriod, yesNo(b.pending)});
+    bills.rowCount = job.bills.size();
+    bills.rowSource = [&bills = job.bills](qsizetype i) -> QVariantList {
+        const RemittalBill& b = bills.at(i);
+        return {QString::number(b.receiptNumber), shortDate(b.postedDate), b.parcelId, b.owner, money(b.taxAmount),
+                money(b.amountPaid), b.paidInPeriod, yesNo(b.pending)};
+    };
     d.blocks.append(bills);
     return d;
 }
@@ -263,13 +271,17 @@ Document LayoutPaidParcels(const PaidParcelsJob& job)
     t.rowsPerPage = kRowsPerPage;
     t.pageKeys = pageKeys(job.rows);
     t.pageSubtotalLabel = QStringLiteral("Page Subtotal ({n} bills)");
+    t.rowCount = job.rows.size();
+    t.rowSource = [&rows = job.rows](qsizetype i) -> QVariantList {
+        const PaidParcelRow& r = rows.at(i);
+        const QString status = r.status == PaidParcelRow::Paid      ? QStringLiteral("Paid")
+                               : r.status == PaidParcelRow::Pending ? QStringLiteral("Pending")
+                                                                    : QStringLiteral("Remitted #%1").arg(r.remittanceNumber);
+        return {r.parcelId, r.owner, QString::number(r.receiptNumber), shortDate(r.postedDate), money(r.taxAmount),
+                money(r.amountPaid), r.period, status};
+    };
     lh::Currency tax, paid, byStatus[3];
     for (const PaidParcelRow& r : job.rows) {
-        QString status = r.status == PaidParcelRow::Paid      ? QStringLiteral("Paid")
-                         : r.status == PaidParcelRow::Pending ? QStringLiteral("Pending")
-                                                              : QStringLiteral("Remitted #%1").arg(r.remittanceNumber);
-        t.rows.append({r.parcelId, r.owner, QString::number(r.receiptNumber), shortDate(r.postedDate), money(r.taxAmount),
-                       money(r.amountPaid), r.period, status});
         tax += r.taxAmount;
         paid += r.amountPaid;
         byStatus[r.status] += r.amountPaid;
@@ -294,8 +306,11 @@ Document LayoutUnpaidParcels(const UnpaidParcelsJob& job)
                  fixed(QStringLiteral("Fiscal Year"), Align::Right), text(QStringLiteral("Interim")), amount(QStringLiteral("Tax Amount"))};
     t.rowsPerPage = kRowsPerPage;
     t.totalLabel = QStringLiteral("Total: {n} bills");
-    for (const UnpaidParcelRow& r : job.rows)
-        t.rows.append({r.parcelId, r.owner, r.location, QString::number(r.fiscalYear), yesNo(r.interim), money(r.taxAmount)});
+    t.rowCount = job.rows.size();
+    t.rowSource = [&rows = job.rows](qsizetype i) -> QVariantList {
+        const UnpaidParcelRow& r = rows.at(i);
+        return {r.parcelId, r.owner, r.location, QString::number(r.fiscalYear), yesNo(r.interim), money(r.taxAmount)};
+    };
     d.blocks.append(t);
     return d;
 }

@@ -64,7 +64,9 @@ struct BankDepositJob {
 // is the remittance's). Page 1 is a summary; the bills follow from page 2,
 // one printed page per stored ReportPage (50 bills), so the printed page
 // numbers are the stored ones when the bills carry ReportPage 2, 3, ... in
-// their order.
+// their order. The summary keeps to page 1 whatever the number of bills:
+// the rows of its table of pages that do not fit there are listed after
+// the last page of bills.
 
 struct RemittalBill {
     qint64 id = 0;            // AssessedValues.ID
@@ -148,14 +150,16 @@ using Job = std::variant<BankDepositJob, RemittalJob, PaidParcelsJob, UnpaidParc
 QString KindName(const Job& job);
 
 // The document a job prints (heading, rows, totals), footer = the program
-// title (lh::defaultTitle()).
+// title (lh::defaultTitle()). The document reads the job's rows as it is
+// printed: keep the job while the document is used.
 Document Layout(const Job& job);
 Document LayoutBankDeposit(const BankDepositJob& job);
 Document LayoutRemittal(const RemittalJob& job);
 Document LayoutPaidParcels(const PaidParcelsJob& job);
 Document LayoutUnpaidParcels(const UnpaidParcelsJob& job);
 
-// Prints a job to a PDF file; returns the number of pages.
-int WritePdf(const Job& job, const QString& path);
+// Prints a job to a PDF file; returns the number of pages (0 when
+// `progress` stopped it: no file is left).
+int WritePdf(const Job& job, const QString& path, const ProgressCallback& progress = {});
 
 } // namespace lh::report

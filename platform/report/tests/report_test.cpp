@@ -4,6 +4,7 @@
 
 #include "platform/report/engine.h"
 #include "platform/report/layouts.h"
+#include "platform/report/progresswindow.h"
 #include "platform/runtime/error.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/scratch.h"
@@ -12,8 +13,13 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QMap>
 #include <QRegularExpression>
 #include <QDialog>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -257,6 +263,48 @@ TEST_F(ReportTest, RemittalPrintsASummaryPageThenFiftyBillsAPageWithSubtotalsAnd
     EXPECT_FALSE(pages[1].contains(QStringLiteral("Grand Total")));
 }
 
+TEST_F(ReportTest, RemittalPrintsTheBillsOfStoredPageNOnPageNForAnyNumberOfBills)
+{
+    // Above about 1,550 bills the table of pages no longer fits page 1.
+    const QRegularExpression billLine(QStringLiteral("^\\s*(\\d+)\\s+\\d\\d/\\d\\d/\\d{4}\\s+\\d\\d-"),
+                                      QRegularExpression::MultilineOption);
+    const QRegularExpression pageLine(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+\\$ [\\d,]+\\.\\d\\d\\s*$"),
+                                      QRegularExpression::MultilineOption);
+    for (int n : {1600, 5000}) {
+        SCOPED_TRACE(n);
+        const RemittalJob job = remittalFixture(n);
+        const QStringList pages = print(job);
+        const int lastBillPage = job.bills.last().reportPage;
+        ASSERT_GT(pages.size(), lastBillPage);
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("Number of Bills:")));
+        // Printed page N holds exactly the bills stored with ReportPage N.
+        QMap<int, QSet<qint64>> stored;
+        for (const RemittalBill& b : job.bills)
+            stored[b.reportPage].insert(b.receiptNumber);
+        for (int page = 2; page <= lastBillPage; ++page) {
+            QSet<qint64> printed;
+            for (auto m = billLine.globalMatch(pages[page - 1]); m.hasNext();)
+                printed.insert(m.next().captured(1).toLongLong());
+            EXPECT_EQ(printed, stored.value(page)) << "page " << page;
+        }
+        // The table of pages lists every page once, with its bills: on page
+        // 1 and, for the rest, after the last page of bills.
+        QMap<int, int> listed;
+        QStringList tablePages = {pages[0]};
+        tablePages << pages.mid(lastBillPage);
+        for (const QString& text : tablePages)
+            for (auto m = pageLine.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                listed[match.captured(1).toInt()] += match.captured(2).toInt();
+            }
+        ASSERT_EQ(listed.size(), stored.size());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            EXPECT_EQ(listed.value(it.key()), it.value().size()) << "page " << it.key();
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("The table of pages continues after the last page of bills.")));
+        EXPECT_TRUE(pages[lastBillPage].contains(QStringLiteral("Pages (continued from page 1)")));
+    }
+}
+
 TEST_F(ReportTest, PaidParcelsPageByStoredPageWithSubtotalsAndAmountPaidByStatus)
 {
     PaidParcelsJob job;
@@ -389,6 +437,70 @@ TEST_F(ReportTest, AnEmptyDepositPrintsZeroTotalsAndAnUnwritablePdfIsAnError)
     EXPECT_EQ(linesWith(p, {QStringLiteral("Total Deposit:"), usd(40)}).size(), 1);
 
     EXPECT_THROW(WritePdf(job, dir.path(QStringLiteral("no/such/folder/x.pdf"))), lh::Error);
+}
+
+TEST_F(ReportTest, ProgressIsHeardPageByPageAndStoppingLeavesNoFile)
+{
+    UnpaidParcelsJob job;
+    job.taxType = QStringLiteral("County");
+    for (int i = 0; i < 260; ++i)
+        job.rows.append({QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Owner %1").arg(i),
+                         QStringLiteral("Lot %1").arg(i), 2026, false, cents(100 + i)});
+    QList<Progress> heard;
+    const QString pdf = dir.path(QStringLiteral("p.pdf"));
+    const int pages = WritePdf(job, pdf, [&](const Progress& p) {
+        heard << p;
+        return true;
+    });
+    ASSERT_EQ(pages, 6); // 50 a page
+    // Each page is laid out (its number not known yet), then printed of 6.
+    QList<qint64> laidOut, printed;
+    for (const Progress& p : heard) {
+        if (p.stage == Progress::LayingOut)
+            laidOut << p.done;
+        if (p.stage == Progress::Printing) {
+            printed << p.done;
+            EXPECT_EQ(p.total, 6);
+        }
+    }
+    EXPECT_EQ(laidOut, (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(printed, (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(pdfPages(pdf).size(), 6);
+
+    // Stopped while printing page 3: no pages, no file.
+    QFile::remove(pdf);
+    EXPECT_EQ(WritePdf(job, pdf, [](const Progress& p) { return !(p.stage == Progress::Printing && p.done == 3); }), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+    // And while laying out.
+    EXPECT_EQ(WritePdf(job, pdf, [](const Progress& p) { return p.stage != Progress::LayingOut; }), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(ReportTest, TheProgressWindowTellsTheStepAndCancelStopsTheReport)
+{
+    ProgressWindow progress(nullptr, QStringLiteral("Unpaid Parcels"));
+    auto* dlg = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Unpaid Parcels"));
+    QTest::qWait(60); // steps are shown at most every 50 ms
+    EXPECT_TRUE(progress.update({Progress::Reading, 1500, 0}));
+    EXPECT_EQ(progress.text(), QStringLiteral("Reading the rows: 1,500"));
+    QTest::qWait(60);
+    EXPECT_TRUE(progress.update({Progress::Printing, 12, 2253}));
+    EXPECT_EQ(progress.text(), QStringLiteral("Printing page 12 of 2,253"));
+    QPushButton* cancel = dlg->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(progress.update({Progress::Printing, 13, 2253}));
+    EXPECT_TRUE(progress.cancelled());
+    progress.close();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A short report shows no window at all.
+    ProgressWindow later(nullptr, QStringLiteral("Deposit"), 60000);
+    EXPECT_TRUE(later.update({Progress::LayingOut, 1, 0}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(ReportTest, PreviewOpensThePreviewWindowOverTheReport)
