@@ -4,6 +4,7 @@
 #include "levyhall/engine/worktables.h"
 
 #include "platform/db/errors.h"
+#include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
@@ -45,7 +46,7 @@ ReceiptCounterKey counterOfBill(lh::db::Connection& db, qint64 billId)
 {
     ReceiptCounterKey key;
     const auto row = db.row(QStringLiteral(
-        "SELECT AV.InterimID, AV.FiscalYear, IB.FiscalSubYear, TT.TaxGroupID, RC.ID "
+        "SELECT AV.InterimID, AV.FiscalYear, IB.FiscalSubYear, TT.TaxGroupID, RC.ID, TG.GroupName, RC.Name "
         "FROM AssessedValues AV LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID "
         "LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
         "LEFT JOIN ReceiptCounters RC ON RC.ID = TG.ReceiptCounterID "
@@ -55,18 +56,56 @@ ReceiptCounterKey counterOfBill(lh::db::Connection& db, qint64 billId)
     if (!row)
         return key;
     key.taxGroupId = whole(row->value(3));
+    key.groupName = text(row->value(5));
     if (whole(row->value(0)) > 0) {
         key.interim = true;
         key.fiscalYear = whole(row->value(1));
         key.fiscalSubYear = text(row->value(2)).toUpper();
-        key.counterId = whole(db.value(QStringLiteral(
-            "SELECT ID FROM ReceiptCounters WHERE InterimCounter <> 0 AND FiscalYear = ? AND FiscalSubYear = ? "
-            "ORDER BY ID LIMIT 1"),
-            {key.fiscalYear, key.fiscalSubYear}));
+        if (const auto rc = db.row(QStringLiteral(
+                "SELECT ID, Name FROM ReceiptCounters WHERE InterimCounter <> 0 AND FiscalYear = ? AND FiscalSubYear = ? "
+                "ORDER BY ID LIMIT 1"),
+                {key.fiscalYear, key.fiscalSubYear})) {
+            key.counterId = whole(rc->value(0));
+            key.counterName = text(rc->value(1));
+        }
     } else {
         key.counterId = whole(row->value(4));
+        key.counterName = text(row->value(6));
     }
     return key;
+}
+
+// One text per counter: the counter's row, a group without one, or an
+// interim fiscal year and sub-year.
+QString counterMark(const ReceiptCounterKey& key)
+{
+    if (key.interim)
+        return QStringLiteral("I%1/%2").arg(key.fiscalYear).arg(key.fiscalSubYear);
+    return key.counterId > 0 ? QStringLiteral("C%1").arg(key.counterId) : QStringLiteral("G%1").arg(key.taxGroupId);
+}
+
+// The bills of the counter numbered `number` (ordinary: of the groups that
+// draw from the same counter, or of the group itself without one; interim:
+// of the fiscal year and sub-year): "FROM ... WHERE ..." with the bill as
+// AV, and its values. The number is the stored bill's, or with `workLines`
+// the number a line of this payment gives its bill (the line as T).
+struct BillQuery {
+    QString sql;
+    QVariantList params;
+};
+BillQuery billsNumbered(const ReceiptCounterKey& key, qint64 number, bool workLines = false)
+{
+    QString sql = workLines ? QStringLiteral("FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID ")
+                            : QStringLiteral("FROM AssessedValues AV ");
+    const QString receipt = workLines ? QStringLiteral("T.ReceiptNumber") : QStringLiteral("AV.ReceiptNumber");
+    if (key.interim)
+        return {sql + QStringLiteral("INNER JOIN InterimBills IB ON AV.InterimID = IB.ID WHERE ") + receipt +
+                    QStringLiteral(" = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ?"),
+                {number, key.fiscalSubYear, key.fiscalYear}};
+    return {sql + QStringLiteral("INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID WHERE ") +
+                receipt +
+                QStringLiteral(" = ? AND coalesce(AV.InterimID, 0) <= 0 AND (TT.TaxGroupID = ? OR (? > 0 AND TG.ReceiptCounterID = ?))"),
+            {number, key.taxGroupId, key.counterId, key.counterId}};
 }
 
 bool sameReceipt(const ReceiptCounterKey& a, const ReceiptCounterKey& b)
@@ -129,6 +168,8 @@ PaymentPosting::PaymentPosting(const lh::db::Connection& db) : db_(db)
     CreateWorkTables(db_);
 }
 
+static_assert(PaymentPosting::kLastReceiptNumber + 1 == std::numeric_limits<qint32>::max());
+
 std::optional<qint64> PaymentPosting::ParseReceiptNumber(const QString& typed)
 {
     const QString t = typed.trimmed();
@@ -138,48 +179,26 @@ std::optional<qint64> PaymentPosting::ParseReceiptNumber(const QString& typed)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
     const qint64 n = t.toLongLong();
-    // The counter must be able to stand one past it.
-    if (n <= 0 || n >= std::numeric_limits<qint32>::max())
+    if (n <= 0 || n > kLastReceiptNumber)
         return std::nullopt;
     return n;
 }
+
+bool PaymentPosting::PostingDateOk(const QDateTime& date) { return date.isValid() && lh::db::isStorableDate(date.date()); }
 
 bool PaymentPosting::numberInUse(const ReceiptCounterKey& key, qint64 number, const QList<qint64>& exceptLines)
 {
     if (number <= 0)
         return true;
+    const BillQuery stored = billsNumbered(key, number);
+    if (hasValue(db_.value(QStringLiteral("SELECT 1 ") + stored.sql + QStringLiteral(" LIMIT 1"), stored.params)))
+        return true;
     // The lines of this payment count as well, except those being numbered.
+    const BillQuery lines = billsNumbered(key, number, true);
     const QString except = exceptLines.isEmpty()
         ? QString()
         : QStringLiteral(" AND T.ID NOT IN (") + placeholders(exceptLines.size()) + QStringLiteral(")");
-    if (key.interim) {
-        const QVariantList params{number, key.fiscalSubYear, key.fiscalYear};
-        if (hasValue(db_.value(QStringLiteral(
-                "SELECT 1 FROM AssessedValues AV INNER JOIN InterimBills IB ON AV.InterimID = IB.ID "
-                "WHERE AV.ReceiptNumber = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ? LIMIT 1"),
-                params)))
-            return true;
-        return hasValue(db_.value(QStringLiteral(
-            "SELECT 1 FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID "
-            "INNER JOIN InterimBills IB ON AV.InterimID = IB.ID "
-            "WHERE T.ReceiptNumber = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ?") + except + QStringLiteral(" LIMIT 1"),
-            params + ids(exceptLines)));
-    }
-    // Ordinary bills of the groups that draw from the same counter (or of
-    // the group itself when it has none).
-    const QString ofCounter = QStringLiteral(
-        " AND coalesce(AV.InterimID, 0) <= 0 AND (TT.TaxGroupID = ? OR (? > 0 AND TG.ReceiptCounterID = ?))");
-    const QVariantList params{number, key.taxGroupId, key.counterId, key.counterId};
-    if (hasValue(db_.value(QStringLiteral(
-            "SELECT 1 FROM AssessedValues AV INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID "
-            "LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID WHERE AV.ReceiptNumber = ?") + ofCounter + QStringLiteral(" LIMIT 1"),
-            params)))
-        return true;
-    return hasValue(db_.value(QStringLiteral(
-        "SELECT 1 FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID "
-        "INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
-        "WHERE T.ReceiptNumber = ?") + ofCounter + except + QStringLiteral(" LIMIT 1"),
-        params + ids(exceptLines)));
+    return hasValue(db_.value(QStringLiteral("SELECT 1 ") + lines.sql + except + QStringLiteral(" LIMIT 1"), lines.params + ids(exceptLines)));
 }
 
 ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, const QDateTime& datePosted)
@@ -284,11 +303,22 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
             typed.reset();
             continue;
         }
+        // Rolled back on each refusal: the counter stays where it was.
+        if (!typed && g.counter.counterId <= 0) {
+            load.status = ParcelLoad::NoReceiptCounter;
+            load.usedNumber = 0;
+            return;
+        }
         const qint64 number = typed ? *typed : counterNext(db_, g.counter);
+        if (number > kLastReceiptNumber) {
+            load.status = ParcelLoad::CounterAtEnd;
+            load.usedNumber = number;
+            return;
+        }
         if (numberInUse(g.counter, number, {})) {
             load.status = ParcelLoad::ReceiptNumberUsed;
             load.usedNumber = number;
-            return; // rolled back: the counter stays where it was
+            return;
         }
         advanceCounter(db_, g.counter, number);
         // In the order the group was planned.
@@ -566,7 +596,7 @@ PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
 PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
 {
     PostOutcome out;
-    if (!datePosted.isValid()) {
+    if (!PostingDateOk(datePosted)) {
         out.status = PostOutcome::InvalidDate;
         return out;
     }
@@ -589,28 +619,40 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
         QString parId;
         lh::Currency amount;
         qint64 receipt;
+        qint64 taxTypeId;
         int rateSign;
     };
     QList<Line> lines;
     lh::Currency due;
     for (const auto& r : db_.rows(QStringLiteral(
-             "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber FROM temp.TempParcels "
+             "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber, TaxTypeID FROM temp.TempParcels "
              "WHERE coalesce([Use], 0) <> 0 ORDER BY ID"))) {
-        Line l{whole(r.value(0)), text(r.value(1)), money(r.value(2)), whole(r.value(3)), 0};
+        Line l{whole(r.value(0)), text(r.value(1)), money(r.value(2)), whole(r.value(3)), whole(r.value(4)), 0};
         lines << l;
     }
     if (lines.isEmpty()) {
         out.status = PostOutcome::NoLines;
         return out;
     }
+    auto refuse = [&](PostOutcome::Status status, const Line& l) {
+        out.status = status;
+        out.billId = l.billId;
+        out.parId = l.parId;
+        out.receiptNumber = l.receipt;
+        // The line's tax type: a bill that is gone names none.
+        out.taxType = text(db_.value(QStringLiteral("SELECT Type FROM TaxTypes WHERE ID = ?"), {l.taxTypeId}));
+        return out;
+    };
     // Priced again at the posting date: what the clerk saw is what is charged.
     for (Line& l : lines) {
         const auto price = priceOf(db_, l.billId, date);
-        if (price && price->amount != l.amount) {
+        if (!price)
+            return refuse(PostOutcome::BillRemoved, l);
+        if (price->amount != l.amount) {
             out.status = PostOutcome::AmountsChanged;
             return out;
         }
-        l.rateSign = price ? price->rateSign : 0; // a bill that is gone is refused below
+        l.rateSign = price->rateSign;
         due += l.amount;
     }
     const QList<WorkCheck> checks = Checks();
@@ -626,18 +668,34 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     }
     // Every bill still open: one paid meanwhile by another workstation stops
     // the whole payment.
-    auto notOpen = [&](const Line& l) {
-        out.status = PostOutcome::BillNotOpen;
-        out.billId = l.billId;
-        out.parId = l.parId;
-        out.taxType = text(db_.value(QStringLiteral(
-            "SELECT TT.Type FROM AssessedValues AV INNER JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID WHERE AV.ID = ?"),
-            {l.billId}));
-        return out;
-    };
     for (const Line& l : lines)
         if (!hasValue(db_.value(QStringLiteral("SELECT 1 FROM AssessedValues AV WHERE AV.ID = ? AND ") + kOpen, {l.billId})))
-            return notOpen(l);
+            return refuse(PostOutcome::BillNotOpen, l);
+    // Every receipt number once more, now that no other workstation can
+    // post: a number of a counter belongs to one parcel and one payment. One
+    // typed here may have been drawn or typed meanwhile for a payment another
+    // workstation has posted since.
+    QVariantList billIds;
+    for (const Line& l : lines)
+        billIds << l.billId;
+    QHash<QString, QString> parcelOfNumber; // counter and number -> the parcel of the first line
+    for (const Line& l : lines) {
+        const ReceiptCounterKey key = counterOfBill(db_, l.billId);
+        const QString mark = counterMark(key) + QLatin1Char('#') + QString::number(l.receipt);
+        const auto seen = parcelOfNumber.constFind(mark);
+        if (seen != parcelOfNumber.constEnd()) {
+            if (seen->compare(l.parId, Qt::CaseInsensitive) != 0)
+                return refuse(PostOutcome::ReceiptNumberUsed, l);
+            continue;
+        }
+        parcelOfNumber.insert(mark, l.parId);
+        const BillQuery held = billsNumbered(key, l.receipt);
+        if (hasValue(db_.value(QStringLiteral("SELECT 1 ") + held.sql +
+                                   QStringLiteral(" AND (coalesce(AV.PaymentID, 0) > 0 OR AV.PARID <> ?) AND AV.ID NOT IN (") +
+                                   placeholders(billIds.size()) + QStringLiteral(") LIMIT 1"),
+                               held.params + QVariantList{l.parId} + billIds)))
+            return refuse(PostOutcome::ReceiptNumberUsed, l);
+    }
 
     const qint64 paymentId = db_.insert(QStringLiteral("INSERT INTO Payments (DatePosted, CashAmount) VALUES (?, ?)"),
                                         {dateValue, QVariant::fromValue(cash)});
@@ -653,7 +711,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
             "DiscountTaken = ?, PenaltyGiven = ? WHERE ID = ? AND ") + kOpenBare,
             {l.receipt, paymentId, QVariant::fromValue(l.amount), l.rateSign < 0, l.rateSign > 0, l.billId});
         if (changed != 1)
-            return notOpen(l);
+            return refuse(PostOutcome::BillNotOpen, l);
         ++out.bills;
     }
     // No check: the money is in the drawer and the bills are paid now. With

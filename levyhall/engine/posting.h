@@ -3,8 +3,8 @@
 //
 //   PaymentPosting pay(db);                               // this connection's work tables
 //   auto load = pay.AddParcel("01-001-001.0-001.00", BillsToLoad::All, today);
-//   while (load.status == ParcelLoad::ReceiptNumberUsed) {
-//       ... ask the clerk for another number (no transaction is open) ...
+//   while (load.status == ParcelLoad::ReceiptNumberUsed || load.status == ParcelLoad::NoReceiptCounter) {
+//       ... ask the clerk for a number (no transaction is open) ...
 //       pay.UseAlternateReceiptNumber(load, typed);       // or drop the load to stop
 //   }
 //   pay.AddCheck("1041", lh::Currency::parse("200"));
@@ -27,6 +27,15 @@
 // counter (or on another line of this payment) is not used: the caller asks
 // the clerk for another one. The counter never moves back: after a typed
 // number it stands at max(next, typed + 1). Nothing gives a number back.
+// Receipt numbers run from 1 to kLastReceiptNumber, typed or drawn: a
+// counter past it has come to its end and gives no number.
+//
+// A typed number can be checked against stored bills and this payment's
+// lines only: another workstation's lines are its own. So a number another
+// workstation drew (or typed) for a payment it has not posted yet is
+// accepted here; Post tests every line's number again inside its
+// transaction, and of two payments with one number the second to post is
+// refused (ReceiptNumberUsed), nothing written, to be numbered again.
 //
 // Amounts: a line holds the bill's amount due on the posting date (the one
 // amount-due function of the bill rules); posting re-prices every line and
@@ -93,6 +102,8 @@ struct ReceiptCounterKey {
     qint64 counterId = 0;    // the ReceiptCounters row; 0 when there is none
     qint64 fiscalYear = 0;   // interim
     QString fiscalSubYear;   // interim, upper case
+    QString groupName;       // the bill's tax group
+    QString counterName;     // the counter's Name
 };
 
 // Adding one parcel's bills, step by step: the caller asks the clerk between
@@ -103,7 +114,10 @@ struct ParcelLoad {
         NotValidParcel,      // no such parcel; nothing changed
         NoTaxTypes,          // no tax type is in use; nothing changed
         AlreadyInPayment,    // the parcel has lines already; nothing changed
-        ReceiptNumberUsed,   // `usedNumber` stands on a stored bill (0: no counter): ask for another
+        ReceiptNumberUsed,   // `usedNumber` stands on a stored bill or a line: ask for another
+        NoReceiptCounter,    // the waiting group has no receipt counter: ask for a number
+        CounterAtEnd,        // the waiting group's counter is past kLastReceiptNumber (`usedNumber`
+                             // its next number): nothing of the group was made; stop
         InvalidReceiptNumber // the typed alternate is not a positive whole number: say so, ask again
     };
     Status status = Added;
@@ -112,7 +126,8 @@ struct ParcelLoad {
     qint64 usedNumber = 0;
 
     // The receipt groups not numbered yet (the first one is waiting when
-    // status is ReceiptNumberUsed or InvalidReceiptNumber).
+    // status is ReceiptNumberUsed, NoReceiptCounter, CounterAtEnd or
+    // InvalidReceiptNumber).
     struct Group {
         ReceiptCounterKey counter;
         QList<qint64> bills; // AssessedValues.ID, in loading order
@@ -164,12 +179,15 @@ struct PostOutcome {
     enum Status {
         Posted,
         NoLines,          // no line in use
-        InvalidDate,
+        InvalidDate,      // no date, or one the stored date form cannot hold
         NegativeCash,
         CashRefused,      // above 99,999,999,999.99 or a third decimal: `problem`
         NotBalanced,      // imbalance not exactly 0
         AmountsChanged,   // a line's amount due differs at the posting date: review
         BillNotOpen,      // a bill was paid meanwhile: `billId`, `parId`, `taxType`
+        BillRemoved,      // a bill was removed meanwhile: `billId`, `parId`, `taxType`
+        ReceiptNumberUsed, // `receiptNumber` of parcel `parId` stands on a bill of the same
+                           // counter on another payment or another parcel
     };
     Status status = Posted;
     qint64 paymentId = 0;
@@ -177,6 +195,7 @@ struct PostOutcome {
     qint64 billId = 0;
     QString parId;
     QString taxType;
+    qint64 receiptNumber = 0;
     qint64 checks = 0;        // checks written
     qint64 bills = 0;         // bills marked
     QString problem;          // CashRefused: the clerk's text, naming the Cash Amount box
@@ -258,11 +277,14 @@ public:
 
     // Posts the payment in one BEGIN IMMEDIATE transaction: re-reads the
     // lines, checks and refund; re-prices each line in use at `datePosted`
-    // (AmountsChanged when any differs); requires an imbalance of exactly 0;
-    // requires every bill to be still open (BillNotOpen names the first that
-    // is not); inserts the payment and its checks; marks the bills; all cash
-    // (no check) makes them paid at once; stores the refund with the payment;
-    // empties this payment's work tables. Lands whole or not at all.
+    // (AmountsChanged when any differs, BillRemoved when a bill is gone);
+    // requires an imbalance of exactly 0; requires every bill to be still
+    // open (BillNotOpen names the first that is not); requires every line's
+    // receipt number to be on no bill of its counter of another payment or
+    // parcel (ReceiptNumberUsed); inserts the payment and its checks; marks
+    // the bills; all cash (no check) makes them paid at once; stores the
+    // refund with the payment; empties this payment's work tables. Lands
+    // whole or not at all.
     PostOutcome Post(const QDateTime& datePosted, lh::Currency cash);
 
     // ---- what the screen shows beside the lines -------------------------------
@@ -271,9 +293,15 @@ public:
     ParcelInfo Parcel(const QString& parId);
     bool ParcelExists(const QString& parId);
 
-    // Whether the text is a receipt number a clerk may type: a positive
-    // whole number within the column's range.
+    // The highest receipt number: a counter must be able to stand one past
+    // it in its whole-number column.
+    static constexpr qint64 kLastReceiptNumber = 2147483646;
+    // Whether the text is a receipt number a clerk may type: a whole number
+    // from 1 to kLastReceiptNumber.
     static std::optional<qint64> ParseReceiptNumber(const QString& typed);
+    // Whether a payment may be posted on the date: a date the stored date
+    // form holds.
+    static bool PostingDateOk(const QDateTime& date);
 
 private:
     void runLoad(ParcelLoad& load, std::optional<qint64> typed);

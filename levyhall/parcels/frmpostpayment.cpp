@@ -84,6 +84,23 @@ QTableWidgetItem* tick(bool on)
 
 QString money(lh::Currency c) { return lh::Format(c, QStringLiteral("Currency")); }
 
+QString lastReceiptText() { return lh::Format(PaymentPosting::kLastReceiptNumber, QStringLiteral("#,##0")); }
+
+void sayNotAReceiptNumber()
+{
+    lh::MsgBox(QStringLiteral("A receipt number is a whole number from 1 to %1.").arg(lastReceiptText()), lh::vbExclamation,
+               QStringLiteral("Not a Receipt Number"));
+}
+
+// The bills of a waiting load's receipt, as the boxes name them.
+QString receiptGroup(const ParcelLoad& load)
+{
+    const ReceiptCounterKey& c = load.pending.first().counter;
+    if (c.interim)
+        return QStringLiteral("the interim bills of fiscal year %1, sub-year %2").arg(c.fiscalYear).arg(c.fiscalSubYear);
+    return QStringLiteral("the tax group %1").arg(c.groupName);
+}
+
 } // namespace
 
 frmPostPayment::frmPostPayment(QWidget* parent) : QDialog(parent)
@@ -220,6 +237,12 @@ void frmPostPayment::buildControls()
     pay->addWidget(ChkAutoPost, r++, 0, 1, 2);
     pay->addWidget(btnPostPayment, r, 0);
     pay->addWidget(btnCancel, r++, 1);
+    // Tab (and Enter in Check Number) goes down the payment boxes as they
+    // stand: a check's amount follows its number.
+    QWidget* payOrder[] = {DatePosted, txtCheckNumber, txtNum[1], btnAddCheck, btnClearAllChecks, grdChecks, txtNum[0],
+                           btnIssueRefund, btnDeleteRefund, ChkAutoPost, btnPostPayment, btnCancel};
+    for (size_t i = 1; i < std::size(payOrder); ++i)
+        setTabOrder(payOrder[i - 1], payOrder[i]);
 
     auto* left = new QVBoxLayout;
     left->addLayout(search);
@@ -295,10 +318,7 @@ void frmPostPayment::Form_Load()
     GetCheckBoxes(this);
     if (!posting_ || !(posting_->connection().data() == ProgramDatabase().data()))
         posting_ = std::make_unique<PaymentPosting>(ProgramDatabase());
-    bool ok = false;
-    const int district = lh::GetSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"),
-                                        QStringLiteral("99")).trimmed().toInt(&ok);
-    ParcelEntry1->setDefaultDistrict(ok ? qBound(0, district, 255) : 99);
+    ParcelEntry1->setDefaultDistrict(defaultDistrict());
     const int kind = setting(QStringLiteral("BillTypeIndex"), QStringLiteral("0")).toInt();
     cboInterims->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : 0);
     loaded_ = true;
@@ -328,11 +348,32 @@ void frmPostPayment::Form_Unload()
     loaded_ = false;
 }
 
+int frmPostPayment::defaultDistrict()
+{
+    bool ok = false;
+    const int district = lh::GetSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"),
+                                        QStringLiteral("99")).trimmed().toInt(&ok);
+    return ok ? qBound(0, district, 255) : 99;
+}
+
 void frmPostPayment::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     guard("Form_Activate", [&] {
+        const bool wasLoaded = loaded_;
         ensureLoaded();
+        // A screen kept loaded (hidden after a single-entry payment) takes a
+        // Default District changed since; a parcel number in the entry stays.
+        const int district = defaultDistrict();
+        if (wasLoaded && district != ParcelEntry1->DefaultDistrict()) {
+            const QString held = ParcelEntry1->Value();
+            bool blank = true;
+            for (int k = 1; k < ParcelEntry::kParts; ++k)
+                blank = blank && ParcelEntry1->part(k)->text().toDouble() == 0;
+            ParcelEntry1->setDefaultDistrict(district);
+            if (!blank)
+                ParcelEntry1->setValue(held);
+        }
         // A new payment is posted today unless the clerk says otherwise.
         if (!Posting().HasLines() && DatePosted->date() != lh::appClock().now().date())
             DatePosted->SetValue(lh::appClock().now().date());
@@ -406,9 +447,13 @@ QDateTime frmPostPayment::PostingDate() const
 
 bool frmPostPayment::postingDateOk()
 {
-    if (DatePosted->date().isValid())
+    if (PaymentPosting::PostingDateOk(PostingDate()))
         return true;
-    lh::MsgBox(QStringLiteral("Please enter a valid Posted Date."), lh::vbCritical, QStringLiteral("No Posted Date"));
+    if (DatePosted->date().isValid())
+        lh::MsgBox(QStringLiteral("The Posted Date must lie between 01/01/0001 and 12/31/9999."), lh::vbCritical,
+                   QStringLiteral("Posted Date"));
+    else
+        lh::MsgBox(QStringLiteral("Please enter a valid Posted Date."), lh::vbCritical, QStringLiteral("No Posted Date"));
     DatePosted->setFocus();
     return false;
 }
@@ -487,17 +532,37 @@ void frmPostPayment::addParcelFromEntry()
         break;
     }
     bool stopped = false;
-    while (load.status == ParcelLoad::ReceiptNumberUsed || load.status == ParcelLoad::InvalidReceiptNumber) {
+    // What the last box asked for when the typed text was not a number.
+    ParcelLoad::Status asked = load.status;
+    while (load.status == ParcelLoad::ReceiptNumberUsed || load.status == ParcelLoad::NoReceiptCounter ||
+           load.status == ParcelLoad::InvalidReceiptNumber) {
         if (load.status == ParcelLoad::InvalidReceiptNumber)
-            lh::MsgBox(QStringLiteral("A receipt number is a whole number greater than 0."), lh::vbExclamation,
-                       QStringLiteral("Not a Receipt Number"));
-        const auto answer = lh::prompter().inputBox(QStringLiteral("Enter Alternate Receipt Number"),
-                                                    QStringLiteral("Receipt # %1 Already Used").arg(load.usedNumber));
+            sayNotAReceiptNumber();
+        else
+            asked = load.status;
+        std::optional<QString> answer;
+        if (asked == ParcelLoad::NoReceiptCounter)
+            answer = lh::prompter().inputBox(QStringLiteral("There is no receipt counter for %1.").arg(receiptGroup(load)) + kCrLf + kCrLf +
+                                                 QStringLiteral("Enter Receipt Number"),
+                                             QStringLiteral("No Receipt Counter"));
+        else
+            answer = lh::prompter().inputBox(QStringLiteral("Enter Alternate Receipt Number"),
+                                             QStringLiteral("Receipt # %1 Already Used").arg(load.usedNumber));
         if (!answer || answer->isEmpty()) {
             stopped = true;
             break;
         }
         Posting().UseAlternateReceiptNumber(load, *answer);
+    }
+    if (load.status == ParcelLoad::CounterAtEnd) {
+        // Nothing of the group was made; the lines of earlier groups stay.
+        stopped = true;
+        const ReceiptCounterKey& counter = load.pending.first().counter;
+        lh::MsgBox(QStringLiteral("The receipt counter \"%1\" has no number left to give: receipt numbers go up to %2.")
+                           .arg(counter.counterName, lastReceiptText()) +
+                       kCrLf + kCrLf + QStringLiteral("No receipt number was taken for %1 of parcel %2.").arg(receiptGroup(load), load.parId) +
+                       kCrLf + kCrLf + QStringLiteral("Please set the counter's Next Stamp Number (Receipt Counters) to a number not yet used."),
+                   lh::vbCritical, QStringLiteral("Receipt Counter at Its End"));
     }
     refreshLines();
     RefreshTotals();
@@ -594,8 +659,7 @@ void frmPostPayment::mnuChangeReceiptNumber_Click()
                 return;
             const ReceiptChange change = Posting().ChangeReceiptNumber(id, *answer);
             if (change.status == ReceiptChange::InvalidNumber) {
-                lh::MsgBox(QStringLiteral("A receipt number is a whole number greater than 0."), lh::vbExclamation,
-                           QStringLiteral("Not a Receipt Number"));
+                sayNotAReceiptNumber();
             } else if (change.status == ReceiptChange::NumberUsed) {
                 lh::MsgBox(QStringLiteral("Receipt # %1 is already used. Please choose another number.").arg(change.number),
                            lh::vbExclamation, QStringLiteral("Receipt # %1 Already Used").arg(change.number));
@@ -631,13 +695,18 @@ void frmPostPayment::mnuRemoveParcel_Click()
 void frmPostPayment::btnClearAllParcels_Click()
 {
     guard("btnClearAllParcels_Click", [&] {
+        // The money goes with the lines: cash or a check taken for a payment
+        // given up must not join the next taxpayer's.
         const int answer = lh::MsgBox(QStringLiteral("This action will Remove all Parcels from this Payment.") + kCrLf + kCrLf +
-                                          QStringLiteral("Are you sure this is the action you want to take."),
+                                          QStringLiteral("The Cash Amount, the checks and the refund of this Payment are cleared as well.") +
+                                          kCrLf + kCrLf + QStringLiteral("Are you sure this is the action you want to take."),
                                       lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                                       QStringLiteral("Clear All Parcels from This Payment?"));
         if (answer != lh::vbYes)
             return;
-        Posting().ClearParcels();
+        Posting().StartNewPayment();
+        setCash(lh::Currency());
+        refreshChecks();
         RefreshTotals();
         refreshLines();
         ParcelEntry1->Clear();
@@ -903,12 +972,26 @@ void frmPostPayment::btnPostPayment_Click()
                        lh::vbExclamation, QStringLiteral("Amounts Changed"));
             return;
         case PostOutcome::BillNotOpen:
+        case PostOutcome::BillRemoved: {
+            const bool removed = done.status == PostOutcome::BillRemoved;
             refreshLines();
             RefreshTotals();
-            lh::MsgBox(QStringLiteral("The %1 bill of parcel %2 has been paid meanwhile on another workstation.")
-                               .arg(done.taxType, done.parId) +
+            lh::MsgBox(QStringLiteral("The %1 bill of parcel %2 has been %3 meanwhile on another workstation.")
+                               .arg(done.taxType, done.parId, removed ? QStringLiteral("removed") : QStringLiteral("paid")) +
                            kCrLf + kCrLf + QStringLiteral("Nothing was posted. Please remove the parcel from this payment."),
-                       lh::vbCritical, QStringLiteral("Bill Already Paid"));
+                       lh::vbCritical, removed ? QStringLiteral("Bill Removed") : QStringLiteral("Bill Already Paid"));
+            return;
+        }
+        case PostOutcome::ReceiptNumberUsed:
+            refreshLines();
+            RefreshTotals();
+            lh::MsgBox(QStringLiteral("Receipt # %1 of parcel %2 has been used meanwhile for another payment or parcel.")
+                               .arg(done.receiptNumber)
+                               .arg(done.parId) +
+                           kCrLf + kCrLf +
+                           QStringLiteral("Nothing was posted. Please give the parcel another receipt number (Change Receipt Number), "
+                                          "then post again."),
+                       lh::vbCritical, QStringLiteral("Receipt # %1 Already Used").arg(done.receiptNumber));
             return;
         case PostOutcome::NotBalanced:
         case PostOutcome::NoLines:

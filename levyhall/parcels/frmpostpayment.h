@@ -153,6 +153,8 @@ private:
     void taxTypeItemChanged(int row, int col);
     void linesContextMenu(const QPoint& pos);
     bool postingDateOk();
+    // The per-user Default District as the parcel entry takes it.
+    static int defaultDistrict();
     void setCash(std::optional<lh::Currency> cash);
     void updateDepositScreen();
     // Runs a handler, reporting an error in the error box.

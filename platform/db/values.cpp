@@ -234,6 +234,8 @@ QString toStoredDate(const QDate& value)
     return toStoredDate(naiveDateTime(value, QTime(0, 0)));
 }
 
+bool isStorableDate(const QDate& value) { return value.isValid() && value.year() >= 1 && value.year() <= 9999; }
+
 std::optional<QDateTime> fromStoredDate(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral(

@@ -70,6 +70,9 @@ QString toStoredDate(const QDateTime& value);
 inline constexpr int kStoredDateMax = 32;
 int storedDateChars(const QDateTime& value, char* out);
 QString toStoredDate(const QDate& value);
+// Whether the stored text holds the date as it is: a four-digit year
+// without a sign, 0001 to 9999 (text order is then time order).
+bool isStorableDate(const QDate& value);
 // Reads stored date text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "T" between,
 // fractional seconds ignored); nullopt for anything else.
 std::optional<QDateTime> fromStoredDate(const QString& text);

@@ -7,7 +7,8 @@
 // lines), one check for the amount, and Post. Printed: the time of adding
 // the parcel and of Post, against the baseline of the bare SQL statements
 // Post runs (the same reads and writes in one BEGIN IMMEDIATE transaction,
-// prepared once, on the raw engine, on parcels of their own).
+// the second test of the receipt numbers among them, prepared once, on the
+// raw engine, on parcels of their own).
 // Target: Post under 50 ms.
 //
 // Usage: posting_bench [PARCELS [PAYMENTS]]
@@ -93,7 +94,8 @@ void print(const char* what, const Stats& s)
 double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
 {
     static Stmt* lines = nullptr;
-    static Stmt *price, *checks, *refunds, *open, *payment, *checkIn, *bill, *delLines, *delChecks, *delRefunds, *line, *chk;
+    static Stmt *price, *checks, *refunds, *open, *counter, *held, *payment, *checkIn, *bill, *delLines, *delChecks, *delRefunds, *line,
+        *chk;
     if (!lines) {
         exec(db, "CREATE TEMP TABLE IF NOT EXISTS TempParcels (ID INTEGER PRIMARY KEY AUTOINCREMENT, AssessedValuesID INTEGER, "
                  "PARID VARCHAR(25) COLLATE NOCASE, TaxGroupID INTEGER, [Use] BOOLEAN DEFAULT 0, TaxTypeID INTEGER, "
@@ -109,6 +111,14 @@ double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
         checks = new Stmt(db, "SELECT ID, [Number], Amount, Owner FROM temp.TempChecks ORDER BY ID");
         refunds = new Stmt(db, "SELECT Owner, Address, Notes, Amount FROM temp.TempRefunds ORDER BY ID LIMIT 1");
         open = new Stmt(db, "SELECT 1 FROM AssessedValues WHERE ID = ? AND coalesce(Paid, 0) = 0 AND coalesce(PaymentPending, 0) = 0");
+        counter = new Stmt(db, "SELECT AV.InterimID, AV.FiscalYear, IB.FiscalSubYear, TT.TaxGroupID, RC.ID, TG.GroupName, RC.Name "
+                               "FROM AssessedValues AV LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
+                               "LEFT JOIN ReceiptCounters RC ON RC.ID = TG.ReceiptCounterID LEFT JOIN InterimBills IB ON IB.ID = AV.InterimID "
+                               "WHERE AV.ID = ?");
+        held = new Stmt(db, "SELECT 1 FROM AssessedValues AV INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID "
+                            "LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID WHERE AV.ReceiptNumber = ? AND coalesce(AV.InterimID, 0) <= 0 "
+                            "AND (TT.TaxGroupID = ? OR (? > 0 AND TG.ReceiptCounterID = ?)) "
+                            "AND (coalesce(AV.PaymentID, 0) > 0 OR AV.PARID <> ?) AND AV.ID NOT IN (?, ?, ?) LIMIT 1");
         payment = new Stmt(db, "INSERT INTO Payments (DatePosted, CashAmount) VALUES ('2026-05-01 00:00:00', 0)");
         checkIn = new Stmt(db, "INSERT INTO Checks (PaymentID, [Number], Amount, Owner, DateReceived) VALUES (?, '1', ?, '', '2026-05-01 00:00:00')");
         bill = new Stmt(db, "UPDATE AssessedValues SET ReceiptNumber = ?, PaymentID = ?, AmountPaid = ?, PaymentPending = 1, DiscountTaken = 0, "
@@ -141,6 +151,12 @@ double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
     refunds->run();
     for (qint64 id : bills)
         open->integer(1, id).run();
+    // The receipt numbers tested again: each line's counter, each receipt's holders.
+    for (qint64 id : bills)
+        counter->integer(1, id).run();
+    for (int group = 1; group <= 2 && bills.size() == 3; ++group)
+        held->integer(1, receipt).integer(2, group).integer(3, group).integer(4, group).text(5, parcel(parcelIndex).toUtf8())
+            .integer(6, bills[0]).integer(7, bills[1]).integer(8, bills[2]).run();
     payment->run();
     const qint64 paymentId = sqlite3_last_insert_rowid(db);
     checkIn->integer(1, paymentId).real(2, 600).run();

@@ -158,8 +158,8 @@ TEST_F(Posting, ANumberInUseIsReplacedByATypedOneAndTheCounterNeverMovesBack)
     EXPECT_EQ(lineCount(), 0);
     EXPECT_EQ(counter(db, 1), 100);
 
-    // Typed numbers that are not positive whole numbers are refused; nothing changes.
-    for (const char* typed : {"0", "0, Use=False", "12a", "-5", "", " ", "1.5", "99999999999"}) {
+    // Typed numbers that are not whole numbers from 1 to 2,147,483,646 are refused; nothing changes.
+    for (const char* typed : {"0", "0, Use=False", "12a", "-5", "", " ", "1.5", "99999999999", "2147483647"}) {
         pay->UseAlternateReceiptNumber(load, typed);
         EXPECT_EQ(load.status, ParcelLoad::InvalidReceiptNumber) << typed;
         EXPECT_EQ(lineCount(), 0) << typed;
@@ -206,6 +206,57 @@ TEST_F(Posting, ATypedNumberOnAnotherLineOfThePaymentIsInUse)
     // Back to a lower free number: the counter stays.
     EXPECT_EQ(pay->ChangeReceiptNumber(lines[3].id, "150").status, ReceiptChange::Changed);
     EXPECT_EQ(counter(db, 1), 701);
+}
+
+TEST_F(Posting, ACounterAtItsEndGivesNoNumber)
+{
+    // A typed 2,147,483,646, the last number, leaves the counter one past it.
+    EXPECT_FALSE(PaymentPosting::ParseReceiptNumber("2147483647"));
+    add(1);
+    ASSERT_EQ(pay->ChangeReceiptNumber(pay->Lines(kFace).first().id, "2147483646").status, ReceiptChange::Changed);
+    EXPECT_EQ(counter(db, 1), 2147483647);
+
+    ParcelLoad load = add(2);
+    EXPECT_EQ(load.status, ParcelLoad::CounterAtEnd);
+    EXPECT_EQ(load.usedNumber, 2147483647);
+    EXPECT_EQ(load.pending.first().counter.counterName, "County");
+    EXPECT_EQ(load.lines, 0);
+    pay->ContinueLoad(load);
+    EXPECT_EQ(load.status, ParcelLoad::CounterAtEnd);
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(counter(db, 1), 2147483647);
+    EXPECT_EQ(counter(db, 2), 501);
+
+    // The counter drawn to its last number.
+    db.execute("UPDATE ReceiptCounters SET NextStampNumber = 2147483646 WHERE ID = 2");
+    pay->StartNewPayment();
+    ASSERT_EQ(add(3, BillsToLoad::All).status, ParcelLoad::CounterAtEnd); // CNTY first
+    db.execute("UPDATE TaxTypes SET [Use] = 0 WHERE TaxGroupID = 1");
+    ASSERT_EQ(add(3).status, ParcelLoad::Added);
+    EXPECT_EQ(receipts(), (QList<qint64>{2147483646}));
+    pay->StartNewPayment();
+    EXPECT_EQ(add(2).status, ParcelLoad::CounterAtEnd);
+}
+
+TEST_F(Posting, BillsWithoutAReceiptCounterAskForANumberNamingTheirGroup)
+{
+    db.execute("UPDATE TaxGroups SET ReceiptCounterID = NULL WHERE ID = 2");
+    const qint64 ib = db.insert("INSERT INTO InterimBills (PARID, FiscalSubYear) VALUES (?, 'c')", {parcel(1)});
+    addBill(db, parcel(1), County, "10", 2007, 1, ib); // no interim counter for (2007, "C")
+
+    ParcelLoad load = add(1);
+    ASSERT_EQ(load.status, ParcelLoad::NoReceiptCounter);
+    EXPECT_EQ(load.lines, 2); // the CNTY lines are numbered from their counter
+    EXPECT_FALSE(load.pending.first().counter.interim);
+    EXPECT_EQ(load.pending.first().counter.groupName, "School");
+    pay->UseAlternateReceiptNumber(load, "77");
+    ASSERT_EQ(load.status, ParcelLoad::NoReceiptCounter);
+    EXPECT_TRUE(load.pending.first().counter.interim);
+    EXPECT_EQ(load.pending.first().counter.fiscalYear, 2007);
+    EXPECT_EQ(load.pending.first().counter.fiscalSubYear, "C");
+    pay->UseAlternateReceiptNumber(load, "77"); // another counter: free there
+    EXPECT_EQ(load.status, ParcelLoad::Added);
+    EXPECT_EQ(receipts(), (QList<qint64>{100, 100, 77, 77}));
 }
 
 TEST_F(Posting, TwoWorkstationsDrawingInTurnNeverShareANumber)
@@ -470,6 +521,11 @@ TEST_F(Posting, PostIsRefusedWithNothingWrittenUnlessEverythingStillHolds)
     EXPECT_EQ(pay->Post(kFace, cur("1")).status, PostOutcome::NotBalanced);
     EXPECT_EQ(pay->Post(kFace, cur("-1")).status, PostOutcome::NegativeCash);
     EXPECT_EQ(pay->Post(QDateTime(), cur("0")).status, PostOutcome::InvalidDate);
+    // Dates the stored form cannot hold: it is four digits of year, no sign.
+    EXPECT_EQ(pay->Post(day(-44, 3, 15), cur("0")).status, PostOutcome::InvalidDate);
+    EXPECT_EQ(pay->Post(day(10000, 1, 1), cur("0")).status, PostOutcome::InvalidDate);
+    EXPECT_TRUE(PaymentPosting::PostingDateOk(day(1, 1, 1)));
+    EXPECT_TRUE(PaymentPosting::PostingDateOk(day(9999, 12, 31)));
     // Priced at face, posted on a discount date without re-pricing.
     EXPECT_EQ(pay->Post(kDiscount, cur("0")).status, PostOutcome::AmountsChanged);
     // The face amount of a bill changed meanwhile.
@@ -494,10 +550,99 @@ TEST_F(Posting, PostIsRefusedWithNothingWrittenUnlessEverythingStillHolds)
     EXPECT_EQ(lineCount(), 3);
     EXPECT_EQ(pay->Checks().size(), 1);
 
+    // A bill removed meanwhile on another workstation is named as removed.
+    other.execute("DELETE FROM AssessedValues WHERE PARID = ? AND TaxTypeID = 1", {parcel(1)});
+    const PostOutcome removed = pay->Post(kFace, cur("0"));
+    EXPECT_EQ(removed.status, PostOutcome::BillRemoved);
+    EXPECT_EQ(removed.parId, parcel(1));
+    EXPECT_EQ(removed.taxType, "County");
+    EXPECT_EQ(written(), afterOther);
+
     // Nothing in use: nothing to post.
     for (const WorkLine& l : pay->Lines(kFace))
         pay->SetLineUse(l.id, false);
     EXPECT_EQ(pay->Post(kFace, cur("0")).status, PostOutcome::NoLines);
+}
+
+TEST_F(Posting, ANumberTypedOnAnotherWorkstationIsPostedOnce)
+{
+    // A draws 100 and does not post yet; B types 100 (it cannot see A's
+    // lines) and posts. A's Post is refused, naming the number.
+    lh::db::Connection other = lh::db::Connection::open(sdb.path());
+    PaymentPosting there(other);
+    ASSERT_EQ(add(1).status, ParcelLoad::Added);
+    ASSERT_EQ(there.AddParcel(parcel(2), BillsToLoad::All, kFace).status, ParcelLoad::Added);
+    ASSERT_EQ(there.ChangeReceiptNumber(there.Lines(kFace).first().id, "100").status, ReceiptChange::Changed);
+    ASSERT_EQ(there.Post(kFace, cur("600")).status, PostOutcome::Posted);
+
+    pay->AddCheck("1041", cur("600"));
+    const auto before = written();
+    const PostOutcome refused = pay->Post(kFace, cur("0"));
+    EXPECT_EQ(refused.status, PostOutcome::ReceiptNumberUsed);
+    EXPECT_EQ(refused.receiptNumber, 100);
+    EXPECT_EQ(refused.parId, parcel(1));
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(pay->Checks().size(), 1);
+
+    // Numbered again, it posts.
+    EXPECT_EQ(pay->ChangeReceiptNumber(pay->Lines(kFace).first().id, "100").status, ReceiptChange::NumberUsed);
+    ASSERT_EQ(pay->ChangeReceiptNumber(pay->Lines(kFace).first().id, "102").status, ReceiptChange::Changed);
+    ASSERT_EQ(pay->Post(kFace, cur("0")).status, PostOutcome::Posted);
+    EXPECT_EQ(count(db, "SELECT Count(DISTINCT PaymentID) FROM AssessedValues WHERE ReceiptNumber = 100 AND TaxTypeID IN (1, 2)"), 1);
+}
+
+TEST_F(Posting, PostTestsEveryReceiptNumberAgainstItsCounter)
+{
+    // Parcel 1's lines hold CNTY 100 and School 500; then, before Post,
+    // another bill comes to hold one of the numbers.
+    db.execute("INSERT INTO Payments (ID, DatePosted, CashAmount) VALUES (77, '2026-04-01 00:00:00', 1)");
+    const qint64 sameParcel = addBill(db, parcel(1), County, "1", 2020);
+    db.execute("UPDATE AssessedValues SET Paid = 1 WHERE ID = ?", {sameParcel}); // not on the lines
+    const qint64 otherParcel = addBill(db, parcel(3), Municipal, "1", 2020);
+    const qint64 otherSchool = addBill(db, parcel(3), School, "1", 2020);
+    auto hold = [this](qint64 bill, qint64 number, qint64 payment) {
+        db.execute("UPDATE AssessedValues SET ReceiptNumber = ?, PaymentID = ?, Paid = ? WHERE ID = ?",
+                   {number, payment, payment > 0, bill});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        PostOutcome::Status status;
+        qint64 number;
+        QString parId;
+    } cases[] = {
+        {"an earlier payment of the same parcel", [&] { hold(sameParcel, 100, 77); }, PostOutcome::ReceiptNumberUsed, 100, parcel(1)},
+        {"an unpaid bill of another parcel", [&] { hold(otherParcel, 100, 0); }, PostOutcome::ReceiptNumberUsed, 100, parcel(1)},
+        {"a paid bill of a group drawing from the same counter",
+         [&] {
+             db.execute("UPDATE TaxGroups SET ReceiptCounterID = 1 WHERE ID = 2");
+             hold(otherSchool, 100, 77);
+         },
+         PostOutcome::ReceiptNumberUsed, 100, parcel(1)},
+        {"another parcel of this payment",
+         [&] {
+             ASSERT_EQ(add(2).status, ParcelLoad::Added);
+             db.execute("UPDATE temp.TempParcels SET ReceiptNumber = 500 WHERE PARID = ? AND TaxTypeID = 3", {parcel(2)});
+         },
+         PostOutcome::ReceiptNumberUsed, 500, parcel(2)},
+        {"a bill of another counter", [&] { hold(otherSchool, 100, 77); }, PostOutcome::Posted, 0, QString()},
+    };
+    for (const Case& c : cases) {
+        lh::db::Transaction tx(db);
+        pay->StartNewPayment();
+        ASSERT_EQ(add(1).status, ParcelLoad::Added) << c.what;
+        c.prepare();
+        const auto before = written();
+        const PostOutcome done = pay->Post(kFace, pay->Totals(cur("0")).taxSubTotal);
+        EXPECT_EQ(done.status, c.status) << c.what;
+        if (c.status == PostOutcome::ReceiptNumberUsed) {
+            EXPECT_EQ(done.receiptNumber, c.number) << c.what;
+            EXPECT_EQ(done.parId, c.parId) << c.what;
+            EXPECT_EQ(written(), before) << c.what;
+        }
+        tx.rollback();
+    }
 }
 
 TEST_F(Posting, AFailurePartWayLeavesNoPaymentAndTheWorkIntact)

@@ -1,6 +1,7 @@
 // The payment posting screen driven offscreen on a scratch database: a
-// payment by check and cash, an over-payment refunded, a receipt number
-// already in use, and the single-entry showing from the parcel screen.
+// payment by check and cash, a check typed by keys, an over-payment
+// refunded, receipt numbers in use or without a counter, a payment cleared,
+// what Post refuses, and the single-entry showing from the parcel screen.
 
 #include "levyhall/parcels/frmpostpayment.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -94,6 +96,9 @@ struct PostPaymentForm : ::testing::Test {
         return out;
     }
     qint64 value(const QString& sql, const QVariantList& params = {}) { return db.value(sql, params).toLongLong(); }
+    // Keys as the clerk types them, into whatever has the focus.
+    void keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
 };
 
 } // namespace
@@ -161,6 +166,39 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
     EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
     EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
     EXPECT_FALSE(f->btnPostPayment->isEnabled());
+}
+
+TEST_F(PostPaymentForm, ACheckTypedByKeysIsPostedAsACheck)
+{
+    db.execute("INSERT INTO Parcels (ParID) VALUES ('05-002-003.0-004.00')");
+    addBill(db, "05-002-003.0-004.00", County, "4844.27");
+    open();
+    f->ParcelEntry1->setValue("05-002-003.0-004.00");
+    click(f->btnAddParcel);
+    ASSERT_EQ(f->txtNum[5]->text(), "(Short $ 4,844.27)");
+
+    // Check Number, Enter, Check Amount, Enter: no delay between keys.
+    QTest::mouseClick(f->txtCheckNumber, Qt::LeftButton);
+    keys("1001");
+    key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f->txtNum[1]);
+    keys("4844.27");
+    key(Qt::Key_Return);
+    ASSERT_EQ(f->grdChecks->rowCount(), 1);
+    EXPECT_EQ(f->grdChecks->item(0, 0)->text(), "1001");
+    EXPECT_EQ(f->grdChecks->item(0, 1)->text(), "$4,844.27");
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
+    EXPECT_EQ(QApplication::focusWidget(), f->btnPostPayment);
+    key(Qt::Key_Space);
+    wm.settle();
+
+    EXPECT_EQ(prompts.messages(), QStringList());
+    const qint64 payment = value("SELECT ID FROM Payments");
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(lh::CCur(db.value("SELECT CashAmount FROM Payments")), cur("0"));
+    EXPECT_EQ(lh::CCur(db.value("SELECT Amount FROM Checks WHERE PaymentID = ? AND [Number] = '1001'", {payment})), cur("4844.27"));
+    // A check is not money in the drawer yet: the bill waits for it to clear.
+    EXPECT_EQ(value("SELECT Count(*) FROM AssessedValues WHERE PaymentID = ? AND PaymentPending <> 0 AND Paid = 0", {payment}), 1);
 }
 
 TEST_F(PostPaymentForm, AnOverPaymentRefunded)
@@ -235,7 +273,7 @@ TEST_F(PostPaymentForm, AReceiptNumberInUseAsksForAnother)
     ASSERT_EQ(prompts.asked.size(), 3);
     EXPECT_EQ(prompts.asked[0].title, "Receipt # 100 Already Used");
     EXPECT_EQ(prompts.asked[0].text, "Enter Alternate Receipt Number");
-    EXPECT_EQ(prompts.asked[1].text, "A receipt number is a whole number greater than 0.");
+    EXPECT_EQ(prompts.asked[1].text, "A receipt number is a whole number from 1 to 2,147,483,646.");
     EXPECT_EQ(column(frmPostPayment::colReceipt), (QStringList{"4000", "4000", "500"}));
     EXPECT_EQ(counter(db, 1), 4001);
 
@@ -254,6 +292,121 @@ TEST_F(PostPaymentForm, AReceiptNumberInUseAsksForAnother)
     prompts.answerInput("");
     addParcel(2);
     EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
+}
+
+TEST_F(PostPaymentForm, ReceiptBoxesNameAMissingOrSpentCounter)
+{
+    db.execute("UPDATE TaxGroups SET ReceiptCounterID = NULL WHERE ID = 2");
+    open();
+    prompts.answerInput("x").answerInput("77");
+    addParcel(1);
+    ASSERT_EQ(prompts.asked.size(), 3);
+    EXPECT_EQ(prompts.asked[0].title, "No Receipt Counter");
+    EXPECT_EQ(prompts.asked[0].text, "There is no receipt counter for the tax group School.\r\n\r\nEnter Receipt Number");
+    EXPECT_EQ(prompts.asked[1].title, "Not a Receipt Number");
+    EXPECT_EQ(prompts.asked[2].title, "No Receipt Counter"); // asked again as before
+    EXPECT_EQ(column(frmPostPayment::colReceipt), (QStringList{"100", "100", "77"}));
+
+    // Interim bills of a fiscal year and sub-year without a counter.
+    const qint64 ib = db.insert("INSERT INTO InterimBills (PARID, FiscalSubYear) VALUES (?, 'c')", {parcel(3)});
+    addBill(db, parcel(3), County, "10", 2007, 1, ib);
+    f->cboInterims->setCurrentIndex(2);
+    prompts.asked.clear();
+    prompts.answerInput("");
+    addParcel(3);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].text,
+              "There is no receipt counter for the interim bills of fiscal year 2007, sub-year C.\r\n\r\nEnter Receipt Number");
+    f->cboInterims->setCurrentIndex(0);
+
+    // A counter at its end gives no number and says so.
+    prompts.asked.clear();
+    db.execute("UPDATE ReceiptCounters SET NextStampNumber = 2147483647 WHERE ID = 1");
+    addParcel(2);
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, "Receipt Counter at Its End");
+    EXPECT_TRUE(prompts.asked[0].text.startsWith(
+        "The receipt counter \"County\" has no number left to give: receipt numbers go up to 2,147,483,646."));
+    EXPECT_TRUE(prompts.asked[0].text.contains("the tax group CNTY of parcel " + parcel(2)));
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
+    EXPECT_EQ(counter(db, 1), 2147483647);
+}
+
+TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
+{
+    open();
+    addParcel(1);
+    type(f->txtCheckNumber, "77");
+    type(f->txtNum[1], "100");
+    click(f->btnAddCheck);
+    type(f->txtNum[0], "650");
+    f->Posting().SaveRefund({"Payee", "", "", cur("150")});
+    f->RefreshTotals();
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+
+    prompts.answer(lh::vbNo);
+    click(f->btnClearAllParcels);
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 650.00");
+
+    prompts.answer(lh::vbYes);
+    click(f->btnClearAllParcels);
+    EXPECT_EQ(prompts.lastMessage()->title, "Clear All Parcels from This Payment?");
+    EXPECT_EQ(prompts.lastMessage()->text, "This action will Remove all Parcels from this Payment.\r\n\r\n"
+                                           "The Cash Amount, the checks and the refund of this Payment are cleared as well.\r\n\r\n"
+                                           "Are you sure this is the action you want to take.");
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 0);
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
+    EXPECT_FALSE(f->Posting().PendingRefund());
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
+    EXPECT_EQ(f->txtNum[6]->text(), "$ 0.00");
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
+    EXPECT_EQ(f->btnIssueRefund->text(), "Issue Refund");
+
+    // The next taxpayer's payment starts from nothing, also after the screen is shown again.
+    click(f->btnCancel);
+    open();
+    addParcel(2);
+    EXPECT_EQ(f->txtNum[3]->text(), "$ 0.00");
+    EXPECT_EQ(f->txtNum[5]->text(), "(Short $ 600.00)");
+}
+
+TEST_F(PostPaymentForm, WhatPostRefusesIsSaidPlainly)
+{
+    lh::db::Connection other = lh::db::Connection::open(sdb.path());
+    lh::engine::PaymentPosting there(other);
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"a bill removed", [&] { other.execute("DELETE FROM AssessedValues WHERE PARID = ? AND TaxTypeID = 2", {parcel(1)}); },
+         "Bill Removed", "The Municipal bill of parcel 01-001-001.0-001.00 has been removed meanwhile on another workstation."},
+        {"its receipt number posted by another workstation",
+         [&] {
+             there.AddParcel(parcel(3), lh::engine::BillsToLoad::All, kFace);
+             there.ChangeReceiptNumber(there.Lines(kFace).first().id, "101");
+             ASSERT_EQ(there.Post(kFace, cur("600")).status, lh::engine::PostOutcome::Posted);
+         },
+         "Receipt # 101 Already Used", "Receipt # 101 of parcel 01-001-001.0-002.00 has been used meanwhile for another payment or parcel."},
+    };
+    open();
+    int i = 1;
+    for (const Case& c : cases) {
+        f->Posting().StartNewPayment();
+        addParcel(i++);
+        type(f->txtNum[0], "600");
+        ASSERT_TRUE(f->btnPostPayment->isEnabled()) << c.what;
+        c.meanwhile();
+        const qint64 payments = value("SELECT Count(*) FROM Payments");
+        click(f->btnPostPayment);
+        ASSERT_TRUE(prompts.lastMessage()) << c.what;
+        EXPECT_EQ(prompts.lastMessage()->title, c.title) << c.what;
+        EXPECT_TRUE(prompts.lastMessage()->text.startsWith(c.text)) << prompts.lastMessage()->text.toStdString();
+        EXPECT_EQ(value("SELECT Count(*) FROM Payments"), payments) << c.what;
+        EXPECT_EQ(f->TDBGrid1->rowCount(), 3) << c.what;
+    }
 }
 
 TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
@@ -280,6 +433,15 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
     EXPECT_EQ(prompts.lastMessage()->text, "Please enter a valid Posted Date.");
     addParcel(2);
     EXPECT_EQ(prompts.messages().size(), 2);
+    // Nor with a date the stored date form cannot hold.
+    f->DatePosted->SetValue(QDate(-44, 3, 15));
+    f->txtNum[0]->setValue(cur("600")); // priced at face then
+    f->RefreshTotals();
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+    click(f->btnPostPayment);
+    EXPECT_EQ(prompts.lastMessage()->text, "The Posted Date must lie between 01/01/0001 and 12/31/9999.");
+    addParcel(2);
+    EXPECT_EQ(prompts.messages().size(), 4);
     EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
     EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
 
@@ -293,6 +455,26 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
     EXPECT_EQ(column(frmPostPayment::colAmount), (QStringList{"$100.00", "$200.00", "$300.00"}));
     EXPECT_EQ(f->txtNum[0]->text(), "$ 12.50");
     EXPECT_EQ(counter(db, 1), 101);
+}
+
+TEST_F(PostPaymentForm, TheParcelEntryTakesAChangedDefaultDistrictAtTheNextShowing)
+{
+    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+    open();
+    EXPECT_EQ(f->ParcelEntry1->part(0)->text(), "01");
+    // Hidden after a payment, the screen stays loaded; the district changes meanwhile.
+    f->accept();
+    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "5");
+    open();
+    EXPECT_EQ(f->ParcelEntry1->DefaultDistrict(), 5);
+    EXPECT_EQ(f->ParcelEntry1->part(0)->text(), "05");
+    // A parcel number held in the entry stays.
+    f->ParcelEntry1->setValue(parcel(2));
+    f->accept();
+    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "7");
+    open();
+    EXPECT_EQ(f->ParcelEntry1->DefaultDistrict(), 7);
+    EXPECT_EQ(f->ParcelEntry1->Value(), parcel(2));
 }
 
 TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
