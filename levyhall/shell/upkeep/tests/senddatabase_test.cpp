@@ -41,8 +41,26 @@ QStringList option(const QStringList& args, const QString& name)
     return out;
 }
 
+// The sent copies go into a temporary folder of the test's own: clearing
+// this user's sent copies (the start-up step, or a test here) in another
+// test program running at the same time would otherwise remove the folder
+// a test is writing its copy into.
+struct OwnTempFolder {
+    lh::test::ScratchDir dir;
+    QByteArray before = qgetenv("TMPDIR");
+    OwnTempFolder() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
+    ~OwnTempFolder()
+    {
+        if (before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before);
+    }
+};
+
 class Mail : public ::testing::Test {
 protected:
+    OwnTempFolder temp;
     lh::test::ScratchSettings settings;
     lh::test::ScratchDir dir;
     lh::test::ScriptedPrompter prompter;
