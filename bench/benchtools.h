@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmark programs share: a prompter that prints every box and
-// answers it with its default button, and this process's memory.
+// answers it with its default button, this process's memory, the times of
+// repeated runs and the parcel numbers of their databases.
 
 #include "platform/ui/prompter.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace benchtools {
 
@@ -42,6 +44,30 @@ inline void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+// Times of repeated runs, in milliseconds.
+struct Stats {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double median() const
+    {
+        std::vector<double> c = ms;
+        std::sort(c.begin(), c.end());
+        return c.empty() ? 0 : c[c.size() / 2];
+    }
+    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+// The parcel number of the i-th parcel of a benchmark's database: 20
+// districts ("01" to "20"), a thousand parcels to a block.
+inline QString parcelId(int i)
+{
+    return QStringLiteral("%1-%2-%3.0-%4.00")
+        .arg(i % 20 + 1, 2, 10, QLatin1Char('0'))
+        .arg(i / 1000 % 1000, 3, 10, QLatin1Char('0'))
+        .arg(i % 1000, 3, 10, QLatin1Char('0'))
+        .arg(i / 1000000, 3, 10, QLatin1Char('0'));
 }
 
 // The command line: [--db PATH] [--parcels N] [STEP ...].

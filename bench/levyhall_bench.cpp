@@ -42,14 +42,7 @@ using benchtools::PrintingPrompter;
 using benchtools::statusMb;
 using benchtools::resetPeak;
 
-QString parcelId(int i)
-{
-    return QStringLiteral("%1-%2-%3.0-%4.00")
-        .arg(i % 20 + 1, 2, 10, QLatin1Char('0'))
-        .arg(i / 1000 % 1000, 3, 10, QLatin1Char('0'))
-        .arg(i % 1000, 3, 10, QLatin1Char('0'))
-        .arg(i / 1000000, 3, 10, QLatin1Char('0'));
-}
+using benchtools::parcelId;
 
 void buildDatabase(const QString& path, int parcels)
 {

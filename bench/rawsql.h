@@ -7,6 +7,7 @@
 //   ins.text(1, id).run();
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct Statement {
     sqlite3* db;
     sqlite3_stmt* st = nullptr;
     Statement(sqlite3* d, const char* sql) : db(d) { check(sqlite3_prepare_v2(d, sql, -1, &st, nullptr), d, sql); }
+    Statement(sqlite3* d, const QString& sql) : Statement(d, sql.toUtf8().constData()) {}
     ~Statement() { sqlite3_finalize(st); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -52,21 +54,29 @@ struct Statement {
         return *this;
     }
     // Steps through every row; returns the rows read.
-    int run()
-    {
-        int rows = 0;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            ++rows;
-        check(rc, db, sqlite3_sql(st));
-        sqlite3_reset(st);
-        return rows;
-    }
+    int run() { return step(false); }
+    // The same, reading each column of each row as the program's code does.
+    int readAll() { return step(true); }
     // Runs an INSERT; returns the new row's identifier.
     qint64 insert()
     {
         run();
         return sqlite3_last_insert_rowid(db);
+    }
+
+private:
+    int step(bool read)
+    {
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; read && c < sqlite3_column_count(st); ++c)
+                (void)sqlite3_column_int64(st, c);
+            ++rows;
+        }
+        check(rc, db, sqlite3_sql(st));
+        sqlite3_reset(st);
+        return rows;
     }
 };
 

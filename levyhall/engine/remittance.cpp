@@ -48,7 +48,9 @@ const char* const kLineSelect =
     "a.PaymentID From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID ";
 const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
 
-RemittanceLine lineOf(const lh::db::Row& r)
+// A line from a row of kLineSelect (a Row, or a Statement on its row).
+template <class R>
+RemittanceLine lineOf(const R& r)
 {
     RemittanceLine l;
     l.billId = whole(r.value(0));
@@ -70,8 +72,10 @@ RemittanceLine lineOf(const lh::db::Row& r)
 QList<RemittanceLine> readLines(lh::db::Connection& db, const QString& where, const QVariantList& params)
 {
     QList<RemittanceLine> lines;
-    for (const lh::db::Row& r : db.rows(QString::fromLatin1(kLineSelect) + where + QString::fromLatin1(kLineOrder), params))
-        lines.append(lineOf(r));
+    lh::db::Statement st = db.prepare(QString::fromLatin1(kLineSelect) + where + QString::fromLatin1(kLineOrder));
+    st.bindAll(params);
+    while (st.step())
+        lines.append(lineOf(st));
     return lines;
 }
 
@@ -403,7 +407,7 @@ private:
 RemittanceBuilder::RemittanceBuilder(lh::db::Connection db) : db_(std::move(db)) {}
 
 // The bills a print leaves marked stay marked: the lock goes with this
-// object, so the next Build or Print anywhere frees them.
+// object, so the next Reset, Print or Accept anywhere frees them.
 RemittanceBuilder::~RemittanceBuilder() = default;
 
 RemittancePresence& RemittanceBuilder::presence()
@@ -440,14 +444,13 @@ void RemittanceBuilder::clearList()
 }
 
 // Reads the list from the work table, in report order, with each bill's
-// amount paid as it stands (a bill no longer on file counts nothing).
+// amount paid as the table holds it (read from the bill by Refresh).
 void RemittanceBuilder::loadList()
 {
     clearList();
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select t.AssessedValuesID, coalesce(t.Selected,0), ") + QString::fromLatin1(kUnits) +
-        QStringLiteral(" From TempRemittals t Left Join AssessedValues a On a.ID=t.AssessedValuesID "
-                       "Order By t.ReceiptNumber, t.ParID, t.AssessedValuesID"));
+        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0), Cast(Round(coalesce(AmountPaid,0)*10000) As Integer) "
+                       "From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID"));
     qint64 listedUnits = 0, markedUnits = 0;
     while (st.step()) {
         Listed l;
@@ -469,7 +472,7 @@ void RemittanceBuilder::loadList()
 
 RemittanceBuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criteria)
 {
-    Reset();
+    dropList(false);
     acceptedId_ = 0;
     RemittanceBuildOutcome out;
     RemittanceFilterOutcome f = MakeRemittanceFilter(db_, criteria);
@@ -477,11 +480,6 @@ RemittanceBuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criter
     out.district = f.district;
     if (f.status != RemittanceFilterOutcome::Ready)
         return out;
-    {
-        lh::db::Transaction tx(db_);
-        freeStaleMarks({});
-        tx.commit();
-    }
     criteria_ = criteria;
     filter_ = f.filter;
     built_ = true;
@@ -503,13 +501,19 @@ int RemittanceBuilder::Refresh()
     db_.execute(QStringLiteral("Delete From TempRemittals Where AssessedValuesID Is Null Or AssessedValuesID Not In (") +
                     qualifying + QLatin1Char(')'),
                 filter_.params);
-    // A listed bill keeps its row; its receipt number and parcel are read again.
-    db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID From AssessedValues a "
+    // A listed bill keeps its row; its receipt number, parcel, amount paid
+    // and posting date are read again.
+    db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
+                               "DatePosted=p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID "
                                "Where a.ID=TempRemittals.AssessedValuesID And (TempRemittals.ReceiptNumber Is Not a.ReceiptNumber "
-                               "Or TempRemittals.ParID Is Not a.ParID)"));
-    db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected) "
-                               "Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0 From AssessedValues a Where ") +
-                    filter_.condition + QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)"),
+                               "Or TempRemittals.ParID Is Not a.ParID Or TempRemittals.AmountPaid Is Not a.AmountPaid "
+                               "Or TempRemittals.DatePosted Is Not p.DatePosted)"));
+    // (A new list needs no test against the bills already listed.)
+    db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
+                               "DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, p.DatePosted "
+                               "From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
+                    filter_.condition +
+                    (list_.isEmpty() ? QString() : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)")),
                 filter_.params);
     loadList();
     return dropped;
@@ -566,10 +570,8 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
 {
     if (!built_ || !start.isValid() || !end.isValid())
         return 0;
-    lh::db::Statement st = db_.prepare(QStringLiteral(
-        "Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 And Exists (Select 1 From AssessedValues a "
-        "Inner Join Payments p On p.ID=a.PaymentID Where a.ID=TempRemittals.AssessedValuesID And p.DatePosted>=?2 "
-        "And p.DatePosted<=?3) Returning AssessedValuesID"));
+    lh::db::Statement st = db_.prepare(QStringLiteral("Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 "
+                                                      "And DatePosted>=?2 And DatePosted<=?3 Returning AssessedValuesID"));
     st.bindAll({on, midnight(start), midnight(end)});
     int changed = 0;
     while (st.step()) {
@@ -584,9 +586,7 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
 {
     if (!built_)
         return {};
-    const auto r = db_.row(QStringLiteral("Select Min(p.DatePosted), Max(p.DatePosted) From TempRemittals t "
-                                          "Inner Join AssessedValues a On a.ID=t.AssessedValuesID "
-                                          "Inner Join Payments p On p.ID=a.PaymentID"));
+    const auto r = db_.row(QStringLiteral("Select Min(DatePosted), Max(DatePosted) From TempRemittals"));
     if (!r)
         return {};
     return {dateOf(r->value(0)).date(), dateOf(r->value(1)).date()};
@@ -686,11 +686,13 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
         qint64 receipt = 0;
     };
     QHash<qint64, Now> now;
-    for (const lh::db::Row& r : db_.rows(QStringLiteral("Select a.ID, a.AmountPaid, a.PaymentID, a.ReceiptNumber From AssessedValues a "
-                                                        "Where a.ID In (Select value From json_each(?)) And ") +
-                                             filter_.condition,
-                                         withParams(filter_, {ids})))
-        now.insert(whole(r.value(0)), {money(r.value(1)), whole(r.value(2)), whole(r.value(3))});
+    now.reserve(p.count());
+    lh::db::Statement st = db_.prepare(QStringLiteral("Select a.ID, a.AmountPaid, a.PaymentID, a.ReceiptNumber From AssessedValues a "
+                                                      "Where a.ID In (Select value From json_each(?)) And ") +
+                                       filter_.condition);
+    st.bindAll(withParams(filter_, {ids}));
+    while (st.step())
+        now.insert(whole(st.value(0)), {money(st.value(1)), whole(st.value(2)), whole(st.value(3))});
     lh::Currency total;
     for (int i = 0; i < p.billIds.size(); ++i) {
         const qint64 id = p.billIds.at(i);
@@ -732,12 +734,17 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     return out;
 }
 
-void RemittanceBuilder::Reset()
+void RemittanceBuilder::Reset() { dropList(true); }
+
+// Frees this builder's printed bills, and with freeStale the -1 marks of
+// builders that are gone (a scan of every bill), and empties the list.
+void RemittanceBuilder::dropList(bool freeStale)
 {
-    if (printed_) {
+    if (printed_ || freeStale) {
         lh::db::Transaction tx(db_);
         clearPrinted({});
-        freeStaleMarks({});
+        if (freeStale)
+            freeStaleMarks({});
         tx.commit();
         printed_.reset();
         holdPrint(false);

@@ -34,8 +34,8 @@
 // or a power cut of its workstation included) lets go; the bills it printed
 // are freed (RemittalID back to 0, ReportPage 0) by its own later print,
 // Cancel, Reset or Accept, and the -1 marks of builders that are gone are
-// freed by the next Build, Print, Cancel or Accept made while no other
-// builder has a print standing.
+// freed by the next Reset (the builder screen's opening and Create New),
+// Print, Cancel or Accept made while no other builder has a print standing.
 //
 // Every action that writes runs in one BEGIN IMMEDIATE transaction that
 // checks its conditions again inside and lands whole or not at all; a
@@ -241,9 +241,9 @@ public:
     lh::db::Connection& connection() { return db_; }
 
     // Lists the bills the criteria select, none of them marked. A refusal
-    // keeps the builder empty. A list built earlier (and its printed bills)
-    // is dropped first, as Reset does; then, when no other builder has a
-    // print standing, the -1 marks of builders that are gone are freed.
+    // keeps the builder empty. A list built earlier is dropped first and
+    // the bills this builder printed are freed (the marks of builders that
+    // are gone are left to Reset, Print and Accept, which read every bill).
     RemittanceBuildOutcome Build(const RemittanceCriteria& criteria);
     bool IsBuilt() const { return built_; }
     const RemittanceCriteria& Criteria() const { return criteria_; }
@@ -270,11 +270,11 @@ public:
     int MarkAll(bool on);
     // The bills whose own payment was posted between start and end, both
     // ends counting (dates at midnight; a posting time after midnight of
-    // the end date lies after the range). A bill without a payment is never
-    // in a range.
+    // the end date lies after the range), as the list was last read. A bill
+    // without a payment is never in a range.
     int MarkRange(const QDate& start, const QDate& end, bool on);
-    // The earliest and latest posting date of the listed bills (invalid
-    // dates with no payment listed).
+    // The earliest and latest posting date of the listed bills, as the list
+    // was last read (invalid dates with no payment listed).
     std::pair<QDate, QDate> PostingDateSpan();
 
     // The listed bills and the marked ones among them, as the list was last
@@ -290,7 +290,7 @@ public:
     // them, frees the bills an earlier print of this builder put on paper
     // that this one leaves out, and gives the report job (remittance number
     // 0, "Not yet accepted"). The -1 marks of builders that are gone are
-    // freed as Build frees them. When marked bills no longer qualify, the list
+    // freed as Reset frees them. When marked bills no longer qualify, the list
     // is brought up to date and nothing is printed (ListChanged), so the
     // paper always shows what the clerk last saw. Printing again replaces
     // the print.
@@ -329,6 +329,7 @@ private:
     };
     void loadList();
     void clearList();
+    void dropList(bool freeStale);
     // Keeps the copy in memory and the totals in step with a mark written.
     bool noteMark(int row, bool on);
     void clearPrinted(const QList<qint64>& keep);

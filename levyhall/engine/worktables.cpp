@@ -53,6 +53,11 @@ void CreateWorkTables(lh::db::Connection& db)
         if (lh::db::isTemporaryTable(db, def.name))
             continue;
         def.temporary = true;
+        // The builder's copy of each listed bill's amount paid and posting
+        // date, so that reading the list and marking a range of dates do
+        // not go back to the bills (the file's copies have no such columns).
+        if (def.name == QLatin1String("TempRemittals"))
+            def.fields << of("AmountPaid", FieldType::Currency, "0") << of("DatePosted", FieldType::Date);
         lh::db::createTable(db, def);
     }
     // The remittance builder finds a listed bill by its identifier and reads

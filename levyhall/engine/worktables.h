@@ -32,8 +32,10 @@ QList<lh::db::TableDef> ConnectionOnlyWorkTableDefs();
 
 // Creates the work tables as temporary tables of the connection; those the
 // connection has already stay as they are (with their rows). TempRemittals
-// has a unique index on AssessedValuesID (a bill is listed once) and one in
-// report order (ReceiptNumber, ParID, AssessedValuesID).
+// has two columns the file's copies lack, AmountPaid and DatePosted (of the
+// bill's payment, as the list was last read), a unique index on
+// AssessedValuesID (a bill is listed once) and one in report order
+// (ReceiptNumber, ParID, AssessedValuesID).
 void CreateWorkTables(lh::db::Connection& db);
 
 } // namespace lh::engine

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -243,7 +245,7 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
         sum += usd(amount);
     }
     const qint64 unmarked = paidBill(QStringLiteral("05-001-001.0-001.00"), "7.00");
-    // A -1 mark that no builder alive printed: freed by the build.
+    // A -1 mark that no builder alive printed: freed by the print.
     const qint64 stale = addBill({"05-002-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
     const qint64 earlier = addBill({"05-003-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, 2});
     // The current owner: the latest effective date, then the newest row.
@@ -575,6 +577,26 @@ TEST_F(Remittance, MarksOfABuilderThatIsGoneAreFreedOnceNoOtherPrintStands)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<1 And ReportPage<>0")), 0);
 }
 
+// The file of the printing builders' locks lies beside the books: a link
+// planted at its place is not followed (nothing is made where it points),
+// and remittances go on as before (the marks of builders that are gone are
+// then left where they are).
+TEST_F(Remittance, ALinkAtThePlaceOfThePrintLockFileIsNotFollowed)
+{
+    lh::test::ScratchDir elsewhere;
+    const QString target = elsewhere.path() + QStringLiteral("/planted");
+    ASSERT_TRUE(QFile::link(target, sdb_.path() + QStringLiteral("-remittance")));
+    const qint64 stale = addBill({"01-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
+    const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.SetMarked(bill, true);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(remittalIdOf(stale), -1);
+}
+
 // The engine's virtual-machine instructions run on the connection while fn
 // runs (counted in hundreds by the progress handler).
 qint64 vmInstructions(lh::db::Connection& db, const std::function<void()>& fn)
@@ -754,8 +776,9 @@ TEST_F(Remittance, ABuilderProcessEndedAfterPrintBlocksNoBackoutAndAnotherBuilde
     ASSERT_EQ(alive.next(), QStringLiteral("printed 10 100"));
     EXPECT_TRUE(BackoutPayment(paymentOf(bills.at(3)), db()).done);
     RemittanceBuilder mine(db());
-    ASSERT_EQ(mine.Build(county()).count, 9);
+    mine.Reset(); // as the builder screen opens
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 10); // its marks stay
+    ASSERT_EQ(mine.Build(county()).count, 9);
     alive.p.write("go\n");
     EXPECT_EQ(alive.next(), QStringLiteral("changed 1"));
     ASSERT_TRUE(alive.p.waitForFinished(30000));
@@ -767,9 +790,15 @@ TEST_F(Remittance, ABuilderProcessEndedAfterPrintBlocksNoBackoutAndAnotherBuilde
     EXPECT_TRUE(BackoutPayment(paymentOf(bills.at(5)), db()).done);
 
     ASSERT_EQ(mine.Build(county()).count, 8);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0 Or ReportPage<>0")), 0);
     mine.MarkAll(true);
     ASSERT_EQ(mine.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    // The killed builder's marks are gone: those left are this print's.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1 And ReportPage=2")), 8);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=0 And ReportPage<>0 Or RemittalID<-1 "
+                                   "Or RemittalID=-1 And ID In (%1, %2)")
+                        .arg(bills.at(3))
+                        .arg(bills.at(5))),
+              0);
     const RemittanceAcceptOutcome a = mine.Accept(QDate(2026, 6, 2));
     ASSERT_EQ(a.status, RemittanceAcceptOutcome::Accepted);
     EXPECT_EQ(a.count, 8);
