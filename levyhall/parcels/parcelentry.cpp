@@ -353,7 +353,15 @@ void ParcelEntry::raiseChangeEvent()
 void ParcelEntry::setPart(int index, double number)
 {
     // Only a change of the text is a change of the part, as in a number box.
-    num_[index]->setText(lh::Format(number, partFormat(index)));
+    // A part that already holds the number keeps its text, its selection and
+    // its cursor: the host writes the entry's own number back when its change
+    // report finds the parcel (the parcel screen's record display), and that
+    // may come while the clerk is still typing the rest of the number.
+    QLineEdit* n = num_[index];
+    const QString text = lh::Format(number, partFormat(index));
+    if (n->text() == text || (n->hasFocus() && lh::Val(n->text()) == number))
+        return;
+    n->setText(text);
 }
 
 void ParcelEntry::focusPart(int index)
@@ -415,16 +423,15 @@ bool ParcelEntry::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: {
         paintNumberArea(index, true);
         // A part that takes the focus is selected whole, so typing replaces
-        // its number. After a click, the click itself would place the cursor
-        // and clear the selection: the part is selected when the button is
-        // released, unless the clerk dragged a selection of his own.
+        // its number. At once: keys already on their way (a scanner, a fast
+        // clerk) go into the part after this. After a click, the click itself
+        // would place the cursor and clear the selection: the part is
+        // selected when the button is released, unless the clerk dragged a
+        // selection of his own.
         if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
             selectOnRelease_ = index;
         else
-            QTimer::singleShot(0, num_[index], [n = num_[index]] {
-                if (n->hasFocus())
-                    n->selectAll();
-            });
+            num_[index]->selectAll();
         break;
     }
     case QEvent::MouseButtonRelease:

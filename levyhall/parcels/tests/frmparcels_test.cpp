@@ -14,6 +14,7 @@
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/parcels/tests/typeover.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/records/tests/captions.h"
 #include "levyhall/shell/frmmenu.h"
@@ -860,6 +861,27 @@ TEST_F(ParcelScreen, LaysOutWithoutClippedCaptions)
         QCoreApplication::processEvents();
         EXPECT_EQ(lh::test::ClippedCaptions(dialog), QStringList()) << dialog->objectName().toStdString();
         dialog->hide();
+    }
+}
+
+TEST_F(ParcelScreen, ANumberTypedOverTheOneShownIsFoundWhateverTheSpeed)
+{
+    // Keys queued as a fast clerk's or a scanner's wait for the screen (each
+    // key takes it 50 ms). The entry's change report, whose record display
+    // writes the number found back into the entry, comes after no key at
+    // all, after "01-001-" (the number shown, found again, while Block is
+    // selected to be typed over) or after "01-001-019" (typed into Block
+    // before the screen got round to what it had posted itself).
+    const QString shown = QStringLiteral("01-001-012.0-007.00");
+    const QString typed = QStringLiteral("01-001-019.0-008.00");
+    for (const QString& id : {shown, typed})
+        sdb.db().execute("Insert Into Parcels (ParID, Location) Values (?, 'X')", {id});
+    frmParcels* s = open(shown);
+    for (int pause : {0, 7, 10}) {
+        parcel_test::typeOver(s->ParcelEntry1(), shown, typed, pause);
+        EXPECT_EQ(s->ParcelEntry1()->Value(), typed) << "paused after " << pause;
+        EXPECT_EQ(current(s), typed) << "paused after " << pause;
+        EXPECT_TRUE(s->RecordShown());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "levyhall/parcels/parcelentry.h"
 
 #include "levyhall/navigation/frmfilter.h"
+#include "levyhall/parcels/tests/typeover.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/propertybag.h"
 #include "testsupport/scratchdb.h"
@@ -141,6 +142,27 @@ TEST_F(ParcelEntryTest, ScannedIdentifierFillsThePartsInTurnAndEndsWithAccept)
     EXPECT_EQ(log_.last(), "invalid");
     EXPECT_EQ(captionColour(3), kRed);
     EXPECT_EQ(w_->Value(), "02-000-000.0-001.00");
+}
+
+TEST_F(ParcelEntryTest, ANumberTypedOverAnotherCountsEveryKeyWhateverTheSpeed)
+{
+    // The host writes a number its change report finds back into the entry,
+    // as the parcel screen's record display does; the report may come after
+    // any key.
+    const QString shownId = QStringLiteral("01-001-012.0-007.00");
+    const QString typedIds[] = {QStringLiteral("01-001-019.0-008.00"), QStringLiteral("05-123-456.7-189.10")};
+    for (const QString& id : {shownId, typedIds[0], typedIds[1]})
+        sdb_.db().execute(QStringLiteral("Insert Into Parcels (ParID, [Paddr 1]) Values (?, 'x')"), {id});
+    QObject::connect(w_, &ParcelEntry::Changed, [this](const QString& v) {
+        if (sdb_.db().value(QStringLiteral("Select Count(*) From Parcels Where ParID=?"), {v}).toInt() > 0)
+            w_->setValue(v);
+    });
+    for (const QString& typed : typedIds) {
+        for (int pause = 0; pause <= typed.size(); ++pause) {
+            parcel_test::typeOver(w_, shownId, typed, pause);
+            EXPECT_EQ(w_->Value(), typed) << "paused after " << pause;
+        }
+    }
 }
 
 TEST_F(ParcelEntryTest, SettingValueChangesOnlyTheParcelPartAudiblyAndLooksUpAtTheEnd)

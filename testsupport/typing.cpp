@@ -1,0 +1,25 @@
+#include "testsupport/typing.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QWidget>
+#include <QWindow>
+
+namespace lh::test {
+
+void queueKeys(QWidget* window, const QString& text)
+{
+    QWindow* target = window->window()->windowHandle();
+    if (!target)
+        return;
+    for (QChar c : text) {
+        // The key code of the character as the keyboard sends it ('a' is Key_A).
+        const QKeySequence seq(QString(c.toUpper()));
+        const int key = seq.isEmpty() ? 0 : seq[0].key();
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+    }
+}
+
+} // namespace lh::test
