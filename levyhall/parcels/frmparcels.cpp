@@ -299,6 +299,14 @@ void frmParcels::buildFields()
 
     recordWidgets_ << address_ << location << legal << taxCode << landUse << cg << book << page << acres << owners
                    << tabs_;
+    // Hidden for a number without a parcel, they keep their room: the
+    // parcel entry, Post Payment and the plug-in buttons stay where the
+    // clerk's next click expects them.
+    for (QWidget* w : recordWidgets_) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
 
     // Bound to the parcel; saved by the navigator's Save.
     KonBoundFields* bound = KonBoundFields::of(daoMain());

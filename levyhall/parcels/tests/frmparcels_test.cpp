@@ -62,6 +62,7 @@ using lh::test::ScriptedPrompter;
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 static void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
+static void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height(); }
 
 namespace {
 
@@ -325,6 +326,15 @@ TEST_F(ParcelScreen, OpensAParcelByTypedNumberAndHidesTheRecordForAnUnknownOne)
     EXPECT_TRUE(s->RecordShown());
     EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "MARY JONES\n"); // a break after line 1 even with nothing after it
 
+    // The strip stays where it was: the clerk's next click finds its button.
+    auto strip = [s] {
+        QList<QRect> at;
+        for (QWidget* w : {static_cast<QWidget*>(s->ParcelEntry1()), static_cast<QWidget*>(s->btnPostPayment()),
+                           s->findChild<QWidget*>("picParcelFunctions")})
+            at << QRect(w->mapTo(s, QPoint(0, 0)), w->size());
+        return at;
+    };
+    const QList<QRect> shownStrip = strip();
     startTyping();
     type("9-9-9-9");
     waitForEntry(s);
@@ -333,6 +343,8 @@ TEST_F(ParcelScreen, OpensAParcelByTypedNumberAndHidesTheRecordForAnUnknownOne)
     EXPECT_TRUE(s->btnPostPayment()->isVisibleTo(s));
     EXPECT_TRUE(s->ParcelEntry1()->isVisibleTo(s));
     EXPECT_EQ(current(s), kB); // stays where it was
+    QCoreApplication::processEvents(); // the layout's own pass
+    EXPECT_EQ(strip(), shownStrip);
 
     startTyping();
     type("2-5-6-7.5");
