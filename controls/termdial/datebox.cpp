@@ -6,6 +6,8 @@
 #include "platform/runtime/variant.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace lh {
 
@@ -133,16 +135,53 @@ void DateBox::focusInEvent(QFocusEvent* e)
     setInputMask(kMask);
     setText(editText());
     QLineEdit::focusInEvent(e);
-    // Typing over a box that already holds a date replaces it.
+    // Typing over a box that already holds a date replaces it. A click
+    // places the cursor where it falls, in the middle of the mask: the box
+    // is placed as for Tab when the button is released.
     const Qt::FocusReason r = e->reason();
-    if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason
-        || r == Qt::OtherFocusReason || (fresh && r != Qt::MouseFocusReason))
-        selectAll();
+    if (r == Qt::MouseFocusReason)
+        clickedIn_ = true;
+    else if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason
+             || r == Qt::OtherFocusReason || fresh)
+        placeCursor();
     emit GotFocus();
+}
+
+void DateBox::placeCursor()
+{
+    if (digitsOf(displayText()).isEmpty())
+        setCursorPosition(0);
+    else
+        selectAll();
+}
+
+void DateBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    // A selection the clerk dragged stays his own.
+    if (clickedIn_ && !hasSelectedText())
+        placeCursor();
+    clickedIn_ = false;
+}
+
+void DateBox::keyPressEvent(QKeyEvent* e)
+{
+    // The mask refuses such a key only after taking out the selection: the
+    // date would be gone.
+    const QString t = e->text();
+    const bool typed = t.size() == 1 && t.at(0).isPrint()
+                       && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QChar c = typed ? t.at(0) : QChar();
+    if (typed && !(c >= u'0' && c <= u'9') && c != u'/') {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 void DateBox::focusOutEvent(QFocusEvent* e)
 {
+    clickedIn_ = false;
     QLineEdit::focusOutEvent(e);
     // A focus move to a menu or another window is not the end of the edit.
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) {

@@ -3,6 +3,11 @@
 // date). Without the focus it shows its date as "MMM d, yyyy"; with the
 // focus it is edited through the mask "mm/dd/yyyy". Every change of its
 // contents is reported, typed or set by code.
+//
+// Taking the focus, by Tab or by a click anywhere in the box, it selects
+// what it holds, so typing replaces it; an empty box puts the cursor at the
+// first place of the mask. A key that cannot be part of a date (a letter, a
+// blank) is refused and leaves the box as it was.
 
 #include <QDate>
 #include <QLineEdit>
@@ -48,16 +53,20 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     void onEdited();
     void showText();
     QString editText() const;
+    void placeCursor();
 
     QDate date_;
     QString displayFormat_ = QString::fromLatin1(DisplayFormat);
     QString pending_; // what the clerk typed that is not a date, kept for the next edit
     bool editing_ = false;
+    bool clickedIn_ = false; // the focus came with a click not yet released
 };
 
 } // namespace lh

@@ -243,6 +243,50 @@ TEST(PaymentPeriods, TypedDateShowsInBothFormatsAndColoursTheBox)
     EXPECT_EQ(QApplication::focusWidget(), h.list());
 }
 
+TEST(PaymentPeriods, ADateBoxClickedAnywhereTakesTheDateTypedAsAfterTab)
+{
+    // However the focus comes (a click at the right edge, the left edge, the
+    // middle, or Tab), typing replaces the date; an empty box takes it from
+    // its first place. A key that cannot be part of a date changes nothing.
+    enum How { RightEdge, LeftEdge, Middle, Tab };
+    struct Case {
+        const char* name;
+        QVariant before;
+        How how;
+        const char* keys;
+        QDate after;
+    } cases[] = {
+        {"right edge", QDate(2026, 12, 13), RightEdge, "04152026", QDate(2026, 4, 15)},
+        {"left edge", QDate(2026, 12, 13), LeftEdge, "04152026", QDate(2026, 4, 15)},
+        {"middle", QDate(2026, 12, 13), Middle, "04152026", QDate(2026, 4, 15)},
+        {"tab", QDate(2026, 12, 13), Tab, "04152026", QDate(2026, 4, 15)},
+        {"empty, right edge", lh::Null(), RightEdge, "04152026", QDate(2026, 4, 15)},
+        {"empty, middle", lh::Null(), Middle, "4/15/2026", QDate(2026, 4, 15)},
+        {"empty, tab", lh::Null(), Tab, "04152026", QDate(2026, 4, 15)},
+        {"a letter over the date", QDate(2026, 12, 13), RightEdge, "x", QDate(2026, 12, 13)},
+        {"a blank over the date", QDate(2026, 12, 13), Tab, " ", QDate(2026, 12, 13)},
+        {"letters among the digits", QDate(2026, 12, 13), Middle, "04a15b2026", QDate(2026, 4, 15)},
+    };
+    FixedClock clock(on(2026, 2, 10));
+    for (const Case& c : cases) {
+        Host h;
+        h.show();
+        h.pp->SetDiscountEnd(c.before);
+        h.leave();
+        lh::DateBox* b = h.box(1);
+        const int y = b->height() / 2;
+        switch (c.how) {
+        case RightEdge: QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->width() - 3, y)); break;
+        case LeftEdge: QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(3, y)); break;
+        case Middle: QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->width() / 2, y)); break;
+        case Tab: b->setFocus(Qt::TabFocusReason); break;
+        }
+        ASSERT_TRUE(b->hasFocus()) << c.name;
+        QTest::keyClicks(b, QString::fromLatin1(c.keys));
+        EXPECT_EQ(b->date(), c.after) << c.name;
+    }
+}
+
 TEST(PaymentPeriods, EmptyingADateAfterValidityRaisesChangeOnce)
 {
     lh::test::ScriptedPrompter prompts;
