@@ -15,8 +15,13 @@ void queueKeys(QWidget* window, const QString& text)
         return;
     for (QChar c : text) {
         // The key code of the character as the keyboard sends it ('a' is Key_A).
-        const QKeySequence seq(QString(c.toUpper()));
-        const int key = seq.isEmpty() ? 0 : seq[0].key();
+        int key = 0;
+        if (c == QLatin1Char('\t'))
+            key = Qt::Key_Tab;
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            key = Qt::Key_Return;
+        else if (const QKeySequence seq(QString(c.toUpper())); !seq.isEmpty())
+            key = seq[0].key();
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
     }

@@ -16,7 +16,8 @@ class QWidget;
 
 namespace lh::test {
 
-// Queues `text` (digits, letters, "-", ".", "/", ...) for `window`'s top-level window.
+// Queues `text` (digits, letters, "-", ".", "/", ..., "\t" for Tab and "\r"
+// for Enter) for `window`'s top-level window.
 void queueKeys(QWidget* window, const QString& text);
 
 } // namespace lh::test

@@ -106,6 +106,11 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
     auto* v = new QVBoxLayout(this);
     v->addLayout(g);
     v->addLayout(buttons);
+    // Tab follows the boxes down the dialog, then the buttons.
+    QWidget* const order[] = {txtFields_[1], txtFields_[2], DatePosted_, txtNum0_, txtFields_[0], txtNum1_,
+                             btnAcceptPayment_, btnCancel_};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
     DisableCloseButton(this);
     Clear();
     resize(440, 260);

@@ -125,7 +125,7 @@ const lh::test::ScreenCase kCases[] = {
     {"frmRemittals", screen("frmRemittals")},
     {"frmPayments", screen("frmPayments")},
     {"frmRefunds", screen("frmRefunds")},
-    {"frmAcceptCheckForService", screen("frmAcceptCheckForService"), "keys"},
+    {"frmAcceptCheckForService", screen("frmAcceptCheckForService")},
     {"frmReviewServices", screen("frmReviewServices")},
 };
 

@@ -26,6 +26,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,43 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     menu.command("mnuReceivePaymentForServices")->trigger();
     wm.settle();
     EXPECT_EQ(value("Select Count(*) From Services").toInt(), 1);
+}
+
+TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)
+{
+    // The clerk types each value and Tab, down the dialog, then Enter on
+    // Accept Payment; the keys wait in the queue as a fast typist's do.
+    startMenu();
+    QStringList focusAfterEachTab;
+    when([] { return shownScreen("frmAcceptCheckForService") != nullptr; }, [&] {
+        auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
+        ASSERT_EQ(QApplication::focusWidget(), f->txtFields(1)); // From
+        for (const char* value : {"Pat O'Brien", "Copy of deed", "08/12/2026", "12.50", "1042", "30"}) {
+            lh::test::queueKeys(f, QString::fromLatin1(value) + QLatin1Char('\t'));
+            QCoreApplication::processEvents();
+            focusAfterEachTab << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(f->txtFields(1)->text(), "Pat O'Brien");
+        EXPECT_EQ(f->txtFields(2)->text(), "Copy of deed");
+        EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 12));
+        EXPECT_EQ(lh::CCur(f->txtNum(0)->Value()), lh::Currency::parse("12.50"));
+        EXPECT_EQ(f->txtFields(0)->text(), "1042");
+        EXPECT_EQ(lh::CCur(f->txtNum(1)->Value()), lh::Currency::fromWhole(30));
+        lh::test::queueKeys(f, QStringLiteral("\r")); // Enter on the focused Accept Payment
+        QCoreApplication::processEvents();
+    });
+    menu.command("mnuReceivePaymentForServices")->trigger();
+    wm.settle();
+    EXPECT_EQ(focusAfterEachTab.join(" > ").toStdString(), "txtFields2 > DatePosted > txtNum0 > txtFields0 > txtNum1 > btnAcceptPayment");
+    const auto service = sdb.db().row(QStringLiteral("Select ID, CashAmount, [From], Services, DateReceived From Services"));
+    ASSERT_TRUE(service);
+    EXPECT_EQ(lh::CCur(service->value(1)), lh::Currency::parse("12.50"));
+    EXPECT_EQ(service->value(3).toString(), "Copy of deed");
+    EXPECT_EQ(service->value(4).toDateTime(), at(2026, 8, 12));
+    const auto check = sdb.db().row(QStringLiteral("Select [Number], Amount From Checks Where ServiceID = ?"), {service->value(0)});
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->value(0).toString(), "1042");
+    EXPECT_EQ(lh::CCur(check->value(1)), lh::Currency::fromWhole(30));
 }
 
 TEST_F(ReviewScreens, AServiceAmountTheBooksCannotTakeKeepsAcceptDisabledNamingItsBox)
