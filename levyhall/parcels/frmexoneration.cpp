@@ -64,6 +64,9 @@ frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
             current_[size_t(i)]->setObjectName(QStringLiteral("txtCurrentNum%1").arg(i));
             current_[size_t(i)]->SetFormats(kDisplay, kEdit);
             current_[size_t(i)]->setReadOnly(true);
+            // Read from the bills, not typed: no Tab stop, so Tab goes from
+            // New box to New box in reading order.
+            current_[size_t(i)]->setFocusPolicy(Qt::ClickFocus);
             new_[size_t(i)] = new FormattedBox(FormattedBox::Number, box);
             new_[size_t(i)]->setObjectName(QStringLiteral("txtNewNum%1").arg(i));
             new_[size_t(i)]->SetFormats(kDisplay, kEdit);

@@ -699,6 +699,39 @@ TEST_F(ParcelScreen, ExonerationRefusesANewValueTheBillsCannotTakeNamingItsBox)
     d.hide();
 }
 
+TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrder)
+{
+    // The read-only Current boxes are no Tab stops: the digits typed for
+    // the next New box land in it.
+    frmParcels* s = open();
+    s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
+    QList<QWidget*> stops;
+    Script typed;
+    typed.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
+        frmExoneration* d = s->ExonerationDialog();
+        d->txtNewNum(0)->setFocus(Qt::TabFocusReason);
+        lh::test::queueKeys(d, QStringLiteral("3000\t7000\t"));
+        QCoreApplication::processEvents();
+        stops << QApplication::focusWidget();
+        for (int i = 0; i < 6; ++i) {
+            lh::test::queueKeys(d, QStringLiteral("\t"));
+            QCoreApplication::processEvents();
+            stops << QApplication::focusWidget();
+        }
+        EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), 3000);
+        EXPECT_EQ(d->txtNewNum(1)->Value().toLongLong(), 7000);
+        EXPECT_EQ(d->txtNewNum(2)->Value().toLongLong(), 10000);
+        EXPECT_EQ(d->txtCurrentNum(1)->Value().toLongLong(), 0); // as read from the bills
+        QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        EXPECT_EQ(stops, (QList<QWidget*>{d->txtNewNum(2), d->txtNewNum(3), d->txtNewNum(4), d->txtNewNum(5),
+                                          d->EffectiveDate(), d->findChild<QPushButton*>("btnAccept"),
+                                          d->findChild<QPushButton*>("btnCancel")}));
+    });
+    typed.start();
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(typed.done());
+}
+
 TEST_F(ParcelScreen, InterimBillInfoShowsTheInterimRowReadOnly)
 {
     auto& db = sdb.db();
