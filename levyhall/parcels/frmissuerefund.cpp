@@ -26,7 +26,6 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     }
     txtAddress = new QPlainTextEdit(this);
     tv::setControlIndex(txtAddress, QStringLiteral("txtFields"), 1);
-    txtAddress->setTabChangesFocus(true);
     ColourOnFocus(txtAddress);
     txtAddress->setFixedHeight(70);
     auto* amount = new MoneyBox(this);
@@ -48,6 +47,12 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     btnCancel->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+    // Tab follows the boxes down the dialog (Address was made after Notes).
+    setTabOrder(txtFields[0], txtAddress);
+    setTabOrder(txtAddress, txtFields[1]);
+    setTabOrder(txtFields[1], amount);
+    setTabOrder(amount, Command1);
+    setTabOrder(Command1, btnCancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Command1);

@@ -15,6 +15,7 @@
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,24 @@ TEST_F(PostPaymentForm, AnOverPaymentRefunded)
     EXPECT_EQ(db.value("SELECT Notes FROM Refunds WHERE PaymentID = ?", {payment}).toString(), "mail Monday");
     EXPECT_EQ(f->btnIssueRefund->text(), "Issue Refund");
     EXPECT_FALSE(f->btnDeleteRefund->isEnabled());
+}
+
+TEST_F(PostPaymentForm, EnterOnPostPaymentPostsOnceTheLastCheckBalances)
+{
+    open();
+    addParcel(2);
+    type(f->txtCheckNumber, "77");
+    type(f->txtNum[1], "600");
+    QTest::keyClick(f->txtNum[1], Qt::Key_Return); // adds the check
+    // Balanced: the focus moves to Post Payment, and Enter there posts.
+    ASSERT_EQ(QApplication::focusWidget(), f->btnPostPayment);
+    lh::test::queueKeys(f.get(), QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+    wm.settle();
+    const qint64 payment = value("SELECT ID FROM Payments");
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(value("SELECT PaymentID FROM Checks WHERE [Number] = '77'"), payment);
+    EXPECT_EQ(lh::CCur(db.value("SELECT CashAmount FROM Payments")), cur("0"));
 }
 
 TEST_F(PostPaymentForm, AReceiptNumberInUseAsksForAnother)
