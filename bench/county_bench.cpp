@@ -310,8 +310,8 @@ void benchReport(const QString& path, const QString& pdf, bool preview)
 {
     std::printf("report (%s):\n", preview ? "preview window" : "PDF file");
     const char* rawSql =
-        "SELECT a.PARID, (SELECT o.[Owner 1] FROM Owners o WHERE o.PARID = a.PARID ORDER BY o.EffectiveDate IS NULL, "
-        "o.EffectiveDate DESC, o.ID DESC LIMIT 1), pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
+        "SELECT a.PARID, (SELECT o.[Owner 1] FROM qCurrentOwners o WHERE o.PARID = a.PARID), pc.Location, a.FiscalYear, "
+        "a.Interim, a.[Tax Amount] "
         "FROM AssessedValues a LEFT JOIN Parcels pc ON pc.ParID = a.PARID WHERE coalesce(a.Paid,0)=0 AND "
         "coalesce(a.PaymentPending,0)=0 AND coalesce(a.Closed,0)=0 AND a.TaxTypeID=1 AND a.FiscalYear=2026 ORDER BY a.PARID, a.ID";
     qint64 rows = 0;

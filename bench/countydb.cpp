@@ -2,6 +2,7 @@
 #include "bench/rawsql.h"
 
 #include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/upkeep/upkeep.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,8 +38,12 @@ QString CountyParcelId(int i)
 
 double BuildCountyDatabase(const QString& path, int parcels)
 {
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path)) {
+        // A file kept from an earlier run gets what the schema has gained since.
+        lh::db::Connection db = lh::db::Connection::open(path);
+        UpgradeDatabase(db);
         return 0;
+    }
     QElapsedTimer t;
     t.start();
     CreateBlankDatabase(path).close();

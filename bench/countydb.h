@@ -14,7 +14,7 @@
 #include <QString>
 
 // Builds the file when it does not exist; returns the seconds it took (0
-// when the file was there).
+// when the file was there, which is then upgraded as the program would).
 double BuildCountyDatabase(const QString& path, int parcels);
 
 // The parcel number of the index-th parcel (district = index % 20 + 1).

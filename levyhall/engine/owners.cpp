@@ -8,9 +8,7 @@ using detail::text;
 
 OwnerNames CurrentOwnerNames(const QString& parId, lh::db::Connection& db)
 {
-    const auto row = db.row(QStringLiteral("SELECT [Owner 1], [Owner 2] FROM Owners WHERE PARID=? ORDER BY "
-                                           "EffectiveDate DESC, ID DESC"),
-                            {parId});
+    const auto row = db.row(QStringLiteral("SELECT [Owner 1], [Owner 2] FROM qCurrentOwners WHERE PARID=?"), {parId});
     if (!row)
         return {};
     return {text(row->value(0)), text(row->value(1))};

@@ -23,11 +23,8 @@ QDateTime dateOf(const QVariant& v)
     return lh::db::fromStoredDate(v.toString()).value_or(QDateTime());
 }
 
-// The parcel's current owner: the owner row of the latest effective date,
-// then the highest identifier; one value, so a bill is never listed twice.
-const char* const kCurrentOwner =
-    "(Select o.[Owner 1] From Owners o Where o.PARID = a.PARID "
-    " Order By o.EffectiveDate Is Null, o.EffectiveDate Desc, o.ID Desc Limit 1)";
+// The parcel's current owner: one value, so a bill is never listed twice.
+const char* const kCurrentOwner = "(Select o.[Owner 1] From qCurrentOwners o Where o.PARID = a.PARID)";
 
 // The tax type's name and report title.
 template <class Job>

@@ -424,7 +424,7 @@ QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
     QList<WorkLine> out;
     const auto rows = db_.rows(QStringLiteral(
         "SELECT T.ID, T.AssessedValuesID, T.PARID, T.TaxGroupID, T.[Use], T.TaxTypeID, T.[Tax Amount], T.ReceiptNumber, "
-        "(SELECT O.[Owner 1] FROM Owners O WHERE O.PARID = T.PARID ORDER BY O.EffectiveDate DESC, O.ID DESC LIMIT 1), "
+        "(SELECT O.[Owner 1] FROM qCurrentOwners O WHERE O.PARID = T.PARID), "
         "(SELECT P.Location FROM Parcels P WHERE P.ParID = T.PARID), "
         "(SELECT TT.Type FROM TaxTypes TT WHERE TT.ID = T.TaxTypeID), "
         "(SELECT TG.GroupName FROM TaxGroups TG WHERE TG.ID = T.TaxGroupID) "
@@ -528,7 +528,7 @@ RefundDetails PaymentPosting::RefundPrefill(lh::Currency amount)
     RefundDetails d;
     d.amount = amount;
     const QString parId = FirstParcel();
-    d.owner = text(db_.value(QStringLiteral("SELECT [Owner 1] FROM Owners WHERE PARID = ? ORDER BY EffectiveDate DESC, ID DESC LIMIT 1"),
+    d.owner = text(db_.value(QStringLiteral("SELECT [Owner 1] FROM qCurrentOwners WHERE PARID = ?"),
                              {parId}))
                   .replace(QStringLiteral(" UX "), QStringLiteral(" & "));
     const auto p = db_.row(QStringLiteral("SELECT [Paddr 1], [Paddr 2], [Paddr 3] FROM Parcels WHERE ParID = ?"), {parId});

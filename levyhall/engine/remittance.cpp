@@ -43,7 +43,7 @@ QString idList(const QList<qint64>& ids)
 // The columns of a RemittanceLine over AssessedValues a.
 const char* const kLineSelect =
     "Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, "
-    "(Select o.[Owner 1] From Owners o Where o.PARID=a.ParID Order By o.EffectiveDate Desc, o.ID Desc Limit 1) As Owner, "
+    "(Select o.[Owner 1] From qCurrentOwners o Where o.PARID=a.ParID) As Owner, "
     "t.Type, a.FiscalYear, a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
     "a.PaymentID From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID ";
 const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";

@@ -142,8 +142,7 @@ QString PaymentBillsSource()
     // one of the payment's bills.
     return QStringLiteral(
         "SELECT AssessedValues.*, TaxTypes.TaxGroupID, "
-        "(SELECT Owners.[Owner 1] FROM Owners WHERE Owners.PARID = AssessedValues.ParID "
-        "ORDER BY Owners.EffectiveDate DESC, Owners.ID DESC LIMIT 1) AS Owner, "
+        "(SELECT O.[Owner 1] FROM qCurrentOwners O WHERE O.PARID = AssessedValues.ParID) AS Owner, "
         "Parcels.Location AS Location, Parcels.LUC AS [Use], TaxTypes.[Type] AS [Type], TaxGroups.GroupName AS GroupName "
         "FROM ((AssessedValues LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID) "
         "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID) "

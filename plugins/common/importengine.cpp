@@ -822,10 +822,7 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
     lh::db::Statement updateParcel(
         db_, QStringLiteral("Update Parcels Set Dist=?, [School Dist]=?, [Paddr 1]=?, [Paddr 2]=?, [Paddr 3]=?, Location=?, "
                             "[Legal 1]=?, [Legal 2]=? Where ParID=?"));
-    // The current owner is the row with the latest effective date; of rows
-    // with the same date, the one added last.
-    lh::db::Statement currentOwner(
-        db_, QStringLiteral("Select ID, [Owner 1], [Owner 2] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc Limit 1"));
+    lh::db::Statement currentOwner(db_, QStringLiteral("Select ID, [Owner 1], [Owner 2] From qCurrentOwners Where PARID=?"));
     lh::db::Statement addOwner(
         db_, QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, ?, ?, ?)"));
     // A bill statement for each tax type, the values every bill of the run
@@ -943,8 +940,7 @@ void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& cho
     fields << QStringLiteral("Book") << QStringLiteral("Page") << QStringLiteral("FiscalSubYear") << QStringLiteral("Source");
     const QString marks = QStringLiteral("?, ").repeated(int(fields.size()) - 1) + QStringLiteral("?");
 
-    lh::db::Statement currentOwner(
-        db_, QStringLiteral("Select ID From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc Limit 1"));
+    lh::db::Statement currentOwner(db_, QStringLiteral("Select ID From qCurrentOwners Where PARID=?"));
     lh::db::Statement parcelLocation(db_, QStringLiteral("Update Parcels Set Location=? Where ParID=?"));
     lh::db::Statement addDetail(
         db_, QStringLiteral("Insert Into InterimBills (%1) Values (%2)").arg(fields.join(QStringLiteral(", ")), marks));

@@ -213,7 +213,7 @@ void frmAddStreetLightBill::ParcelEntry1_Change(const QString& value)
             panel1->setText(QStringLiteral("No Parcel Found"));
         } else {
             state_ = 1;
-            panel1->setText(BF.GSV(QStringLiteral("Select [Owner 1] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc"),
+            panel1->setText(BF.GSV(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"),
                                    db_, {value})
                                 .toString());
         }

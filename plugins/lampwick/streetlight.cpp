@@ -86,7 +86,7 @@ AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill
                                      "Values (?, ?, ?, ?, ?, ?)"),
                       dates);
 
-    added.OwnerID = db.value(QStringLiteral("Select ID From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc"),
+    added.OwnerID = db.value(QStringLiteral("Select ID From qCurrentOwners Where PARID=?"),
                              {bill.PARID})
                         .toLongLong();
     added.BillID = db.insert(

@@ -208,7 +208,7 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
             b.Address << line;
     }
     b.Address << GetParcelField(db, PARID, QStringLiteral("Paddr 3"));
-    b.Owner = textOf(db.value(QStringLiteral("Select [Owner 1] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc"), {PARID}));
+    b.Owner = textOf(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {PARID}));
 
     // The collector's lines of the main program's settings.
     const QString settings = QStringLiteral("Settings");

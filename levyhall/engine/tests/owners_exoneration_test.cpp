@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/exoneration.h"
 #include "levyhall/engine/owners.h"
+#include "levyhall/engine/parcelreports.h"
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/currency.h"
@@ -68,6 +69,68 @@ TEST_F(Owners, OnlyUserEnteredOwnersAreChangedOrDeleted)
     EXPECT_TRUE(DeleteOwner(id, db()));
     EXPECT_EQ(db().value("Select Count(*) From Owners").toInt(), 1);
     EXPECT_EQ(CurrentOwnerNames("none", db()).owner1, "");
+}
+
+// A parcel's current owner is the row of the latest EffectiveDate, then the
+// highest ID; every reader takes it from the schema's qCurrentOwners. The
+// texts the readers carried before (two spellings) are the table's oracle.
+TEST(CurrentOwner, EveryReaderTakesTheLatestDateThenTheHighestId)
+{
+    lh::test::ScratchDatabase sdb;
+    lh::db::Connection& db = sdb.db();
+    struct Row {
+        const char* parId;
+        const char* name;
+        QVariant date;
+    };
+    struct Case {
+        const char* parcel;
+        QList<Row> owners; // in the order added
+        const char* current;
+    };
+    const QVariant none = lh::Null();
+    const Case cases[] = {
+        {"01-ONE", {{"01-ONE", "ONLY", at(2020, 1, 1)}}, "ONLY"},
+        {"02-LATER", {{"02-LATER", "NEWER", at(2021, 1, 1)}, {"02-LATER", "OLDER", at(2020, 1, 1)}}, "NEWER"},
+        {"03-TIE", {{"03-TIE", "FIRST", at(2020, 1, 1)}, {"03-TIE", "SECOND", at(2020, 1, 1)}}, "SECOND"},
+        {"04-UNDATED", {{"04-UNDATED", "DATED", at(2019, 1, 1)}, {"04-UNDATED", "NO DATE", none}}, "DATED"},
+        {"05-NODATES", {{"05-NODATES", "A", none}, {"05-NODATES", "B", none}}, "B"},
+        {"06-case", {{"06-CASE", "UPPER", at(2022, 1, 1)}, {"06-case", "LOWER", at(2021, 1, 1)}}, "UPPER"},
+        {"07-TIME", {{"07-TIME", "NOON", lh::naive(QDate(2020, 1, 1), QTime(12, 0))}, {"07-TIME", "MIDNIGHT", at(2020, 1, 1)}},
+         "NOON"},
+        {"08-NONE", {}, ""},
+    };
+    db.execute("Insert Into TaxTypes (ID, Type) Values (1, 'County')");
+    for (const Case& c : cases) {
+        db.execute("Insert Into Parcels (ParID, Location) Values (?, 'MAIN ST')", {c.parcel});
+        db.execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount]) Values (?, 1, 2026, 10)", {c.parcel});
+        for (const Row& o : c.owners)
+            db.execute("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?,?,?,?)",
+                       {o.parId, o.name, QStringLiteral("2ND ") + o.name, o.date});
+    }
+    const auto job = MakeUnpaidParcelsJob(db, 1, 2026, lh::report::UnpaidParcelsOrder::ParcelId, QDate(2026, 5, 1));
+    ASSERT_TRUE(job);
+    const QString oracles[] = {
+        "Select [Owner 1] From Owners Where PARID=? Order By EffectiveDate Desc, ID Desc Limit 1",
+        "Select [Owner 1] From Owners o Where o.PARID=? Order By o.EffectiveDate Is Null, o.EffectiveDate Desc, o.ID Desc Limit 1",
+    };
+    for (const Case& c : cases) {
+        const QString want = QString::fromLatin1(c.current);
+        for (const QString& oracle : oracles)
+            EXPECT_EQ(db.value(oracle, {c.parcel}).toString(), want) << c.parcel << " " << oracle.toStdString();
+        const OwnerNames names = CurrentOwnerNames(c.parcel, db);
+        EXPECT_EQ(names.owner1, want) << c.parcel;
+        EXPECT_EQ(names.owner2, want.isEmpty() ? QString() : QStringLiteral("2ND ") + want) << c.parcel;
+        EXPECT_EQ(db.value("Select [Owner 1] From qFind Where PARID=?", {c.parcel}).toString(), want) << c.parcel;
+        int listed = 0;
+        for (const auto& r : job->rows)
+            if (r.parcelId.compare(QLatin1String(c.parcel), Qt::CaseInsensitive) == 0) {
+                EXPECT_EQ(r.owner, want) << c.parcel;
+                ++listed;
+            }
+        EXPECT_EQ(listed, 1) << c.parcel;
+    }
+    EXPECT_EQ(db.value("Select Count(*) From qCurrentOwners").toInt(), 7);
 }
 
 namespace {

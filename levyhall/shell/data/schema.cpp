@@ -65,6 +65,18 @@ IndexDef BillParcelIndex()
                            QStringLiteral("Remitted"), QStringLiteral("PaymentPending"), QStringLiteral("Paid")});
 }
 
+IndexDef OwnerParcelIndex() { return index("PARID", {QStringLiteral("PARID"), QStringLiteral("EffectiveDate")}); }
+
+QueryDef CurrentOwnersQuery()
+{
+    return QueryDef{QStringLiteral("qCurrentOwners"),
+                    QStringLiteral("SELECT Owners.ID, Owners.PARID, Owners.[Owner 1], Owners.[Owner 2], Owners.EffectiveDate, "
+                                   "Owners.Source FROM Owners WHERE Owners.ID = (SELECT o.ID FROM Owners o "
+                                   "WHERE o.PARID = Owners.PARID ORDER BY o.EffectiveDate DESC, o.ID DESC LIMIT 1)"),
+                    QString(),
+                    {}};
+}
+
 QList<TableDef> SchemaTables()
 {
     FieldDef parcelKey = text("ParID", 25);
@@ -82,7 +94,7 @@ QList<TableDef> SchemaTables()
                text("LUC", 10), text("C&G Flag", 10), dbl("Acres"), lng("Book"), lng("Page"), memo("Notes")}),
         table("Owners",
               {id(), text("PARID", 25), text("Owner 1", 100), text("Owner 2", 100), date("EffectiveDate"), text("Source", 5)},
-              {index("PARID", "PARID")}),
+              {OwnerParcelIndex()}),
         table("AssessedValues",
               {id(), text("PARID", 25), lng("TaxTypeID"), lng("OwnerID"), lng("FiscalYear"), date("EffectiveDate"),
                lng("PaymentPeriodID"), lng("Land"), lng("Building"), lng("Total"), lng("Fair Land"), lng("Fair Bldg"),
@@ -155,11 +167,12 @@ QList<QueryDef> SchemaQueries()
                                  "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
                   QStringLiteral("ID"),
                   {}};
-    // The parcel search list: parcel, current owner (latest EffectiveDate), address, location, book, page.
+    q << CurrentOwnersQuery();
+    // The parcel search list: parcel, current owner, address, location, book, page.
     q << QueryDef{QStringLiteral("qFind"),
                   QStringLiteral("SELECT Parcels.ParID AS PARID, "
-                                 "(SELECT Owners.[Owner 1] FROM Owners WHERE Owners.PARID = Parcels.ParID "
-                                 "ORDER BY Owners.EffectiveDate DESC, Owners.ID DESC LIMIT 1) AS [Owner 1], "
+                                 "(SELECT qCurrentOwners.[Owner 1] FROM qCurrentOwners "
+                                 "WHERE qCurrentOwners.PARID = Parcels.ParID) AS [Owner 1], "
                                  "Parcels.[Paddr 1], Parcels.[Paddr 2], Parcels.[Paddr 3], Parcels.Location, Parcels.Book, Parcels.Page "
                                  "FROM Parcels"),
                   QStringLiteral("PARID"), // a keyset over the parcels, not the whole list in memory

@@ -25,6 +25,18 @@
 // parcels by the states of their bills reads the index alone.
 lh::db::IndexDef BillParcelIndex();
 
+// The owners' index "PARID": the parcel number, then the effective date, so
+// a parcel's current owner is the index's last entry of the parcel (the row
+// identifier follows the date in every index entry).
+lh::db::IndexDef OwnerParcelIndex();
+
+// The saved query qCurrentOwners: the current owner row of each parcel that
+// has owners, the one of the latest EffectiveDate, then the highest ID (an
+// owner without a date is current only when no owner of the parcel has one).
+// Every reader of a parcel's current owner goes through it:
+//   (SELECT c.[Owner 1] FROM qCurrentOwners c WHERE c.PARID = a.PARID)
+lh::db::QueryDef CurrentOwnersQuery();
+
 // Table definitions of the schema, in creation order.
 QList<lh::db::TableDef> SchemaTables();
 // Saved queries of the schema (views), in creation order.

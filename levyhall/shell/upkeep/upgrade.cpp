@@ -34,14 +34,13 @@ void allowZeroLength(lh::db::Connection& db, const QString& table, const QString
 
 } // namespace
 
-void widenBillParcelIndex(lh::db::Connection& db)
+void widenIndex(lh::db::Connection& db, const QString& table, const lh::db::IndexDef& wanted)
 {
-    const lh::db::IndexDef wanted = BillParcelIndex();
     for (const QString& f : wanted.fields)
-        if (!lh::db::fieldExists(db, QStringLiteral("AssessedValues"), f))
+        if (!lh::db::fieldExists(db, table, f))
             return;
     bool found = false;
-    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("AssessedValues"))) {
+    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, table)) {
         if (ix.name.compare(wanted.name, Qt::CaseInsensitive) != 0)
             continue;
         found = true;
@@ -55,9 +54,19 @@ void widenBillParcelIndex(lh::db::Connection& db)
     }
     lh::db::Transaction tx(db);
     if (found)
-        lh::db::dropIndex(db, QStringLiteral("AssessedValues"), wanted.name);
-    lh::db::createIndex(db, QStringLiteral("AssessedValues"), wanted);
+        lh::db::dropIndex(db, table, wanted.name);
+    lh::db::createIndex(db, table, wanted);
     tx.commit();
+}
+
+void createCurrentOwners(lh::db::Connection& db)
+{
+    if (!lh::db::tableExists(db, QStringLiteral("Owners")))
+        return;
+    const lh::db::QueryDef wanted = CurrentOwnersQuery();
+    const auto have = lh::db::queryDef(db, wanted.name);
+    if (!have || have->sql.trimmed() != wanted.sql)
+        lh::db::createQuery(db, wanted);
 }
 
 TableDef interimBillsTable()
@@ -120,7 +129,9 @@ void UpgradeDatabase(lh::db::Connection& db)
         return;
     AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("Notes"), 12, -1);
     AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("InterimID"), 4, -1);
-    upkeep::widenBillParcelIndex(db);
+    upkeep::widenIndex(db, QStringLiteral("AssessedValues"), BillParcelIndex());
+    upkeep::widenIndex(db, QStringLiteral("Owners"), OwnerParcelIndex());
+    upkeep::createCurrentOwners(db);
 
     if (!lh::db::tableExists(db, QStringLiteral("InterimBills")))
         lh::db::createTable(db, upkeep::interimBillsTable());

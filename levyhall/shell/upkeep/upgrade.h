@@ -6,8 +6,12 @@
 //
 //   AssessedValues.Notes (Memo), AssessedValues.InterimID (Long)
 //   AssessedValues' index PARID as the schema has it (BillParcelIndex: the
-//     parcel number and the bill's states); an older index of that name on
-//     the parcel number alone is replaced, in one transaction
+//     parcel number and the bill's states), and Owners' index PARID
+//     (OwnerParcelIndex: the parcel number and the effective date); an
+//     older index of that name on the parcel number alone is replaced, in
+//     one transaction
+//   the saved query qCurrentOwners (CurrentOwnersQuery), when the file has
+//     owners and not that query as the schema has it
 //   table InterimBills with index IX_PARID on PARID; its text columns allow
 //     zero-length values; InterimBills.Source Text(255), FiscalSubYear Text(2)
 //   TaxGroups.ReceiptCounterID (Long)
@@ -22,8 +26,9 @@
 
 namespace upkeep {
 
-// Replaces the bills' parcel-number index by the schema's when it differs.
-void widenBillParcelIndex(lh::db::Connection& db);
+// Makes the table's index of that name the schema's `wanted` one when it
+// differs or is missing (nothing when the table lacks one of its columns).
+void widenIndex(lh::db::Connection& db, const QString& table, const lh::db::IndexDef& wanted);
 
 // The two tables as the upgrade creates them.
 lh::db::TableDef interimBillsTable();

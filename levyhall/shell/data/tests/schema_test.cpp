@@ -241,7 +241,7 @@ TEST(CreateDbToolTest, CreatesWithSampleRowsAndNeverOverwrites)
                                                "print(c.execute(\"select Name from TaxCodes where Type='F'\").fetchone()[0])\n"
                                                "print(len([r for r in c.execute(\"select name from sqlite_master where type='view'\")]))"),
                                 {path});
-    EXPECT_EQ(rows, QStringLiteral("1=01;5=05\nFarm, Clean and Green\n6"));
+    EXPECT_EQ(rows, QStringLiteral("1=01;5=05\nFarm, Clean and Green\n7"));
 
     // an existing file is left exactly as it was
     QFile f(path);

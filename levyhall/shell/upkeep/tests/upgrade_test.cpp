@@ -52,6 +52,16 @@ QStringList counters(Connection& db)
     return out;
 }
 
+// The table's index PARID as files made before it was widened have it.
+void indexOnTheParcelAlone(Connection& db, const QString& table)
+{
+    lh::db::dropIndex(db, table, QStringLiteral("PARID"));
+    lh::db::IndexDef old;
+    old.name = QStringLiteral("PARID");
+    old.fields = {QStringLiteral("PARID")};
+    lh::db::createIndex(db, table, old);
+}
+
 QStringList schema(Connection& db)
 {
     QStringList out;
@@ -169,11 +179,7 @@ TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
     // A file whose bills are indexed on the parcel number alone.
     lh::test::ScratchDir dir;
     Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Bills.db")));
-    lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QStringLiteral("PARID"));
-    lh::db::IndexDef old;
-    old.name = QStringLiteral("PARID");
-    old.fields = {QStringLiteral("PARID")};
-    lh::db::createIndex(db, QStringLiteral("AssessedValues"), old);
+    indexOnTheParcelAlone(db, QStringLiteral("AssessedValues"));
     db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Paid) Values ('01-001', 1, 10, 1)"));
     lh::test::ScriptedPrompter prompter;
 
@@ -193,4 +199,33 @@ TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
     const QStringList before = schema(db);
     UpgradeDatabase(db);
     EXPECT_EQ(schema(db), before);
+}
+
+TEST(Upgrade, AFileOfEarlierOwnersGetsTheCurrentOwnersQueryAndIndexOnce)
+{
+    // A file made before qCurrentOwners, its owners indexed on the parcel number alone.
+    lh::test::ScratchDir dir;
+    Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Owners.db")));
+    lh::db::dropQuery(db, QStringLiteral("qCurrentOwners"));
+    indexOnTheParcelAlone(db, QStringLiteral("Owners"));
+    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'OLD', '2020-01-01 00:00:00')"));
+    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'NEW', '2021-01-01 00:00:00')"));
+    lh::test::ScriptedPrompter prompter;
+
+    UpgradeDatabase(db);
+    EXPECT_EQ(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID='01-001'")).toString(), QStringLiteral("NEW"));
+    QStringList indexed;
+    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("Owners")))
+        if (ix.name == QStringLiteral("PARID"))
+            indexed = ix.fields;
+    EXPECT_EQ(indexed, OwnerParcelIndex().fields);
+    // The current owner is the last index entry of the parcel: no sort per parcel.
+    QString plan;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Explain Query Plan Select [Owner 1] From qCurrentOwners Where PARID=?"), {QStringLiteral("01-001")}))
+        plan += r.value(3).toString() + QLatin1Char('\n');
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    const QStringList before = schema(db);
+    UpgradeDatabase(db);
+    EXPECT_EQ(schema(db), before);
+    EXPECT_TRUE(prompter.asked.isEmpty());
 }
