@@ -223,11 +223,9 @@ void benchDashboard(const QString& path)
 
 // ---- start-up -------------------------------------------------------------------------------
 
-struct StartupRun {
-    double painted = 0;
-};
-
-double startOnce(const QString& path, const QString& programFolder)
+// One start of the program to the painted main window; `finish` ends the
+// run cleanly afterwards, else it stops as a power cut stops it.
+double startOnce(bool finish)
 {
     frmMenu window;
     window.setProgramEnder([] {});
@@ -248,13 +246,13 @@ double startOnce(const QString& path, const QString& programFolder)
         painted = ms(t);
         s.waitForBackup();
         window.hide();
+        if (finish)
+            s.Finish();
         ProgramDatabase().close();
         SetProgramDatabase(lh::db::Connection());
     }
     if (SplashLoaded())
         Splash().Unload();
-    Q_UNUSED(path);
-    Q_UNUSED(programFolder);
     return painted;
 }
 
@@ -269,33 +267,47 @@ void setBackupDue(const QString& path, const QString& folder, bool due)
 
 void benchStartup(const QString& path)
 {
-    std::printf("start-up:\n");
+    constexpr int kRuns = 3;
+    std::printf("start-up to the painted main window (median of %d starts each):\n", kRuns);
     QTemporaryDir program, backups;
     SetProgramFolder(program.path());
     SetProgramPath(QDir(program.path()).filePath(QStringLiteral("levyhall")));
     lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"), path);
 
-    // Baseline: the bare main window painted, the raw engine opening the file.
-    double bareWindow = 0;
-    {
-        frmMenu window;
-        window.setProgramEnder([] {});
-        bareWindow = timed([&] { shownAndPainted(&window); });
-        window.hide();
-    }
-    const double rawOpen = timed([&] { rawRows(path, "SELECT count(*) FROM sqlite_master"); });
-    const double rawCheck = timed([&] { rawRows(path, "PRAGMA quick_check(1)"); });
+    // Baseline: the bare main window painted, the raw engine opening the
+    // file and reading its schema; on the days of the full check also the
+    // raw engine's quick_check (a read of every page).
+    const double bareWindow = median(kRuns, [] {
+        return timed([] {
+            frmMenu window;
+            window.setProgramEnder([] {});
+            shownAndPainted(&window);
+        });
+    });
+    const double rawOpen = median(kRuns, [&] { return timed([&] { rawRows(path, "SELECT count(*) FROM sqlite_master"); }); });
+    const double rawCheck = median(kRuns, [&] { return timed([&] { rawRows(path, "PRAGMA quick_check(1)"); }); });
     const double base = bareWindow + rawOpen;
     std::printf("  (baseline parts: bare main window %.1f ms, raw open and schema %.1f ms, raw quick_check %.1f ms)\n",
                 bareWindow, rawOpen, rawCheck);
 
     setBackupDue(path, backups.path(), false);
-    startOnce(path, program.path()); // leaves a clean end behind
-    line("ordinary day (last run ended cleanly)", startOnce(path, program.path()), base, "< 1000 ms at 100k, < 2000 ms at 300k");
-    setBackupDue(path, backups.path(), true);
-    line("backup day", startOnce(path, program.path()), base + rawCheck, "< 2000 ms at 100k");
+    startOnce(true); // the file was changed by the bench: checked once
+    line("ordinary day (the last run ended cleanly)", median(kRuns, [] { return startOnce(true); }), base,
+         "< 1000 ms at 100k, < 2000 ms at 300k");
+    line("after a run that did not end cleanly", median(kRuns, [] {
+             startOnce(false);
+             return startOnce(true);
+         }),
+         base + rawCheck);
+    line("backup day", median(kRuns, [&] {
+             setBackupDue(path, backups.path(), true);
+             QDir(backups.path()).removeRecursively();
+             QDir().mkpath(backups.path());
+             return startOnce(true);
+         }),
+         base + rawCheck, "< 2000 ms at 100k");
     setBackupDue(path, backups.path(), false);
-    QDir(backups.path()).removeRecursively();
+    startOnce(true);
     SetProgramFolder(QString());
     SetProgramPath(QString());
 }

@@ -85,5 +85,8 @@ int main(int argc, char** argv)
     CenterForm(&window);
     window.show();
     window.activateWindow();
-    return app.exec();
+    const int rc = app.exec();
+    // The run's clean end, for the next start's check (startup.h).
+    startup.Finish();
+    return rc;
 }

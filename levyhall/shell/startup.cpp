@@ -14,6 +14,7 @@
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
@@ -81,18 +82,6 @@ QString DatabaseFileRefusal(const QString& path)
         // steps that open it.
     }
     return {};
-}
-
-void CheckDatabaseIntegrity(const QString& path)
-{
-    lh::db::OpenOptions o;
-    o.readOnly = true;
-    lh::db::Connection db = lh::db::Connection::open(path, o);
-    const QString result = db.value(QStringLiteral("PRAGMA quick_check(1)")).toString();
-    if (result.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-        throw lh::db::dbError(lh::db::ErrCorrupt, QStringLiteral("Levyhall"),
-                              QStringLiteral("The database ") + SQ(path) +
-                                  QStringLiteral(" failed its integrity check and may be damaged: ") + result);
 }
 
 // ---- the backup's archive on a worker thread ------------------------------------------------
@@ -182,6 +171,9 @@ Startup::Startup(StartupSeams seams) : seams_(std::move(seams))
         seams_.startProcess = DefaultProcessStarter();
     if (!seams_.writeBackupArchive)
         seams_.writeBackupArchive = [](const PendingBackup& b) { WriteBackupArchive(b); };
+    if (!seams_.checkIntegrity)
+        seams_.checkIntegrity = [](const QString& path) { CheckDatabaseIntegrity(path); };
+    run_ = ThisRun();
 }
 
 Startup::~Startup() = default;
@@ -190,6 +182,16 @@ void Startup::waitForBackup()
 {
     if (backup_)
         backup_->wait();
+}
+
+void Startup::Finish()
+{
+    waitForBackup();
+    if (!start_ || !start_->entered)
+        return;
+    ProgramDatabase().close();
+    SetProgramDatabase(lh::db::Connection());
+    EndDatabaseRun(dbPath_, run_);
 }
 
 bool Startup::UpdateExeOnServer()
@@ -345,7 +347,15 @@ Startup::Outcome Startup::Load(frmMenu& window)
             RemoveSentDatabaseCopies();
         },
         // Before anything writes to the file: a damaged database stops here.
-        [&] { CheckDatabaseIntegrity(dbPath_); },
+        [&] {
+            start_.reset();
+            start_ = DatabaseStart::Check(dbPath_, run_, lh::appClock().now(), [&](const QString& path, const QStringList& why) {
+                checkReasons_ = why;
+                Splash().Message(QStringLiteral("Checking the Database"));
+                QCoreApplication::processEvents();
+                seams_.checkIntegrity(path);
+            });
+        },
         [&] { Splash().Message(QStringLiteral("Checking for Update Database file")); },
         [&] {
             const QString tpl = QDir(programFolder).filePath(lh::files::UpdateDatabase);
@@ -359,7 +369,12 @@ Startup::Outcome Startup::Load(frmMenu& window)
             if (!QFile::rename(tpl, old))
                 throw lh::Error::permissionDenied(lh::files::UpdateDatabase);
         },
-        [&] { CompactDatabase(dbPath_, panel1); },
+        // Only a file with room to give back is rewritten (while it runs,
+        // panel 1 says so).
+        [&] {
+            if (start_ && start_->compactionWorthIt)
+                CompactDatabase(dbPath_, panel1);
+        },
         [&] {
             SetProgramDatabase(lh::db::Connection::open(dbPath_));
             SetDatabasePath(dbPath_);

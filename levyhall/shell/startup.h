@@ -13,9 +13,14 @@
 // the main window. The main window is never shown without an open
 // database. Before anything is written to the database file, start-up
 // refuses a file that is not a database of the program (empty, foreign)
-// and checks the database's integrity.
+// and checks the database: the cheap check every time, the full integrity
+// check when a workstation's last run did not end cleanly, the file was
+// changed by something else, or a backup is due (filecheck.h). It compacts
+// the file only when more than 5 % of its pages are free. Finish, when the
+// program ends, records the clean end of the run.
 
 #include "levyhall/shell/selfupdate.h"
+#include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/runtime/error.h"
 
@@ -23,6 +28,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class frmMenu;
 class SingleInstance;
@@ -34,6 +40,8 @@ struct StartupSeams {
     // Compresses a backup's snapshot into its archive; runs on a worker
     // thread. Default: WriteBackupArchive.
     std::function<void(const PendingBackup&)> writeBackupArchive;
+    // The full check of the database file. Default: CheckDatabaseIntegrity.
+    std::function<void(const QString&)> checkIntegrity;
 };
 
 class BackgroundBackup;
@@ -43,10 +51,6 @@ class BackgroundBackup;
 // no database and a database without the program's tables are refused.
 // Only reads the file.
 QString DatabaseFileRefusal(const QString& path);
-
-// Runs the database's integrity check (read only). A damaged database
-// raises lh::Error 3049 naming the file and the first problem found.
-void CheckDatabaseIntegrity(const QString& path);
 
 class Startup {
 public:
@@ -65,6 +69,17 @@ public:
     // while the main window comes up, and LastBackup is set when it is
     // complete. Waits for it and finishes it (the destructor does too).
     void waitForBackup();
+
+    // The program's clean end: waits for the backup, closes the database
+    // and records the end of this run (EndDatabaseRun). A run that never
+    // gets here (a crash, a kill, a power cut) is checked in full at the
+    // next start.
+    void Finish();
+    // What the database check of this start found (nullopt before it ran,
+    // or when it failed).
+    const std::optional<DatabaseStart>& databaseStart() const { return start_; }
+    // Why this start read every page of the file (empty when it did not).
+    QStringList fullCheckReasons() const { return checkReasons_; }
 
     // The boxes' texts.
     static QString SecondInstanceText() { return QStringLiteral("You already have this application running."); }
@@ -85,6 +100,9 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<BackgroundBackup> backup_;
     QString dbPath_;
+    DatabaseRun run_;
+    std::optional<DatabaseStart> start_;
+    QStringList checkReasons_;
     QString siteConfigWarning_;
     QStringList notes_; // for panel 1 at the end of start-up
 };

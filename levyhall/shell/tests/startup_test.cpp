@@ -14,6 +14,8 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/fixedclock.h"
+#include "levyhall/shell/data/schema.h"
 #include "toolvane/formsutil.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,10 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -491,3 +496,259 @@ TEST_F(StartupTest, TheBackupFolderNoteStaysInView)
 }
 
 } // namespace
+
+// ---- the database check: which starts read every page --------------------------------
+
+namespace {
+
+struct Started {
+    Startup::Outcome outcome = Startup::End;
+    int fullChecks = 0;
+    QStringList reasons;
+    QStringList boxes;
+};
+
+// A database of some size, its backups set to once a day (or once in
+// `backupHours`) and the last one taken at `lastBackup`.
+QString bigDatabase(lh::test::ScratchDir& dir, const QDateTime& lastBackup, int backupHours = 24)
+{
+    const QString path = dir.path("Office.db");
+    lh::db::Connection db = CreateBlankDatabase(path);
+    {
+        lh::db::Transaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            db.execute("Insert Into Parcels (ParID, Location) Values (?, ?)",
+                       {QString("01-%1").arg(i, 6, 10, QChar('0')), QString("Lot %1 on the long ridge road").arg(i)});
+        tx.commit();
+    }
+    SetPreference("BackupPath", dir.path(), db);
+    SetPreference("Backuphours", backupHours, db);
+    SetPreference("LastBackup", lastBackup, db);
+    db.close();
+    return path;
+}
+
+// A page in the middle of the file overwritten, as a failing disk or a
+// program writing where it should not leaves it; `keepTimes` keeps the
+// file's times, as damage that no write made.
+void damagePage(const QString& path, bool keepTimes)
+{
+    struct stat before {};
+    ::stat(QFile::encodeName(path).constData(), &before);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    f.seek((f.size() / pageSize / 2) * pageSize + 8);
+    f.write(QByteArray(200, '\x5A'));
+    f.close();
+    if (keepTimes) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+}
+
+} // namespace
+
+class StartupCheckTest : public StartupTest {
+protected:
+    // One start of the program over the database at the location; `finish`
+    // ends it cleanly, else it stops as a power cut stops it (its connection
+    // goes, nothing more happens).
+    Started start(bool finish)
+    {
+        Started r;
+        frmMenu window;
+        window.setProgramEnder([] {});
+        StartupSeams s = seams;
+        s.checkIntegrity = [&r](const QString& path) {
+            ++r.fullChecks;
+            CheckDatabaseIntegrity(path);
+        };
+        prompts.onMessage = [](const lh::MessageRequest& m) { return m.title.startsWith("Error:") ? int(lh::vbAbort) : 0; };
+        const qsizetype asked = prompts.asked.size();
+        Startup startup(s);
+        r.outcome = startup.Initialise(window) == Startup::Run ? startup.Load(window) : Startup::End;
+        r.reasons = startup.fullCheckReasons();
+        startup.waitForBackup();
+        if (finish && r.outcome == Startup::Run)
+            startup.Finish();
+        SetProgramDatabase(lh::db::Connection());
+        for (qsizetype i = asked; i < prompts.asked.size(); ++i)
+            r.boxes << prompts.asked[i].title + ": " + prompts.asked[i].text;
+        return r;
+    }
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 2), QTime(9, 0))};
+};
+
+TEST_F(StartupCheckTest, AFileThatEndedCleanlyIsNotReadWholeOnAnOrdinaryDay)
+{
+    lh::test::ScratchDir dir;
+    setDatabaseLocation(bigDatabase(dir, clock.now()));
+    // The first start has no record to go by.
+    Started first = start(true);
+    ASSERT_EQ(first.outcome, Startup::Run) << first.boxes.join(" / ").toStdString();
+    EXPECT_EQ(first.fullChecks, 1);
+    EXPECT_EQ(first.reasons, QStringList{"there is no record of its last runs"});
+    // Later starts the same day and the next: the cheap check only.
+    for (int day = 0; day < 2; ++day) {
+        clock.advanceMs(day * 20 * 3600 * 1000LL + 60000);
+        const Started again = start(true);
+        ASSERT_EQ(again.outcome, Startup::Run) << again.boxes.join(" / ").toStdString();
+        EXPECT_EQ(again.fullChecks, 0) << again.reasons.join(" / ").toStdString();
+    }
+    // A run that stops without its clean end (a crash, a kill): the next
+    // start reads every page.
+    EXPECT_EQ(start(false).outcome, Startup::Run);
+    const Started after = start(true);
+    EXPECT_EQ(after.fullChecks, 1);
+    EXPECT_EQ(after.reasons, QStringList{"the last run at this workstation did not end cleanly"});
+    EXPECT_EQ(start(true).fullChecks, 0);
+}
+
+TEST_F(StartupCheckTest, ADamagedFileIsStillRefusedOnTheDaysTheFullCheckRuns)
+{
+    struct Case {
+        const char* what;
+        bool cleanEnd;  // the run before the damage ended cleanly
+        bool keepTimes; // the damage left the file's times as they were
+        int daysLater;  // 2: a backup is due
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a corrupted page after an unclean end", false, false, 0, "the last run at this workstation did not end cleanly"},
+        {"a corrupted page written by something else", true, false, 0, "it was changed by something else since the last run ended"},
+        {"a page gone bad unseen, on a backup day", true, true, 2, "a backup is due"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lh::test::ScratchDir dir;
+        clock.set(lh::naive(QDate(2026, 3, 2), QTime(9, 0)));
+        const QString path = bigDatabase(dir, clock.now());
+        setDatabaseLocation(path);
+        ASSERT_EQ(start(c.cleanEnd).outcome, Startup::Run);
+        damagePage(path, c.keepTimes);
+        const QByteArray damaged = fileBytes(path);
+        clock.advanceMs(c.daysLater * 24 * 3600 * 1000LL + 60000);
+        const Started s = start(true);
+        EXPECT_EQ(s.outcome, Startup::End);
+        EXPECT_EQ(s.fullChecks, 1);
+        EXPECT_TRUE(s.reasons.contains(c.reason)) << s.reasons.join(" / ").toStdString();
+        ASSERT_EQ(s.boxes.size(), 1) << s.boxes.join(" / ").toStdString();
+        EXPECT_TRUE(s.boxes.first().startsWith("Error:3049: The database '" + path + "' failed its integrity check"))
+            << s.boxes.first().toStdString();
+        EXPECT_EQ(fileBytes(path), damaged); // nothing written: no compaction, no backup, no LastBackup
+        EXPECT_TRUE(QDir(dir.path()).entryList({"*Backup.ZIP"}).isEmpty());
+    }
+}
+
+TEST_F(StartupCheckTest, AJournalLeftByARunThatDiedIsRolledBackAndTheFileStarts)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    ASSERT_EQ(start(true).outcome, Startup::Run);
+    // A workstation dies in the middle of a write: its journal stays.
+    const int died = QProcess::execute("python3", {"-c",
+                                                   "import sqlite3, os, sys\n"
+                                                   "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                                   "c.execute('pragma cache_size=5')\n"
+                                                   "c.execute('begin')\n"
+                                                   "c.execute(\"update Parcels set Location='half written'\")\n"
+                                                   "os._exit(9)\n",
+                                                   path});
+    ASSERT_EQ(died, 9);
+    ASSERT_GT(QFileInfo(path + "-journal").size(), 0);
+    const Started s = start(true);
+    ASSERT_EQ(s.outcome, Startup::Run) << s.boxes.join(" / ").toStdString();
+    EXPECT_EQ(s.fullChecks, 1);
+    lh::db::Connection db = lh::db::Connection::open(path);
+    EXPECT_EQ(db.value("Select Count(*) From Parcels Where Location='half written'").toInt(), 0);
+}
+
+TEST_F(StartupCheckTest, TheFileIsCompactedOnlyWhenItsFreePagesAreWorthIt)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    auto freePages = [&] {
+        lh::db::Connection db = lh::db::Connection::open(path);
+        return std::pair{db.value("PRAGMA freelist_count").toLongLong(), db.value("PRAGMA page_count").toLongLong()};
+    };
+    // A few rows gone: little to give back, the file is left as it is.
+    {
+        lh::db::Connection db = lh::db::Connection::open(path);
+        db.execute("Delete From Parcels Where ParID < '01-000100'");
+    }
+    auto [few, pages] = freePages();
+    ASSERT_GT(few, 0);
+    ASSERT_LE(few * 20, pages);
+    ASSERT_EQ(start(true).outcome, Startup::Run);
+    EXPECT_EQ(freePages().first, few);
+    // Half the parcels gone: compacted, with the note in panel 1 meanwhile.
+    {
+        lh::db::Connection db = lh::db::Connection::open(path);
+        db.execute("Delete From Parcels Where ParID < '01-001500'");
+    }
+    ASSERT_GT(freePages().first * 20, freePages().second);
+    const qint64 before = QFileInfo(path).size();
+    ASSERT_EQ(start(true).outcome, Startup::Run);
+    EXPECT_EQ(freePages().first, 0);
+    EXPECT_LT(QFileInfo(path).size(), before);
+}
+
+TEST_F(StartupCheckTest, ARunAtAnotherWorkstationThatDiesIsCheckedAtTheNextStart)
+{
+    lh::test::ScratchDir dir;
+    // No backup falls due: the other workstation's clock is the real one.
+    const QString path = bigDatabase(dir, clock.now(), 1000000);
+    setDatabaseLocation(path);
+    lh::db::setMachineName("WS-B");
+    ASSERT_EQ(start(true).outcome, Startup::Run);
+
+    // Workstation A starts and stays up.
+    QProcess a;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LH_MACHINE_NAME", "WS-A");
+    a.setProcessEnvironment(env);
+    a.start(lh::test::binDir() + "/startup_probe", {programDir.path(), "--hold"});
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains("OUTCOME") && waited.elapsed() < 60000 && a.waitForReadyRead(1000))
+        out += a.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("OUTCOME Run")) << out.toStdString();
+
+    // While A is up, B's starts do not read every page though A writes.
+    {
+        lh::db::Connection db = lh::db::Connection::open(path);
+        db.execute("Update Parcels Set Location='changed at A' Where ParID='01-000001'");
+    }
+    Started s = start(true);
+    EXPECT_EQ(s.fullChecks, 0) << s.reasons.join(" / ").toStdString();
+
+    // A dies; B ends cleanly after it; the next start at B checks A's run.
+    a.kill();
+    a.waitForFinished(30000);
+    s = start(true);
+    EXPECT_EQ(s.fullChecks, 1);
+    EXPECT_TRUE(s.reasons.contains("the last run at WS-A did not end cleanly")) << s.reasons.join(" / ").toStdString();
+    // Checked once, and not again.
+    EXPECT_EQ(start(true).fullChecks, 0);
+    lh::db::setMachineName(QString());
+}
+
+TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    const QString target = dir.write("elsewhere.txt", "keep me");
+    ASSERT_TRUE(QFile::link(target, RunFilePath(path)));
+    // Without a run file every start reads every page, as before.
+    for (int i = 0; i < 2; ++i) {
+        const Started s = start(true);
+        ASSERT_EQ(s.outcome, Startup::Run);
+        EXPECT_EQ(s.fullChecks, 1);
+    }
+    EXPECT_EQ(fileBytes(target), "keep me");
+}

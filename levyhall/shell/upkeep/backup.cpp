@@ -157,14 +157,19 @@ QString ExpandAppPath(const QString& path, const QString& programFolder)
     return out;
 }
 
+bool IsBackupDue(lh::db::Connection& db, const QDateTime& now)
+{
+    const QDateTime last = upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db))
+                               .value_or(lh::naive(QDate(2000, 1, 1)));
+    const int hours = upkeep::wholeNumber(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("0"), db), 0);
+    return std::llabs(lh::DateDiff(QStringLiteral("h"), last, now)) > hours;
+}
+
 std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
                                            const BackupMessages& messages, const QString& runPath)
 {
     const QDateTime now = lh::appClock().now();
-    const QDateTime last = upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db))
-                               .value_or(lh::naive(QDate(2000, 1, 1)));
-    const int hours = upkeep::wholeNumber(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("0"), db), 0);
-    if (std::llabs(lh::DateDiff(QStringLiteral("h"), last, now)) <= hours)
+    if (!IsBackupDue(db, now))
         return std::nullopt;
 
     // Without a backup folder of its own the database is backed up into the

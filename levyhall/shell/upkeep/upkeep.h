@@ -3,6 +3,7 @@
 //
 //   compaction.h       CompactDatabase, GetDatabaseUsers, ListActiveMachines
 //   structureupdate.h  UpdateDatabaseStructure, MakeUpdateDatabase
+//   filecheck.h        the damaged-file check at start-up, the run file
 //   upgrade.h          UpgradeDatabase
 //   backup.h           BackupDatabase, ExpandAppPath (archive name, pruning)
 //   snapshot.h         a consistent copy of an open database
@@ -115,6 +116,10 @@ struct BackupMessages {
 // steps, for a caller that compresses on another thread.)
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
                        const BackupMessages& messages = {}, const QString& runPath = QString());
+
+// Whether a backup is due at `now`: more than `Backuphours` hour boundaries
+// between `LastBackup` and now.
+bool IsBackupDue(lh::db::Connection& db, const QDateTime& now);
 
 // A backup that is due, with its consistent snapshot taken.
 struct PendingBackup {

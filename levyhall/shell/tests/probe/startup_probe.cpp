@@ -1,7 +1,10 @@
-// startup_probe PROGRAM_FOLDER
+// startup_probe PROGRAM_FOLDER [--hold]
 // Runs the main program's start-up (both steps) in a process of its own, so
 // a test can run it with other rights than its own (as a user who cannot
-// write a read-only file). Every question gets its default answer and is
+// write a read-only file), or as another workstation (LH_MACHINE_NAME).
+// With --hold the program stays up after start-up until a line "end" on
+// standard input ends it cleanly (Finish; "ENDED" is written); a kill ends
+// it as a power cut would. Every question gets its default answer and is
 // written to standard output as one line, "BOX <title>|<text>" (CR and LF
 // shown as \r and \n); the last line is "OUTCOME Run" or "OUTCOME End".
 
@@ -77,6 +80,15 @@ int main(int argc, char** argv)
         outcome = startup.Load(window);
     startup.waitForBackup();
     say(outcome == Startup::Run ? QStringLiteral("OUTCOME Run") : QStringLiteral("OUTCOME End"));
+    if (outcome == Startup::Run && app.arguments().contains(QStringLiteral("--hold"))) {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin))
+            if (QByteArray(line).trimmed() == "end") {
+                startup.Finish();
+                say(QStringLiteral("ENDED"));
+                break;
+            }
+    }
     lh::setPrompter(nullptr);
     return 0;
 }

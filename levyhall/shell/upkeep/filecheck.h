@@ -1,0 +1,128 @@
+#pragma once
+// The damaged-file check at start-up, and when it needs to read the whole
+// file.
+//
+// Every start makes the cheap check: the file's header (a database's, its
+// page size sound, its page count matching its size) and its schema (the
+// program's tables readable). The full check (CheckDatabaseIntegrity, a
+// read of every page) runs only when one of these holds:
+//   - a workstation's last run of the program did not end cleanly;
+//   - the file was changed by something else since the last run ended;
+//   - a backup is due (the check comes before the backup, so a damaged file
+//     never replaces the good archives that pruning would delete);
+//   - the cheap check found the header at odds with the file;
+//   - there is no record to go by (a file not yet started on, a run file
+//     that cannot be read or used).
+//
+// How runs are known with several workstations on one file: beside the
+// database lies its run file ("Levy.db" -> "Levy.runs"), shared by every
+// workstation like the lock file. Each start that passes its check writes
+// an entry for its run (machine, user, a number of its own) and each clean
+// end takes it out again. A run's entry left behind means it did not end
+// cleanly: its own next start finds its machine and user there (one
+// instance per user and machine), and any other start finds its machine
+// holding no connection to the file (the lock file's slots). The last run
+// to end cleanly, with no other entry left and no connection held by
+// anyone, records the file as it leaves it: the header's change counter
+// and page count, the size, modification time and identity of the file.
+// A start that finds nobody at the file compares that record with the
+// file: any difference means something else changed it. While other runs
+// are open the file changes under them, so the comparison waits for the
+// last of them. A failed full check takes the record away, so a clerk who
+// goes on past a damaged file leaves the next start to check again. The
+// run file is read and written under a lock of its own; it is opened
+// without following links and used only when it is a regular file.
+//
+// Compaction is worth it when more than 5 % of the file's pages are free.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace lh::db {
+class Connection;
+}
+
+// The file as a clean end leaves it.
+struct DatabaseFileState {
+    quint32 changeCounter = 0; // header bytes 24-27
+    quint32 pageCount = 0;     // header bytes 28-31
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const DatabaseFileState&) const = default;
+};
+
+// The file's state; nullopt when it cannot be read.
+std::optional<DatabaseFileState> ReadDatabaseFileState(const QString& databasePath);
+
+// Why the header is at odds with the file (a page size that no database
+// has, a size that is no whole number of pages, a page count that does not
+// match the size); empty when it is sound. Reads the first 100 bytes.
+QString DatabaseHeaderProblem(const QString& databasePath);
+
+// One run of the program at a workstation.
+struct DatabaseRun {
+    QString id; // this run's own number
+    QString machine;
+    QString user;
+    bool operator==(const DatabaseRun&) const = default;
+};
+
+// The run file's contents.
+struct DatabaseRuns {
+    std::optional<DatabaseFileState> cleanEnd; // as the last clean end left the file
+    QList<DatabaseRun> open;                   // runs begun and not ended
+};
+
+// This process's run: the machine and user of its lock-file slots, and a
+// number new to this process.
+DatabaseRun ThisRun();
+
+// The run file's path for a database path: its name with the extension
+// replaced by ".runs".
+QString RunFilePath(const QString& databasePath);
+
+// The reasons for the full check at a start (empty: the cheap check is
+// enough). `liveMachines`: the machines that hold a connection to the file
+// now (this run holds none yet).
+QStringList FullCheckReasons(const std::optional<DatabaseRuns>& runs, const std::optional<DatabaseFileState>& now,
+                             const QStringList& liveMachines, const DatabaseRun& me, bool backupDue,
+                             const QString& headerProblem);
+
+// Whether compaction is worth it: more than 5 % of the pages are free.
+bool CompactionWorthIt(qint64 freePages, qint64 pageCount);
+
+// Start-up's check of the database file, before anything is written to it.
+// Makes the cheap check, the full check when FullCheckReasons gives a
+// reason (`fullCheck` with the path and the reasons, default
+// CheckDatabaseIntegrity: raises lh::Error 3049 for a damaged file), and
+// enters this run in the run file. What the
+// start found is kept for CompactDatabase's decision and the run's end.
+class DatabaseStart {
+public:
+    // `now` decides the backup day (LastBackup and Backuphours, as the
+    // backup does).
+    static DatabaseStart Check(const QString& databasePath, const DatabaseRun& me, const QDateTime& now,
+                               const std::function<void(const QString&, const QStringList&)>& fullCheck);
+
+    QStringList fullCheckReasons; // empty when the full check did not run
+    bool compactionWorthIt = false;
+    bool entered = false; // this run is in the run file
+};
+
+// Runs the database's integrity check (reads every page). A damaged
+// database raises lh::Error 3049 naming the file and the first problem
+// found. A rollback journal left by a run that did not end is rolled back
+// first (as any reader of the file would), else nothing is written.
+void CheckDatabaseIntegrity(const QString& path);
+
+// A clean end of this run (after its connections to the file are closed):
+// takes its entry out of the run file and, when it was the last run and
+// nobody holds the file, records the file as it leaves it.
+void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me);
