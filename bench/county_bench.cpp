@@ -350,7 +350,7 @@ void benchReport(const QString& path, const QString& pdf, bool preview)
             lh::report::PreviewEngine engine;
             QTimer close;
             QObject::connect(&close, &QTimer::timeout, [&] {
-                if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("QPrintPreviewDialog"))
+                if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("lh::report::PreviewWindow"))
                     w->close();
             });
             close.start(20);

@@ -59,8 +59,10 @@ int qtAlign(Align a)
 
 QString countText(QString label, qint64 n) { return label.replace(QStringLiteral("{n}"), QString::number(n)); }
 
-// Thrown inside the renderer when the progress callback asks to stop.
+// Thrown inside the renderer when the progress callback asks to stop, and
+// when the one page asked for is drawn.
 struct Stopped {};
+struct PageDone {};
 
 // Lays the blocks out on pages of the device's paint area. A first pass
 // counts the pages without keeping anything drawn; the second lays each
@@ -101,12 +103,30 @@ public:
     {
         try {
             painter_ = &p;
+            only_ = 0;
             pages_ = pages;
             run();
             return true;
         } catch (const Stopped&) {
             return false;
         }
+    }
+
+    // Paints one page of those counted: the pages before it are laid out
+    // again without drawing (the table geometry is kept from the count),
+    // and the layout stops after it.
+    void paintPage(QPainter& p, int page, int pages)
+    {
+        try {
+            painter_ = &p;
+            only_ = page;
+            pages_ = pages;
+            run();
+        } catch (const PageDone&) {
+        }
+        painter_ = nullptr;
+        only_ = 0;
+        ops_.clear();
     }
 
 private:
@@ -122,7 +142,7 @@ private:
         qsizetype from;
     };
 
-    bool drawing() const { return painter_ != nullptr; }
+    bool drawing() const { return painter_ != nullptr && (only_ == 0 || pageNo_ == only_); }
 
     void tell(Progress::Stage stage, qint64 done, qint64 total)
     {
@@ -163,7 +183,7 @@ private:
     void endPage()
     {
         if (drawing()) {
-            if (pageNo_ > 1 && !dev_->newPage())
+            if (only_ == 0 && pageNo_ > 1 && !dev_->newPage())
                 throw lh::Error(75, kSource, QStringLiteral("The report could not start a new page."));
             heading(*painter_, pageNo_, pages_);
             // Each face once per page: the drawing a preview keeps of every
@@ -180,8 +200,10 @@ private:
                 draw(*painter_, op);
             }
             ops_.clear();
+            if (only_ != 0)
+                throw PageDone{};
             tell(Progress::Printing, pageNo_, pages_);
-        } else {
+        } else if (only_ == 0) {
             tell(Progress::LayingOut, pageNo_, 0);
         }
     }
@@ -481,11 +503,21 @@ private:
     double y_ = 0;
     int pageNo_ = 1;
     int pages_ = 0;
+    int only_ = 0; // the one page to draw (0: every page)
     QPainter* painter_ = nullptr;
     QList<Op> ops_; // the page being laid out, while drawing
     QList<Deferred> deferred_;
     QHash<const Table*, TableGeometry> geometry_;
 };
+
+// Letter portrait with half-inch margins, every report's page.
+void setLetter(QPagedPaintDevice* device)
+{
+    const QMarginsF margins(36, 36, 36, 36);
+    const QPageLayout letter(QPageSize(QPageSize::Letter), QPageLayout::Portrait, margins, QPageLayout::Point);
+    if (!device->pageLayout().isEquivalentTo(letter))
+        device->setPageLayout(letter);
+}
 
 } // namespace
 
@@ -493,10 +525,7 @@ int Render(const Document& doc, QPagedPaintDevice* device, const ProgressCallbac
 {
     if (!device)
         throw lh::Error::objectNotSet(kSource);
-    const QMarginsF margins(36, 36, 36, 36);
-    const QPageLayout letter(QPageSize(QPageSize::Letter), QPageLayout::Portrait, margins, QPageLayout::Point);
-    if (!device->pageLayout().isEquivalentTo(letter))
-        device->setPageLayout(letter);
+    setLetter(device);
     Renderer r(doc, device, progress);
     const int pages = r.count();
     if (pages == 0)
@@ -507,6 +536,37 @@ int Render(const Document& doc, QPagedPaintDevice* device, const ProgressCallbac
     const bool done = r.paint(p, pages);
     p.end();
     return done ? pages : 0;
+}
+
+struct PagedDocument::Impl {
+    Impl(const Document& doc, QPagedPaintDevice* device, const ProgressCallback& progress)
+        : progress(progress), renderer(doc, device, this->progress)
+    {
+    }
+    ProgressCallback progress;
+    Renderer renderer;
+    int pages = 0;
+};
+
+PagedDocument::PagedDocument(const Document& doc, QPagedPaintDevice* device, const ProgressCallback& progress)
+{
+    if (!device)
+        throw lh::Error::objectNotSet(kSource);
+    setLetter(device);
+    d_ = std::make_unique<Impl>(doc, device, progress);
+    d_->pages = d_->renderer.count();
+    // Later pages are drawn without telling anyone.
+    d_->progress = {};
+}
+
+PagedDocument::~PagedDocument() = default;
+
+int PagedDocument::pageCount() const { return d_->pages; }
+
+void PagedDocument::paintPage(QPainter& painter, int page)
+{
+    if (page >= 1 && page <= d_->pages)
+        d_->renderer.paintPage(painter, page, d_->pages);
 }
 
 int RenderPdf(const Document& doc, const QString& path, const ProgressCallback& progress)

@@ -29,9 +29,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <variant>
 
 class QPagedPaintDevice;
+class QPainter;
 
 namespace lh::report {
 
@@ -137,6 +139,28 @@ using ProgressCallback = std::function<bool(const Progress&)>;
 // begun on the device is left as it is). Throws lh::Error when the device
 // cannot be painted on (a PDF file that cannot be written).
 int Render(const Document& doc, QPagedPaintDevice* device, const ProgressCallback& progress = {});
+
+// A document laid out once (its pages counted, `progress` heard and able
+// to stop it: then pageCount() is 0) and then painted one page at a time,
+// for the preview window: a page is laid out again from the start without
+// drawing up to it, so nothing of the other pages is held. The device gives
+// the page and the fonts' measures; the painter may be any other (a page
+// picture at the screen's size).
+class PagedDocument {
+public:
+    PagedDocument(const Document& doc, QPagedPaintDevice* device, const ProgressCallback& progress = {});
+    ~PagedDocument();
+    PagedDocument(const PagedDocument&) = delete;
+    PagedDocument& operator=(const PagedDocument&) = delete;
+
+    int pageCount() const;
+    // Paints page `page` (from 1) in the device's paint-area coordinates.
+    void paintPage(QPainter& painter, int page);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // Renders the document to a PDF file (replaced when it exists); a report
 // stopped by `progress` leaves no file.

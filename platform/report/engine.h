@@ -5,8 +5,9 @@
 //
 //   CR1()->Preview(job);    // levyhall/shell/screenregistry.h
 //
-// PreviewEngine is the program's: the preview window (QPrintPreviewDialog,
-// Letter portrait), from which the clerk prints; it is a child of the modal
+// PreviewEngine is the program's: the preview window (previewwindow.h,
+// Letter portrait, one page drawn at a time), from which the clerk prints;
+// it is a child of the modal
 // screen that asked for it, else of the active window, else of the window
 // the engine was made with. PdfEngine writes each job
 // to a PDF file in a folder instead (tests, and printing to a file).

@@ -157,6 +157,12 @@ Document LayoutBankDeposit(const BankDepositJob& job);
 Document LayoutRemittal(const RemittalJob& job);
 Document LayoutPaidParcels(const PaidParcelsJob& job);
 Document LayoutUnpaidParcels(const UnpaidParcelsJob& job);
+// Not of a job that goes at the end of the statement (a job converted to a
+// Job on the way is one): the document would read its rows after that.
+Document Layout(Job&&) = delete;
+Document LayoutRemittal(RemittalJob&&) = delete;
+Document LayoutPaidParcels(PaidParcelsJob&&) = delete;
+Document LayoutUnpaidParcels(UnpaidParcelsJob&&) = delete;
 
 // Prints a job to a PDF file; returns the number of pages (0 when
 // `progress` stopped it: no file is left).

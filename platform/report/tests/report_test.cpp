@@ -4,6 +4,7 @@
 
 #include "platform/report/engine.h"
 #include "platform/report/layouts.h"
+#include "platform/report/previewwindow.h"
 #include "platform/report/progresswindow.h"
 #include "platform/runtime/error.h"
 #include "testsupport/pdftext.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QLabel>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -439,13 +442,24 @@ TEST_F(ReportTest, AnEmptyDepositPrintsZeroTotalsAndAnUnwritablePdfIsAnError)
     EXPECT_THROW(WritePdf(job, dir.path(QStringLiteral("no/such/folder/x.pdf"))), lh::Error);
 }
 
-TEST_F(ReportTest, ProgressIsHeardPageByPageAndStoppingLeavesNoFile)
+namespace {
+
+// n open County bills, 50 to a page.
+UnpaidParcelsJob unpaidFixture(int n)
 {
     UnpaidParcelsJob job;
     job.taxType = QStringLiteral("County");
-    for (int i = 0; i < 260; ++i)
+    for (int i = 0; i < n; ++i)
         job.rows.append({QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Owner %1").arg(i),
                          QStringLiteral("Lot %1").arg(i), 2026, false, cents(100 + i)});
+    return job;
+}
+
+} // namespace
+
+TEST_F(ReportTest, ProgressIsHeardPageByPageAndStoppingLeavesNoFile)
+{
+    const UnpaidParcelsJob job = unpaidFixture(260);
     QList<Progress> heard;
     const QString pdf = dir.path(QStringLiteral("p.pdf"));
     const int pages = WritePdf(job, pdf, [&](const Progress& p) {
@@ -509,7 +523,7 @@ TEST_F(ReportTest, PreviewOpensThePreviewWindowOverTheReport)
     QString title;
     QTimer::singleShot(0, [&] {
         if (QWidget* w = QApplication::activeModalWidget()) {
-            if (w->inherits("QPrintPreviewDialog"))
+            if (w->inherits("lh::report::PreviewWindow"))
                 title = w->windowTitle();
             w->close();
         }
@@ -528,11 +542,55 @@ TEST_F(ReportTest, ThePreviewBelongsToTheModalScreenThatAskedForIt)
     PreviewEngine engine(&mainWindow);
     QWidget* parent = nullptr;
     QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("QPrintPreviewDialog")) {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("lh::report::PreviewWindow")) {
             parent = w->parentWidget();
             w->close();
         }
     });
     engine.Preview(depositFixture(1));
     EXPECT_EQ(parent, &screen);
+}
+
+TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
+{
+    const UnpaidParcelsJob job = unpaidFixture(120);
+    const Document doc = LayoutUnpaidParcels(job);
+    PreviewWindow w(doc);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents(); // the page drawn at the window's final width
+    ASSERT_EQ(w.pageCount(), 3);
+    EXPECT_EQ(w.lblPage->text(), QStringLiteral("Page 1 of 3"));
+    EXPECT_FALSE(w.btnPrevious->isEnabled());
+    // Text is drawn (dark pixels), and each page differs from the others.
+    auto ink = [](const QImage& img) {
+        qint64 dark = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                dark += qGray(img.pixel(x, y)) < 200;
+        return dark;
+    };
+    const QImage first = w.pagePicture();
+    EXPECT_GT(ink(first), 500);
+    QTest::keyClick(&w, Qt::Key_PageDown);
+    EXPECT_EQ(w.currentPage(), 2);
+    EXPECT_NE(w.pagePicture(), first);
+    QTest::keyClick(&w, Qt::Key_End);
+    EXPECT_EQ(w.lblPage->text(), QStringLiteral("Page 3 of 3"));
+    EXPECT_FALSE(w.btnNext->isEnabled());
+    QTest::keyClick(&w, Qt::Key_PageDown); // no page beyond the last
+    EXPECT_EQ(w.currentPage(), 3);
+    QTest::mouseClick(w.btnFirst, Qt::LeftButton);
+    EXPECT_EQ(w.currentPage(), 1);
+    EXPECT_EQ(w.pagePicture(), first);
+    // Printing prints every page, whichever is shown.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.path(QStringLiteral("printed.pdf")));
+    ASSERT_TRUE(w.PrintTo(&printer));
+    const QStringList printed = pdfPages(dir.path(QStringLiteral("printed.pdf")));
+    ASSERT_EQ(printed.size(), 3);
+    EXPECT_EQ(linesWith(printed[2], {QStringLiteral("Total: 120 bills")}).size(), 1);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }
