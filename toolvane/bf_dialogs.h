@@ -6,8 +6,8 @@
 // and patterns, all separated by "|" ("Text Files (*.txt)|*.txt|All Files
 // (*.*)|*.*"); several patterns of one entry are separated by ";". They
 // become Qt filter texts ("Text Files (*.txt *.TXT)", "All Files (*)"): the
-// patterns are matched in both letter cases, as file names were on the
-// original's file system, and "*.*" matches every file.
+// patterns are matched in both letter cases (the office's files come with
+// names in either case), and "*.*" matches every file.
 
 #include "toolvane/bf_core.h"
 

@@ -7,8 +7,9 @@
 // settings application is the object's AppTitle). Where a member takes an
 // optional form, nullptr means the application's active window.
 //
-// Members that the original let skip their own errors never fail here
-// either; the others pass lh::Error on to the caller.
+// GetFormPos, GetTabs and DisplayVersion restore or paint what is only
+// cosmetic, so they skip their own errors and never fail; the others pass
+// lh::Error on to the caller.
 
 #include "toolvane/bf_core.h"
 #include "toolvane/formsutil.h"

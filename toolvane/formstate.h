@@ -5,7 +5,7 @@
 // the main program's application title).
 //
 // Settings: application = `app`, section = the form's objectName, values
-// stored as text, exactly as the original stored them:
+// stored as text, in the form the settings of earlier runs already hold:
 //
 //   "Window State"         0 normal, 1 minimised, 2 maximised
 //   "Window X" / "Window Y" the outer left and top edge, in twips (15 a pixel)

@@ -6,7 +6,7 @@
 // --------------------------------
 // A form is a top-level QWidget; its name is its objectName. A control is a
 // descendant widget; its name is its objectName. Names are compared without
-// regard to case, as the original compared them.
+// regard to case (callers spell them as they please: "txtOwner", "TXTOWNER").
 //
 // A control array is a set of controls that share one objectName and each
 // carry the dynamic property "index" (an int): option button 2 of the array

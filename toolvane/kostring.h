@@ -4,8 +4,8 @@
 // the keyed string array.
 //
 // Every text goes through the single-byte code page Windows-1252 on its way
-// in (and the result on its way out), as the texts of the original function
-// library did: a character that code page cannot hold comes back as "?".
+// in (and the result on its way out), so lengths, positions and checksums
+// count one byte a character: a character that code page cannot hold comes back as "?".
 // Boolean answers are the 16-bit truth values, -1 for true and 0 for false.
 
 #include <QByteArray>

@@ -403,8 +403,8 @@ QLineEdit* koPropertyControl::AddField()
     return box;
 }
 
-// Steps 3 to 8 of every editor: place it beside the row's name box, then
-// show it. A negative width fails before the editor is shown.
+// What every editor shares once it is made: place it beside the row's name
+// box, size it to the rest of the row, then show it. A negative width fails before the editor is shown.
 template <class W>
 W* koPropertyControl::placeEditor(W* w, Field* f, double widthAdjust, const char*)
 {

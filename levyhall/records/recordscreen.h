@@ -159,11 +159,15 @@ public:
 
 protected:
     // ---- the screen's own steps (all optional)
-    // Load step 2: what must precede the navigator (tabs, default district).
+    // Load, once every data source points at the database and before the
+    // navigator's settings: what must precede the navigator (tabs, default
+    // district).
     virtual void LoadBeforeNavigator() {}
-    // Load step 5: what needs the navigator ready (grids, toolbars).
+    // Load, last, once the navigator has opened its records: what needs the
+    // navigator ready (grids, toolbars).
     virtual void LoadAfterNavigator() {}
-    // Activation step 1: the screen's refresh (record display, re-reading).
+    // Activation, first, before the search for SearchID: the screen's refresh
+    // (record display, re-reading).
     virtual void ActivateRefresh() {}
     // While true the whole activation step is passed over (a dialog of the
     // screen is open whose closing must not redisplay).

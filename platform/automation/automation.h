@@ -82,7 +82,7 @@ private:
     QString program_;
 };
 
-// The original's CreateObject: same as constructing a PluginObject.
+// CreateObject, the name the callers use: same as constructing a PluginObject.
 inline PluginObject CreateObject(const QString& className) { return PluginObject(className); }
 
 // True while a plug-in call is waiting for its answer.

@@ -84,7 +84,7 @@ private:
     QVariantList values_;
 };
 
-// Kind of recordset, as the original engine offered them.
+// Kind of recordset a caller asks for.
 enum class RecordsetType {
     Dynaset,  // updatable when it reads one table (or a view with an update trigger)
     Snapshot, // read-only

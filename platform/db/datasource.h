@@ -1,6 +1,5 @@
 #pragma once
-// The bound data source of a screen (what the original's data control was):
-// a database, a record source (table, saved query or SELECT) and the
+// The bound data source of a screen: a database, a record source (table, saved query or SELECT) and the
 // recordset opened over it, with change notification so that bound fields
 // and grids follow it; and a Qt table model over it for grids.
 //
@@ -43,6 +42,7 @@ public:
     // A SELECT with "?" parameters in its WHERE and ORDER BY parts, bound
     // from `params` each time the recordset opens (Recordset's parameters).
     void setRecordSource(const QString& source, const QVariantList& params);
+    void setRecordSource(const Sql& source) { setRecordSource(source.text, source.params); }
     QString recordSource() const { return recordSource_; }
     QVariantList recordSourceParams() const { return params_; }
     void setRecordsetType(RecordsetType type) { type_ = type; }

@@ -4,9 +4,10 @@
 // indexes, rebuilding a table for a change SQLite cannot make in place, and
 // saved queries (views).
 //
-// SQLite lacks some column properties of the original engine. A small
-// metadata table, LhFieldInfo, keeps them per table and column: the original
-// field type and text size, AllowZeroLength, Required and the attributes.
+// SQLite lacks some column properties the system's tables are described by. A
+// small metadata table, LhFieldInfo, keeps them per table and column: the
+// field type (finer than SQLite's storage classes) and text size,
+// AllowZeroLength, Required and the attributes.
 // Every change made through this header keeps it up to date; a column the
 // table has but LhFieldInfo does not know is described from its declared
 // type (AllowZeroLength true, Required = NOT NULL). LhFieldInfo also holds
@@ -43,7 +44,7 @@
 
 namespace lh::db {
 
-// Field attributes, numbered as the original engine's.
+// Field attributes. LhFieldInfo stores these numbers, so they never change.
 enum FieldAttribute : int {
     FixedField = 0x1,
     VariableField = 0x2,

@@ -57,8 +57,8 @@
 // a parameter in the select list or the FROM part makes it read whole and
 // read-only.
 //
-// A Recordset is a handle: copies share one cursor (as the original's
-// object references did); clone() gives an independent cursor over the
+// A Recordset is a handle: copies share one cursor (a screen and the helpers
+// it hands its recordset to move one position); clone() gives an independent cursor over the
 // same rows, positioned where this one is.
 
 #include "platform/db/connection.h"

@@ -14,8 +14,8 @@
 //   QString                       TEXT (text columns are COLLATE NOCASE)
 //   QByteArray                    BLOB
 //
-// What a column holds is known from its declared type: each field type of
-// the original engine has one declared type name (fieldTypeDeclaration) and
+// What a column holds is known from its declared type: each field type has
+// one declared type name (fieldTypeDeclaration) and
 // reading maps the declared type back (fieldTypeOf). Columns of expressions
 // (Count(*), Sum(...)) have no declared type and are read by what they hold.
 
@@ -28,8 +28,8 @@
 
 namespace lh::db {
 
-// Field types, numbered as the original engine numbered them (callers such
-// as AddFieldIfMissing pass these numbers: 4 Long, 10 Text, 12 Memo).
+// Field types. The numbers are stored in LhFieldInfo and passed by callers
+// (AddFieldIfMissing takes 4 Long, 10 Text, 12 Memo), so they never change.
 enum class FieldType : int {
     Unknown = 0,
     Boolean = 1,
@@ -102,8 +102,8 @@ struct StoredValue {
 };
 QVariant toProgramValue(const StoredValue& stored, FieldType type);
 
-// A program value converted for a column of the given type, as the original
-// engine converted on assignment: text into a number, date, money or flag
+// A program value converted for a column of the given type, as an assignment
+// to that column converts it: text into a number, date, money or flag
 // column is read as one ("12.50", "3/5/2006", "True"); a value that cannot be
 // converted raises 3464 (type mismatch). Empty becomes Null.
 QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName = QString());

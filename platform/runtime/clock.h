@@ -5,7 +5,8 @@
 // Date-times in this system are "naive": the wall-clock time of the office,
 // kept in a QDateTime whose time spec is Qt::UTC so that no time-zone or
 // daylight-saving rule ever shifts or rejects a value (02:30 on the spring
-// change day is a valid time here, as it was in the original runtime).
+// change day is a valid time here: what the office clock showed is what is
+// stored and read back).
 
 #include <QDateTime>
 #include <QtGlobal>

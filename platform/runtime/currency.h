@@ -1,7 +1,7 @@
 #pragma once
-// Money: a signed 64-bit count of ten-thousandths of a dollar, the range of
-// the original currency type (-922,337,203,685,477.5808 to
-// 922,337,203,685,477.5807). Arithmetic that leaves the range raises
+// Money: a signed 64-bit count of ten-thousandths of a dollar, so its range
+// is -922,337,203,685,477.5808 to 922,337,203,685,477.5807 and four places
+// are kept exactly (stored amounts and rates carry four). Arithmetic that leaves the range raises
 // lh::Error::overflow(); it never wraps. Money arithmetic never happens in
 // double: a double only comes in through fromDouble (rounded to four places,
 // halves to the even neighbour), and a product with a rate is computed

@@ -29,7 +29,7 @@ class QFont;
 
 namespace lh {
 
-// Message-box style bits, as the original's message box took them:
+// Message-box style bits, as every caller writes them:
 // one button set + one icon + one default button, added together.
 enum MsgBoxStyle : int {
     vbOKOnly = 0,

@@ -208,7 +208,7 @@ TEST_F(FormsTest, TabsAreKeptByTabControlNameAndABadIndexIsIgnored)
     EXPECT_EQ(never.tabs->currentIndex(), 0);
 }
 
-TEST_F(FormsTest, CheckBoxesStoreTheOriginalValuesAndSkipBoundOnes)
+TEST_F(FormsTest, CheckBoxesStoreTheirStatesAsTextAndSkipBoundOnes)
 {
     SampleForm form;
     auto* bound = new QCheckBox(form.get());

@@ -133,7 +133,7 @@ TEST_F(Reviews, CheckStatesAndTheirColours)
         {false, true, CheckState::NotDeposited, kRed, kWhite}, // not deposited decides
         {true, lh::Null(), CheckState::Deposited, kYellow, kBlack},
         {true, false, CheckState::Deposited, kYellow, kBlack},
-        {-1, -1, CheckState::Cleared, kGreen, kBlack}, // True as the original stored it
+        {-1, -1, CheckState::Cleared, kGreen, kBlack}, // a flag stored as -1 (True)
         {lh::Null(), lh::Null(), CheckState::NotDeposited, kRed, kWhite},
     };
     const qint64 p = payment(at(2026, 2, 15), "0");

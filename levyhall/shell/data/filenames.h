@@ -1,7 +1,7 @@
 #pragma once
 // The file names the program uses, one spelling each (file names are
 // case-sensitive here). Folders are given apart: "the program folder" is the
-// folder of the running program; see DESIGN.md for where written files go.
+// folder of the running program.
 
 #include <QString>
 
