@@ -66,11 +66,9 @@ std::optional<QString> item(const QVariant& v, lh::db::FieldType type)
     // an expression: by what it holds
     if (null)
         return QString();
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
+    if (lh::isNumberType(v))
         return numberItem(v.toDouble());
+    switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
     case QMetaType::QByteArray:

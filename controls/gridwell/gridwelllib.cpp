@@ -61,6 +61,7 @@ void reportError(const QString& where)
 
 #include "platform/ui/twips.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/variant.h"
 
 #include <QTimeZone>
 
@@ -121,17 +122,10 @@ QString textOf(const QVariant& v)
 
 bool isShowable(const QVariant& v)
 {
+    if (lh::isNumberType(v))
+        return true;
     switch (v.typeId()) {
     case QMetaType::QString:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
     case QMetaType::QDate:
     case QMetaType::QDateTime:
         return true;

@@ -114,29 +114,21 @@ void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
         rc = sqlite3_bind_null(stmt, index);
     } else {
         const int tid = v.typeId();
+        const lh::NumberType number = lh::numberType(v);
         if (tid == qMetaTypeId<lh::Currency>()) {
             rc = sqlite3_bind_double(stmt, index, v.value<lh::Currency>().toStored());
+        } else if (number == lh::NumberType::Signed || number == lh::NumberType::Unsigned) {
+            // An unsigned value above the largest stored integer is refused, never wrapped.
+            const std::optional<qint64> whole = lh::wholeNumber(v);
+            if (!whole)
+                throw lh::Error::overflow();
+            rc = sqlite3_bind_int64(stmt, index, *whole);
+        } else if (number == lh::NumberType::Floating) {
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
         } else {
             switch (tid) {
             case QMetaType::Bool:
                 rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, index, v.toDouble());
                 break;
             case QMetaType::QDateTime: {
                 char t[kStoredDateMax];

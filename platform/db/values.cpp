@@ -533,13 +533,18 @@ lh::Currency asCurrency(const QVariant& v)
         return {};
     if (v.userType() == qMetaTypeId<lh::Currency>())
         return v.value<lh::Currency>();
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    switch (lh::numberType(v)) {
+    case lh::NumberType::Signed:
+    case lh::NumberType::Unsigned:
+        if (const auto whole = lh::wholeNumber(v))
+            return lh::Currency::fromWhole(*whole);
+        throw lh::Error::overflow();
+    case lh::NumberType::Floating:
         return lh::Currency::fromStored(v.toDouble());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
+    case lh::NumberType::None:
+        break;
+    }
+    switch (v.typeId()) {
     case QMetaType::Bool:
         return lh::Currency::fromWhole(v.toLongLong());
     case QMetaType::QString:

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/numtext_p.h"
+#include "platform/runtime/variant.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -170,25 +171,13 @@ double CDbl(const QVariant& value)
         return 0;
     if (value.userType() == qMetaTypeId<Currency>())
         return value.value<Currency>().toDouble();
+    if (isNumberType(value))
+        return value.toDouble();
     switch (value.typeId()) {
     case QMetaType::Nullptr:
         throw Error::invalidUseOfNull();
     case QMetaType::Bool:
         return value.toBool() ? -1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
     case QMetaType::QString: {
         const auto v = ParseNumber(value.toString());
         if (!v)
@@ -211,20 +200,10 @@ bool IsNumeric(const QVariant& value)
 {
     if (!value.isValid())
         return true; // Empty counts as 0
-    if (value.userType() == qMetaTypeId<Currency>())
+    if (value.userType() == qMetaTypeId<Currency>() || isNumberType(value))
         return true;
     switch (value.typeId()) {
     case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
         return true;
     case QMetaType::QString:
         return ParseNumber(value.toString()).has_value();

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/convert.h"
 #include "platform/runtime/numtext_p.h"
+#include "platform/runtime/variant.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -338,26 +339,20 @@ Rate Rate::fromVariant(const QVariant& v)
         return {};
     if (v.userType() == qMetaTypeId<Currency>())
         return fromParts(v.value<Currency>().units(), 4);
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return fromInt(v.toBool() ? -1 : 0);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return fromInt(v.toLongLong());
-    case QMetaType::Float:
-        return fromFloat(v.toFloat());
-    case QMetaType::Double:
-        return fromDouble(v.toDouble());
-    default:
-        return parse(v.toString());
+    switch (numberType(v)) {
+    case NumberType::Signed:
+    case NumberType::Unsigned:
+        if (const auto whole = wholeNumber(v))
+            return fromInt(*whole);
+        throw Error::overflow();
+    case NumberType::Floating:
+        return v.typeId() == QMetaType::Float ? fromFloat(v.toFloat()) : fromDouble(v.toDouble());
+    case NumberType::None:
+        break;
     }
+    if (v.typeId() == QMetaType::Bool)
+        return fromInt(v.toBool() ? -1 : 0);
+    return parse(v.toString());
 }
 
 Rate Rate::percent(const Rate& p) { return fromParts(p.mantissa_, p.scale_ + 2); }
@@ -463,31 +458,22 @@ Currency CCur(const QVariant& v)
         return {};
     if (v.userType() == qMetaTypeId<Currency>())
         return v.value<Currency>();
+    switch (numberType(v)) {
+    case NumberType::Signed:
+    case NumberType::Unsigned:
+        if (const auto whole = wholeNumber(v))
+            return Currency::fromWhole(*whole);
+        throw Error::overflow();
+    case NumberType::Floating:
+        return Currency::fromDouble(v.toDouble());
+    case NumberType::None:
+        break;
+    }
     switch (v.typeId()) {
     case QMetaType::Nullptr:
         throw Error::invalidUseOfNull();
     case QMetaType::Bool:
         return Currency::fromWhole(v.toBool() ? -1 : 0);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-        return Currency::fromWhole(v.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::UChar: {
-        const qulonglong u = v.toULongLong();
-        if (u > qulonglong(INT64_MAX))
-            throw Error::overflow();
-        return Currency::fromWhole(qint64(u));
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Currency::fromDouble(v.toDouble());
     case QMetaType::QString:
         return Currency::parse(v.toString());
     case QMetaType::QByteArray:

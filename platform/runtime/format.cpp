@@ -881,6 +881,18 @@ QString Format(const QVariant& value, const QString& format)
     }
     if (value.userType() == qMetaTypeId<Currency>())
         return Format(value.value<Currency>(), format);
+    switch (numberType(value)) {
+    case NumberType::Signed:
+    case NumberType::Unsigned:
+        // Every digit of a whole number; one above the largest qint64 as a double.
+        if (const auto whole = wholeNumber(value))
+            return Format(*whole, format);
+        return Format(value.toDouble(), format);
+    case NumberType::Floating:
+        return Format(value.toDouble(), format);
+    case NumberType::None:
+        break;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool: {
         QString yes, no;
@@ -890,21 +902,6 @@ QString Format(const QVariant& value, const QString& format)
             return GeneralText(value);
         return Format(qint64(value.toBool() ? -1 : 0), format);
     }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return Format(value.toLongLong(), format);
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Format(value.toDouble(), format);
     case QMetaType::QDateTime:
         return Format(naive(value.toDateTime()), format);
     case QMetaType::QDate:

@@ -35,14 +35,7 @@ QDateTime toDateTime(const QVariant& v)
 
 bool isNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return v.typeId() == qMetaTypeId<lh::Currency>();
-    }
+    return lh::isNumberType(v) || v.typeId() == qMetaTypeId<lh::Currency>();
 }
 
 double toNumber(const QVariant& v)

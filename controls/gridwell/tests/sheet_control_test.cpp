@@ -174,6 +174,8 @@ TEST(SheetValues, WritingValuesPerType)
     txt->setValue(42);
     EXPECT_EQ(txt->ValueTextBox()->text(), QStringLiteral("42"));
     EXPECT_EQ(txt->Value(), QVariant(QStringLiteral("42")));
+    txt->setValue(QVariant::fromValue(-9L)); // every number type shows (long once left the box alone)
+    EXPECT_EQ(txt->ValueTextBox()->text(), QStringLiteral("-9"));
 
     const struct {
         const char* in;

@@ -4,6 +4,7 @@
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/errors.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,42 @@ TEST_F(ValuesTest, ParametersAreStoredAsTextNeverRunAsSql)
     EXPECT_TRUE(tableExists(db, QStringLiteral("Bills")));
     EXPECT_EQ(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE ID=?"), {id}).toString(), evil);
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE PARID=?"), {evil}).toInt(), 1);
+}
+
+// Every C++ number type is bound as a stored number and read as money
+// alike (lh::numberType). Reading money once refused short, long, char and
+// the wider unsigned types as a type mismatch; binding stored an unsigned
+// value above the largest stored integer wrapped to a negative number.
+TEST(NumberTypes, EveryNumberTypeIsBoundAndReadAsMoneyAlike)
+{
+    Connection db = Connection::openMemory();
+    const struct {
+        const char* name;
+        QVariant value;
+        QString stored;
+    } cases[] = {
+        {"char", QVariant::fromValue(char(65)), "integer:65"},
+        {"signed char", QVariant::fromValue((signed char)-5), "integer:-5"},
+        {"unsigned char", QVariant::fromValue((unsigned char)200), "integer:200"},
+        {"short", QVariant::fromValue(short(-7)), "integer:-7"},
+        {"unsigned short", QVariant::fromValue((unsigned short)7), "integer:7"},
+        {"int", QVariant(-3), "integer:-3"},
+        {"unsigned", QVariant(3u), "integer:3"},
+        {"long", QVariant::fromValue(-9L), "integer:-9"},
+        {"unsigned long", QVariant::fromValue(9UL), "integer:9"},
+        {"qlonglong", QVariant(qlonglong(-12345678901LL)), "integer:-12345678901"},
+        {"qulonglong", QVariant(qulonglong(12345678901ULL)), "integer:12345678901"},
+        {"float", QVariant(1.5f), "real:1.5"},
+        {"double", QVariant(2.25), "real:2.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(db.value(QStringLiteral("SELECT typeof(?1) || ':' || ?1"), {c.value}).toString(), c.stored);
+        EXPECT_EQ(asCurrency(c.value), lh::Currency::parse(c.stored.section(QLatin1Char(':'), 1)));
+    }
+    const QVariant big(qulonglong(18000000000000000000ULL));
+    EXPECT_EQ(lh::test::errorNumber([&] { db.value(QStringLiteral("SELECT ?"), {big}); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { asCurrency(big); }), 6);
 }
 
 TEST_F(ValuesTest, NewIdentifiersComeFromThisConnectionsInsert)
