@@ -19,6 +19,7 @@
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
+#include "toolvane/kostring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,8 @@
 namespace {
 const QString kSettings = QStringLiteral("Settings");
 
-QString SQ(const QString& s) { return u'\'' + s + u'\''; }
+// Names in messages are quoted by the library's SQ, as everywhere else.
+QString (&SQ)(const QString&) = tv::ko::sq;
 
 void removeFile(const QString& path)
 {

@@ -3,6 +3,7 @@
 
 #include "toolvane/bf_dates.h"
 
+#include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scriptedprompter.h"
 
@@ -19,16 +20,6 @@ namespace {
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
-}
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return int(e.number());
-    }
-    return 0;
 }
 
 } // namespace
@@ -154,8 +145,8 @@ TEST(Dates, SecondsInWordsAndBack)
     const Back backs[] = {{"2d", 172800}, {"1h 30m", 5400}, {"90", 90}, {"1 D  1 H  1 M  1 S", 90061}, {"h", 0}, {"", 0}, {"2 Hours", 7200 + 0}, {"5m10", 310}};
     for (const Back& b : backs)
         EXPECT_EQ(bf.TextToSeconds(b.text), b.sec) << b.text;
-    EXPECT_EQ(errorOf([&] { bf.TextToSeconds("24856d"); }), 6);
-    EXPECT_EQ(errorOf([&] { bf.TextToSeconds("99999999999999999999999"); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.TextToSeconds("24856d"); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.TextToSeconds("99999999999999999999999"); }), 6);
 }
 
 TEST(Dates, PreciseTimeStamps)
@@ -173,7 +164,7 @@ TEST(Dates, PreciseTimeStamps)
     EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 31, 23, 59, 59), 0.999), "01/01/2027 12:00:00.00AM");
     EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 11, 16, 5, 7), 0.25, "hh:nn:ss{.###}"), "16:05:07.250");
     EXPECT_EQ(bf.PT_CreateTimeStamp(at(2026, 12, 11, 16, 5, 7), 0.25, "mm/dd/yyyy"), "12/11/2026");
-    EXPECT_EQ(errorOf([&] { bf.PT_CreateTimeStamp(at(2026, 12, 11), 0.25, "hh:nn:ss{.##"); }), 5);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.PT_CreateTimeStamp(at(2026, 12, 11), 0.25, "hh:nn:ss{.##"); }), 5);
 
     tv::PreciseTimeDT p = bf.PT_NormalTime("12/11/2026 04:25:38.46PM");
     EXPECT_EQ(p.TimeStamp, at(2026, 12, 11, 16, 25, 38));
@@ -187,7 +178,7 @@ TEST(Dates, PreciseTimeStamps)
     p = bf.PT_NormalTime("nonsense.5");
     EXPECT_EQ(p.TimeStamp, at(1899, 12, 31));
     EXPECT_FLOAT_EQ(p.TimeSlice, 0.5f);
-    EXPECT_EQ(errorOf([&] { bf.PT_NormalTime("nonsense"); }), 13);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.PT_NormalTime("nonsense"); }), 13);
 
     EXPECT_EQ(bf.PT_SecondsSinceMidnight("12/11/2026 04:25:38.46PM"), float(16 * 3600 + 25 * 60 + 38 + 0.46));
     EXPECT_TRUE(bf.PT_IsDate(" 12/11/2026 04:25:38.46am "));

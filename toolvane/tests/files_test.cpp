@@ -2,6 +2,7 @@
 #include "toolvane/brennafunctions.h"
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
+#include "testsupport/errors.h"
 #include "testsupport/scriptedprompter.h"
 
 #include <QCoreApplication>
@@ -13,17 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class F>
-long errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QByteArray bytesOf(const QString& path)
 {
@@ -56,8 +46,8 @@ TEST(FilesReadWrite, WholeFilesAsTheyStand)
     BrennaFunctions bf;
     lh::test::ScratchDir dir;
     EXPECT_EQ(bf.ReadFile(""), "");
-    EXPECT_EQ(errorOf([&] { bf.ReadFile(dir.path("missing.txt")); }), 53);
-    EXPECT_EQ(errorOf([&] { bf.ReadFile(dir.path()); }), 53);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.ReadFile(dir.path("missing.txt")); }), 53);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.ReadFile(dir.path()); }), 53);
     EXPECT_EQ(bf.ReadFile(dir.write("empty.txt", "")), "");
 
     const QString bin = dir.write("bytes.bin", QByteArray("A\0B", 3));
@@ -96,8 +86,8 @@ TEST(FilesReadWrite, WriteReplacesThroughATemporaryFile)
 
     bf.WriteFile("", target);
     EXPECT_EQ(bf.ReadFile(target), "");
-    EXPECT_EQ(errorOf([&] { bf.WriteFile("x", dir.path("no/such/folder/f.txt")); }), 76);
-    EXPECT_EQ(errorOf([&] { bf.WriteFile("x", dir.path()); }), 70);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.WriteFile("x", dir.path("no/such/folder/f.txt")); }), 76);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.WriteFile("x", dir.path()); }), 70);
 }
 
 TEST(FilesExist, OnlyVisibleFiles)
@@ -190,8 +180,8 @@ TEST(FilesProcesses, ArgumentsReachTheProgramLiterally)
     EXPECT_EQ(echoed(out), (QStringList{"a;b", "$(touch " + marker + ")"}));
     EXPECT_FALSE(QFileInfo::exists(marker));
 
-    EXPECT_EQ(errorOf([&] { bf.ShellAndWait(dir.path("no-such-program")); }), 53);
-    EXPECT_EQ(errorOf([&] { bf.ShellAndWait(""); }), 53);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.ShellAndWait(dir.path("no-such-program")); }), 53);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.ShellAndWait(""); }), 53);
 }
 
 TEST(FilesProcesses, WaitingWithEventsLetsTheCallerRun)

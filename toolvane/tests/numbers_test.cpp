@@ -3,6 +3,7 @@
 #include "platform/runtime/currency.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/errors.h"
 
 #include <QDate>
 #include <QProcess>
@@ -10,17 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class F>
-long errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(NumbersCounters, ReturnOldOrNewValue)
 {
@@ -51,14 +41,14 @@ TEST(NumbersCounters, PlainVariablesKeepTheirTypeAndOverflow)
     quint8 b = 254;
     bf.INC(b);
     EXPECT_EQ(b, 255);
-    EXPECT_EQ(errorOf([&] { bf.INC(b); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.INC(b); }), 6);
     EXPECT_EQ(b, 255); // unchanged after the error
     quint8 zero = 0;
-    EXPECT_EQ(errorOf([&] { bf.Dec(zero); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.Dec(zero); }), 6);
     EXPECT_EQ(zero, 0);
 
     qint32 big = std::numeric_limits<qint32>::max();
-    EXPECT_EQ(errorOf([&] { bf.INC(big); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.INC(big); }), 6);
     EXPECT_EQ(big, std::numeric_limits<qint32>::max());
 
     // A fractional step on a whole-number variable rounds back half to even.
@@ -88,7 +78,7 @@ TEST(NumbersCounters, VariantRules)
     EXPECT_EQ(text.toDouble(), 6.0);
 
     QVariant word = QString("five");
-    EXPECT_EQ(errorOf([&] { bf.INC(word); }), 13);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.INC(word); }), 13);
     EXPECT_EQ(word, QVariant(QString("five")));
 
     // An int result that no longer fits widens to 64 bits.
@@ -96,7 +86,7 @@ TEST(NumbersCounters, VariantRules)
     bf.INC(wide);
     EXPECT_EQ(wide.toLongLong(), qint64(std::numeric_limits<int>::max()) + 1);
     QVariant top = std::numeric_limits<qint64>::max();
-    EXPECT_EQ(errorOf([&] { bf.INC(top); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.INC(top); }), 6);
     EXPECT_EQ(top.toLongLong(), std::numeric_limits<qint64>::max());
 
     QVariant half = 1;
@@ -116,7 +106,7 @@ TEST(NumbersCounters, VariantRules)
     bf.INC(total, lh::Currency::fromUnits(1));
     EXPECT_EQ(total.units(), 35001);
     lh::Currency top2 = lh::Currency::max();
-    EXPECT_EQ(errorOf([&] { bf.INC(top2, lh::Currency::fromUnits(1)); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.INC(top2, lh::Currency::fromUnits(1)); }), 6);
     EXPECT_EQ(top2, lh::Currency::max());
 
     QVariant sum = 10;
@@ -190,9 +180,9 @@ TEST(NumbersClamps, LimitMaxMinBetween)
     EXPECT_TRUE(bf.Between(5, lo, hi));
     EXPECT_FALSE(bf.Between(6, lo, hi));
     QVariant nullMin = lh::Null();
-    EXPECT_EQ(errorOf([&] { bf.Between(3, nullMin, hi); }), 94);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.Between(3, nullMin, hi); }), 94);
     QVariant one = 1;
-    EXPECT_EQ(errorOf([&] { bf.Between(lh::Null(), one, hi); }), 94);
+    EXPECT_EQ(lh::test::errorNumber([&] { bf.Between(lh::Null(), one, hi); }), 94);
 
     int a = 5, b = 1;
     EXPECT_TRUE(bf.Between(1, a, b));

@@ -13,28 +13,30 @@
 //   engine_peer exonerate PATH PARID GROUP YEAR
 //                                       enters an exoneration (all values 1000) for
 //                                       the parcel's bills of the group and year;
-//                                       prints "done" or "refused:" and the check's number
+//                                       prints "done" or "refused:" and the check's number,
+//                                       after "waiting" when another workstation held
+//                                       the database as it began (it then waits for it)
 //
-// An error prints its number and ends with exit code 1.
+// An error prints its number and ends with exit code 1 (testsupport/peer.h).
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/engine/deposits.h"
 #include "levyhall/engine/exoneration.h"
 #include "levyhall/engine/parcelbills.h"
 #include "platform/runtime/clock.h"
+#include "testsupport/peer.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
+    lh::test::Peer peer(argc, argv);
+    const QStringList& a = peer.args();
     if (a.size() < 3)
         return 2;
     const QString cmd = a.at(1);
     try {
-        auto db = lh::db::Connection::open(a.at(2));
+        auto db = peer.open(a.at(2));
         if (cmd == QLatin1String("toggle") && a.size() >= 5) {
             const qint64 check = a.at(3).toLongLong();
             const int n = a.at(4).toInt();
@@ -75,6 +77,15 @@ int main(int argc, char** argv)
             r.newValues = {1000, 1000, 2000, 1000, 1000, 2000};
             r.effectiveDate = lh::naive(QDate(2026, 4, 1), QTime(0, 0));
             r.enteredLine = QStringLiteral("Exoneration Entered: peer");
+            // Tells the test that the lock is held elsewhere, so it knows this
+            // side reached it before it lets go.
+            db.setBusyTimeout(0);
+            try {
+                lh::db::Transaction probe(db);
+            } catch (const lh::Error&) {
+                peer.say(QStringLiteral("waiting"));
+            }
+            db.setBusyTimeout(lh::db::OpenOptions().busyTimeoutMs);
             const lh::engine::ExonerationCheck c = lh::engine::EnterExoneration(r, db);
             if (c == lh::engine::ExonerationCheck::Entered)
                 std::printf("done\n");
@@ -105,9 +116,7 @@ int main(int argc, char** argv)
             return 0;
         }
     } catch (const lh::Error& e) {
-        std::printf("%ld\n", e.number());
-        std::fflush(stdout);
-        return 1;
+        return peer.failed(e);
     }
     return 2;
 }

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QThread>
 
 #include <limits>
 
@@ -314,7 +313,8 @@ TEST_F(Exoneration, ASecondWorkstationSeesABillPaidMeanwhileAndWritesNothing)
         lh::db::Transaction tx(db());
         db().execute("Update AssessedValues Set Paid=1 Where ID=?", {muni});
         start();
-        QThread::msleep(300);
+        ASSERT_TRUE(peer.waitForReadyRead(60000));
+        ASSERT_EQ(QString::fromLatin1(peer.readLine()).trimmed(), QStringLiteral("waiting"));
         tx.commit();
         EXPECT_EQ(answer(), QStringLiteral("refused:%1").arg(int(ExonerationCheck::BillPaid)));
     }

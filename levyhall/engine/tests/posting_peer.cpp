@@ -12,15 +12,14 @@
 // not posted yet; a number refused when typed, or by Post, is typed again
 // as the counter's next one. Prints one line at the end:
 //   posted N refused N empty N checks N receipts N
-// (receipts: Posts refused for a receipt number) and exits 0; anything
-// unexpected prints "error ..." and exits 1.
+// (receipts: Posts refused for a receipt number) and exits 0; a refusal it
+// does not expect prints "error ..." and exits 1, an error its number
+// (testsupport/peer.h).
 
 #include "levyhall/engine/posting.h"
-#include "platform/db/sessions.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/error.h"
+#include "testsupport/peer.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSet>
 #include <cstdio>
@@ -65,11 +64,10 @@ QList<WorkLine> receiptLines(PaymentPosting& pay, const QDateTime& date)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
+    lh::test::Peer peer(argc, argv);
+    const QStringList& a = peer.args();
     if (a.size() < 6)
         return 2;
-    lh::db::setMachineName(a.at(2));
     const int payments = a.at(3).toInt();
     QRandomGenerator random(a.at(4).toUInt());
     const int parcels = a.at(5).toInt();
@@ -77,7 +75,7 @@ int main(int argc, char** argv)
     const QDateTime date = lh::naive(QDate(2026, 5, 1));
     int posted = 0, refused = 0, empty = 0, checks = 0, receipts = 0;
     try {
-        lh::db::Connection db = lh::db::Connection::open(a.at(1));
+        lh::db::Connection db = peer.open(a.at(1), a.at(2));
         PaymentPosting pay(db);
         for (int i = 0; i < payments; ++i) {
             pay.StartNewPayment();
@@ -141,8 +139,7 @@ int main(int argc, char** argv)
             }
         }
     } catch (const lh::Error& e) {
-        std::printf("error %ld %s\n", e.number(), qPrintable(e.description()));
-        return 1;
+        return peer.failed(e);
     }
     std::printf("posted %d refused %d empty %d checks %d receipts %d\n", posted, refused, empty, checks, receipts);
     return 0;

@@ -7,23 +7,23 @@
 //       for a line on standard input, accepts, and writes
 //       "accepted ID COUNT TOTAL" or "changed N"
 //
-// An error writes "error NUMBER" and ends with exit code 1.
+// An error prints its number and ends with exit code 1 (testsupport/peer.h).
 
 #include "levyhall/engine/remittance.h"
+#include "testsupport/peer.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
+    lh::test::Peer peer(argc, argv);
+    const QStringList& a = peer.args();
     if (a.size() < 7 || a.at(1) != QLatin1String("accept"))
         return 2;
     try {
-        auto db = lh::db::Connection::open(a.at(2));
+        auto db = peer.open(a.at(2));
         db.setBusyTimeout(20000);
         lh::engine::RemittanceBuilder builder(db);
         lh::engine::RemittanceCriteria c;
@@ -48,8 +48,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return 0;
     } catch (const lh::Error& e) {
-        std::printf("error %ld\n", e.number());
-        std::fflush(stdout);
-        return 1;
+        return peer.failed(e);
     }
 }

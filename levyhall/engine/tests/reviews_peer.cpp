@@ -8,22 +8,22 @@
 //                                         where they are still unsent; prints how
 //                                         many it marked
 //
-// An error prints its number and ends with exit code 1.
+// An error prints its number and ends with exit code 1 (testsupport/peer.h).
 
 #include "levyhall/engine/reviews.h"
 #include "levyhall/engine/services.h"
 #include "platform/runtime/clock.h"
+#include "testsupport/peer.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
+    lh::test::Peer peer(argc, argv);
+    const QStringList& a = peer.args();
     try {
         if (a.size() >= 4 && a.at(1) == QLatin1String("refunds-sent")) {
-            auto db = lh::db::Connection::open(a.at(2));
+            auto db = peer.open(a.at(2));
             int marked = 0;
             for (qint64 id = 1, n = a.at(3).toInt(); id <= n; ++id)
                 if (lh::engine::SaveRefundSentState(db, id, false, {true, lh::naive(QDate(2026, 5, 12))}) ==
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         }
         if (a.size() < 5 || a.at(1) != QLatin1String("services"))
             return 2;
-        auto db = lh::db::Connection::open(a.at(2));
+        auto db = peer.open(a.at(2));
         for (int i = 0, n = a.at(4).toInt(); i < n; ++i) {
             lh::engine::ServicePayment p;
             p.from = p.checkNumber = a.at(3) + QStringLiteral("-%1").arg(i);
@@ -47,8 +47,6 @@ int main(int argc, char** argv)
         std::printf("done\n");
         return 0;
     } catch (const lh::Error& e) {
-        std::printf("%ld\n", e.number());
-        std::fflush(stdout);
-        return 1;
+        return peer.failed(e);
     }
 }

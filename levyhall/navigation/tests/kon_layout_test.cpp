@@ -5,6 +5,7 @@
 #include "levyhall/navigation/kon.h"
 
 #include "platform/ui/twips.h"
+#include "testsupport/errors.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
@@ -24,16 +25,6 @@
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-long errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const lh::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class KonLayoutTest : public ::testing::Test {
 protected:
@@ -85,7 +76,7 @@ TEST_F(KonLayoutTest, GuardedPropertiesRaiseAndKeepTheirValues)
         {"DataMode -1", [&] { kon->SetDataMode(-1); }, 6},
     };
     for (const Case& c : runTime)
-        EXPECT_EQ(errorOf(c.act), c.error) << c.what;
+        EXPECT_EQ(lh::test::errorNumber(c.act), c.error) << c.what;
     EXPECT_FALSE(kon->Shift() || kon->Control() || kon->Alt() || kon->ActionComplete());
     EXPECT_EQ(kon->DataMode(), 1);
     EXPECT_EQ(kon->Version(), QString(LH_VERSION));
@@ -99,9 +90,9 @@ TEST_F(KonLayoutTest, GuardedPropertiesRaiseAndKeepTheirValues)
 
     kon->SetUserMode(false); // in the designer
     EXPECT_EQ(kon->StatusMessage(), "");
-    EXPECT_EQ(errorOf([&] { kon->SetStatusMessage("x"); }), 387);
-    EXPECT_EQ(errorOf([&] { kon->SetReply("NO"); }), 387);
-    EXPECT_EQ(errorOf([&] { kon->SetShift(true); }), 387);
+    EXPECT_EQ(lh::test::errorNumber([&] { kon->SetStatusMessage("x"); }), 387);
+    EXPECT_EQ(lh::test::errorNumber([&] { kon->SetReply("NO"); }), 387);
+    EXPECT_EQ(lh::test::errorNumber([&] { kon->SetShift(true); }), 387);
     EXPECT_EQ(kon->Reply(), "CANCEL");
 }
 

@@ -6,12 +6,11 @@
 //   db_peer count PATH MACHINE N                 N increments of Counter.N, one transaction each; prints "done"
 //   db_peer read PATH MACHINE shared              reads the first table; prints 0, or the error number and text
 //   db_peer crash PATH MACHINE shared             dies part way through a large change, leaving its journal behind
+//
+// An error prints its number and ends with exit code 1 (testsupport/peer.h).
 
-#include "platform/db/connection.h"
-#include "platform/db/sessions.h"
+#include "testsupport/peer.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,32 +18,30 @@
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
+    lh::test::Peer peer(argc, argv);
+    const QStringList& a = peer.args();
     if (a.size() < 5)
         return 2;
     const QString cmd = a.at(1), path = a.at(2);
-    lh::db::setMachineName(a.at(3));
     lh::db::OpenOptions o;
     o.mode = a.at(4) == QLatin1String("exclusive") ? lh::db::OpenMode::Exclusive : lh::db::OpenMode::Shared;
     try {
         if (cmd == QLatin1String("hold")) {
-            auto db = lh::db::Connection::open(path, o);
-            std::printf("ready\n");
-            std::fflush(stdout);
+            auto db = peer.open(path, a.at(3), o);
+            peer.say(QStringLiteral("ready"));
             std::string line;
             std::getline(std::cin, line);
             db.close();
             return 0;
         }
         if (cmd == QLatin1String("open")) {
-            auto db = lh::db::Connection::open(path, o);
+            auto db = peer.open(path, a.at(3), o);
             std::printf("0\n");
             return 0;
         }
         if (cmd == QLatin1String("read")) {
             try {
-                auto db = lh::db::Connection::open(path, o);
+                auto db = peer.open(path, a.at(3), o);
                 db.value(QStringLiteral("SELECT count(*) FROM sqlite_master"));
                 db.value(QStringLiteral("SELECT count(*) FROM Counter"));
             } catch (const lh::Error& e) {
@@ -55,7 +52,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (cmd == QLatin1String("crash")) {
-            auto db = lh::db::Connection::open(path, o);
+            auto db = peer.open(path, a.at(3), o);
             db.execute(QStringLiteral("PRAGMA cache_size=5")); // the change spills into the file before its end
             db.execute(QStringLiteral("BEGIN IMMEDIATE"));
             for (int i = 0; i < 2000; ++i)
@@ -63,7 +60,7 @@ int main(int argc, char** argv)
             std::_Exit(3); // a power cut: no roll-back, no clean-up
         }
         if (cmd == QLatin1String("count")) {
-            auto db = lh::db::Connection::open(path);
+            auto db = peer.open(path, a.at(3));
             // The other counter may hold the lock for long on a busy machine:
             // what counts is that nothing is lost, not how long it takes.
             db.setBusyTimeout(120000);
@@ -79,9 +76,7 @@ int main(int argc, char** argv)
             return 0;
         }
     } catch (const lh::Error& e) {
-        std::printf("%ld\n", e.number());
-        std::fflush(stdout);
-        return 1;
+        return peer.failed(e);
     }
     return 2;
 }

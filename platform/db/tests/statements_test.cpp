@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QThread>
+#include <memory>
 
 using namespace lh::db;
 using lh::Currency;
@@ -219,16 +221,18 @@ TEST_F(StatementsTest, NoQuestionIsAskedWhileATransactionIsOpen)
     // transaction does not stop this thread's questions.
     prompter.answer(lh::vbYes);
     EXPECT_EQ(lh::MsgBox(QStringLiteral("Post this payment?"), lh::vbYesNo), lh::vbYes);
-    QThread* worker = QThread::create([this] {
+    QSemaphore held, asked;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
         Connection c = Connection::open(path);
         Transaction tx(c);
-        QThread::msleep(300);
-    });
+        held.release();
+        asked.tryAcquire(1, 60000);
+    }));
     worker->start();
-    QThread::msleep(100);
+    EXPECT_TRUE(held.tryAcquire(1, 60000)); // the other thread holds its transaction
     EXPECT_EQ(lh::MsgBox(QStringLiteral("Print the receipt?")), lh::vbOK);
+    asked.release();
     worker->wait();
-    delete worker;
 }
 
 } // namespace

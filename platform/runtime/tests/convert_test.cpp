@@ -4,6 +4,7 @@
 #include "platform/runtime/convert.h"
 
 #include "platform/runtime/variant.h"
+#include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ namespace {
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
-}
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return int(e.number());
-    }
-    return 0;
 }
 
 } // namespace
@@ -52,16 +43,16 @@ TEST(Convert, WholeNumbersRoundHalfToEven)
         EXPECT_EQ(CInt(c.in), c.out) << c.in;
         EXPECT_EQ(CLng(c.in), c.out) << c.in;
     }
-    EXPECT_EQ(errorOf([] { CInt(32767.5); }), 6);
-    EXPECT_EQ(errorOf([] { CInt(-32768.6); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { CInt(32767.5); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { CInt(-32768.6); }), 6);
     EXPECT_EQ(CInt(-32768.4), -32768);
     EXPECT_EQ(CLng(2147483647.4), 2147483647);
-    EXPECT_EQ(errorOf([] { CLng(2147483647.5); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { CLng(2147483647.5); }), 6);
     EXPECT_EQ(CLng(QVariant(QStringLiteral(" 1,234.5 "))), 1234);
     EXPECT_EQ(CLng(QVariant(true)), -1);
     EXPECT_EQ(CLng(QVariant()), 0);
-    EXPECT_EQ(errorOf([] { CLng(QVariant(QStringLiteral("12abc"))); }), 13);
-    EXPECT_EQ(errorOf([] { CLng(Null()); }), 94);
+    EXPECT_EQ(lh::test::errorNumber([] { CLng(QVariant(QStringLiteral("12abc"))); }), 13);
+    EXPECT_EQ(lh::test::errorNumber([] { CLng(Null()); }), 94);
     EXPECT_DOUBLE_EQ(Round(2.675, 2), 2.68);
     EXPECT_DOUBLE_EQ(Round(0.125, 2), 0.12);
     EXPECT_DOUBLE_EQ(Round(-2.5), -2);
@@ -113,8 +104,8 @@ TEST(Convert, TextToDate)
     EXPECT_FALSE(IsDate(QVariant(QStringLiteral("2/29/2023"))));
     EXPECT_EQ(CDate(QVariant(QStringLiteral("1/2/2026"))), at(2026, 1, 2));
     EXPECT_EQ(CDate(QVariant(45000.5)), at(2023, 3, 15, 12, 0));
-    EXPECT_EQ(errorOf([] { CDate(QVariant(QStringLiteral("soon"))); }), 13);
-    EXPECT_EQ(errorOf([] { CDate(Null()); }), 94);
+    EXPECT_EQ(lh::test::errorNumber([] { CDate(QVariant(QStringLiteral("soon"))); }), 13);
+    EXPECT_EQ(lh::test::errorNumber([] { CDate(Null()); }), 94);
 }
 
 TEST(Convert, DateNumbersAndStoredText)
@@ -125,7 +116,7 @@ TEST(Convert, DateNumbersAndStoredText)
     EXPECT_EQ(FromDateNumber(-1.25), at(1899, 12, 29, 6));
     EXPECT_EQ(FromDateNumber(46367.75), at(2026, 12, 11, 18));
     EXPECT_EQ(FromDateNumber(ToDateNumber(at(100, 1, 1))), at(100, 1, 1));
-    EXPECT_EQ(errorOf([] { FromDateNumber(1e9); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { FromDateNumber(1e9); }), 6);
 
     EXPECT_EQ(ToStoredDate(at(2026, 1, 5)), "2026-01-05 00:00:00");
     EXPECT_EQ(ToStoredDate(at(2026, 12, 11, 16, 25, 38)), "2026-12-11 16:25:38");
@@ -164,9 +155,9 @@ TEST(Convert, DateAdditionAcrossMonthEndsAndLeapYears)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DateAdd(QString::fromLatin1(c.interval), c.n, c.from), c.expected) << c.interval << " " << c.n;
-    EXPECT_EQ(errorOf([] { DateAdd("x", 1, at(2026, 1, 1)); }), 5);
-    EXPECT_EQ(errorOf([] { DateAdd("yyyy", 8000, at(2026, 1, 1)); }), 5);
-    EXPECT_EQ(errorOf([] { DateAdd("d", -1, at(100, 1, 1)); }), 5);
+    EXPECT_EQ(lh::test::errorNumber([] { DateAdd("x", 1, at(2026, 1, 1)); }), 5);
+    EXPECT_EQ(lh::test::errorNumber([] { DateAdd("yyyy", 8000, at(2026, 1, 1)); }), 5);
+    EXPECT_EQ(lh::test::errorNumber([] { DateAdd("d", -1, at(100, 1, 1)); }), 5);
 }
 
 TEST(Convert, DateDifferencesCountBoundaries)
@@ -206,7 +197,7 @@ TEST(Convert, DateSerialPartsAndWeekdays)
     EXPECT_EQ(DateSerial(26, 12, 11), at(2026, 12, 11));
     EXPECT_EQ(DateSerial(45, 1, 1), at(1945, 1, 1));
     EXPECT_EQ(DateSerial(2024, 2, 30), at(2024, 3, 1));
-    EXPECT_EQ(errorOf([] { DateSerial(10000, 1, 1); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([] { DateSerial(10000, 1, 1); }), 6);
     EXPECT_EQ(TimeSerial(25, 0, 0), at(1899, 12, 31, 1));
     EXPECT_EQ(TimeSerial(16, 25, 38), at(1899, 12, 30, 16, 25, 38));
 
