@@ -1,6 +1,5 @@
 #include "levyhall/navigation/filterquery.h"
 
-#include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/convert.h"
 #include "levyhall/navigation/clogo.h"
 #include "toolvane/brennafunctions.h"
@@ -123,21 +122,22 @@ QString LikePrefixPattern(const QString& entry)
 namespace {
 
 // The column's condition, or empty.
-QString CellCondition(FilterCell& cell)
+lh::db::Sql CellCondition(FilterCell& cell)
 {
+    using lh::db::Sql;
     const QString& e = cell.entry;
     const QString filter = SqlName(cell.filterField);
-    const QString like = QStringLiteral(" LIKE ") + QuoteSQL(LikePrefixPattern(e)) + QStringLiteral(" ESCAPE '\\'");
+    const Sql like(QStringLiteral(" LIKE ? ESCAPE '\\'"), {LikePrefixPattern(e)});
     const bool star = e == QLatin1String("*");
     switch (cell.rule) {
     case FilterRule::Text: {
         const QString f = filter.isEmpty() ? cell.dataField : filter;
-        return star ? f + QStringLiteral(" = '*'") : f + like;
+        return star ? Sql(f + QStringLiteral(" = '*'")) : f + like;
     }
     case FilterRule::Number: {
         const QString f = filter.isEmpty() ? cell.dataField : filter;
         const QString text = QStringLiteral("trim(CAST(") + f + QStringLiteral(" AS TEXT))");
-        return star ? text + QStringLiteral(" = '*'") : QLatin1Char('(') + text + like + QLatin1Char(')');
+        return star ? Sql(text + QStringLiteral(" = '*'")) : QLatin1Char('(') + text + like + QStringLiteral(")");
     }
     case FilterRule::Date: {
         cell.entry.replace(QLatin1Char('-'), QLatin1Char('/'));
@@ -147,8 +147,8 @@ QString CellCondition(FilterCell& cell)
         if (!when)
             return {};
         // The whole day, whatever time of day a row carries.
-        return QStringLiteral("date(") + cell.dataField + QStringLiteral(") = ")
-               + QuoteSQL(when->date().toString(QStringLiteral("yyyy-MM-dd")));
+        return Sql(QStringLiteral("date(") + cell.dataField + QStringLiteral(") = ?"),
+                   {when->date().toString(QStringLiteral("yyyy-MM-dd"))});
     }
     }
     return {};
@@ -156,13 +156,13 @@ QString CellCondition(FilterCell& cell)
 
 } // namespace
 
-QString BuildFilterCondition(QList<FilterCell>& cells, bool joinOr)
+lh::db::Sql BuildFilterCondition(QList<FilterCell>& cells, bool joinOr)
 {
-    QString result;
+    lh::db::Sql result;
     for (FilterCell& cell : cells) {
         if (cell.entry.trimmed().isEmpty())
             continue;
-        const QString c = CellCondition(cell);
+        const lh::db::Sql c = CellCondition(cell);
         if (c.isEmpty())
             continue;
         if (!result.isEmpty())
@@ -197,20 +197,23 @@ QString StripStatementEnds(const QString& sql)
     return out;
 }
 
-QString ComposeRecordSource(const QString& baseQuery, const QString& baseFilter, const QString& condition,
-                            const QString& sortClause)
+lh::db::Sql ComposeRecordSource(const QString& baseQuery, const QString& baseFilter, const lh::db::Sql& condition,
+                                const QString& sortClause)
 {
-    QString s = baseQuery;
+    // The condition's text is the program's own (its values are bound), so
+    // stripping statement ends from the whole text reaches no typed text.
+    lh::db::Sql s(baseQuery);
     if (!baseFilter.isEmpty() && !condition.isEmpty())
         // Both in brackets: an OR in the caller's filter must not let rows past the filter bar.
-        s += QStringLiteral(" Where (") + baseFilter + QStringLiteral(") and (") + condition + QLatin1Char(')');
+        s += QStringLiteral(" Where (") + baseFilter + QStringLiteral(") and (") + condition + QStringLiteral(")");
     else if (!condition.isEmpty())
         s += QStringLiteral(" Where ") + condition;
     else if (!baseFilter.isEmpty())
         s += QStringLiteral(" Where ") + baseFilter;
     if (!sortClause.isEmpty())
         s += QLatin1Char(' ') + sortClause;
-    return StripStatementEnds(s);
+    s.text = StripStatementEnds(s.text);
+    return s;
 }
 
 // ---- filter history -----------------------------------------------------------------

@@ -4,10 +4,12 @@
 // one SQL condition, putting the record source together, and the filter
 // history's text.
 //
-// Every value a clerk types reaches SQL only as a quoted literal (QuoteSQL);
-// field names come from the program's own column definitions or from the
-// recordset and are written as quoted identifiers.
+// Every value a clerk types reaches SQL only as a bound parameter (the
+// condition is an lh::db::Sql); field names come from the program's own
+// column definitions or from the recordset and are written as quoted
+// identifiers.
 
+#include "platform/db/sql.h"
 #include "platform/db/values.h"
 
 #include <QList>
@@ -69,16 +71,17 @@ struct FilterCell {
     QString filterField;    // the definition's filter field (may be empty)
     FilterRule rule = FilterRule::Text;
 };
-// The condition from the filter-bar entries, joined with " AND " or " OR ";
-// empty when no entry yields a condition. Date entries are rewritten in place.
-QString BuildFilterCondition(QList<FilterCell>& cells, bool joinOr);
+// The condition from the filter-bar entries, joined with " AND " or " OR ",
+// each entry a bound value; empty when no entry yields a condition. Date
+// entries are rewritten in place.
+lh::db::Sql BuildFilterCondition(QList<FilterCell>& cells, bool joinOr);
 
 // "ORDER BY <field> ASC|DESC".
 QString FinderSortClause(const QString& field, bool descending);
 // The record source: base query, " Where " and the base filter and/or the
 // condition, then the sort clause; every ";" outside quoted text removed.
-QString ComposeRecordSource(const QString& baseQuery, const QString& baseFilter, const QString& condition,
-                            const QString& sortClause);
+lh::db::Sql ComposeRecordSource(const QString& baseQuery, const QString& baseFilter, const lh::db::Sql& condition,
+                                const QString& sortClause);
 // Every ";" outside quoted text and quoted names removed.
 QString StripStatementEnds(const QString& sql);
 

@@ -411,7 +411,7 @@ QString frmFilter::dataFieldSql(int gridCol) const
     return SqlName(fi.name);
 }
 
-QString frmFilter::BuildFilter()
+lh::db::Sql frmFilter::BuildFilter()
 {
     QList<FilterCell> cells;
     for (int c = 0; c < grid_->columnCount(); ++c) {
@@ -422,7 +422,7 @@ QString frmFilter::BuildFilter()
         cell.rule = FilterRuleFor(fieldOfColumn(c).type);
         cells.append(cell);
     }
-    const QString condition = BuildFilterCondition(cells, joinOr_);
+    const lh::db::Sql condition = BuildFilterCondition(cells, joinOr_);
     for (int c = 0; c < cells.size(); ++c)
         if (cells[c].entry != grid_->column(c)->filterText())
             grid_->column(c)->setFilterText(cells[c].entry);
@@ -441,8 +441,8 @@ void frmFilter::ApplyFilter()
         return;
     const int col = grid_->col();
     setPanel(1, QString());
-    const QString condition = BuildFilter();
-    QString source = ComposeRecordSource(baseQuery_, baseFilter_, condition, sortClause_);
+    const lh::db::Sql condition = BuildFilter();
+    lh::db::Sql source = ComposeRecordSource(baseQuery_, baseFilter_, condition, sortClause_);
     bool narrowed = false;
     for (;;) {
         try {
@@ -473,7 +473,7 @@ void frmFilter::ApplyFilter()
             case lh::db::ErrAmbiguousField:
                 if (!narrowed) {
                     narrowed = true;
-                    source = StripStatementEnds(baseQuery_);
+                    source = lh::db::Sql(StripStatementEnds(baseQuery_));
                     continue;
                 }
                 break;

@@ -84,8 +84,9 @@ public:
     // ---- actions (also driven by keys, buttons and panels) -------------------
     // Runs the query again with the filter bar, the base filter and the sort.
     void ApplyFilter();
-    // The condition of the filter-bar entries, without WHERE.
-    QString BuildFilter();
+    // The condition of the filter-bar entries, without WHERE, the typed
+    // values bound.
+    lh::db::Sql BuildFilter();
     void SortByColumn(int col);
     void btnSelect_Click();
     void btnCancel_Click();

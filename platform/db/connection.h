@@ -26,6 +26,7 @@
 // with 3045 while another connection holds the file exclusively, an
 // exclusive open with 3356 while any other connection holds it.
 
+#include "platform/db/sql.h"
 #include "platform/db/values.h"
 #include "platform/runtime/error.h"
 
@@ -146,6 +147,7 @@ public:
     std::optional<Row> row(const QString& sql, const QVariantList& params = {});
     // Every row (for small results; use a recordset or Statement for large ones).
     QList<Row> rows(const QString& sql, const QVariantList& params = {});
+    QList<Row> rows(const Sql& sql) { return rows(sql.text, sql.params); }
     // Runs an INSERT and returns the new row's identifier (its rowid: the
     // value of an INTEGER PRIMARY KEY / AutoNumber column). Never Max(ID).
     qint64 insert(const QString& sql, const QVariantList& params = {});

@@ -15,6 +15,8 @@
 //                  rename, drop, rebuild; the LhFieldInfo metadata table
 //   sessions.h     the lock file beside the database: machines holding it,
 //                  in use elsewhere, exclusive opening
+//   sql.h          Sql: SQL text with its parameters' values, put together
+//                  in pieces (record sources and rows take it)
 //   values.h       FieldType numbers, the value mapping (money, dates,
 //                  flags), #date# literals
 //   errors.h       error numbers (3021 no current record, 3078 no table,
@@ -43,4 +45,5 @@
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sessions.h"
+#include "platform/db/sql.h"
 #include "platform/db/values.h"

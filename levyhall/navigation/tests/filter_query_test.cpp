@@ -80,7 +80,7 @@ struct ConditionRunner {
             "Insert Into Parcels Values (7, '50% Off', 2, NULL);"
             "Insert Into Parcels Values (8, '500 Club', 2, NULL);");
     }
-    QList<int> ids(const QString& condition)
+    QList<int> ids(const lh::db::Sql& condition)
     {
         QList<int> out;
         for (const auto& row : db.rows("Select ID From Parcels Where " + condition + " Order By ID"))
@@ -112,9 +112,9 @@ TEST(FinderQuery, EntriesMatchRowsThatBeginWithThem)
     };
     for (Case& c : cases) {
         QList<FilterCell> cells{c.cell};
-        const QString cond = BuildFilterCondition(cells, false);
+        const lh::db::Sql cond = BuildFilterCondition(cells, false);
         ASSERT_FALSE(cond.isEmpty()) << c.cell.entry.toStdString();
-        EXPECT_EQ(t.ids(cond), c.ids) << cond.toStdString();
+        EXPECT_EQ(t.ids(cond), c.ids) << cond.text.toStdString();
     }
 }
 
@@ -126,25 +126,45 @@ TEST(FinderQuery, JoinsColumnsAndSkipsEntriesWithoutACondition)
     EXPECT_EQ(t.ids(BuildFilterCondition(cells, true)), (QList<int>{1, 2, 3}));
 
     // Blank entries and incomplete or impossible dates give no condition and no joiner.
-    for (const QString& entry : {"   ", "1/2", "1/2/5", "13/45/2005"}) {
+    for (const char* entry : {"   ", "1/2", "1/2/5", "13/45/2005"}) {
         QList<FilterCell> two{cell(entry, "Posted", FilterRule::Date), cell("ab", "Owner", FilterRule::Text)};
-        EXPECT_EQ(t.ids(BuildFilterCondition(two, false)), (QList<int>{1, 2})) << entry.toStdString();
+        EXPECT_EQ(t.ids(BuildFilterCondition(two, false)), (QList<int>{1, 2})) << entry;
     }
     QList<FilterCell> date{cell("1-2-2005", "Posted", FilterRule::Date)};
     BuildFilterCondition(date, false);
     EXPECT_EQ(date[0].entry, "1/2/2005");   // the clerk sees the slashes
     QList<FilterCell> none{cell("", "Owner", FilterRule::Text)};
-    EXPECT_EQ(BuildFilterCondition(none, false), "");
+    EXPECT_TRUE(BuildFilterCondition(none, false).isEmpty());
+}
+
+TEST(FinderQuery, TypedTextReachesSqlOnlyAsBoundValues)
+{
+    ConditionRunner t;
+    QList<FilterCell> cells{cell("O'B;--", "Owner", FilterRule::Text), cell("7';", "Book", FilterRule::Number),
+                            cell("1-3-2005", "Posted", FilterRule::Date)};
+    const lh::db::Sql cond = BuildFilterCondition(cells, true);
+    EXPECT_EQ(cond.params, (QVariantList{"O'B;--%", "7';%", "2005-01-03"}));
+    EXPECT_EQ(cond.text.count('?'), 3) << cond.text.toStdString();
+    for (const char* typed : {"O'B", "7'", "2005"})
+        EXPECT_FALSE(cond.text.contains(QLatin1String(typed))) << cond.text.toStdString();
+    // The record source keeps the values beside their places, the caller's
+    // filter's values none: the ";" the clerk typed is searched for, not cut.
+    const lh::db::Sql src = ComposeRecordSource("Select ID From Parcels ", "ID < 8;", cond, "Order By ID");
+    EXPECT_EQ(src.params, cond.params);
+    QList<int> ids;
+    for (const auto& row : t.db.rows(src))
+        ids << row.value(0).toInt();
+    EXPECT_EQ(ids, QList<int>{3});   // the date's parcel; no owner begins with "O'B;--"
 }
 
 TEST(FinderQuery, RecordSourceKeepsTheCallersFilterAroundAnOrCondition)
 {
     ConditionRunner t;
     const QString base = "Select ID From Parcels ";
-    EXPECT_EQ(ComposeRecordSource("Select * From qFind;", "", "", ""), "Select * From qFind");
+    EXPECT_EQ(ComposeRecordSource("Select * From qFind;", "", lh::db::Sql(), ""), lh::db::Sql("Select * From qFind"));
     QList<FilterCell> cells{cell("ab", "Owner", FilterRule::Text), cell("7", "Book", FilterRule::Number)};
-    const QString cond = BuildFilterCondition(cells, true);
-    const QString src = ComposeRecordSource(base, "BOOK > 10;", cond, FinderSortClause("Parcels.ID", true));
+    const lh::db::Sql cond = BuildFilterCondition(cells, true);
+    const lh::db::Sql src = ComposeRecordSource(base, "BOOK > 10;", cond, FinderSortClause("Parcels.ID", true));
     QList<int> ids;
     for (const auto& row : t.db.rows(src))
         ids << row.value(0).toInt();
@@ -153,7 +173,7 @@ TEST(FinderQuery, RecordSourceKeepsTheCallersFilterAroundAnOrCondition)
     // An OR in the caller's filter keeps to its own rows too: parcel 1 is the
     // caller's but does not begin with "abc".
     QList<FilterCell> abc{cell("abc", "Owner", FilterRule::Text)};
-    const QString either = ComposeRecordSource(base, "ID=1 OR ID=2", BuildFilterCondition(abc, false), "Order By ID");
+    const lh::db::Sql either = ComposeRecordSource(base, "ID=1 OR ID=2", BuildFilterCondition(abc, false), "Order By ID");
     QList<int> found;
     for (const auto& row : t.db.rows(either))
         found << row.value(0).toInt();
