@@ -1,14 +1,19 @@
 include(GoogleTest)
 
-# lh_add_test(<target> LABEL <label> [CORE [DATABASE]] SOURCES ... LIBS ...)
-# One test executable per module. By default it runs under an offscreen
-# QApplication and links all of testsupport (lh_testsupport: Qt Widgets,
-# Qt Test, the scratch database, the window-manager stand-in). A program
-# that tests no window links less:
+# The limit of one test, seconds (the sanitizer build raises it: its programs
+# run a few times slower).
+set(LH_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may take")
+
+# lh_add_test(<target> LABEL <label> [CORE] [DATABASE] SOURCES ... LIBS ...)
+# One test executable per module, linking what it tests and the test
+# support it uses. By default it runs under an offscreen QApplication and
+# links the windowed test support (lh_testsupport_gui: Qt Widgets, Qt Test,
+# the window-manager stand-in, the scripted prompter, scratch folders).
 #   CORE      runs under a QCoreApplication and links no Qt Gui or Widgets;
 #             the test <target>.LinksNoGuiOrWidgets checks that with ldd.
-#   DATABASE  (with CORE) the scratch database (testsupport/scratchdb.h)
-#             and, with it, the schema library.
+#   DATABASE  the scratch database and the office fixture
+#             (testsupport/scratchdb.h, officefixture.h) and, with them,
+#             the schema library.
 # The test main() (testsupport) gives each run scratch settings and data
 # folders so nothing touches the user's. Only one ENVIRONMENT entry is
 # passed: a list would be split into property names by the discovery step.
@@ -17,11 +22,11 @@ function(lh_add_test target)
   add_executable(${target} ${T_SOURCES})
   if(T_CORE)
     set(parts lh_testsupport_core lh_testsupport_main)
-    if(T_DATABASE)
-      list(APPEND parts lh_testsupport_db)
-    endif()
   else()
-    set(parts lh_testsupport)
+    set(parts lh_testsupport_gui)
+  endif()
+  if(T_DATABASE)
+    list(APPEND parts lh_testsupport_db)
   endif()
   target_link_libraries(${target} PRIVATE ${T_LIBS} ${parts} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
@@ -30,16 +35,20 @@ function(lh_add_test target)
     PROPERTIES
       ENVIRONMENT QT_QPA_PLATFORM=offscreen
       LABELS ${T_LABEL}
-      TIMEOUT 300)
+      TIMEOUT ${LH_TEST_TIMEOUT})
   if(T_CORE)
     lh_add_no_gui_test(${target}.LinksNoGuiOrWidgets ${target} ${T_LABEL})
   endif()
 endfunction()
 
-# lh_add_no_gui_test(<test name> <program target> <label>): a test that fails
-# when the program loads Qt Gui or Qt Widgets (ldd lists what it loads).
+# lh_add_no_gui_test(<test name> <program target> <label> [NOT <library>...]):
+# a test that fails when the program loads Qt Gui or Qt Widgets, or one of
+# the libraries named after NOT (ldd lists what it loads).
 function(lh_add_no_gui_test name program label)
+  cmake_parse_arguments(N "" "" "NOT" ${ARGN})
+  string(REPLACE ";" "," also "${N_NOT}")
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoGui.cmake)
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DALSO_NOT=${also}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoGui.cmake)
   set_tests_properties(${name} PROPERTIES LABELS ${label})
 endfunction()

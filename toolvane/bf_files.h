@@ -1,15 +1,13 @@
 #pragma once
 // Files, paths and processes members of BrennaFunctions (and Wait).
 //
-// Text files are read and written as they stand: no byte-order mark, no
-// line-ending translation, nothing added at the end. Text is written as
-// UTF-8 (the system's code page); a file that is not valid UTF-8 is read as
-// Windows-1252, so files made by the older Windows programs still read.
+// Text files are read and written whole by textfile.h (ReadFile, WriteFile).
 //
 // Programs are started from a program and an argument list, never through a
 // shell: nothing in an argument is interpreted.
 
 #include "toolvane/bf_core.h"
+#include "toolvane/textfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,19 +33,6 @@ enum enPriority_Class { NORMAL_PRIORITY_CLASS = 32, IDLE_PRIORITY_CLASS = 64, HI
 enum enSW { SW_HIDE = 0, SW_NORMAL = 1, SW_MAXIMIZE = 3, SW_MINIMIZE = 6 };
 
 // ---- procedures the rest of the library shares ----------------------------
-
-// The whole content of a file ("" for an empty name or an empty file). With
-// `binary` every byte becomes one character (Windows-1252), so the text has
-// exactly as many characters as the file has bytes. Raises file not found
-// (53) for a missing file or a folder, permission denied (70) when the file
-// cannot be read.
-QString ReadTextFile(const QString& fileName, bool binary = false);
-// Replaces the file with exactly `text`: written to a temporary file in the
-// same folder and renamed over the target, so the old content stays whole
-// until the new one is complete (a read-only file of that name is replaced
-// too). Raises path not found (76) for a missing folder, permission denied
-// (70) when the folder cannot be written.
-void WriteTextFile(const QString& text, const QString& fileName);
 
 // How ViewFile hands a file to the desktop's file handler. Tests install
 // their own; an empty function restores QDesktopServices::openUrl.

@@ -1,6 +1,7 @@
 #include "controls/termdial/paymentperiods.h"
 
 #include "controls/termdial/datebox.h"
+#include "controls/termdial/quickentry.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
@@ -255,29 +256,6 @@ void PaymentPeriods::showEvent(QShowEvent* e)
 }
 
 // ---- quick entry -------------------------------------------------------------
-
-QStringList PaymentPeriods::QuickEntryItems()
-{
-    return {QStringLiteral("This Year County/Municipal"), QStringLiteral("This Year School"),
-            QStringLiteral("Street Lights (Kestrel Township)")};
-}
-
-QList<QDate> PaymentPeriods::QuickEntryDates(int index, int year)
-{
-    switch (index) {
-    case 0:
-        return {QDate(year, 3, 1), QDate(year, 5, 1).addDays(-1), QDate(year, 5, 1),
-                QDate(year, 6, 30), QDate(year, 7, 1), QDate(year, 12, 31)};
-    case 1:
-        return {QDate(year, 7, 1), QDate(year, 8, 31), QDate(year, 9, 1),
-                QDate(year, 10, 31), QDate(year, 11, 1), QDate(year, 12, 31)};
-    case 2:
-        return {QDate(year, 1, 1), QDate(year, 2, 28), QDate(year, 3, 1),
-                QDate(year, 6, 30), QDate(year, 7, 1), QDate(year, 12, 31)};
-    default:
-        return {};
-    }
-}
 
 int PaymentPeriods::QuickEntryID() const
 {

@@ -76,15 +76,11 @@ public:
     void SetDate(int index, const QVariant& v);
     static QString DatePropertyName(int index);
 
-    // The quick-entry preset selected (-1: none). Setting 0..2 fills the six
-    // dates for the current year; -1 clears the selection and keeps the
+    // The quick-entry preset selected (-1: none; the presets are in
+    // quickentry.h). Setting 0..2 fills the six dates for the current year; -1 clears the selection and keeps the
     // dates; anything else is refused (lh::Error 380) and nothing changes.
     int QuickEntryID() const;
     void SetQuickEntryID(int index);
-    static QStringList QuickEntryItems();
-    // The six dates of a preset in a year (box order); empty for an index
-    // outside 0..2.
-    static QList<QDate> QuickEntryDates(int index, int year);
 
     // The host's property-bag protocol. The ambient font is the host's.
     void InitProperties();

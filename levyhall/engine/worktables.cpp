@@ -1,5 +1,7 @@
 #include "levyhall/engine/worktables.h"
 
+#include "levyhall/shell/data/schema.h"
+
 using lh::db::FieldDef;
 using lh::db::FieldType;
 using lh::db::TableDef;
@@ -25,20 +27,6 @@ TableDef table(const char* name, QList<FieldDef> fields)
 
 } // namespace
 
-QList<TableDef> WorkTableDefs()
-{
-    return {
-        table("TempParcels",
-              {of("AssessedValuesID", FieldType::Long), text("PARID", 25), of("TaxGroupID", FieldType::Long),
-               of("Use", FieldType::Boolean, "0"), of("TaxTypeID", FieldType::Long), of("Tax Amount", FieldType::Currency, "0"),
-               of("ReceiptNumber", FieldType::Long, "0")}),
-        table("TempChecks", {text("Number", 50), of("Amount", FieldType::Currency), text("Owner", 100)}),
-        // The remittance builder's list: one row per listed bill, with its mark.
-        table("TempRemittals", {of("ReceiptNumber", FieldType::Long, "0"), text("ParID", 25), of("TaxTypeID", FieldType::Long),
-                                of("AssessedValuesID", FieldType::Long), of("Selected", FieldType::Boolean, "0")}),
-    };
-}
-
 QList<TableDef> ConnectionOnlyWorkTableDefs()
 {
     return {
@@ -49,7 +37,7 @@ QList<TableDef> ConnectionOnlyWorkTableDefs()
 
 void CreateWorkTables(lh::db::Connection& db)
 {
-    for (TableDef def : WorkTableDefs() + ConnectionOnlyWorkTableDefs()) {
+    for (TableDef def : SchemaWorkTables() + ConnectionOnlyWorkTableDefs()) {
         if (lh::db::isTemporaryTable(db, def.name))
             continue;
         def.temporary = true;

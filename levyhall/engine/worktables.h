@@ -23,11 +23,9 @@
 
 namespace lh::engine {
 
-// The columns of the work tables that database files carry copies of (as
-// those copies have them).
-QList<lh::db::TableDef> WorkTableDefs();
-
-// The work tables no database file carries: TempRefunds.
+// The work tables no database file carries: TempRefunds. (The columns of
+// the others are the schema's SchemaWorkTables, as the files' copies have
+// them.)
 QList<lh::db::TableDef> ConnectionOnlyWorkTableDefs();
 
 // Creates the work tables as temporary tables of the connection; those the

@@ -3,7 +3,7 @@
 #include "plugins/common/csvscan.h"
 
 #include "platform/runtime/error.h"
-#include "toolvane/brennafunctions.h"
+#include "toolvane/textfile.h"
 
 #include <QFileInfo>
 
@@ -15,12 +15,6 @@ namespace csv {
 namespace {
 
 const QString kSource = QStringLiteral("CSV");
-
-BrennaFunctions& utility()
-{
-    static BrennaFunctions bf;
-    return bf;
-}
 
 bool crLfAt(const QString& text, qsizetype i)
 {
@@ -47,7 +41,7 @@ QString ReadText(const QString& fileName)
     const QFileInfo info(fileName);
     if (fileName.isEmpty() || !info.exists() || info.isDir())
         throw lh::Error(53, kSource, QStringLiteral("File not found: '%1'").arg(fileName));
-    return utility().ReadFile(fileName, false);
+    return tv::ReadTextFile(fileName);
 }
 
 bool IsBlank(QStringView record)

@@ -1,8 +1,7 @@
 #include "plugins/common/importfile.h"
 
-#include "controls/termdial/paymentperiods.h"
+#include "controls/termdial/quickentry.h"
 #include "plugins/common/csvscan.h"
-#include "toolvane/brennafunctions.h"
 
 namespace lh::imports {
 
@@ -64,7 +63,7 @@ ImportChoices StartingChoices(ImportKind kind, const QDate& today)
     ImportChoices c;
     c.FiscalYear = today.year();
     c.EffectiveDate = kind == ImportKind::School ? today : QDate(today.year(), 1, 25);
-    const QList<QDate> p = PaymentPeriods::QuickEntryDates(kind == ImportKind::School ? 1 : 0, today.year());
+    const QList<QDate> p = QuickEntryDates(kind == ImportKind::School ? 1 : 0, today.year());
     c.DiscountStart = p.at(0);
     c.DiscountEnd = p.at(1);
     c.FaceStart = p.at(2);

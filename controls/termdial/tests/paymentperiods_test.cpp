@@ -2,6 +2,7 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
+#include "controls/termdial/quickentry.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/fixedclock.h"
@@ -155,7 +156,7 @@ TEST(PaymentPeriods, PresetOverFullDatesRaisesChangeSixTimesLastWithTheWholePres
     h.show();
     h.pp->SetQuickEntryID(0);
     ASSERT_EQ(h.changes.size(), 6); // all six boxes held dates before
-    const auto want = PaymentPeriods::QuickEntryDates(0, 2026);
+    const auto want = QuickEntryDates(0, 2026);
     EXPECT_EQ(h.changes.last().dates, want);
     EXPECT_TRUE(h.changes.last().valid);
     // Each write shows up in box order.
@@ -169,7 +170,7 @@ TEST(PaymentPeriods, PresetOverFullDatesRaisesChangeSixTimesLastWithTheWholePres
     h.changes.clear();
     h.pp->SetQuickEntryID(1);
     ASSERT_EQ(h.changes.size(), 3); // boxes 3, 4 and 5
-    EXPECT_EQ(h.changes.last().dates, PaymentPeriods::QuickEntryDates(1, 2026));
+    EXPECT_EQ(h.changes.last().dates, QuickEntryDates(1, 2026));
 }
 
 // Each rule of the check, typed into the boxes over a valid preset.
@@ -408,7 +409,7 @@ TEST(PaymentPeriods, StoredPropertiesDefaultsAndRoundTrip)
         Host h;
         h.pp->ReadProperties(lh::MapPropertyBag());
         EXPECT_EQ(h.pp->QuickEntryID(), 0);
-        EXPECT_EQ(datesOf(*h.pp), PaymentPeriods::QuickEntryDates(0, 2026));
+        EXPECT_EQ(datesOf(*h.pp), QuickEntryDates(0, 2026));
         EXPECT_EQ(h.pp->BackColor(), 0x8000000Fu);
         EXPECT_EQ(h.pp->ForeColor(), 0);
         EXPECT_FALSE(h.pp->Enabled());
@@ -446,13 +447,13 @@ TEST(PaymentPeriods, StoredPropertiesDefaultsAndRoundTrip)
     {
         Host h;
         h.pp->ReadProperties(bag);
-        EXPECT_EQ(datesOf(*h.pp), PaymentPeriods::QuickEntryDates(1, 2026));
+        EXPECT_EQ(datesOf(*h.pp), QuickEntryDates(1, 2026));
         EXPECT_TRUE(h.pp->Valid());
         // Loading writes the boxes one by one: boxes 0..4 raise Change (box 5
         // still holds its design date), the empty box 5 does not, and the
         // preset raises it once more when it fills box 5.
         ASSERT_EQ(h.changes.size(), 6);
-        EXPECT_EQ(h.changes.last().dates, PaymentPeriods::QuickEntryDates(1, 2026));
+        EXPECT_EQ(h.changes.last().dates, QuickEntryDates(1, 2026));
         EXPECT_TRUE(h.changes.last().valid);
     }
 }

@@ -1,6 +1,5 @@
 #include "levyhall/shell/data/schema.h"
 
-#include "levyhall/engine/worktables.h"
 #include "levyhall/shell/data/filenames.h"
 #include "platform/db/errors.h"
 
@@ -77,6 +76,19 @@ QueryDef CurrentOwnersQuery()
                     {}};
 }
 
+QList<TableDef> SchemaWorkTables()
+{
+    return {
+        table("TempParcels",
+              {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
+               money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
+        table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}),
+        // The remittance builder's list: one row per listed bill, with its mark.
+        table("TempRemittals",
+              {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID"), lng("AssessedValuesID"), flag("Selected")}),
+    };
+}
+
 QList<TableDef> SchemaTables()
 {
     FieldDef parcelKey = text("ParID", 25);
@@ -140,9 +152,7 @@ QList<TableDef> SchemaTables()
         table("Remittals", {id(), date("Date"), lng("TaxTypeID")}),
         table("Services", {id(), date("DateReceived"), text("From", 100), text("Services", 255), money("CashAmount")}),
     };
-    // The shared copies of the work tables, for files that have always had
-    // them; the program works in each connection's own (CreateWorkTables).
-    tables << lh::engine::WorkTableDefs();
+    tables << SchemaWorkTables();
     tables << QList<TableDef>{
         table("Districts", {districtId, text("Number", 5), text("Name", 50)}),
         table("TaxCodes", {id(), text("Type", 10), text("Name", 100)}),

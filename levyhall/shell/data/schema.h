@@ -39,6 +39,12 @@ lh::db::QueryDef CurrentOwnersQuery();
 
 // Table definitions of the schema, in creation order.
 QList<lh::db::TableDef> SchemaTables();
+// The shared copies of the posting and remittance work tables (TempParcels,
+// TempChecks, TempRemittals) as database files carry them; part of
+// SchemaTables. The program never writes them: each connection works in
+// temporary tables of its own made from these definitions
+// (lh::engine::CreateWorkTables).
+QList<lh::db::TableDef> SchemaWorkTables();
 // Saved queries of the schema (views), in creation order.
 QList<lh::db::QueryDef> SchemaQueries();
 
