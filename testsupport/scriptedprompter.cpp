@@ -76,9 +76,12 @@ std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
         ++unanswered;
         return std::nullopt;
     }
-    auto v = inputs_.front();
+    const bool cancelled = !inputs_.front().has_value();
+    const QString text = inputs_.front().value_or(QString());
     inputs_.pop_front();
-    return v;
+    if (cancelled)
+        return std::nullopt;
+    return text;
 }
 
 FileDialogAnswer ScriptedPrompter::showFileDialog(const FileDialogRequest& request)

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +35,13 @@ struct Memo {
         w.CalcCursorPos();
     }
     QAction* action(const char* name) const { return w.findChild<QAction*>(QLatin1String(name)); }
+    // Lets the next tick of the window's timer run (it keeps the menu in
+    // step with the selection).
+    bool nextTick() const
+    {
+        QSignalSpy tick(w.findChild<QTimer*>(QStringLiteral("Timer1")), &QTimer::timeout);
+        return tick.wait(10000);
+    }
 };
 
 void drop(QWidget* target, const QList<QUrl>& urls)
@@ -174,12 +182,12 @@ TEST(SheetMemo, ClipboardCommands)
     c.setPosition(0);
     c.setPosition(5, QTextCursor::KeepAnchor);
     m.box()->setTextCursor(c);
-    QTest::qWait(150);
+    ASSERT_TRUE(m.nextTick());
     EXPECT_TRUE(m.action("mnuCopy")->isEnabled());
     m.w.mnuCut_Click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello"));
     EXPECT_EQ(m.w.value(), QStringLiteral(" world"));
-    QTest::qWait(150);
+    ASSERT_TRUE(m.nextTick());
     EXPECT_FALSE(m.action("mnuCopy")->isEnabled());
     EXPECT_FALSE(m.action("mnuCut")->isEnabled());
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -86,8 +87,12 @@ protected:
         f->show();
         QApplication::processEvents();
     }
-    // Lets the 25 ms follow-up of a save run.
-    void settle() { QTest::qWait(80); }
+    // Lets the next tick of the form's timer run the follow-up of a save.
+    void settle()
+    {
+        QSignalSpy tick(f->findChild<QTimer*>(QStringLiteral("Timer1")), &QTimer::timeout);
+        EXPECT_TRUE(tick.wait(10000));
+    }
 
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;

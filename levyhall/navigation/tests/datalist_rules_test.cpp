@@ -54,21 +54,27 @@ protected:
 
 TEST_F(DataListRulesTest, RecordSourceOrdersByNumberThenTextAndQuotesNames)
 {
-    lh::db::Recordset rs = db().openRecordset(rules.RecordSource());
-    QStringList order;
-    for (; !rs.eof(); rs.moveNext())
-        order << current(rs);
+    // The lines the list shows, in its order.
+    auto lines = [&] {
+        lh::db::Recordset rs = db().openRecordset(rules.RecordSource());
+        QStringList order;
+        for (; !rs.eof(); rs.moveNext())
+            order << current(rs);
+        return order;
+    };
     // Plain texts read as 0 and come first in text order; then 2 before 10.
-    EXPECT_EQ(order, (QStringList{"ANVILS", "BELLOWS", "TONGS", "2 GAUGE", "10 GAUGE"}));
-    EXPECT_TRUE(rs.updatable());
+    EXPECT_EQ(lines(), (QStringList{"ANVILS", "BELLOWS", "TONGS", "2 GAUGE", "10 GAUGE"}));
+    EXPECT_TRUE(db().openRecordset(rules.RecordSource()).updatable());
 
-    // A table name with a blank is quoted, not split; a whole query is the caller's.
+    // A table name with a blank is one table, not split.
+    db().executeScript(QStringLiteral("CREATE TABLE \"Product Lines\" (ID INTEGER PRIMARY KEY, ProductLine TEXT);"
+                                      "INSERT INTO \"Product Lines\" (ProductLine) VALUES ('12 GAUGE'), ('HOES')"));
     rules.setup.TableName = QStringLiteral("Product Lines");
-    EXPECT_EQ(rules.RecordSource(),
-              QStringLiteral("Select * from \"Product Lines\" Order By CAST(\"ProductLine\" AS REAL), \"ProductLine\""));
+    EXPECT_EQ(lines(), (QStringList{"HOES", "12 GAUGE"}));
+    // A whole query is the caller's: its rows in its order.
     rules.setup.TableName = QStringLiteral("select ID, ProductLine from ProductLines where ID>2");
     rules.setup.SortField.clear();
-    EXPECT_EQ(rules.RecordSource(), QStringLiteral("select ID, ProductLine from ProductLines where ID>2"));
+    EXPECT_EQ(lines(), (QStringList{"ANVILS", "BELLOWS", "TONGS"}));
     rules.setup.Table.clear();
     EXPECT_TRUE(rules.RecordSource().isEmpty());
 }
@@ -149,8 +155,9 @@ TEST_F(DataListRulesTest, ChangeQuestionFollowsConfirmChanges)
         QString text = QStringLiteral("HAMMERS");
         EXPECT_EQ(rules.CheckSave(text, idOf("TONGS"), false), c.expected);
         EXPECT_EQ(p.messages(), c.asked ? QStringList{question} : QStringList{});
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(p.lastMessage()->style, lh::vbYesNoCancel | lh::vbCritical);
+        }
         // A new line is never asked about.
         ScriptedPrompter q;
         text = QStringLiteral("HAMMERS");

@@ -47,10 +47,15 @@ protected:
     }
     void TearDown() override { delete w_; }
 
+    // Lets a started change timer fire (none may have been started).
+    void letChangeTimerFire()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w_->changeTimer()->isActive(); }, 10000));
+    }
     // Lets the change timer fire and forgets what happened so far.
     void settle()
     {
-        QTest::qWait(ParcelEntry::kChangeInterval + 100);
+        letChangeTimerFire();
         log_.clear();
     }
     QWidget* focused() const { return QApplication::focusWidget(); }
@@ -87,7 +92,7 @@ TEST_F(ParcelEntryTest, TypedPartsJoinIntoTheIdentifierLookEachKeystrokeUpAndRep
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(captionColour(k), kGreen);
 
-    QTest::qWait(ParcelEntry::kChangeInterval + 100);
+    letChangeTimerFire();
     EXPECT_EQ(log_.filter("changed"), QStringList{"changed " + kMiddle}) << "one Changed for the burst";
     key(Qt::Key_Return);
     EXPECT_EQ(log_.last(), "accept " + kMiddle);
@@ -174,7 +179,7 @@ TEST_F(ParcelEntryTest, SettingValueChangesOnlyTheParcelPartAudiblyAndLooksUpAtT
 
     // Same Parcel part: no Changed, but the lookup still reports.
     w_->setValue("01-001-001.0-006.7");
-    QTest::qWait(ParcelEntry::kChangeInterval + 100);
+    letChangeTimerFire();
     EXPECT_EQ(log_, QStringList{"invalid"});
     log_.clear();
 
@@ -182,7 +187,7 @@ TEST_F(ParcelEntryTest, SettingValueChangesOnlyTheParcelPartAudiblyAndLooksUpAtT
     w_->setValue("2-abc");
     EXPECT_EQ(w_->Value(), kLast);
     EXPECT_EQ(w_->storedValue(), kLast);
-    QTest::qWait(ParcelEntry::kChangeInterval + 100);
+    letChangeTimerFire();
     // The Parcel part changed (6.7 to 0): its own lookup, the final one, then one Changed.
     EXPECT_EQ(log_, (QStringList{"found " + kLast, "found " + kLast, "changed " + kLast}));
 }

@@ -144,6 +144,15 @@ protected:
         QEvent a(QEvent::WindowActivate);
         QCoreApplication::sendEvent(screen, &a);
     }
+    QStringList shownButtons() const
+    {
+        QStringList shown;
+        for (const char* key : {"First", "Prev", "Next", "Last", "Add", "Save", "Copy", "Undo", "Delete", "Find", "View",
+                                "Print", "Exit"})
+            if (screen->KON1()->ButtonVisible(QLatin1String(key)))
+                shown << QLatin1String(key);
+        return shown;
+    }
     void clickExit(Qt::KeyboardModifiers mods)
     {
         QAction* exit = screen->KON1()->Button(QStringLiteral("Exit"));
@@ -173,18 +182,14 @@ TEST_F(RecordFrame, FirstShowingOpensOnTheRememberedRecordWithoutSearching)
     EXPECT_EQ(screen->current(), "01-002");
     EXPECT_TRUE(screen->SecondTimeThru());
 
-    // The navigator carries the screen's wiring.
+    // What the clerk sees of the navigator: the screen's caption on its
+    // banner, the record's place among the screen's records, and a toolbar
+    // without Add, Delete or Print but with Find.
     KON* k = screen->KON1();
-    EXPECT_EQ(k->DataCtl(), screen->daoMain());
-    EXPECT_EQ(k->IDField(), "ParID");
-    EXPECT_EQ(k->Caption(), "Parcels");
-    EXPECT_FALSE(k->DeleteButton());
-    EXPECT_FALSE(k->AddButton());
-    EXPECT_TRUE(k->FindButton());
-    EXPECT_FALSE(k->PrintButton());
-    EXPECT_FALSE(k->AllowDeletionOfLastRecord());
-    EXPECT_TRUE(k->UnloadParentFormOnExitButton());
-    EXPECT_FALSE(k->ReadOnly());
+    ASSERT_NE(k->BannerPainter(), nullptr);
+    EXPECT_EQ(k->BannerPainter()->Caption(), "Parcels");
+    EXPECT_EQ(k->RecordLabel(), "2 of 3");
+    EXPECT_EQ(shownButtons(), (QStringList{"First", "Prev", "Next", "Last", "Save", "Undo", "Find", "Exit"}));
 
     // A second activation (a dialog of the screen closed) searches nothing and loads nothing.
     log.clear();
@@ -252,7 +257,8 @@ TEST_F(RecordFrame, NumberKeysAreFoundAsNumbers)
         EXPECT_EQ(screen->current(), found) << key.toString().toStdString();
         screen->hide();
     }
-    EXPECT_TRUE(screen->KON1()->ReadOnly());
+    // A read-only screen shows nothing that changes a record.
+    EXPECT_EQ(shownButtons(), (QStringList{"First", "Prev", "Next", "Last", "Exit"}));
 }
 
 TEST_F(RecordFrame, FindGoesThroughTheRecordFinder)
@@ -268,7 +274,7 @@ TEST_F(RecordFrame, FindGoesThroughTheRecordFinder)
     EXPECT_EQ(screen->current(), "01-003");
 
     // Cancelled (the finder hands back 0) or a row that is gone: the screen stays.
-    for (const QVariant c : {QVariant(0), QVariant(""), QVariant("01-777")}) {
+    for (const QVariant& c : {QVariant(0), QVariant(""), QVariant("01-777")}) {
         choice = c;
         screen->KON1()->ClickButton(QStringLiteral("Find"));
         EXPECT_EQ(screen->current(), "01-003");

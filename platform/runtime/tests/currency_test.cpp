@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <charconv>
 #include <gtest/gtest.h>
 
 using lh::Currency;
@@ -35,13 +34,6 @@ QString unitsOrOverflow(const std::function<Currency()>& f)
     } catch (const lh::Error& e) {
         return e.number() == 6 ? QStringLiteral("OVERFLOW") : QStringLiteral("ERROR %1").arg(e.number());
     }
-}
-
-QString shortest(double v)
-{
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
 } // namespace
