@@ -36,7 +36,8 @@ namespace {
 // the recordset field named by the column's data field.
 class GridModel : public QAbstractTableModel {
 public:
-    GridModel(Grid* grid) : grid_(grid) {}
+    // A child of its grid, so it goes with it.
+    explicit GridModel(Grid* grid) : QAbstractTableModel(grid), grid_(grid) {}
 
     void setSource(db::RecordsetModel* src)
     {
@@ -491,6 +492,8 @@ Grid::~Grid()
     delete d->bar;
     d->editors.clear();
     delete d->view;
+    // The row model after the view that showed it, while the grid it reads still lives.
+    delete d->model;
 }
 
 void Grid::setDataSource(db::DataSource* source)

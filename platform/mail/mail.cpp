@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextDocumentFragment>
 
 namespace lh::mail {
@@ -19,6 +20,16 @@ public:
 };
 
 Launcher* g_launcher = nullptr;
+
+// The helpers still running after their hand-off, each removed and deleted
+// when it ends. Deleting a QProcess ends its program, so one that is still
+// running is kept here, never deleted early, and outlives the call (and the
+// main program, whose end does not close the mail program it opened).
+QSet<QProcess*>& runningHelpers()
+{
+    static auto* helpers = new QSet<QProcess*>;
+    return *helpers;
+}
 
 QStringList addresses(const QString& list)
 {
@@ -55,7 +66,11 @@ void startDesktopHelper(const QString& program, const QStringList& arguments, in
         return;
     }
     // Still running: what it started took over. It is left to end by itself.
-    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    runningHelpers().insert(p);
+    QObject::connect(p, &QProcess::finished, p, [p] {
+        runningHelpers().remove(p);
+        p->deleteLater();
+    });
 }
 
 Launcher& launcher()

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into a
+# folder of its own (Debug) and runs the tests under them. Any report from
+# our code fails its test; the leaks that lie inside Qt and the system
+# libraries are suppressed by scripts/sanitize-leaks.supp, each with its
+# reason.
+#   bash scripts/sanitize.sh            every test
+#   bash scripts/sanitize.sh --core     the Qt Core tests only (engine, data
+#                                       layer, runtime values): what CI runs
+#   bash scripts/sanitize.sh -R Grid    any other arguments go to ctest
+# SANITIZE_BUILD_DIR names the folder (build-sanitize by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+BUILD_DIR="${SANITIZE_BUILD_DIR:-build-sanitize}"
+
+core=0
+if [ "${1:-}" = "--core" ]; then
+  core=1
+  shift
+fi
+
+FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DLH_TEST_TIMEOUT=900
+fi
+
+if [ "$core" = 1 ]; then
+  # The Qt Core test programs and the peers they start.
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target \
+    runtime_tests db_tests db_peer engine_tests engine_peer posting_peer remittance_peer reviews_peer \
+    engine_headers_alone
+  set -- -L '^(runtime|db|engine)$' "$@"
+else
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+fi
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$BUILD_DIR"
+# Sanitized programs run a few times slower: a longer limit per test.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
