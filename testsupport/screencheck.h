@@ -28,6 +28,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,12 @@ std::shared_ptr<bool> CheckNextModal(const std::function<void(QWidget*)>& check)
 using WindowCheck = std::function<void(QWidget*)>;
 
 struct ScreenCase {
+    ScreenCase(std::string name, std::function<void(const WindowCheck&)> open, std::string tabPending = {},
+               bool oneTab = false)
+        : name(std::move(name)), open(std::move(open)), tabPending(std::move(tabPending)), oneTab(oneTab)
+    {
+    }
+
     // The test's name: letters, digits and underscores.
     std::string name;
     // Opens the window the clerk's way at its opening size, calls the check

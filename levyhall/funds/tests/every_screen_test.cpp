@@ -136,9 +136,11 @@ TEST_F(FundsScreens, TheTableHasEveryScreenTheModuleRegisters)
     QStringList inTable;
     for (const auto& c : kCases)
         inTable << QString::fromStdString(c.name).toLower();
-    for (const QString& name : Screens::Names())
-        if (name.compare(QLatin1String("frmFilter"), Qt::CaseInsensitive) != 0) // the navigation module's
+    for (const QString& name : Screens::Names()) {
+        if (name.compare(QLatin1String("frmFilter"), Qt::CaseInsensitive) != 0) { // the navigation module's
             EXPECT_TRUE(inTable.contains(name.toLower())) << name.toStdString();
+        }
+    }
 }
 
 } // namespace
