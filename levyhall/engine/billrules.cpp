@@ -1,5 +1,6 @@
 #include "levyhall/engine/billrules.h"
 
+#include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
@@ -9,24 +10,19 @@
 
 namespace {
 
-bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+using lh::engine::detail::isBlank;
+using lh::engine::detail::whole;
 
-// A whole number read as the lookup reads it: Empty and Null are 0.
-qint64 wholeNumber(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
-
-// A window end as a naive date-time; nullopt for Null or anything that is
-// not a date (such an end closes the window).
+// A window end as a naive date-time; nullopt for Null or anything the data
+// layer cannot read as a date (such an end closes the window).
 std::optional<QDateTime> windowEnd(const QVariant& v)
 {
-    if (!hasValue(v))
+    try {
+        const std::optional<QDateTime> d = lh::db::asDate(v);
+        return d && d->isValid() ? d : std::nullopt;
+    } catch (const lh::Error&) {
         return std::nullopt;
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime d = v.toDateTime();
-        return d.isValid() ? std::optional<QDateTime>(lh::naive(d)) : std::nullopt;
     }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().isValid() ? std::optional<QDateTime>(lh::naive(v.toDate())) : std::nullopt;
-    return lh::db::fromStoredDate(v.toString());
 }
 
 bool inWindow(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end, const QDateTime& date)
@@ -44,7 +40,7 @@ const char* const kWindowColumns =
 // Fills the windows and percentages from a row that starts with kWindowColumns.
 void readWindows(const lh::db::Row& row, int at, lh::engine::BillPricing& p)
 {
-    p.hasPeriod = hasValue(row.value(at));
+    p.hasPeriod = !isBlank(row.value(at));
     p.discountPercent = lh::Rate::fromVariant(row.value(at + 1));
     p.penaltyPercent = lh::Rate::fromVariant(row.value(at + 2));
     p.discountStart = windowEnd(row.value(at + 3));
@@ -135,7 +131,7 @@ BillPricing LoadBillPricing(qint64 AssessedValuesID, lh::db::Connection& db)
         lh::db::raise(lh::db::ErrNoCurrentRecord, QStringLiteral("LoadBillPricing"));
     BillPricing p;
     p.billId = AssessedValuesID;
-    p.face = hasValue(row->value(0)) ? lh::CCur(row->value(0)) : lh::Currency();
+    p.face = row->currency(0);
     readWindows(*row, 1, p);
     return p;
 }
@@ -195,7 +191,7 @@ lh::Currency GetCashOnHand(lh::db::Connection& db)
         "Union All Select 2, CashAmount From BankDeposits Where CashAmount Is Not Null"));
     lh::Currency sums[3];
     while (st.step())
-        sums[wholeNumber(st.value(0)) % 3] += lh::CCur(st.value(1));
+        sums[whole(st.value(0)) % 3] += st.currency(1);
     return sums[0] + sums[1] - sums[2];
 }
 

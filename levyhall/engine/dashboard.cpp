@@ -1,6 +1,7 @@
 #include "levyhall/engine/dashboard.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/variant.h"
 
 #include <QHash>
@@ -9,9 +10,11 @@ namespace lh::engine {
 
 namespace {
 
-qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
+using detail::text;
+using detail::whole;
+
+// Money summed in SQL as whole ten-thousandths (unitsOf).
 lh::Currency units(const QVariant& v) { return lh::Currency::fromUnits(whole(v)); }
-QString text(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toString() : QString(); }
 
 // A money column as whole ten-thousandths, so SQL adds it exactly. The
 // stored values carry at most four places, so adding a half away from zero
@@ -172,7 +175,7 @@ DashboardFigures compute(lh::db::Connection& db, const DashboardCriteria& criter
         f.total.pending += s.pending;
         f.total.cleared += s.cleared;
         f.total.remitted += s.remitted;
-        if (!lh::IsNull(r.value(0)))
+        if (!detail::isBlank(r.value(0)))
             byType.insert(whole(r.value(0)), s);
     }
     readParcelCounts(db, where, params, f.total);

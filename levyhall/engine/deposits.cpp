@@ -1,6 +1,7 @@
 #include "levyhall/engine/deposits.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
@@ -18,15 +19,17 @@ const QString kChecksColumns = QStringLiteral("ID, Number, Amount, Owner, DateRe
 // A check no deposit holds: BankDepositID 0 (an empty one counts as 0).
 const QString kUndeposited = QStringLiteral("coalesce(BankDepositID, 0)=0");
 
-qint64 whole(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toLongLong() : 0; }
+using detail::flag;
+using detail::text;
+using detail::whole;
 
 DepositCheck checkOf(const lh::db::Row& r)
 {
     DepositCheck c;
     c.id = whole(r.value(0));
-    c.number = r.value(1).toString();
+    c.number = text(r.value(1));
     c.amount = r.currency(2);
-    c.owner = r.value(3).toString();
+    c.owner = text(r.value(3));
     c.dateReceived = r.date(4).value_or(QDateTime());
     return c;
 }
@@ -46,7 +49,7 @@ bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
                .toLongLong() > 0;
 }
 
-QString text(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
+QString moneyText(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
 
 // The boxes the clerk types a deposit's cash into: on the deposit screen and
 // on the screen of accepted deposits.
@@ -230,7 +233,7 @@ QString AcceptRefusalText(const AcceptOutcome& o)
         return QStringLiteral("Please enter the date of the deposit.");
     case AcceptOutcome::CashAboveOnHand:
         return QStringLiteral("The cash to deposit (%1) is more than the cash on hand (%2).\r\n\r\nThe deposit was not made.")
-            .arg(text(o.cash), text(o.cashOnHand));
+            .arg(moneyText(o.cash), moneyText(o.cashOnHand));
     case AcceptOutcome::ChecksChanged:
         return QStringLiteral("Some of the checks selected for this deposit have been deposited or changed since they "
                               "were listed (on this or another workstation).\r\n\r\nThe deposit was not made. The list "
@@ -319,7 +322,7 @@ ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleare
     const auto row = db.row(QStringLiteral("Select PaymentID, ClearedBank From Checks Where ID=?"), {checkId});
     if (!row)
         return ClearOutcome::NoSuchCheck;
-    if ((whole(row->value(1)) != 0) == cleared)
+    if (flag(row->value(1)) == cleared)
         return ClearOutcome::Unchanged;
     const qint64 payment = whole(row->value(0));
     if (!cleared && payment > 0 &&

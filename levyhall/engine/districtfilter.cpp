@@ -1,6 +1,7 @@
 #include "levyhall/engine/districtfilter.h"
 
 #include "levyhall/engine/remittance.h"
+#include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/variant.h"
 
 namespace lh::engine {
@@ -41,9 +42,7 @@ DistrictFilter ReadDistrictFilter(lh::db::Connection& db, const QString& selecti
         const qint64 id = value.toLongLong(&ok);
         QString prefix;
         if (ok) {
-            const QVariant number = db.value(QStringLiteral("Select Number From Districts Where ID=?"), {id});
-            if (number.isValid() && !lh::IsNull(number))
-                prefix = number.toString().trimmed();
+            prefix = detail::text(db.value(QStringLiteral("Select Number From Districts Where ID=?"), {id})).trimmed();
         }
         if (prefix.isEmpty()) {
             if (!f.ignored.contains(value))

@@ -14,6 +14,8 @@ const char* const kBills = "FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.
                            "WHERE TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=? AND AssessedValues.PARID=? "
                            "AND AssessedValues.InterimID IS NULL AND Coalesce(AssessedValues.Interim,0)=0";
 
+using detail::isBlank;
+using detail::text;
 using detail::whole;
 
 // The tax of a bill from its taxable total and its own rate in mills:
@@ -45,7 +47,7 @@ ExonerationValues CurrentExonerationValues(const QString& parId, qint64 taxGroup
     if (row)
         for (int i = 0; i < 6; ++i) {
             const QVariant v = row->value(i);
-            out[size_t(i)] = (!v.isValid() || lh::IsNull(v)) ? lh::Null() : QVariant(whole(v));
+            out[size_t(i)] = isBlank(v) ? lh::Null() : QVariant(whole(v));
         }
     return out;
 }
@@ -141,8 +143,7 @@ ExonerationCheck EnterExoneration(const ExonerationRequest& r, lh::db::Connectio
                                   "Building=?, Total=?, EffectiveDate=?, [Tax Amount]=? WHERE ID=?"),
                    {v[0], v[1], v[2], v[3], v[4], v[5], r.effectiveDate, QVariant::fromValue(tax), b.value(0)});
     }
-    const QVariant notes = db.value(QStringLiteral("SELECT Notes FROM Parcels WHERE ParID=?"), {r.parId});
-    const QString old = (!notes.isValid() || lh::IsNull(notes)) ? QString() : notes.toString();
+    const QString old = text(db.value(QStringLiteral("SELECT Notes FROM Parcels WHERE ParID=?"), {r.parId}));
     db.execute(QStringLiteral("UPDATE Parcels SET Notes=? WHERE ParID=?"), {ExonerationNote(r) + old, r.parId});
     tx.commit();
     return ExonerationCheck::Entered;

@@ -47,18 +47,10 @@ QDateTime MakeCurrentOwner(qint64 ownerId, lh::db::Connection& db)
     const QVariant parId = db.value(QStringLiteral("SELECT PARID FROM Owners WHERE ID=?"), {ownerId});
     if (!parId.isValid())
         throw lh::Error(3021, QStringLiteral("lh::engine"), QStringLiteral("No current record."));
-    // The latest date of the parcel's owners, read as a stored date.
-    QDateTime latest;
-    for (const lh::db::Row& r :
-         db.rows(QStringLiteral("SELECT EffectiveDate FROM Owners WHERE PARID=? AND EffectiveDate IS NOT NULL"), {parId})) {
-        const QVariant v = r.value(0);
-        const QDateTime d = v.typeId() == QMetaType::QDateTime
-            ? v.toDateTime()
-            : lh::ParseStoredDate(v.toString()).value_or(QDateTime());
-        if (d.isValid() && (!latest.isValid() || d > latest))
-            latest = d;
-    }
-    const QDateTime when = latest.isValid() ? lh::DateAdd(QStringLiteral("d"), 1, latest) : lh::Today();
+    // The latest date of the parcel's owners: the current owner's.
+    const std::optional<QDateTime> latest =
+        db.dateValue(QStringLiteral("SELECT EffectiveDate FROM qCurrentOwners WHERE PARID=?"), {parId});
+    const QDateTime when = latest ? lh::DateAdd(QStringLiteral("d"), 1, *latest) : lh::Today();
     db.execute(QStringLiteral("UPDATE Owners SET EffectiveDate=? WHERE ID=?"), {when, ownerId});
     tx.commit();
     return when;

@@ -7,9 +7,7 @@ namespace lh::engine {
 
 namespace {
 
-using detail::dateOf;
 using detail::flag;
-using detail::money;
 using detail::whole;
 
 // The sum of the first column of every row, as money.
@@ -17,7 +15,7 @@ lh::Currency sum(lh::db::Connection& db, const QString& sql, const QVariantList&
 {
     lh::Currency total;
     for (const lh::db::Row& r : db.rows(sql, params))
-        total += money(r.value(0));
+        total += r.currency(0);
     return total;
 }
 
@@ -86,14 +84,14 @@ lh::Currency GroupPaidTotal(const QString& parId, qint64 taxGroupId, lh::db::Con
 
 std::optional<QDateTime> PaymentDate(qint64 paymentId, lh::db::Connection& db)
 {
-    return dateOf(db.value(QStringLiteral("SELECT DatePosted FROM Payments WHERE ID=?"), {paymentId}));
+    return db.dateValue(QStringLiteral("SELECT DatePosted FROM Payments WHERE ID=?"), {paymentId});
 }
 
 std::optional<QDateTime> RemittalDate(qint64 remittalId, lh::db::Connection& db)
 {
     if (remittalId <= 0)
         return std::nullopt;
-    return dateOf(db.value(QStringLiteral("SELECT [Date] FROM Remittals WHERE ID=?"), {remittalId}));
+    return db.dateValue(QStringLiteral("SELECT [Date] FROM Remittals WHERE ID=?"), {remittalId});
 }
 
 // ---- the payment-periods grid -----------------------------------------------------------------
@@ -108,7 +106,7 @@ WindowDates BillWindow(qint64 assessedValuesId, PayPeriod window, lh::db::Connec
                             {assessedValuesId});
     if (!row)
         return {};
-    return {dateOf(row->value(0)), dateOf(row->value(1))};
+    return {row->date(0), row->date(1)};
 }
 
 lh::Currency GroupAmountDueOn(const QString& parId, qint64 taxGroupId, const QDateTime& date, lh::db::Connection& db)
@@ -130,7 +128,7 @@ std::optional<lh::Currency> GroupWindowAmount(qint64 assessedValuesId, PayPeriod
     const WindowDates w = BillWindow(assessedValuesId, window, db);
     if (!w.start)
         return std::nullopt;
-    return GroupAmountDueOn(bill->value(0).toString(), whole(bill->value(1)), *w.start, db);
+    return GroupAmountDueOn(detail::text(bill->value(0)), whole(bill->value(1)), *w.start, db);
 }
 
 // ---- Remove Bill ------------------------------------------------------------------------------
@@ -262,7 +260,7 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
         c.refusal = BackoutRefusal::RefundSent;
         return c;
     }
-    const lh::Currency cash = money(payment->value(0));
+    const lh::Currency cash = payment->currency(0);
     if (cash > lh::Currency() && GetCashOnHand(db) < cash) {
         c.refusal = BackoutRefusal::CashDeposited;
         return c;

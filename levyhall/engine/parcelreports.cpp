@@ -1,27 +1,17 @@
 #include "levyhall/engine/parcelreports.h"
 
-#include "platform/db/values.h"
+#include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/variant.h"
 
 namespace lh::engine {
 
 namespace {
 
-bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
-qint64 whole(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
-bool flag(const QVariant& v) { return whole(v) != 0; }
-QString text(const QVariant& v) { return hasValue(v) ? v.toString().trimmed() : QString(); }
-lh::Currency money(const QVariant& v) { return hasValue(v) ? lh::CCur(v) : lh::Currency(); }
+using detail::flag;
+using detail::whole;
 
-QDateTime dateOf(const QVariant& v)
-{
-    if (!hasValue(v))
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return lh::naive(v.toDateTime());
-    return lh::db::fromStoredDate(v.toString()).value_or(QDateTime());
-}
+// The reports and their dialogs show texts without the blanks around them.
+QString trimmed(const QVariant& v) { return detail::text(v).trimmed(); }
 
 // The parcel's current owner: one value, so a bill is never listed twice.
 const char* const kCurrentOwner = "(Select o.[Owner 1] From qCurrentOwners o Where o.PARID = a.PARID)";
@@ -31,8 +21,8 @@ template <class Job>
 void readTaxType(lh::db::Connection& db, qint64 taxTypeId, Job& job)
 {
     if (const auto r = db.row(QStringLiteral("Select Type, ReportTitle From TaxTypes Where ID=?"), {taxTypeId})) {
-        job.taxType = text(r->value(0));
-        job.reportTitle = text(r->value(1));
+        job.taxType = trimmed(r->value(0));
+        job.reportTitle = trimmed(r->value(1));
     }
 }
 
@@ -50,7 +40,7 @@ QList<ReportTaxType> ReadReportTaxTypes(lh::db::Connection& db)
 {
     QList<ReportTaxType> out;
     for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
-        out.append({whole(r.value(0)), text(r.value(1))});
+        out.append({whole(r.value(0)), trimmed(r.value(1))});
     return out;
 }
 
@@ -91,12 +81,12 @@ std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection&
         return std::nullopt;
     while (r.step()) {
         PaidParcelRow row;
-        row.parcelId = text(r.value(0));
-        row.owner = text(r.value(1));
+        row.parcelId = trimmed(r.value(0));
+        row.owner = trimmed(r.value(1));
         row.receiptNumber = whole(r.value(2));
-        row.postedDate = dateOf(r.value(3));
-        row.taxAmount = money(r.value(4));
-        row.amountPaid = money(r.value(5));
+        row.postedDate = r.date(3).value_or(QDateTime());
+        row.taxAmount = r.currency(4);
+        row.amountPaid = r.currency(5);
         row.period = flag(r.value(6))   ? QStringLiteral("Discount")
                      : flag(r.value(7)) ? QStringLiteral("Penalty")
                                         : QStringLiteral("Face");
@@ -138,12 +128,12 @@ std::optional<lh::report::UnpaidParcelsJob> MakeUnpaidParcelsJob(lh::db::Connect
         return std::nullopt;
     while (r.step()) {
         lh::report::UnpaidParcelRow row;
-        row.parcelId = text(r.value(0));
-        row.owner = text(r.value(1));
-        row.location = text(r.value(2));
+        row.parcelId = trimmed(r.value(0));
+        row.owner = trimmed(r.value(1));
+        row.location = trimmed(r.value(2));
         row.fiscalYear = int(whole(r.value(3)));
         row.interim = flag(r.value(4));
-        row.taxAmount = money(r.value(5));
+        row.taxAmount = r.currency(5);
         job.rows.append(row);
         if (!told(progress, job.rows.size()))
             return std::nullopt;

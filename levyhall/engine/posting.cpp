@@ -1,6 +1,7 @@
 #include "levyhall/engine/posting.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 
 #include "platform/db/errors.h"
@@ -18,11 +19,10 @@ namespace lh::engine {
 
 namespace {
 
-bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
-qint64 whole(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
-QString text(const QVariant& v) { return hasValue(v) ? v.toString() : QString(); }
-bool flag(const QVariant& v) { return hasValue(v) && v.toLongLong() != 0; }
-lh::Currency money(const QVariant& v) { return hasValue(v) ? lh::CCur(v) : lh::Currency(); }
+using detail::flag;
+using detail::isBlank;
+using detail::text;
+using detail::whole;
 
 // "?,?,?" for n values.
 QString placeholders(qsizetype n)
@@ -191,14 +191,14 @@ bool PaymentPosting::numberInUse(const ReceiptCounterKey& key, qint64 number, co
     if (number <= 0)
         return true;
     const BillQuery stored = billsNumbered(key, number);
-    if (hasValue(db_.value(QStringLiteral("SELECT 1 ") + stored.sql + QStringLiteral(" LIMIT 1"), stored.params)))
+    if (!isBlank(db_.value(QStringLiteral("SELECT 1 ") + stored.sql + QStringLiteral(" LIMIT 1"), stored.params)))
         return true;
     // The lines of this payment count as well, except those being numbered.
     const BillQuery lines = billsNumbered(key, number, true);
     const QString except = exceptLines.isEmpty()
         ? QString()
         : QStringLiteral(" AND T.ID NOT IN (") + placeholders(exceptLines.size()) + QStringLiteral(")");
-    return hasValue(db_.value(QStringLiteral("SELECT 1 ") + lines.sql + except + QStringLiteral(" LIMIT 1"), lines.params + ids(exceptLines)));
+    return !isBlank(db_.value(QStringLiteral("SELECT 1 ") + lines.sql + except + QStringLiteral(" LIMIT 1"), lines.params + ids(exceptLines)));
 }
 
 ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, const QDateTime& datePosted)
@@ -208,7 +208,7 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, con
     load.datePosted = datePosted;
 
     const QVariant stored = db_.value(QStringLiteral("SELECT ParID FROM Parcels WHERE ParID = ?"), {parId});
-    if (!hasValue(stored)) {
+    if (isBlank(stored)) {
         load.status = ParcelLoad::NotValidParcel;
         return load;
     }
@@ -217,7 +217,7 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, con
         load.status = ParcelLoad::NoTaxTypes;
         return load;
     }
-    if (hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE PARID = ? LIMIT 1"), {load.parId}))) {
+    if (!isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE PARID = ? LIMIT 1"), {load.parId}))) {
         load.status = ParcelLoad::AlreadyInPayment;
         return load;
     }
@@ -387,7 +387,7 @@ ReceiptChange PaymentPosting::ChangeReceiptNumber(qint64 lineId, const QString& 
     out.number = *n;
     QString parId;
     qint64 current = 0;
-    if (!hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE ID = ?"), {lineId}))) {
+    if (isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE ID = ?"), {lineId}))) {
         out.status = ReceiptChange::NoLine;
         return out;
     }
@@ -438,7 +438,7 @@ QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
         l.taxGroupId = whole(r.value(3));
         l.use = flag(r.value(4));
         l.taxTypeId = whole(r.value(5));
-        l.amount = money(r.value(6));
+        l.amount = r.currency(6);
         l.receiptNumber = whole(r.value(7));
         l.owner = text(r.value(8));
         l.location = text(r.value(9));
@@ -457,7 +457,7 @@ QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
     return out;
 }
 
-bool PaymentPosting::HasLines() { return hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels LIMIT 1"))); }
+bool PaymentPosting::HasLines() { return !isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels LIMIT 1"))); }
 
 QString PaymentPosting::FirstParcel()
 {
@@ -511,7 +511,7 @@ QList<WorkCheck> PaymentPosting::Checks()
 {
     QList<WorkCheck> out;
     for (const auto& r : db_.rows(QStringLiteral("SELECT ID, [Number], [Amount], Owner FROM temp.TempChecks ORDER BY ID")))
-        out << WorkCheck{whole(r.value(0)), text(r.value(1)), money(r.value(2)), text(r.value(3))};
+        out << WorkCheck{whole(r.value(0)), text(r.value(1)), r.currency(2), text(r.value(3))};
     return out;
 }
 
@@ -520,7 +520,7 @@ std::optional<RefundDetails> PaymentPosting::PendingRefund()
     const auto r = db_.row(QStringLiteral("SELECT Owner, Address, Notes, Amount FROM temp.TempRefunds ORDER BY ID LIMIT 1"));
     if (!r)
         return std::nullopt;
-    return RefundDetails{text(r->value(0)), text(r->value(1)), text(r->value(2)), money(r->value(3))};
+    return RefundDetails{text(r->value(0)), text(r->value(1)), text(r->value(2)), r->currency(3)};
 }
 
 RefundDetails PaymentPosting::RefundPrefill(lh::Currency amount)
@@ -558,7 +558,7 @@ RefundEntry PaymentPosting::SaveRefund(const RefundDetails& refund)
         return e;
     }
     const QVariantList values{refund.owner, refund.address, refund.notes, QVariant::fromValue(refund.amount)};
-    if (hasValue(db_.value(QStringLiteral("SELECT 1 FROM temp.TempRefunds LIMIT 1"))))
+    if (!isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempRefunds LIMIT 1"))))
         db_.execute(QStringLiteral("UPDATE temp.TempRefunds SET Owner = ?, Address = ?, Notes = ?, Amount = ?"), values);
     else
         db_.execute(QStringLiteral("INSERT INTO temp.TempRefunds (Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?)"), values);
@@ -573,13 +573,13 @@ PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
 {
     PostingTotals t;
     for (const auto& r : db_.rows(QStringLiteral("SELECT [Amount] FROM temp.TempChecks")))
-        t.checkSubTotal += money(r.value(0));
+        t.checkSubTotal += r.currency(0);
     for (const auto& r : db_.rows(QStringLiteral("SELECT [Tax Amount] FROM temp.TempParcels WHERE coalesce([Use], 0) <> 0"))) {
-        t.taxSubTotal += money(r.value(0));
+        t.taxSubTotal += r.currency(0);
         ++t.linesInUse;
     }
     for (const auto& r : db_.rows(QStringLiteral("SELECT Amount FROM temp.TempRefunds"))) {
-        t.refund += money(r.value(0));
+        t.refund += r.currency(0);
         t.hasRefund = true;
     }
     t.receiptCount = int(whole(db_.value(QStringLiteral(
@@ -627,7 +627,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     for (const auto& r : db_.rows(QStringLiteral(
              "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber, TaxTypeID FROM temp.TempParcels "
              "WHERE coalesce([Use], 0) <> 0 ORDER BY ID"))) {
-        Line l{whole(r.value(0)), text(r.value(1)), money(r.value(2)), whole(r.value(3)), whole(r.value(4)), 0};
+        Line l{whole(r.value(0)), text(r.value(1)), r.currency(2), whole(r.value(3)), whole(r.value(4)), 0};
         lines << l;
     }
     if (lines.isEmpty()) {
@@ -669,7 +669,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     // Every bill still open: one paid meanwhile by another workstation stops
     // the whole payment.
     for (const Line& l : lines)
-        if (!hasValue(db_.value(QStringLiteral("SELECT 1 FROM AssessedValues AV WHERE AV.ID = ? AND ") + kOpen, {l.billId})))
+        if (isBlank(db_.value(QStringLiteral("SELECT 1 FROM AssessedValues AV WHERE AV.ID = ? AND ") + kOpen, {l.billId})))
             return refuse(PostOutcome::BillNotOpen, l);
     // Every receipt number once more, now that no other workstation can
     // post: a number of a counter belongs to one parcel and one payment. One
@@ -690,7 +690,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
         }
         parcelOfNumber.insert(mark, l.parId);
         const BillQuery held = billsNumbered(key, l.receipt);
-        if (hasValue(db_.value(QStringLiteral("SELECT 1 ") + held.sql +
+        if (!isBlank(db_.value(QStringLiteral("SELECT 1 ") + held.sql +
                                    QStringLiteral(" AND (coalesce(AV.PaymentID, 0) > 0 OR AV.PARID <> ?) AND AV.ID NOT IN (") +
                                    placeholders(billIds.size()) + QStringLiteral(") LIMIT 1"),
                                held.params + QVariantList{l.parId} + billIds)))
@@ -748,7 +748,7 @@ void PaymentPosting::SetTaxTypeUse(qint64 taxTypeId, bool use)
 
 bool PaymentPosting::ParcelExists(const QString& parId)
 {
-    return hasValue(db_.value(QStringLiteral("SELECT 1 FROM Parcels WHERE ParID = ?"), {parId}));
+    return !isBlank(db_.value(QStringLiteral("SELECT 1 FROM Parcels WHERE ParID = ?"), {parId}));
 }
 
 ParcelInfo PaymentPosting::Parcel(const QString& parId)
@@ -767,7 +767,7 @@ ParcelInfo PaymentPosting::Parcel(const QString& parId)
     for (const auto& r : db_.rows(QStringLiteral(
              "SELECT [Owner 1], [Owner 2], EffectiveDate FROM Owners WHERE PARID = ? ORDER BY EffectiveDate DESC, ID DESC"),
              {parId}))
-        info.owners << OwnerRow{text(r.value(0)), text(r.value(1)), r.value(2).toDateTime()};
+        info.owners << OwnerRow{text(r.value(0)), text(r.value(1)), r.date(2).value_or(QDateTime())};
     return info;
 }
 

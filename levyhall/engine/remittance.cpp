@@ -1,5 +1,6 @@
 #include "levyhall/engine/remittance.h"
 
+#include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
@@ -19,11 +20,10 @@ namespace lh::engine {
 
 namespace {
 
-bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
-bool flag(const QVariant& v) { return hasValue(v) && v.toBool(); }
-qint64 whole(const QVariant& v) { return hasValue(v) ? v.toLongLong() : 0; }
-lh::Currency money(const QVariant& v) { return lh::db::asCurrency(v); }
-QDateTime dateOf(const QVariant& v) { return lh::db::asDate(v).value_or(QDateTime()); }
+using detail::flag;
+using detail::isBlank;
+using detail::text;
+using detail::whole;
 QDateTime midnight(const QDate& d) { return lh::naive(d); }
 
 // Money summed exactly in SQL: every stored amount is a REAL rounded to four
@@ -55,13 +55,13 @@ RemittanceLine lineOf(const R& r)
     RemittanceLine l;
     l.billId = whole(r.value(0));
     l.receiptNumber = whole(r.value(1));
-    l.postedDate = dateOf(r.value(2));
-    l.parcelId = r.value(3).toString();
-    l.owner = hasValue(r.value(4)) ? r.value(4).toString() : QString();
-    l.taxType = hasValue(r.value(5)) ? r.value(5).toString() : QString();
+    l.postedDate = r.date(2).value_or(QDateTime());
+    l.parcelId = text(r.value(3));
+    l.owner = text(r.value(4));
+    l.taxType = text(r.value(5));
     l.fiscalYear = int(whole(r.value(6)));
-    l.taxAmount = money(r.value(7));
-    l.amountPaid = money(r.value(8));
+    l.taxAmount = r.currency(7);
+    l.amountPaid = r.currency(8);
     l.paidInPeriod = PaidInPeriod(r.value(9), r.value(10));
     l.pending = flag(r.value(11));
     l.remittalId = whole(r.value(12));
@@ -87,11 +87,10 @@ lh::report::RemittalJob makeJob(lh::db::Connection& db, qint64 taxTypeId, const 
     if (auto r = db.row(QStringLiteral("Select t.Type, t.ReportTitle, g.ReportLine1, g.ReportLine2 From TaxTypes t "
                                        "Left Join TaxGroups g On g.ID=t.TaxGroupID Where t.ID=?"),
                         {taxTypeId})) {
-        auto text = [&](int i) { return hasValue(r->value(i)) ? r->value(i).toString() : QString(); };
-        job.taxType = text(0);
-        job.reportTitle = text(1);
-        job.reportLine1 = text(2);
-        job.reportLine2 = text(3);
+        job.taxType = text(r->value(0));
+        job.reportTitle = text(r->value(1));
+        job.reportLine1 = text(r->value(2));
+        job.reportLine2 = text(r->value(3));
     }
     job.remittanceNumber = remittanceNumber;
     job.printingDate = printingDate;
@@ -175,16 +174,16 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
             return out;
         }
         const QVariant prefix = db.value(QStringLiteral("Select Number From Districts Where ID=?"), {number});
-        const QString text = hasValue(prefix) ? prefix.toString().trimmed() : QString();
-        if (text.isEmpty()) {
+        const QString prefixText = text(prefix).trimmed();
+        if (prefixText.isEmpty()) {
             out.status = RemittanceFilterOutcome::UnknownDistrict;
             out.district = value;
             out.filter = {};
             return out;
         }
         terms << QStringLiteral("a.ParID Like ? Escape '\\'");
-        f.params << LikePrefixPattern(text);
-        f.prefixes << text;
+        f.params << LikePrefixPattern(prefixText);
+        f.prefixes << prefixText;
     }
     if (terms.isEmpty()) {
         out.status = RemittanceFilterOutcome::BadDistrict;
@@ -202,7 +201,7 @@ QList<TaxTypeChoice> ReadRemittanceTaxTypes(lh::db::Connection& db)
 {
     QList<TaxTypeChoice> out;
     for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
-        out.append({whole(r.value(0)), hasValue(r.value(1)) ? r.value(1).toString() : QString()});
+        out.append({whole(r.value(0)), text(r.value(1))});
     return out;
 }
 
@@ -589,7 +588,7 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
     const auto r = db_.row(QStringLiteral("Select Min(DatePosted), Max(DatePosted) From TempRemittals"));
     if (!r)
         return {};
-    return {dateOf(r->value(0)).date(), dateOf(r->value(1)).date()};
+    return {r->date(0).value_or(QDateTime()).date(), r->date(1).value_or(QDateTime()).date()};
 }
 
 void RemittanceBuilder::clearPrinted(const QList<qint64>& keep)
@@ -692,7 +691,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
                                        filter_.condition);
     st.bindAll(withParams(filter_, {ids}));
     while (st.step())
-        now.insert(whole(st.value(0)), {money(st.value(1)), whole(st.value(2)), whole(st.value(3))});
+        now.insert(whole(st.value(0)), {st.currency(1), whole(st.value(2)), whole(st.value(3))});
     lh::Currency total;
     for (int i = 0; i < p.billIds.size(); ++i) {
         const qint64 id = p.billIds.at(i);
@@ -768,9 +767,9 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
         return std::nullopt;
     RemittanceSummary s;
     s.id = whole(r->value(0));
-    s.date = dateOf(r->value(1));
+    s.date = r->date(1).value_or(QDateTime());
     s.taxTypeId = whole(r->value(2));
-    s.taxType = hasValue(r->value(3)) ? r->value(3).toString() : QString();
+    s.taxType = text(r->value(3));
     const auto sums = db.row(QStringLiteral("Select Count(*), Sum(") + QString::fromLatin1(kUnits) +
                                  QStringLiteral(") From AssessedValues a Where a.RemittalID=?"),
                              {remittalId});

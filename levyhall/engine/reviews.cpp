@@ -1,6 +1,7 @@
 #include "levyhall/engine/reviews.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
@@ -10,52 +11,26 @@ namespace lh::engine {
 
 namespace {
 
-bool hasValue(const QVariant& v) { return v.isValid() && !lh::IsNull(v); }
+using detail::flag;
+using detail::isBlank;
+using detail::whole;
 
-lh::Currency money(const QVariant& v) { return hasValue(v) ? lh::CCur(v) : lh::Currency(); }
-
-// A stored flag: True is any non-zero number (1 or -1); Null and Empty are False.
-bool flag(const QVariant& v)
+// The date a screen shows: nullopt when its box holds none (empty, or text
+// that is no date).
+std::optional<QDateTime> dateShown(const QVariant& v)
 {
-    if (!hasValue(v))
-        return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    if (v.typeId() == QMetaType::QString) {
-        const std::optional<double> n = lh::ParseNumber(v.toString());
-        return n && *n != 0;
-    }
-    return v.toDouble() != 0;
-}
-
-// A date read from the database or a field: nullopt for Null, Empty and
-// anything that is not a date.
-std::optional<QDateTime> dateOf(const QVariant& v)
-{
-    if (!hasValue(v))
+    if (!lh::IsDate(v))
         return std::nullopt;
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().isValid() ? std::optional<QDateTime>(lh::naive(v.toDateTime())) : std::nullopt;
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().isValid() ? std::optional<QDateTime>(lh::naive(v.toDate())) : std::nullopt;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty())
-            return std::nullopt;
-        if (auto stored = lh::db::fromStoredDate(t))
-            return stored;
-        return lh::ParseDate(t);
-    }
-    return std::nullopt;
+    return lh::naive(lh::CDate(v));
 }
 
 // The date the bill's own payment was posted; nullopt without one.
 std::optional<QDateTime> postedDateOfBill(lh::db::Connection& db, qint64 billId)
 {
-    return dateOf(db.value(QStringLiteral("Select Payments.DatePosted From AssessedValues "
-                                          "Inner Join Payments On Payments.ID = AssessedValues.PaymentID "
-                                          "Where AssessedValues.ID = ?"),
-                           {billId}));
+    return db.dateValue(QStringLiteral("Select Payments.DatePosted From AssessedValues "
+                                       "Inner Join Payments On Payments.ID = AssessedValues.PaymentID "
+                                       "Where AssessedValues.ID = ?"),
+                        {billId});
 }
 
 } // namespace
@@ -74,17 +49,17 @@ std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 pa
     bool found = false;
     PaymentTotals t;
     while (st.step()) {
-        const QVariant amount = st.value(1);
-        switch (st.value(0).toInt()) {
+        const lh::Currency amount = st.currency(1);
+        switch (whole(st.value(0))) {
         case 0:
             found = true;
-            t.cash += money(amount);
+            t.cash += amount;
             break;
         case 1:
-            t.checks += money(amount);
+            t.checks += amount;
             break;
         default:
-            t.taxPaid += money(amount);
+            t.taxPaid += amount;
             break;
         }
     }
@@ -187,12 +162,12 @@ std::optional<quint32> BillPeriodColor(BillPeriod::Style style)
 lh::Currency PaymentParcelSubTotal(lh::db::Connection& db, qint64 paymentId, const QString& parId)
 {
     const std::optional<QDateTime> posted =
-        dateOf(db.value(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId}));
+        db.dateValue(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId});
     lh::Currency total;
     for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From AssessedValues Where PaymentID = ? And ParID = ? "
                                                        "And coalesce(PaymentID, 0) <> 0 Order By ID"),
                                         {paymentId, parId}))
-        total += LoadBillPricing(r.value(0).toLongLong(), db).amountDue(posted.value_or(QDateTime()));
+        total += LoadBillPricing(whole(r.value(0)), db).amountDue(posted.value_or(QDateTime()));
     return total;
 }
 
@@ -202,9 +177,9 @@ std::optional<qint64> LatestPaymentOfParcel(lh::db::Connection& db, const QStrin
                                                 "(Select PaymentID From AssessedValues Where ParID = ? And PaymentID > 0) "
                                                 "Order By Payments.DatePosted Desc, Payments.ID Desc Limit 1"),
                                  {parId});
-    if (!hasValue(id))
+    if (isBlank(id))
         return std::nullopt;
-    return id.toLongLong();
+    return whole(id);
 }
 
 qint64 RefundOfPayment(lh::db::Connection& db, qint64 paymentId)
@@ -213,7 +188,7 @@ qint64 RefundOfPayment(lh::db::Connection& db, qint64 paymentId)
         return 0;
     const QVariant id =
         db.value(QStringLiteral("Select ID From Refunds Where PaymentID = ? Order By ID Limit 1"), {paymentId});
-    return hasValue(id) ? id.toLongLong() : 0;
+    return whole(id);
 }
 
 // ---- refunds -----------------------------------------------------------------------------
@@ -230,7 +205,7 @@ RefundAge ReadRefundAge(lh::db::Connection& db, qint64 paymentId, const QDateTim
     RefundAge age;
     if (paymentId <= 0)
         return age;
-    age.posted = dateOf(db.value(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId}));
+    age.posted = db.dateValue(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId});
     if (age.posted && today.isValid())
         age.days = age.posted->date().daysTo(today.date());
     return age;
@@ -242,7 +217,7 @@ RefundSentState RefundSentToSave(bool ticked, const QVariant& shownDate, const Q
     if (!ticked)
         return s;
     s.sent = true;
-    s.dateMailed = dateOf(shownDate);
+    s.dateMailed = dateShown(shownDate);
     if (!s.dateMailed)
         s.dateMailed = lh::naive(today.date());
     return s;
@@ -250,7 +225,7 @@ RefundSentState RefundSentToSave(bool ticked, const QVariant& shownDate, const Q
 
 bool RefundSentStateChanged(const QVariant& storedSent, const QVariant& storedDate, const RefundSentState& state)
 {
-    return flag(storedSent) != state.sent || dateOf(storedDate) != state.dateMailed;
+    return flag(storedSent) != state.sent || lh::db::asDate(storedDate) != state.dateMailed;
 }
 
 RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool wasSent, const RefundSentState& state)

@@ -1,13 +1,16 @@
 #pragma once
-// Reading the values of a row as the parcel rules need them: an empty
-// value (Empty or Null) counts as 0, false or the empty text. Internal to
-// the engine.
+// Reading the values of a row as the money rules need them, the one set of
+// readers of the engine. An empty value (Empty or Null) is false, 0 or the
+// empty text. Money and dates are read by the data layer's typed readers
+// (Row::currency and Row::date, lh::db::asCurrency and lh::db::asDate), a
+// flag as a Boolean column reads (lh::db::asFlag). Internal to the engine.
 
+#include "platform/db/values.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -16,32 +19,50 @@ namespace lh::engine::detail {
 
 inline bool isBlank(const QVariant& v) { return !v.isValid() || lh::IsNull(v); }
 
-inline bool flag(const QVariant& v)
+inline bool flag(const QVariant& v) { return lh::db::asFlag(v); }
+
+// A whole number as a whole-number column takes it: a number rounded half
+// to even (2.7 is 3), a flag 1 or 0, text that reads fully as a number
+// (a large one exactly); 0 for anything else ("True", "12abc", a date).
+// Overflow (6) for a number past the whole numbers.
+inline qint64 whole(const QVariant& v)
 {
     if (isBlank(v))
-        return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    return lh::Val(v.toString()) != 0;
+        return 0;
+    auto rounded = [](double d) -> qint64 {
+        const double r = lh::RoundHalfEven(d);
+        if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+            throw lh::Error::overflow();
+        return qint64(r);
+    };
+    if (v.userType() == qMetaTypeId<lh::Currency>())
+        return rounded(v.value<lh::Currency>().toDouble());
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return rounded(v.toDouble());
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+        const std::optional<double> d = lh::ParseNumber(v.toString());
+        return d ? rounded(*d) : 0;
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return 0;
+    default: {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    }
 }
-
-// The leading whole number of the value (0 for none).
-inline qint64 whole(const QVariant& v) { return isBlank(v) ? 0 : qint64(lh::Val(v.toString())); }
 
 inline QString text(const QVariant& v) { return isBlank(v) ? QString() : v.toString(); }
-
-inline lh::Currency money(const QVariant& v) { return isBlank(v) ? lh::Currency() : lh::CCur(v); }
-
-// A date value, or stored date text; nullopt for none.
-inline std::optional<QDateTime> dateOf(const QVariant& v)
-{
-    if (isBlank(v))
-        return std::nullopt;
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    if (v.typeId() == QMetaType::QString)
-        return lh::ParseStoredDate(v.toString());
-    return std::nullopt;
-}
 
 } // namespace lh::engine::detail

@@ -50,6 +50,18 @@ std::optional<double> numberOf(const QString& text)
     return d;
 }
 
+// Stored flag text: "True"/"Yes" and "False"/"No" (any case), else the
+// number it reads as, not 0 (text that is no number is clear).
+bool flagOfText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+        return false;
+    return t.toDouble() != 0;
+}
+
 double roundHalfEven(double v)
 {
     const double r = std::nearbyint(v); // the default rounding mode is to nearest, ties to even
@@ -331,13 +343,8 @@ QVariant toProgramValue(const StoredValue& s, FieldType type)
     };
     switch (type) {
     case FieldType::Boolean:
-        if (s.storage == SQLITE_TEXT) {
-            const QString t = s.text.trimmed();
-            if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
-                return true;
-            if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
-                return false;
-        }
+        if (s.storage == SQLITE_TEXT)
+            return flagOfText(s.text);
         return numeric() != 0;
     case FieldType::Currency:
         if (s.storage == SQLITE_TEXT) {
@@ -580,6 +587,29 @@ std::optional<QDateTime> asDate(const QVariant& v)
         break;
     }
     raise(ErrTypeMismatch, kValuesSource);
+}
+
+bool asFlag(const QVariant& v)
+{
+    if (!v.isValid() || lh::IsNull(v))
+        return false;
+    if (v.userType() == qMetaTypeId<lh::Currency>())
+        return !v.value<lh::Currency>().isZero();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QString:
+        return flagOfText(v.toString());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return false;
+    default: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && d != 0;
+    }
+    }
 }
 
 } // namespace lh::db

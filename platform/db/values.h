@@ -124,4 +124,11 @@ lh::Currency asCurrency(const QVariant& value);
 // raises 3464.
 std::optional<QDateTime> asDate(const QVariant& value);
 
+// As a flag, as a Boolean column reads what it holds: a Boolean as it is;
+// text "True"/"Yes" set and "False"/"No" clear (any case), other text set
+// when it reads as a number other than 0 ("0.0" and "abc" are clear); a
+// number or money set when not 0. Null, Empty, dates and anything else
+// are clear.
+bool asFlag(const QVariant& value);
+
 } // namespace lh::db
