@@ -29,33 +29,30 @@
 // The actions themselves (moves, the pending new record or edit, save,
 // undo, delete, the automatic save and the host's replies) are KonActions
 // (konactions.h); the navigator shows them and passes their events on as
-// its own.
+// its own. Its parts and their arrangement on the host form are KonLayout
+// (konlayout.h), its key shortcuts KonKeys (konkeys.h).
 
 #include "levyhall/navigation/clogo.h"
 #include "levyhall/navigation/konactions.h"
+#include "levyhall/navigation/konkeys.h"
+#include "levyhall/navigation/konlayout.h"
 #include "platform/db/datasource.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/olecolor.h"
 #include "platform/ui/propertybag.h"
 
-#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
-class QKeyEvent;
 class QGroupBox;
-class QLabel;
 class QScrollBar;
 class QStatusBar;
-class QTimer;
-class QToolButton;
 
 class KON : public QWidget {
     Q_OBJECT
@@ -69,8 +66,8 @@ public:
     ~KON() override;
 
     // ---- design mode (the ambient user-mode flag): false while the host is designed
-    bool UserMode() const { return userMode_; }
-    void SetUserMode(bool on) { userMode_ = on; }
+    bool UserMode() const { return lay().UserMode; }
+    void SetUserMode(bool on) { lay().UserMode = on; }
 
     // ---- properties, in declaration order
     bool Saving() const { return actions_->Saving(); }
@@ -97,7 +94,7 @@ public:
     void SetAllowDupKeyFieldEntries(bool v);
     bool AllowDeletionOfLastRecord() const { return allowDelLast_; }
     void SetAllowDeletionOfLastRecord(bool v);
-    bool CopyRecordButton() const { return copyButton_; }
+    bool CopyRecordButton() const { return lay().CopyRecordButton; }
     void SetCopyRecordButton(bool v);
     QString IDField() const { return actions_->Options().IDField; }
     void SetIDField(const QString& v);
@@ -111,31 +108,31 @@ public:
     void SetRememberLastRecord(bool v);
     QVariant OpenRecordset();
     QVariant Paint();
-    QString Caption() const { return caption_; }
+    QString Caption() const { return lay().Caption; }
     void SetCaption(const QString& v);
-    lh::OleColor LabelStartColor() const { return labelStart_; }
+    lh::OleColor LabelStartColor() const { return lay().LabelStartColor; }
     void SetLabelStartColor(lh::OleColor v);
-    lh::OleColor LabelEndColor() const { return labelEnd_; }
+    lh::OleColor LabelEndColor() const { return lay().LabelEndColor; }
     void SetLabelEndColor(lh::OleColor v);
     lh::OleColor LabelTextColor() const;
     void SetLabelTextColor(lh::OleColor v);
-    bool ViewButton() const { return viewButton_; }
+    bool ViewButton() const { return lay().ViewButton; }
     void SetViewButton(bool v);
-    bool DeleteButton() const { return deleteButton_; }
+    bool DeleteButton() const { return lay().DeleteButton; }
     void SetDeleteButton(bool v);
-    bool SaveButton() const { return saveButton_; }
+    bool SaveButton() const { return lay().SaveButton; }
     void SetSaveButton(bool v);
-    bool UndoButton() const { return undoButton_; }
+    bool UndoButton() const { return lay().UndoButton; }
     void SetUndoButton(bool v);
-    bool MoveButtons() const { return moveButtons_; }
+    bool MoveButtons() const { return lay().MoveButtons; }
     void SetMoveButtons(bool v);
-    bool PrintButton() const { return printButton_; }
+    bool PrintButton() const { return lay().PrintButton; }
     void SetPrintButton(bool v);
-    bool AddButton() const { return addButton_; }
+    bool AddButton() const { return lay().AddButton; }
     void SetAddButton(bool v);
-    bool FindButton() const { return findButton_; }
+    bool FindButton() const { return lay().FindButton; }
     void SetFindButton(bool v);
-    bool ToolTips() const { return toolTips_; }
+    bool ToolTips() const { return lay().ToolTips; }
     void SetToolTips(bool v);
     QString AppTitle() const { return actions_->Options().AppTitle; }
     void SetAppTitle(const QString& v);
@@ -143,42 +140,42 @@ public:
     void SetLogo(const QPixmap& v);
     qint16 LogoAppearance() const { return logoAppearance_; }
     void SetLogoAppearance(qint16 v);
-    qint32 ToolBarPosition() const { return toolBarPosition_; }
+    qint32 ToolBarPosition() const { return lay().ToolBarPosition; }
     void SetToolBarPosition(qint32 v);
-    bool ButtonLabels() const { return buttonLabels_; }
+    bool ButtonLabels() const { return lay().ButtonLabels; }
     void SetButtonLabels(bool v);
     bool HideatDesignTime() const;
     void SetHideatDesignTime(bool v);
     bool AddingRecord() const { return actions_->AddingRecord(); }
     qint32 DataMode() const { return actions_->Options().DataMode; }
     void SetDataMode(qint32 v);
-    bool QuickFindDropDown() const { return quickFind_; }
+    bool QuickFindDropDown() const { return lay().QuickFindDropDown; }
     void SetQuickFindDropDown(bool v);
     QString QuickFindDropDownField() const { return quickFindField_; }
     void SetQuickFindDropDownField(const QString& v);
     qint32 QuickFindDropDownLocation() const { return quickFindLocation_; }
     void SetQuickFindDropDownLocation(qint32 v);
-    bool Shift() const { return shift_; }
+    bool Shift() const { return keys_->Shift(); }
     void SetShift(bool);
-    bool Control() const { return control_; }
+    bool Control() const { return keys_->Control(); }
     void SetControl(bool);
-    bool Alt() const { return alt_; }
+    bool Alt() const { return keys_->Alt(); }
     void SetAlt(bool);
     bool ActionComplete() const { return actions_->ActionComplete(); }
     void SetActionComplete(bool);
     bool PreviewKeys(qint32 KeyCode, quint8 Shift);
     bool LoadToolbar(const QString& Path);
-    QString ParentControl() const { return parentControl_; }
+    QString ParentControl() const { return lay().ParentControl; }
     void SetParentControl(const QString& v);
-    bool ShowStatusBar() const { return showStatusBar_; }
+    bool ShowStatusBar() const { return lay().ShowStatusBar; }
     void SetShowStatusBar(bool v);
     qint32 ToolbarStyle() const { return toolbarStyle_; }
     void SetToolbarStyle(qint32 v);
-    float ToolbarOffsetX() const { return offsetX_; }
+    float ToolbarOffsetX() const { return lay().ToolbarOffsetX; }
     void SetToolbarOffsetX(float v);
-    float ToolbarOffsetY() const { return offsetY_; }
+    float ToolbarOffsetY() const { return lay().ToolbarOffsetY; }
     void SetToolbarOffsetY(float v);
-    bool ExitButton() const { return exitButton_; }
+    bool ExitButton() const { return lay().ExitButton; }
     void SetExitButton(bool v);
     void SizeFormToControls(float HorzBorder, float VertBorder);
     bool UnloadParentFormOnExitButton() const { return actions_->Options().UnloadParentFormOnExitButton; }
@@ -198,19 +195,19 @@ public:
     QAction* Button(const QString& key) const;
     bool ButtonEnabled(const QString& key) const;
     bool ButtonVisible(const QString& key) const;
-    QWidget* Toolbar() const { return toolbar_; }
+    QWidget* Toolbar() const { return layout_->Toolbar(); }
     // A button's place on the toolbar, twips.
     QRect ButtonTwips(const QString& key) const;
     // The tooltip a button shows (empty while ToolTips is off).
     QString ButtonToolTip(const QString& key) const;
     QString RecordLabel() const;
-    QScrollBar* ScrollBar() const { return hscroll_; }
-    QStatusBar* StatusBarWidget() const { return statusBar_; }
-    QComboBox* FieldList() const { return cboFieldList_; }
-    QComboBox* QuickFindList() const { return cboQuickFind_; }
-    QGroupBox* QuickFindFrame() const { return fmeQuickFind_; }
-    LogoPictureBox* Banner() const { return picLogo_; }
-    cLogo* BannerPainter() const { return logoPainter_.get(); }
+    QScrollBar* ScrollBar() const { return layout_->ScrollBar(); }
+    QStatusBar* StatusBarWidget() const { return layout_->StatusBar(); }
+    QComboBox* FieldList() const { return layout_->FieldList(); }
+    QComboBox* QuickFindList() const { return layout_->QuickFindList(); }
+    QGroupBox* QuickFindFrame() const { return layout_->QuickFindFrame(); }
+    LogoPictureBox* Banner() const { return layout_->Banner(); }
+    cLogo* BannerPainter() const { return layout_->BannerPainter(); }
     // The record count as the navigator keeps it.
     qint32 RecordCount() const { return actions_->RecordCount(); }
     double ScrollScale() const { return scrollScale_; }
@@ -259,15 +256,9 @@ signals:
     void PropertyChanged(const QString& name);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
 
 private:
-    struct Part {
-        QWidget* w = nullptr;
-        QRect twips;
-    };
-
     QString statusMessageForMeta() const;
     void changed(const char* name);
     void changedLayout(const char* name);
@@ -276,8 +267,6 @@ private:
 
     // actions
     void buttonClicked(QAction* a);
-    void setButtonEnabled(QAction* a, bool on);
-    bool buttonSwitchedOn(const QString& key) const;
     void runAction(const QString& tag);
     void PositionRefresh();
     void reportFromHandler(const lh::Error& e, const QString& location);
@@ -302,55 +291,31 @@ private:
     void HScroll1_Scroll();
     void scrollMove();
 
-    // layout
-    void layoutPass();
-    void setPart(Part& p, const QRect& twips);
-    void setLabelCaption(const QString& text);
-    void updateTimeDate();
-    bool hostKeyDown(QKeyEvent* ke);
+    void setLabelCaption(const QString& text) { layout_->SetRecordLabel(text); }
 
-    bool userMode_ = true;
     bool enabled_ = false;
     QPointer<lh::db::DataSource> dataCtl_;
     QString dataCtlName_;
     QString keyField_;
     bool allowDup_ = true;
     bool allowDelLast_ = false;
-    bool copyButton_ = false;
     bool answered_ = false;
     QVariant response_ = QString();
     bool rememberLast_ = true;
-    QString caption_;
-    lh::OleColor labelStart_ = 0xFFFF;
-    lh::OleColor labelEnd_ = 0xFF0000;
-    bool viewButton_ = false;
-    bool deleteButton_ = true;
-    bool saveButton_ = true;
-    bool undoButton_ = true;
-    bool moveButtons_ = true;
-    bool printButton_ = false;
-    bool addButton_ = true;
-    bool findButton_ = true;
-    bool toolTips_ = false;
     QPixmap logo_;
     qint16 logoAppearance_ = 1;
-    qint32 toolBarPosition_ = 1;
-    bool buttonLabels_ = true;
     bool hideAtDesignTime_ = true;
-    bool quickFind_ = false;
     QString quickFindField_;
     qint32 quickFindLocation_ = 0;
-    bool shift_ = false, control_ = false, alt_ = false;
-    QString parentControl_;
-    bool showStatusBar_ = true;
     qint32 toolbarStyle_ = 1;
-    float offsetX_ = 0, offsetY_ = 0;
-    bool exitButton_ = true;
     bool showTimeDate_ = true;
 
-    // the actions, and what they ask of this window
+    // the actions, the parts and the keys, and what they ask of this window
     KonActions::Settings& opt() const { return actions_->Options(); }
+    KonLayout::Settings& lay() const { return layout_->Options(); }
     KonActions* actions_ = nullptr;
+    KonLayout* layout_ = nullptr;
+    KonKeys* keys_ = nullptr;
     std::unique_ptr<KonActionView> view_;
     friend class KonWindowView;
 
@@ -359,29 +324,4 @@ private:
     bool scrollUpdate_ = false;
     bool skipChange_ = false;
     bool filling_ = false;
-    bool inLayout_ = false;
-    bool hasEscape_ = false;
-    qint64 lastEscapeMs_ = 0;
-
-    // constituent controls
-    QPointer<QWidget> host_;
-    Part gKON_, gToolBar_, gLabel_, gScroll_, gQuickFind_, gLogo_, gIcon_, gSelf_;
-    QLabel* picKONw_ = nullptr;
-    QWidget* picToolBarw_ = nullptr;
-    QWidget* toolbar_ = nullptr;
-    QHash<QString, QToolButton*> buttonWidgets_; // by upper-cased key
-    QHash<QString, QRect> buttonTwips_;          // by upper-cased key
-    QHash<QString, QAction*> buttons_; // by upper-cased key
-    QList<QAction*> buttonOrder_;
-    QHash<QString, bool> buttonEnabled_; // by upper-cased key; kept apart from visibility
-    QLabel* lblRecordNumber_ = nullptr;
-    QScrollBar* hscroll_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
-    QGroupBox* fmeQuickFind_ = nullptr;
-    QComboBox* cboFieldList_ = nullptr;
-    QComboBox* cboQuickFind_ = nullptr;
-    LogoPictureBox* picLogo_ = nullptr;
-    QLabel* picIconw_ = nullptr;
-    QTimer* clock_ = nullptr;
-    std::unique_ptr<cLogo> logoPainter_;
 };
