@@ -1,5 +1,6 @@
 #include "levyhall/funds/districtselector.h"
 
+#include "levyhall/shell/formutils.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/runtime/convert.h"
 #include "platform/ui/twips.h"
@@ -262,7 +263,8 @@ void ucDistrictSelector::SetSelectedItems(const QString& value)
 
 void ucDistrictSelector::btnBuild_Click()
 {
-    try {
+    const QString location = QStringLiteral("Sub 'btnBuild_Click' of UserControl 'ucDistrictSelector'");
+    RunGuarded(location, objectName(), [&] {
         if (viewState_ == 0) {
             SetViewState(1);
             selectionOnUnfold_ = selection_;
@@ -275,10 +277,5 @@ void ucDistrictSelector::btnBuild_Click()
         QCoreApplication::processEvents();
         if (!bf().IsSame(selection_, selectionOnUnfold_))
             emit Change();
-    } catch (const lh::Error& e) {
-        bf().DisplayError(e, QStringLiteral("Sub 'btnBuild_Click' of UserControl 'ucDistrictSelector'"));
-    } catch (const std::exception& e) {
-        bf().DisplayError(lh::Error(51, QStringLiteral("ucDistrictSelector"), QString::fromLocal8Bit(e.what())),
-                          QStringLiteral("Sub 'btnBuild_Click' of UserControl 'ucDistrictSelector'"));
-    }
+    });
 }

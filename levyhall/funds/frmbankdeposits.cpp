@@ -115,7 +115,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     btnMarkAllCleared_ = new QPushButton(QStringLiteral("Mark All Checks As Cleared"), b);
     btnMarkAllCleared_->setObjectName(QStringLiteral("btnMarkAllCleared"));
     connect(btnMarkAllCleared_, &QPushButton::clicked, this,
-            [this] { Guarded(QStringLiteral("btnMarkAllCleared_Click"), [this] { btnMarkAllCleared_Click(); }); });
+            [this] { RunHandler(this, QStringLiteral("btnMarkAllCleared_Click"), [this] { btnMarkAllCleared_Click(); }); });
 
     lblChecksTotal_ = new QLabel(QStringLiteral("Checks Total"), b);
     lblChecksTotal_->setObjectName(QStringLiteral("lblChecksTotal"));
@@ -140,11 +140,11 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     Timer1_->setSingleShot(true);
     Timer1_->setInterval(100);
-    connect(Timer1_, &QTimer::timeout, this, [this] { Guarded(QStringLiteral("Timer1_Timer"), [this] { Timer1_Timer(); }); });
+    connect(Timer1_, &QTimer::timeout, this, [this] { RunHandler(this, QStringLiteral("Timer1_Timer"), [this] { Timer1_Timer(); }); });
 
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
         if (Loaded())
-            Guarded(QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
+            RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
     });
     resize(720, 560);
 }
@@ -154,9 +154,9 @@ void frmBankDeposits::LoadAfterNavigator()
     daoChecks_->setConnection(ProgramDatabase());
     KON* kon = KON1();
     connect(kon, &KON::BeforeAdd, this, [this] { onBeforeAdd(); });
-    connect(kon, &KON::PrintButtonPressed, this, [this] { Guarded(QStringLiteral("KON1_PrintButtonPressed"), [this] { onPrint(); }); });
+    connect(kon, &KON::PrintButtonPressed, this, [this] { RunHandler(this, QStringLiteral("KON1_PrintButtonPressed"), [this] { onPrint(); }); });
     connect(kon, &KON::BeforeSave, this, [this](const KonIdField&) {
-        Guarded(QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); });
+        RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); });
     });
     setWindowTitle(QStringLiteral("Review Bank Deposits"));
     Reposition();
@@ -169,7 +169,7 @@ void frmBankDeposits::ActivateRefresh()
 
 void frmBankDeposits::Update()
 {
-    Guarded(QStringLiteral("Update"), [this] {
+    RunHandler(this, QStringLiteral("Update"), [this] {
         if (!Loaded())
             Form_Load();
         ReopenRecordset();
@@ -202,7 +202,7 @@ void frmBankDeposits::Reposition()
 
 void frmBankDeposits::ToggleCleared(int row)
 {
-    Guarded(QStringLiteral("grdChecks_ClearedBank"), [this, row] {
+    RunHandler(this, QStringLiteral("grdChecks_ClearedBank"), [this, row] {
         if (row < 0 || row >= grdChecks_->rowCount())
             return;
         const qint64 check = grdChecks_->cellValue(row, ColID).toLongLong();
@@ -237,7 +237,7 @@ void frmBankDeposits::onBeforeAdd()
     // The navigator drops its own blank record; the deposit is made on the
     // deposit creation screen once the navigator is done.
     KON1()->SetReply(QStringLiteral("NO"));
-    QTimer::singleShot(0, this, [this] { Guarded(QStringLiteral("KON1_BeforeAdd"), [this] { addDeposit(); }); });
+    QTimer::singleShot(0, this, [this] { RunHandler(this, QStringLiteral("KON1_BeforeAdd"), [this] { addDeposit(); }); });
 }
 
 void frmBankDeposits::addDeposit()

@@ -17,7 +17,6 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
-#include "toolvane/brennafunctions.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -277,29 +276,7 @@ void frmCreateRemittance::buildControls()
 
 bool frmCreateRemittance::guard(const char* handler, const std::function<void()>& work)
 {
-    try {
-        work();
-        return true;
-    } catch (const lh::Error& e) {
-        report(handler, e);
-    } catch (const std::exception& e) {
-        report(handler, lh::Error(-1, kForm, QString::fromLocal8Bit(e.what())));
-    }
-    return false;
-}
-
-void frmCreateRemittance::report(const char* handler, const lh::Error& e)
-{
-    // The timer keeps ticking while the box is open: it waits, so that one
-    // failing database gives one box and not a pile of them.
-    reporting_ = true;
-    struct Done {
-        bool& f;
-        ~Done() { f = false; }
-    } done{reporting_};
-    BrennaFunctions bf;
-    bf.AppTitle = LevyhallTitle();
-    bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(QString::fromLatin1(handler), kForm));
+    return RunHandler(this, QString::fromLatin1(handler), work, &reporting_);
 }
 
 // ---- the grid ---------------------------------------------------------------------------

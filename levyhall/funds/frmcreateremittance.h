@@ -127,10 +127,10 @@ private:
     void leave();
     QVariant cellValue(int row, int col) const;
     QColor cellColor(int row, int col) const;
-    // Runs a handler, reporting an error through the error report with the
-    // place "Sub '<handler>' of Form 'frmCreateRemittance'".
+    // RunHandler with reporting_ as its box-open flag: the timer keeps
+    // ticking while an error box is open and waits, so that one failing
+    // database gives one box and not a pile of them.
     bool guard(const char* handler, const std::function<void()>& work);
-    void report(const char* handler, const lh::Error& e);
 
     std::unique_ptr<lh::engine::RemittanceBuilder> builder_;
     QWidget* selectorSlot_ = nullptr;

@@ -12,13 +12,13 @@
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
-#include "toolvane/brennafunctions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -109,7 +109,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, [this, slot, name] {
-            guarded(QStringLiteral("%1_Click").arg(QString::fromLatin1(name)), [this, slot] { (this->*slot)(); });
+            RunHandler(this, QStringLiteral("%1_Click").arg(QString::fromLatin1(name)), [this, slot] { (this->*slot)(); });
         });
         return b;
     };
@@ -163,31 +163,14 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
 
 frmMakeDeposit::~frmMakeDeposit() = default;
 
-bool frmMakeDeposit::guarded(const QString& handler, const std::function<void()>& work)
-{
-    try {
-        work();
-        return true;
-    } catch (const lh::Error& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(handler, kForm));
-    } catch (const std::exception& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(lh::Error(-1, kForm, QString::fromLocal8Bit(e.what())), QStringLiteral("Sub '%1' of Form '%2'").arg(handler, kForm));
-    }
-    return false;
-}
-
 // ---- load, activation, Clear, Update --------------------------------------------------------
 
 void frmMakeDeposit::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!loaded_)
-        guarded(QStringLiteral("Form_Load"), [this] { Form_Load(); });
-    guarded(QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
+        RunHandler(this, QStringLiteral("Form_Load"), [this] { Form_Load(); });
+    RunHandler(this, QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
 }
 
 void frmMakeDeposit::Form_Load()
@@ -235,7 +218,7 @@ void frmMakeDeposit::Clear()
 
 void frmMakeDeposit::Update()
 {
-    guarded(QStringLiteral("Update"), [this] {
+    RunHandler(this, QStringLiteral("Update"), [this] {
         draft_.load(ProgramDatabase());
         fillChecks();
         RecalcDeposit();
@@ -305,16 +288,17 @@ void frmMakeDeposit::showFigure(int index, const QVariant& value)
 
 void frmMakeDeposit::RecalcDeposit()
 {
-    try {
+    RunHandler(this, QStringLiteral("RecalcDeposit"), [this] {
         const lh::engine::DepositFigures f = draft_.figures();
-        updating_ = true;
-        showFigure(CashOnHand, money(f.cashOnHand));
-        showFigure(ChecksOnHand, money(f.checksOnHand));
-        showFigure(ChecksToDeposit, money(f.checksToDeposit));
-        showFigure(OnHandCount, f.checksOnHandCount);
-        showFigure(SelectedCount, f.checksToDepositCount);
-        showFigure(TotalDeposit, money(f.totalDeposit));
-        updating_ = false;
+        {
+            const QScopedValueRollback filling(updating_, true);
+            showFigure(CashOnHand, money(f.cashOnHand));
+            showFigure(ChecksOnHand, money(f.checksOnHand));
+            showFigure(ChecksToDeposit, money(f.checksToDeposit));
+            showFigure(OnHandCount, f.checksOnHandCount);
+            showFigure(SelectedCount, f.checksToDepositCount);
+            showFigure(TotalDeposit, money(f.totalDeposit));
+        }
         // Print and Accept only for a deposit above zero, with cash that is
         // not negative and not above the cash on hand; no message. Cash the
         // books cannot take leaves them enabled: they say why (cashRefused).
@@ -323,12 +307,7 @@ void frmMakeDeposit::RecalcDeposit()
                            fieldsValid_;
         btnPrintDeposit_->setEnabled(ready);
         btnAccept_->setEnabled(ready);
-    } catch (const lh::Error& e) {
-        updating_ = false;
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, QStringLiteral("Sub 'RecalcDeposit' of Form 'frmMakeDeposit'"));
-    }
+    });
 }
 
 // ---- buttons -----------------------------------------------------------------------------------
@@ -436,7 +415,7 @@ void frmMakeDeposit::btnAccept_Click()
     }
     if (out.status != lh::engine::AcceptOutcome::Accepted) {
         lh::MsgBox(lh::engine::AcceptRefusalText(out), lh::vbExclamation, QStringLiteral("Make Deposit?"));
-        guarded(QStringLiteral("btnAccept_Click"), [this] { workOutAgain(); });
+        RunHandler(this, QStringLiteral("btnAccept_Click"), [this] { workOutAgain(); });
         return;
     }
     // A number only proposed may have been taken meanwhile by another

@@ -74,7 +74,6 @@ private:
     // Reads the boxes into the draft; forSlip: the number is about to be printed.
     void readFields(bool forSlip = false);
     void checkTicked(QTableWidgetItem* item);
-    bool guarded(const QString& handler, const std::function<void()>& work);
     void showFigure(int index, const QVariant& value);
     void proposeNumber();
     // Cash the books cannot take (above 99,999,999,999.99, a third decimal):

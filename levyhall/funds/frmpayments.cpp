@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/reviews.h"
 #include "levyhall/navigation/kon.h"
+#include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/grid/grid.h"
@@ -131,21 +132,21 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
     // ---- pop-up menus
     mnuBills_ = new QMenu(this);
     mnuBills_->addAction(QStringLiteral("View Parcel"), this, [this] {
-        Guarded(QStringLiteral("mnuViewParcel_Click"), [this] { mnuViewParcel_Click(); });
+        RunHandler(this, QStringLiteral("mnuViewParcel_Click"), [this] { mnuViewParcel_Click(); });
     })->setObjectName(QStringLiteral("mnuViewParcel"));
     mnuChecks_ = new QMenu(this);
     mnuChecks_->addAction(QStringLiteral("View Bank Deposit"), this, [this] {
-        Guarded(QStringLiteral("mnuViewBankDeposit_Click"), [this] { mnuViewBankDeposit_Click(); });
+        RunHandler(this, QStringLiteral("mnuViewBankDeposit_Click"), [this] { mnuViewBankDeposit_Click(); });
     })->setObjectName(QStringLiteral("mnuViewBankDeposit"));
     mnuRefund_ = new QMenu(this);
     mnuRefund_->addAction(QStringLiteral("View Refund"), this, [this] {
-        Guarded(QStringLiteral("mnuViewRefund_Click"), [this] { mnuViewRefund_Click(); });
+        RunHandler(this, QStringLiteral("mnuViewRefund_Click"), [this] { mnuViewRefund_Click(); });
     })->setObjectName(QStringLiteral("mnuViewRefund"));
     for (lh::Grid* g : {TDBGrid1_, grdChecks_}) {
         QWidget* port = g->view()->viewport();
         port->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(port, &QWidget::customContextMenuRequested, this, [this, g, port](const QPoint& pos) {
-            Guarded(g == grdChecks_ ? QStringLiteral("grdChecks_MouseUp") : QStringLiteral("TDBGrid1_MouseUp"), [&] {
+            RunHandler(this, g == grdChecks_ ? QStringLiteral("grdChecks_MouseUp") : QStringLiteral("TDBGrid1_MouseUp"), [&] {
                 const QModelIndex at = g->view()->indexAt(pos);
                 if (at.isValid())
                     g->setRow(at.row());
@@ -156,7 +157,7 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
     }
     txtNum_[6]->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtNum_[6], &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        Guarded(QStringLiteral("txtNum_MouseDown"), [&] {
+        RunHandler(this, QStringLiteral("txtNum_MouseDown"), [&] {
             if (ViewRefundOffered())
                 popup(mnuRefund_, txtNum_[6], pos);
         });
@@ -188,7 +189,7 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
 
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
         if (Loaded())
-            Guarded(QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
+            RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
     });
     resize(900, 600);
 }

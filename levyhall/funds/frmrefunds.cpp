@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/reviews.h"
 #include "levyhall/navigation/kon.h"
+#include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/clock.h"
@@ -76,7 +77,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     DateRefundSent_->setObjectName(QStringLiteral("DateRefundSent"));
     DateRefundSent_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
     SetFocusColors(DateRefundSent_);
-    connect(chkSent_, &QCheckBox::clicked, this, [this] { Guarded(QStringLiteral("chkSent_Click"), [this] { chkSent_Click(); }); });
+    connect(chkSent_, &QCheckBox::clicked, this, [this] { RunHandler(this, QStringLiteral("chkSent_Click"), [this] { chkSent_Click(); }); });
 
     auto* g = new QGridLayout(b);
     auto label = [b](const QString& text) { return new QLabel(text, b); };
@@ -104,7 +105,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
 
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
         if (Loaded())
-            Guarded(QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
+            RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
     });
     resize(640, 380);
     lh::SetTabOrder({txtFields_[2], txtNum1_, chkSent_, DateRefundSent_, txtNum0_});
@@ -125,14 +126,14 @@ void frmRefunds::LoadAfterNavigator()
 {
     KON* kon = KON1();
     connect(kon, &KON::BeforeSave, this, [this](const KonIdField&) {
-        if (!Guarded(QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); }))
+        if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); }))
             KON1()->SetReply(QStringLiteral("NO"));
     });
     connect(kon, &KON::AfterSave, this, [this](const KonIdField&) {
-        Guarded(QStringLiteral("KON1_AfterSave"), [this] { onAfterSave(); });
+        RunHandler(this, QStringLiteral("KON1_AfterSave"), [this] { onAfterSave(); });
     });
     connect(kon, &KON::DeleteRecord, this, [this](const KonIdField&) {
-        if (!Guarded(QStringLiteral("KON1_DeleteRecord"), [this] { onDeleteRecord(); }))
+        if (!RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { onDeleteRecord(); }))
             KON1()->SetReply(QStringLiteral("NO"));
     });
     Reposition();

@@ -123,13 +123,13 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
     resize(qMax(900, WidthForBody()), 560); // every column of the grid in sight
 
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
-        Guarded(QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
+        RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
     });
     connect(daoMain(), &lh::db::DataSource::refreshed, this, [this] {
-        Guarded(QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
+        RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
     });
     connect(KON1(), &KON::PrintButtonPressed, this, [this] {
-        Guarded(QStringLiteral("KON1_PrintButtonPressed"), [this] { KON1_PrintButtonPressed(); });
+        RunHandler(this, QStringLiteral("KON1_PrintButtonPressed"), [this] { KON1_PrintButtonPressed(); });
     });
 }
 
@@ -205,7 +205,7 @@ void frmRemittals::KON1_PrintButtonPressed()
 
 void frmRemittals::mnuViewParcel_Click()
 {
-    Guarded(QStringLiteral("mnuViewParcel_Click"), [this] {
+    RunHandler(this, QStringLiteral("mnuViewParcel_Click"), [this] {
         const int row = grdRemittals->row();
         if (!daoParcels->hasRecordset() || row < 0 || row >= grdRemittals->rowCount())
             return;

@@ -9,7 +9,6 @@
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
-#include "toolvane/brennafunctions.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -36,13 +35,6 @@ std::optional<lh::Currency> amountIn(const FormattedBox* box, bool& ok)
     if (box->IsEmpty())
         return std::nullopt;
     return lh::EnteredMoney(box->Value());
-}
-
-void report(const lh::Error& e, const QString& handler)
-{
-    BrennaFunctions bf;
-    bf.AppTitle = LevyhallTitle();
-    bf.DisplayError(e, QStringLiteral("Sub '") + handler + QStringLiteral("' of Form 'frmAcceptCheckForService'"));
 }
 
 } // namespace
@@ -160,7 +152,7 @@ void frmAcceptCheckForService::Validate()
 
 void frmAcceptCheckForService::btnAcceptPayment_Click()
 {
-    try {
+    RunHandler(this, QStringLiteral("btnAcceptPayment_Click"), [&] {
         Validate();
         const std::optional<lh::engine::ServicePayment> p = Payment();
         if (!p || !btnAcceptPayment_->isEnabled())
@@ -171,9 +163,7 @@ void frmAcceptCheckForService::btnAcceptPayment_Click()
             return;
         }
         accept();
-    } catch (const lh::Error& e) {
-        report(e, QStringLiteral("btnAcceptPayment_Click"));
-    }
+    });
 }
 
 void frmAcceptCheckForService::btnCancel_Click() { reject(); }
@@ -227,13 +217,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
 void frmReviewServices::showEvent(QShowEvent* e)
 {
     if (!e->spontaneous()) {
-        try {
-            SetDataControls(this);
-        } catch (const lh::Error& err) {
-            BrennaFunctions bf;
-            bf.AppTitle = LevyhallTitle();
-            bf.DisplayError(err, QStringLiteral("Sub 'Form_Load' of Form 'frmReviewServices'"));
-        }
+        RunHandler(this, QStringLiteral("Form_Load"), [this] { SetDataControls(this); });
     }
     QWidget::showEvent(e);
 }

@@ -106,12 +106,7 @@ void frmExoneration::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    try {
-        Form_Activate();
-    } catch (const lh::Error& err) {
-        BrennaFunctions bf;
-        bf.DisplayError(err, QStringLiteral("Sub 'Form_Activate' of Form 'frmExoneration'"));
-    }
+    RunHandler(this, QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
 }
 
 void frmExoneration::Form_Activate()
@@ -178,7 +173,7 @@ void frmExoneration::btnAccept_Click()
     req.enteredLine = QStringLiteral("Exoneration Entered: ") +
                       bf.FancyDate(QVariant(lh::Today()), true, true, true, true, false);
 
-    try {
+    RunHandler(this, QStringLiteral("btnAccept_Click"), [&] {
         lh::db::Connection& db = ProgramDatabase();
         if (const auto problem = CheckExonerationValues(req, db)) {
             lh::MsgBox(problem->text, lh::vbOKOnly | lh::vbExclamation, windowTitle());
@@ -202,7 +197,5 @@ void frmExoneration::btnAccept_Click()
         }
         entered_ = true;
         hide();
-    } catch (const lh::Error& e) {
-        bf.DisplayError(e, QStringLiteral("Sub 'btnAccept_Click' of Form 'frmExoneration'"));
-    }
+    });
 }

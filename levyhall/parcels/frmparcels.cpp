@@ -60,13 +60,6 @@ lh::db::Connection& db() { return ProgramDatabase(); }
 QString text(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? QString() : v.toString(); }
 qint64 number(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? 0 : qint64(lh::Val(v.toString())); }
 
-void reportError(const lh::Error& e, const QString& handler)
-{
-    BrennaFunctions bf;
-    bf.AppTitle = LevyhallTitle();
-    bf.DisplayError(e, QStringLiteral("Sub '") + handler + QStringLiteral("' of Form 'frmParcels'"));
-}
-
 // The captions of the payment-periods grid's four splits, drawn over their
 // columns as a second header row that scrolls with the grid.
 class SplitCaptions : public QWidget {
@@ -156,7 +149,7 @@ frmParcels::frmParcels(QWidget* parent) : RecordScreen(kForm, ScreenSetup(), par
 
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, &frmParcels::daoMain_Reposition);
     connect(parcelEntry_, &ParcelEntry::Changed, this, [this](const QString& value) {
-        Guarded(QStringLiteral("ParcelEntry1_Changed"), [&] { ParcelEntry1_Changed(value); });
+        RunHandler(this, QStringLiteral("ParcelEntry1_Changed"), [&] { ParcelEntry1_Changed(value); });
     });
     connect(btnTimeStamp_, &QPushButton::clicked, this, [this] { guardedAction(QStringLiteral("btnTimeStamp_Click"), &frmParcels::btnTimeStamp_Click); });
     connect(btnPostPayment_, &QPushButton::clicked, this, [this] { guardedAction(QStringLiteral("btnPostPayment_Click"), &frmParcels::btnPostPayment_Click); });
@@ -176,7 +169,7 @@ frmParcels::~frmParcels()
 
 void frmParcels::guardedAction(const QString& handler, void (frmParcels::*action)())
 {
-    Guarded(handler, [this, action] { (this->*action)(); });
+    RunHandler(this, handler, [this, action] { (this->*action)(); });
 }
 
 QWidget* frmParcels::txtFields(int index) const { return index >= 0 && index < 7 ? fields_[index] : nullptr; }
@@ -506,19 +499,19 @@ bool frmParcels::eventFilter(QObject* watched, QEvent* event)
         QWidget* focus = QApplication::focusWidget();
         const bool first = (focus && focus->window() == this) ? w == focus : w == this;
         if (first && w->window() == this && static_cast<QKeyEvent*>(event)->text() == QLatin1String("{"))
-            Guarded(QStringLiteral("Form_KeyPress"), [this] { parcelEntry_->ReadyBarCode(); });
+            RunHandler(this, QStringLiteral("Form_KeyPress"), [this] { parcelEntry_->ReadyBarCode(); });
         return false;
     }
     if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         if (watched == grdBills_->view()->viewport()) {
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            Guarded(QStringLiteral("grdAssessedValues_MouseUp"), [&] {
+            RunHandler(this, QStringLiteral("grdAssessedValues_MouseUp"), [&] {
                 if (PrepareBillsMenu())
                     mnuBills_->popup(at);
             });
         } else if (watched == grdOwners_->view()->viewport()) {
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            Guarded(QStringLiteral("grdOwners_MouseUp"), [&] {
+            RunHandler(this, QStringLiteral("grdOwners_MouseUp"), [&] {
                 if (PrepareOwnersMenu())
                     mnuOwners_->popup(at);
             });
@@ -543,11 +536,7 @@ void frmParcels::daoMain_Reposition()
 {
     if (addressWriting_ || !Loaded())
         return;
-    try {
-        displayRecord();
-    } catch (const lh::Error& e) {
-        reportError(e, QStringLiteral("daoMain_Reposition"));
-    }
+    RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { displayRecord(); });
 }
 
 void frmParcels::displayRecord()
@@ -1083,29 +1072,26 @@ void frmParcels::Toolbar1_ButtonClick(QAction* button)
     struct Pointer {
         ~Pointer() { MouseNormal(); }
     } pointer;
-    try {
-        const lh::automation::PluginObject plugin(entry->ClassName);
-        const int method = int(lh::Val(entry->MethodNumber));
-        if (method != 1 && method != 2)
-            return;
-        MouseBusy();
-        const QString parameters = BuildParametersXML(currentParID());
-        const QString site = SiteConfig().XML();
-        const bool redisplay = plugin.call(QStringLiteral("Method%1").arg(method), {parameters, site});
-        MouseNormal();
-        if (redisplay)
-            daoMain_Reposition();
-    } catch (const lh::Error& e) {
-        MouseNormal();
-        if (e.number() == lh::automation::ErrCannotCreate) {
+    RunHandler(this, QStringLiteral("Toolbar1_ButtonClick"), [&] {
+        try {
+            const lh::automation::PluginObject plugin(entry->ClassName);
+            const int method = int(lh::Val(entry->MethodNumber));
+            if (method != 1 && method != 2)
+                return;
+            MouseBusy();
+            const QString parameters = BuildParametersXML(currentParID());
+            const QString site = SiteConfig().XML();
+            const bool redisplay = plugin.call(QStringLiteral("Method%1").arg(method), {parameters, site});
+            MouseNormal();
+            if (redisplay)
+                daoMain_Reposition();
+        } catch (const lh::Error& e) {
+            if (e.number() != lh::automation::ErrCannotCreate)
+                throw;
+            MouseNormal();
             lh::MsgBox(QStringLiteral("Could not Load Component.\r\rComponent Class Name:") + entry->ClassName +
                            QStringLiteral("\r\rContact Corrix for more informtaion."),
                        lh::vbCritical, QStringLiteral("Could not Load Component"));
-            return;
         }
-        reportError(e, QStringLiteral("Toolbar1_ButtonClick"));
-    } catch (const std::exception& e) {
-        MouseNormal();
-        reportError(lh::Error(-1, kForm, QString::fromLocal8Bit(e.what())), QStringLiteral("Toolbar1_ButtonClick"));
-    }
+    });
 }

@@ -11,7 +11,6 @@
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
-#include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
 
 #include <QAction>
@@ -39,12 +38,6 @@ namespace {
 const QString kForm = QStringLiteral("frmPostPayment");
 const QString kCrLf = QStringLiteral("\r\n");
 const QColor kYellow(255, 255, 0), kGreen(0, 255, 0), kRed(255, 0, 0);
-
-BrennaFunctions& bf()
-{
-    static BrennaFunctions instance;
-    return instance;
-}
 
 QString setting(const QString& key, const QString& dflt)
 {
@@ -267,7 +260,7 @@ void frmPostPayment::buildControls()
     connect(btnClearAllParcels, &QPushButton::clicked, this, [this] { btnClearAllParcels_Click(); });
     connect(ParcelEntry1, &ParcelEntry::Accept, this, [this] { btnAddParcel_Click(); });
     connect(ParcelEntry1, &ParcelEntry::ParcelFound, this,
-            [this](const QString& v) { guard("ParcelEntry1_ParcelFound", [&] { showParcelInfo(v); }); });
+            [this](const QString& v) { RunHandler(this, QStringLiteral("ParcelEntry1_ParcelFound"), [&] { showParcelInfo(v); }); });
     connect(ParcelEntry1, &ParcelEntry::ParcelInvalid, this, [this] { picParcelInfo->hide(); });
     connect(mnuChangeReceiptNumber, &QAction::triggered, this, [this] { mnuChangeReceiptNumber_Click(); });
     connect(mnuRemoveParcel, &QAction::triggered, this, [this] { mnuRemoveParcel_Click(); });
@@ -281,10 +274,10 @@ void frmPostPayment::buildControls()
     connect(btnDeleteRefund, &QPushButton::clicked, this, [this] { btnDeleteRefund_Click(); });
     connect(btnPostPayment, &QPushButton::clicked, this, [this] { btnPostPayment_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
-    connect(DatePosted, &lh::DateBox::Changed, this, [this] { guard("DatePosted_Change", [&] { datePostedChanged(); }); });
-    connect(txtNum[0], &MoneyBox::valueEdited, this, [this] { guard("txtNum_Change", [&] { cashEdited(); }); });
-    connect(txtNum[0], &MoneyBox::gotFocus, this, [this] { guard("txtNum_GotFocus", [&] { cashGotFocus(); }); });
-    connect(txtNum[1], &MoneyBox::gotFocus, this, [this] { guard("txtNum_GotFocus", [&] { checkAmountGotFocus(); }); });
+    connect(DatePosted, &lh::DateBox::Changed, this, [this] { RunHandler(this, QStringLiteral("DatePosted_Change"), [&] { datePostedChanged(); }); });
+    connect(txtNum[0], &MoneyBox::valueEdited, this, [this] { RunHandler(this, QStringLiteral("txtNum_Change"), [&] { cashEdited(); }); });
+    connect(txtNum[0], &MoneyBox::gotFocus, this, [this] { RunHandler(this, QStringLiteral("txtNum_GotFocus"), [&] { cashGotFocus(); }); });
+    connect(txtNum[1], &MoneyBox::gotFocus, this, [this] { RunHandler(this, QStringLiteral("txtNum_GotFocus"), [&] { checkAmountGotFocus(); }); });
     // Every key of the screen passes here first ("{" readies the entry for a bar-code reader).
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -359,7 +352,7 @@ int frmPostPayment::defaultDistrict()
 void frmPostPayment::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    guard("Form_Activate", [&] {
+    RunHandler(this, QStringLiteral("Form_Activate"), [&] {
         const bool wasLoaded = loaded_;
         ensureLoaded();
         // A screen kept loaded (hidden after a single-entry payment) takes a
@@ -385,13 +378,13 @@ void frmPostPayment::showEvent(QShowEvent* e)
 bool frmPostPayment::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && loaded_ && isVisible())
-        guard("Form_Activate", [&] { Form_Activate(); });
+        RunHandler(this, QStringLiteral("Form_Activate"), [&] { Form_Activate(); });
     return QDialog::event(e);
 }
 
 void frmPostPayment::closeEvent(QCloseEvent* e)
 {
-    guard("Form_Unload", [&] { Form_Unload(); });
+    RunHandler(this, QStringLiteral("Form_Unload"), [&] { Form_Unload(); });
     QDialog::closeEvent(e);
 }
 
@@ -399,7 +392,7 @@ void frmPostPayment::reject()
 {
     // Escape and Cancel unload the screen, as the close box does.
     if (loaded_)
-        guard("Form_Unload", [&] { Form_Unload(); });
+        RunHandler(this, QStringLiteral("Form_Unload"), [&] { Form_Unload(); });
     QDialog::reject();
 }
 
@@ -410,7 +403,7 @@ bool frmPostPayment::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->text() == QLatin1String("{")) {
-            guard("Form_KeyPress", [&] { ParcelEntry1->ReadyBarCode(); });
+            RunHandler(this, QStringLiteral("Form_KeyPress"), [&] { ParcelEntry1->ReadyBarCode(); });
             return true;
         }
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -424,18 +417,6 @@ bool frmPostPayment::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QDialog::eventFilter(o, e);
-}
-
-void frmPostPayment::guard(const char* location, const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const lh::Error& e) {
-        bf().DisplayError(e, QStringLiteral("Sub '%1' of Form 'frmPostPayment'").arg(QString::fromLatin1(location)));
-    } catch (const std::exception& e) {
-        bf().DisplayError(lh::Error(5, kForm, QString::fromLocal8Bit(e.what())),
-                          QStringLiteral("Sub '%1' of Form 'frmPostPayment'").arg(QString::fromLatin1(location)));
-    }
 }
 
 // ---- the posting date -----------------------------------------------------------------------
@@ -481,7 +462,7 @@ void frmPostPayment::repriceLines()
 
 void frmPostPayment::AddParcel(const QString& PARID)
 {
-    guard("AddParcel", [&] {
+    RunHandler(this, QStringLiteral("AddParcel"), [&] {
         ensureLoaded();
         // A parcel that does not exist changes nothing.
         if (Posting().ParcelExists(PARID)) {
@@ -502,12 +483,12 @@ void frmPostPayment::AddParcel(const QString& PARID)
 
 void frmPostPayment::btnAddParcel_Click()
 {
-    guard("btnAddParcel_Click", [&] { addParcelFromEntry(); });
+    RunHandler(this, QStringLiteral("btnAddParcel_Click"), [&] { addParcelFromEntry(); });
 }
 
 void frmPostPayment::btnSearchForParcel_Click()
 {
-    guard("btnSearchForParcel_Click", [&] { ParcelEntry1->Find(); });
+    RunHandler(this, QStringLiteral("btnSearchForParcel_Click"), [&] { ParcelEntry1->Find(); });
 }
 
 void frmPostPayment::addParcelFromEntry()
@@ -625,7 +606,7 @@ void frmPostPayment::lineItemChanged(int row, int col)
 {
     if (filling_ || col != colUse)
         return;
-    guard("TDBGrid1_AfterColEdit", [&] {
+    RunHandler(this, QStringLiteral("TDBGrid1_AfterColEdit"), [&] {
         Posting().SetLineUse(LineIdAt(row), TDBGrid1->item(row, col)->checkState() == Qt::Checked);
         refreshLines();
         RefreshTotals();
@@ -644,7 +625,7 @@ void frmPostPayment::linesContextMenu(const QPoint& pos)
 
 void frmPostPayment::mnuChangeReceiptNumber_Click()
 {
-    guard("mnuChangeReceiptNumber_Click", [&] {
+    RunHandler(this, QStringLiteral("mnuChangeReceiptNumber_Click"), [&] {
         const int row = TDBGrid1->currentRow();
         const qint64 id = LineIdAt(row);
         if (!id)
@@ -675,7 +656,7 @@ void frmPostPayment::mnuChangeReceiptNumber_Click()
 
 void frmPostPayment::mnuRemoveParcel_Click()
 {
-    guard("mnuRemoveParcel_Click", [&] {
+    RunHandler(this, QStringLiteral("mnuRemoveParcel_Click"), [&] {
         const int row = TDBGrid1->currentRow();
         if (!LineIdAt(row))
             return;
@@ -694,7 +675,7 @@ void frmPostPayment::mnuRemoveParcel_Click()
 
 void frmPostPayment::btnClearAllParcels_Click()
 {
-    guard("btnClearAllParcels_Click", [&] {
+    RunHandler(this, QStringLiteral("btnClearAllParcels_Click"), [&] {
         // The money goes with the lines: cash or a check taken for a payment
         // given up must not join the next taxpayer's.
         const int answer = lh::MsgBox(QStringLiteral("This action will Remove all Parcels from this Payment.") + kCrLf + kCrLf +
@@ -754,7 +735,7 @@ void frmPostPayment::taxTypeItemChanged(int row, int col)
 {
     if (col != 1)
         return;
-    guard("grdTaxTypes_AfterColEdit", [&] {
+    RunHandler(this, QStringLiteral("grdTaxTypes_AfterColEdit"), [&] {
         Posting().SetTaxTypeUse(grdTaxTypes->item(row, 0)->data(Qt::UserRole).toLongLong(),
                                 grdTaxTypes->item(row, 1)->checkState() == Qt::Checked);
         refreshTaxTypes();
@@ -782,7 +763,7 @@ void frmPostPayment::refreshChecks()
 
 void frmPostPayment::checkItemChanged(int row, int col)
 {
-    guard("grdChecks_AfterColEdit", [&] {
+    RunHandler(this, QStringLiteral("grdChecks_AfterColEdit"), [&] {
         const QString number = grdChecks->item(row, 0)->text();
         const QString amountText = grdChecks->item(row, 1)->text();
         const auto amount = amountText.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(amountText);
@@ -802,7 +783,7 @@ void frmPostPayment::checkItemChanged(int row, int col)
 
 void frmPostPayment::btnAddCheck_Click()
 {
-    guard("btnAddCheck_Click", [&] {
+    RunHandler(this, QStringLiteral("btnAddCheck_Click"), [&] {
         const CheckEntry e = Posting().AddCheck(txtCheckNumber->text(), txtNum[1]->value());
         switch (e.status) {
         case CheckEntry::NoNumber:
@@ -838,7 +819,7 @@ void frmPostPayment::btnAddCheck_Click()
 
 void frmPostPayment::btnClearAllChecks_Click()
 {
-    guard("btnClearAllChecks_Click", [&] {
+    RunHandler(this, QStringLiteral("btnClearAllChecks_Click"), [&] {
         const int answer = lh::MsgBox(QStringLiteral("This action will Clear All Checks from this Payment.") + kCrLf + kCrLf +
                                           QStringLiteral("Are you sure this is what you want to do?"),
                                       lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton3, QStringLiteral("Clear All Checks"));
@@ -910,7 +891,7 @@ void frmPostPayment::RefreshTotals()
 
 void frmPostPayment::btnIssueRefund_Click()
 {
-    guard("btnIssueRefund_Click", [&] {
+    RunHandler(this, QStringLiteral("btnIssueRefund_Click"), [&] {
         // An over-payment made of cash the books cannot take is no refund.
         if (!totals_.cashProblem.isEmpty()) {
             lh::MsgBox(totals_.cashProblem, lh::vbCritical, QStringLiteral("Issue Refund"));
@@ -939,7 +920,7 @@ void frmPostPayment::btnIssueRefund_Click()
 
 void frmPostPayment::btnDeleteRefund_Click()
 {
-    guard("btnDeleteRefund_Click", [&] {
+    RunHandler(this, QStringLiteral("btnDeleteRefund_Click"), [&] {
         const int answer = lh::MsgBox(QStringLiteral("This Action will DELETE the Refund for the Payment.") + kCrLf + kCrLf +
                                           QStringLiteral("Is this the Action you would like to take?"),
                                       lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Delete Refund?"));
@@ -961,7 +942,7 @@ void frmPostPayment::btnPostPayment_Click()
     // The payment lands whole or not at all; Retry runs it again.
     if (RunDataStep([&] { done = Posting().Post(PostingDate(), cash); }) != lh::vbOK)
         return;
-    guard("btnPostPayment_Click", [&] {
+    RunHandler(this, QStringLiteral("btnPostPayment_Click"), [&] {
         switch (done.status) {
         case PostOutcome::Posted:
             break;

@@ -157,8 +157,6 @@ private:
     static int defaultDistrict();
     void setCash(std::optional<lh::Currency> cash);
     void updateDepositScreen();
-    // Runs a handler, reporting an error in the error box.
-    void guard(const char* location, const std::function<void()>& handler);
 
     std::unique_ptr<lh::engine::PaymentPosting> posting_;
     lh::engine::PostingTotals totals_;

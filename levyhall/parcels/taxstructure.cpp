@@ -1,6 +1,7 @@
 #include "levyhall/parcels/taxstructure.h"
 
 #include "levyhall/navigation/kon.h"
+#include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/screenregistry.h"
@@ -133,9 +134,9 @@ frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxT
     bind(src, chkDisabled_, QStringLiteral("Disabled"));
 
     connect(btnBuildTaxGroups_, &QPushButton::clicked, this,
-            [this] { Guarded(QStringLiteral("btnBuildTaxGroups_Click"), [this] { btnBuildTaxGroups_Click(); }); });
+            [this] { RunHandler(this, QStringLiteral("btnBuildTaxGroups_Click"), [this] { btnBuildTaxGroups_Click(); }); });
     connect(KON1(), &KON::DeleteRecord, this,
-            [this](const KonIdField&) { Guarded(QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
+            [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     connect(KON1(), &KON::BeforeAdd, this, [this] { txtType_->setFocus(); });
     resize(560, 360);
 }
@@ -201,10 +202,10 @@ frmTaxGroups::frmTaxGroups(QWidget* parent) : RecordScreen(QStringLiteral("frmTa
     bind(src, cboReceiptCounter_, QStringLiteral("ReceiptCounterID"));
 
     connect(btnBuildReceiptCounter_, &QPushButton::clicked, this, [this] {
-        Guarded(QStringLiteral("btnBuildReceiptCounter_Click"), [this] { btnBuildReceiptCounter_Click(); });
+        RunHandler(this, QStringLiteral("btnBuildReceiptCounter_Click"), [this] { btnBuildReceiptCounter_Click(); });
     });
     connect(KON1(), &KON::DeleteRecord, this,
-            [this](const KonIdField&) { Guarded(QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
+            [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     connect(KON1(), &KON::BeforeAdd, this, [this] { txtGroupName_->setFocus(); });
     // The button follows the counter of the group shown, and the clerk's choice.
     connect(daoMain(), &lh::db::DataSource::currentChanged, this, &frmTaxGroups::enableCounterButton);
@@ -306,14 +307,14 @@ frmReceiptCounters::frmReceiptCounters(QWidget* parent)
     bind(src, txtNext, QStringLiteral("NextStampNumber"));
 
     connect(KON1(), &KON::DeleteRecord, this,
-            [this](const KonIdField&) { Guarded(QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
+            [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     resize(520, 380);
 }
 
 void frmReceiptCounters::SetCounterID(const QVariant& id)
 {
     SetSearchID(id);
-    Guarded(QStringLiteral("SearchID"), [&] {
+    RunHandler(this, QStringLiteral("SearchID"), [&] {
         if (!Loaded())
             Form_Load();
         FindKey(id);

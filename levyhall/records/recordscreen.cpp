@@ -10,7 +10,6 @@
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/twips.h"
-#include "toolvane/brennafunctions.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -48,28 +47,6 @@ RecordScreen::RecordScreen(const QString& formName, const RecordScreenSetup& set
 }
 
 RecordScreen::~RecordScreen() = default;
-
-bool RecordScreen::Guarded(const QString& handler, const std::function<void()>& work)
-{
-    const QString location = QStringLiteral("Sub '") + handler + QStringLiteral("' of Form '") + objectName() +
-                             QStringLiteral("'");
-    auto report = [&](const lh::Error& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, location);
-    };
-    try {
-        work();
-        return true;
-    } catch (const lh::Error& e) {
-        report(e);
-    } catch (const std::exception& e) {
-        report(lh::Error(-1, objectName(), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        report(lh::Error(-1, objectName(), QStringLiteral("Unexpected error")));
-    }
-    return false;
-}
 
 // ---- load, activation, unload ---------------------------------------------------------------
 
@@ -138,14 +115,14 @@ void RecordScreen::Form_Unload()
 bool RecordScreen::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && isVisible())
-        Guarded(QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
+        RunHandler(this, QStringLiteral("Form_Activate"), [this] { Form_Activate(); });
     return QWidget::event(e);
 }
 
 void RecordScreen::showEvent(QShowEvent* e)
 {
     if (!loaded_ && !e->spontaneous())
-        Guarded(QStringLiteral("Form_Load"), [this] { Form_Load(); });
+        RunHandler(this, QStringLiteral("Form_Load"), [this] { Form_Load(); });
     QWidget::showEvent(e);
     placeBody();
 }
@@ -154,7 +131,7 @@ void RecordScreen::closeEvent(QCloseEvent* e)
 {
     // A disabled close box never gets here for the clerk's close requests
     // (the window refuses them); the program's own close() unloads too.
-    Guarded(QStringLiteral("Form_Unload"), [this] { Form_Unload(); });
+    RunHandler(this, QStringLiteral("Form_Unload"), [this] { Form_Unload(); });
     QWidget::closeEvent(e);
 }
 
@@ -261,14 +238,14 @@ bool RecordScreen::FindThroughFinder(const QString& rs, const QString& title, co
 
 void RecordScreen::onFind()
 {
-    Guarded(QStringLiteral("KON1_Find"), [this] { FindRequested(); });
+    RunHandler(this, QStringLiteral("KON1_Find"), [this] { FindRequested(); });
 }
 
 // ---- leaving ---------------------------------------------------------------------------------
 
 void RecordScreen::onExitScreen()
 {
-    Guarded(QStringLiteral("KON1_ExitScreen"), [this] {
+    RunHandler(this, QStringLiteral("KON1_ExitScreen"), [this] {
         ExitRequested();
         if (setup_.exitClearsStackWithCtrl && kon_->Control())
             ScreenStack().Clear();

@@ -152,11 +152,6 @@ public:
     // RecordSetReposition (for screens that show records added elsewhere).
     void ReopenRecordset();
 
-    // Runs a handler's work; an lh::Error or any other exception is
-    // reported through DisplayError with "Sub '<handler>' of Form '<form>'".
-    // False when the work failed.
-    bool Guarded(const QString& handler, const std::function<void()>& work);
-
 protected:
     // ---- the screen's own steps (all optional)
     // Load, once every data source points at the database and before the

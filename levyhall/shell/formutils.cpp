@@ -6,6 +6,8 @@
 #include "toolvane/formstate.h"
 #include "toolvane/formsutil.h"
 
+#include <QScopedValueRollback>
+
 void CenterForm(QWidget* form) { tv::CenterForm(form); }
 void CenterInParent(QWidget* control) { tv::CenterInParent(control); }
 void MouseBusy() { tv::MouseBusy(); }
@@ -21,14 +23,15 @@ void GetCheckBox(QWidget* form, QCheckBox* box) { tv::GetCheckBox(LevyhallTitle(
 void SaveCheckBoxes(QWidget* form) { tv::SaveCheckBoxes(LevyhallTitle(), form); }
 void GetCheckBoxes(QWidget* form) { tv::GetCheckBoxes(LevyhallTitle(), form); }
 
-bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work)
+bool RunGuarded(const QString& location, const QString& source, const std::function<void()>& work, bool* boxOpen)
 {
-    const QString name = form ? form->objectName() : QString();
     auto report = [&](const lh::Error& e) {
         MouseNormal();
+        bool ignored = false;
+        const QScopedValueRollback open(boxOpen ? *boxOpen : ignored, true);
         BrennaFunctions bf;
         bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, QStringLiteral("Sub '%1' of Form '%2'").arg(handler, name));
+        bf.DisplayError(e, location);
     };
     try {
         work();
@@ -36,9 +39,15 @@ bool RunHandler(QWidget* form, const QString& handler, const std::function<void(
     } catch (const lh::Error& e) {
         report(e);
     } catch (const std::exception& e) {
-        report(lh::Error(-1, name, QString::fromLocal8Bit(e.what())));
+        report(lh::Error(-1, source, QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        report(lh::Error(-1, name, QStringLiteral("Unexpected error")));
+        report(lh::Error(-1, source, QStringLiteral("Unexpected error")));
     }
     return false;
+}
+
+bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work, bool* boxOpen)
+{
+    const QString name = form ? form->objectName() : QString();
+    return RunGuarded(QStringLiteral("Sub '%1' of Form '%2'").arg(handler, name), name, work, boxOpen);
 }

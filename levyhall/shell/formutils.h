@@ -37,7 +37,17 @@ void GetCheckBox(QWidget* form, QCheckBox* box);
 // Every check box of the form not bound to a data source.
 void SaveCheckBoxes(QWidget* form);
 void GetCheckBoxes(QWidget* form);
-// Runs an event handler's work; an error it raises is shown by
-// DisplayError at "Sub '<handler>' of Form '<form's objectName>'" under the
-// program's title and goes no further. True when the work ended normally.
-bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work);
+// The one guard of an event handler: every screen's handlers run their work
+// through it. An error the work raises (an lh::Error; any other exception
+// becomes error -1 with `source` and its text) sets the mouse back to normal,
+// is shown once by DisplayError at `location` under the program's title, and
+// goes no further: the handler's caller goes on. True when the work ended
+// normally.
+// `boxOpen`, when given, is true while the error box is up. A screen whose
+// timer ticks under the box checks it, so that one failure gives one box
+// and not one per tick.
+bool RunGuarded(const QString& location, const QString& source, const std::function<void()>& work,
+                bool* boxOpen = nullptr);
+// RunGuarded at "Sub '<handler>' of Form '<form's objectName>'", with the
+// form's objectName as the source.
+bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work, bool* boxOpen = nullptr);

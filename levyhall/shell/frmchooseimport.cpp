@@ -1,5 +1,6 @@
 #include "levyhall/shell/frmchooseimport.h"
 
+#include "levyhall/shell/formutils.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/siteconfig.h"
@@ -17,8 +18,6 @@
 #include <exception>
 
 namespace {
-
-const QString kLocation = QStringLiteral("Sub 'btnImport_Click' of Form 'frmChooseImport'");
 
 // The hourglass while the plug-in works; back to normal however the call ends.
 class BusyCursor {
@@ -94,8 +93,7 @@ QString frmChooseImport::ImportDistrictList(const cDistricts& districts)
 void frmChooseImport::btnImport_Click()
 {
     BrennaFunctions BF;
-    BF.AppTitle = LevyhallTitle(); // its error box is titled "[Levyhall] Program Error"
-    try {
+    RunHandler(this, QStringLiteral("btnImport_Click"), [&] {
         const QString districts = ImportDistrictList(*config_.Districts());
         const QList<QListWidgetItem*> selected = lstImport->selectedItems();
         if (selected.isEmpty()) {
@@ -122,11 +120,7 @@ void frmChooseImport::btnImport_Click()
         }
         if (imported)
             emit refreshRequested();
-    } catch (const lh::Error& e) {
-        BF.DisplayError(e, kLocation);
-    } catch (const std::exception& e) {
-        BF.DisplayError(lh::Error(440, QStringLiteral("frmChooseImport"), QString::fromLocal8Bit(e.what())), kLocation);
-    }
+    });
 }
 
 void frmChooseImport::btnCancel_Click() { reject(); }

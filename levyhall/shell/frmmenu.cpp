@@ -35,22 +35,6 @@
 namespace {
 const QString kSettings = QStringLiteral("Settings");
 
-// Runs a handler's work; an error reaches the error report, never Qt.
-void guarded(const QString& location, const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const lh::Error& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, location);
-    } catch (const std::exception& e) {
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(lh::Error(-1, LevyhallTitle(), QString::fromLocal8Bit(e.what())), location);
-    }
-}
-
 // Deployment values: the maker's site and its support page.
 QString webSite()
 {
@@ -428,7 +412,7 @@ bool frmMenu::event(QEvent* e)
 void frmMenu::run(const QString& location, const std::function<void()>& work)
 {
     const quint64 before = lh::questionCount();
-    guarded(location, work);
+    RunGuarded(location, LevyhallTitle(), work);
     const quint64 after = lh::questionCount();
     // A box of this window's own closed last: the window manager gives the
     // window back to it, and that activation must not count again (a
