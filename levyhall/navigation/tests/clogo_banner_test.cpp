@@ -38,7 +38,7 @@ TEST(cLogoTest, GradientBandsRunFromTheStartColourAtTheBottom)
 TEST(cLogoTest, TallBannersGetBandsOfSeveralRows)
 {
     LogoPictureBox box;
-    box.resize(10, 600); // step 2
+    box.resize(10, 600); // bands two rows high
     cLogo logo;
     logo.SetDrawingObject(&box);
     logo.SetStartColor(0x000000);
