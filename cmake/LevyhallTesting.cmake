@@ -29,6 +29,11 @@ function(lh_add_test target)
     list(APPEND parts lh_testsupport_db)
   endif()
   target_link_libraries(${target} PRIVATE ${T_LIBS} ${parts} GTest::gtest GTest::gmock)
+  if(T_CORE)
+    lh_pch_use_test(${target} CORE)
+  else()
+    lh_pch_use_test(${target} WIDGETS)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
