@@ -113,7 +113,9 @@ endfunction()
 
 # lh_pch_apply_all(): every library and program not yet given a group (the
 # test programs are given theirs by lh_add_test) reuses the Widgets or the
-# Qt Core header, by what it links.
+# Qt Core header, by what it links. A target that sets
+# DISABLE_PRECOMPILE_HEADERS (a check that each header compiles on its own)
+# is left alone.
 function(lh_pch_apply_all)
   if(NOT LH_PRECOMPILED_HEADERS)
     return()
@@ -133,7 +135,8 @@ function(lh_pch_apply_all)
         continue()
       endif()
       get_target_property(done ${t} LH_PCH_DONE)
-      if(done)
+      get_target_property(disabled ${t} DISABLE_PRECOMPILE_HEADERS)
+      if(done OR disabled)
         continue()
       endif()
       get_target_property(sources ${t} SOURCES)
