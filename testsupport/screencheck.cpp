@@ -607,6 +607,12 @@ QString OneTabProblem(QWidget* window)
 
 QStringList CutTexts(QWidget* window)
 {
+    // A text set from the event loop (figures read on another thread) gets
+    // its room once the layout requests it posted have run, before the
+    // window is painted: measure what the clerk sees. Each pass runs the
+    // requests the one before posted for the widgets above (a bounded chain).
+    for (int depth = 0; depth < 16; ++depth)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Cuts cuts{window, {}};
     const int title = TitleBarWidth(window);
     if (!window->windowTitle().isEmpty() && window->width() < title)

@@ -110,7 +110,8 @@ protected:
     QString printed() { return lh::test::pdfPages(reports.lastFile()).join(QLatin1Char('\f')); }
     // Add on the deposits screen; the creation screen is modal, so `work`
     // answers it once it shows, however long that takes on a busy machine.
-    // False when it never showed.
+    // Returns once it was shown and closed and the deposits screen has
+    // moved to the new deposit (on its timer); false when it never showed.
     bool addThroughCreationScreen(frmBankDeposits* screen, const std::function<void(frmMakeDeposit*)>& work)
     {
         bool shown = false;
@@ -126,10 +127,11 @@ protected:
         });
         poll.start();
         screen->KON1()->ClickButton(QStringLiteral("Add"));
-        QTest::qWait(400);
+        const QTimer* moveTo = screen->findChild<QTimer*>(QStringLiteral("Timer1"));
+        const bool done = QTest::qWaitFor([&] { return shown && !moveTo->isActive(); }, 60000);
         poll.stop();
         wm.settle();
-        return shown;
+        return done;
     }
 
     lh::test::ScratchSettings settings;

@@ -3,6 +3,7 @@
 // reading order and every text fits its room (testsupport/screencheck.h).
 
 #include "levyhall/funds/dashboardscreens.h"
+#include "levyhall/funds/frmdashboard.h"
 #include "levyhall/funds/fundsscreens.h"
 #include "levyhall/funds/remittancescreens.h"
 #include "levyhall/funds/reviewscreens.h"
@@ -91,6 +92,11 @@ public:
             ASSERT_TRUE(b && b->isEnabled()) << button.toStdString();
             QTest::mouseClick(b, Qt::LeftButton);
             wm.settle();
+        }
+        // The dashboard adds its figures up on a thread of its own: the
+        // clerk reads it once they are in.
+        if (auto* d = qobject_cast<frmDashBoard*>(w)) {
+            ASSERT_TRUE(QTest::qWaitFor([d] { return !d->Computing(); }, 60000));
         }
         check(w);
         w->hide();

@@ -550,7 +550,11 @@ TEST_F(RemittanceScreens, AMarkThatCannotBeWrittenIsReportedOnceAndNotCounted)
     ProgramDatabase().execute(QStringLiteral("Drop Table main.TempRemittals"));
     QAbstractItemModel* m = w.grdRemittals->view()->model();
     ASSERT_TRUE(m->setData(m->index(0, frmCreateRemittance::colSelected), Qt::Checked, Qt::CheckStateRole));
-    QTest::qWait(1500);
+    // The next tick reports the line; once its box is closed, a few more
+    // ticks' time passes with nothing more reported.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty() && boxes == 0; }, 60000));
+    QTest::qWait(3 * w.Timer1->interval());
+    ASSERT_EQ(boxes, 0);
     prompter_.onMessage = nullptr;
     EXPECT_EQ(deepest, 1);
     ASSERT_EQ(reported.size(), 1) << reported.join(QStringLiteral("\n---\n")).toStdString();

@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,16 +50,27 @@ namespace {
 QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
 
 // Runs `step` once the condition holds (polled from the event loop), so a
-// test can act inside a screen that is shown modally.
-void when(std::function<bool()> ready, std::function<void()> step, int waitedMs = 0)
+// test can act inside a screen that is shown modally. A step that stops on
+// a failed ASSERT, or a screen that never comes up as awaited, closes the
+// modal window still open, so the test ends with its failure at once
+// rather than waiting in that window until the test's time limit.
+void when(std::function<bool()> ready, std::function<void()> step, QDeadlineTimer deadline = QDeadlineTimer(30000))
 {
     QTimer::singleShot(10, [=] {
-        if (ready())
+        const auto closeModal = [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        };
+        if (ready()) {
             step();
-        else if (waitedMs < 10000)
-            when(ready, step, waitedMs + 10);
-        else
+            if (::testing::Test::HasFatalFailure())
+                closeModal();
+        } else if (!deadline.hasExpired()) {
+            when(ready, step, deadline);
+        } else {
             ADD_FAILURE() << "a screen never came up";
+            closeModal();
+        }
     });
 }
 
@@ -66,6 +78,15 @@ QWidget* shownScreen(const char* name)
 {
     QWidget* w = Screens::Instance(QString::fromLatin1(name));
     return w && w->isVisible() ? w : nullptr;
+}
+
+// A shown screen the clerk's keys reach: the desktop activates a window it
+// shows from the event loop, after the show, and until then no box of it
+// has the focus.
+QWidget* activeScreen(const char* name)
+{
+    QWidget* w = shownScreen(name);
+    return w && w->isActiveWindow() ? w : nullptr;
 }
 
 // A screen that is shown once it has been activated on its record.
@@ -414,7 +435,7 @@ TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)
     // Accept Payment; the keys wait in the queue as a fast typist's do.
     startMenu();
     QStringList focusAfterEachTab;
-    when([] { return shownScreen("frmAcceptCheckForService") != nullptr; }, [&] {
+    when([] { return activeScreen("frmAcceptCheckForService") != nullptr; }, [&] {
         auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
         ASSERT_EQ(QApplication::focusWidget(), f->txtFields(1)); // From
         for (const char* value : {"Pat O'Brien", "Copy of deed", "08/12/2026", "12.50", "1042", "30"}) {

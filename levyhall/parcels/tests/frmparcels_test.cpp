@@ -707,7 +707,9 @@ TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrder)
     s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
     QList<QWidget*> stops;
     Script typed;
-    typed.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
+    // Once the desktop has made the dialog the active window, as the
+    // clerk's keys find it.
+    typed.add([&] { return s->ExonerationDialog()->isVisible() && s->ExonerationDialog()->isActiveWindow(); }, [&] {
         frmExoneration* d = s->ExonerationDialog();
         d->txtNewNum(0)->setFocus(Qt::TabFocusReason);
         lh::test::queueKeys(d, QStringLiteral("3000\t7000\t"));

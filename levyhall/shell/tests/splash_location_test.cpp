@@ -88,8 +88,8 @@ TEST(SplashWindow, AboutClosesOnAClickAndNotByItsTimer)
 TEST(SplashWindow, TimerUnloadsItWhileTheMainWindowIsHidden)
 {
     Splash().show();
-    QTest::qWait(2300);
-    EXPECT_FALSE(SplashLoaded());
+    // Its timer's first tick (two seconds on) unloads it.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SplashLoaded(); }, 60000));
     EXPECT_FALSE(Splash().isVisible()); // a Message afterwards does not bring it back
     Splash().Unload();
 }
