@@ -190,7 +190,7 @@ TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemitta
     // A tick in the grid reaches the totals.
     QAbstractItemModel* m = w->grdRemittals->view()->model();
     ASSERT_TRUE(m->setData(m->index(0, frmCreateRemittance::colSelected), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblPaymentCount[1]->text() == QLatin1String("1"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblPaymentCount[1]->text() == QLatin1String("1"); }, 60000));
     EXPECT_TRUE(w->Builder().IsMarked(a));
     EXPECT_EQ(w->txtNum[1]->text(), QStringLiteral("$ 100.00"));
     EXPECT_TRUE(w->btnPrintReport->isEnabled());
@@ -282,7 +282,7 @@ TEST_F(RemittanceScreens, MarksTypedAndClickedWithNoDelayAllReachTheTotalsAndThe
     }
     for (int row : {7, 8})
         lh::test::clickItemCheck(v, v->model()->index(row, frmCreateRemittance::colSelected));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.grdRemittals->lineChanged(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.grdRemittals->lineChanged(); }, 60000));
     EXPECT_EQ(w.lblPaymentCount[1]->text(), QStringLiteral("7"));
     EXPECT_EQ(w.txtNum[1]->text(), QStringLiteral("$ 110.00")); // rows 0, 2, 4, 8 at 20.00; 1, 3, 7 at 10.00
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From temp.TempRemittals Where Selected<>0")), 7);

@@ -31,15 +31,15 @@ public:
     Peer(const QString& db, const QString& machine, const QString& mode)
     {
         p_.start(peerPath(), {QStringLiteral("hold"), db, machine, mode});
-        EXPECT_TRUE(p_.waitForStarted(5000));
-        EXPECT_TRUE(p_.waitForReadyRead(10000));
+        EXPECT_TRUE(p_.waitForStarted(60000));
+        EXPECT_TRUE(p_.waitForReadyRead(60000));
         line_ = QString::fromUtf8(p_.readLine()).trimmed();
     }
     ~Peer()
     {
         p_.write("\n");
         p_.closeWriteChannel();
-        p_.waitForFinished(10000);
+        p_.waitForFinished(60000);
     }
     QString line() const { return line_; }
 

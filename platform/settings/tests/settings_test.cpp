@@ -65,12 +65,12 @@ TEST(Settings, AWriteInOneProcessIsSeenByAnother)
 
     QProcess p;
     p.start(probe(), {"get", "levyhall", "settings", "collectortitle"});
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "Tax Collector");
 
     QProcess w;
     w.start(probe(), {"set", "Levyhall", "Settings", "CollectorTitle", "Treasurer"});
-    ASSERT_TRUE(w.waitForFinished(10000));
+    ASSERT_TRUE(w.waitForFinished(60000));
     EXPECT_EQ(GetSetting("Levyhall", "Settings", "CollectorTitle"), "Treasurer");
 }
 

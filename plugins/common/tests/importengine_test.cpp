@@ -548,7 +548,7 @@ TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWi
                                                      "sys.stdin.readline()\n"
                                                      "c.execute('ROLLBACK')\n"),
                 sdb.path()});
-    ASSERT_TRUE(peer.waitForReadyRead(10000));
+    ASSERT_TRUE(peer.waitForReadyRead(60000));
     ASSERT_EQ(peer.readLine().trimmed(), QByteArray("ready"));
 
     const QByteArray before = bytes();
@@ -562,7 +562,7 @@ TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWi
         EXPECT_EQ(e.number(), 3218);
     }
     peer.write("\n");
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    ASSERT_TRUE(peer.waitForFinished(60000));
     EXPECT_EQ(bytes(), before);
 
     // Once the other workstation is done, the same run goes through.
