@@ -1,6 +1,6 @@
 #pragma once
 // The paid and unpaid parcel reports of one tax type and fiscal year, as
-// report jobs (platform/report/layouts.h) read from the database. Nothing
+// report jobs (platform/report/jobs/jobs.h) read from the database. Nothing
 // is written: the paid report's pages are numbered in the job, so the
 // shared marks of the bills (Selected, ReportPage), which a remittance
 // being built on another workstation relies on, stay as they are.
@@ -28,7 +28,8 @@
 // 500); when it returns false the report is given up: nullopt.
 
 #include "platform/db/connection.h"
-#include "platform/report/layouts.h"
+#include "platform/report/jobs/jobs.h"
+#include "platform/report/jobs/progress.h"
 
 #include <QDate>
 #include <QList>

@@ -45,7 +45,7 @@
 // One builder per connection at a time: the work table is the connection's.
 
 #include "platform/db/connection.h"
-#include "platform/report/layouts.h"
+#include "platform/report/jobs/jobs.h"
 #include "platform/runtime/currency.h"
 
 #include <QDate>

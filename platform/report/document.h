@@ -22,6 +22,7 @@
 // held twice. A progress callback hears of each step and may stop the
 // report.
 
+#include "platform/report/jobs/progress.h"
 #include "platform/runtime/currency.h"
 
 #include <QList>
@@ -117,21 +118,6 @@ struct Document {
     QString footer;           // the program title
     QList<Block> blocks;
 };
-
-// A step of a report being made, for its progress window.
-struct Progress {
-    enum Stage {
-        Reading,   // rows read from the database (total 0: not known yet)
-        Measuring, // rows of a table measured for its column widths
-        LayingOut, // pages laid out (total 0: not known yet)
-        Printing,  // pages drawn
-    };
-    Stage stage = Reading;
-    qint64 done = 0;
-    qint64 total = 0;
-};
-// Hears of each step; returns false to stop the report.
-using ProgressCallback = std::function<bool(const Progress&)>;
 
 // Lays the document out on the device's pages and paints it. The device's
 // page layout is set to Letter portrait with half-inch margins first.

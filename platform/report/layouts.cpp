@@ -69,12 +69,6 @@ QString joined(QList<QString> items)
 
 } // namespace
 
-QString KindName(const Job& job)
-{
-    static const char* const names[] = {"BankDeposit", "Remittal", "PaidParcels", "UnpaidParcels"};
-    return QString::fromLatin1(names[job.index()]);
-}
-
 Document Layout(const Job& job)
 {
     return std::visit(
