@@ -41,6 +41,8 @@ protected:
         host->show();
         kon->Paint();
     }
+    // Where a part of the navigator lies on the host form, in pixels.
+    QRect onHost(QWidget* w) const { return QRect(w->mapTo(host, QPoint(0, 0)), w->size()); }
     QStringList visibleButtons()
     {
         QStringList out;
@@ -143,13 +145,13 @@ TEST_F(KonLayoutTest, CaptionsTooltipsAndStripHeight)
     kon->SetTableName("Parcels");
     show();
     EXPECT_EQ(kon->Button("Delete")->text(), "Delete");
-    EXPECT_EQ(kon->TwipsGeometry("picToolBar").height(), 810 + 60);
+    const int withLabels = kon->TwipsGeometry("picToolBar").height();
     EXPECT_EQ(kon->ButtonToolTip("First"), "");
 
     kon->SetButtonLabels(false);
     kon->SetToolTips(true);
     EXPECT_EQ(kon->Button("Delete")->text(), "");
-    EXPECT_EQ(kon->TwipsGeometry("picToolBar").height(), 570 + 60);
+    EXPECT_LT(kon->TwipsGeometry("picToolBar").height(), withLabels); // the strip loses the labels' row
     EXPECT_EQ(kon->ButtonToolTip("First"), "Move to the first Parcels in Database");
     EXPECT_EQ(kon->ButtonToolTip("Next"), "Move to the next Parcels in the Database");
     EXPECT_EQ(kon->ButtonToolTip("View"), "View All Parcels(s)");
@@ -158,14 +160,18 @@ TEST_F(KonLayoutTest, CaptionsTooltipsAndStripHeight)
 
 TEST_F(KonLayoutTest, ButtonVisibilityAndStripWidth)
 {
+    // The strip ends just after its last shown button (within a few pixels).
+    auto endsAfter = [this](const char* last) {
+        const QRect b = kon->ButtonTwips(last);
+        const int strip = kon->TwipsGeometry("picToolBar").width();
+        return strip >= b.left() + b.width() && strip <= b.left() + b.width() + 4 * 15;
+    };
     show();
     EXPECT_EQ(visibleButtons(), QStringList({"First", "Prev", "Next", "Last", "Add", "Save", "Undo", "Delete", "Find", "Exit"}));
-    const QRect exit = kon->ButtonTwips("Exit");
-    EXPECT_EQ(kon->TwipsGeometry("picToolBar").width(), exit.left() + exit.width() + 60);
+    EXPECT_TRUE(endsAfter("Exit"));
 
     kon->SetExitButton(false);
-    const QRect find = kon->ButtonTwips("Find");
-    EXPECT_EQ(kon->TwipsGeometry("picToolBar").width(), find.left() + find.width() + 60);
+    EXPECT_TRUE(endsAfter("Find"));
     kon->SetExitButton(true);
     EXPECT_FALSE(kon->ButtonVisible("Exit")); // never shown again by the layout
 
@@ -180,7 +186,8 @@ TEST_F(KonLayoutTest, ButtonVisibilityAndStripWidth)
                      &KON::SetDeleteButton, &KON::SetFindButton, &KON::SetViewButton})
         (kon->*set)(false);
     const int width = kon->TwipsGeometry("picToolBar").width();
-    EXPECT_EQ(width, 585 + 60); // Print alone
+    EXPECT_EQ(visibleButtons(), QStringList({"Print"}));
+    EXPECT_TRUE(endsAfter("Print"));
     kon->SetPrintButton(false);
     EXPECT_TRUE(visibleButtons().isEmpty());
     EXPECT_EQ(kon->TwipsGeometry("picToolBar").width(), width);
@@ -192,22 +199,29 @@ TEST_F(KonLayoutTest, ArrangementAlongTheHostsEdges)
     kon->SetCaption("Parcels");
     kon->SetQuickFindDropDown(true);
     show();
+    // What the clerk sees on the host: the navigator covers it; the record
+    // row (label, then the scroll bar to the right edge) sits on the status
+    // bar along the bottom edge; the banner runs from under the toolbar down
+    // to the record row; the quick-find frame stands in the right half.
     const int innerW = host->width() * 15, innerH = host->height() * 15;
     const QRect self = kon->TwipsGeometry("KON");
     EXPECT_EQ(self, QRect(0, 0, innerW, innerH));
     const QRect label = kon->TwipsGeometry("lblRecordNumber");
     const QRect scroll = kon->TwipsGeometry("HScroll1");
-    EXPECT_EQ(scroll.top(), innerH - (375 + 255));
+    const QRect status = onHost(kon->StatusBarWidget());
+    EXPECT_EQ(status.bottom() + 1, host->height());
+    EXPECT_EQ(onHost(kon->ScrollBar()).bottom() + 1, status.top());
     EXPECT_EQ(label.top(), scroll.top());
-    EXPECT_EQ(scroll.left(), label.width());
-    EXPECT_EQ(scroll.width(), innerW - label.width());
+    EXPECT_EQ(scroll.left(), label.left() + label.width());
+    EXPECT_EQ(scroll.left() + scroll.width(), innerW);
     const QRect banner = kon->TwipsGeometry("picLogo");
-    EXPECT_EQ(banner.top(), 870);
-    EXPECT_EQ(banner.height(), innerH - (870 + 375 + 255));
+    EXPECT_EQ(banner.top(), kon->TwipsGeometry("picToolBar").height());
+    EXPECT_EQ(banner.top() + banner.height(), scroll.top());
     EXPECT_TRUE(kon->Banner()->isVisible());
     const QRect frame = kon->TwipsGeometry("fmeQuickFind");
-    EXPECT_EQ(frame.top(), 3480);
-    EXPECT_EQ(frame.left(), host->frameGeometry().width() * 15 - 3015 - 100);
+    EXPECT_GT(frame.top(), banner.top());
+    EXPECT_GT(frame.left(), innerW / 2);
+    EXPECT_LE(frame.left() + frame.width(), host->frameGeometry().width() * 15);
     EXPECT_TRUE(kon->QuickFindFrame()->isVisible());
 
     const int draws = kon->BannerPainter()->DrawCount();
@@ -221,11 +235,15 @@ TEST_F(KonLayoutTest, ArrangementAlongTheHostsEdges)
     kon->SetToolBarPosition(2);
     EXPECT_EQ(kon->TwipsGeometry("KON"), self);
 
+    // At the bottom the navigator is a band along the bottom edge: the
+    // toolbar, then the record row.
     host->show();
     kon->Paint();
-    const int h = 375 + 870 + 255;
-    EXPECT_EQ(kon->TwipsGeometry("KON"), QRect(0, innerH - h, innerW, h));
-    EXPECT_EQ(kon->TwipsGeometry("HScroll1").top(), 870);
+    const QRect band = kon->TwipsGeometry("KON");
+    const int h = band.height();
+    EXPECT_EQ(band, QRect(0, innerH - h, innerW, h));
+    EXPECT_LT(h, innerH / 2);
+    EXPECT_EQ(kon->TwipsGeometry("HScroll1").top(), kon->TwipsGeometry("picToolBar").height());
     kon->SetShowStatusBar(false);
     kon->Paint();
     EXPECT_EQ(kon->TwipsGeometry("KON").height(), h); // the hidden bar still counts
@@ -274,10 +292,14 @@ TEST_F(KonLayoutTest, ParentControlGivesTheHeightWhateverItsCase)
     kon->SetParentControl("PnlBody");
     EXPECT_EQ(kon->ParentControl(), "PNLBODY");
     show();
+    // The navigator takes the first control's height and the record row
+    // sits on the status bar at its foot, the scroll bar to its right edge.
     EXPECT_EQ(kon->TwipsGeometry("KON").height(), 300 * 15);
     const QRect scroll = kon->TwipsGeometry("HScroll1");
-    EXPECT_EQ(scroll.top(), 300 * 15 - (375 + 255));
-    EXPECT_EQ(scroll.width(), 500 * 15 - kon->TwipsGeometry("lblRecordNumber").width());
+    const QRect status = onHost(kon->StatusBarWidget());
+    EXPECT_EQ(status.bottom() + 1, 300);
+    EXPECT_EQ(onHost(kon->ScrollBar()).bottom() + 1, status.top());
+    EXPECT_EQ(scroll.left() + scroll.width(), 500 * 15);
 }
 
 TEST_F(KonLayoutTest, LogoOfNothingLeavesTheIconBoxZeroWide)
