@@ -6,8 +6,12 @@
 # reason.
 #   bash scripts/sanitize.sh            every test
 #   bash scripts/sanitize.sh --core     the Qt Core tests only (engine, data
-#                                       layer, runtime values): what CI runs
+#                                       layer, runtime values)
 #   bash scripts/sanitize.sh -R Grid    any other arguments go to ctest
+# CI (.ci/run) does not run it: on two cores --core adds about 7 minutes of
+# building (800 CPU-seconds) and 3 of tests to a first build of about 23
+# minutes and a suite of 4 to 7, more than CI's 45 minutes leave with a
+# margin. Run it before landing a change to the engine or the data layer.
 # SANITIZE_BUILD_DIR names the folder (build-sanitize by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
