@@ -2,10 +2,12 @@
 
 #include "levyhall/engine/deposits.h"
 #include "levyhall/funds/depositreport.h"
+#include "levyhall/funds/frmmakedeposit.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
+#include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
@@ -116,6 +118,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     btnMarkAllCleared_->setObjectName(QStringLiteral("btnMarkAllCleared"));
     connect(btnMarkAllCleared_, &QPushButton::clicked, this,
             [this] { RunHandler(this, QStringLiteral("btnMarkAllCleared_Click"), [this] { btnMarkAllCleared_Click(); }); });
+    connect(&ScreenNotices::instance(), &ScreenNotices::DepositAccepted, this, &frmBankDeposits::Update);
 
     lblChecksTotal_ = new QLabel(QStringLiteral("Checks Total"), b);
     lblChecksTotal_->setObjectName(QStringLiteral("lblChecksTotal"));
@@ -247,7 +250,8 @@ void frmBankDeposits::addDeposit()
         lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
         return;
     }
-    QMetaObject::invokeMethod(make, "Clear");
+    if (auto* deposit = qobject_cast<frmMakeDeposit*>(make))
+        deposit->Clear();
     Screens::ShowModal(make);
     const qint64 id = make->property("NewDepositID").toLongLong();
     if (id > 0) {

@@ -13,8 +13,8 @@
 // through lh::engine::ChangeAcceptedDeposit, which keeps the cash on hand
 // at or above zero.
 //
-// The deposit creation screen calls Update after an acceptance (through the
-// registry: QMetaObject::invokeMethod(w, "Update")).
+// It reads the deposits again (Update) at the notice DepositAccepted
+// (ScreenNotices) that the deposit creation screen gives after an acceptance.
 
 #include "levyhall/records/recordscreen.h"
 
@@ -37,7 +37,7 @@ public:
 
     // Reads the deposits again and repositions the navigator; loads the
     // screen (hidden) first when it is not loaded yet.
-    Q_INVOKABLE void Update();
+    void Update();
 
     // Ticks or unticks the Cleared Bank cell of a row of the checks grid.
     void ToggleCleared(int row);

@@ -5,6 +5,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
+#include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
@@ -64,6 +65,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     grdChecks_->setTabKeyNavigation(false); // Tab goes on to the buttons
     grdChecks_->horizontalHeader()->setStretchLastSection(true);
     connect(grdChecks_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { checkTicked(item); });
+    connect(&ScreenNotices::instance(), &ScreenNotices::PaymentPosted, this, &frmMakeDeposit::Update);
 
     struct Spec {
         const char* caption;
@@ -442,8 +444,7 @@ void frmMakeDeposit::btnAccept_Click()
     newDepositID_ = out.depositId;
     lh::MsgBox(QStringLiteral("Your Bank Deposit has been Accepted.") + numbered, lh::vbInformation | lh::vbOKOnly,
                QStringLiteral("Deposit Accepted"));
-    if (QWidget* deposits = Screens::Instance(QStringLiteral("frmBankDeposits")))
-        QMetaObject::invokeMethod(deposits, "Update");
+    emit ScreenNotices::instance().DepositAccepted();
     hide();
 }
 

@@ -9,13 +9,10 @@
 // items and from the deposits screen's Add; Accept and Cancel only hide it.
 // Its close box is disabled.
 //
-// Other screens reach it through the registry without including this file:
-//
-//   if (QWidget* w = Screens::Instance("frmMakeDeposit"))
-//       QMetaObject::invokeMethod(w, "Update");          // after posting a payment
-//
-// and the deposits screen calls Clear before showing it and reads
-// NewDepositID afterwards (also as the property "NewDepositID").
+// It reads the checks on hand again (Update) at the notice PaymentPosted
+// (ScreenNotices) and gives the notice DepositAccepted after an acceptance.
+// The deposits screen calls Clear before showing it and reads NewDepositID
+// afterwards (also as the property "NewDepositID").
 //
 // The screen remembers what it printed last; Accept after a change since
 // that print asks for a new print instead of accepting. Accept without a
@@ -46,9 +43,9 @@ public:
 
     // Prepares a new deposit: cash to deposit 0, the date today, nothing
     // printed. The ticks and the deposit number stay.
-    Q_INVOKABLE void Clear();
+    void Clear();
     // Reads the checks no deposit holds again (a payment was posted).
-    Q_INVOKABLE void Update();
+    void Update();
 
     // The deposit accepted in the latest showing; 0 after Cancel.
     qlonglong NewDepositID() const { return newDepositID_; }

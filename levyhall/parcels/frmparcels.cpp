@@ -8,6 +8,7 @@
 #include "levyhall/parcels/frminteriminfo.h"
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
+#include "levyhall/parcels/parcelposting.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
@@ -737,7 +738,8 @@ void frmParcels::btnTimeStamp_Click()
 void frmParcels::btnPostPayment_Click()
 {
     QWidget* post = Screens::Instance(QStringLiteral("frmPostPayment"));
-    if (!post) {
+    auto* posting = qobject_cast<ParcelPosting*>(post);
+    if (!posting) {
         lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
         return;
     }
@@ -747,10 +749,7 @@ void frmParcels::btnPostPayment_Click()
         QWidget* w;
         ~Reset() { w->setProperty("PostingFromParcelScreen", false); }
     } reset{post};
-    if (!QMetaObject::invokeMethod(post, "AddParcel", Qt::DirectConnection, Q_ARG(QString, parcelEntry_->Value()))) {
-        lh::MsgBox(Screens::NotAvailableText(), lh::vbInformation);
-        return;
-    }
+    posting->AddParcel(parcelEntry_->Value());
     Screens::ShowModal(post);
 }
 

@@ -6,7 +6,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
-#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screennotices.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
@@ -997,16 +997,8 @@ void frmPostPayment::btnPostPayment_Click()
         refreshLines();
         RefreshTotals();
         ParcelEntry1->Clear();
-        updateDepositScreen();
+        emit ScreenNotices::instance().PaymentPosted();
         if (singleEntry_)
             accept();
     });
-}
-
-void frmPostPayment::updateDepositScreen()
-{
-    if (!Screens::IsRegistered(QStringLiteral("frmMakeDeposit")))
-        return;
-    if (QWidget* deposit = Screens::Instance(QStringLiteral("frmMakeDeposit")))
-        QMetaObject::invokeMethod(deposit, "Update", Qt::DirectConnection);
 }

@@ -15,12 +15,12 @@
 //       QWidget* w = Screens::Instance("frmPostPayment");
 //       w->setProperty("SingleEntry", true);
 //       w->setProperty("PostingFromParcelScreen", true);
-//       QMetaObject::invokeMethod(w, "AddParcel", Q_ARG(QString, parId));
+//       qobject_cast<ParcelPosting*>(w)->AddParcel(parId);
 //       Screens::ShowModal(w);
 //       w->setProperty("PostingFromParcelScreen", false);
 //
-// After each posted payment the deposit screen ("frmMakeDeposit"), when one
-// is registered, is told through its invokable Update().
+// After each posted payment it gives the notice PaymentPosted
+// (ScreenNotices), which the deposit screen takes to read its checks again.
 //
 // Cancel and the close box unload the screen (the next showing loads it
 // again: posting date today); the payment being entered stays in this
@@ -28,6 +28,7 @@
 // BillTypeIndex, CashAmount, ChkAutoPost.
 
 #include "levyhall/engine/posting.h"
+#include "levyhall/parcels/parcelposting.h"
 #include "levyhall/parcels/moneybox.h"
 
 #include <QDialog>
@@ -49,8 +50,9 @@ namespace lh {
 class DateBox;
 }
 
-class frmPostPayment : public QDialog {
+class frmPostPayment : public QDialog, public ParcelPosting {
     Q_OBJECT
+    Q_INTERFACES(ParcelPosting)
     Q_PROPERTY(bool SingleEntry READ SingleEntry WRITE setSingleEntry)
     Q_PROPERTY(bool PostingFromParcelScreen MEMBER PostingFromParcelScreen)
 
@@ -65,7 +67,7 @@ public:
     // Starts a new payment for the parcel: when it exists, the lines, checks,
     // refund and cash of an earlier unfinished payment are dropped, the
     // posting date becomes today and the parcel's bills are added.
-    Q_INVOKABLE void AddParcel(const QString& PARID);
+    void AddParcel(const QString& PARID) override;
     // Recomputes the payment boxes, the refund and Post buttons and the count.
     void RefreshTotals();
 
@@ -156,7 +158,6 @@ private:
     // The per-user Default District as the parcel entry takes it.
     static int defaultDistrict();
     void setCash(std::optional<lh::Currency> cash);
-    void updateDepositScreen();
 
     std::unique_ptr<lh::engine::PaymentPosting> posting_;
     lh::engine::PostingTotals totals_;

@@ -19,10 +19,12 @@
 //
 // What other screens call on a screen through its instance:
 //   frmPostPayment: SingleEntry and PostingFromParcelScreen (bool
-//       properties) and the invokable AddParcel(QString parcel number),
-//       which starts a new payment for the parcel, before ShowModal
-//   frmMakeDeposit: the invokable Update() (no arguments), after each
-//       posted payment
+//       properties) and AddParcel(QString parcel number) of its interface
+//       ParcelPosting (levyhall/parcels/parcelposting.h, reached with
+//       qobject_cast), which starts a new payment for the parcel, before
+//       ShowModal
+// Screens that refresh when another one changes their data connect to the
+// notices of ScreenNotices (screennotices.h), never a slot called by name.
 //
 // The report engine (CR1) that the report screens print through is not
 // part of this module: the program installs one (platform/report) with

@@ -10,6 +10,7 @@
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/program.h"
+#include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/grid/grid.h"
 #include "platform/report/engine.h"
@@ -206,7 +207,7 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 60."));
     EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("3"));
     postPayment("0", {{QStringLiteral("C-303"), "12.50"}});
-    QMetaObject::invokeMethod(Screens::Instance(QStringLiteral("frmMakeDeposit")), "Update");
+    emit ScreenNotices::instance().PaymentPosted(); // as the posting screen gives it
     EXPECT_EQ(grid->rowCount(), 2);
 
     // A number the clerk typed stays over the next showing.
@@ -523,6 +524,33 @@ TEST_F(DepositScreens, AddMakesADepositOnTheCreationScreenAndShowsIt)
     EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), second);
     EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (1)"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 2);
+    screen->hide();
+}
+
+// The deposits screen stays open while the clerk makes a deposit on the
+// creation screen opened on its own (from the main window): the accepted
+// deposit is on the deposits screen at once.
+TEST_F(DepositScreens, ADepositAcceptedOnTheCreationScreenIsOnTheOpenDepositsScreen)
+{
+    postPayment("0", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 first = makeDeposit(db(), QDate(2026, 3, 2), "0");
+    postPayment("0", {{QStringLiteral("B-202"), "30.00"}});
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    EXPECT_EQ(screen->KON1()->RecordLabel(), QStringLiteral("1 of 1"));
+
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    click(make, "btnSelectAll");
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    wm.settle();
+    ASSERT_FALSE(make->isVisible());
+    const qint64 second = count(QStringLiteral("Select Max(ID) From BankDeposits"));
+    ASSERT_NE(second, first);
+
+    EXPECT_EQ(screen->KON1()->RecordLabel(), QStringLiteral("1 of 2"));
+    screen->KON1()->ClickButton(QStringLiteral("Last"));
+    EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), second);
+    EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (1)"));
     screen->hide();
 }
 

@@ -13,6 +13,7 @@
 #include "levyhall/parcels/frminteriminfo.h"
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
+#include "levyhall/parcels/parcelposting.h"
 #include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/parcels/tests/typeover.h"
 #include "levyhall/records/boundcontrols.h"
@@ -111,11 +112,12 @@ private:
 
 // The posting screen as the parcel screen reaches it: properties and the
 // invokable AddParcel; it notes what it was given and leaves when shown.
-class FakePosting : public QDialog {
+class FakePosting : public QDialog, public ParcelPosting {
     Q_OBJECT
+    Q_INTERFACES(ParcelPosting)
 public:
     QStringList log;
-    Q_INVOKABLE void AddParcel(const QString& parcel)
+    void AddParcel(const QString& parcel) override
     {
         log << QStringLiteral("AddParcel %1 single=%2 fromParcels=%3")
                    .arg(parcel, property("SingleEntry").toString(), property("PostingFromParcelScreen").toString());

@@ -1,15 +1,18 @@
 // The payment posting screen driven offscreen on a scratch database: a
 // payment by check and cash, a check typed by keys, an over-payment
 // refunded, receipt numbers in use or without a counter, a payment cleared,
-// what Post refuses, and the single-entry showing from the parcel screen.
+// what Post refuses, the single-entry showing from the parcel screen, and
+// the open deposit screen that a posted check reaches.
 
 #include "levyhall/parcels/frmpostpayment.h"
 
 #include "controls/termdial/datebox.h"
 #include "levyhall/engine/tests/postingfixture.h"
+#include "levyhall/funds/frmmakedeposit.h"
 #include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/program.h"
+#include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/settings/settings.h"
 #include "testsupport/fixedclock.h"
@@ -39,7 +42,10 @@ namespace {
 class DepositScreen : public QWidget {
     Q_OBJECT
 public:
-    Q_INVOKABLE void Update() { ++updates; }
+    DepositScreen()
+    {
+        connect(&ScreenNotices::instance(), &ScreenNotices::PaymentPosted, this, [this] { ++updates; });
+    }
     int updates = 0;
 };
 
@@ -518,7 +524,7 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
 
     w->setProperty("SingleEntry", true);
     w->setProperty("PostingFromParcelScreen", true);
-    QMetaObject::invokeMethod(w, "AddParcel", Q_ARG(QString, parcel(2)));
+    w->AddParcel(parcel(2));
     EXPECT_EQ(w->DatePosted->date(), QDate(2026, 5, 1));
     EXPECT_EQ(w->TDBGrid1->rowCount(), 3);
     EXPECT_EQ(w->grdChecks->rowCount(), 0);
@@ -541,6 +547,36 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
     EXPECT_EQ(value("SELECT Count(*) FROM AssessedValues WHERE PARID = ? AND Paid <> 0", {parcel(2)}), 3);
     EXPECT_EQ(value("SELECT Count(*) FROM Checks"), 0);
     EXPECT_EQ(deposit->updates, 1);
+}
+
+// The deposit screen stays open beside the posting screen: a check posted
+// is on offer there at once, without showing the deposit screen again.
+TEST_F(PostPaymentForm, APostedCheckIsOnOfferAtOnceOnTheOpenDepositScreen)
+{
+    Screens::Register("frmMakeDeposit", [] { return new frmMakeDeposit; });
+    QWidget* deposit = Screens::Instance("frmMakeDeposit");
+    deposit->show();
+    wm.activate(deposit);
+    wm.settle();
+    auto* checks = deposit->findChild<QTableWidget*>("grdChecks");
+    ASSERT_NE(checks, nullptr);
+    ASSERT_EQ(checks->rowCount(), 0);
+
+    open();
+    addParcel(1); // 600.00 at face
+    QTest::mouseClick(f->txtCheckNumber, Qt::LeftButton);
+    keys("1041");
+    key(Qt::Key_Return);
+    keys("600");
+    key(Qt::Key_Return);
+    ASSERT_EQ(f->grdChecks->rowCount(), 1);
+    click(f->btnPostPayment);
+    EXPECT_EQ(prompts.messages(), QStringList());
+    ASSERT_EQ(value("SELECT Count(*) FROM Checks WHERE [Number] = '1041'"), 1);
+
+    ASSERT_EQ(checks->rowCount(), 1);
+    EXPECT_EQ(checks->item(0, 1)->text(), "1041");
+    deposit->hide();
 }
 
 TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)

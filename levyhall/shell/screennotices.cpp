@@ -1,0 +1,7 @@
+#include "levyhall/shell/screennotices.h"
+
+ScreenNotices& ScreenNotices::instance()
+{
+    static ScreenNotices notices;
+    return notices;
+}
