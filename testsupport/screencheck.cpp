@@ -93,25 +93,7 @@ QList<QRadioButton*> radioGroup(QRadioButton* r, QWidget* window)
 
 QRect rectIn(const QWidget* w, const QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
 
-// Shown and not cut away whole by a widget around it (a folded panel);
-// a scrolling area shows any part of its contents when asked.
-bool shown(const QWidget* w, const QWidget* window)
-{
-    if (w == window)
-        return true;
-    if (!w->isVisibleTo(window))
-        return false;
-    QRect r = rectIn(w, window);
-    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
-        const QWidget* around = p->parentWidget();
-        if (qobject_cast<const QAbstractScrollArea*>(around) || (around && qobject_cast<const QAbstractScrollArea*>(around->parentWidget())))
-            return true;
-        r &= rectIn(p, window);
-        if (r.isEmpty())
-            return false;
-    }
-    return true;
-}
+bool shown(const QWidget* w, const QWidget* window) { return w == window || w->isVisibleTo(window); }
 
 // A control Tab may stop at (before read-only boxes are taken out).
 bool focusable(const QWidget* w, const QWidget* window)
@@ -224,6 +206,8 @@ struct Cuts {
     QStringList lines;
     void check(const QWidget* w, const QString& what, const QString& text, int need, int room)
     {
+        if (qEnvironmentVariableIsSet("LH_DEBUG_CUTS"))
+            qDebug() << ControlName(w) << what << text << need << room;
         if (need > room)
             lines << QStringLiteral("%1 \"%2\"%3 needs %4 px, has %5")
                          .arg(ControlName(w), shortText(text), what.isEmpty() ? QString() : QStringLiteral(" (") + what + ')')
@@ -347,7 +331,8 @@ void checkLineEdit(Cuts& cuts, QLineEdit* e)
     cuts.check(e, {}, text, e->fontMetrics().horizontalAdvance(text), r.width() - 4);
 }
 
-// The columns shown first: those that begin inside the view's width.
+// The columns shown first: those in sight whole when the view opens (one
+// cut by the view's edge is scrolled to).
 QList<int> firstColumns(const QHeaderView* h)
 {
     QList<int> out;
@@ -356,7 +341,7 @@ QList<int> firstColumns(const QHeaderView* h)
         if (h->isSectionHidden(logical) || h->sectionSize(logical) <= 0)
             continue;
         const int x = h->sectionViewportPosition(logical);
-        if (x >= 0 && x < h->viewport()->width())
+        if (x >= 0 && x + h->sectionSize(logical) <= h->viewport()->width())
             out << logical;
     }
     return out;
@@ -370,8 +355,7 @@ void checkHeader(Cuts& cuts, QAbstractItemView* view, QHeaderView* h)
         const QString text = h->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         if (text.isEmpty())
             continue;
-        const int x = h->sectionViewportPosition(logical);
-        const int room = qMin(x + h->sectionSize(logical), h->viewport()->width()) - x;
+        const int room = h->sectionSize(logical);
         QStyleOptionHeader opt;
         opt.initFrom(h);
         opt.rect = QRect(0, 0, room, h->height());
@@ -400,6 +384,7 @@ void checkCells(Cuts& cuts, QAbstractItemView* view)
     QList<int> columns = {0};
     if (auto* t = qobject_cast<QTableView*>(view))
         columns = firstColumns(t->horizontalHeader());
+    const bool wrap = qobject_cast<QTableView*>(view) && static_cast<QTableView*>(view)->wordWrap();
     const QRect port = view->viewport()->rect();
     const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     for (int row = 0; row < model->rowCount(view->rootIndex()) && row < 500; ++row) {
@@ -435,8 +420,16 @@ void checkCells(Cuts& cuts, QAbstractItemView* view)
             const QVariant align = model->data(idx, Qt::TextAlignmentRole);
             opt.displayAlignment = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
             const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
-            cuts.check(view, QStringLiteral("row %1, column %2").arg(row + 1).arg(col + 1), text,
-                       widest(opt.fontMetrics, text), textRect.width() - 2 * textMargin);
+            const QString where = QStringLiteral("row %1, column %2").arg(row + 1).arg(col + 1);
+            const int room = textRect.width() - 2 * textMargin;
+            if (wrap) {
+                // Broken into lines at its spaces: each line and all of them must fit.
+                const QRect lines = opt.fontMetrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text);
+                cuts.check(view, where, text, lines.width(), room);
+                cuts.check(view, where + QStringLiteral(" height"), text, lines.height(), textRect.height());
+            } else {
+                cuts.check(view, where, text, widest(opt.fontMetrics, text), room);
+            }
         }
     }
 }
@@ -450,6 +443,9 @@ QString ControlName(const QWidget* w)
     QString name = w->objectName();
     if (name.isEmpty())
         name = QString::fromLatin1(w->metaObject()->className());
+    // A control of an array: its index (toolvane's setControlIndex).
+    if (const QVariant index = w->property("index"); index.isValid())
+        name += QStringLiteral("(%1)").arg(index.toInt());
     // A name several controls of the window share goes with its holder's.
     const QWidget* window = w->window();
     if (!w->objectName().isEmpty() && window->findChildren<QWidget*>(w->objectName()).size() > 1)
@@ -565,11 +561,11 @@ QString TabOrderProblem(QWidget* window)
             problem = QStringLiteral("Tab from %1 leaves the window").arg(ControlName(walk.last()));
             break;
         }
+        if (f == first)
+            break; // round
         QWidget* s = stopOf(f, window);
-        if (s == walk.first())
-            break;
         if (s == walk.last()) {
-            // A grid moves on from cell to cell, and then out.
+            // A control of several boxes moves on inside, and then out.
             if (++same > 40) {
                 problem = QStringLiteral("Tab stays in %1").arg(ControlName(s));
                 break;
@@ -577,6 +573,8 @@ QString TabOrderProblem(QWidget* window)
             continue;
         }
         same = 0;
+        if (s == walk.first())
+            break; // round, to another box of the first control
         if (walk.contains(s)) {
             problem = QStringLiteral("Tab comes back to %1 before the first focus").arg(ControlName(s));
             break;
@@ -641,33 +639,48 @@ QStringList CutTexts(QWidget* window)
     return cuts.lines;
 }
 
-std::shared_ptr<bool> CheckNextModal(const std::function<void(QWidget*)>& check)
+ModalCheck::ModalCheck(std::function<void(QWidget*)> check) : ran_(std::make_shared<bool>(false))
 {
-    auto ran = std::make_shared<bool>(false);
     // Polls from the event loop (the dialog's own, once it runs) until a
     // modal window is up, checks it once its events have run, and leaves it.
-    auto* timer = new QTimer(qApp);
+    auto* timer = new QTimer;
+    poll_ = timer;
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, check, ran] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check, ran = ran_] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible())
             return;
         timer->stop();
-        timer->deleteLater();
-        QTimer::singleShot(0, w, [w, check, ran] {
-            QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, timer, [w = QPointer<QWidget>(w), check, ran] {
+            if (!w)
+                return;
             check(w);
             *ran = true;
-            if (!guard)
+            if (!w)
                 return;
-            if (auto* d = qobject_cast<QDialog*>(guard.data()))
+            if (auto* d = qobject_cast<QDialog*>(w.data()))
                 d->reject();
             else
-                guard->hide();
+                w->hide();
         });
     });
     timer->start();
-    return ran;
+}
+
+ModalCheck::~ModalCheck() { delete poll_; }
+
+QStringList ScreensWithoutCase(const QStringList& registered, const ScreenCase* begin, const ScreenCase* end,
+                               const QStringList& others)
+{
+    QStringList out;
+    for (const QString& name : registered) {
+        bool found = others.contains(name, Qt::CaseInsensitive);
+        for (const ScreenCase* c = begin; c != end && !found; ++c)
+            found = QString::fromStdString(c->name).section(u'_', 0, 0).compare(name, Qt::CaseInsensitive) == 0;
+        if (!found)
+            out << name;
+    }
+    return out;
 }
 
 void EveryScreen::TearDown()

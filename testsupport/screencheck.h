@@ -17,8 +17,8 @@
 // bottom, left to right, a group box or panel read whole where it stands)
 // and comes back; read-only boxes are no stops. Texts: every label, button,
 // check box, group box title, combo box, box text, column header and cell of
-// the columns shown first, and the window title fit their room (font
-// metrics against the room the style gives the text).
+// the columns shown first (those in sight whole), and the window title fit
+// their room (font metrics against the room the style gives the text).
 
 #include "platform/ui/windowtitle.h"
 
@@ -26,12 +26,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+class QObject;
 class QWidget;
 
 namespace lh::test {
@@ -53,11 +55,25 @@ QString OneTabProblem(QWidget* window);
 // One line for each text of the window that does not fit its room.
 QStringList CutTexts(QWidget* window);
 
-// Calls `check` on the next modal dialog shown (from inside its event loop,
-// once it is laid out), then rejects or hides it, so that a case opens a
-// dialog as the clerk does: `CheckNextModal(check); click(button);`.
-// Returns a flag that becomes true once the check ran.
-std::shared_ptr<bool> CheckNextModal(const std::function<void(QWidget*)>& check);
+// While it lives, calls `check` on the next modal dialog shown (from inside
+// its event loop, once it is laid out), then rejects or hides it, so that a
+// case opens a dialog as the clerk does:
+//
+//   lh::test::ModalCheck modal(check);
+//   click(button);
+//   EXPECT_TRUE(modal.ran());
+class ModalCheck {
+public:
+    explicit ModalCheck(std::function<void(QWidget*)> check);
+    ~ModalCheck();
+    ModalCheck(const ModalCheck&) = delete;
+    ModalCheck& operator=(const ModalCheck&) = delete;
+    bool ran() const { return *ran_; }
+
+private:
+    std::shared_ptr<bool> ran_;
+    QObject* poll_;
+};
 
 using WindowCheck = std::function<void(QWidget*)>;
 
@@ -84,6 +100,12 @@ struct ScreenCase {
 
 // A case's name in test output.
 inline void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+// The registered screens (form names, `registered`) that have no case named
+// after them in the table (a case "frmX" or "frmX_..."), other than `others`
+// (another module's).
+QStringList ScreensWithoutCase(const QStringList& registered, const ScreenCase* begin, const ScreenCase* end,
+                               const QStringList& others = {});
 
 // The fixture of a module's every-screen tests; SetUp prepares what its
 // cases open on, TearDown deletes the windows they left.

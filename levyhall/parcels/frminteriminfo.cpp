@@ -49,7 +49,11 @@ void frmInterimInfo::SetInterimID(qint64 assessedValuesId, lh::db::Connection& d
 bool frmInterimInfo::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
-    if ((t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride) && watched->isWidgetType() &&
+    // Tab and Shift+Tab still move from row to row: the clerk reads the
+    // sheet from the keyboard; nothing can be typed.
+    const bool tab = (t == QEvent::KeyPress || t == QEvent::KeyRelease) &&
+                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab);
+    if ((t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride) && !tab && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this && isVisible())
         return true;
     return QDialog::eventFilter(watched, event);

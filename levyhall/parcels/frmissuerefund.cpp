@@ -2,6 +2,7 @@
 
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "toolvane/formsutil.h"
 
 #include <QCloseEvent>
@@ -61,6 +62,7 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     outer->addLayout(form);
     outer->addLayout(buttons);
     resize(420, 230);
+    lh::SetTabOrder({txtFields[0], txtAddress, txtFields[1], amount, Command1, btnCancel});
 }
 
 QString frmIssueRefund::Address() const

@@ -23,6 +23,7 @@
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
 #include "toolvane/brennafunctions.h"
 
@@ -204,7 +205,8 @@ void frmParcels::buildFields()
     auto lineBox = [&](int index, bool readOnly) {
         auto* t = new QLineEdit(b);
         t->setObjectName(QStringLiteral("txtFields%1").arg(index));
-        t->setReadOnly(readOnly);
+        if (readOnly)
+            lh::SetReadOnlyBox(t);
         if (!readOnly)
             SetFocusColors(t);
         fields_[index] = t;
@@ -228,7 +230,7 @@ void frmParcels::buildFields()
 
     address_ = new QPlainTextEdit(b);
     address_->setObjectName(QStringLiteral("txtFields3"));
-    address_->setReadOnly(true);
+    lh::SetReadOnlyBox(address_);
     address_->setLineWrapMode(QPlainTextEdit::NoWrap);
     address_->setFixedHeight(address_->fontMetrics().lineSpacing() * 3 + 12);
     fields_[3] = address_;
@@ -277,8 +279,8 @@ void frmParcels::buildFields()
     ol->addWidget(grdOwners_);
 
     auto* middle = new QHBoxLayout;
-    middle->addLayout(f, 3);
-    middle->addWidget(owners, 2);
+    middle->addLayout(f, 1);
+    middle->addWidget(owners, 1); // room for two owners' names and the date
     v->addLayout(middle);
 
     tabs_ = new QTabWidget(b);
@@ -290,6 +292,7 @@ void frmParcels::buildFields()
     fields_[2] = notes_;
     btnTimeStamp_ = new QPushButton(QStringLiteral("Time Stamp"), tabs_);
     btnTimeStamp_->setObjectName(QStringLiteral("btnTimeStamp"));
+    lh::SetTabOrder({btnTimeStamp_, notes_}); // the button stands above the notes
 
     recordWidgets_ << address_ << location << legal << taxCode << landUse << cg << book << page << acres << owners
                    << tabs_;
@@ -306,6 +309,8 @@ void frmParcels::buildFields()
     KonBoundFields* bound = KonBoundFields::of(daoMain());
     bound->bind(location, QStringLiteral("Location"));
     bound->bind(legal, QStringLiteral("Legal 1"));
+    // Tab in reading order: the owners at the top right come before the fields below them.
+    lh::SetTabOrder({btnPostPayment_, grdOwners_->view(), location, legal, book, page, acres});
     bound->bind(book, QStringLiteral("Book"));
     bound->bind(page, QStringLiteral("Page"));
     bound->bind(acres, QStringLiteral("Acres"));

@@ -11,6 +11,8 @@
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
+#include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +56,7 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& 
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setTabKeyNavigation(false); // Tab goes on to the next control
+    g->setWordWrap(false);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
@@ -143,10 +147,15 @@ void frmPostPayment::buildControls()
     grdOwners->setEditTriggers(QAbstractItemView::NoEditTriggers);
     txtAddress = new QPlainTextEdit(picParcelInfo);
     tv::setControlIndex(txtAddress, QStringLiteral("txtFields"), 3);
-    txtAddress->setReadOnly(true);
+    lh::SetReadOnlyBox(txtAddress);
     txtLocation = new QLineEdit(picParcelInfo);
     tv::setControlIndex(txtLocation, QStringLiteral("txtFields"), 4);
-    txtLocation->setReadOnly(true);
+    lh::SetReadOnlyBox(txtLocation);
+    // The parcel's owners and address take the room they need; the lines
+    // below keep the rest.
+    const int line = grdOwners->fontMetrics().height() + 8;
+    grdOwners->setMaximumHeight(grdOwners->horizontalHeader()->sizeHint().height() + 3 * line + 2 * grdOwners->frameWidth());
+    txtAddress->setFixedHeight(4 * txtAddress->fontMetrics().lineSpacing() + 12);
     auto* info = new QGridLayout(picParcelInfo);
     info->addWidget(new QLabel(QStringLiteral("Owner(s)"), picParcelInfo), 0, 0, 1, 2);
     info->addWidget(grdOwners, 1, 0, 1, 2);
@@ -167,6 +176,18 @@ void frmPostPayment::buildControls()
                          QStringLiteral("Tax"), QStringLiteral("Tax Amount"), QStringLiteral("Tax Group"), QStringLiteral("Sub Total"),
                          QStringLiteral("Receipt #"), QStringLiteral("Payment Period")});
     TDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    {
+        // Each column as wide as what it shows: a whole parcel number, an
+        // amount, a receipt number; names and places as wide as most are.
+        const QFontMetrics fm(TDBGrid1->font());
+        const int margins = 2 * (TDBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, TDBGrid1) + 1) + 2;
+        const QString samples[] = {QStringLiteral("00-000-000.0-000.00"), QString(20, u'x'), QString(18, u'x'), QString(),
+                                   QString(10, u'x'), QStringLiteral("$999,999.99"), QString(16, u'x'),
+                                   QStringLiteral("$9,999,999.99"), QStringLiteral("9999999"), QStringLiteral("Discount")};
+        for (int c = 0; c < TDBGrid1->columnCount(); ++c)
+            TDBGrid1->setColumnWidth(c, qMax(TDBGrid1->horizontalHeader()->sectionSizeHint(c),
+                                             fm.horizontalAdvance(samples[c]) + margins));
+    }
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
     mnuChangeReceiptNumber = mnuPopup->addAction(QStringLiteral("Change Receipt Number"));
@@ -250,9 +271,14 @@ void frmPostPayment::buildControls()
     count->addStretch();
     left->addLayout(count);
     auto* outer = new QHBoxLayout(this);
-    outer->addLayout(left, 3);
-    outer->addWidget(payFrame, 1);
-    resize(1100, 640);
+    outer->addLayout(left, 1);
+    outer->addWidget(payFrame);
+    // Wide enough for every column of the lines beside the payment.
+    int lines = 2 * TDBGrid1->frameWidth() + TDBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TDBGrid1);
+    for (int c = 0; c < TDBGrid1->columnCount(); ++c)
+        lines += TDBGrid1->columnWidth(c);
+    const QMargins m = outer->contentsMargins();
+    resize(qMax(1100, m.left() + lines + outer->spacing() + payFrame->sizeHint().width() + m.right()), 640);
 
     // ---- wiring --------------------------------------------------------------------------
     connect(btnAddParcel, &QPushButton::clicked, this, [this] { btnAddParcel_Click(); });
@@ -729,6 +755,7 @@ void frmPostPayment::refreshTaxTypes()
         grdTaxTypes->setItem(i, 1, tick(types[i].use));
         grdTaxTypes->setItem(i, 2, cell(types[i].type));
     }
+    grdTaxTypes->resizeColumnToContents(0);
 }
 
 void frmPostPayment::taxTypeItemChanged(int row, int col)

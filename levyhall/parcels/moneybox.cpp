@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 const QColor kFocused(255, 255, 0), kUnfocused(255, 255, 255);
@@ -68,13 +70,32 @@ void MoneyBox::setDisplayFormat(const QString& format)
 {
     displayFormat_ = format;
     showValue();
+    updateGeometry();
 }
 
 void MoneyBox::setEditFormat(const QString& format)
 {
     editFormat_ = format;
     showValue();
+    updateGeometry();
 }
+
+QSize MoneyBox::minimumSizeHint() const
+{
+    int text = 0;
+    for (const QString& format : {displayFormat_, editFormat_})
+        for (lh::Currency amount : {lh::MaxEnteredMoney, -lh::MaxEnteredMoney})
+            text = qMax(text, fontMetrics().horizontalAdvance(lh::Format(amount, format)));
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QMargins m = textMargins();
+    // The box keeps two pixels each side of its text.
+    const QSize hint = QLineEdit::minimumSizeHint();
+    const QSize need = style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text + 4 + m.left() + m.right(), hint.height()), this);
+    return QSize(qMax(hint.width(), need.width()), hint.height());
+}
+
+QSize MoneyBox::sizeHint() const { return QLineEdit::sizeHint().expandedTo(minimumSizeHint()); }
 
 void MoneyBox::showValue()
 {

@@ -38,6 +38,11 @@ public:
     void setEditFormat(const QString& format);
     void setRefuseMinus(bool on) { refuseMinus_ = on; }
 
+    // As wide as the widest amount either format shows: the largest a clerk
+    // can enter, of either sign.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The clerk changed the value (typing).
     void valueEdited();

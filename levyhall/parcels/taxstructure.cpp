@@ -8,6 +8,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -139,6 +140,7 @@ frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxT
             [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     connect(KON1(), &KON::BeforeAdd, this, [this] { txtType_->setFocus(); });
     resize(560, 360);
+    lh::SetTabOrder({cboTaxGroup_, btnBuildTaxGroups_, txtDiscount_});
 }
 
 void frmTaxTypes::FirstActivation() { txtType_->setFocus(); }

@@ -139,14 +139,9 @@ LH_EVERY_SCREEN_TESTS(FundsScreens, kCases);
 
 TEST_F(FundsScreens, TheTableHasEveryScreenTheModuleRegisters)
 {
-    QStringList inTable;
-    for (const auto& c : kCases)
-        inTable << QString::fromStdString(c.name).toLower();
-    for (const QString& name : Screens::Names()) {
-        if (name.compare(QLatin1String("frmFilter"), Qt::CaseInsensitive) != 0) { // the navigation module's
-            EXPECT_TRUE(inTable.contains(name.toLower())) << name.toStdString();
-        }
-    }
+    // frmFilter is the navigation module's.
+    EXPECT_EQ(lh::test::ScreensWithoutCase(Screens::Names(), std::begin(kCases), std::end(kCases), {QStringLiteral("frmFilter")}),
+              QStringList());
 }
 
 } // namespace

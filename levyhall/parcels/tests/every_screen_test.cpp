@@ -1,0 +1,272 @@
+// Every screen of the parcels module and the dialogs they open, shown as the
+// clerk reaches them over a parcel with owners and bills: Tab walks the
+// controls in reading order and every text fits its room
+// (testsupport/screencheck.h).
+
+#include "levyhall/parcels/frmexoneration.h"
+#include "levyhall/parcels/frminteriminfo.h"
+#include "levyhall/parcels/frmissuerefund.h"
+#include "levyhall/parcels/frmparcels.h"
+#include "levyhall/parcels/frmpostpayment.h"
+#include "levyhall/parcels/moneybox.h"
+#include "levyhall/parcels/ownerdialogs.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/parcels/parcelscreens.h"
+
+#include "levyhall/navigation/frmfilter.h"
+#include "levyhall/shell/parameters.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/grid/grid.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/currency.h"
+#include "platform/settings/settings.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/screencheck.h"
+#include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::test::WindowCheck;
+
+const QString kParcel = QStringLiteral("01-001-017.0-008.00");
+
+QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
+QVariant money(const char* t) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(t))); }
+
+class ParcelsScreens;
+ParcelsScreens* current = nullptr;
+
+class ParcelsScreens : public lh::test::EveryScreen {
+protected:
+    void SetUp() override
+    {
+        current = this;
+        sdb.makeProgramDatabase();
+        SetOpenDatabasePath(sdb.path());
+        auto& db = sdb.db();
+        db.execute("Insert Into TaxCodes (Type, [Name]) Values ('R1', 'Residential')");
+        db.execute("Insert Into LandUseCodes (Code, [Name]) Values ('R', 'Residence')");
+        db.execute("Insert Into Parcels (ParID, [Paddr 1], [Paddr 2], [Paddr 3], Location, [Tax Code], LUC, Book, Page, Acres) "
+                   "Values (?, 'JOHN Q SMITHSONIAN', 'PO BOX 1234', 'NORTH SAMPLETON PA 17000', '1234 N ELM STREET', 'R1', 'R', "
+                   "12, 34, 1.5)",
+                   {kParcel});
+        db.execute("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate, Source) Values (?, 'SMITHSONIAN JOHN Q', "
+                   "'SMITHSONIAN MARY ELIZABETH', ?, 'U')",
+                   {kParcel, at(2020, 1, 1)});
+        db.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (1, 'County', 100, 0)");
+        db.execute("Insert Into TaxGroups (ID, GroupName, ReceiptCounterID) Values (1, 'County/Municipal', 1)");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, [Use]) "
+                   "Values (1, 'County', 1, 2, 10, 1)");
+        db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, [Use]) "
+                   "Values (2, 'Municipal', 1, 0, 10, 1)");
+        const qint64 period = db.insert("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
+                                        "PenaltyEnd) Values (?,?,?,?,?,?)",
+                                        {at(2026, 3, 1), at(2026, 4, 30), at(2026, 5, 1), at(2026, 6, 30), at(2026, 7, 1),
+                                         at(2026, 12, 31)});
+        for (qint64 type : {1, 2})
+            db.insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], Total, Rate) "
+                      "Values (?, ?, 2026, ?, ?, 10000, 5.5)",
+                      {kParcel, type, period, money(type == 1 ? "1714.02" : "857.01")});
+        const qint64 interimRow = db.insert("Insert Into InterimBills (PARID, LOCATION, OWNER, [CNTY TX Dollars], Source, "
+                                            "FiscalSubYear) Values (?, '1234 N ELM STREET', 'SMITHSONIAN JOHN Q', 12.5, "
+                                            "'interim-sample.csv', 'A')",
+                                            {kParcel});
+        interimBill = db.insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], Interim, InterimID) "
+                                "Values (?, 1, 2026, 12.5, 1, ?)",
+                                {kParcel, interimRow});
+        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kParcel);
+        SiteConfig().Clear();
+        ScreenStack().Clear();
+        Screens::Register("frmFilter", [] { return new frmFilter; });
+        RegisterParcelScreens();
+        ParcelEntry::setFinderSource([] { return Screens::Instance("frmFilter"); });
+    }
+    void TearDown() override
+    {
+        lh::test::EveryScreen::TearDown();
+        Screens::DropInstances();
+        for (const QString& name : Screens::Names())
+            Screens::Unregister(name);
+        ParcelEntry::setFinderSource({});
+        ScreenStack().Clear();
+        SiteConfig().Clear();
+        QCoreApplication::processEvents();
+        current = nullptr;
+    }
+
+public:
+    // A screen as the main window shows it, activated, once its parcel entry
+    // has reported the number it shows.
+    QWidget* show(const char* name)
+    {
+        QWidget* w = Screens::Instance(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        if (!w)
+            return nullptr;
+        w->setProperty("SearchID", QVariant());
+        w->setProperty("SecondTimeThru", false);
+        w->show();
+        wm.activate(w);
+        wm.settle();
+        if (auto* p = qobject_cast<frmParcels*>(w)) {
+            QElapsedTimer waited;
+            waited.start();
+            while (p->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 5000)
+                QTest::qWait(10);
+            wm.settle();
+        }
+        return w;
+    }
+    void leave(QWidget* w)
+    {
+        w->hide();
+        wm.settle();
+    }
+    // A dialog the screen opens modally: checked from inside its event loop.
+    void dialog(const WindowCheck& check, const std::function<void()>& open)
+    {
+        lh::test::ModalCheck modal(check);
+        open();
+        wm.settle();
+        EXPECT_TRUE(modal.ran()) << "no dialog came up; asked: " << prompts.messages().join(u'|').toStdString();
+    }
+
+    qint64 interimBill = 0;
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDatabase sdb;
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 5, 12), QTime(10, 0))};
+    lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
+};
+
+auto screen(const char* name)
+{
+    return [name](const WindowCheck& check) {
+        QWidget* w = current->show(name);
+        check(w);
+        current->leave(w);
+    };
+}
+
+// The parcel screen on another of its tabs, as the clerk clicks it.
+auto parcelsTab(int tab)
+{
+    return [tab](const WindowCheck& check) {
+        auto* p = qobject_cast<frmParcels*>(current->show("frmParcels"));
+        QTabBar* bar = p->SSTab1()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        current->wm.settle();
+        check(p);
+        current->leave(p);
+    };
+}
+
+// The parcel screen's dialogs, opened from its menus.
+auto fromParcels(void (frmParcels::*open)())
+{
+    return [open](const WindowCheck& check) {
+        auto* p = qobject_cast<frmParcels*>(current->show("frmParcels"));
+        p->grdOwners()->setRow(0); // the row the clerk right-clicks
+        p->PrepareBillsMenu();
+        current->dialog(check, [&] { (p->*open)(); });
+        current->leave(p);
+    };
+}
+
+// The posting screen in the middle of a payment: the parcel's bills on the
+// lines and a check typed (short of the taxes, or over them).
+frmPostPayment* postingUnderWay(const QString& check = QStringLiteral("857.01"))
+{
+    auto* f = qobject_cast<frmPostPayment*>(current->show("frmPostPayment"));
+    f->ParcelEntry1->setValue(kParcel);
+    QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);
+    current->wm.settle();
+    EXPECT_GT(f->TDBGrid1->rowCount(), 0) << current->prompts.messages().join(u'|').toStdString();
+    f->txtCheckNumber->setFocus();
+    QTest::keyClicks(f->txtCheckNumber, QStringLiteral("1001"));
+    f->txtNum[1]->setFocus();
+    f->txtNum[1]->selectAll();
+    QTest::keyClicks(f->txtNum[1], check);
+    QTest::keyClick(f->txtNum[1], Qt::Key_Return);
+    current->wm.settle();
+    return f;
+}
+
+const lh::test::ScreenCase kCases[] = {
+    {"frmParcels", screen("frmParcels")},
+    {"frmParcels_PaymentPeriodsTab", parcelsTab(1)},
+    {"frmParcels_NotesTab", parcelsTab(2), "keys"}, // the notes pass Tab on
+    {"frmParcels_AddNewOwner", fromParcels(&frmParcels::mnuAddNewOwner_Click)},
+    {"frmParcels_ChangeAddress", fromParcels(&frmParcels::mnuChangeAddress_Click)},
+    {"frmParcels_EditOwner", fromParcels(&frmParcels::mnuEditOwner_Click)},
+    {"frmParcels_Exoneration", fromParcels(&frmParcels::mnuEnterExoneration_Click), "keys"},
+    {"frmParcels_InterimBillInfo",
+     [](const WindowCheck& check) {
+         auto* p = qobject_cast<frmParcels*>(current->show("frmParcels"));
+         frmInterimInfo* viewer = p->InterimViewer();
+         viewer->SetInterimID(current->interimBill);
+         current->dialog(check, [&] { Screens::ShowModal(viewer); });
+         current->leave(p);
+     }},
+    {"frmTaxTypes", screen("frmTaxTypes")},
+    {"frmTaxGroups", screen("frmTaxGroups")},
+    {"frmReceiptCounters", screen("frmReceiptCounters")},
+    {"frmPostPayment", screen("frmPostPayment"), "posting"},
+    {"frmPostPayment_UnderWay",
+     [](const WindowCheck& check) {
+         frmPostPayment* f = postingUnderWay();
+         check(f);
+         current->leave(f);
+     },
+     "posting"},
+    {"frmPostPayment_IssueRefund",
+     [](const WindowCheck& check) {
+         frmPostPayment* f = postingUnderWay(QStringLiteral("3000.00"));
+         current->dialog(check, [&] { f->btnIssueRefund->click(); });
+         current->leave(f);
+     }},
+};
+
+LH_EVERY_SCREEN_TESTS(ParcelsScreens, kCases);
+
+TEST_F(ParcelsScreens, TheTableHasEveryScreenTheModuleRegisters)
+{
+    // frmFilter is the navigation module's.
+    EXPECT_EQ(lh::test::ScreensWithoutCase(Screens::Names(), std::begin(kCases), std::end(kCases), {QStringLiteral("frmFilter")}),
+              QStringList());
+}
+
+// The receipt numbers and payment periods are in sight next to the parcel
+// numbers, no scroll bar between them and the clerk.
+TEST_F(ParcelsScreens, ThePostingLinesShowEveryColumnAtTheOpeningSize)
+{
+    frmPostPayment* f = postingUnderWay();
+    ASSERT_GT(f->TDBGrid1->rowCount(), 0);
+    EXPECT_EQ(f->TDBGrid1->horizontalScrollBar()->maximum(), 0);
+    const QHeaderView* h = f->TDBGrid1->horizontalHeader();
+    EXPECT_LE(h->sectionViewportPosition(frmPostPayment::colPeriod) + h->sectionSize(frmPostPayment::colPeriod), h->viewport()->width());
+    leave(f);
+}
+
+} // namespace
