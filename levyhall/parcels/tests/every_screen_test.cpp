@@ -216,7 +216,7 @@ frmPostPayment* postingUnderWay(const QString& check = QStringLiteral("857.01"))
 const lh::test::ScreenCase kCases[] = {
     {"frmParcels", screen("frmParcels")},
     {"frmParcels_PaymentPeriodsTab", parcelsTab(1)},
-    {"frmParcels_NotesTab", parcelsTab(2), "keys"}, // the notes pass Tab on
+    {"frmParcels_NotesTab", parcelsTab(2)},
     {"frmParcels_AddNewOwner", fromParcels(&frmParcels::mnuAddNewOwner_Click)},
     {"frmParcels_ChangeAddress", fromParcels(&frmParcels::mnuChangeAddress_Click)},
     {"frmParcels_EditOwner", fromParcels(&frmParcels::mnuEditOwner_Click)},
