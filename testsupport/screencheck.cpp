@@ -134,6 +134,17 @@ bool isPanel(const QWidget* w)
     return false;
 }
 
+// Controls whose specification gives the Tab order of their own boxes (the
+// payment periods go down each column): inside them Tab goes their way.
+bool ownOrder(const QWidget* w)
+{
+    static const char* const kControls[] = {"PaymentPeriods"};
+    for (const char* c : kControls)
+        if (w->inherits(c))
+            return true;
+    return false;
+}
+
 void order(QList<Node*>& nodes)
 {
     QList<Node*> rest = nodes, out;
@@ -162,8 +173,18 @@ void order(QList<Node*>& nodes)
         rest.removeOne(pick);
     }
     nodes = out;
-    for (Node* n : nodes)
-        order(n->children);
+    for (Node* n : nodes) {
+        if (n->widget && ownOrder(n->widget)) {
+            // Their own order: the window's focus chain.
+            QList<QWidget*> chain;
+            for (QWidget* w = n->widget->nextInFocusChain(); w && w != n->widget && chain.size() < 10000; w = w->nextInFocusChain())
+                chain << w;
+            std::stable_sort(n->children.begin(), n->children.end(),
+                             [&](const Node* a, const Node* b) { return chain.indexOf(a->widget) < chain.indexOf(b->widget); });
+        } else {
+            order(n->children);
+        }
+    }
 }
 
 void flatten(const Node* n, QList<QWidget*>& out)
@@ -516,11 +537,21 @@ QList<QWidget*> TabStopsInReadingOrder(QWidget* window)
     // unfolded list belongs where its head is): the nearest of its holders
     // there, else the smallest panel there whichever widget its parent is.
     for (auto& n : owned) {
-        const QPoint middle(n->rect.center().x(), n->rect.top() + qMin(n->rect.height(), 16) / 2);
+        // What of it its parent shows (an entry half out of sight is where its shown half is).
+        QWidget* parent = n->widget->parentWidget();
+        const QRect seen = parent == window ? n->rect : n->rect & rectIn(parent, window);
+        const QRect at = seen.isEmpty() ? n->rect : seen;
+        const QPoint middle(at.center().x(), at.top() + qMin(at.height(), 16) / 2);
         Node* best = nullptr;
         for (QWidget* p = n->widget->parentWidget(); p && p != window && !best; p = p->parentWidget())
             if (Node* pn = nodeOf.value(p); pn && !pn->stop && pn->rect.contains(middle))
                 best = pn;
+        // Placed outside its holder (a filter entry of a column scrolled out
+        // of sight): it stays with its holder.
+        if (!best && seen.isEmpty())
+            for (QWidget* p = parent; p && p != window && !best; p = p->parentWidget())
+                if (Node* pn = nodeOf.value(p); pn && !pn->stop)
+                    best = pn;
         qint64 bestArea = std::numeric_limits<qint64>::max();
         for (QWidget* p : best ? QList<QWidget*>() : panels) {
             Node* pn = nodeOf.value(p);
@@ -544,7 +575,7 @@ QString TabOrderProblem(QWidget* window)
     const QList<QWidget*> expected = TabStopsInReadingOrder(window);
     QWidget* first = QApplication::focusWidget();
     if (!first || (first != window && !window->isAncestorOf(first)))
-        return QStringLiteral("nothing in the window has the focus when it opens");
+        return expected.isEmpty() ? QString() : QStringLiteral("nothing in the window has the focus when it opens");
     QList<QWidget*> walk = {stopOf(first, window)};
     const qsizetype at = expected.indexOf(walk.first());
     if (at < 0)
@@ -688,6 +719,22 @@ void EveryScreen::TearDown()
     for (QWidget* w : QApplication::topLevelWidgets())
         w->hide();
     QCoreApplication::processEvents();
+    current_ = nullptr;
+}
+
+void EveryScreen::showActivated(QWidget* window)
+{
+    window->show();
+    wm.activate(window);
+    wm.settle();
+}
+
+void EveryScreen::checkDialog(const WindowCheck& check, const std::function<void()>& open)
+{
+    ModalCheck modal(check);
+    open();
+    wm.settle();
+    EXPECT_TRUE(modal.ran()) << "no dialog came up; asked: " << prompts.messages().join(u'|').toStdString();
 }
 
 void EveryScreen::checkTabOrder()

@@ -21,6 +21,8 @@
 // their room (font metrics against the room the style gives the text).
 
 #include "platform/ui/windowtitle.h"
+#include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
 
 #include <QList>
 #include <QString>
@@ -110,10 +112,32 @@ QStringList ScreensWithoutCase(const QStringList& registered, const ScreenCase* 
 // The fixture of a module's every-screen tests; SetUp prepares what its
 // cases open on, TearDown deletes the windows they left.
 class EveryScreen : public ::testing::TestWithParam<ScreenCase> {
+public:
+    // The fixture of the case running now, for the table's open functions.
+    template <class Fixture>
+    static Fixture& Current()
+    {
+        return static_cast<Fixture&>(*current_);
+    }
+    // Shows the window, activates it as the clerk clicking into it would and
+    // runs what that causes.
+    void showActivated(QWidget* window);
+    // Checks the dialog `open` shows modally (a click, a menu command).
+    void checkDialog(const WindowCheck& check, const std::function<void()>& open);
+
+    // Every box answered from the script, and the windows activated again
+    // after boxes and dialogs, as on the desktop.
+    ScriptedPrompter prompts;
+    WindowManager wm{prompts};
+
 protected:
+    void SetUp() override { current_ = this; }
     void TearDown() override;
     void checkTabOrder();
     void checkTextsFit();
+
+private:
+    static inline EveryScreen* current_ = nullptr;
 };
 
 inline std::string ScreenCaseName(const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; }

@@ -97,6 +97,13 @@ PaymentPeriods::PaymentPeriods(QWidget* parent) : QWidget(parent)
     cboQuickEntry_->setCurrentIndex(-1);
     cboQuickEntry_->setGeometry(rectTw(1080, 960, 4215, 315));
     cboQuickEntry_->setFont(designFont);
+    // The caption whole in this font: the list makes room, its right edge stays.
+    const int captionRight = label3->x() + label3->sizeHint().width();
+    if (captionRight > label3->geometry().right()) {
+        label3->resize(label3->sizeHint().width(), label3->height());
+        const QRect list = cboQuickEntry_->geometry();
+        cboQuickEntry_->setGeometry(QRect(QPoint(qMax(list.left(), captionRight + px(60)), list.top()), list.bottomRight()));
+    }
     // A choice by the clerk (mouse or keys) runs the list's Click.
     connect(cboQuickEntry_, &QComboBox::activated, this, [this](int) { cboQuickEntry_Click(); });
 

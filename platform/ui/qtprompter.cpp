@@ -1,14 +1,18 @@
 #include "platform/ui/qtprompter.h"
 
+#include "platform/ui/windowtitle.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
 #include <QFont>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace lh {
 
@@ -56,6 +60,10 @@ int QtPrompter::showMessage(const MessageRequest& request)
         if (b == cancelButtonOf(request.style))
             box.setEscapeButton(button);
     }
+    // As wide as its title needs (the box sizes itself to its texts only).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(&box, request.title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
@@ -64,12 +72,15 @@ int QtPrompter::showMessage(const MessageRequest& request)
 
 std::optional<QString> QtPrompter::showInput(const InputRequest& request)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(ownerWindow(), request.title, request.prompt,
-                                               QLineEdit::Normal, request.defaultText, &ok);
-    if (!ok)
+    QInputDialog dlg(ownerWindow());
+    dlg.setWindowTitle(request.title);
+    dlg.setLabelText(request.prompt);
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setTextValue(request.defaultText);
+    WidenForTitle(&dlg); // "Receipt # ... Already Used" whole in the title bar
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dlg.textValue();
 }
 
 FileDialogAnswer QtPrompter::showFileDialog(const FileDialogRequest& request)

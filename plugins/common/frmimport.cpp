@@ -5,6 +5,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "plugins/common/importfile.h"
 #include "plugins/common/plugindriver.h"
 #include "plugins/common/pluginentry.h"
@@ -87,7 +88,7 @@ frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db,
 
     txtImportFile = new QLineEdit(this);
     txtImportFile->setObjectName(QStringLiteral("txtImportFile"));
-    txtImportFile->setReadOnly(true);
+    lh::SetReadOnlyBox(txtImportFile);
     btnBrowse = new QPushButton(QStringLiteral("..."), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
@@ -142,6 +143,7 @@ frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db,
         txtFields0->setMaxLength(2);
         fields->addWidget(new QLabel(QStringLiteral("Fiscal Sub Year"), this), row, 0);
         fields->addWidget(txtFields0, row++, 1);
+        lh::SetTabOrder({txtEffDate, txtFields0}); // the row below the date, before the periods
     }
 
     auto* layout = new QVBoxLayout(this);

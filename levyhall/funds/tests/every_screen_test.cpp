@@ -19,8 +19,6 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/screencheck.h"
-#include "testsupport/scriptedprompter.h"
-#include "testsupport/windowmanager.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -31,14 +29,11 @@ namespace {
 
 using lh::test::WindowCheck;
 
-class FundsScreens;
-FundsScreens* current = nullptr;
-
 class FundsScreens : public lh::test::EveryScreen {
 protected:
     void SetUp() override
     {
-        current = this;
+        lh::test::EveryScreen::SetUp();
         saved_ = SiteConfig().Districts();
         auto d = std::make_shared<cDistricts>();
         d->Add(QStringLiteral("01"), QStringLiteral("North Sampleton Township"));
@@ -63,7 +58,6 @@ protected:
         SiteConfig().setDistricts(saved_);
         ScreenStack().Clear();
         QCoreApplication::processEvents();
-        current = nullptr;
     }
 
 public:
@@ -76,9 +70,7 @@ public:
         ASSERT_NE(w, nullptr) << name;
         w->setProperty("SearchID", QVariant());
         w->setProperty("SecondTimeThru", false);
-        w->show();
-        wm.activate(w);
-        wm.settle();
+        showActivated(w);
         for (const QString& button : then) {
             if (button == QLatin1String("Yes")) {
                 prompts.answer(lh::vbYes);
@@ -109,13 +101,11 @@ public:
     lh::test::FixedClock clock{lh::naive(QDate(2026, 8, 13), QTime(10, 0))};
     lh::test::ScratchDir dir;
     lh::report::PdfEngine reports{dir.path()};
-    lh::test::ScriptedPrompter prompts;
-    lh::test::WindowManager wm{prompts};
 };
 
 auto screen(const char* name, const QStringList& then = {})
 {
-    return [name, then](const WindowCheck& check) { current->show(name, check, then); };
+    return [name, then](const WindowCheck& check) { lh::test::EveryScreen::Current<FundsScreens>().show(name, check, then); };
 }
 
 const lh::test::ScreenCase kCases[] = {

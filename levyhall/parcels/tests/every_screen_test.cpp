@@ -14,6 +14,7 @@
 #include "levyhall/parcels/parcelscreens.h"
 
 #include "levyhall/navigation/frmfilter.h"
+#include "levyhall/navigation/kon.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -27,8 +28,6 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/screencheck.h"
-#include "testsupport/scriptedprompter.h"
-#include "testsupport/windowmanager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,13 +53,13 @@ QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
 QVariant money(const char* t) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(t))); }
 
 class ParcelsScreens;
-ParcelsScreens* current = nullptr;
+ParcelsScreens& current();
 
 class ParcelsScreens : public lh::test::EveryScreen {
 protected:
     void SetUp() override
     {
-        current = this;
+        lh::test::EveryScreen::SetUp();
         sdb.makeProgramDatabase();
         SetOpenDatabasePath(sdb.path());
         auto& db = sdb.db();
@@ -112,7 +111,6 @@ protected:
         ScreenStack().Clear();
         SiteConfig().Clear();
         QCoreApplication::processEvents();
-        current = nullptr;
     }
 
 public:
@@ -126,9 +124,7 @@ public:
             return nullptr;
         w->setProperty("SearchID", QVariant());
         w->setProperty("SecondTimeThru", false);
-        w->show();
-        wm.activate(w);
-        wm.settle();
+        showActivated(w);
         if (auto* p = qobject_cast<frmParcels*>(w)) {
             QElapsedTimer waited;
             waited.start();
@@ -143,29 +139,21 @@ public:
         w->hide();
         wm.settle();
     }
-    // A dialog the screen opens modally: checked from inside its event loop.
-    void dialog(const WindowCheck& check, const std::function<void()>& open)
-    {
-        lh::test::ModalCheck modal(check);
-        open();
-        wm.settle();
-        EXPECT_TRUE(modal.ran()) << "no dialog came up; asked: " << prompts.messages().join(u'|').toStdString();
-    }
 
     qint64 interimBill = 0;
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;
     lh::test::FixedClock clock{lh::naive(QDate(2026, 5, 12), QTime(10, 0))};
-    lh::test::ScriptedPrompter prompts;
-    lh::test::WindowManager wm{prompts};
 };
+
+ParcelsScreens& current() { return lh::test::EveryScreen::Current<ParcelsScreens>(); }
 
 auto screen(const char* name)
 {
     return [name](const WindowCheck& check) {
-        QWidget* w = current->show(name);
+        QWidget* w = current().show(name);
         check(w);
-        current->leave(w);
+        current().leave(w);
     };
 }
 
@@ -173,12 +161,12 @@ auto screen(const char* name)
 auto parcelsTab(int tab)
 {
     return [tab](const WindowCheck& check) {
-        auto* p = qobject_cast<frmParcels*>(current->show("frmParcels"));
+        auto* p = qobject_cast<frmParcels*>(current().show("frmParcels"));
         QTabBar* bar = p->SSTab1()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-        current->wm.settle();
+        current().wm.settle();
         check(p);
-        current->leave(p);
+        current().leave(p);
     };
 }
 
@@ -186,11 +174,11 @@ auto parcelsTab(int tab)
 auto fromParcels(void (frmParcels::*open)())
 {
     return [open](const WindowCheck& check) {
-        auto* p = qobject_cast<frmParcels*>(current->show("frmParcels"));
+        auto* p = qobject_cast<frmParcels*>(current().show("frmParcels"));
         p->grdOwners()->setRow(0); // the row the clerk right-clicks
         p->PrepareBillsMenu();
-        current->dialog(check, [&] { (p->*open)(); });
-        current->leave(p);
+        current().checkDialog(check, [&] { (p->*open)(); });
+        current().leave(p);
     };
 }
 
@@ -198,18 +186,18 @@ auto fromParcels(void (frmParcels::*open)())
 // lines and a check typed (short of the taxes, or over them).
 frmPostPayment* postingUnderWay(const QString& check = QStringLiteral("857.01"))
 {
-    auto* f = qobject_cast<frmPostPayment*>(current->show("frmPostPayment"));
+    auto* f = qobject_cast<frmPostPayment*>(current().show("frmPostPayment"));
     f->ParcelEntry1->setValue(kParcel);
     QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);
-    current->wm.settle();
-    EXPECT_GT(f->TDBGrid1->rowCount(), 0) << current->prompts.messages().join(u'|').toStdString();
+    current().wm.settle();
+    EXPECT_GT(f->TDBGrid1->rowCount(), 0) << current().prompts.messages().join(u'|').toStdString();
     f->txtCheckNumber->setFocus();
     QTest::keyClicks(f->txtCheckNumber, QStringLiteral("1001"));
     f->txtNum[1]->setFocus();
     f->txtNum[1]->selectAll();
     QTest::keyClicks(f->txtNum[1], check);
     QTest::keyClick(f->txtNum[1], Qt::Key_Return);
-    current->wm.settle();
+    current().wm.settle();
     return f;
 }
 
@@ -223,11 +211,17 @@ const lh::test::ScreenCase kCases[] = {
     {"frmParcels_Exoneration", fromParcels(&frmParcels::mnuEnterExoneration_Click), "keys"},
     {"frmParcels_InterimBillInfo",
      [](const WindowCheck& check) {
-         auto* p = qobject_cast<frmParcels*>(current->show("frmParcels"));
+         auto* p = qobject_cast<frmParcels*>(current().show("frmParcels"));
          frmInterimInfo* viewer = p->InterimViewer();
-         viewer->SetInterimID(current->interimBill);
-         current->dialog(check, [&] { Screens::ShowModal(viewer); });
-         current->leave(p);
+         viewer->SetInterimID(current().interimBill);
+         current().checkDialog(check, [&] { Screens::ShowModal(viewer); });
+         current().leave(p);
+     }},
+    {"frmParcels_RecordFinder",
+     [](const WindowCheck& check) {
+         auto* p = qobject_cast<frmParcels*>(current().show("frmParcels"));
+         current().checkDialog(check, [&] { p->KON1()->ClickButton(QStringLiteral("Find")); });
+         current().leave(p);
      }},
     {"frmTaxTypes", screen("frmTaxTypes")},
     {"frmTaxGroups", screen("frmTaxGroups")},
@@ -237,14 +231,14 @@ const lh::test::ScreenCase kCases[] = {
      [](const WindowCheck& check) {
          frmPostPayment* f = postingUnderWay();
          check(f);
-         current->leave(f);
+         current().leave(f);
      },
      "posting"},
     {"frmPostPayment_IssueRefund",
      [](const WindowCheck& check) {
          frmPostPayment* f = postingUnderWay(QStringLiteral("3000.00"));
-         current->dialog(check, [&] { f->btnIssueRefund->click(); });
-         current->leave(f);
+         current().checkDialog(check, [&] { f->btnIssueRefund->click(); });
+         current().leave(f);
      }},
 };
 

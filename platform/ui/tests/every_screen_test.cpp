@@ -1,0 +1,52 @@
+// The desktop's boxes as the screens ask their questions, with the longest
+// titles they give them: Tab walks the controls in reading order and every
+// text fits its room, the title too (testsupport/screencheck.h).
+
+#include "platform/ui/prompter.h"
+#include "testsupport/screencheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lh::test::WindowCheck;
+
+class DesktopBoxes : public lh::test::EveryScreen {
+protected:
+    void SetUp() override
+    {
+        lh::test::EveryScreen::SetUp();
+        lh::setPrompter(nullptr); // the desktop's own boxes
+    }
+};
+
+auto inputBox(const char* prompt, const char* title, const char* text)
+{
+    return [=](const WindowCheck& check) {
+        lh::test::EveryScreen::Current<DesktopBoxes>().checkDialog(check, [=] {
+            lh::prompter().inputBox(QString::fromLatin1(prompt), QString::fromLatin1(title), QString::fromLatin1(text));
+        });
+    };
+}
+
+auto messageBox(const char* text, int style, const char* title)
+{
+    return [=](const WindowCheck& check) {
+        lh::test::EveryScreen::Current<DesktopBoxes>().checkDialog(
+            check, [=] { lh::MsgBox(QString::fromLatin1(text), style, QString::fromLatin1(title)); });
+    };
+}
+
+// The posting screen's receipt number in use, the bill printing's copies, a
+// refusal with a long title and a short text.
+const lh::test::ScreenCase kCases[] = {
+    {"InputBox_ReceiptNumberInUse", inputBox("Enter Alternate Receipt Number", "Receipt # 1234567 Already Used", "1234568")},
+    {"InputBox_CopyCount", inputBox("Copy Count?", "Print County & Township Bills", "1")},
+    {"MessageBox_LongTitle", messageBox("Sorry, but only user entered Owner information can be edited.", lh::vbCritical,
+                                        "Can't Edit Imported Owner Information")},
+    {"MessageBox_Question", messageBox("Are you sure?", lh::vbYesNoCancel | lh::vbQuestion, "Delete ALL Parcels From Database")},
+};
+
+LH_EVERY_SCREEN_TESTS(DesktopBoxes, kCases);
+
+} // namespace
