@@ -11,6 +11,9 @@
 #include "testsupport/screencheck.h"
 
 #include <QAction>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,18 @@ auto fromMenu(const char* name)
     return [name](const WindowCheck& check) { current().command(name, check); };
 }
 
+// The preferences on another of their tabs, as the clerk clicks it.
+auto preferencesTab(int tab)
+{
+    return [tab](const WindowCheck& check) {
+        current().command("mnuPreferences", [&](QWidget* dialog) {
+            QTabBar* bar = dialog->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+            check(dialog);
+        });
+    };
+}
+
 const lh::test::ScreenCase kCases[] = {
     {"frmMenu",
      [](const WindowCheck& check) {
@@ -76,6 +91,8 @@ const lh::test::ScreenCase kCases[] = {
      }},
     {"frmSetDatabaseLocation", fromMenu("mnuDatabaseLocation")},
     {"frmPreferences", fromMenu("mnuPreferences")},
+    {"frmPreferences_Bank", preferencesTab(1)},
+    {"frmPreferences_DatabaseAndProgramOptions", preferencesTab(2)},
     {"frmChooseImport", fromMenu("mnuImportExternal")},
     {"frmSplash_About", fromMenu("mnuAbout")},
 };
