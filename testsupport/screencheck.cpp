@@ -145,7 +145,8 @@ bool ownOrder(const QWidget* w)
     return false;
 }
 
-void order(QList<Node*>& nodes)
+// `line`: the height of a line of controls in the window's font.
+void order(QList<Node*>& nodes, int line)
 {
     QList<Node*> rest = nodes, out;
     while (!rest.isEmpty()) {
@@ -153,10 +154,10 @@ void order(QList<Node*>& nodes)
             return a->rect.top() != b->rect.top() ? a->rect.top() < b->rect.top() : a->rect.left() < b->rect.left();
         });
         // Something on the same line further left is read first. Two things
-        // share a line when their tops lie closer than the lower one is high
-        // (a tall panel shares its first line only).
-        auto sameLine = [](const Node* a, const Node* b) {
-            return qAbs(a->rect.top() - b->rect.top()) < qMin(a->rect.height(), b->rect.height());
+        // share a line when their tops lie closer than a line and than the
+        // lower one is high (tall panels and grids share their first line only).
+        auto sameLine = [line](const Node* a, const Node* b) {
+            return qAbs(a->rect.top() - b->rect.top()) < std::min({a->rect.height(), b->rect.height(), line});
         };
         for (int guard = 0; guard < rest.size(); ++guard) {
             Node* left = nullptr;
@@ -182,7 +183,7 @@ void order(QList<Node*>& nodes)
             std::stable_sort(n->children.begin(), n->children.end(),
                              [&](const Node* a, const Node* b) { return chain.indexOf(a->widget) < chain.indexOf(b->widget); });
         } else {
-            order(n->children);
+            order(n->children, line);
         }
     }
 }
@@ -564,7 +565,7 @@ QList<QWidget*> TabStopsInReadingOrder(QWidget* window)
         }
         (best ? best : &root)->children << n.get();
     }
-    order(root.children);
+    order(root.children, 2 * window->fontMetrics().height());
     QList<QWidget*> out;
     flatten(&root, out);
     return out;
@@ -576,15 +577,19 @@ QString TabOrderProblem(QWidget* window)
     QWidget* first = QApplication::focusWidget();
     if (!first || (first != window && !window->isAncestorOf(first)))
         return expected.isEmpty() ? QString() : QStringLiteral("nothing in the window has the focus when it opens");
-    QList<QWidget*> walk = {stopOf(first, window)};
-    const qsizetype at = expected.indexOf(walk.first());
-    if (at < 0)
-        return QStringLiteral("the first focus, %1, is no Tab stop; the stops: %2").arg(ControlName(walk.first()), names(expected));
-    const QList<QWidget*> want = expected.mid(at) + expected.mid(0, at);
+    QWidget* const firstStop = stopOf(first, window);
+    if (!expected.contains(firstStop))
+        return QStringLiteral("the first focus, %1, is no Tab stop; the stops: %2").arg(ControlName(firstStop), names(expected));
 
+    // Each Tab must go to the control that follows in reading order as the
+    // window stands then (a box the focus fills may enable a button).
+    QList<QWidget*> walk = {firstStop}, now = expected;
     QString problem;
     int same = 0;
-    for (int keys = 0; keys < 2000; ++keys) {
+    for (int keys = 0; keys < 2000 && problem.isEmpty(); ++keys) {
+        now = TabStopsInReadingOrder(window);
+        const qsizetype at = now.indexOf(walk.last());
+        QWidget* want = at < 0 ? nullptr : now.value((at + 1) % now.size());
         QWidget* f = QApplication::focusWidget();
         QTest::keyClick(f ? f : window, Qt::Key_Tab);
         f = QApplication::focusWidget();
@@ -592,30 +597,25 @@ QString TabOrderProblem(QWidget* window)
             problem = QStringLiteral("Tab from %1 leaves the window").arg(ControlName(walk.last()));
             break;
         }
-        if (f == first)
-            break; // round
-        QWidget* s = stopOf(f, window);
-        if (s == walk.last()) {
+        QWidget* s = f == first ? firstStop : stopOf(f, window);
+        if (s == walk.last() && f != first) {
             // A control of several boxes moves on inside, and then out.
-            if (++same > 40) {
+            if (++same > 40)
                 problem = QStringLiteral("Tab stays in %1").arg(ControlName(s));
-                break;
-            }
             continue;
         }
         same = 0;
-        if (s == walk.first())
-            break; // round, to another box of the first control
-        if (walk.contains(s)) {
+        if (s != want)
+            problem = QStringLiteral("Tab from %1 goes to %2, not to %3").arg(ControlName(walk.last()), ControlName(s), ControlName(want));
+        else if (s == firstStop)
+            break; // round
+        else if (walk.contains(s))
             problem = QStringLiteral("Tab comes back to %1 before the first focus").arg(ControlName(s));
-            break;
-        }
         walk << s;
     }
-    if (problem.isEmpty() && walk == want)
+    if (problem.isEmpty())
         return {};
-    return QStringLiteral("%1\n  Tab went:    %2\n  reading order: %3")
-        .arg(problem.isEmpty() ? QStringLiteral("Tab does not follow the reading order") : problem, names(walk), names(want));
+    return QStringLiteral("%1\n  Tab went:      %2\n  reading order: %3").arg(problem, names(walk), names(now));
 }
 
 QString OneTabProblem(QWidget* window)

@@ -2,7 +2,6 @@
 
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
-#include "platform/ui/tabstops.h"
 #include "toolvane/formsutil.h"
 
 #include <QCloseEvent>
@@ -62,7 +61,6 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     outer->addLayout(form);
     outer->addLayout(buttons);
     resize(420, 230);
-    lh::SetTabOrder({txtFields[0], txtAddress, txtFields[1], amount, Command1, btnCancel});
 }
 
 QString frmIssueRefund::Address() const

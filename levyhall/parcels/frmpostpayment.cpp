@@ -253,8 +253,11 @@ void frmPostPayment::buildControls()
     pay->addWidget(btnCancel, r++, 1);
     // Tab (and Enter in Check Number) goes down the payment boxes as they
     // stand: a check's amount follows its number.
-    QWidget* payOrder[] = {DatePosted, txtCheckNumber, txtNum[1], btnAddCheck, btnClearAllChecks, grdChecks, txtNum[0],
-                           btnIssueRefund, btnDeleteRefund, ChkAutoPost, btnPostPayment, btnCancel};
+    // The payment stands on the parcel search's line, so it follows the
+    // search; the parcel's grids and the lines below come after it.
+    QWidget* payOrder[] = {btnClearAllParcels, DatePosted, txtCheckNumber, txtNum[1], btnAddCheck, btnClearAllChecks,
+                           grdChecks, txtNum[0], btnIssueRefund, btnDeleteRefund, ChkAutoPost, btnPostPayment, btnCancel,
+                           grdOwners, grdTaxTypes, TDBGrid1};
     for (size_t i = 1; i < std::size(payOrder); ++i)
         setTabOrder(payOrder[i - 1], payOrder[i]);
 

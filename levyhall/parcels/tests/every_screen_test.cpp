@@ -208,7 +208,7 @@ const lh::test::ScreenCase kCases[] = {
     {"frmParcels_AddNewOwner", fromParcels(&frmParcels::mnuAddNewOwner_Click)},
     {"frmParcels_ChangeAddress", fromParcels(&frmParcels::mnuChangeAddress_Click)},
     {"frmParcels_EditOwner", fromParcels(&frmParcels::mnuEditOwner_Click)},
-    {"frmParcels_Exoneration", fromParcels(&frmParcels::mnuEnterExoneration_Click), "keys"},
+    {"frmParcels_Exoneration", fromParcels(&frmParcels::mnuEnterExoneration_Click)},
     {"frmParcels_InterimBillInfo",
      [](const WindowCheck& check) {
          auto* p = qobject_cast<frmParcels*>(current().show("frmParcels"));
@@ -226,14 +226,13 @@ const lh::test::ScreenCase kCases[] = {
     {"frmTaxTypes", screen("frmTaxTypes")},
     {"frmTaxGroups", screen("frmTaxGroups")},
     {"frmReceiptCounters", screen("frmReceiptCounters")},
-    {"frmPostPayment", screen("frmPostPayment"), "posting"},
+    {"frmPostPayment", screen("frmPostPayment")},
     {"frmPostPayment_UnderWay",
      [](const WindowCheck& check) {
          frmPostPayment* f = postingUnderWay();
          check(f);
          current().leave(f);
-     },
-     "posting"},
+     }},
     {"frmPostPayment_IssueRefund",
      [](const WindowCheck& check) {
          frmPostPayment* f = postingUnderWay(QStringLiteral("3000.00"));
