@@ -437,7 +437,11 @@ TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)
     QStringList focusAfterEachTab;
     when([] { return activeScreen("frmAcceptCheckForService") != nullptr; }, [&] {
         auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
-        ASSERT_EQ(QApplication::focusWidget(), f->txtFields(1)); // From
+        if (QApplication::focusWidget() != f->txtFields(1)) { // From
+            ADD_FAILURE() << "the first focus is not From";
+            f->close();
+            return;
+        }
         for (const char* value : {"Pat O'Brien", "Copy of deed", "08/12/2026", "12.50", "1042", "30"}) {
             lh::test::queueKeys(f, QString::fromLatin1(value) + QLatin1Char('\t'));
             QCoreApplication::processEvents();
