@@ -25,6 +25,7 @@
 
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
+#include "platform/db/bench/rawsql.h"
 
 #include "levyhall/engine/dashboard.h"
 #include "levyhall/engine/parcelreports.h"
@@ -57,7 +58,6 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -81,30 +81,11 @@ void line(const char* what, double value, double baseline, const char* goal)
 // Steps through every row of a statement on the raw engine; returns the rows.
 qint64 rawRows(const QString& path, const char* sql, int* columns = nullptr)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    qint64 n = 0;
-    const int cols = sqlite3_column_count(st);
+    rawsql::Database db(path, rawsql::Database::ReadOnly);
+    rawsql::Statement st(db, sql);
     if (columns)
-        *columns = cols;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c)
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: (void)sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: (void)sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT: (void)sqlite3_column_text(st, c); break;
-            default: break;
-            }
-        ++n;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
+        *columns = st.columnCount();
+    return st.readByType();
 }
 
 template <class F>

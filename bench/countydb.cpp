@@ -1,5 +1,5 @@
 #include "bench/countydb.h"
-#include "bench/rawsql.h"
+#include "platform/db/bench/rawsql.h"
 
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sqlite3.h>
 
 namespace {
 
@@ -47,8 +46,7 @@ double BuildCountyDatabase(const QString& path, int parcels)
     QElapsedTimer t;
     t.start();
     CreateBlankDatabase(path).close();
-    sqlite3* db = nullptr;
-    check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "open");
+    rawsql::Database db(path);
     exec(db, "BEGIN IMMEDIATE");
     exec(db, "INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) VALUES "
              "(1, '2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
@@ -184,7 +182,7 @@ double BuildCountyDatabase(const QString& path, int parcels)
     exec(db, "UPDATE ReceiptCounters SET NextStampNumber = (SELECT Max(ReceiptNumber) + 1 FROM AssessedValues WHERE TaxTypeID < 3) WHERE ID = 1");
     exec(db, "UPDATE ReceiptCounters SET NextStampNumber = (SELECT Max(ReceiptNumber) + 1 FROM AssessedValues WHERE TaxTypeID = 3) WHERE ID = 2");
     exec(db, "COMMIT");
-    check(sqlite3_close(db), db, "close");
+    db.close();
     const double s = double(t.nsecsElapsed()) / 1e9;
     std::printf("database: %d parcels built in %.1f s (%s)\n", parcels, s, qPrintable(path));
     return s;

@@ -22,7 +22,7 @@
 // With --keep the databases are written to FOLDER and left there.
 
 #include "bench/benchtools.h"
-#include "bench/rawsql.h"
+#include "platform/db/bench/rawsql.h"
 #include "levyhall/engine/remittance.h"
 #include "levyhall/engine/worktables.h"
 #include "levyhall/funds/frmcreateremittance.h"
@@ -46,7 +46,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <sqlite3.h>
 #include <vector>
 
 using namespace lh::engine;
@@ -74,8 +73,7 @@ using Stmt = rawsql::Statement;
 void populate(const QString& path, int parcels)
 {
     CreateBlankDatabase(path).close();
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    rawsql::Database db(path);
     exec(db, "BEGIN IMMEDIATE");
     exec(db, "INSERT INTO TaxGroups (ID, GroupName, ReportLine1, ReportLine2) VALUES (1, 'CNTY', 'Treasurer', 'Main St'), "
              "(2, 'School', 'School Board', 'Elm St')");
@@ -95,7 +93,7 @@ void populate(const QString& path, int parcels)
         if (paid) {
             const QByteArray day = QDate(2026, 3, 1).addDays(i % 60).toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8();
             pay.text(1, day).text(2, id).run();
-            payment = sqlite3_last_insert_rowid(db);
+            payment = db.lastInsertId();
         }
         for (int t = 1; t <= 3; ++t) {
             const double tax = std::round((100.0 * t + (i % 97) * 0.37) * 100.0) / 100.0;
@@ -105,7 +103,6 @@ void populate(const QString& path, int parcels)
         }
     }
     exec(db, "COMMIT");
-    sqlite3_close(db);
 }
 
 double timed(const std::function<void()>& f)
@@ -130,12 +127,11 @@ void line(const char* what, double ms, double base)
 
 // The raw engine's side: the builder's statements over the Municipal bills.
 struct Raw {
-    sqlite3* db = nullptr;
+    rawsql::Database db;
     QString filter; // over AssessedValues a, tax type and year bound as ?1, ?2
-    explicit Raw(const QString& path)
+    explicit Raw(const QString& path) : db(path)
     {
-        sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_busy_timeout(db, 20000);
+        db.busyTimeout(20000);
         exec(db, "CREATE TEMP TABLE TempRemittals (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReceiptNumber INTEGER DEFAULT 0, "
                  "ParID VARCHAR(25) COLLATE NOCASE, TaxTypeID INTEGER, AssessedValuesID INTEGER, Selected BOOLEAN DEFAULT 0, "
                  "AmountPaid CURRENCY DEFAULT 0, DatePosted DATETIME)");
@@ -144,7 +140,6 @@ struct Raw {
         filter = QStringLiteral("coalesce(a.Closed,0)=0 And coalesce(a.Remitted,0)=0 And coalesce(a.RemittalID,0)<1 "
                                 "And coalesce(a.Paid,0)<>0 And a.TaxTypeID=?1 And a.FiscalYear=?2 ");
     }
-    ~Raw() { sqlite3_close(db); }
     QString units() const { return QStringLiteral("Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)"); }
     QString insertList() const
     {
@@ -180,8 +175,8 @@ struct Raw {
         });
         ids.clear();
         Stmt all(db, QStringLiteral("Select AssessedValuesID From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID"));
-        while (sqlite3_step(all.st) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(all.st, 0));
+        while (all.next())
+            ids.push_back(all.whole(0));
         return ms;
     }
     double markOne(qint64 id, bool on)
@@ -311,7 +306,7 @@ struct Raw {
             exec(db, "BEGIN IMMEDIATE");
             now.readAll();
             add.readAll();
-            remit.integer(1, sqlite3_last_insert_rowid(db)).readAll();
+            remit.integer(1, db.lastInsertId()).readAll();
             freeStale.readAll();
             exec(db, "COMMIT");
         });

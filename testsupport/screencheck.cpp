@@ -134,8 +134,8 @@ bool isPanel(const QWidget* w)
     return false;
 }
 
-// Controls whose specification gives the Tab order of their own boxes (the
-// payment periods go down each column): inside them Tab goes their way.
+// Controls that set the Tab order of their own boxes (the payment periods
+// go down each column): inside them Tab goes their way.
 bool ownOrder(const QWidget* w)
 {
     static const char* const kControls[] = {"PaymentPeriods"};

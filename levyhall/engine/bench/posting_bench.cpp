@@ -13,7 +13,7 @@
 //
 // Usage: posting_bench [PARCELS [PAYMENTS]]
 
-#include "bench/rawsql.h"
+#include "platform/db/bench/rawsql.h"
 #include "levyhall/engine/posting.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/runtime/clock.h"
@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 #include <vector>
 
 using namespace lh::engine;
@@ -42,8 +41,7 @@ using Stmt = rawsql::Statement;
 
 void populate(const QString& path, int parcels)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    rawsql::Database db(path);
     exec(db, "BEGIN IMMEDIATE");
     exec(db, "INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) VALUES "
              "(1, '2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
@@ -63,7 +61,6 @@ void populate(const QString& path, int parcels)
             b.text(1, id).integer(2, t).real(3, 100.0 * t + (i % 97) * 0.37).run();
     }
     exec(db, "COMMIT");
-    sqlite3_close(db);
 }
 
 struct Stats {
@@ -91,7 +88,7 @@ void print(const char* what, const Stats& s)
 }
 
 // The statements Post runs for a payment of three lines and one check, on the raw engine.
-double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
+double bareSqlPost(rawsql::Database& db, int parcelIndex, qint64 receipt)
 {
     static Stmt* lines = nullptr;
     static Stmt *price, *checks, *refunds, *open, *counter, *held, *payment, *checkIn, *bill, *delLines, *delChecks, *delRefunds, *line,
@@ -135,11 +132,9 @@ double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
     chk->run();
     std::vector<qint64> bills;
     {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT AssessedValuesID FROM temp.TempParcels", -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            bills.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
+        Stmt s(db, "SELECT AssessedValuesID FROM temp.TempParcels");
+        while (s.next())
+            bills.push_back(s.whole(0));
     }
     QElapsedTimer t;
     t.start();
@@ -158,7 +153,7 @@ double bareSqlPost(sqlite3* db, int parcelIndex, qint64 receipt)
         held->integer(1, receipt).integer(2, group).integer(3, group).integer(4, group).text(5, parcel(parcelIndex).toUtf8())
             .integer(6, bills[0]).integer(7, bills[1]).integer(8, bills[2]).run();
     payment->run();
-    const qint64 paymentId = sqlite3_last_insert_rowid(db);
+    const qint64 paymentId = db.lastInsertId();
     checkIn->integer(1, paymentId).real(2, 600).run();
     for (qint64 id : bills)
         bill->integer(1, receipt).integer(2, paymentId).real(3, 200).integer(4, id).run();
@@ -209,12 +204,12 @@ int main(int argc, char** argv)
     }
     db.close();
 
-    sqlite3* raw = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &raw);
-    exec(raw, "PRAGMA journal_mode=DELETE");
-    for (int i = 0; i < payments; ++i)
-        bare.add(bareSqlPost(raw, (i * 7919 + 1) % parcels, 90000 + i));
-    sqlite3_close(raw);
+    {
+        rawsql::Database raw(path);
+        exec(raw, "PRAGMA journal_mode=DELETE");
+        for (int i = 0; i < payments; ++i)
+            bare.add(bareSqlPost(raw, (i * 7919 + 1) % parcels, 90000 + i));
+    }
 
     std::printf("%d payments of one parcel, three bills, one check:\n", payments);
     print("adding the parcel (2 receipt numbers)", add);

@@ -1,12 +1,16 @@
 #pragma once
 // The raw engine for the benchmarks' baselines and fixtures: statements
 // prepared once, values bound before the clock, any failure ends the
-// program with the engine's message.
+// program with the engine's message. It stands beside the data layer
+// because only the data layer's folder speaks to the engine directly; the
+// benchmarks elsewhere reach it through this header alone.
 //
-//   RawStatement ins(db, "INSERT INTO Parcels (ParID) VALUES (?)");
+//   rawsql::Database db(path);
+//   rawsql::Statement ins(db, "INSERT INTO Parcels (ParID) VALUES (?)");
 //   ins.text(1, id).run();
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -25,6 +29,32 @@ inline void check(int rc, sqlite3* db, const char* what)
 
 inline void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
 
+// One connection of the raw engine, closed when it goes.
+class Database {
+public:
+    enum Mode { ReadWrite, ReadOnly };
+    explicit Database(const QString& path, Mode mode = ReadWrite)
+    {
+        const int flags = mode == ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr), db_, "open");
+    }
+    ~Database() { close(); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    operator sqlite3*() const { return db_; }
+    void busyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+    qint64 lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+    void close()
+    {
+        if (db_)
+            check(sqlite3_close_v2(db_), db_, "close"); // statements still open close with their last use
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 struct Statement {
     sqlite3* db;
     sqlite3_stmt* st = nullptr;
@@ -36,6 +66,13 @@ struct Statement {
     Statement& text(int i, const QByteArray& v)
     {
         sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // A text the caller keeps unchanged until the statement has run: bound
+    // without a copy.
+    Statement& kept(int i, const QByteArray& v)
+    {
+        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_STATIC);
         return *this;
     }
     Statement& integer(int i, qint64 v)
@@ -54,9 +91,24 @@ struct Statement {
         return *this;
     }
     // Steps through every row; returns the rows read.
-    int run() { return step(false); }
+    int run() { return step(Read::Nothing); }
     // The same, reading each column of each row as the program's code does.
-    int readAll() { return step(true); }
+    int readAll() { return step(Read::Whole); }
+    // The same, reading each column by the type it holds (a text as text).
+    int readByType() { return step(Read::ByType); }
+    int columnCount() const { return sqlite3_column_count(st); }
+    // One row at a time: true while there is one; the statement is reset
+    // after the last.
+    bool next()
+    {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            return true;
+        check(rc, db, sqlite3_sql(st));
+        sqlite3_reset(st);
+        return false;
+    }
+    qint64 whole(int column) const { return sqlite3_column_int64(st, column); }
     // Runs an INSERT; returns the new row's identifier.
     qint64 insert()
     {
@@ -65,13 +117,22 @@ struct Statement {
     }
 
 private:
-    int step(bool read)
+    enum class Read { Nothing, Whole, ByType };
+    int step(Read read)
     {
         int rows = 0;
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; read && c < sqlite3_column_count(st); ++c)
-                (void)sqlite3_column_int64(st, c);
+            for (int c = 0; read != Read::Nothing && c < sqlite3_column_count(st); ++c) {
+                if (read == Read::Whole)
+                    (void)sqlite3_column_int64(st, c);
+                else if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+                    (void)sqlite3_column_int64(st, c);
+                else if (sqlite3_column_type(st, c) == SQLITE_FLOAT)
+                    (void)sqlite3_column_double(st, c);
+                else if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    (void)sqlite3_column_text(st, c);
+            }
             ++rows;
         }
         check(rc, db, sqlite3_sql(st));

@@ -14,6 +14,7 @@
 #include "platform/db/sessions.h"
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"
+#include "platform/db/bench/rawsql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-#include <sqlite3.h>
 
 using namespace lh::imports;
 
@@ -76,25 +76,12 @@ QByteArray countyFile(const QList<Line>& lines)
     return out;
 }
 
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 // One line's values in the form SQLite stores them, made before the clock.
 struct Ready {
     QByteArray parid, dist, location, owner1, owner2;
     int land, bldg;
     double countyTax, muniTax;
 };
-
-void text(sqlite3_stmt* st, int i, const QByteArray& v)
-{
-    sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_STATIC);
-}
 
 // The same rows as the import writes (one parcel, one owner and two bills
 // per line) through the raw SQLite API: prepared once, values bound ready,
@@ -109,78 +96,36 @@ double rawInsert(const QString& path, const QList<Line>& lines)
     const QByteArray school = "101", paddr1 = "PO BOX 12", empty = "", paddr3 = "SAMPLETON PA 17005", legal1 = "LOT 4",
                      legal2 = "ROAD, MILL", taxCode = "R", luc = "1", effective = "2026-01-25 00:00:00";
 
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    rawsql::Database db(path);
+    rawsql::exec(db, "PRAGMA journal_mode=DELETE");
     QElapsedTimer t;
     t.start();
-    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt *parcel = nullptr, *owner = nullptr, *bill = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
-                             "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                             -1, &parcel, nullptr),
-          db);
-    check(sqlite3_prepare_v2(db, "Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?,?,?,?)", -1, &owner, nullptr),
-          db);
-    check(sqlite3_prepare_v2(db,
-                             "Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, [Fair Land], "
-                             "[Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) "
-                             "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                             -1, &bill, nullptr),
-          db);
-    for (const Ready& l : ready) {
-        text(parcel, 1, l.parid);
-        text(parcel, 2, l.dist);
-        text(parcel, 3, school);
-        text(parcel, 4, paddr1);
-        text(parcel, 5, empty);
-        text(parcel, 6, paddr3);
-        text(parcel, 7, l.location);
-        text(parcel, 8, legal1);
-        text(parcel, 9, legal2);
-        text(parcel, 10, taxCode);
-        sqlite3_bind_double(parcel, 11, 1.25);
-        sqlite3_bind_int(parcel, 12, 1200);
-        sqlite3_bind_int(parcel, 13, 45);
-        text(parcel, 14, luc);
-        text(parcel, 15, empty);
-        check(sqlite3_step(parcel), db);
-        sqlite3_reset(parcel);
+    rawsql::exec(db, "BEGIN IMMEDIATE");
+    {
+        rawsql::Statement parcel(db, "Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, "
+                                     "[Legal 1], [Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) "
+                                     "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        rawsql::Statement owner(db, "Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?,?,?,?)");
+        rawsql::Statement bill(db, "Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, "
+                                   "[Fair Land], [Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) "
+                                   "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        for (const Ready& l : ready) {
+            parcel.kept(1, l.parid).kept(2, l.dist).kept(3, school).kept(4, paddr1).kept(5, empty).kept(6, paddr3);
+            parcel.kept(7, l.location).kept(8, legal1).kept(9, legal2).kept(10, taxCode).real(11, 1.25).integer(12, 1200);
+            parcel.integer(13, 45).kept(14, luc).kept(15, empty).run();
 
-        text(owner, 1, l.parid);
-        text(owner, 2, l.owner1);
-        text(owner, 3, l.owner2);
-        text(owner, 4, effective);
-        check(sqlite3_step(owner), db);
-        sqlite3_reset(owner);
-        const sqlite3_int64 ownerId = sqlite3_last_insert_rowid(db);
+            const qint64 ownerId = owner.kept(1, l.parid).kept(2, l.owner1).kept(3, l.owner2).kept(4, effective).insert();
 
-        for (int type = 1; type <= 2; ++type) {
-            text(bill, 1, l.parid);
-            sqlite3_bind_int(bill, 2, type);
-            text(bill, 3, effective);
-            sqlite3_bind_int(bill, 4, l.land);
-            sqlite3_bind_int(bill, 5, l.bldg);
-            sqlite3_bind_int(bill, 6, l.land + l.bldg);
-            sqlite3_bind_double(bill, 7, type == 1 ? 4.75 : 1.25);
-            sqlite3_bind_int(bill, 8, l.land * 2);
-            sqlite3_bind_int(bill, 9, l.bldg * 2);
-            sqlite3_bind_int(bill, 10, (l.land + l.bldg) * 2);
-            sqlite3_bind_double(bill, 11, type == 1 ? l.countyTax : l.muniTax);
-            sqlite3_bind_int(bill, 12, 1);
-            sqlite3_bind_int(bill, 13, 2026);
-            sqlite3_bind_int64(bill, 14, ownerId);
-            check(sqlite3_step(bill), db);
-            sqlite3_reset(bill);
+            for (int type = 1; type <= 2; ++type) {
+                bill.kept(1, l.parid).integer(2, type).kept(3, effective).integer(4, l.land).integer(5, l.bldg);
+                bill.integer(6, l.land + l.bldg).real(7, type == 1 ? 4.75 : 1.25).integer(8, l.land * 2).integer(9, l.bldg * 2);
+                bill.integer(10, (l.land + l.bldg) * 2).real(11, type == 1 ? l.countyTax : l.muniTax).integer(12, 1);
+                bill.integer(13, 2026).integer(14, ownerId).run();
+            }
         }
     }
-    sqlite3_finalize(parcel);
-    sqlite3_finalize(owner);
-    sqlite3_finalize(bill);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    rawsql::exec(db, "COMMIT");
     const double seconds = t.nsecsElapsed() / 1e9;
-    sqlite3_close(db);
     return seconds;
 }
 
