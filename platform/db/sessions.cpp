@@ -287,6 +287,17 @@ Session::Session(const QString& databasePath, Mode mode)
         }
         const short gateType = mode == Mode::Exclusive ? F_WRLCK : F_RDLCK;
         if (!lockRange(fd_, gateType, kGateOffset, 1)) {
+            if (!rangeHeld(fd_, 0, off_t(kMaxSlots) * kSlotSize)) {
+                // The gate is held with no slot behind it: a session closing
+                // (it takes the gate for a moment to learn whether it is the
+                // last one out) or one opening exclusively that has not taken
+                // its slot yet. Neither is a workstation holding the file:
+                // look again.
+                ::close(fd_);
+                fd_ = -1;
+                ::usleep(5000);
+                continue;
+            }
             const QStringList others = heldMachines(fd_, -1);
             ::close(fd_);
             fd_ = -1;

@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QSet>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 using namespace lh::db;
@@ -208,6 +211,35 @@ TEST_F(SessionsTest, ExclusiveOpenIsRefusedWhileAnotherHoldsTheDatabase)
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), ErrFileInUse);
     }
+}
+
+// A session closing takes the lock file's gate for a moment to learn whether
+// it is the last one out; another workstation opening just then waits for
+// it instead of being told the file is in use (two month runs started at
+// once on a missing file met this).
+TEST_F(SessionsTest, AnOpenWhileAnotherSessionIsClosingWaitsForItInsteadOfFailing)
+{
+    const QByteArray lock = QFile::encodeName(lockFilePath(path));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    struct flock gate {};
+    gate.l_type = F_WRLCK;
+    gate.l_whence = SEEK_SET;
+    gate.l_start = off_t(1) << 30; // the gate's place in every lock file
+    gate.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &gate), 0);
+    std::thread closing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::unlink(lock.constData());
+        ::close(fd); // the gate goes with the file description
+    });
+    try {
+        Connection c = Connection::open(path);
+        EXPECT_TRUE(c.isOpen());
+    } catch (const lh::Error& e) {
+        ADD_FAILURE() << e.number() << " " << e.description().toStdString();
+    }
+    closing.join();
 }
 
 TEST_F(SessionsTest, TwoProcessesIncrementingOneCounterLoseAndDuplicateNothing)
