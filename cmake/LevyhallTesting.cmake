@@ -1,5 +1,21 @@
 include(GoogleTest)
 
+# Test programs are built for a quick first build: their sources are compiled
+# in batches (a unity build: most of a test source's time is the Qt, standard
+# and GoogleTest headers, read once per batch instead of once per source),
+# at -Og, with line tables only under RelWithDebInfo. What they test is built
+# as the build type says. A helper a test source keeps to itself therefore
+# needs a name no other source of its program uses; shared ones live in
+# testsupport/. -DLH_UNITY_TESTS=OFF compiles each source alone (quicker
+# when working on one test file).
+option(LH_UNITY_TESTS "Compile each test program's sources in batches" ON)
+# GCC takes a fixture in a batched source's anonymous namespace for one in a
+# header (-Wsubobject-linkage); in a test source it is where it belongs.
+set(LH_TEST_COMPILE_OPTIONS
+  $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
+  $<$<CONFIG:RelWithDebInfo>:-g1>
+  -Wno-subobject-linkage)
+
 # The limit of one test, seconds (the sanitizer build raises it: its programs
 # run a few times slower).
 set(LH_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may take")
@@ -20,6 +36,8 @@ set(LH_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may take")
 function(lh_add_test target)
   cmake_parse_arguments(T "CORE;DATABASE" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
+  target_compile_options(${target} PRIVATE ${LH_TEST_COMPILE_OPTIONS})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${LH_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(T_CORE)
     set(parts lh_testsupport_core lh_testsupport_main)
   else()
@@ -29,11 +47,6 @@ function(lh_add_test target)
     list(APPEND parts lh_testsupport_db)
   endif()
   target_link_libraries(${target} PRIVATE ${T_LIBS} ${parts} GTest::gtest GTest::gmock)
-  if(T_CORE)
-    lh_pch_use_test(${target} CORE)
-  else()
-    lh_pch_use_test(${target} WIDGETS)
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -6,14 +6,12 @@
 #include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/printers.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using tv::BfDates;
-
-// Readable QString values in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

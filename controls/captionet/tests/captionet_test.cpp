@@ -7,6 +7,7 @@
 #include "platform/runtime/error.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/brennafunctions.h"
+#include "testsupport/printers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }
 QT_END_NAMESPACE
 

@@ -2,6 +2,7 @@
 // the line's text, and the Change that every choice and every entry raises.
 
 #include "controls/gridwell/editors/kocombofield.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "controls/gridwell/editors/komemofield.h"
 #include "controls/gridwell/frmmemo.h"
 #include "testsupport/scratch.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -51,14 +50,14 @@ private:
     std::unique_ptr<QTimer> timer_;
 };
 
-struct Host {
+struct MemoHost {
     lh::test::ScratchSettings settings;
     QWidget win;
     QLineEdit* before = new QLineEdit(&win);
     koMemoField* ed = new koMemoField(&win);
     QLineEdit* after = new QLineEdit(&win);
     QStringList heard;
-    Host()
+    MemoHost()
     {
         before->setGeometry(0, 0, 200, 22);
         ed->Move(0, 450, 3255, 300);
@@ -101,7 +100,7 @@ TEST(MemoEditor, ValueIsKeptApartFromThePlaceholder)
 
 TEST(MemoEditor, F4OpensTheWindowAndEscapeKeepsTheEdit)
 {
-    Host h;
+    MemoHost h;
     h.ed->textBox()->setFocus();
     h.heard.clear();
     MemoWindowWatcher watch([](frmMemo* w) {
@@ -118,7 +117,7 @@ TEST(MemoEditor, F4OpensTheWindowAndEscapeKeepsTheEdit)
 
 TEST(MemoEditor, ModifiedF4AndADisabledRowOpenNothing)
 {
-    Host h;
+    MemoHost h;
     h.ed->textBox()->setFocus();
     {
         MemoWindowWatcher watch;
@@ -140,7 +139,7 @@ TEST(MemoEditor, ModifiedF4AndADisabledRowOpenNothing)
 
 TEST(MemoEditor, DownOpensTheWindowOnceAndTabThenMovesOn)
 {
-    Host h;
+    MemoHost h;
     h.ed->textBox()->setFocus();
     h.heard.clear();
     MemoWindowWatcher watch;
@@ -167,7 +166,7 @@ TEST(MemoEditor, DownOpensTheWindowOnceAndTabThenMovesOn)
 
 TEST(MemoEditor, RowDeletedWhileItsWindowIsOpen)
 {
-    Host h;
+    MemoHost h;
     {
         QPointer<koMemoField> ed = h.ed;
         ed->textBox()->setFocus();
@@ -190,7 +189,7 @@ TEST(MemoEditor, RowDeletedWhileItsWindowIsOpen)
 
 TEST(MemoEditor, CharacterKeysArePassedOn)
 {
-    Host h;
+    MemoHost h;
     QList<int> keys;
     QObject::connect(h.ed, &koMemoField::KeyPress, [&](int& k) { keys << k; });
     h.ed->textBox()->setFocus();
@@ -201,7 +200,7 @@ TEST(MemoEditor, CharacterKeysArePassedOn)
 
 TEST(MemoEditor, AClickOpensTheWindowOnce)
 {
-    Host h;
+    MemoHost h;
     h.after->setFocus();
     MemoWindowWatcher watch([](frmMemo* w) {
         w->editor()->moveCursor(QTextCursor::End);

@@ -6,6 +6,7 @@
 #include "controls/gridwell/editors/kofolderselectorfield.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 template <class E>
-struct Host {
+struct SelectorsHost {
     QWidget win;
     QLineEdit* before = new QLineEdit(&win);
     E* ed = new E(&win);
     QLineEdit* after = new QLineEdit(&win);
     QStringList heard; // Change and HasFocus, with the number of dialogs asked so far
-    Host(lh::test::ScriptedPrompter* p = nullptr)
+    SelectorsHost(lh::test::ScriptedPrompter* p = nullptr)
     {
         before->setObjectName("before");
         after->setObjectName("after");
@@ -115,7 +114,7 @@ TEST(FileSelectorEditor, DialogStartsInTheFilesFolderOrInInitDir)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
         lh::test::ScriptedPrompter prompter;
-        Host<koFileSelectorField> h(&prompter);
+        SelectorsHost<koFileSelectorField> h(&prompter);
         h.ed->setInitDir("/start");
         h.ed->setValue(c.value);
         h.heard.clear();
@@ -142,7 +141,7 @@ TEST(FileSelectorEditor, TabOpensTheDialogOnceAndTheNextTabMovesOn)
 {
     lh::test::ScriptedPrompter prompter;
     prompter.answerFile(QStringLiteral("/data/levy/roll.csv"));
-    Host<koFileSelectorField> h(&prompter);
+    SelectorsHost<koFileSelectorField> h(&prompter);
     h.ed->setTitle("Pick the roll");
     h.ed->setFilter("Rolls (*.csv)|*.csv;*.txt|All Files (*.*)|*.*");
     h.ed->pathBox()->setFocus();
@@ -181,7 +180,7 @@ TEST(FileSelectorEditor, TabOpensTheDialogOnceAndTheNextTabMovesOn)
 TEST(FileSelectorEditor, TabTypedAheadPastTheButtonOpensNothing)
 {
     lh::test::ScriptedPrompter prompter;
-    Host<koFileSelectorField> h(&prompter);
+    SelectorsHost<koFileSelectorField> h(&prompter);
     h.ed->pathBox()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -229,7 +228,7 @@ TEST(FolderSelectorEditor, BrowserStartsInTheShownFolderOrInInitDir)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
         lh::test::ScriptedPrompter prompter;
-        Host<koFolderSelectorField> h(&prompter);
+        SelectorsHost<koFolderSelectorField> h(&prompter);
         if (!c.value.isEmpty())
             h.ed->setInitDir("/fallback");
         h.ed->setValue(c.value);
@@ -250,7 +249,7 @@ TEST(FolderSelectorEditor, ChosenFolderBecomesTheValueAndTabMovesOn)
 {
     lh::test::ScriptedPrompter prompter;
     prompter.answerFile(QStringLiteral("/data/exports"));
-    Host<koFolderSelectorField> h(&prompter);
+    SelectorsHost<koFolderSelectorField> h(&prompter);
     h.ed->setTitle("Export folder");
     h.ed->pathBox()->setFocus();
     h.heard.clear();

@@ -3,6 +3,7 @@
 
 #include "controls/gridwell/editors/koslidervalue.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,16 @@
 #include <QTest>
 #include <limits>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 // A window with a box before and after the editor, shown and active, so
 // focus moves as it does on a real sheet.
-struct Host {
+struct SliderHost {
     QWidget win;
     QLineEdit* before = new QLineEdit(&win);
     koSliderValue* ed = new koSliderValue(&win);
     QLineEdit* after = new QLineEdit(&win);
-    Host()
+    SliderHost()
     {
         before->setGeometry(0, 0, 200, 22);
         ed->Move(0, 450, 3735, 315);
@@ -81,7 +80,7 @@ TEST(SliderEditor, NumberBoxKeyFilter)
         {"4", ' ', "4"},
         {"4", '7', "47"},
     };
-    Host h;
+    SliderHost h;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " + '" + c.key + "'");
         h.ed->numberBox()->setFocus();
@@ -96,7 +95,7 @@ TEST(SliderEditor, NumberBoxKeyFilter)
 
 TEST(SliderEditor, PasteTakesTheLeadingNumberAndAnEmptyClipboardLeavesTheSelection)
 {
-    Host h;
+    SliderHost h;
     QLineEdit* box = h.ed->numberBox();
     box->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("12abc"));
@@ -155,7 +154,7 @@ TEST(SliderEditor, DraggingRaisesChangeThenScrollWithTheNewValue)
 
 TEST(SliderEditor, FocusGoesToTheRememberedPartAndArrowsLeaveTheRow)
 {
-    Host h;
+    SliderHost h;
     QSignalSpy focus(h.ed, &koSliderValue::HasFocus);
     h.after->setFocus();
     h.ed->SetFocus();

@@ -8,6 +8,7 @@
 #include "controls/gridwell/editors/komemofield.h"
 #include "controls/gridwell/editors/koslidervalue.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <QSlider>
 #include <functional>
 #include <memory>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

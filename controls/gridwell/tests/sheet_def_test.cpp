@@ -35,7 +35,7 @@ QString lines(std::initializer_list<const char*> ls)
     return out.join(QStringLiteral("\r\n"));
 }
 
-QStringList comboLines(Field* f)
+QStringList comboTextsAndData(Field* f)
 {
     QStringList out;
     QComboBox* cb = qobject_cast<koComboField*>(f->EditorWidget())->ComboControl();
@@ -135,7 +135,7 @@ TEST(SheetDef, AddFieldByDefStringReturnsTheLastAndARefusedFieldIsSkippedOrEndsT
     s.sheet->ReadDef(lines({"ADDFIELD One", "TYPE=TEXT", "ENDFIELD", "ADDFIELD Three", "TYPE=COMBO", "ENDFIELD"}));
     EXPECT_EQ(s.boxes().last(), QStringLiteral("Field: One already exists in Fields Collection!"));
     ASSERT_EQ(s.sheet->Fields().Count(), 3);
-    EXPECT_TRUE(comboLines(s.sheet->Fields().Item(3)).isEmpty());
+    EXPECT_TRUE(comboTextsAndData(s.sheet->Fields().Item(3)).isEmpty());
     EXPECT_EQ(s.reports(readDef), 0);
 
     // A name in use with a setting left for it: the duplicate message, then
@@ -180,16 +180,16 @@ TEST(SheetDef, ComboItemBlocks)
     Fields& fs = s.sheet->Fields();
     ASSERT_EQ(fs.Count(), 5);
     Field* colour = fs.Item(QStringLiteral("Colour"));
-    EXPECT_EQ(comboLines(colour), (QStringList{"Red|-1", "Green|-2"}));
+    EXPECT_EQ(comboTextsAndData(colour), (QStringList{"Red|-1", "Green|-2"}));
     EXPECT_FALSE(qobject_cast<koComboField*>(colour->EditorWidget())->UseItemData());
     EXPECT_EQ(colour->Value().toString(), QStringLiteral("Green"));
 
     Field* code = fs.Item(QStringLiteral("Code"));
-    EXPECT_EQ(comboLines(code), (QStringList{"Code=One|0", "Twelve|12"}));
+    EXPECT_EQ(comboTextsAndData(code), (QStringList{"Code=One|0", "Twelve|12"}));
     EXPECT_EQ(code->DropDownValues().Item(1)->Key, QStringLiteral("A1 "));
 
-    EXPECT_EQ(comboLines(fs.Item(QStringLiteral("Later"))), (QStringList{"Carried|-3"}));
-    EXPECT_EQ(comboLines(fs.Item(QStringLiteral("Open"))), (QStringList{"Only|-4", "ENDFIELD|-5"}));
+    EXPECT_EQ(comboTextsAndData(fs.Item(QStringLiteral("Later"))), (QStringList{"Carried|-3"}));
+    EXPECT_EQ(comboTextsAndData(fs.Item(QStringLiteral("Open"))), (QStringList{"Only|-4", "ENDFIELD|-5"}));
 }
 
 TEST(SheetDef, FieldSettingsByTypeKeepTheirCase)

@@ -7,6 +7,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/printers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QDate& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
 QT_END_NAMESPACE
 

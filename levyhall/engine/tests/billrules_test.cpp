@@ -7,6 +7,7 @@
 #include "testsupport/python.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,11 @@
 
 namespace {
 
+using lh::test::at;
+
 using lh::Currency;
 
-QDateTime at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
-{
-    return lh::naive(QDate(y, m, d), QTime(hh, mm, ss));
-}
-QVariant day(int y, int m, int d) { return at(y, m, d); }
+QVariant dayValue(int y, int m, int d) { return at(y, m, d); }
 
 const QString kParcel = QStringLiteral("01-001-001.0-001.00");
 
@@ -91,9 +90,9 @@ protected:
 TEST_F(BillRules, PayWindowsDecideRateAndName)
 {
     // Discount Jan 1 - Feb 28, face Feb 28 - Apr 30 (overlapping the
-    // discount window by one day), a gap, penalty May 5 - Dec 31.
-    const qint64 period = addPeriod(day(2026, 1, 1), day(2026, 2, 28), day(2026, 2, 28), day(2026, 4, 30),
-                                    day(2026, 5, 5), day(2026, 12, 31));
+    // discount window by one dayValue), a gap, penalty May 5 - Dec 31.
+    const qint64 period = addPeriod(dayValue(2026, 1, 1), dayValue(2026, 2, 28), dayValue(2026, 2, 28), dayValue(2026, 4, 30),
+                                    dayValue(2026, 5, 5), dayValue(2026, 12, 31));
     const qint64 type = addTaxType(2, 10);
     addBill(kParcel, type, period);
 
@@ -137,8 +136,8 @@ TEST_F(BillRules, WindowWithAMissingEndContainsNothing)
         float rate;
     };
     const Case cases[] = {
-        {addPeriod(n, day(2026, 2, 28), day(2026, 1, 1), day(2026, 4, 30), n, n), "Face", 1.0f},
-        {addPeriod(day(2026, 1, 1), n, n, n, day(2026, 1, 1), day(2026, 3, 1)), "Penalty", 1.1f},
+        {addPeriod(n, dayValue(2026, 2, 28), dayValue(2026, 1, 1), dayValue(2026, 4, 30), n, n), "Face", 1.0f},
+        {addPeriod(dayValue(2026, 1, 1), n, n, n, dayValue(2026, 1, 1), dayValue(2026, 3, 1)), "Penalty", 1.1f},
         {addPeriod(n, n, n, n, n, n), "Face", 1.0f},
     };
     int i = 0;
@@ -153,8 +152,8 @@ TEST_F(BillRules, WindowWithAMissingEndContainsNothing)
 
 TEST_F(BillRules, EmptyPercentagesCountAsZero)
 {
-    const qint64 period = addPeriod(day(2026, 1, 1), day(2026, 1, 31), day(2026, 2, 1), day(2026, 2, 28),
-                                    day(2026, 3, 1), day(2026, 3, 31));
+    const qint64 period = addPeriod(dayValue(2026, 1, 1), dayValue(2026, 1, 31), dayValue(2026, 2, 1), dayValue(2026, 2, 28),
+                                    dayValue(2026, 3, 1), dayValue(2026, 3, 31));
     const qint64 type = addTaxType(lh::Null(), lh::Null());
     addBill(kParcel, type, period);
     EXPECT_EQ(GetPayRateForParcel(kParcel, type, at(2026, 1, 15), db()), 1.0f);
@@ -165,12 +164,12 @@ TEST_F(BillRules, EmptyPercentagesCountAsZero)
 TEST_F(BillRules, OneBillDecidesForAllBillsOfTheParcelAndTaxType)
 {
     const qint64 type = addTaxType(2, 10);
-    const qint64 p2027 = addPeriod(day(2027, 1, 1), day(2027, 2, 28), day(2027, 3, 1), day(2027, 4, 30),
-                                   day(2027, 5, 1), day(2027, 12, 31));
-    const qint64 p2026 = addPeriod(day(2026, 1, 1), day(2026, 2, 28), day(2026, 3, 1), day(2026, 4, 30),
-                                   day(2026, 5, 1), day(2026, 12, 31));
-    const qint64 interim = addPeriod(day(2027, 6, 1), day(2027, 6, 30), day(2027, 7, 1), day(2027, 7, 31),
-                                     day(2027, 8, 1), day(2027, 12, 31));
+    const qint64 p2027 = addPeriod(dayValue(2027, 1, 1), dayValue(2027, 2, 28), dayValue(2027, 3, 1), dayValue(2027, 4, 30),
+                                   dayValue(2027, 5, 1), dayValue(2027, 12, 31));
+    const qint64 p2026 = addPeriod(dayValue(2026, 1, 1), dayValue(2026, 2, 28), dayValue(2026, 3, 1), dayValue(2026, 4, 30),
+                                   dayValue(2026, 5, 1), dayValue(2026, 12, 31));
+    const qint64 interim = addPeriod(dayValue(2027, 6, 1), dayValue(2027, 6, 30), dayValue(2027, 7, 1), dayValue(2027, 7, 31),
+                                     dayValue(2027, 8, 1), dayValue(2027, 12, 31));
     // The newer year's ordinary bill decides, whatever order the rows came in.
     addBill(kParcel, type, interim, 2027, true);
     addBill(kParcel, type, p2027, 2027);
@@ -226,10 +225,10 @@ TEST_F(BillRules, EachBillIsPricedByItsOwnPeriodExactlyToTheCent)
     // The ordinary bills' windows: discount Jan 1 - Feb 28, face Mar 1 -
     // Apr 30, penalty May 1 - Dec 31. The interim bill's: discount Jun 1 -
     // Jun 30, face Jul 1 - Jul 31, penalty Aug 1 - Dec 31.
-    const qint64 ordinary = addPeriod(day(2026, 1, 1), day(2026, 2, 28), day(2026, 3, 1), day(2026, 4, 30),
-                                      day(2026, 5, 1), day(2026, 12, 31));
-    const qint64 interimPeriod = addPeriod(day(2026, 6, 1), day(2026, 6, 30), day(2026, 7, 1), day(2026, 7, 31),
-                                           day(2026, 8, 1), day(2026, 12, 31));
+    const qint64 ordinary = addPeriod(dayValue(2026, 1, 1), dayValue(2026, 2, 28), dayValue(2026, 3, 1), dayValue(2026, 4, 30),
+                                      dayValue(2026, 5, 1), dayValue(2026, 12, 31));
+    const qint64 interimPeriod = addPeriod(dayValue(2026, 6, 1), dayValue(2026, 6, 30), dayValue(2026, 7, 1), dayValue(2026, 7, 31),
+                                           dayValue(2026, 8, 1), dayValue(2026, 12, 31));
     const qint64 county = addTaxType(2, 10);
     const qint64 school = db().insert(QStringLiteral("Insert Into TaxTypes (Type, DiscountPercent, PenaltyPercent) "
                                                      "Values ('School', 2.5, 10.25)"));
@@ -260,7 +259,7 @@ TEST_F(BillRules, EachBillIsPricedByItsOwnPeriodExactlyToTheCent)
         {countyBill2, at(2026, 2, 1), "Discount", "2"},
         {countyBill2, at(2026, 6, 15), "Penalty", "10"},
         // The interim bill has its own windows, whatever the parcel's
-        // ordinary bill of the same tax type says on that day.
+        // ordinary bill of the same tax type says on that dayValue.
         {interimBill, at(2026, 6, 1), "Discount", "2"},
         {interimBill, at(2026, 6, 30), "Discount", "2"},
         {interimBill, at(2026, 7, 1), "Face", "0"},

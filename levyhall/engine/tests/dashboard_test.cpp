@@ -6,6 +6,7 @@
 #include "testsupport/officefixture.h"
 #include "testsupport/scratchdb.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,10 @@
 
 namespace {
 
+using lh::test::usd;
+
 using lh::Currency;
 using namespace lh::engine;
-
-Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
 
 using lh::test::kOfficeBills;
 using lh::test::kOfficeChecks;

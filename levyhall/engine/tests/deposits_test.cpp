@@ -5,6 +5,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@
 
 namespace {
 
+using lh::test::at;
+using lh::test::usd;
+
 using lh::Currency;
 using namespace lh::engine;
-
-Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
-QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
 
 class Deposits : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,9 @@ using namespace lh::engine;
 
 namespace {
 
-QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d), QTime(0, 0)); }
-const QString kParcel = QStringLiteral("01-001-001.0-001.00");
+using lh::test::at;
+
+const QString kOwnersParcel = QStringLiteral("01-001-001.0-001.00");
 
 class Owners : public ::testing::Test {
 protected:
@@ -30,7 +32,7 @@ protected:
     qint64 owner(const char* name, const QDateTime& date, const char* source)
     {
         return db().insert("Insert Into Owners (PARID, [Owner 1], EffectiveDate, Source) Values (?,?,?,?)",
-                           {kParcel, QString::fromLatin1(name), date, QString::fromLatin1(source)});
+                           {kOwnersParcel, QString::fromLatin1(name), date, QString::fromLatin1(source)});
     }
     QDateTime dateOf(qint64 id) { return db().value("Select EffectiveDate From Owners Where ID=?", {id}).toDateTime(); }
     lh::test::ScratchDatabase sdb;
@@ -45,7 +47,7 @@ TEST_F(Owners, MakeCurrentMovesTheOwnerOneDayPastTheLatest)
     const qint64 b = owner("BROWN", at(2018, 6, 1), "u");
     db().execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('02-000', 'ELSEWHERE', ?)", {at(2030, 1, 1)});
     EXPECT_EQ(MakeCurrentOwner(a, db()), at(2020, 1, 2));
-    EXPECT_EQ(CurrentOwnerNames(kParcel, db()).owner1, "JONES");
+    EXPECT_EQ(CurrentOwnerNames(kOwnersParcel, db()).owner1, "JONES");
     // Already the latest: still one day past its own date.
     EXPECT_EQ(MakeCurrentOwner(a, db()), at(2020, 1, 3));
     // One after the other: each ends a day after the other.
@@ -57,10 +59,10 @@ TEST_F(Owners, MakeCurrentMovesTheOwnerOneDayPastTheLatest)
 TEST_F(Owners, OnlyUserEnteredOwnersAreChangedOrDeleted)
 {
     const qint64 imported = owner("SMITH", at(2020, 1, 1), "");
-    const qint64 id = AddOwner(kParcel, "O'BRIEN MARY", "", at(2021, 2, 3), db());
+    const qint64 id = AddOwner(kOwnersParcel, "O'BRIEN MARY", "", at(2021, 2, 3), db());
     EXPECT_TRUE(IsUserOwner(id, db()));
     EXPECT_FALSE(IsUserOwner(imported, db()));
-    EXPECT_EQ(CurrentOwnerNames(kParcel, db()).owner1, "O'BRIEN MARY");
+    EXPECT_EQ(CurrentOwnerNames(kOwnersParcel, db()).owner1, "O'BRIEN MARY");
     EXPECT_FALSE(EditOwner(imported, "X", "Y", db()));
     EXPECT_FALSE(DeleteOwner(imported, db()));
     EXPECT_TRUE(EditOwner(id, "O'BRIEN M", "O'BRIEN J", db()));
@@ -139,7 +141,7 @@ protected:
     void SetUp() override
     {
         auto& d = db();
-        d.execute("Insert Into Parcels (ParID, Notes) Values (?, 'Earlier note')", {kParcel});
+        d.execute("Insert Into Parcels (ParID, Notes) Values (?, 'Earlier note')", {kOwnersParcel});
         d.execute("Insert Into TaxGroups (ID, GroupName) Values (1, 'County/Muni')");
         d.execute("Insert Into TaxGroups (ID, GroupName) Values (2, 'School')");
         d.execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (1, 'County', 1)");
@@ -151,7 +153,7 @@ protected:
         lastYear = bill(1, 2025, 5.5);
         interim = db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, Rate, Total, [Fair Land], [Tax Amount], "
                               "Interim, InterimID) Values (?, 1, 2026, 5.5, 99999, 99999, 1, 1, 7)",
-                              {kParcel});
+                              {kOwnersParcel});
     }
     lh::db::Connection& db() { return sdb.db(); }
     qint64 bill(qint64 type, int year, double rate)
@@ -159,12 +161,12 @@ protected:
         return db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, Rate, [Fair Land], [Fair Bldg], "
                            "[Fair Total], Land, Building, Total, [Tax Amount]) Values (?,?,?,?, 4000, 8000, 12000, 3000, "
                            "6000, 9000, 1)",
-                           {kParcel, type, year, rate});
+                           {kOwnersParcel, type, year, rate});
     }
     ExonerationRequest request()
     {
         ExonerationRequest r;
-        r.parId = kParcel;
+        r.parId = kOwnersParcel;
         r.taxGroupId = 1;
         r.fiscalYear = 2026;
         r.newValues = {3000, 7000, 10000, 2500, 7500, 10000};
@@ -187,10 +189,10 @@ protected:
 
 TEST_F(Exoneration, RewritesTheOrdinaryBillsOfTheGroupAndYearWithTheirOwnTax)
 {
-    const ExonerationValues now = CurrentExonerationValues(kParcel, 1, 2026, db());
+    const ExonerationValues now = CurrentExonerationValues(kOwnersParcel, 1, 2026, db());
     EXPECT_EQ(now[0].toLongLong(), 4000); // the interim bill's values are not taken
     EXPECT_EQ(now[5].toLongLong(), 9000);
-    ASSERT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
+    ASSERT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::Allowed);
     EXPECT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
 
     const lh::db::Row c = row(county);
@@ -204,7 +206,7 @@ TEST_F(Exoneration, RewritesTheOrdinaryBillsOfTheGroupAndYearWithTheirOwnTax)
         EXPECT_EQ(row(untouched).value(5).toLongLong(), 9000);
     EXPECT_EQ(row(interim).value(5).toLongLong(), 99999);
 
-    const QString notes = db().value("Select Notes From Parcels Where ParID=?", {kParcel}).toString();
+    const QString notes = db().value("Select Notes From Parcels Where ParID=?", {kOwnersParcel}).toString();
     EXPECT_EQ(notes, "Exoneration Entered: Wednesday, April 1st, 2026\r\n"
                      "Old Values: Fair Land=$ 4,000  Fair Building=$ 8,000  Fair Market Total=$ 12,000\r\n"
                      "            Taxable Land=$ 3,000  Taxable Building=$ 6,000  Taxable Total=$ 9,000\r\n"
@@ -226,7 +228,7 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
     for (const Case& c : cases) {
         db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
         db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set)), {muni});
-        EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), c.refusal) << c.set;
+        EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), c.refusal) << c.set;
         EXPECT_EQ(EnterExoneration(request(), db()), c.refusal) << c.set;
         EXPECT_EQ(row(county).value(5).toLongLong(), 9000) << c.set;
         EXPECT_FALSE(ExonerationRefusalText(c.refusal).isEmpty());
@@ -235,12 +237,12 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
     // Nor does the mark of a print that was never accepted (its payment backed out since).
     db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
     db().execute("Update AssessedValues Set RemittalID=-1 Where ID=?", {muni});
-    EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
+    EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::Allowed);
     // A paid interim bill of the group does not stand in the way.
     db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
     db().execute("Update AssessedValues Set Paid=1 Where ID=?", {interim});
-    EXPECT_EQ(CheckExoneration(kParcel, 1, 2026, db()), ExonerationCheck::Allowed);
-    EXPECT_EQ(CheckExoneration(kParcel, 1, 2031, db()), ExonerationCheck::NoBills);
+    EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::Allowed);
+    EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2031, db()), ExonerationCheck::NoBills);
 }
 
 TEST_F(Exoneration, NewValuesTheBillsCannotTakeAreRefusedNamingTheirBoxAndTheTaxKeepsFourPlaces)
@@ -299,7 +301,7 @@ TEST_F(Exoneration, ASecondWorkstationSeesABillPaidMeanwhileAndWritesNothing)
     QProcess peer;
     const auto start = [&] {
         peer.start(lh::test::binDir() + QStringLiteral("/engine_peer"),
-                   {QStringLiteral("exonerate"), sdb.path(), kParcel, QStringLiteral("1"), QStringLiteral("2026")});
+                   {QStringLiteral("exonerate"), sdb.path(), kOwnersParcel, QStringLiteral("1"), QStringLiteral("2026")});
         ASSERT_TRUE(peer.waitForStarted(10000));
     };
     const auto answer = [&] {

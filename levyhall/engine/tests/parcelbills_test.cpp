@@ -10,6 +10,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,12 @@ using namespace lh::engine;
 
 namespace {
 
-QDateTime at(int y, int m, int d, int hh = 0, int mm = 0) { return lh::naive(QDate(y, m, d), QTime(hh, mm)); }
+using lh::test::at;
+
 Currency money(const char* t) { return Currency::parse(QString::fromLatin1(t)); }
 QVariant cash(const char* t) { return QVariant::fromValue(money(t)); }
 
-const QString kParcel = QStringLiteral("01-001-001.0-001.00");
+const QString kBillsParcel = QStringLiteral("01-001-001.0-001.00");
 const QString kOther = QStringLiteral("01-001-001.0-002.00");
 
 class ParcelBills : public ::testing::Test {
@@ -44,7 +46,7 @@ public:
                           {at(2026, 3, 1), at(2026, 4, 30), at(2026, 5, 1), at(2026, 6, 30), at(2026, 7, 1), at(2026, 12, 31)});
     }
     lh::db::Connection& db() { return sdb.db(); }
-    qint64 bill(qint64 type, const char* face, int year = 2026, const QVariant& per = QVariant(), const QString& parcel = kParcel)
+    qint64 bill(qint64 type, const char* face, int year = 2026, const QVariant& per = QVariant(), const QString& parcel = kBillsParcel)
     {
         return db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount]) "
                            "Values (?,?,?,?,?)",
@@ -86,11 +88,11 @@ TEST_F(ParcelBills, GroupTotalsAndDates)
     bill(1, "7.00", 2026, QVariant(), kOther); // another parcel
     db().execute("Update AssessedValues Set AmountPaid=? Where ID=?", {cash("100.10"), a});
     db().execute("Update AssessedValues Set AmountPaid=? Where FiscalYear=2026 And TaxTypeID=1 And PARID=?",
-                 {cash("196.00"), kParcel});
-    EXPECT_EQ(GroupYearTotal(kParcel, 1, 2025, db()), money("150.15"));
-    EXPECT_EQ(GroupYearTotal(kParcel, 1, 2026, db()), money("200.00"));
-    EXPECT_EQ(GroupPaidTotal(kParcel, 1, db()), money("296.10")); // every year of the group
-    EXPECT_EQ(GroupYearTotal(kParcel, 1, 2030, db()), Currency());
+                 {cash("196.00"), kBillsParcel});
+    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2025, db()), money("150.15"));
+    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2026, db()), money("200.00"));
+    EXPECT_EQ(GroupPaidTotal(kBillsParcel, 1, db()), money("296.10")); // every year of the group
+    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2030, db()), Currency());
 
     const qint64 pay = db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 4, 2, 10, 5)});
     EXPECT_EQ(PaymentDate(pay, db()), at(2026, 4, 2, 10, 5));
@@ -123,11 +125,11 @@ TEST_F(ParcelBills, WindowAmountsAtBothEndsOfEachWindow)
         EXPECT_EQ(w.start, c.start);
         EXPECT_EQ(w.end, c.end);
         EXPECT_EQ(GroupWindowAmount(county, c.window, db()), money(c.amount));
-        EXPECT_EQ(GroupAmountDueOn(kParcel, 1, c.start, db()), money(c.amount));
-        EXPECT_EQ(GroupAmountDueOn(kParcel, 1, c.end, db()), money(c.amount));
+        EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, c.start, db()), money(c.amount));
+        EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, c.end, db()), money(c.amount));
     }
     // A minute past the end of the discount window is at face.
-    EXPECT_EQ(GroupAmountDueOn(kParcel, 1, at(2026, 4, 30, 0, 1), db()), money("1500.00"));
+    EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, at(2026, 4, 30, 0, 1), db()), money("1500.00"));
 }
 
 TEST_F(ParcelBills, EachBillOfTheGroupIsPricedByItsOwnPeriodAndRoundedToCents)
@@ -140,7 +142,7 @@ TEST_F(ParcelBills, EachBillOfTheGroupIsPricedByItsOwnPeriodAndRoundedToCents)
     const qint64 county = bill(1, "1000.25");
     db().execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], Interim, InterimID) "
                  "Values (?, 1, 2026, ?, ?, 1, 1)",
-                 {kParcel, late, cash("100.00")});
+                 {kBillsParcel, late, cash("100.00")});
     // 1000.25 x 0.98 = 980.245 -> 980.25 (half away from zero), + 100.00 at face.
     EXPECT_EQ(GroupWindowAmount(county, PayPeriod::Discount, db()), money("1080.25"));
 }
@@ -186,11 +188,11 @@ TEST_F(ParcelBills, RemoveBillRefusesWhatItMust)
 
     // In the file's shared work table (an older file's, nobody's work): free.
     const qint64 held = bill(4, "10.00");
-    db().execute("Insert Into main.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kParcel});
+    db().execute("Insert Into main.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kBillsParcel});
     EXPECT_EQ(CheckRemoveBill(held, db()), RemoveBillCheck::Allowed);
     // In this workstation's posting work lines (the connection's own table): refused.
     CreateWorkTables(db());
-    db().execute("Insert Into temp.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kParcel});
+    db().execute("Insert Into temp.TempParcels (AssessedValuesID, PARID) Values (?, ?)", {held, kBillsParcel});
     EXPECT_EQ(RemoveBill(held, db()), RemoveBillCheck::BeingPosted);
     EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {held}), 1);
 

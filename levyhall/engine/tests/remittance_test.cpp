@@ -12,6 +12,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,12 @@
 
 namespace {
 
+using lh::test::at;
+using lh::test::usd;
+
 using lh::Currency;
 using namespace lh::engine;
 
-QDateTime at(int y, int m, int d, int hh = 0, int mm = 0) { return lh::test::remittanceDay(y, m, d, hh, mm); }
-Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
 QVariant money(const char* text) { return lh::test::RemittanceFixture::money(text); }
 
 using lh::test::BillSpec;

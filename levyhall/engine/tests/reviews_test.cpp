@@ -9,6 +9,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,11 @@
 
 namespace {
 
+using lh::test::at;
+using lh::test::usd;
+
 using lh::Currency;
 using namespace lh::engine;
-
-Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
-QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
 
 // Two parcels, a County (2% discount, 10% penalty) and a School tax type
 // (no discount, 5% penalty) sharing one payment period: discount Jan-Mar,

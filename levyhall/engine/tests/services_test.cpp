@@ -10,6 +10,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,11 @@
 
 namespace {
 
+using lh::test::at;
+using lh::test::usd;
+
 using lh::Currency;
 using namespace lh::engine;
-
-Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
-QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
 
 ServicePayment payment(std::optional<Currency> cash, std::optional<Currency> check, const QString& number)
 {

@@ -9,6 +9,7 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
+#include "testsupport/printers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,8 +22,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using lh::test::ScriptedPrompter;
 

@@ -9,6 +9,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
+#include "testsupport/printers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +22,6 @@
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/printers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,8 +27,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using lh::test::ScriptedPrompter;
 

@@ -9,6 +9,7 @@
 #include "testsupport/fixedclock.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/printers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +19,6 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

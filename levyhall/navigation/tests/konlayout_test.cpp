@@ -3,6 +3,7 @@
 // no records behind it.
 
 #include "levyhall/navigation/konlayout.h"
+#include "testsupport/printers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

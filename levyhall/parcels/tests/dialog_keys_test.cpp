@@ -4,6 +4,7 @@
 #include "levyhall/parcels/frmissuerefund.h"
 
 #include "testsupport/typing.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 TEST(IssueRefundDialog, TabGoesOwnerAddressNotesAmountAndLeavesTheAddress)
 {

@@ -28,6 +28,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/screencheck.h"
+#include "testsupport/values.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,11 +46,12 @@
 
 namespace {
 
+using lh::test::at;
+
 using lh::test::WindowCheck;
 
 const QString kParcel = QStringLiteral("01-001-017.0-008.00");
 
-QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d)); }
 QVariant money(const char* t) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(t))); }
 
 class ParcelsScreens;

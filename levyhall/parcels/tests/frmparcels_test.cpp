@@ -34,6 +34,8 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/printers.h"
+#include "testsupport/values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,17 +63,16 @@
 
 using lh::test::ScriptedPrompter;
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
 static void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height(); }
 
 namespace {
+
+using lh::test::at;
 
 const QString kA = QStringLiteral("01-001-001.0-001.00");
 const QString kB = QStringLiteral("01-002-003.0-004.00");
 const QString kC = QStringLiteral("02-005-006.0-007.50");
 
-QDateTime at(int y, int m, int d) { return lh::naive(QDate(y, m, d), QTime(0, 0)); }
 QVariant cash(const char* t) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(t))); }
 
 // Runs the steps in order from the event loop, each once its condition

@@ -5,6 +5,7 @@
 #include "platform/grid/grid.h"
 #include "platform/ui/propertybag.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
-QT_END_NAMESPACE
 
 namespace {
 

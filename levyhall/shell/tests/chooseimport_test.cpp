@@ -8,8 +8,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
-
-#include "levyhall/shell/tests/qtprinters.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

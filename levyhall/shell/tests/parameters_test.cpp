@@ -2,8 +2,7 @@
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
-
-#include "levyhall/shell/tests/qtprinters.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
-
-#include "levyhall/shell/tests/qtprinters.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/printers.h"
+#include "testsupport/values.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -12,15 +14,9 @@
 using lh::Currency;
 using lh::Format;
 
-// Readable QString values in failure messages.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
-}
+using lh::test::utcAt;
 
 Currency money(const char* t) { return Currency::parse(QString::fromLatin1(t)); }
 
@@ -145,8 +141,8 @@ TEST(Format, NumberFormatsOfTheProgram)
 
 TEST(Format, DateFormatsOfTheProgram)
 {
-    const QDateTime pm = at(2026, 12, 11, 16, 25, 38);
-    const QDateTime am = at(2026, 1, 5, 0, 7, 9);
+    const QDateTime pm = utcAt(2026, 12, 11, 16, 25, 38);
+    const QDateTime am = utcAt(2026, 1, 5, 0, 7, 9);
     struct Case { QDateTime value; QString format; QString expected; };
     const Case cases[] = {
         {pm, "mm/dd/yyyy", "12/11/2026"},
@@ -154,15 +150,15 @@ TEST(Format, DateFormatsOfTheProgram)
         {am, "m/d/yyyy", "1/5/2026"},
         {pm, "ddd mm/dd/yyyy", "Fri 12/11/2026"},
         {am, "ddd mm/dd/yyyy", "Mon 01/05/2026"},
-        {at(2006, 3, 5, 16, 0), "mm-dd-yy h ampm", "03-05-06 4 PM"},
+        {utcAt(2006, 3, 5, 16, 0), "mm-dd-yy h ampm", "03-05-06 4 PM"},
         {am, "mm-dd-yy h ampm", "01-05-26 12 AM"},
-        {at(2026, 1, 5, 12, 30), "mm-dd-yy h ampm", "01-05-26 12 PM"},
+        {utcAt(2026, 1, 5, 12, 30), "mm-dd-yy h ampm", "01-05-26 12 PM"},
         {pm, "MMM d, yyyy", "Dec 11, 2026"},
         {am, "MMM d, yyyy", "Jan 5, 2026"},
         {pm, "MMMM D,YYYY", "December 11,2026"},
         {pm, "YYYY", "2026"},
         {pm, "mm/dd/yy", "12/11/26"},
-        {at(2005, 7, 4), "mm/dd/yy", "07/04/05"},
+        {utcAt(2005, 7, 4), "mm/dd/yy", "07/04/05"},
         {pm, "MMM - d", "Dec - 11"},
         {am, "mmm d", "Jan 5"},
         {pm, "h:nn ampm", "4:25 PM"},
@@ -190,7 +186,7 @@ TEST(Format, DateFormatsOfTheProgram)
         {pm, "hh:nn AM/PM", "04:25 PM"},
         {pm, "hh:nn am/pm", "04:25 pm"},
         {pm, "General Date", "12/11/2026 4:25:38 PM"},
-        {at(2026, 12, 11), "General Date", "12/11/2026"},
+        {utcAt(2026, 12, 11), "General Date", "12/11/2026"},
         {pm, "q \"quarter\"", "4 quarter"},
         {pm, "y", "345"},
         {pm, "ddddd", "12/11/2026"},
@@ -212,7 +208,7 @@ TEST(Format, DateFormatsOfTheProgram)
 // format cache (filling it up, growing it, starting it afresh).
 TEST(Format, DateFormatsInsideDateFormatsAcrossManyFormats)
 {
-    const QDateTime pm = at(2026, 12, 11, 16, 25, 38);
+    const QDateTime pm = utcAt(2026, 12, 11, 16, 25, 38);
     int n = 0;
     for (int gap = 1; gap <= 300; ++gap) {
         for (int k = 0; k < gap; ++k) {
@@ -228,10 +224,10 @@ TEST(Format, DateFormatsInsideDateFormatsAcrossManyFormats)
 
 TEST(Format, GeneralTextOfValues)
 {
-    EXPECT_EQ(lh::GeneralDate(at(2026, 12, 11)), "12/11/2026");
-    EXPECT_EQ(lh::GeneralDate(at(2026, 12, 11, 0, 0, 1)), "12/11/2026 12:00:01 AM");
-    EXPECT_EQ(lh::GeneralDate(at(1899, 12, 30, 13, 5, 0)), "1:05:00 PM");
-    EXPECT_EQ(lh::GeneralDate(at(1899, 12, 30)), "12/30/1899");
+    EXPECT_EQ(lh::GeneralDate(utcAt(2026, 12, 11)), "12/11/2026");
+    EXPECT_EQ(lh::GeneralDate(utcAt(2026, 12, 11, 0, 0, 1)), "12/11/2026 12:00:01 AM");
+    EXPECT_EQ(lh::GeneralDate(utcAt(1899, 12, 30, 13, 5, 0)), "1:05:00 PM");
+    EXPECT_EQ(lh::GeneralDate(utcAt(1899, 12, 30)), "12/30/1899");
     EXPECT_EQ(lh::NumberText(1234.5), "1234.5");
     EXPECT_EQ(lh::NumberText(-0.25), "-0.25");
     EXPECT_EQ(lh::NumberText(0.1 + 0.2), "0.3");

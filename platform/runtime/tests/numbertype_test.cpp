@@ -7,14 +7,13 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/errors.h"
+#include "testsupport/printers.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
 
 using namespace lh;
 using lh::test::errorNumber;
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -17,7 +17,7 @@ namespace {
 
 using lh::test::ScratchDir;
 
-QString run(const QString& program, const QStringList& args)
+QString outputOf(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
@@ -27,7 +27,7 @@ QString run(const QString& program, const QStringList& args)
 
 QString decode(const QString& png)
 {
-    QString out = run(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    QString out = outputOf(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
     return out;
@@ -98,7 +98,7 @@ QList<int> runs(const QImage& img)
         }
     }
     if (black)
-        out << length; // the last run before the quiet zone is the final bar
+        out << length; // the last outputOf before the quiet zone is the final bar
     return out;
 }
 
@@ -206,7 +206,7 @@ TEST(koBarCode, PrintedOnABillPageItScans)
         bc.PrintBC(parid, 1.6 - bc.GetBCWidth(parid) / 2, 1.0);
         printer.EndDoc();
     }
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+    outputOf(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                      QStringLiteral("-singlefile"), pdf, dir.path(QStringLiteral("page"))});
     EXPECT_EQ(decode(dir.path(QStringLiteral("page.png"))), QStringLiteral("01-001-004.0-012.00"));
 }

@@ -8,8 +8,7 @@
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
-
-#include "printers.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

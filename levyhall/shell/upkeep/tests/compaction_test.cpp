@@ -6,8 +6,7 @@
 #include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
-
-#include "printers.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

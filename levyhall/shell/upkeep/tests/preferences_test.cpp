@@ -7,8 +7,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
-
-#include "printers.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,7 @@
 #include "platform/zip/zip.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
-
-#include "printers.h"
+#include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
 

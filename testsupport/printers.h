@@ -1,5 +1,7 @@
 #pragma once
-// Readable QString and QStringList values in test failure messages.
+// Readable QString and QStringList values in GoogleTest failure messages.
+// Every test program shares these: a test source that printed them its own
+// way would clash with its neighbours in the program's batched build.
 
 #include <QString>
 #include <QStringList>
