@@ -99,9 +99,6 @@ std::optional<qint64> unitsOf(QStringView t)
     return negative ? -units : units;
 }
 
-// Blanks around a value are not part of it; the file keeps them for texts.
-QStringView trimmedView(const QString& s) { return QStringView(s).trimmed(); }
-
 bool sameName(const QString& a, const QString& b)
 {
     return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
