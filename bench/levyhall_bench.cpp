@@ -1,5 +1,11 @@
 // Levyhall benchmark (not a test): times what a clerk waits for on a large
-// database and prints one line per measurement.
+// database and prints one line per measurement, beside its baseline measured
+// in the same run and their ratio:
+//   finder    the raw engine stepping through qFind's rows, every column
+//   select    Ctrl+A and selectedRows() in a bare table view over a model of
+//             as many rows
+//   combo     the raw engine stepping through the table's two columns
+//   plugin    a child process writing as many bytes, read whole from its pipe
 //
 //   finder    the record finder opened over qFind (the parcel search list),
 //             as the parcel-number entry opens it, twice: seconds and memory
@@ -20,15 +26,19 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/automation/automation.h"
+#include "platform/db/bench/rawsql.h"
 #include "platform/db/db.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/prompter.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +53,28 @@ using benchtools::statusMb;
 using benchtools::resetPeak;
 
 using benchtools::parcelId;
+
+// One measurement beside its baseline.
+void report(const char* what, double seconds, double baselineSeconds, const char* more = "")
+{
+    std::printf("  %-46s %9.1f ms   baseline %9.1f ms   ratio %7.2fx%s\n", what, seconds * 1e3, baselineSeconds * 1e3,
+                baselineSeconds > 0 ? seconds / baselineSeconds : 0.0, more);
+}
+
+// The raw engine stepping once through a statement's rows, reading each
+// column by the type it holds: seconds.
+double rawRead(const QString& path, const QString& sql, int* rows = nullptr)
+{
+    rawsql::Database db(path, rawsql::Database::ReadOnly);
+    rawsql::Statement st(db, sql);
+    QElapsedTimer t;
+    t.start();
+    const int n = st.readByType();
+    const double s = t.nsecsElapsed() / 1e9;
+    if (rows)
+        *rows = n;
+    return s;
+}
 
 void buildDatabase(const QString& path, int parcels)
 {
@@ -87,8 +119,9 @@ struct Finder {
     }
 };
 
-void benchFinder()
+void benchFinder(const QString& path)
 {
+    const double raw = rawRead(path, QStringLiteral("SELECT * FROM qFind"));
     // The first opening of a run, then a later one (the window kept, as the
     // program keeps it, and shown again after Cancel).
     for (const char* which : {"first opening", "opened again"}) {
@@ -100,10 +133,50 @@ void benchFinder()
         else
             finder->f.btnCancel_Click();
         finder->open();
-        std::printf("finder over qFind, %s: %.3f s, %d rows; resident +%.1f MB, peak +%.1f MB\n", which,
-                    finder->openSeconds, finder->f.grid()->rowCount(), statusMb("VmRSS:") - before,
-                    statusMb("VmHWM:") - before);
+        const QByteArray what = QByteArray("finder over qFind, ") + which;
+        const QByteArray more = QStringLiteral("   (%1 rows; resident +%2 MB, peak +%3 MB)")
+                                    .arg(finder->f.grid()->rowCount())
+                                    .arg(statusMb("VmRSS:") - before, 0, 'f', 1)
+                                    .arg(statusMb("VmHWM:") - before, 0, 'f', 1)
+                                    .toUtf8();
+        report(what.constData(), finder->openSeconds, raw, more.constData());
     }
+}
+
+// A model of so many rows and columns holding nothing: what a bare table
+// view selects over.
+class BareModel : public QAbstractTableModel {
+public:
+    BareModel(int rows, int columns) : rows_(rows), columns_(columns) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+private:
+    int rows_, columns_;
+};
+
+// Ctrl+A in a bare table view of rows x columns, then its selected rows read.
+std::pair<double, double> bareSelection(int rows, int columns)
+{
+    BareModel model(rows, columns);
+    QTableView view;
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.resize(800, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    view.setFocus();
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    const double all = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const qsizetype n = view.selectionModel()->selectedRows().size();
+    const double read = t.nsecsElapsed() / 1e9;
+    if (n != rows)
+        std::printf("  (the bare view selected %lld of %d rows)\n", qlonglong(n), rows);
+    return {all, read};
 }
 
 void benchSelect()
@@ -119,8 +192,10 @@ void benchSelect()
     t.restart();
     const QList<int> rows = finder.f.grid()->selectedRows();
     const double read = t.nsecsElapsed() / 1e9;
-    std::printf("grid selection over %d finder rows: Ctrl+A %.3f s, selectedRows() %.3f s (%lld rows)\n",
-                finder.f.grid()->rowCount(), all, read, qlonglong(rows.size()));
+    const auto [bareAll, bareRead] = bareSelection(finder.f.grid()->rowCount(), finder.f.grid()->view()->model()->columnCount());
+    const QByteArray more = QStringLiteral("   (%1 of %2 finder rows)").arg(rows.size()).arg(finder.f.grid()->rowCount()).toUtf8();
+    report("grid selection: Ctrl+A", all, bareAll, more.constData());
+    report("grid selection: selectedRows()", read, bareRead);
 }
 
 void benchCombo(const QString& path)
@@ -147,7 +222,11 @@ void benchCombo(const QString& path)
         sheet->ReadDef(def);
         const double s = t.nsecsElapsed() / 1e9;
         const int n = sheet->Fields().Count() > 0 ? sheet->Fields().Item(1)->DropDownValues().Count() : 0;
-        std::printf("combo list from the %s: %d entries in %.3f s\n", c.what, n, s);
+        int rawRows = 0;
+        const double raw = rawRead(path, QStringLiteral("SELECT [%1], [%2] FROM [%3]").arg(c.value, c.list, c.table), &rawRows);
+        const QByteArray what = QByteArray("combo list from the ") + c.what;
+        const QByteArray more = QStringLiteral("   (%1 entries; %2 rows read raw)").arg(n).arg(rawRows).toUtf8();
+        report(what.constData(), s, raw, more.constData());
     }
 }
 
@@ -163,8 +242,24 @@ void benchPlugin()
     try {
         const bool answer = lh::automation::PluginObject(QStringLiteral("Probe.PF"))
                                 .call(QStringLiteral("Method1"), {QStringLiteral("<Parameters/>"), QStringLiteral("site")}, options);
-        std::printf("plug-in answer after %lld MB of stray output: %.3f s (answer %s)\n", stray / 1000000,
-                    t.nsecsElapsed() / 1e9, answer ? "True" : "False");
+        const double s = t.nsecsElapsed() / 1e9;
+        // The pipe's own pace: a child process writing as many bytes, read whole.
+        QProcess child;
+        qint64 got = 0;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { got += child.readAllStandardOutput().size(); });
+        t.restart();
+        child.start(QStringLiteral("head"), {QStringLiteral("-c"), QString::number(stray), QStringLiteral("/dev/zero")});
+        child.waitForStarted();
+        while (child.state() != QProcess::NotRunning)
+            child.waitForReadyRead(1000);
+        got += child.readAllStandardOutput().size();
+        const double raw = t.nsecsElapsed() / 1e9;
+        const QByteArray what = QStringLiteral("plug-in answer after %1 MB of stray output").arg(stray / 1000000).toUtf8();
+        const QByteArray more = QStringLiteral("   (answer %1; baseline read %2 MB)")
+                                    .arg(answer ? QStringLiteral("True") : QStringLiteral("False"))
+                                    .arg(got / 1000000)
+                                    .toUtf8();
+        report(what.constData(), s, raw, more.constData());
     } catch (const lh::Error& e) {
         std::printf("plug-in call failed after %.3f s: %ld %s\n", t.nsecsElapsed() / 1e9, e.number(), qPrintable(e.description()));
     }
@@ -202,7 +297,7 @@ int main(int argc, char** argv)
     }
     for (const QString& step : steps) {
         if (step == QLatin1String("finder"))
-            benchFinder();
+            benchFinder(path);
         else if (step == QLatin1String("select"))
             benchSelect();
         else if (step == QLatin1String("combo"))
