@@ -1,8 +1,11 @@
 #pragma once
 // What the benchmark programs share: a prompter that prints every box and
 // answers it with its default button, this process's memory, the times of
-// repeated runs and the parcel numbers of their databases.
+// repeated runs, the parcel numbers of their databases, the raw engine's
+// pass over a statement's rows and the printed line of a figure beside its
+// baseline.
 
+#include "platform/db/bench/rawsql.h"
 #include "platform/ui/prompter.h"
 
 #include <QFile>
@@ -25,6 +28,30 @@ protected:
     std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
 };
+
+// One figure in milliseconds beside its baseline and their ratio, then its
+// goal and a note when given.
+inline void line(const char* what, double value, double baseline, const char* goal = nullptr, const QString& note = {})
+{
+    std::printf("  %-46s %9.1f ms   baseline %8.1f ms   ratio %6.2fx%s%s%s\n", what, value, baseline,
+                value / std::max(baseline, 1e-6), goal ? "   goal " : "", goal ? goal : "", qPrintable(note));
+    std::fflush(stdout);
+}
+inline void line(const QString& what, double value, double baseline, const char* goal = nullptr, const QString& note = {})
+{
+    line(what.toLatin1().constData(), value, baseline, goal, note);
+}
+
+// Steps through every row of a statement on the raw engine, reading each
+// column by the type it holds; returns the rows.
+inline qint64 rawRows(const QString& path, const char* sql, int* columns = nullptr)
+{
+    rawsql::Database db(path, rawsql::Database::ReadOnly);
+    rawsql::Statement st(db, sql);
+    if (columns)
+        *columns = st.columnCount();
+    return st.readByType();
+}
 
 // A line of /proc/self/status in MB: "VmRSS:" (resident), "VmHWM:" (peak resident).
 inline double statusMb(const char* key)

@@ -66,27 +66,8 @@ using benchtools::statusMb;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-void line(const char* what, double value, double baseline, const char* goal = nullptr);
-void line(const QString& what, double value, double baseline, const char* goal = nullptr)
-{
-    line(what.toLatin1().constData(), value, baseline, goal);
-}
-void line(const char* what, double value, double baseline, const char* goal)
-{
-    std::printf("  %-46s %9.1f ms   baseline %8.1f ms   ratio %6.2fx%s%s\n", what, value, baseline,
-                value / std::max(baseline, 1e-6), goal ? "   goal " : "", goal ? goal : "");
-    std::fflush(stdout);
-}
-
-// Steps through every row of a statement on the raw engine; returns the rows.
-qint64 rawRows(const QString& path, const char* sql, int* columns = nullptr)
-{
-    rawsql::Database db(path, rawsql::Database::ReadOnly);
-    rawsql::Statement st(db, sql);
-    if (columns)
-        *columns = st.columnCount();
-    return st.readByType();
-}
+using benchtools::line;
+using benchtools::rawRows;
 
 template <class F>
 double timed(F&& f)

@@ -26,7 +26,6 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/automation/automation.h"
-#include "platform/db/bench/rawsql.h"
 #include "platform/db/db.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/prompter.h"
@@ -54,22 +53,21 @@ using benchtools::resetPeak;
 
 using benchtools::parcelId;
 
-// One measurement beside its baseline.
-void report(const char* what, double seconds, double baselineSeconds, const char* more = "")
+using benchtools::line;
+
+// One measurement beside its baseline, both in seconds.
+void report(const QString& what, double seconds, double baselineSeconds, const QString& note = {})
 {
-    std::printf("  %-46s %9.1f ms   baseline %9.1f ms   ratio %7.2fx%s\n", what, seconds * 1e3, baselineSeconds * 1e3,
-                baselineSeconds > 0 ? seconds / baselineSeconds : 0.0, more);
+    line(what, seconds * 1e3, baselineSeconds * 1e3, nullptr, note);
 }
 
-// The raw engine stepping once through a statement's rows, reading each
-// column by the type it holds: seconds.
-double rawRead(const QString& path, const QString& sql, int* rows = nullptr)
+// The raw engine stepping once through a statement's rows (opened on the
+// file, every column read): seconds.
+double rawRead(const QString& path, const QString& sql, qint64* rows = nullptr)
 {
-    rawsql::Database db(path, rawsql::Database::ReadOnly);
-    rawsql::Statement st(db, sql);
     QElapsedTimer t;
     t.start();
-    const int n = st.readByType();
+    const qint64 n = benchtools::rawRows(path, sql.toUtf8().constData());
     const double s = t.nsecsElapsed() / 1e9;
     if (rows)
         *rows = n;
@@ -133,13 +131,11 @@ void benchFinder(const QString& path)
         else
             finder->f.btnCancel_Click();
         finder->open();
-        const QByteArray what = QByteArray("finder over qFind, ") + which;
-        const QByteArray more = QStringLiteral("   (%1 rows; resident +%2 MB, peak +%3 MB)")
-                                    .arg(finder->f.grid()->rowCount())
-                                    .arg(statusMb("VmRSS:") - before, 0, 'f', 1)
-                                    .arg(statusMb("VmHWM:") - before, 0, 'f', 1)
-                                    .toUtf8();
-        report(what.constData(), finder->openSeconds, raw, more.constData());
+        report(QStringLiteral("finder over qFind, ") + QLatin1String(which), finder->openSeconds, raw,
+               QStringLiteral("   (%1 rows; resident +%2 MB, peak +%3 MB)")
+                   .arg(finder->f.grid()->rowCount())
+                   .arg(statusMb("VmRSS:") - before, 0, 'f', 1)
+                   .arg(statusMb("VmHWM:") - before, 0, 'f', 1));
     }
 }
 
@@ -193,9 +189,9 @@ void benchSelect()
     const QList<int> rows = finder.f.grid()->selectedRows();
     const double read = t.nsecsElapsed() / 1e9;
     const auto [bareAll, bareRead] = bareSelection(finder.f.grid()->rowCount(), finder.f.grid()->view()->model()->columnCount());
-    const QByteArray more = QStringLiteral("   (%1 of %2 finder rows)").arg(rows.size()).arg(finder.f.grid()->rowCount()).toUtf8();
-    report("grid selection: Ctrl+A", all, bareAll, more.constData());
-    report("grid selection: selectedRows()", read, bareRead);
+    report(QStringLiteral("grid selection: Ctrl+A"), all, bareAll,
+           QStringLiteral("   (%1 of %2 finder rows)").arg(rows.size()).arg(finder.f.grid()->rowCount()));
+    report(QStringLiteral("grid selection: selectedRows()"), read, bareRead);
 }
 
 void benchCombo(const QString& path)
@@ -222,11 +218,10 @@ void benchCombo(const QString& path)
         sheet->ReadDef(def);
         const double s = t.nsecsElapsed() / 1e9;
         const int n = sheet->Fields().Count() > 0 ? sheet->Fields().Item(1)->DropDownValues().Count() : 0;
-        int rawRows = 0;
-        const double raw = rawRead(path, QStringLiteral("SELECT [%1], [%2] FROM [%3]").arg(c.value, c.list, c.table), &rawRows);
-        const QByteArray what = QByteArray("combo list from the ") + c.what;
-        const QByteArray more = QStringLiteral("   (%1 entries; %2 rows read raw)").arg(n).arg(rawRows).toUtf8();
-        report(what.constData(), s, raw, more.constData());
+        qint64 rows = 0;
+        const double raw = rawRead(path, QStringLiteral("SELECT [%1], [%2] FROM [%3]").arg(c.value, c.list, c.table), &rows);
+        report(QStringLiteral("combo list from the ") + QLatin1String(c.what), s, raw,
+               QStringLiteral("   (%1 entries; %2 rows read raw)").arg(n).arg(rows));
     }
 }
 
@@ -254,12 +249,10 @@ void benchPlugin()
             child.waitForReadyRead(1000);
         got += child.readAllStandardOutput().size();
         const double raw = t.nsecsElapsed() / 1e9;
-        const QByteArray what = QStringLiteral("plug-in answer after %1 MB of stray output").arg(stray / 1000000).toUtf8();
-        const QByteArray more = QStringLiteral("   (answer %1; baseline read %2 MB)")
-                                    .arg(answer ? QStringLiteral("True") : QStringLiteral("False"))
-                                    .arg(got / 1000000)
-                                    .toUtf8();
-        report(what.constData(), s, raw, more.constData());
+        report(QStringLiteral("plug-in answer after %1 MB of stray output").arg(stray / 1000000), s, raw,
+               QStringLiteral("   (answer %1; baseline read %2 MB)")
+                   .arg(answer ? QStringLiteral("True") : QStringLiteral("False"))
+                   .arg(got / 1000000));
     } catch (const lh::Error& e) {
         std::printf("plug-in call failed after %.3f s: %ld %s\n", t.nsecsElapsed() / 1e9, e.number(), qPrintable(e.description()));
     }

@@ -17,6 +17,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/values.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,7 +30,7 @@ namespace {
 
 using lh::Currency;
 
-Currency usd(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
+using lh::test::usd;
 
 class DashboardScreen : public ::testing::Test {
 protected:
