@@ -8,6 +8,7 @@
 #   bash scripts/sanitize.sh --core     the Qt Core tests only (engine, data
 #                                       layer, runtime values)
 #   bash scripts/sanitize.sh -R Grid    any other arguments go to ctest
+#   JOBS=2 bash scripts/sanitize.sh     at most 2 compilations and tests at once
 # CI (.ci/run) does not run it: on two cores --core adds about 7 minutes of
 # building (800 CPU-seconds) and 3 of tests to a first build of about 23
 # minutes and a suite of 4 to 7, more than CI's 45 minutes leave with a
@@ -35,12 +36,12 @@ fi
 
 if [ "$core" = 1 ]; then
   # The Qt Core test programs and the peers they start.
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target \
+  cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}" --target \
     runtime_tests db_tests db_peer engine_tests engine_peer posting_peer remittance_peer reviews_peer \
     engine_headers_alone
   set -- -L '^(runtime|db|engine)$' "$@"
 else
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}"
 fi
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
@@ -48,4 +49,4 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppre
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$BUILD_DIR"
 # Sanitized programs run a few times slower: a longer limit per test.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 900 "$@"
