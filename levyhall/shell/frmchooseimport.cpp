@@ -73,6 +73,9 @@ void frmChooseImport::Form_Load()
     lstImport->clear();
     for (const auto& imp : *config_.Imports())
         lstImport->addItem(imp->DisplayName);
+    // The first import is chosen as the list opens, so Enter starts it.
+    if (lstImport->count() > 0)
+        lstImport->setCurrentRow(0);
 }
 
 QString frmChooseImport::databasePath() const

@@ -3,7 +3,8 @@
 // plug-ins of the site configuration by display name and starts the chosen
 // one with Import.DoImport(database path, district list). When the plug-in
 // reports records imported, refreshRequested() tells the main window to
-// refresh its counts, menus and toolbar. The dialog stays open after each
+// refresh its counts, menus and toolbar. The list opens with its first line
+// chosen, so Enter at once starts that import. The dialog stays open after each
 // import; only Cancel (or Escape) closes it, its close box does nothing.
 
 #include "platform/automation/automation.h"

@@ -7,6 +7,7 @@
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
 #include "toolvane/formsutil.h"
 #include "testsupport/printers.h"
 
@@ -199,7 +200,7 @@ TEST_F(ChooseImport, TheFirstImportOfASharedDisplayNameIsStarted)
 
 TEST_F(ChooseImport, KeyboardAndCloseBox)
 {
-    addImport(QStringLiteral("Probe.Import"), QStringLiteral("Second"));
+    addImport(QStringLiteral("Nosuch.Import"), QStringLiteral("Second"));
     frmChooseImport f(config);
     QSignalSpy refresh(&f, &frmChooseImport::refreshRequested);
     f.show();
@@ -208,14 +209,20 @@ TEST_F(ChooseImport, KeyboardAndCloseBox)
     auto* list = f.findChild<QListWidget*>(QStringLiteral("lstImport"));
     EXPECT_EQ(QApplication::focusWidget(), list);
 
-    // Enter with no line selected asks for one; Down selects the next line
-    // and Enter presses Import.
-    QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You must first select a type of Import")});
+    // Enter right after the list opens starts its first import.
+    lh::test::queueKeys(&f, QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    EXPECT_EQ(received().size(), 2);
+    EXPECT_EQ(refresh.count(), 1);
+
+    // Down chooses the next line and Enter starts that one (not installed).
     QTest::keyClick(list, Qt::Key_Down);
     ASSERT_EQ(list->selectedItems().size(), 1);
     EXPECT_EQ(list->selectedItems().first()->text(), QStringLiteral("Second"));
     QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_TRUE(prompter.asked.first().text.contains(QStringLiteral("Nosuch.Import")));
     EXPECT_EQ(refresh.count(), 1);
 
     // The close box is drawn disabled and does nothing; Escape is Cancel.
