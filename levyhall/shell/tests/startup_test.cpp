@@ -36,7 +36,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -703,20 +702,27 @@ TEST_F(StartupCheckTest, ARunAtAnotherWorkstationThatDiesIsCheckedAtTheNextStart
     const QString path = bigDatabase(dir, clock.now(), 1000000);
     setDatabaseLocation(path);
     lh::db::setMachineName("WS-B");
+    struct MachineBack {
+        ~MachineBack() { lh::db::setMachineName(QString()); }
+    } machineBack;
     ASSERT_EQ(start(true).outcome, Startup::Run);
 
-    // Workstation A starts and stays up.
+    // Workstation A starts and stays up. Its start-up may take long on a
+    // busy machine: the test waits for its last line or its end, however
+    // long that is.
     QProcess a;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LH_MACHINE_NAME", "WS-A");
     a.setProcessEnvironment(env);
     a.start(lh::test::binDir() + "/startup_probe", {programDir.path(), "--hold"});
+    ASSERT_TRUE(a.waitForStarted(-1)) << a.errorString().toStdString();
     QByteArray out;
-    QElapsedTimer waited;
-    waited.start();
-    while (!out.contains("OUTCOME") && waited.elapsed() < 60000 && a.waitForReadyRead(1000))
+    while (!out.contains("OUTCOME") && a.state() == QProcess::Running) {
+        a.waitForReadyRead(-1);
         out += a.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("OUTCOME Run")) << out.toStdString();
+    }
+    out += a.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("OUTCOME Run")) << out.toStdString() << a.readAllStandardError().toStdString();
 
     // While A is up, B's starts do not read every page though A writes.
     {
@@ -728,13 +734,12 @@ TEST_F(StartupCheckTest, ARunAtAnotherWorkstationThatDiesIsCheckedAtTheNextStart
 
     // A dies; B ends cleanly after it; the next start at B checks A's run.
     a.kill();
-    a.waitForFinished(30000);
+    ASSERT_TRUE(a.waitForFinished(-1));
     s = start(true);
     EXPECT_EQ(s.fullChecks, 1);
     EXPECT_TRUE(s.reasons.contains("the last run at WS-A did not end cleanly")) << s.reasons.join(" / ").toStdString();
     // Checked once, and not again.
     EXPECT_EQ(start(true).fullChecks, 0);
-    lh::db::setMachineName(QString());
 }
 
 TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)

@@ -5,7 +5,9 @@
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/sessions.h"
+#include "toolvane/kostring.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -19,7 +21,9 @@ namespace {
 
 const QByteArray kFirstLine = QByteArrayLiteral("Levyhall runs 1");
 
-QString SQ(const QString& s) { return u'\'' + s + u'\''; }
+constexpr int kRunFileFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+using tv::ko::sq;
 
 quint32 bigEndian(const QByteArray& b, int at)
 {
@@ -47,86 +51,127 @@ lh::db::Connection openForReading(const QString& path)
     return lh::db::Connection::open(path, o);
 }
 
-// The run file, opened and locked for the life of the object. Not usable
-// when it cannot be opened as a regular file or locked.
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the open file is a run file of the program: a regular file under
+// one name, not the database, whose first line is the program's own. Only
+// such a file is ever locked, written or removed.
+bool isRunFile(int fd, const struct stat& database)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || sameFile(st, database))
+        return false;
+    const QByteArray want = kFirstLine + '\n';
+    QByteArray first(want.size(), '\0');
+    return ::pread(fd, first.data(), size_t(first.size()), 0) == ssize_t(first.size()) && first == want;
+}
+
+bool lockWhole(int fd, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    int rc;
+    do
+        rc = ::fcntl(fd, F_OFD_SETLKW, &fl);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// The runs a run file holds; nullopt when it cannot be read or is not one.
+std::optional<DatabaseRuns> readRuns(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > 1 << 20)
+        return std::nullopt;
+    QByteArray all(qsizetype(st.st_size), '\0');
+    if (::pread(fd, all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
+        return std::nullopt;
+    const QList<QByteArray> lines = all.split('\n');
+    if (lines.value(0) != kFirstLine)
+        return std::nullopt;
+    DatabaseRuns runs;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.startsWith("clean ")) {
+            const QList<QByteArray> v = line.mid(6).split(' ');
+            if (v.size() != 6)
+                return std::nullopt;
+            DatabaseFileState s;
+            s.changeCounter = quint32(v[0].toULong());
+            s.pageCount = quint32(v[1].toULong());
+            s.size = v[2].toLongLong();
+            s.modifiedNs = v[3].toLongLong();
+            s.device = v[4].toULongLong();
+            s.inode = v[5].toULongLong();
+            runs.cleanEnd = s;
+        } else if (line.startsWith("run ")) {
+            const QList<QByteArray> v = line.mid(4).split('\t');
+            if (v.size() != 3)
+                return std::nullopt;
+            runs.open.append({QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2])});
+        } else if (!line.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    return runs;
+}
+
+// The run file beside the database, opened and locked for the life of the
+// object. It is made new (exclusive creation, never through a link, its
+// first line written at once) or it is a file whose first line is the
+// program's own; anything else lying at its name is left as it is and the
+// object is not usable.
 class RunFile {
 public:
-    explicit RunFile(const QString& databasePath)
+    enum Open { CreateWhenMissing, ExistingOnly };
+
+    RunFile(const QString& databasePath, Open how)
     {
-        struct stat db {};
-        if (::stat(QFile::encodeName(databasePath).constData(), &db) != 0)
+        if (::stat(QFile::encodeName(databasePath).constData(), &db_) != 0)
             return;
+        const QByteArray path = QFile::encodeName(RunFilePath(databasePath));
         // Whoever may read and write the database may keep its runs.
-        const mode_t mode = db.st_mode & 0666;
-        fd_ = ::open(QFile::encodeName(RunFilePath(databasePath)).constData(),
-                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd_ < 0)
-            return;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close();
-            return;
-        }
-        if (st.st_size == 0) {
+        const mode_t mode = db_.st_mode & 0666;
+        if (how == CreateWhenMissing)
+            fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | kRunFileFlags, mode);
+        if (fd_ >= 0) {
+            created_ = true;
             (void)::fchmod(fd_, mode);
-            if (db.st_gid != st.st_gid)
-                (void)::fchown(fd_, uid_t(-1), db.st_gid);
+            if (db_.st_gid != ::getegid())
+                (void)::fchown(fd_, uid_t(-1), db_.st_gid);
+            const QByteArray first = kFirstLine + '\n';
+            if (::pwrite(fd_, first.constData(), size_t(first.size()), 0) != ssize_t(first.size())) {
+                // Ours and still empty: nothing is left behind.
+                struct stat st {};
+                struct stat at {};
+                if (::fstat(fd_, &st) == 0 && ::lstat(path.constData(), &at) == 0 && sameFile(st, at))
+                    ::unlink(path.constData());
+                close();
+                return;
+            }
+        } else if (how == ExistingOnly || errno == EEXIST) {
+            fd_ = ::open(path.constData(), O_RDWR | kRunFileFlags);
+            if (fd_ < 0)
+                return;
+        } else {
+            return;
         }
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        int rc;
-        do
-            rc = ::fcntl(fd_, F_OFD_SETLKW, &fl);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0)
+        if (!isRunFile(fd_, db_) || !lockWhole(fd_, F_WRLCK)) {
             close();
+            return;
+        }
     }
     ~RunFile() { close(); }
     RunFile(const RunFile&) = delete;
     RunFile& operator=(const RunFile&) = delete;
 
     bool usable() const { return fd_ >= 0; }
+    // Made by this object (the first start of the file with its run file).
+    bool created() const { return created_; }
+    const struct stat& database() const { return db_; }
 
-    std::optional<DatabaseRuns> read() const
-    {
-        if (fd_ < 0)
-            return std::nullopt;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || st.st_size <= 0 || st.st_size > 1 << 20)
-            return std::nullopt;
-        QByteArray all(qsizetype(st.st_size), '\0');
-        if (::pread(fd_, all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
-            return std::nullopt;
-        const QList<QByteArray> lines = all.split('\n');
-        if (lines.value(0) != kFirstLine)
-            return std::nullopt;
-        DatabaseRuns runs;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            if (line.startsWith("clean ")) {
-                const QList<QByteArray> v = line.mid(6).split(' ');
-                if (v.size() != 6)
-                    return std::nullopt;
-                DatabaseFileState s;
-                s.changeCounter = quint32(v[0].toULong());
-                s.pageCount = quint32(v[1].toULong());
-                s.size = v[2].toLongLong();
-                s.modifiedNs = v[3].toLongLong();
-                s.device = v[4].toULongLong();
-                s.inode = v[5].toULongLong();
-                runs.cleanEnd = s;
-            } else if (line.startsWith("run ")) {
-                const QList<QByteArray> v = line.mid(4).split('\t');
-                if (v.size() != 3)
-                    return std::nullopt;
-                runs.open.append({QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2])});
-            } else if (!line.isEmpty()) {
-                return std::nullopt;
-            }
-        }
-        return runs;
-    }
+    std::optional<DatabaseRuns> read() const { return fd_ >= 0 ? readRuns(fd_) : std::nullopt; }
 
     bool write(const DatabaseRuns& runs) const
     {
@@ -146,8 +191,11 @@ public:
             auto field = [](QString v) { return v.remove(u'\t').remove(u'\n').toUtf8(); };
             out += "run " + field(r.id) + '\t' + field(r.machine) + '\t' + field(r.user) + '\n';
         }
-        return ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, out.constData(), size_t(out.size()), 0) == ssize_t(out.size()) &&
-               ::fsync(fd_) == 0;
+        // Written over the old contents, then cut to length: the first line
+        // stays in place throughout, so a start looking at the file meanwhile
+        // still knows it as the program's own.
+        return ::pwrite(fd_, out.constData(), size_t(out.size()), 0) == ssize_t(out.size()) &&
+               ::ftruncate(fd_, off_t(out.size())) == 0 && ::fsync(fd_) == 0;
     }
 
 private:
@@ -157,8 +205,41 @@ private:
             ::close(fd_);
         fd_ = -1;
     }
+    struct stat db_ {};
     int fd_ = -1;
+    bool created_ = false;
 };
+
+// The run file the last release kept under the database's name with its
+// extension changed to ".runs": its runs are taken into `runs` once and the
+// file removed, but only when it is provably the program's own (see
+// isRunFile). Whatever else lies at that name (the database itself, a file
+// of the clerk's) stays as it is.
+void takeInOldRunFile(const QString& databasePath, const struct stat& database, std::optional<DatabaseRuns>& runs)
+{
+    const QByteArray path = QFile::encodeName(OldRunFilePath(databasePath));
+    const int fd = ::open(path.constData(), O_RDONLY | kRunFileFlags);
+    if (fd < 0)
+        return;
+    std::optional<DatabaseRuns> old;
+    struct stat st {};
+    struct stat at {};
+    if (isRunFile(fd, database) && lockWhole(fd, F_RDLCK))
+        old = readRuns(fd);
+    if (old && ::fstat(fd, &st) == 0 && ::lstat(path.constData(), &at) == 0 && sameFile(st, at) &&
+        ::unlink(path.constData()) == 0) {
+        if (!runs) {
+            runs = old;
+        } else {
+            if (!runs->cleanEnd)
+                runs->cleanEnd = old->cleanEnd;
+            for (const DatabaseRun& r : old->open)
+                if (!runs->open.contains(r))
+                    runs->open.append(r);
+        }
+    }
+    ::close(fd);
+}
 
 const char* const kCoreTables[] = {"Parcels", "AssessedValues", "Payments"};
 
@@ -207,6 +288,14 @@ DatabaseRun ThisRun()
 
 QString RunFilePath(const QString& databasePath)
 {
+    // Beside the file itself when the path is a link, as the lock file is.
+    const QFileInfo fi(databasePath);
+    const QString real = fi.canonicalFilePath();
+    return (real.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : real) + QStringLiteral("-runs");
+}
+
+QString OldRunFilePath(const QString& databasePath)
+{
     const QFileInfo fi(databasePath);
     const QString name = fi.fileName();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
@@ -251,7 +340,7 @@ void CheckDatabaseIntegrity(const QString& path)
     const QString result = db.value(QStringLiteral("PRAGMA quick_check(1)")).toString();
     if (result.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
         throw lh::db::dbError(lh::db::ErrCorrupt, QStringLiteral("Levyhall"),
-                              QStringLiteral("The database ") + SQ(path) +
+                              QStringLiteral("The database ") + sq(path) +
                                   QStringLiteral(" failed its integrity check and may be damaged: ") + result);
 }
 
@@ -267,7 +356,7 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
         for (const char* table : kCoreTables)
             if (!lh::db::tableExists(db, QString::fromLatin1(table)))
                 throw lh::db::dbError(lh::db::ErrCorrupt, QStringLiteral("Levyhall"),
-                                      QStringLiteral("The database ") + SQ(databasePath) +
+                                      QStringLiteral("The database ") + sq(databasePath) +
                                           QStringLiteral(" has no table %1 and may be damaged.").arg(QString::fromLatin1(table)));
         backupDue = IsBackupDue(db, now);
         out.compactionWorthIt = CompactionWorthIt(db.value(QStringLiteral("PRAGMA freelist_count")).toLongLong(),
@@ -275,8 +364,11 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
         db.close();
     }
 
-    RunFile file(databasePath);
-    const std::optional<DatabaseRuns> runs = file.read();
+    RunFile file(databasePath, RunFile::CreateWhenMissing);
+    // A run file made just now holds no record yet.
+    std::optional<DatabaseRuns> runs = file.created() ? std::nullopt : file.read();
+    if (file.usable())
+        takeInOldRunFile(databasePath, file.database(), runs);
     const QStringList live = lh::db::activeMachines(databasePath);
     out.fullCheckReasons = FullCheckReasons(runs, ReadDatabaseFileState(databasePath), live, me, backupDue,
                                             DatabaseHeaderProblem(databasePath));
@@ -308,7 +400,7 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
 
 void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me)
 {
-    RunFile file(databasePath);
+    RunFile file(databasePath, RunFile::ExistingOnly);
     std::optional<DatabaseRuns> runs = file.read();
     if (!runs)
         return;

@@ -15,8 +15,10 @@
 //     that cannot be read or used).
 //
 // How runs are known with several workstations on one file: beside the
-// database lies its run file ("Levy.db" -> "Levy.runs"), shared by every
-// workstation like the lock file. Each start that passes its check writes
+// database lies its run file, the database's whole file name followed by
+// "-runs" ("Levy.db" -> "Levy.db-runs"), as the journal's name is made, so
+// it can never be the database itself. It is shared by every workstation
+// like the lock file. Each start that passes its check writes
 // an entry for its run (machine, user, a number of its own) and each clean
 // end takes it out again. A run's entry left behind means it did not end
 // cleanly: its own next start finds its machine and user there (one
@@ -30,8 +32,17 @@
 // are open the file changes under them, so the comparison waits for the
 // last of them. A failed full check takes the record away, so a clerk who
 // goes on past a damaged file leaves the next start to check again. The
-// run file is read and written under a lock of its own; it is opened
-// without following links and used only when it is a regular file.
+// run file is read and written under a lock of its own.
+//
+// The program writes only a run file of its own: one it creates new
+// (exclusive creation, never through a link, its first line written at
+// once), or one that is a regular file under one name, not the database,
+// whose first line is the program's. Anything else at that name (a file of
+// the clerk's, a link, a folder, another database) is left untouched and
+// the start goes on with the full check. The run file the last release
+// kept (the database's name with its extension changed to ".runs") is
+// read once, at the start that makes the new one, and removed only when it
+// is the program's own by the same test.
 //
 // Compaction is worth it when more than 5 % of the file's pages are free.
 
@@ -84,9 +95,12 @@ struct DatabaseRuns {
 // number new to this process.
 DatabaseRun ThisRun();
 
-// The run file's path for a database path: its name with the extension
-// replaced by ".runs".
+// The run file's path for a database path: the database file's whole name
+// (links resolved) followed by "-runs".
 QString RunFilePath(const QString& databasePath);
+// Where the last release kept it: the name with the extension replaced by
+// ".runs" (read once and removed, when it is the program's own).
+QString OldRunFilePath(const QString& databasePath);
 
 // The reasons for the full check at a start (empty: the cheap check is
 // enough). `liveMachines`: the machines that hold a connection to the file

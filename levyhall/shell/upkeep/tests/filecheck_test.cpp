@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -92,8 +96,132 @@ TEST(FileCheck, CompactionIsWorthItAboveOnePageFreeInTwenty)
 
 TEST(FileCheck, TheRunFileLiesBesideTheDatabase)
 {
-    EXPECT_EQ(RunFilePath(QStringLiteral("/srv/tax/Levy.db")), QStringLiteral("/srv/tax/Levy.runs"));
-    EXPECT_EQ(RunFilePath(QStringLiteral("/srv/tax/Levy")), QStringLiteral("/srv/tax/Levy.runs"));
+    EXPECT_EQ(RunFilePath(QStringLiteral("/srv/tax/Levy.db")), QStringLiteral("/srv/tax/Levy.db-runs"));
+    EXPECT_EQ(RunFilePath(QStringLiteral("/srv/tax/Levy")), QStringLiteral("/srv/tax/Levy-runs"));
+    EXPECT_EQ(RunFilePath(QStringLiteral("/srv/tax/Taxes.runs")), QStringLiteral("/srv/tax/Taxes.runs-runs"));
+    EXPECT_EQ(OldRunFilePath(QStringLiteral("/srv/tax/Levy.db")), QStringLiteral("/srv/tax/Levy.runs"));
 }
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One start's check and, when `end`, its clean end; the reasons for the
+// full check (which finds the file sound).
+struct CheckedStart {
+    QStringList reasons;
+    bool entered = false;
+};
+CheckedStart checkAndEnd(const QString& path, bool end = true)
+{
+    CheckedStart out;
+    const DatabaseStart s = DatabaseStart::Check(path, kMe, QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
+                                                 [&](const QString&, const QStringList& why) { out.reasons = why; });
+    out.entered = s.entered;
+    if (end)
+        EndDatabaseRun(path, kMe);
+    return out;
+}
+
+// A database of the program whose backups are never due, so only the run
+// file decides whether the whole file is read.
+QString databaseAt(const QString& path)
+{
+    lh::db::Connection db = CreateBlankDatabase(path);
+    db.execute(QStringLiteral("Insert Into Preferences (Backuphours, LastBackup) Values (1000000, '2026-03-02 08:00:00')"));
+    db.close();
+    return path;
+}
+
+TEST(FileCheck, ADatabaseNamedAsTheLastReleasesRunFileStartsAndStaysWhole)
+{
+    lh::test::ScratchDir dir;
+    const QString path = databaseAt(dir.path(QStringLiteral("Taxes.runs")));
+    const QByteArray before = bytesOf(path);
+    for (int start = 0; start < 2; ++start) {
+        const CheckedStart s = checkAndEnd(path);
+        EXPECT_TRUE(s.entered);
+        EXPECT_TRUE(bytesOf(path) == before) << "nothing of the check writes the database";
+    }
+    EXPECT_TRUE(bytesOf(RunFilePath(path)).startsWith("Levyhall runs 1\n"));
+    // The file still opens as the database it was.
+    lh::db::Connection db = lh::db::Connection::open(path);
+    EXPECT_EQ(db.value(QStringLiteral("Select Backuphours From Preferences")).toInt(), 1000000);
+}
+
+TEST(FileCheck, WhatLiesAtTheRunFilesNameAndIsNotOursIsLeftAsItIs)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& runFile, lh::test::ScratchDir& dir)> plant;
+    };
+    const QByteArray ours = "Levyhall runs 1\nrun 9-z\tWS-B\tpat\n";
+    const Case cases[] = {
+        {"a file of the clerk's", [](const QString& at, lh::test::ScratchDir&) {
+             QFile f(at);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("my own notes\n");
+         }},
+        {"an empty file", [](const QString& at, lh::test::ScratchDir&) { ASSERT_TRUE(QFile(at).open(QIODevice::WriteOnly)); }},
+        {"a link to a run file elsewhere", [ours](const QString& at, lh::test::ScratchDir& dir) {
+             ASSERT_TRUE(QFile::link(dir.write(QStringLiteral("elsewhere"), ours), at));
+         }},
+        {"a link to nowhere", [](const QString& at, lh::test::ScratchDir& dir) {
+             ASSERT_TRUE(QFile::link(dir.path(QStringLiteral("nowhere")), at));
+         }},
+        {"a second name of a run file", [ours](const QString& at, lh::test::ScratchDir& dir) {
+             ASSERT_EQ(::link(QFile::encodeName(dir.write(QStringLiteral("elsewhere"), ours)).constData(),
+                              QFile::encodeName(at).constData()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lh::test::ScratchDir dir;
+        const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
+        const QString runFile = RunFilePath(path);
+        c.plant(runFile, dir);
+        auto planted = [&] {
+            const QFileInfo fi(runFile);
+            return QStringList{fi.symLinkTarget(), QString::fromLatin1(bytesOf(runFile).toHex()),
+                               QString::fromLatin1(bytesOf(dir.path(QStringLiteral("elsewhere"))).toHex()),
+                               QFileInfo::exists(dir.path(QStringLiteral("nowhere"))) ? QStringLiteral("made") : QString()};
+        };
+        const QStringList before = planted();
+        for (int start = 0; start < 2; ++start) {
+            const CheckedStart s = checkAndEnd(path);
+            EXPECT_FALSE(s.entered);
+            EXPECT_EQ(s.reasons, QStringList{"there is no record of its last runs"});
+        }
+        EXPECT_EQ(planted(), before);
+    }
+}
+
+TEST(FileCheck, TheLastReleasesRunFileIsTakenInOnceWhenItIsOurs)
+{
+    struct Case {
+        const char* what;
+        QByteArray old;
+        bool ours;
+        QStringList reasons;
+    };
+    const Case cases[] = {
+        {"ours, with this workstation's run that did not end", "Levyhall runs 1\nrun 1-old\tWS-B\tpat\n", true,
+         {"the last run at this workstation did not end cleanly", "there is no record of its last clean end"}},
+        {"a file of the clerk's", "Levyhall runs 1 is my note\n", false, {"there is no record of its last runs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lh::test::ScratchDir dir;
+        const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
+        const QString old = dir.write(QStringLiteral("Levy.runs"), c.old);
+        EXPECT_EQ(checkAndEnd(path).reasons, c.reasons);
+        EXPECT_EQ(QFileInfo::exists(old), !c.ours);
+        if (!c.ours)
+            EXPECT_EQ(bytesOf(old), c.old);
+        // Read once: the next start goes by the new run file alone.
+        EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
+    }
+}
 } // namespace
