@@ -16,11 +16,6 @@ namespace {
 
 const QString kSource = QStringLiteral("CSV");
 
-bool crLfAt(const QString& text, qsizetype i)
-{
-    return i + 1 < text.size() && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n');
-}
-
 QStringList splitValues(QStringView record)
 {
     QStringList values;
@@ -56,14 +51,18 @@ QList<Span> Records(const QString& text)
 {
     QList<Span> records;
     const qsizetype n = text.size();
+    // A record ends at a line feed outside quotes; a carriage return just
+    // before it belongs to the line end, not to the record.
+    auto recordEnd = [&](qsizetype lf) { return lf > 0 && text[lf - 1] == QLatin1Char('\r') ? lf - 1 : lf; };
     // From here on, any character other than a quote met inside quotes is
     // known to lie in a value that is never closed (the scan is
     // deterministic), so a later record stops there at once: the reading
     // stays linear whatever the file holds.
     qsizetype unclosedFrom = n;
     qsizetype start = 0;
+    bool endedByLineFeed = false;
     while (start < n) {
-        qsizetype end = n;
+        qsizetype lf = n;
         bool inQuotes = false;
         bool fieldStart = true;
         qsizetype quoteFrom = -1;
@@ -81,8 +80,8 @@ QList<Span> Records(const QString& text)
                     inQuotes = false;
                 continue;
             }
-            if (crLfAt(text, i)) {
-                end = i;
+            if (c == QLatin1Char('\n')) {
+                lf = i;
                 break;
             }
             if (c == kComma) {
@@ -97,16 +96,32 @@ QList<Span> Records(const QString& text)
         }
         if (inQuotes) {
             unclosedFrom = std::min(unclosedFrom, quoteFrom);
-            end = text.indexOf(QLatin1String("\r\n"), start);
-            if (end < 0)
-                end = n;
+            lf = text.indexOf(QLatin1Char('\n'), start);
+            if (lf < 0)
+                lf = n;
         }
+        const qsizetype end = lf < n ? recordEnd(lf) : n;
         records.append({start, end - start});
-        start = end + 2;
+        endedByLineFeed = lf < n;
+        start = lf + 1;
     }
-    if (start == n && n >= 2 && crLfAt(text, n - 2))
+    if (endedByLineFeed && start == n)
         records.append({n, 0}); // the empty line after a final line break
     return records;
+}
+
+bool EndsLinesWithCarriageReturnOnly(QStringView header)
+{
+    for (qsizetype i = header.indexOf(QLatin1Char('\r')); i >= 0; i = header.indexOf(QLatin1Char('\r'), i + 1))
+        if (i + 1 == header.size() || header[i + 1] != QLatin1Char('\n'))
+            return true;
+    return false;
+}
+
+QString CarriageReturnOnlyText()
+{
+    return QStringLiteral("The file's lines end in a carriage return alone. A line must end in a carriage return and "
+                          "line feed, or in a line feed alone: save the file again with Windows or Unix line ends.");
 }
 
 } // namespace scan
@@ -215,8 +230,10 @@ void CSV::OpenFile(const QString& FileName)
 {
     // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
     const QString text = scan::ReadText(FileName);
-    // A record ends at a CR LF outside quotes. An empty file has no lines at all.
+    // A record ends at a line end outside quotes. An empty file has no lines at all.
     const QList<scan::Span> records = scan::Records(text);
+    if (!records.isEmpty() && scan::EndsLinesWithCarriageReturnOnly(scan::view(text, records.first())))
+        throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
     lines_.clear();
     lines_.reserve(records.size());
     for (const scan::Span& r : records)

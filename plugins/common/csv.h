@@ -11,8 +11,9 @@
 //       use(parid->Records().Item(r).toString());
 //
 // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
-// Lines end only at carriage return + line feed outside quotes; a bare line
-// feed or carriage return stays inside its line. Values are separated by
+// Lines end at a line feed outside quotes, with or without a carriage
+// return before it; a file whose lines end in a carriage return alone is
+// refused (error 5 with a text saying so). Values are separated by
 // commas; a value in double quotes keeps its commas and line breaks and
 // loses its quotes ("" inside stands for one quote). A quoted value that is
 // never closed ends at the end of its line.
@@ -102,8 +103,9 @@ public:
     CSV();
 
     // Reads the file and rebuilds Fields from its header and data lines.
-    // A file that does not exist raises error 53 (file not found) and leaves
-    // the reader as it was.
+    // A file that does not exist raises error 53 (file not found), one whose
+    // lines end in a carriage return alone error 5; either leaves the reader
+    // as it was.
     void OpenFile(const QString& FileName);
 
     // The columns; a reader without one gets a new empty collection first.

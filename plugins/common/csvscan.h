@@ -29,12 +29,20 @@ inline QStringView view(const QString& text, const Span& s) { return QStringView
 // that does not exist raises error 53 (file not found).
 QString ReadText(const QString& fileName);
 
-// The records of the text. A record ends at a CR LF outside quotes; a value
-// that begins with a double quote runs to its closing quote, across commas
-// and line breaks, a doubled quote standing for one quote. A quoted value
-// that is never closed ends at the end of its line instead. A text ending in
-// CR LF has an empty last record; an empty text has none.
+// The records of the text. A record ends at a line end outside quotes: a
+// line feed, with the carriage return before it when there is one (the line
+// end is no part of the record). A value that begins with a double quote
+// runs to its closing quote, across commas and line breaks, a doubled quote
+// standing for one quote. A quoted value that is never closed ends at the
+// end of its line instead. A text ending in a line end has an empty last
+// record; an empty text has none. A carriage return alone ends nothing.
 QList<Span> Records(const QString& text);
+
+// Whether the file's lines end in a carriage return alone: its first record
+// (the header line) holds a carriage return that no line feed follows. Such
+// a file is refused (CarriageReturnOnlyText says why), not read as one line.
+bool EndsLinesWithCarriageReturnOnly(QStringView header);
+QString CarriageReturnOnlyText();
 
 // A record is blank when nothing but spaces is left of it.
 bool IsBlank(QStringView record);

@@ -1,5 +1,7 @@
 #include "plugins/common/importengine.h"
 
+#include "levyhall/shell/data/schema.h"
+#include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/moneyentry.h"
@@ -17,6 +19,7 @@ namespace {
 
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 const QString kValueTitle = QStringLiteral("Invalid value in import file");
+const QString kCannotRead = QStringLiteral("Can't read import file");
 const QString kNothingImported = QStringLiteral("Nothing was imported. Correct the file and import it again.");
 const QString kNoDistrictText = QStringLiteral("There were no files found for our district in the import file.");
 const QString kOtherDistrictText = QStringLiteral("There were Records for other Districts in the import file.");
@@ -28,6 +31,13 @@ const QString kSchoolGroup = QStringLiteral("School");
 constexpr int kProgressStep = 128;
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// A control character: 0 to 31, DEL (127) and 128 to 159.
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
 
 // A plain decimal number and nothing else: optional sign, digits, an
 // optional point with digits (at least one digit in all). With `whole`, the
@@ -68,35 +78,106 @@ bool asciiOf(QStringView t, char (&out)[N], size_t& size)
     return true;
 }
 
-// The value of a plain number with at most four decimals in units of
-// 1/10,000 (how Currency counts); nothing when it has more decimals or too
-// many digits, which the general parsing then takes.
-std::optional<qint64> unitsOf(QStringView t)
+// The digits of a plain number's whole part, leading zeros not counted.
+int wholeDigits(QStringView t)
 {
+    int digits = 0;
+    for (QChar c : t) {
+        if (c == QLatin1Char('.'))
+            break;
+        if (isDigit(c) && (digits > 0 || c != QLatin1Char('0')))
+            ++digits;
+    }
+    return digits;
+}
+
+// Whether a plain number is below zero: a minus sign and a digit other than 0.
+bool isBelowZero(QStringView t)
+{
+    if (!t.startsWith(QLatin1Char('-')))
+        return false;
+    for (QChar c : t)
+        if (isDigit(c) && c != QLatin1Char('0'))
+            return true;
+    return false;
+}
+
+// A plain number (isPlainNumber) in units of 1/10,000, as Currency counts.
+struct Units {
+    qint64 value = 0;
+    bool beyond = false;     // more than 14 whole digits: beyond every amount the books hold (value not set)
+    bool morePlaces = false; // a digit other than 0 past the fourth decimal
+};
+Units unitsOf(QStringView t)
+{
+    Units u;
+    if (wholeDigits(t) > 14) {
+        u.beyond = true;
+        return u;
+    }
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         negative = t[i++] == QLatin1Char('-');
     qint64 whole = 0;
-    int digits = 0;
-    for (; i < t.size() && isDigit(t[i]); ++i) {
-        if (++digits > 15)
-            return std::nullopt;
+    for (; i < t.size() && isDigit(t[i]); ++i)
         whole = whole * 10 + (t[i].unicode() - '0');
-    }
     qint64 fraction = 0;
     int places = 0;
     if (i < t.size() && t[i] == QLatin1Char('.')) {
         for (++i; i < t.size(); ++i) {
-            if (++places > 4)
-                return std::nullopt;
-            fraction = fraction * 10 + (t[i].unicode() - '0');
+            if (places < 4) {
+                fraction = fraction * 10 + (t[i].unicode() - '0');
+                ++places;
+            } else if (t[i] != QLatin1Char('0')) {
+                u.morePlaces = true;
+            }
         }
     }
     for (; places < 4; ++places)
         fraction *= 10;
     const qint64 units = whole * 10000 + fraction;
-    return negative ? -units : units;
+    u.value = negative ? -units : units;
+    return u;
+}
+
+// A plain number as a double; nullopt when a double cannot hold it (beyond
+// its range). A number too small for a double reads as 0.
+std::optional<double> doubleOf(QStringView t)
+{
+    char ascii[64];
+    size_t size = 0;
+    double v = 0;
+    if (asciiOf(t, ascii, size)) {
+        const char* from = ascii + (ascii[0] == '+' ? 1 : 0); // from_chars takes no plus sign
+        const std::from_chars_result r = std::from_chars(from, ascii + size, v);
+        if (r.ec == std::errc::result_out_of_range)
+            return wholeDigits(t) > 0 ? std::nullopt : std::optional<double>(0.0);
+        return r.ec == std::errc() ? std::optional<double>(v) : std::nullopt;
+    }
+    bool ok = false;
+    v = t.toDouble(&ok);
+    if (ok)
+        return v;
+    return wholeDigits(t) > 0 ? std::nullopt : std::optional<double>(0.0);
+}
+
+// The declared width of a text column of the schema ("Table.Column").
+int declaredWidth(const QString& target)
+{
+    static const QList<lh::db::TableDef> tables = SchemaTables();
+    const qsizetype dot = target.indexOf(QLatin1Char('.'));
+    const QStringView table = QStringView(target).left(dot);
+    const QStringView column = QStringView(target).sliced(dot + 1);
+    for (const lh::db::TableDef& t : tables) {
+        if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const lh::db::FieldDef& f : t.fields)
+            if (f.name.compare(column, Qt::CaseInsensitive) == 0)
+                return f.size > 0 ? f.size : 255;
+    }
+    throw lh::Error(lh::db::ErrItemNotFound, QStringLiteral("ImportEngine"),
+                    QStringLiteral("The schema has no column %1.").arg(target));
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -192,19 +273,25 @@ ImportRefusal::ImportRefusal(QString text, QString title, Icon icon, QString sta
 
 QList<ImportEngine::ColumnSpec> ImportEngine::Specs(ImportKind kind)
 {
+    auto to = [](std::initializer_list<const char*> columns) {
+        QStringList t;
+        for (const char* c : columns)
+            t << QString::fromLatin1(c);
+        return t;
+    };
     if (kind == ImportKind::Interim) {
         return {
-            {QStringLiteral("ID"), Cell::Text},
-            {QStringLiteral("Parid"), Cell::ParcelId},
-            {QStringLiteral("Location"), Cell::Text},
-            {QStringLiteral("Owner"), Cell::Text},
-            {QStringLiteral("Class"), Cell::Text},
+            {QStringLiteral("ID"), Cell::Text, to({"InterimBills.District"})},
+            {QStringLiteral("Parid"), Cell::ParcelId, to({"InterimBills.PARID"})},
+            {QStringLiteral("Location"), Cell::Text, to({"InterimBills.LOCATION", "Parcels.Location"})},
+            {QStringLiteral("Owner"), Cell::Text, to({"InterimBills.OWNER"})},
+            {QStringLiteral("Class"), Cell::Text, to({"InterimBills.CLASS"})},
             {QStringLiteral("COUNTY/MUNI DATE"), Cell::DateOrEmpty},
             {QStringLiteral("C/M MONTHS"), Cell::WholeOrEmpty},
             {QStringLiteral("SCHOOL DATE"), Cell::DateOrEmpty},
             {QStringLiteral("SCHOOL MONTHS"), Cell::WholeOrEmpty},
-            {QStringLiteral("B/T"), Cell::Text},
-            {QStringLiteral("REASON"), Cell::Text},
+            {QStringLiteral("B/T"), Cell::Text, to({"InterimBills.B/T"})},
+            {QStringLiteral("REASON"), Cell::Text, to({"InterimBills.Reason"})},
             {QStringLiteral("PREV LAND"), Cell::WholeOrEmpty},
             {QStringLiteral("PREV BLDG"), Cell::WholeOrEmpty},
             {QStringLiteral("PREV TOTAL"), Cell::WholeOrEmpty},
@@ -219,12 +306,12 @@ QList<ImportEngine::ColumnSpec> ImportEngine::Specs(ImportKind kind)
             {QStringLiteral("SCHOOL TX DOLLARS"), Cell::MoneyOrEmpty},
             {QStringLiteral("Book"), Cell::WholeOrEmpty},
             {QStringLiteral("Page"), Cell::WholeOrEmpty},
-            {QStringLiteral("LUC"), Cell::Text},
+            {QStringLiteral("LUC"), Cell::Text, to({"InterimBills.LUC"})},
             // read for every line, though the file format does not list them
-            {QStringLiteral("SchoolCode"), Cell::Text},
-            {QStringLiteral("Addr1"), Cell::Text},
-            {QStringLiteral("Addr2"), Cell::Text},
-            {QStringLiteral("Addr3"), Cell::Text},
+            {QStringLiteral("SchoolCode"), Cell::Text, to({"InterimBills.SCHOOLCODE"})},
+            {QStringLiteral("Addr1"), Cell::Text, to({"InterimBills.ADDR1"})},
+            {QStringLiteral("Addr2"), Cell::Text, to({"InterimBills.ADDR2"})},
+            {QStringLiteral("Addr3"), Cell::Text, to({"InterimBills.ADDR3"})},
         };
     }
     // The county and the school file share one required list; each run reads
@@ -232,38 +319,38 @@ QList<ImportEngine::ColumnSpec> ImportEngine::Specs(ImportKind kind)
     const bool county = kind == ImportKind::County;
     QList<ColumnSpec> specs{
         {QStringLiteral("Code"), Cell::NotRead},
-        {QStringLiteral("Parid"), Cell::ParcelId},
-        {QStringLiteral("Owner 1"), Cell::Text},
-        {QStringLiteral("Owner 2"), Cell::Text},
-        {QStringLiteral("Paddr 1"), Cell::Text},
-        {QStringLiteral("Paddr 2"), Cell::Text},
-        {QStringLiteral("Paddr 3"), Cell::Text},
-        {QStringLiteral("Location"), Cell::Text},
-        {QStringLiteral("Legal 1"), Cell::Text},
-        {QStringLiteral("Legal 2"), Cell::Text},
+        {QStringLiteral("Parid"), Cell::ParcelId, to({"Parcels.ParID", "Owners.PARID", "AssessedValues.PARID"})},
+        {QStringLiteral("Owner 1"), Cell::Text, to({"Owners.Owner 1"})},
+        {QStringLiteral("Owner 2"), Cell::Text, to({"Owners.Owner 2"})},
+        {QStringLiteral("Paddr 1"), Cell::Text, to({"Parcels.Paddr 1"})},
+        {QStringLiteral("Paddr 2"), Cell::Text, to({"Parcels.Paddr 2"})},
+        {QStringLiteral("Paddr 3"), Cell::Text, to({"Parcels.Paddr 3"})},
+        {QStringLiteral("Location"), Cell::Text, to({"Parcels.Location"})},
+        {QStringLiteral("Legal 1"), Cell::Text, to({"Parcels.Legal 1"})},
+        {QStringLiteral("Legal 2"), Cell::Text, to({"Parcels.Legal 2"})},
         {QStringLiteral("Land"), Cell::Whole},
         {QStringLiteral("Bldg"), Cell::Whole},
         {QStringLiteral("Total"), Cell::Whole},
-        {QStringLiteral("Tax Code"), Cell::Text},
+        {QStringLiteral("Tax Code"), Cell::Text, to({"Parcels.Tax Code"})},
         {QStringLiteral("Tax Total"), Cell::NotRead},
         {QStringLiteral("Cnty Tax"), county ? Cell::Money : Cell::NotRead},
         {QStringLiteral("Muni Tax"), county ? Cell::Money : Cell::NotRead},
-        {QStringLiteral("County Rate"), county ? Cell::Decimal : Cell::NotRead},
-        {QStringLiteral("Muni Rate"), county ? Cell::Decimal : Cell::NotRead},
+        {QStringLiteral("County Rate"), county ? Cell::Rate : Cell::NotRead},
+        {QStringLiteral("Muni Rate"), county ? Cell::Rate : Cell::NotRead},
         {QStringLiteral("Book"), Cell::WholeOrEmpty},
         {QStringLiteral("Page"), Cell::WholeOrEmpty},
-        {QStringLiteral("LUC"), Cell::Text},
-        {QStringLiteral("C&G Flag"), Cell::Text},
+        {QStringLiteral("LUC"), Cell::Text, to({"Parcels.LUC"})},
+        {QStringLiteral("C&G Flag"), Cell::Text, to({"Parcels.C&G Flag"})},
         {QStringLiteral("Fair Land"), Cell::Whole},
         // read for every line, though the file format does not list them
-        {QStringLiteral("Dist"), Cell::Text},
-        {QStringLiteral("School Dist"), Cell::Text},
+        {QStringLiteral("Dist"), Cell::Text, to({"Parcels.Dist"})},
+        {QStringLiteral("School Dist"), Cell::Text, to({"Parcels.School Dist"})},
         {QStringLiteral("Acres"), Cell::DecimalOrEmpty},
         {QStringLiteral("Fair Bldg"), Cell::Whole},
         {QStringLiteral("Fair Total"), Cell::Whole},
     };
     if (!county) {
-        specs.append({QStringLiteral("School Rate"), Cell::Decimal});
+        specs.append({QStringLiteral("School Rate"), Cell::Rate});
         specs.append({QStringLiteral("School Tax"), Cell::Money});
     }
     return specs;
@@ -277,7 +364,17 @@ QStringList ImportEngine::RequiredColumns(ImportKind kind)
     return names;
 }
 
-ImportEngine::ImportEngine(lh::db::Connection& db, ImportKind kind) : db_(db), kind_(kind), specs_(Specs(kind)) {}
+ImportEngine::ImportEngine(lh::db::Connection& db, ImportKind kind) : db_(db), kind_(kind), specs_(Specs(kind))
+{
+    for (const ColumnSpec& spec : std::as_const(specs_)) {
+        int width = 0;
+        for (const QString& target : spec.Targets) {
+            const int w = declaredWidth(target);
+            width = width == 0 ? w : std::min(width, w);
+        }
+        widths_ << width;
+    }
+}
 
 int ImportEngine::at(const char* name) const
 {
@@ -295,11 +392,15 @@ QString ImportEngine::MissingColumnText(const QString& column)
     return QStringLiteral("'%1' Field does not exist").arg(column);
 }
 
+QString ImportEngine::NothingImportedText() { return kNothingImported; }
+
+QString ImportEngine::CannotReadTitle() { return kCannotRead; }
+
 ImportRefusal ImportEngine::DuplicateColumn(int position, const QString& name)
 {
     return ImportRefusal(QStringLiteral("Line 1, column %1: the column '%2' is named twice in the header.").arg(position).arg(name) +
                              kCrLf2 + kNothingImported,
-                         QStringLiteral("Can't read import file"), ImportRefusal::Critical);
+                         kCannotRead, ImportRefusal::Critical);
 }
 
 QString ImportEngine::DuplicateQuestionText()
@@ -366,7 +467,7 @@ void ImportEngine::checkValueCounts(const ImportTable& file)
                            .arg(n > columns ? columns : file.HeaderWidth);
         if (n > columns)
             text += QStringLiteral(" A value holding a comma must be written in double quotes.");
-        throw ImportRefusal(text + kCrLf2 + kNothingImported, QStringLiteral("Can't read import file"), ImportRefusal::Critical);
+        throw ImportRefusal(text + kCrLf2 + kNothingImported, kCannotRead, ImportRefusal::Critical);
     }
 }
 
@@ -393,12 +494,25 @@ void ImportEngine::checkDistricts(const ImportTable& file, const ImportChoices& 
                             kDistrictTitle, ImportRefusal::Information, QStringLiteral("Valid District Records Count Mismatch..."));
 }
 
+void ImportEngine::checkText(const ImportTable& file, int specIndex, int record, QStringView text) const
+{
+    const int width = widths_.at(specIndex);
+    if (width > 0 && text.size() > width)
+        refuseValue(file, specIndex, record,
+                    QStringLiteral("the text is %1 characters long; the column takes at most %2.").arg(text.size()).arg(width));
+    for (QChar c : text)
+        if (isControl(c))
+            refuseValue(file, specIndex, record, QStringLiteral("the text holds a control character (code %1).").arg(c.unicode()));
+}
+
 void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
 {
     const Cell kind = specs_.at(specIndex).Kind;
-    if (kind == Cell::NotRead || kind == Cell::Text)
-        return; // kept in the table as it stands
+    if (kind == Cell::NotRead)
+        return;
     const QStringView text = file.Value(fileColumn_.at(specIndex), record);
+    if (kind == Cell::Text)
+        return checkText(file, specIndex, record, text); // kept in the table as it stands
     if (kind == Cell::ParcelId) {
         if (text.trimmed().isEmpty())
             refuseValue(file, specIndex, record, QStringLiteral("the parcel number is empty."));
@@ -408,12 +522,13 @@ void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
             const ushort code = c.unicode();
             if (code >= 32 && code <= 126)
                 continue;
+            const bool control = isControl(c);
             refuseValue(file, specIndex, record,
-                        (code < 32 ? QStringLiteral("the parcel number holds a control character (code %1)").arg(code)
-                                   : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
+                        (control ? QStringLiteral("the parcel number holds a control character (code %1)").arg(code)
+                                 : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
                             QStringLiteral(", which a bill's bar code cannot carry."));
         }
-        return;
+        return checkText(file, specIndex, record, text);
     }
 
     const size_t slot = slotOf(record, specIndex);
@@ -429,52 +544,62 @@ void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
     switch (kind) {
     case Cell::Whole:
     case Cell::WholeOrEmpty: {
-        // The whole part of a number whose decimals are all 0.
-        const std::optional<qint64> units = isPlainNumber(t, true) ? unitsOf(t.left(t.indexOf(QLatin1Char('.')) < 0 ? t.size() : t.indexOf(QLatin1Char('.')))) : std::nullopt;
-        const qint64 v = units ? *units / 10000 : 0;
-        if (!units || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        // A number whose decimals are all 0, within a whole-number column.
+        if (!isPlainNumber(t, true))
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a whole number.").arg(text));
+        const Units u = unitsOf(t);
+        const qint64 v = u.value / 10000;
+        if (!isBelowZero(t) && (u.beyond || v > std::numeric_limits<qint32>::max()))
+            refuseValue(file, specIndex, record,
+                        QStringLiteral("'%1' is larger than 2,147,483,647, the largest whole number the column takes.").arg(text));
+        if (u.beyond || v < std::numeric_limits<qint32>::min())
+            refuseValue(file, specIndex, record,
+                        QStringLiteral("'%1' is smaller than -2,147,483,648, the smallest whole number the column takes.").arg(text));
         slots_[slot] = v;
         return;
     }
-    case Cell::Decimal:
     case Cell::DecimalOrEmpty: {
-        char ascii[64];
-        size_t size = 0;
-        double v = 0;
-        bool ok = isPlainNumber(t, false);
-        if (ok && asciiOf(t, ascii, size)) {
-            const char* from = ascii + (ascii[0] == '+' ? 1 : 0); // from_chars takes no plus sign
-            ok = std::from_chars(from, ascii + size, v).ec == std::errc();
-        } else if (ok) {
-            v = t.toDouble(&ok);
-        }
-        if (!ok)
+        if (!isPlainNumber(t, false))
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
-        slots_[slot] = std::bit_cast<qint64>(v);
+        const std::optional<double> v = doubleOf(t);
+        if (!v)
+            refuseValue(file, specIndex, record, QStringLiteral("'%1' is larger than the largest number the column takes.").arg(text));
+        slots_[slot] = std::bit_cast<qint64>(*v);
+        return;
+    }
+    case Cell::Rate: {
+        // Mills: tax per 1000 of the assessed value. Below 0 a bill would pay
+        // money out; above 1000 it would tax more than the whole value.
+        if (!isPlainNumber(t, false))
+            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
+        if (isBelowZero(t))
+            refuseValue(file, specIndex, record, QStringLiteral("the rate '%1' cannot be negative.").arg(t));
+        const std::optional<double> v = wholeDigits(t) > 4 ? std::nullopt : doubleOf(t);
+        if (!v || *v > kMaxRate)
+            refuseValue(file, specIndex, record,
+                        QStringLiteral("the rate '%1' is more than %2 mills, the largest rate the column takes "
+                                       "(a tax of the whole assessed value).")
+                            .arg(t)
+                            .arg(kMaxRate));
+        slots_[slot] = std::bit_cast<qint64>(*v == 0 ? 0.0 : *v); // -0 is 0
         return;
     }
     case Cell::Money:
     case Cell::MoneyOrEmpty: {
-        std::optional<lh::Currency> v;
-        if (isPlainNumber(t, false)) {
-            if (const std::optional<qint64> units = unitsOf(t)) {
-                v = lh::Currency::fromUnits(*units);
-            } else {
-                try {
-                    v = lh::Currency::tryParse(t.toString());
-                } catch (const lh::Error&) {
-                    v.reset();
-                }
-            }
-        }
-        if (!v)
+        if (!isPlainNumber(t, false))
             refuseValue(file, specIndex, record, QStringLiteral("'%1' is not an amount.").arg(text));
+        const Units u = unitsOf(t);
         // A tax is never negative, and no larger than a money column holds
-        // exactly; a file's amounts may keep more than two decimals.
-        if (const auto why = lh::MoneyEntryProblem(*v, QStringLiteral("the amount '%1'").arg(t), {false, false}))
+        // exactly; a file's amounts may keep more than two decimals, up to
+        // the four the column keeps.
+        const lh::Currency v = u.beyond ? (isBelowZero(t) ? -lh::BeyondEnteredMoney : lh::BeyondEnteredMoney)
+                                        : lh::Currency::fromUnits(u.value);
+        const QString what = QStringLiteral("the amount '%1'").arg(t);
+        if (const auto why = lh::MoneyEntryProblem(v, what, {false, false}))
             refuseValue(file, specIndex, record, *why);
-        slots_[slot] = v->units();
+        if (u.morePlaces)
+            refuseValue(file, specIndex, record, QStringLiteral("%1 has more decimals than the column keeps (four).").arg(what));
+        slots_[slot] = v.units();
         return;
     }
     case Cell::DateOrEmpty: {
@@ -509,8 +634,8 @@ QVariant ImportEngine::cell(int record, int specIndex) const
     if (nulls_[slot])
         return lh::Null();
     switch (kind) {
-    case Cell::Decimal:
     case Cell::DecimalOrEmpty:
+    case Cell::Rate:
         return std::bit_cast<double>(slots_[slot]);
     case Cell::Money:
     case Cell::MoneyOrEmpty:
@@ -619,7 +744,59 @@ void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choice
             checkInterimLine(file, r);
         report(progress, r, n);
     }
+    checkRepeatedBills(file, choices);
     validated_ = true;
+}
+
+// No line may give a bill an earlier line already gave: the same parcel (as
+// the parcel key compares, without regard to case) and tax type. The fiscal
+// year, and for interim bills the sub-year, are the run's, the same on
+// every line.
+void ImportEngine::checkRepeatedBills(const ImportTable& file, const ImportChoices& choices)
+{
+    const int parid = at("Parid");
+    const int column = fileColumn_.at(parid);
+    const int n = file.RecordCount();
+    QHash<QString, int> first; // parcel key, for interim bills with the tax type's pass -> record
+    first.reserve(n);
+    auto parcel = [&](int r) { return file.ValueText(column, r); };
+    if (kind_ != ImportKind::Interim) {
+        const QString bills = kind_ == ImportKind::County ? QStringLiteral("County and Municipal bills")
+                                                          : QStringLiteral("School bill");
+        for (int r = 1; r <= n; ++r) {
+            const QString key = parcel(r).toUpper();
+            if (const auto it = first.constFind(key); it != first.constEnd())
+                refuseValue(file, parid, r,
+                            QStringLiteral("parcel '%1' is on line %2 too: its %3 of fiscal year %4 would be imported twice.")
+                                .arg(parcel(r))
+                                .arg(file.LineOf(it.value()))
+                                .arg(bills)
+                                .arg(choices.FiscalYear));
+            first.insert(key, r);
+        }
+        return;
+    }
+    static const char* const passes[][2] = {
+        {"CNTY TX DOLLARS", "County"}, {"MUNI TX DOLLARS", "Municipal"}, {"SCHOOL TX DOLLARS", "School"}};
+    for (int r = 1; r <= n; ++r) {
+        const QString key = parcel(r).toUpper() + QChar(0); // a parcel number holds no control character
+        for (int p = 0; p < 3; ++p) {
+            const QVariant tax = cell(r, at(passes[p][0]));
+            if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
+                continue; // no bill of this tax type
+            const QString billKey = key + QChar(u'0' + p);
+            if (const auto it = first.constFind(billKey); it != first.constEnd())
+                refuseValue(file, parid, r,
+                            QStringLiteral("parcel '%1' is on line %2 too, and both lines bill its %3 tax of fiscal year %4, "
+                                           "sub-year '%5': it would be imported twice.")
+                                .arg(parcel(r))
+                                .arg(file.LineOf(it.value()))
+                                .arg(QLatin1String(passes[p][1]))
+                                .arg(choices.FiscalYear)
+                                .arg(choices.FiscalSubYear));
+            first.insert(billKey, r);
+        }
+    }
 }
 
 // ---- tax structure -----------------------------------------------------------

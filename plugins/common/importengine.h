@@ -11,13 +11,31 @@
 // A run is whole or nothing. Validate reads every line and refuses the file
 // (ImportRefusal, naming the line and the column) before anything is
 // written: required columns, values that must be numbers or dates, the
-// districts, the interim rate's inputs. Write then runs in one BEGIN
+// districts, the interim rate's inputs, and every value fitting the column
+// it goes to (below). Write then runs in one BEGIN
 // IMMEDIATE transaction: the tax structure set-up, the run's PaymentPeriods
 // row, parcels, owners, bills and interim detail rows land together or not
 // at all. Inside the transaction the duplicate count is taken again, so
 // bills another workstation imported meanwhile are never imported twice
 // without the clerk's Yes. Every file value reaches SQL as a bound value;
 // new identifiers are those this connection inserted.
+//
+// What a file's value must be to be taken:
+//   text       no longer than the declared width of every column it is
+//              written to (the schema's), and free of control characters
+//              (NUL, TAB, CR, LF, DEL and the others); a parcel number
+//              holds only the characters 32 to 126 a bill's bar code carries;
+//   whole      a whole number (decimals of 0 allowed) within the 32-bit
+//              range of a whole-number column;
+//   amount     not negative, at most 99,999,999,999.99, and no more places
+//              than the money column keeps (four; zeros past them are no
+//              places);
+//   rate       mills, from 0 to 1000 (a tax of the whole assessed value);
+//   date       a date from the year 1900 on.
+// No line may give a bill an earlier line of the file already gave: a
+// parcel (compared as the parcel key compares, without regard to case) may
+// have one line in a county or school file, and in an interim file one line
+// billing each of its tax types.
 //
 // The engine asks nothing and shows nothing: it links Qt Core and the data
 // layer only. Refusals come back as ImportRefusal with the text, title and
@@ -198,6 +216,12 @@ public:
 
     // The messages of the runs, shared with the form.
     static QString MissingColumnText(const QString& column);
+    // The last line of a refusal of the file, and the title of a file that
+    // cannot be read.
+    static QString NothingImportedText();
+    static QString CannotReadTitle();
+    // The highest rate a file may give, in mills.
+    static constexpr int kMaxRate = 1000;
     // A header naming a column twice: `position` is the second use (1-based).
     static ImportRefusal DuplicateColumn(int position, const QString& name);
     static QString DuplicateQuestionText();
@@ -206,10 +230,13 @@ public:
     static QString FinalTitle(ImportKind kind);
 
 private:
-    enum class Cell { NotRead, Text, ParcelId, Whole, WholeOrEmpty, Decimal, DecimalOrEmpty, Money, MoneyOrEmpty, DateOrEmpty };
+    enum class Cell { NotRead, Text, ParcelId, Whole, WholeOrEmpty, DecimalOrEmpty, Rate, Money, MoneyOrEmpty, DateOrEmpty };
     struct ColumnSpec {
         QString Name;
         Cell Kind;
+        // A text's columns in the database ("Table.Column"): it must fit
+        // the narrowest of them.
+        QStringList Targets = {};
     };
     static QList<ColumnSpec> Specs(ImportKind kind);
 
@@ -218,6 +245,8 @@ private:
     void checkDistricts(const ImportTable& file, const ImportChoices& choices);
     void checkInterimLine(const ImportTable& file, int record);
     void checkCell(const ImportTable& file, int specIndex, int record);
+    void checkText(const ImportTable& file, int specIndex, int record, QStringView text) const;
+    void checkRepeatedBills(const ImportTable& file, const ImportChoices& choices);
     [[noreturn]] void refuseValue(const ImportTable& file, int specIndex, int record, const QString& why) const;
     int at(const char* name) const; // spec index of a column
     // The value of a checked cell: the table's text, or the number, amount
@@ -241,6 +270,7 @@ private:
     lh::db::Connection db_;
     ImportKind kind_;
     QList<ColumnSpec> specs_;
+    QList<int> widths_;     // spec -> the declared width its text must fit (0: not a text)
     QList<int> fileColumn_; // spec -> column of the validated file
     // The checked file: its texts are read from the table; the numbers,
     // amounts (units) and dates (day numbers) of its cells are kept in

@@ -14,6 +14,9 @@ ImportTable ReadImportFile(const QString& path)
     const QList<csv::scan::Span> records = csv::scan::Records(text);
     if (records.isEmpty())
         return t;
+    if (csv::scan::EndsLinesWithCarriageReturnOnly(csv::scan::view(text, records.first())))
+        throw ImportRefusal(csv::scan::CarriageReturnOnlyText() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
+                            ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
 
     csv::scan::ForEachValue(csv::scan::view(text, records.first()), [&](QStringView v, QString* made) {
         const QString name = made ? std::move(*made) : v.toString();
@@ -31,11 +34,13 @@ ImportTable ReadImportFile(const QString& path)
     // records, and a line break inside a quoted value moves the lines after
     // it down.
     const qsizetype columns = t.Names.size();
-    int line = 1 + int(csv::scan::view(text, records.first()).count(QStringLiteral("\r\n"))) + 1;
+    // Lines are counted by their line feeds (a line break inside a quoted
+    // value is one too).
+    int line = 1 + int(csv::scan::view(text, records.first()).count(QLatin1Char('\n'))) + 1;
     for (qsizetype i = 1; i < records.size(); ++i) {
         const QStringView record = csv::scan::view(text, records.at(i));
         const int first = line;
-        line += 1 + int(record.count(QStringLiteral("\r\n")));
+        line += 1 + int(record.count(QLatin1Char('\n')));
         if (csv::scan::IsBlank(record))
             continue;
         t.StartRecord();

@@ -3,9 +3,10 @@
 // apart by the comma-separated reader's rules (csvscan.h) into an
 // ImportTable, each record with the line it came from.
 //
-// A header that names a column twice is refused as the engine refuses a
-// file (ImportRefusal naming the line and the column); a file that cannot be
-// read raises the reader's lh::Error.
+// A header that names a column twice, and a file whose lines end in a
+// carriage return alone, are refused as the engine refuses a file
+// (ImportRefusal, saying why); a file that cannot be read raises the
+// reader's lh::Error.
 
 #include "plugins/common/importengine.h"
 

@@ -81,24 +81,6 @@ TEST(CsvReader, AgreesWithPythonCsvOnQuotedValuesBlankLinesAndShortLines)
     EXPECT_EQ(reader.FileName(), path);
 }
 
-TEST(CsvReader, OnlyCrLfEndsALine)
-{
-    ScratchDir dir;
-    // Line feeds alone: the whole file is one header line, no data.
-    csv::CSV lf;
-    lf.OpenFile(dir.write(QStringLiteral("lf.csv"), "A,B\nx,y\n"));
-    EXPECT_EQ(lf.RecordCount(), 0);
-    ASSERT_EQ(lf.Fields()->Count(), 3);
-    EXPECT_EQ(lf.Fields()->Item(2)->Name, QStringLiteral("B\nx"));
-    EXPECT_EQ(pythonRows(dir.path(QStringLiteral("lf.csv"))).size(), 2); // csv sees two rows
-
-    // A bare CR stays inside its value.
-    csv::CSV cr;
-    cr.OpenFile(dir.write(QStringLiteral("cr.csv"), "ID,Note\r\n2,a\rb\r\n"));
-    ASSERT_EQ(cr.RecordCount(), 1);
-    EXPECT_EQ(cr.Fields()->Item(QStringLiteral("NOTE"))->Records().Item(1).toString(), QStringLiteral("a\rb"));
-}
-
 // Reads the file with the reader and checks every value against Python's csv.
 void expectAgreesWithPython(const QString& path, const QString& encoding, int records)
 {
@@ -114,6 +96,40 @@ void expectAgreesWithPython(const QString& path, const QString& encoding, int re
         for (int r = 1; r <= records; ++r)
             EXPECT_EQ(fields->Item(k)->Records().Item(r).toString(), rows[r].value(k - 1))
                 << "record " << r << " field " << k;
+    }
+}
+
+TEST(CsvReader, ALineFeedAloneEndsALineAndACarriageReturnAloneIsRefused)
+{
+    ScratchDir dir;
+    // As a Unix tool leaves a file: line feeds only, a blank line, a quoted
+    // value across a line feed, a last line without its line end.
+    const QString lf = dir.write(QStringLiteral("lf.csv"), "ParID,Note,Amount\n"
+                                                           "01-001,\"one\ntwo, \"\"three\"\"\",10.00\n"
+                                                           "\n"
+                                                           "02-002,plain,20.00\n"
+                                                           "03-003,last,30.00");
+    expectAgreesWithPython(lf, QStringLiteral("utf-8"), 3);
+    const lh::imports::ImportTable table = lh::imports::ReadImportFile(lf);
+    EXPECT_EQ(table.Lines, (QList<int>{2, 5, 6})); // the quoted line feed and the blank line count as lines
+    EXPECT_EQ(table.ValueText(1, 1), QStringLiteral("one\ntwo, \"three\""));
+
+    // Lines that end in a carriage return alone are no lines: refused, saying so.
+    const QString cr = dir.write(QStringLiteral("cr.csv"), "ParID,Note\r01-001,a\r02-002,b\r");
+    csv::CSV reader;
+    try {
+        reader.OpenFile(cr);
+        ADD_FAILURE() << "read as one line";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 5);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("end in a carriage return alone"))) << qPrintable(e.description());
+    }
+    EXPECT_EQ(reader.Fields()->Count(), 0);
+    try {
+        lh::imports::ReadImportFile(cr);
+        ADD_FAILURE() << "read as one line";
+    } catch (const lh::imports::ImportRefusal& r) {
+        EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(r.Text);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <cmath>
 #include <functional>
 
 using namespace lh::imports;
@@ -365,6 +366,83 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
         {"column named twice", ImportKind::County,
          [] { return QString(countyFile()).replace(QStringLiteral(",Tax Total\r\n"), QStringLiteral(",LAND\r\n")); },
          "Line 1, column 29: the column 'LAND' is named twice in the header."},
+        // Rates: below 0 a bill pays money out; above 1000 mills it taxes more than the whole value.
+        {"a negative rate", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",4.75,"), QStringLiteral(",-4.75,"))); },
+         "Line 3, column 'County Rate': the rate '-4.75' cannot be negative."},
+        {"a rate no bill can have", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",1.25,"), QStringLiteral(",1") + QString(70, u'0') + QLatin1Char(','))); },
+         "Line 3, column 'Muni Rate': the rate '10000000000"},
+        {"a school rate above 1000 mills", ImportKind::School,
+         [] { return file(kSchoolHeader, {schoolLine(P1, {}, {}).replace(QStringLiteral(",18.5,"), QStringLiteral(",1000.01,"))}); },
+         "Line 2, column 'School Rate': the rate '1000.01' is more than 1000 mills, the largest rate the column takes"},
+        // A line giving a bill an earlier line gave: the parcel key compares without regard to case.
+        {"a repeated county line", ImportKind::County,
+         [] {
+             return file(kCountyHeader, {countyLine(P3, {}, {}, QStringLiteral("05")), countyLine(P2, {}, {}),
+                                         countyLine(QString(P3).toLower(), {}, {}, QStringLiteral("05"))});
+         },
+         "Line 4, column 'Parid': parcel '05-002-003.0-004.00'a' is on line 2 too: its County and Municipal bills of fiscal year "
+         "2026 would be imported twice."},
+        {"a repeated school line", ImportKind::School,
+         [] { return file(kSchoolHeader, {schoolLine(P1, {}, {}), schoolLine(P2, {}, {}), schoolLine(P1, {}, {})}); },
+         "Line 4, column 'Parid': parcel '01-001-001.0-001.00' is on line 2 too: its School bill of fiscal year 2026"},
+        {"a repeated interim bill", ImportKind::Interim,
+         [] {
+             return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                      QStringLiteral("150"), QString(), QString()),
+                                          interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                      QString(), QString(), QStringLiteral("600")),
+                                          interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                      QStringLiteral("20"), QString(), QString())});
+         },
+         "Line 4, column 'Parid': parcel '01-001-001.0-001.00' is on line 2 too, and both lines bill its County tax of fiscal "
+         "year 2026, sub-year 'A'"},
+        // Text beyond the declared width of its column (the narrowest, where it goes to two).
+        {"an owner name beyond its column", ImportKind::County,
+         [&] { return county(countyLine(P2, QString(1000, u'X'), {})); },
+         "Line 3, column 'Owner 1': the text is 1000 characters long; the column takes at most 100."},
+        {"a parcel number beyond its column", ImportKind::County,
+         [&] { return county(countyLine(QStringLiteral("01-001-002.0-002.00-000001"), {}, {})); },
+         "Line 3, column 'Parid': the text is 26 characters long; the column takes at most 25."},
+        {"an interim location beyond the detail's column", ImportKind::Interim,
+         [&] { return interim(P1, "150", "30", "600").replace(QStringLiteral("77 NEW LANE"), QString(51, u'L')); },
+         "Line 2, column 'Location': the text is 51 characters long; the column takes at most 50."},
+        // Control characters, in any text and in the parcel number at the bar code's boundary.
+        {"a NUL in an owner name", ImportKind::County,
+         [&] { return county(countyLine(P2, QStringLiteral("ABC") + QChar(0) + QStringLiteral("DEF"), {})); },
+         "Line 3, column 'Owner 1': the text holds a control character (code 0)."},
+        {"a DEL in a legal line", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral("LOT 1"), QStringLiteral("LOT") + QChar(127) + QLatin1Char('1'))); },
+         "Line 3, column 'Legal 1': the text holds a control character (code 127)."},
+        {"a DEL in a parcel number", ImportKind::County,
+         [&] { return county(countyLine(QStringLiteral("01-001-002.0-002.0") + QChar(127), {}, {})); },
+         "Line 3, column 'Parid': the parcel number holds a control character (code 127), which a bill's bar code cannot carry."},
+        {"a line feed in an interim owner", ImportKind::Interim,
+         [&] { return interim(P1, "150", "30", "600").replace(QStringLiteral(",ABLE ANN,"), QStringLiteral(",\"ABLE\nANN\",")); },
+         "Line 2, column 'Owner': the text holds a control character (code 10)."},
+        // Places and sizes the columns cannot keep.
+        {"five decimals in an amount", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",237.50,"), QStringLiteral(",223.25501,"))); },
+         "Line 3, column 'Cnty Tax': the amount '223.25501' has more decimals than the column keeps (four)."},
+        {"five decimals in an interim tax", ImportKind::Interim,
+         [&] { return interim(P1, "1.23456", "30", "600"); },
+         "Line 2, column 'CNTY TX DOLLARS': the amount '1.23456' has more decimals than the column keeps (four)."},
+        {"a whole number too large for its column", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",10000,40000,"), QStringLiteral(",3000000000,40000,"))); },
+         "Line 3, column 'Land': '3000000000' is larger than 2,147,483,647, the largest whole number the column takes."},
+        {"a whole number too small for its column", ImportKind::Interim,
+         [&] { return interim(P1, "150", "30", "600").replace(QStringLiteral(",10000,40000,"), QStringLiteral(",-99999999999999999999,40000,")); },
+         "Line 2, column 'PREV LAND': '-99999999999999999999' is smaller than -2,147,483,648, the smallest whole number the column takes."},
+        {"an amount beyond every amount", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",237.50,"), QStringLiteral(",99999999999999999999.99,"))); },
+         "Line 3, column 'Cnty Tax': the amount '99999999999999999999.99' cannot be more than $ 99,999,999,999.99."},
+        {"acres beyond a number", ImportKind::County,
+         [&] { return county(countyLine(P2, {}, {}).replace(QStringLiteral(",1.5,"), QStringLiteral(",1") + QString(400, u'0') + QLatin1Char(','))); },
+         "Line 3, column 'Acres': '10000"},
+        {"lines ending in a carriage return alone", ImportKind::County,
+         [] { return QString(countyFile()).replace(QStringLiteral("\r\n"), QStringLiteral("\r")); },
+         "The file's lines end in a carriage return alone."},
         {"unknown building/land code", ImportKind::Interim,
          [] {
              return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
@@ -409,16 +487,60 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
     }
 }
 
-TEST_F(ImportEngineTest, ExtraEmptyValuesAndTheLargestAmountAreTaken)
+TEST_F(ImportEngineTest, ValuesAtTheEdgesOfTheirColumnsAreTaken)
 {
     // Trailing commas past the header (a spreadsheet's empty columns) are no
-    // values; the largest amount the books hold is stored exactly.
+    // values; the largest amount the books hold is stored exactly, and so is
+    // an amount written with five places whose fifth is 0; a rate may be the
+    // whole assessed value (1000 mills) or nothing; text may fill its column.
     const QString largest = QStringLiteral("99999999999.99");
-    const QString text = file(kCountyHeader, {countyLine(P1, QStringLiteral("A"), {}) + QStringLiteral(",,  ,"),
-                                              countyLine(P2, QStringLiteral("B"), {}).replace(QStringLiteral(",237.50,"), QLatin1Char(',') + largest + QLatin1Char(','))});
-    EXPECT_EQ(run(ImportKind::County, text).Imported, 2);
-    EXPECT_EQ(db().value(QStringLiteral("Select [Tax Amount] From AssessedValues Where PARID=? Order By ID"), {P2}).value<Currency>(),
-              Currency::parse(largest));
+    const QString owner(100, u'W');
+    const QString parcel25 = QStringLiteral("01-001-002.0-002.00-00001");
+    const QString text =
+        file(kCountyHeader,
+             {countyLine(P1, QStringLiteral("A"), {}) + QStringLiteral(",,  ,"),
+              countyLine(P2, owner, {}).replace(QStringLiteral(",237.50,"), QLatin1Char(',') + largest + QLatin1Char(',')),
+              countyLine(parcel25, QStringLiteral("C"), {})
+                  .replace(QStringLiteral(",237.50,"), QStringLiteral(",1.23450,"))
+                  .replace(QStringLiteral(",4.75,"), QStringLiteral(",1000,"))
+                  .replace(QStringLiteral(",1.25,"), QStringLiteral(",-0.00,"))});
+    EXPECT_EQ(run(ImportKind::County, text).Imported, 3);
+    auto bills = [&](const QString& parid) {
+        return db().rows(QStringLiteral("Select [Tax Amount], Rate From AssessedValues Where PARID=? Order By ID"), {parid});
+    };
+    EXPECT_EQ(bills(P2).at(0).value(0).value<Currency>(), Currency::parse(largest));
+    const auto edge = bills(parcel25);
+    ASSERT_EQ(edge.size(), 2);
+    EXPECT_EQ(edge[0].value(0).value<Currency>(), Currency::fromUnits(12345));
+    EXPECT_EQ(edge[0].value(1).toDouble(), 1000.0);
+    EXPECT_EQ(edge[1].value(1).toDouble(), 0.0);
+    EXPECT_FALSE(std::signbit(edge[1].value(1).toDouble()));
+    EXPECT_EQ(db().value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {P2}).toString(), owner);
+}
+
+TEST_F(ImportEngineTest, LinesEndingInALineFeedAloneImportAsTheSameFile)
+{
+    // A file copied through a Unix tool: nothing changes but its line ends.
+    EXPECT_EQ(run(ImportKind::County, QString(countyFile()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))).Imported, 3);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues")), 6);
+    const auto p3 = db().row(QStringLiteral("Select [Legal 2], Location From Parcels Where ParID=?"), {P3});
+    ASSERT_TRUE(p3);
+    EXPECT_EQ(p3->value(0).toString(), QStringLiteral("ROAD, MILL"));
+    EXPECT_EQ(p3->value(1).toString(), QStringLiteral("12 MILL ROAD")); // no carriage return left on a value
+}
+
+TEST_F(ImportEngineTest, AnInterimParcelMayHaveALineForEachOfItsTaxTypes)
+{
+    seedParcels();
+    // Two lines of one parcel: the county tax on one, the school tax on the
+    // other. Each tax type is billed once, so the file is taken.
+    const ImportResult r = run(ImportKind::Interim,
+                               file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                                 QStringLiteral("150"), QString(), QString()),
+                                                     interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
+                                                                 QString(), QString(), QStringLiteral("600"))}));
+    EXPECT_EQ(r.Imported, 2);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where PARID=?"), {P1}), 2);
 }
 
 TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedApart)
