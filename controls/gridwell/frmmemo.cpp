@@ -524,7 +524,7 @@ frmChooseFont::frmChooseFont(QWidget* parent) : QDialog(parent)
     lblSample_ = new QLabel(QStringLiteral("Label1"), frame);
     lblSample_->setObjectName(QStringLiteral("lblSample"));
     (new QVBoxLayout(frame))->addWidget(lblSample_);
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    auto* ok = btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -540,7 +540,11 @@ frmChooseFont::frmChooseFont(QWidget* parent) : QDialog(parent)
     top->addWidget(lstFonts_, 1);
     top->addLayout(right);
 
-    connect(lstFonts_, &QListWidget::currentRowChanged, this, [this] { lstFonts_Click(); });
+    // A font is chosen by selecting it (a click, the arrow keys, Font_Name).
+    // The list's current row alone chooses nothing: the list makes its first
+    // row current when it takes the focus with none, and Ok must then give
+    // back the remembered name.
+    connect(lstFonts_, &QListWidget::itemSelectionChanged, this, [this] { lstFonts_Click(); });
     connect(cboSize_, &QComboBox::activated, this, [this] { cboSize_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] {
         try {
@@ -613,10 +617,10 @@ void frmChooseFont::setFont_Size(double size)
 void frmChooseFont::lstFonts_Click()
 {
     try {
-        QListWidgetItem* it = lstFonts_->currentItem();
-        if (!it)
+        const QList<QListWidgetItem*> chosen = lstFonts_->selectedItems();
+        if (chosen.isEmpty())
             return;
-        fontName_ = it->text();
+        fontName_ = chosen.front()->text();
         QFont f = lblSample_->font();
         f.setFamily(fontName_);
         lblSample_->setFont(f);
@@ -644,6 +648,13 @@ void frmChooseFont::closeEvent(QCloseEvent* e)
     // The close box is off; a close from elsewhere counts as Cancel.
     Canceled = true;
     QDialog::closeEvent(e);
+}
+
+void frmChooseFont::showEvent(QShowEvent* e)
+{
+    btnOk_->setDefault(true);
+    lstFonts_->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(e);
 }
 
 void frmChooseFont::keyPressEvent(QKeyEvent* e)

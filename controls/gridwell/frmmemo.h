@@ -122,6 +122,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Every opening starts at the font list, with Ok the button Enter
+    // presses, wherever the focus was when it last closed.
+    void showEvent(QShowEvent* e) override;
 
 private:
     void LoadFonts();
@@ -133,4 +136,5 @@ private:
     class QListWidget* lstFonts_ = nullptr;
     class QComboBox* cboSize_ = nullptr;
     QLabel* lblSample_ = nullptr;
+    class QPushButton* btnOk_ = nullptr;
 };

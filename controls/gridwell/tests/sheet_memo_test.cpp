@@ -143,12 +143,55 @@ TEST(SheetMemo, FontsRememberedAndChosen)
     EXPECT_EQ(m.w.fontName(), other);
     EXPECT_EQ(m.w.fontSize(), 14);
     EXPECT_EQ(m.box()->font().pointSizeF(), 14);
+}
 
-    // A name that is not among the screen fonts selects nothing and comes back.
-    m.w.applyFont(QStringLiteral("No Such Font 123"), 10);
-    answer("btnOk", [list] { EXPECT_EQ(list->currentItem(), nullptr); });
-    m.w.mnuFont_Click();
-    EXPECT_EQ(m.w.fontName(), QStringLiteral("No Such Font 123"));
+// The chooser as the clerk meets it: the window system gives the list the
+// focus (the list then makes its first row current), and the clerk types
+// or clicks before Enter.
+TEST(SheetMemo, TheChooserGivesTheRememberedFontBackUnlessTheClerkChoosesAnother)
+{
+    Memo m; // the memo's default font, which is not among the screen fonts
+    ASSERT_EQ(m.w.fontName(), QStringLiteral("MS Sans Serif"));
+    frmChooseFont& chooser = frmMemo::chooser();
+    auto* list = chooser.findChild<QListWidget*>(QStringLiteral("lstFonts"));
+    ASSERT_TRUE(list && list->count() > 2);
+    ASSERT_TRUE(list->findItems(m.w.fontName(), Qt::MatchExactly).isEmpty());
+
+    int firstCurrent = -2;
+    QWidget* openedAt = nullptr;
+    // Opens the chooser; once it is up, its list takes the focus, then `act`
+    // runs and Enter presses Ok.
+    auto open = [&](std::function<void()> act) {
+        QTimer::singleShot(0, [&, act] {
+            openedAt = chooser.focusWidget();
+            list->setFocus(Qt::ActiveWindowFocusReason);
+            QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(list, &in);
+            firstCurrent = list->currentRow();
+            act();
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        m.w.mnuFont_Click();
+        EXPECT_EQ(openedAt, list) << "every opening starts at the font list";
+    };
+
+    open([] {});
+    EXPECT_EQ(firstCurrent, 0) << "the focus made the first row current";
+    EXPECT_FALSE(chooser.Canceled);
+    EXPECT_EQ(m.w.fontName(), QStringLiteral("MS Sans Serif")) << "Ok with no choice";
+
+    // Opened a second time: a click on a font chooses it.
+    const QString third = list->item(2)->text();
+    open([&] {
+        list->scrollToItem(list->item(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    });
+    EXPECT_EQ(m.w.fontName(), third);
+
+    // And again: Down chooses the font below it.
+    const QString fourth = list->item(3)->text();
+    open([&] { QTest::keyClick(list, Qt::Key_Down); });
+    EXPECT_EQ(m.w.fontName(), fourth);
 }
 
 TEST(SheetMemo, DroppingFiles)
