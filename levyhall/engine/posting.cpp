@@ -348,17 +348,30 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
 
 void PaymentPosting::StartNewPayment()
 {
+    lh::db::Transaction tx(db_);
     db_.execute(QStringLiteral("DELETE FROM temp.TempParcels"));
     db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
     db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+    tx.commit();
 }
 
-void PaymentPosting::RemoveParcel(const QString& parId)
+RemoveParcelOutcome PaymentPosting::RemoveParcel(const QString& parId)
 {
+    RemoveParcelOutcome out;
+    lh::db::Transaction tx(db_);
+    out.removed = int(whole(db_.value(QStringLiteral("SELECT Count(*) FROM temp.TempParcels WHERE PARID = ?"), {parId})));
     db_.execute(QStringLiteral("DELETE FROM temp.TempParcels WHERE PARID = ?"), {parId});
+    out.linesLeft = int(whole(db_.value(QStringLiteral("SELECT Count(*) FROM temp.TempParcels"))));
+    // Money typed for a payment that has no parcel left belongs to nobody
+    // on it: it must not join the next taxpayer's lines.
+    if (out.removed > 0 && out.linesLeft == 0) {
+        db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
+        db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+        out.moneyCleared = true;
+    }
+    tx.commit();
+    return out;
 }
-
-void PaymentPosting::ClearParcels() { db_.execute(QStringLiteral("DELETE FROM temp.TempParcels")); }
 
 void PaymentPosting::SetLineUse(qint64 lineId, bool use)
 {
@@ -506,6 +519,14 @@ CheckEntry PaymentPosting::UpdateCheck(qint64 checkId, const QString& number, st
 }
 
 void PaymentPosting::ClearChecks() { db_.execute(QStringLiteral("DELETE FROM temp.TempChecks")); }
+
+void PaymentPosting::ClearMoney()
+{
+    lh::db::Transaction tx(db_);
+    db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
+    db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+    tx.commit();
+}
 
 QList<WorkCheck> PaymentPosting::Checks()
 {

@@ -136,6 +136,15 @@ struct ParcelLoad {
     QDateTime datePosted;
 };
 
+// A parcel taken out of the payment. The payment's money was typed for its
+// lines: when the last line leaves, its checks and pending refund leave with
+// it (the screen clears its cash box).
+struct RemoveParcelOutcome {
+    int removed = 0;           // lines of the parcel taken out
+    int linesLeft = 0;         // lines of other parcels still on the payment
+    bool moneyCleared = false; // no line was left: the checks and the refund went too
+};
+
 struct ReceiptChange {
     enum Status { Changed, NoLine, InvalidNumber, NumberUsed };
     Status status = Changed;
@@ -240,11 +249,12 @@ public:
     // Goes on with a waiting load taking the counter's number again.
     void ContinueLoad(ParcelLoad& load);
 
-    // Starts a new payment: empties this payment's lines, checks and refund.
+    // Starts a new payment: empties this payment's lines, checks and refund
+    // (together or not at all).
     void StartNewPayment();
-    // Removes the lines of one parcel / of every parcel.
-    void RemoveParcel(const QString& parId);
-    void ClearParcels();
+    // Removes the lines of one parcel; the last parcel takes the checks and
+    // the refund with it (together or not at all).
+    RemoveParcelOutcome RemoveParcel(const QString& parId);
     void SetLineUse(qint64 lineId, bool use);
     // Sets a typed receipt number on the lines of the line's parcel that
     // share its receipt (ordinary: its tax group; interim: its fiscal year
@@ -263,6 +273,8 @@ public:
     CheckEntry UpdateCheck(qint64 checkId, const QString& number, std::optional<lh::Currency> amount);
     void ClearChecks();
     QList<WorkCheck> Checks();
+    // Clears the payment's checks and pending refund together; the lines stay.
+    void ClearMoney();
 
     std::optional<RefundDetails> PendingRefund();
     // What a new refund is prefilled with: the first line's parcel's latest

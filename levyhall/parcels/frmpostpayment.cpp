@@ -495,15 +495,25 @@ void frmPostPayment::AddParcel(const QString& PARID)
         ensureLoaded();
         // A parcel that does not exist changes nothing.
         if (Posting().ParcelExists(PARID)) {
+            const QString held = moneyHeld();
+            QStringList parcels;
+            for (const WorkLine& l : Posting().Lines(lh::naive(pricedDate_)))
+                if (!parcels.contains(l.parId))
+                    parcels << l.parId;
             Posting().StartNewPayment();
-            setCash(lh::Currency());
             if (DatePosted->date() != lh::appClock().now().date()) {
                 DatePosted->SetValue(lh::appClock().now().date());
                 pricedDate_ = DatePosted->date();
             }
+            moneyGone();
             refreshLines();
-            refreshChecks();
-            RefreshTotals();
+            // The money left with that payment is to be handed back or put
+            // with its own parcels again: the clerk is told what it was.
+            if (!held.isEmpty())
+                lh::MsgBox(QStringLiteral("The Payment left unfinished on this workstation") +
+                               (parcels.isEmpty() ? QString() : QStringLiteral(" (Parcel %1)").arg(parcels.join(QStringLiteral(", ")))) +
+                               QStringLiteral(" was cleared, and its money with it:") + kCrLf + kCrLf + held,
+                           lh::vbInformation, QStringLiteral("Unfinished Payment Cleared"));
         }
         ParcelEntry1->setValue(PARID);
         addParcelFromEntry();
@@ -690,16 +700,85 @@ void frmPostPayment::mnuRemoveParcel_Click()
         if (!LineIdAt(row))
             return;
         const QString parId = TDBGrid1->item(row, colParcel)->text();
-        const int answer = lh::MsgBox(QStringLiteral("This Action will Remove this Parcel from this Payment.") + kCrLf + kCrLf +
-                                          QStringLiteral("\tParcel:\t") + parId + kCrLf + kCrLf +
-                                          QStringLiteral("Are you sure you want to take this action?"),
-                                      lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Remove Parcel?"));
-        if (answer != lh::vbYes)
+        bool last = true;
+        for (int r = 0; r < TDBGrid1->rowCount() && last; ++r)
+            last = TDBGrid1->item(r, colParcel)->text() == parId;
+        const QString held = moneyHeld();
+        QString text = QStringLiteral("This Action will Remove this Parcel from this Payment.") + kCrLf + kCrLf +
+                       QStringLiteral("\tParcel:\t") + parId + kCrLf + kCrLf;
+        if (last && !held.isEmpty())
+            text += QStringLiteral("It is the last Parcel of this Payment: its money is cleared with it.") + kCrLf + kCrLf + held + kCrLf +
+                    kCrLf;
+        text += QStringLiteral("Are you sure you want to take this action?");
+        if (lh::MsgBox(text, lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Remove Parcel?")) != lh::vbYes)
             return;
-        Posting().RemoveParcel(parId);
+        const RemoveParcelOutcome out = Posting().RemoveParcel(parId);
+        if (out.moneyCleared)
+            moneyGone();
         refreshLines();
         RefreshTotals();
+        if (out.removed > 0 && out.linesLeft > 0 && !held.isEmpty())
+            askAboutMoneyLeft(parId, held);
     });
+}
+
+void frmPostPayment::askAboutMoneyLeft(const QString& parId, const QString& held)
+{
+    // Money typed with the parcel's lines: the Post refused over them was
+    // balanced with it, or the payment is over now that they are gone.
+    const bool typedWithIt = refusedParcel_.compare(parId, Qt::CaseInsensitive) == 0;
+    if (!typedWithIt && !totals_.over())
+        return;
+    QString text = QStringLiteral("Parcel %1 has left this Payment; the money typed for it has not:").arg(parId) + kCrLf + kCrLf + held;
+    if (totals_.over())
+        text += kCrLf + kCrLf +
+                QStringLiteral("The Payment is now %1.")
+                    .arg(lh::Format(QVariant::fromValue(*totals_.imbalance), txtNum[5]->displayFormat()));
+    text += kCrLf + kCrLf + QStringLiteral("Do you want to clear the money of this Payment and enter it again for the Parcels left?") + kCrLf +
+            kCrLf + QStringLiteral("Yes clears the Cash Amount, the checks and the refund; No keeps them on this Payment.");
+    if (lh::MsgBox(text, lh::vbYesNo | lh::vbQuestion, QStringLiteral("Clear the Money of This Payment?")) == lh::vbYes) {
+        clearMoney();
+        return;
+    }
+    refusedParcel_.clear();
+    keptMoney_ = true;
+}
+
+void frmPostPayment::clearMoney()
+{
+    Posting().ClearMoney();
+    moneyGone();
+}
+
+void frmPostPayment::moneyGone()
+{
+    setCash(lh::Currency());
+    refusedParcel_.clear();
+    keptMoney_ = false;
+    refreshChecks();
+    RefreshTotals();
+}
+
+QString frmPostPayment::moneyHeld()
+{
+    QStringList lines;
+    const QString format = MoneyBox::StandardFormat();
+    auto money = [&](lh::Currency c) { return lh::Format(QVariant::fromValue(c), format); };
+    // The cash box as last typed (kept between showings).
+    const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
+    if (const auto cash = lh::Currency::tryParse(stored); cash && !cash->isZero())
+        lines << QStringLiteral("\tCash Amount:\t") + money(*cash);
+    const QList<WorkCheck> checks = Posting().Checks();
+    if (!checks.isEmpty()) {
+        lh::Currency total;
+        for (const WorkCheck& c : checks)
+            total += c.amount;
+        lines << QStringLiteral("\tChecks:\t%1 (%2)").arg(checks.size() == 1 ? QStringLiteral("1 check") : QStringLiteral("%1 checks").arg(checks.size()),
+                                                         money(total));
+    }
+    if (const auto refund = Posting().PendingRefund())
+        lines << QStringLiteral("\tRefund:\t") + money(refund->amount);
+    return lines.join(kCrLf);
 }
 
 void frmPostPayment::btnClearAllParcels_Click()
@@ -715,9 +794,7 @@ void frmPostPayment::btnClearAllParcels_Click()
         if (answer != lh::vbYes)
             return;
         Posting().StartNewPayment();
-        setCash(lh::Currency());
-        refreshChecks();
-        RefreshTotals();
+        moneyGone();
         refreshLines();
         ParcelEntry1->Clear();
     });
@@ -837,6 +914,7 @@ void frmPostPayment::btnAddCheck_Click()
         case CheckEntry::Added:
             break;
         }
+        keptMoney_ = false;
         refreshChecks();
         txtCheckNumber->clear();
         txtNum[1]->setValue(lh::Currency());
@@ -856,6 +934,7 @@ void frmPostPayment::btnClearAllChecks_Click()
         if (answer != lh::vbYes)
             return;
         Posting().ClearChecks();
+        keptMoney_ = false;
         refreshChecks();
         RefreshTotals();
     });
@@ -869,6 +948,7 @@ void frmPostPayment::setCash(std::optional<lh::Currency> cash)
 
 void frmPostPayment::cashEdited()
 {
+    keptMoney_ = false;
     const auto cash = txtNum[0]->value();
     lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
     RefreshTotals();
@@ -877,7 +957,7 @@ void frmPostPayment::cashEdited()
 void frmPostPayment::cashGotFocus()
 {
     const auto cash = txtNum[0]->value();
-    if (!loaded_ || !cash || !cash->isZero() || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
+    if (!loaded_ || keptMoney_ || !cash || !cash->isZero() || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
         return;
     setCash(totals_.taxSubTotal - totals_.checkSubTotal);
     txtNum[0]->selectAll();
@@ -887,7 +967,7 @@ void frmPostPayment::cashGotFocus()
 void frmPostPayment::checkAmountGotFocus()
 {
     const auto amount = txtNum[1]->value();
-    if (!loaded_ || (amount && !amount->isZero()) || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
+    if (!loaded_ || keptMoney_ || (amount && !amount->isZero()) || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
         return;
     txtNum[1]->setValue(totals_.taxSubTotal - (totals_.checkSubTotal + txtNum[0]->value().value_or(lh::Currency())));
     txtNum[1]->selectAll();
@@ -939,6 +1019,7 @@ void frmPostPayment::btnIssueRefund_Click()
         const RefundDetails entered{RefundDialog->txtFields[0]->text(), RefundDialog->Address(), RefundDialog->txtFields[1]->text(),
                                     RefundDialog->txtNum[0]->value().value_or(lh::Currency())};
         const RefundEntry e = Posting().SaveRefund(entered);
+        keptMoney_ = false;
         if (e.status == RefundEntry::AmountRefused)
             lh::MsgBox(QStringLiteral("The refund was not saved: ") + e.problem, lh::vbCritical, QStringLiteral("Issue Refund"));
         else if (e.status != RefundEntry::Saved)
@@ -957,6 +1038,7 @@ void frmPostPayment::btnDeleteRefund_Click()
         if (answer != lh::vbYes)
             return;
         Posting().DeleteRefund();
+        keptMoney_ = false;
         RefreshTotals();
     });
 }
@@ -985,6 +1067,7 @@ void frmPostPayment::btnPostPayment_Click()
         case PostOutcome::BillNotOpen:
         case PostOutcome::BillRemoved: {
             const bool removed = done.status == PostOutcome::BillRemoved;
+            refusedParcel_ = done.parId;
             refreshLines();
             RefreshTotals();
             lh::MsgBox(QStringLiteral("The %1 bill of parcel %2 has been %3 meanwhile on another workstation.")
@@ -994,6 +1077,7 @@ void frmPostPayment::btnPostPayment_Click()
             return;
         }
         case PostOutcome::ReceiptNumberUsed:
+            refusedParcel_ = done.parId;
             refreshLines();
             RefreshTotals();
             lh::MsgBox(QStringLiteral("Receipt # %1 of parcel %2 has been used meanwhile for another payment or parcel.")
@@ -1022,8 +1106,7 @@ void frmPostPayment::btnPostPayment_Click()
             return;
         }
         // Posted and committed: an empty screen for the next payment.
-        refreshChecks();
-        setCash(lh::Currency());
+        moneyGone();
         refreshLines();
         RefreshTotals();
         ParcelEntry1->Clear();

@@ -65,8 +65,9 @@ public:
     bool PostingFromParcelScreen = false;
 
     // Starts a new payment for the parcel: when it exists, the lines, checks,
-    // refund and cash of an earlier unfinished payment are dropped, the
-    // posting date becomes today and the parcel's bills are added.
+    // refund and cash of an earlier unfinished payment are dropped (the clerk
+    // is told what money went), the posting date becomes today and the
+    // parcel's bills are added.
     void AddParcel(const QString& PARID) override;
     // Recomputes the payment boxes, the refund and Post buttons and the count.
     void RefreshTotals();
@@ -158,6 +159,17 @@ private:
     // The per-user Default District as the parcel entry takes it.
     static int defaultDistrict();
     void setCash(std::optional<lh::Currency> cash);
+    // The money the payment holds (its cash as last typed, its checks, its
+    // pending refund), a line each as the boxes name it; "" when none.
+    QString moneyHeld();
+    // Clears the cash box, the checks and the pending refund; the lines stay.
+    void clearMoney();
+    // The payment's money went (cleared, or taken by a new payment or a
+    // posting): the cash box empties, the checks and totals show it.
+    void moneyGone();
+    // After a parcel left while others stay: asks whether the money typed
+    // with it stays on the payment.
+    void askAboutMoneyLeft(const QString& parId, const QString& held);
 
     std::unique_ptr<lh::engine::PaymentPosting> posting_;
     lh::engine::PostingTotals totals_;
@@ -167,4 +179,11 @@ private:
     bool loading_ = false;
     bool filling_ = false;
     bool focusOnActivate_ = false;
+    // The parcel the last refused Post named: the money on the payment was
+    // typed with its lines.
+    QString refusedParcel_;
+    // The clerk kept money typed for a parcel that has left: the got-focus
+    // fills offer nothing until the money changes, so that money never
+    // quietly pays the next parcel added.
+    bool keptMoney_ = false;
 };

@@ -35,6 +35,7 @@ public:
     // Sets the value and shows it; raises no valueEdited.
     void setValue(std::optional<lh::Currency> value);
     void setDisplayFormat(const QString& format);
+    QString displayFormat() const { return displayFormat_; }
     void setEditFormat(const QString& format);
     void setRefuseMinus(bool on) { refuseMinus_ = on; }
 

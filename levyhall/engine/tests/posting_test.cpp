@@ -137,11 +137,11 @@ TEST_F(Posting, BillKindChoosesOrdinaryOrInterimBills)
     EXPECT_EQ(counter(db, 4), 9501);
     EXPECT_EQ(counter(db, 1), 100);
 
-    pay->ClearParcels();
+    pay->StartNewPayment();
     add(1, BillsToLoad::NormalOnly);
     EXPECT_EQ(receipts(), (QList<qint64>{100, 100, 500}));
 
-    pay->ClearParcels();
+    pay->StartNewPayment();
     add(1, BillsToLoad::All);
     EXPECT_EQ(receipts(), (QList<qint64>{101, 101, 501, 9001, 9001, 9501}));
 }
@@ -663,6 +663,57 @@ TEST_F(Posting, AFailurePartWayLeavesNoPaymentAndTheWorkIntact)
     db.execute("DROP TRIGGER temp.fail");
     EXPECT_EQ(pay->Post(kFace, cur("500")).status, PostOutcome::Posted);
     EXPECT_EQ(written(), (QList<qint64>{1, 1, 1, 3}));
+}
+
+// The money was typed for the lines: the last parcel out takes the checks
+// and the refund with it; while parcels remain they stay (the screen asks).
+TEST_F(Posting, TheLastParcelOutTakesThePaymentsMoneyWithIt)
+{
+    add(1);
+    add(2);
+    pay->AddCheck("1041", cur("500"));
+    pay->SaveRefund({"Payee", "", "", cur("400")});
+
+    RemoveParcelOutcome out = pay->RemoveParcel(parcel(1));
+    EXPECT_EQ(out.removed, 3);
+    EXPECT_EQ(out.linesLeft, 3);
+    EXPECT_FALSE(out.moneyCleared);
+    EXPECT_EQ(pay->Checks().size(), 1);
+    EXPECT_TRUE(pay->PendingRefund());
+
+    // A parcel not on the payment takes nothing.
+    out = pay->RemoveParcel(parcel(3));
+    EXPECT_EQ(out.removed, 0);
+    EXPECT_FALSE(out.moneyCleared);
+
+    // Failing part-way, the last parcel's removal leaves lines and money as they were.
+    db.execute("CREATE TEMP TRIGGER fail BEFORE DELETE ON TempRefunds BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
+    EXPECT_THROW(pay->RemoveParcel(parcel(2)), lh::Error);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(pay->Checks().size(), 1);
+    EXPECT_TRUE(pay->PendingRefund());
+    // So does a new payment, or the money cleared alone.
+    EXPECT_THROW(pay->StartNewPayment(), lh::Error);
+    EXPECT_THROW(pay->ClearMoney(), lh::Error);
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(pay->Checks().size(), 1);
+    db.execute("DROP TRIGGER temp.fail");
+
+    out = pay->RemoveParcel(parcel(2));
+    EXPECT_EQ(out.linesLeft, 0);
+    EXPECT_TRUE(out.moneyCleared);
+    EXPECT_TRUE(pay->Checks().isEmpty());
+    EXPECT_FALSE(pay->PendingRefund());
+
+    // Cleared alone, the money goes and the lines stay.
+    add(3);
+    pay->AddCheck("1042", cur("5"));
+    pay->SaveRefund({"Payee", "", "", cur("5")});
+    pay->ClearMoney();
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_TRUE(pay->Checks().isEmpty());
+    EXPECT_FALSE(pay->PendingRefund());
 }
 
 TEST_F(Posting, AnotherWorkstationNeverSeesOrPostsThisPayment)

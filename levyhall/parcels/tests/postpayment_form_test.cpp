@@ -16,6 +16,7 @@
 #include "levyhall/shell/screenregistry.h"
 #include "platform/settings/settings.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
@@ -27,8 +28,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -106,6 +110,43 @@ struct PostPaymentForm : ::testing::Test {
     // Keys as the clerk types them, into whatever has the focus.
     void keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
     void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    // The parcel number typed into the entry, then Enter.
+    void enterParcel(const QString& typed)
+    {
+        QTest::mouseClick(f->ParcelEntry1->part(0), Qt::LeftButton);
+        lh::test::queueKeys(f.get(), typed + QStringLiteral("\r"));
+        QCoreApplication::processEvents();
+        wm.settle();
+    }
+    // Right-click on a line of the work-line grid, then a pick of its menu by the keys.
+    void lineMenu(int row, int downs)
+    {
+        QTableWidget* g = f->TDBGrid1;
+        const QPoint at = g->visualItemRect(g->item(row, frmPostPayment::colParcel)).center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(g->viewport(), &menu);
+        ASSERT_TRUE(f->mnuPopup->isVisible());
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(f->mnuPopup, Qt::Key_Down);
+        QTest::keyClick(f->mnuPopup, Qt::Key_Return);
+        // Offscreen leaves the activation with the closed menu; the desktop
+        // gives it back to the screen.
+        f->activateWindow();
+        wm.settle();
+    }
+    // A second workstation pays parcel 1 in cash, in its own process.
+    void payParcelOneElsewhere()
+    {
+        QProcess peer;
+        peer.start(lh::test::binDir() + QStringLiteral("/posting_peer"),
+                   {sdb.path(), QStringLiteral("COUNTER-2"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("1")});
+        ASSERT_TRUE(peer.waitForStarted(-1));
+        ASSERT_TRUE(peer.waitForFinished(-1));
+        ASSERT_EQ(QString::fromLatin1(peer.readAllStandardOutput()).trimmed().section(' ', 0, 1), "posted 1")
+            << peer.readAllStandardError().toStdString();
+    }
+    // The payment that took the parcel's bills.
+    qint64 paymentOf(int i) { return value("SELECT Max(PaymentID) FROM AssessedValues WHERE PARID = ?", {parcel(i)}); }
 };
 
 } // namespace
@@ -396,6 +437,104 @@ TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
     EXPECT_EQ(f->txtNum[5]->text(), "(Short $ 600.00)");
 }
 
+// Post refused because another workstation paid the bill; the clerk takes
+// the parcel out and goes on with the next taxpayer by the keys: the first
+// taxpayer's cash goes with the parcel and never lands on the next payment.
+TEST_F(PostPaymentForm, ARefusedTaxpayersCashNeverPaysTheNextTaxpayer)
+{
+    open();
+    addParcel(1);
+    type(f->txtNum[0], "600");
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+    payParcelOneElsewhere();
+    click(f->btnPostPayment);
+    ASSERT_EQ(prompts.lastMessage()->title, "Bill Already Paid");
+
+    prompts.answer(lh::vbYes);
+    lineMenu(0, 2); // Remove Parcel from Payment
+    EXPECT_EQ(prompts.lastMessage()->title, "Remove Parcel?");
+    EXPECT_EQ(prompts.lastMessage()->text, "This Action will Remove this Parcel from this Payment.\r\n\r\n\tParcel:\t" + parcel(1) +
+                                               "\r\n\r\nIt is the last Parcel of this Payment: its money is cleared with it.\r\n\r\n"
+                                               "\tCash Amount:\t$ 600.00\r\n\r\nAre you sure you want to take this action?");
+    EXPECT_EQ(f->TDBGrid1->rowCount(), 0);
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
+    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
+
+    // The next taxpayer: parcel number, Enter; Check Number, Enter; Enter; Enter.
+    const qsizetype asked = prompts.asked.size();
+    enterParcel("1-1-1.0-2");
+    ASSERT_EQ(f->TDBGrid1->rowCount(), 3) << f->ParcelEntry1->Value().toStdString() << prompts.messages().join('|').toStdString();
+    QTest::mouseClick(f->txtCheckNumber, Qt::LeftButton);
+    keys("1001");
+    key(Qt::Key_Return);
+    EXPECT_EQ(f->txtNum[1]->text(), "$ 600.00"); // the whole amount due, not a remainder
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), f->btnPostPayment);
+    lh::test::queueKeys(f.get(), QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+    wm.settle();
+    EXPECT_EQ(prompts.asked.size(), asked) << prompts.messages().join('|').toStdString();
+
+    const qint64 mine = paymentOf(2);
+    ASSERT_GT(mine, 0);
+    ASSERT_NE(mine, paymentOf(1));
+    EXPECT_EQ(lh::CCur(db.value("SELECT CashAmount FROM Payments WHERE ID = ?", {mine})), cur("0"));
+    EXPECT_EQ(lh::CCur(db.value("SELECT Sum(Amount) FROM Checks WHERE PaymentID = ?", {mine})), cur("600"));
+    // The only cash taken is the other workstation's, on its own payment of parcel 1.
+    EXPECT_EQ(value("SELECT Count(*) FROM Payments WHERE CashAmount <> 0 AND ID <> ?", {paymentOf(1)}), 0);
+}
+
+// Parcels stay after one leaves: the clerk says whether the money typed
+// with it stays on the payment.
+TEST_F(PostPaymentForm, MoneyTypedForAParcelThatLeftIsClearedOrKeptAsTheClerkSays)
+{
+    addBill(db, parcel(2), County, "500"); // parcel 2: 1,100.00
+    for (const int answer : {lh::vbYes, lh::vbNo}) {
+        SCOPED_TRACE(answer == lh::vbYes ? "cleared" : "kept");
+        f->Posting().StartNewPayment();
+        db.execute("UPDATE AssessedValues SET Paid = 0, PaymentPending = 0, PaymentID = 0");
+        open();
+        addParcel(1);
+        addParcel(3);
+        type(f->txtCheckNumber, "88");
+        type(f->txtNum[1], "1000");
+        click(f->btnAddCheck);
+        type(f->txtNum[0], "200");
+        ASSERT_TRUE(f->btnPostPayment->isEnabled());
+        db.execute("UPDATE AssessedValues SET Paid = 1 WHERE PARID = ?", {parcel(1)}); // paid meanwhile
+        click(f->btnPostPayment);
+        ASSERT_EQ(prompts.lastMessage()->title, "Bill Already Paid");
+
+        prompts.answer(lh::vbYes).answer(answer);
+        lineMenu(0, 2);
+        EXPECT_EQ(prompts.lastMessage()->title, "Clear the Money of This Payment?");
+        EXPECT_EQ(prompts.lastMessage()->text,
+                  "Parcel " + parcel(1) + " has left this Payment; the money typed for it has not:\r\n\r\n"
+                  "\tCash Amount:\t$ 200.00\r\n\tChecks:\t1 check ($ 1,000.00)\r\n\r\nThe Payment is now Over $ 600.00.\r\n\r\n"
+                  "Do you want to clear the money of this Payment and enter it again for the Parcels left?\r\n\r\n"
+                  "Yes clears the Cash Amount, the checks and the refund; No keeps them on this Payment.");
+        EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
+        if (answer == lh::vbYes) {
+            EXPECT_EQ(f->grdChecks->rowCount(), 0);
+            EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
+            EXPECT_EQ(f->txtNum[5]->text(), "(Short $ 600.00)");
+        } else {
+            EXPECT_EQ(f->grdChecks->rowCount(), 1);
+            EXPECT_EQ(f->txtNum[0]->text(), "$ 200.00");
+            EXPECT_EQ(f->txtNum[5]->text(), "Over $ 600.00");
+            EXPECT_FALSE(f->btnPostPayment->isEnabled());
+            // The kept money does not quietly pay the next parcel: the
+            // check box offers no remainder.
+            addParcel(2);
+            ASSERT_EQ(f->txtNum[5]->text(), "(Short $ 500.00)");
+            QTest::mouseClick(f->txtNum[1], Qt::LeftButton);
+            EXPECT_EQ(f->txtNum[1]->text(), "$ 0.00");
+        }
+        click(f->btnCancel);
+    }
+    EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
+}
+
 TEST_F(PostPaymentForm, WhatPostRefusesIsSaidPlainly)
 {
     lh::db::Connection other = lh::db::Connection::open(sdb.path());
@@ -525,6 +664,11 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
     w->setProperty("SingleEntry", true);
     w->setProperty("PostingFromParcelScreen", true);
     w->AddParcel(parcel(2));
+    // The clerk is told what money went with the abandoned payment.
+    EXPECT_EQ(prompts.lastMessage()->title, "Unfinished Payment Cleared");
+    EXPECT_EQ(prompts.lastMessage()->text, "The Payment left unfinished on this workstation (Parcel " + parcel(1) +
+                                               ") was cleared, and its money with it:\r\n\r\n\tCash Amount:\t$ 17.00\r\n"
+                                               "\tChecks:\t1 check ($ 1.00)\r\n\tRefund:\t$ 1.00");
     EXPECT_EQ(w->DatePosted->date(), QDate(2026, 5, 1));
     EXPECT_EQ(w->TDBGrid1->rowCount(), 3);
     EXPECT_EQ(w->grdChecks->rowCount(), 0);
