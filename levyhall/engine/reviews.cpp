@@ -5,6 +5,7 @@
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
 namespace lh::engine {
@@ -247,6 +248,22 @@ QString RefundChangedElsewhereText()
 {
     return QStringLiteral("This refund was marked sent or not sent at another workstation since it was shown.\r\n\r\n"
                           "It is shown again as it is now; please check it before saving.");
+}
+
+std::optional<QString> RefundAmountProblem(const QVariant& typed)
+{
+    if (isBlank(typed) || (typed.typeId() == QMetaType::QString && typed.toString().trimmed().isEmpty()))
+        return std::nullopt;
+    const QString box = QStringLiteral("Amount");
+    lh::Currency amount;
+    try {
+        amount = lh::EnteredMoney(typed);
+    } catch (const lh::Error& e) {
+        if (e.number() != lh::Error::typeMismatch().number())
+            throw;
+        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(box);
+    }
+    return lh::MoneyEntryProblem(amount, box);
 }
 
 bool RefundIsSent(lh::db::Connection& db, qint64 refundId)

@@ -149,6 +149,11 @@ RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool
 // What the clerk is told when another workstation changed the refund first.
 QString RefundChangedElsewhereText();
 
+// Why the amount typed into the refund's Amount box cannot be saved, naming
+// the box (the one rule for typed money: dollars and cents, not negative, at
+// most 99,999,999,999.99); nothing when it can, or when the box is empty.
+std::optional<QString> RefundAmountProblem(const QVariant& typed);
+
 // Whether the refund has been sent (false when there is no such refund). A
 // sent refund is not deleted: the refund check is out.
 bool RefundIsSent(lh::db::Connection& db, qint64 refundId);

@@ -141,9 +141,21 @@ void frmRefunds::LoadAfterNavigator()
 
 void frmRefunds::ActivateRefresh()
 {
-    // Refunds recorded elsewhere since the last showing appear.
+    // Refunds recorded elsewhere since the last showing appear, unless the
+    // clerk has changed the refund shown: what was typed stays until it is
+    // saved or undone.
+    if (HasUnsavedEdits())
+        return;
     ReopenRecordset();
     Reposition();
+}
+
+bool frmRefunds::UnsavedOwnEdits() const
+{
+    const auto empty = [](const QVariant& v) { return !v.isValid() || lh::IsNull(v); };
+    const QVariant date = DateRefundSent_->Value();
+    const bool sameDate = empty(date) ? empty(shownDateBox_) : date == shownDateBox_;
+    return chkSent_->isChecked() != flag(shownSent_) || !sameDate;
 }
 
 void frmRefunds::Reposition()
@@ -182,6 +194,7 @@ void frmRefunds::showSentState(const QVariant& sent, const QVariant& mailed)
         DateRefundSent_->SetValue(mailed);
         showSentDate(true);
     }
+    shownDateBox_ = DateRefundSent_->Value();
     RefundLoading_ = loading;
 }
 
@@ -203,6 +216,12 @@ void frmRefunds::chkSent_Click()
 
 void frmRefunds::onBeforeSave()
 {
+    if (const std::optional<QString> why = lh::engine::RefundAmountProblem(txtNum1_->Value())) {
+        lh::MsgBox(*why, lh::vbExclamation);
+        KON1()->SetReply(QStringLiteral("NO"));
+        txtNum1_->setFocus();
+        return;
+    }
     const bool ticked = chkSent_->isChecked();
     if (ticked && !DateRefundSent_->Valid()) {
         lh::MsgBox(QStringLiteral("Please enter the date the refund was sent."), lh::vbExclamation);
@@ -220,6 +239,7 @@ void frmRefunds::onBeforeSave()
     if (saved == lh::engine::RefundSentSave::Saved) {
         shownSent_ = state.sent;
         shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();
+        shownDateBox_ = DateRefundSent_->Value();
         return;
     }
     // Nothing of this save is written; the refund's state as it is now is

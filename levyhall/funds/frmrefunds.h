@@ -13,7 +13,14 @@
 // refund carries its date, one not sent carries none, and a marking made
 // at another workstation meanwhile is shown instead of overwritten. A refund still waiting for its
 // payment (PaymentID 0) shows an empty posted date and age. A sent refund
-// cannot be deleted. The close box is disabled.
+// cannot be deleted. The close box is disabled. The Amount typed follows
+// the rule for typed money (lh::engine::RefundAmountProblem): Save refuses
+// any other, naming the box.
+//
+// Re-activating the screen (the clerk back from another program, or from a
+// box a refused Save showed) keeps every change not yet saved, the Sent box
+// and its date included; the refunds are read again only when nothing is
+// pending.
 //
 // Controls (objectName): txtFields0 Owner, txtFields1 Address, txtFields2
 // Notes, txtNum1 Amount, txtNum0 Check #, DatePosted, txtAge, chkSent,
@@ -45,6 +52,7 @@ public:
 protected:
     void LoadAfterNavigator() override;
     void ActivateRefresh() override;
+    bool UnsavedOwnEdits() const override;
 
 private:
     void Reposition();
@@ -67,4 +75,6 @@ private:
     // Sent and DateCheckMailed as last read or written by this screen.
     QVariant shownSent_;
     QVariant shownMailed_;
+    // The Refund Sent box's value as shown with them.
+    QVariant shownDateBox_;
 };

@@ -260,8 +260,20 @@ void RecordScreen::JumpTo(const QString& ownScreenName, const QVariant& ownKey, 
     hide();
 }
 
+bool RecordScreen::HasUnsavedEdits() const
+{
+    const auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
+    if (bound && bound->DataChanged())
+        return true;
+    if (daoMain_->hasRecordset() && daoMain_->recordset().editMode() != lh::db::EditMode::None)
+        return true;
+    return UnsavedOwnEdits();
+}
+
 void RecordScreen::ReopenRecordset()
 {
+    if (HasUnsavedEdits())
+        return;
     daoMain_->refresh();
     kon_->OpenRecordset();
     kon_->RecordSetReposition();

@@ -14,6 +14,9 @@
 //              from one of its own dialogs): the screen's refresh, then for
 //              a requestable screen the search for SearchID when
 //              SecondTimeThru is false, then SecondTimeThru = true;
+//              re-activation never discards what the clerk typed: while
+//              the record shown has unsaved edits (HasUnsavedEdits) the
+//              records are not read again (ReopenRecordset keeps them);
 //   Find      (navigator button): the screen's own handler, usually the
 //              record finder through FindThroughFinder;
 //   Exit      (navigator button): the screen's own step, then with Ctrl
@@ -150,7 +153,15 @@ public:
 
     // daoMain read again, then the navigator's OpenRecordset and
     // RecordSetReposition (for screens that show records added elsewhere).
+    // While the record shown has unsaved edits nothing is read again: what
+    // the clerk typed stays, and records added elsewhere appear at the next
+    // refresh after Save or Undo.
     void ReopenRecordset();
+
+    // Whether the clerk changed the record shown without saving it: a bound
+    // field changed since it was shown, an edit or new record pending in
+    // daoMain, or the screen's own unbound fields (UnsavedOwnEdits).
+    bool HasUnsavedEdits() const;
 
 protected:
     // ---- the screen's own steps (all optional)
@@ -175,6 +186,9 @@ protected:
     virtual void ExitRequested() {}
     // The close box unloads the screen (save tabs).
     virtual void UnloadRequested() {}
+    // Fields of the screen that are saved apart from the bound fields and
+    // were changed since they were shown.
+    virtual bool UnsavedOwnEdits() const { return false; }
 
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -7,6 +7,7 @@
 #include "levyhall/engine/deposits.h"
 #include "levyhall/engine/exoneration.h"
 #include "levyhall/engine/posting.h"
+#include "levyhall/engine/reviews.h"
 #include "levyhall/engine/services.h"
 #include "levyhall/engine/tests/postingfixture.h"
 
@@ -135,6 +136,8 @@ TEST_F(Amounts, EveryEntryPointRefusesAnAmountTheBooksCannotHoldAndWritesNothing
              const ServicePayment p = service(cur("5.00"), a);
              return text(!AcceptServicePayment(db(), p).accepted(), ServiceRefusalText(CheckServicePayment(p), p));
          }},
+        // The refunds review checks its Amount box before the row is written.
+        {"Amount", [&](Currency a) { return RefundAmountProblem(QVariant::fromValue(a)); }},
     };
     const struct {
         Currency amount;
@@ -161,6 +164,7 @@ TEST_F(Amounts, EveryEntryPointRefusesAnAmountTheBooksCannotHoldAndWritesNothing
     EXPECT_EQ(pay.AddCheck(QStringLiteral("2002"), lh::MaxEnteredMoney).status, CheckEntry::Added);
     EXPECT_EQ(pay.SaveRefund(pay.RefundPrefill(lh::MaxEnteredMoney)).status, RefundEntry::Saved);
     EXPECT_TRUE(AcceptServicePayment(db(), service(lh::MaxEnteredMoney, lh::MaxEnteredMoney)).accepted());
+    EXPECT_FALSE(RefundAmountProblem(QVariant::fromValue(lh::MaxEnteredMoney)));
 }
 
 TEST_F(Amounts, HalfACentNoLongerPostsOrLeavesTheDrawer)

@@ -28,7 +28,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QAction>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -413,6 +415,30 @@ TEST_F(DepositScreens, AnAcceptedDepositKeepsItsDateAndItsCashIsDollarsAndCents)
     wm.settle();
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("Cash Total cannot be more than $ 99,999,999,999.99.")));
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+    screen->hide();
+}
+
+TEST_F(DepositScreens, WhatWasTypedOnADepositStaysWhenTheScreenIsActivatedAgain)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "60.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+
+    // New cash, a date that is none, then back from another program; Save
+    // refuses, and its box's closing activates the screen.
+    type(screen, "txtNum0", "70");
+    type(screen, "txtDates0", "02/30/2026");
+    wm.activate(screen);
+    wm.settle();
+    QAction* save = screen->KON1()->Button(QStringLiteral("Save"));
+    for (QToolButton* b : screen->KON1()->Toolbar()->findChildren<QToolButton*>())
+        if (b->defaultAction() == save)
+            QTest::mouseClick(b, Qt::LeftButton);
+    wm.settle();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->Value().toLongLong(), 70);
+    EXPECT_EQ(child<FormattedBox>(screen, "txtDates0")->text(), QStringLiteral("02/30/2026"));
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
     screen->hide();
 }

@@ -23,6 +23,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
@@ -96,12 +97,22 @@ bool activated(const char* name)
     return s && s->SecondTimeThru();
 }
 
-void clickExit(RecordScreen* screen)
+// Clicks the navigator's button ("Save", "Exit") with the mouse.
+void clickTool(RecordScreen* screen, const char* name)
 {
-    QAction* exit = screen->KON1()->Button(QStringLiteral("Exit"));
+    QAction* action = screen->KON1()->Button(QString::fromLatin1(name));
     for (QToolButton* b : screen->KON1()->Toolbar()->findChildren<QToolButton*>())
-        if (b->defaultAction() == exit)
+        if (b->defaultAction() == action)
             QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void clickExit(RecordScreen* screen) { clickTool(screen, "Exit"); }
+
+// Types into the box the focus is on, as the keys come from the keyboard.
+void typeKeys(QWidget* window, const QString& keys)
+{
+    lh::test::queueKeys(window, keys);
+    QCoreApplication::processEvents();
 }
 
 // A stand-in for a screen of another module: notes the key it was asked
@@ -167,6 +178,9 @@ protected:
              {"frmFilter", "frmPayments", "frmRefunds", "frmAcceptCheckForService", "frmReviewServices", "frmBankDeposits",
               "frmParcels"})
             Screens::Unregister(QString::fromLatin1(name));
+        // The screens go now: a screen a test left shown would otherwise be
+        // activated in the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ScreenStack().Clear();
     }
     void exec(const char* sql, const QVariantList& p = {}) { sdb.db().execute(QString::fromLatin1(sql), p); }
@@ -359,6 +373,109 @@ TEST_F(ReviewScreens, RefundsShowTheirAgeAndSaveSentWithItsDate)
     row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
     EXPECT_FALSE(row->value(0).toBool());
     EXPECT_TRUE(lh::IsNull(row->value(1)));
+}
+
+TEST_F(ReviewScreens, ARefundKeepsWhatWasTypedWhenTheScreenIsActivatedAgain)
+{
+    startMenu();
+    auto* r = showOn<frmRefunds>("frmRefunds", 1);
+    wm.activate(r);
+    wm.settle();
+    ASSERT_TRUE(r->isActiveWindow());
+
+    // The clerk types a check number and a note, switches to another
+    // program and back; meanwhile another workstation records a refund.
+    QTest::mouseClick(r->txtNum(0), Qt::LeftButton);
+    typeKeys(r, QStringLiteral("5512"));
+    QTest::mouseClick(r->txtFields(2), Qt::LeftButton);
+    typeKeys(r, QStringLiteral("called the payer"));
+    exec("Insert Into Refunds (PaymentID, Owner, Amount) Values (2, 'Second Payer', 4)");
+    wm.activate(r);
+    wm.settle();
+    EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 5512);
+    EXPECT_EQ(r->txtFields(2)->text(), "called the payer");
+
+    // Sent ticked (today stamped, on to Check #), then a date that is none:
+    // Save refuses over the date, and the box's closing activates the
+    // screen again.
+    QTest::mouseClick(r->chkSent(), Qt::LeftButton, {}, QPoint(8, r->chkSent()->height() / 2)); // on its box
+    ASSERT_TRUE(r->chkSent()->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), r->txtNum(0));
+    QTest::keyClick(r->txtNum(0), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), r->DateRefundSent());
+    typeKeys(r, QStringLiteral("13/45/2026"));
+    clickTool(r, "Save");
+    const int activations = wm.activations(r);
+    wm.settle();
+    EXPECT_GT(wm.activations(r), activations);
+    EXPECT_EQ(prompts.messages(), QStringList{"Please enter the date the refund was sent."});
+    EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 5512);
+    EXPECT_EQ(r->txtFields(2)->text(), "called the payer");
+    EXPECT_TRUE(r->chkSent()->isChecked());
+    EXPECT_EQ(r->DateRefundSent()->text(), "13/45/2026");
+    auto row = sdb.db().row(QStringLiteral("Select Sent, CheckNumber, Notes From Refunds Where ID = 1"));
+    EXPECT_FALSE(row->value(0).toBool());
+    EXPECT_TRUE(lh::IsNull(row->value(1)) || row->value(1).toInt() == 0);
+
+    // The date put right, Save stores everything typed.
+    QTest::mouseClick(r->DateRefundSent(), Qt::LeftButton);
+    r->DateRefundSent()->selectAll();
+    typeKeys(r, QStringLiteral("08/12/2026"));
+    clickTool(r, "Save");
+    wm.settle();
+    row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, CheckNumber, Notes From Refunds Where ID = 1"));
+    EXPECT_TRUE(row->value(0).toBool());
+    EXPECT_EQ(row->value(1).toDateTime(), at(2026, 8, 12));
+    EXPECT_EQ(row->value(2).toInt(), 5512);
+    EXPECT_EQ(row->value(3).toString(), "called the payer");
+
+    // With nothing pending, the next activation reads the refunds again.
+    EXPECT_FALSE(r->HasUnsavedEdits());
+    const int count = r->daoMain()->recordset().recordCount();
+    exec("Insert Into Refunds (PaymentID, Owner, Amount) Values (2, 'Third Payer', 5)");
+    wm.activate(r);
+    wm.settle();
+    EXPECT_EQ(r->daoMain()->recordset().recordCount(), count + 1);
+    EXPECT_EQ(r->CurrentRefundID(), 1);
+    EXPECT_EQ(prompts.messages().size(), 1);
+}
+
+TEST_F(ReviewScreens, ARefundAmountIsDollarsAndCentsWithinWhatTheBooksHold)
+{
+    auto* r = showOn<frmRefunds>("frmRefunds", 1);
+    wm.activate(r);
+    wm.settle();
+    const struct {
+        const char* typed;
+        const char* says; // empty: stored
+    } cases[] = {
+        {"12.345", "Amount takes dollars and cents only (two decimals)."},
+        {"-5", "Amount cannot be negative."},
+        {"(3.25)", "Amount cannot be negative."},
+        {"100,000,000,000", "Amount cannot be more than $ 99,999,999,999.99."},
+        {"99,999,999,999,999", "Amount cannot be more than $ 99,999,999,999.99."},
+        {"99,999,999,999.99", ""},
+        {"75.20", ""},
+    };
+    for (const auto& c : cases) {
+        prompts.asked.clear();
+        const QVariant before = value("Select Amount From Refunds Where ID = 1");
+        QTest::mouseClick(r->txtNum(1), Qt::LeftButton);
+        r->txtNum(1)->selectAll();
+        typeKeys(r, QString::fromLatin1(c.typed));
+        clickTool(r, "Save");
+        wm.settle();
+        const QVariant stored = value("Select Amount From Refunds Where ID = 1");
+        if (*c.says) {
+            EXPECT_EQ(prompts.messages(), QStringList{QString::fromLatin1(c.says)}) << c.typed;
+            EXPECT_EQ(lh::CCur(stored), lh::CCur(before)) << c.typed;
+            EXPECT_EQ(QApplication::focusWidget(), r->txtNum(1)) << c.typed;
+            EXPECT_TRUE(r->HasUnsavedEdits()) << c.typed; // what was typed stays to be put right
+        } else {
+            EXPECT_TRUE(prompts.asked.isEmpty()) << c.typed;
+            EXPECT_EQ(lh::CCur(stored), lh::Currency::parse(QString::fromLatin1(c.typed))) << c.typed;
+        }
+    }
 }
 
 TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedForDeposit)

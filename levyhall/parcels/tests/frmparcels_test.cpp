@@ -36,6 +36,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
 #include "testsupport/values.h"
+#include "testsupport/windowmanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -879,6 +880,27 @@ TEST_F(ParcelScreen, PlugInToolbarCallsTheParcelFunctions)
     EXPECT_EQ(prompts.asked[1].style & 0xF0, lh::vbCritical);
     qunsetenv("LH_PROBE_RECORD");
     qunsetenv("LH_PROBE_ANSWER");
+}
+
+TEST_F(ParcelScreen, WhatWasTypedStaysWhenTheScreenIsActivatedAgain)
+{
+    // The clerk changes the location, switches to another program and
+    // back: the screen shows the parcel again around it.
+    lh::test::WindowManager wm(prompts);
+    frmParcels* s = open();
+    auto* location = static_cast<QLineEdit*>(s->txtFields(4));
+    QTest::mouseClick(location, Qt::LeftButton);
+    location->selectAll();
+    type("14 ELM ST\t");
+    wm.activate(s);
+    wm.settle();
+    waitForEntry(s);
+    EXPECT_EQ(location->text(), "14 ELM ST");
+    EXPECT_TRUE(s->HasUnsavedEdits());
+    EXPECT_EQ(current(s), kA);
+    s->KON1()->ClickButton("Save");
+    EXPECT_EQ(sdb.db().value("Select Location From Parcels Where ParID=?", {kA}).toString(), "14 ELM ST");
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 TEST_F(ParcelScreen, TimeStampAddsALineToTheNotes)

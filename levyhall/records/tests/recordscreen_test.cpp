@@ -5,6 +5,7 @@
 #include "levyhall/records/recordscreen.h"
 
 #include "levyhall/navigation/kon.h"
+#include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
@@ -13,11 +14,14 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
+#include "testsupport/windowmanager.h"
 #include "toolvane/formsutil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -218,6 +222,51 @@ TEST_F(RecordFrame, RequestedRecordWinsOverTheRememberedOneWhenTheScreenReopensI
     screen->setProperty("SearchID", "01-002");
     showAndActivate();
     EXPECT_EQ(screen->current(), "01-002");
+}
+
+TEST_F(RecordFrame, ReactivationKeepsWhatWasTypedUntilItIsSavedOrUndone)
+{
+    // A screen that reads its records again at each activation, with a
+    // bound Location box; the clerk types into it and switches away and back.
+    lh::test::WindowManager wm(prompts);
+    remember("01-002");
+    make(parcelSetup(), /*reopen*/ true);
+    auto* location = new QLineEdit(screen->Body());
+    KonBoundFields::of(screen->daoMain())->bind(location, QStringLiteral("Location"));
+    screen->show();
+    wm.activate(screen);
+    wm.settle();
+    ASSERT_EQ(location->text(), "X");
+    QTest::mouseClick(location, Qt::LeftButton);
+    location->selectAll();
+    lh::test::queueKeys(screen, QStringLiteral("12 Elm St"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->HasUnsavedEdits());
+    sdb.db().execute("Insert Into Parcels (ParID, Location) Values ('01-004', 'Y')");
+    wm.activate(screen);
+    wm.settle();
+    EXPECT_EQ(location->text(), "12 Elm St");
+    EXPECT_EQ(screen->KON1()->RecordLabel(), "2 of 3"); // not read again yet
+
+    // Undo gives the typing up; the next activation reads the records again.
+    screen->KON1()->ClickButton(QStringLiteral("Undo"));
+    EXPECT_EQ(location->text(), "X");
+    EXPECT_FALSE(screen->HasUnsavedEdits());
+    wm.activate(screen);
+    wm.settle();
+    EXPECT_EQ(screen->KON1()->RecordLabel(), "2 of 4");
+
+    // Typed again and saved: stored, and nothing left pending.
+    QTest::mouseClick(location, Qt::LeftButton);
+    location->selectAll();
+    lh::test::queueKeys(screen, QStringLiteral("3 Oak Ln"));
+    QCoreApplication::processEvents();
+    wm.activate(screen);
+    wm.settle();
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    EXPECT_EQ(sdb.db().value("Select Location From Parcels Where ParID = '01-002'").toString(), "3 Oak Ln");
+    EXPECT_FALSE(screen->HasUnsavedEdits());
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 TEST_F(RecordFrame, UnmatchedOrHostileKeysFindNothingAndAreKeptSilently)
