@@ -11,9 +11,7 @@
 #include "toolvane/brennafunctions.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -23,9 +21,6 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QUrl>
 #include <cmath>
 #include <memory>
 
@@ -50,32 +45,26 @@ ViewerOpener& viewerOpener()
     return opener;
 }
 
-// Hands the file to the desktop (xdg-open) and waits a moment for its
-// answer. xdg-open answers at once when the desktop opens the file in the
-// background, and 0 then; when it runs the viewer itself it is still
-// running when the wait ends, which also means shown. Any other status (no
-// program for PDF files, no xdg-open at all) means the file was not shown.
+// Hands the file to the desktop's file handler (xdg-open) and waits for its
+// answer, however long it takes: 0 when the file was shown or handed to the
+// desktop's viewer. Anything else means it was not shown: no program for PDF
+// files, no file handler at all, or one that gave up after a while (a
+// handler may take seconds to fail). Only this plug-in's process waits; the
+// main program goes on drawing its windows while it waits for the answer.
 bool openWithDesktop(const QString& path)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    const QString status = dir.filePath(QStringLiteral("status"));
-    const QString script = QStringLiteral("exec 2>/dev/null; xdg-open \"$1\" >/dev/null; echo $? >\"$2\"");
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path, status}))
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({path});
+    // Its output never reaches this process's answer to the main program.
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    opener.start();
+    if (!opener.waitForStarted(-1))
         return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 3000) {
-        QFile f(status);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray answer = f.readAll().trimmed();
-            if (!answer.isEmpty())
-                return answer == "0";
-        }
-        QThread::msleep(25);
-    }
-    return true;
+    opener.waitForFinished(-1);
+    return opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0;
 }
 
 } // namespace

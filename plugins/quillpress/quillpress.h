@@ -9,8 +9,9 @@
 // ("Copy Count?", the setting CopyCount of the plug-in, 3 when never
 // stored) and prints them three to a page, as one print job: to the
 // default printer, or, with no printer installed, into a new PDF file in the
-// user's documents folder, opened in the desktop's viewer; when no program
-// can show it, a message tells the clerk where the bill was saved. No key
+// user's documents folder, opened in the desktop's viewer; the run waits for
+// the desktop's answer however long it takes, and whenever no program shows
+// the bill a message tells the clerk where it was saved. No key
 // press is sent to any window. Errors go back to the caller.
 
 #include "levyhall/shell/siteconfig.h"

@@ -446,38 +446,53 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheDesktopShowsTheBillOrTheClerkIsToldW
     if (const QString why = withoutAPrinterInto(docs); !why.isEmpty())
         GTEST_SKIP() << qPrintable(why);
     // The desktop's file handler, played by a script first in the path: it
-    // notes the file it is given and answers with the status asked for.
-    const QString bin = dir.path(QStringLiteral("bin"));
-    QDir().mkpath(bin);
+    // notes the file it is given and answers as the case says. The run waits
+    // for the answer however long it comes.
     const QString handled = dir.path(QStringLiteral("handled.txt"));
-    auto handler = [&](int status) {
-        const QString script = dir.write(QStringLiteral("bin/xdg-open"),
-                                         QStringLiteral("#!/bin/sh\necho \"$1\" >>'%1'\nexit %2\n").arg(handled).arg(status).toUtf8());
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        const char* handler; // the script's work after noting the file; nullptr: no handler at all
+        bool shown;
+    } cases[] = {
+        {"exit 0", true},
+        {"exit 3", false},          // no program for PDF files
+        {"sleep 4; exit 4", false}, // gives up after a while, as handlers do with no viewer
+        {nullptr, false},
     };
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
-    auto pdfs = [&] { return QDir(docs.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); };
+    QStringList before;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString bin = dir.path(QStringLiteral("bin%1").arg(++n));
+        QDir().mkpath(bin);
+        if (c.handler) {
+            const QString script =
+                dir.write(QStringLiteral("bin%1/xdg-open").arg(n),
+                          QStringLiteral("#!/bin/sh\necho \"$1\" >>'%1'\n%2\n").arg(handled, QString::fromLatin1(c.handler)).toUtf8());
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+        } else {
+            qputenv("PATH", bin.toLocal8Bit()); // nothing on the path opens files
+        }
+        QFile::remove(handled);
+        QFile::remove(dir.path(QStringLiteral("messages.txt")));
+        const bool answer = call(1, QStringLiteral("1"), QString());
+        qputenv("PATH", path);
+        EXPECT_FALSE(answer);
 
-    handler(0);
-    EXPECT_FALSE(call(1, QStringLiteral("1"), QString()));
-    ASSERT_EQ(pdfs().size(), 1);
-    const QString first = QDir(docs.path()).filePath(pdfs().first());
-    EXPECT_EQ(linesOf(handled), QStringList{first});
-    EXPECT_EQ(messages().size(), 1) << qPrintable(messages().join(QLatin1Char('|'))); // the copy count only
-
-    handler(3); // no program for PDF files
-    EXPECT_FALSE(call(1, QStringLiteral("1"), QString()));
-    qputenv("PATH", path);
-    QStringList files = pdfs();
-    files.removeAll(QFileInfo(first).fileName());
-    ASSERT_EQ(files.size(), 1);
-    const QString second = QDir(docs.path()).filePath(files.first());
-    EXPECT_EQ(linesOf(handled).size(), 2);
-    ASSERT_EQ(messages().size(), 3);
-    EXPECT_EQ(messages().last(), QStringLiteral("Quillpress\tNo printer is installed, and no program could show the bill.\\n\\n"
-                                                "The bill was saved as:\\n") + second);
-    EXPECT_TRUE(pages(second).first().contains(QStringLiteral("GARROWAY MARTHA")));
+        QStringList pdfs = QDir(docs.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+        for (const QString& old : std::as_const(before))
+            pdfs.removeAll(old);
+        ASSERT_EQ(pdfs.size(), 1) << c.handler;
+        before << pdfs.first();
+        const QString saved = QDir(docs.path()).filePath(pdfs.first());
+        EXPECT_TRUE(pages(saved).first().contains(QStringLiteral("GARROWAY MARTHA"))) << c.handler;
+        EXPECT_EQ(linesOf(handled), c.handler ? QStringList{saved} : QStringList()) << c.handler;
+        const QStringList told = messages();
+        ASSERT_EQ(told.size(), c.shown ? 1 : 2) << c.handler << ": " << qPrintable(told.join(QLatin1Char('|'))); // the copy count first
+        if (!c.shown)
+            EXPECT_EQ(told.last(), QStringLiteral("Quillpress\tNo printer is installed, and no program could show the bill.\\n\\n"
+                                                  "The bill was saved as:\\n") + saved) << c.handler;
+    }
 }
 
 TEST_F(QuillpressProcess, TheSchoolBillAndTheCopyCountAnswers)
