@@ -168,6 +168,14 @@ QList<TableDef> SchemaTables()
     return tables;
 }
 
+std::optional<TableDef> SchemaTable(const QString& name)
+{
+    for (const TableDef& t : SchemaTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return std::nullopt;
+}
+
 QList<QueryDef> SchemaQueries()
 {
     QList<QueryDef> q;

@@ -20,6 +20,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The bills' (AssessedValues) index "PARID": the parcel number, then
 // Closed, InterimID, Remitted, PaymentPending and Paid, so a count of
 // parcels by the states of their bills reads the index alone.
@@ -37,8 +39,15 @@ lh::db::IndexDef OwnerParcelIndex();
 //   (SELECT c.[Owner 1] FROM qCurrentOwners c WHERE c.PARID = a.PARID)
 lh::db::QueryDef CurrentOwnersQuery();
 
-// Table definitions of the schema, in creation order.
+// Table definitions of the schema, in creation order: the one definition of
+// every table, column, default and index. A blank file is made from them
+// (CreateDatabaseSchema) and the upgrade brings an older file in line with
+// them (UpgradeDatabase); HACKING.md says how a table, column or index is
+// added.
 QList<lh::db::TableDef> SchemaTables();
+// One table of the schema, found without regard to case; nullopt when the
+// schema has none of that name.
+std::optional<lh::db::TableDef> SchemaTable(const QString& name);
 // The shared copies of the posting and remittance work tables (TempParcels,
 // TempChecks, TempRemittals) as database files carry them; part of
 // SchemaTables. The program never writes them: each connection works in

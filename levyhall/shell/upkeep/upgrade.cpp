@@ -1,56 +1,70 @@
 #include "levyhall/shell/upkeep/upgrade.h"
 
-#include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
 using lh::db::FieldDef;
-using lh::db::FieldType;
+using lh::db::IndexDef;
 using lh::db::TableDef;
 
 namespace upkeep {
 
 namespace {
 
-FieldDef text(const QString& name, int size) { return FieldDef::text(name, size); }
-FieldDef of(const QString& name, FieldType type) { return FieldDef::of(name, type); }
-
-void allowZeroLength(lh::db::Connection& db, const QString& table, const QStringList& fields)
+bool sameFields(const QStringList& a, const QStringList& b)
 {
-    const auto def = lh::db::tableDef(db, table);
-    if (!def)
-        return;
-    for (const QString& name : fields) {
-        const FieldDef* f = def->field(name);
-        if (!f || f->allowZeroLength || !lh::db::isTextType(f->type))
-            continue;
-        FieldDef p = *f;
-        p.allowZeroLength = true;
-        lh::db::setFieldProperties(db, def->name, p);
-    }
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
 }
 
 } // namespace
 
-void widenIndex(lh::db::Connection& db, const QString& table, const lh::db::IndexDef& wanted)
+void bringTableInLine(lh::db::Connection& db, const TableDef& wanted)
+{
+    const auto have = lh::db::tableDef(db, wanted.name);
+    if (!have) {
+        lh::db::createTable(db, wanted);
+        return;
+    }
+    for (const FieldDef& want : wanted.fields) {
+        const FieldDef* f = have->field(want.name);
+        if (!f) {
+            lh::db::addField(db, have->name, want);
+            continue;
+        }
+        // A column's type stays as the file has it; its default and its
+        // leave to hold an empty text follow the schema.
+        const bool defaultDiffers = f->defaultValue.trimmed() != want.defaultValue.trimmed();
+        const bool zeroLength = lh::db::isTextType(f->type) && want.allowZeroLength && !f->allowZeroLength;
+        if (defaultDiffers || zeroLength) {
+            FieldDef mended = *f;
+            mended.defaultValue = want.defaultValue;
+            mended.allowZeroLength = mended.allowZeroLength || zeroLength;
+            lh::db::setFieldProperties(db, have->name, mended);
+        }
+    }
+    for (const IndexDef& ix : wanted.indexes)
+        widenIndex(db, have->name, ix);
+}
+
+void widenIndex(lh::db::Connection& db, const QString& table, const IndexDef& wanted)
 {
     for (const QString& f : wanted.fields)
         if (!lh::db::fieldExists(db, table, f))
             return;
     bool found = false;
-    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, table)) {
+    for (const IndexDef& ix : lh::db::indexDefs(db, table)) {
         if (ix.name.compare(wanted.name, Qt::CaseInsensitive) != 0)
             continue;
         found = true;
-        if (ix.fields.size() == wanted.fields.size()) {
-            bool same = true;
-            for (qsizetype i = 0; i < ix.fields.size(); ++i)
-                same = same && ix.fields[i].compare(wanted.fields[i], Qt::CaseInsensitive) == 0;
-            if (same)
-                return;
-        }
+        if (sameFields(ix.fields, wanted.fields) && ix.unique == wanted.unique)
+            return;
     }
     lh::db::Transaction tx(db);
     if (found)
@@ -69,109 +83,41 @@ void createCurrentOwners(lh::db::Connection& db)
         lh::db::createQuery(db, wanted);
 }
 
-TableDef interimBillsTable()
-{
-    TableDef t;
-    t.name = QStringLiteral("InterimBills");
-    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")),
-                text(QStringLiteral("PARID"), 25),
-                text(QStringLiteral("LOCATION"), 50),
-                text(QStringLiteral("CLASS"), 5),
-                text(QStringLiteral("LUC"), 5),
-                text(QStringLiteral("District"), 5),
-                text(QStringLiteral("SCHOOLCODE"), 5),
-                text(QStringLiteral("OWNER"), 50),
-                text(QStringLiteral("ADDR1"), 50),
-                text(QStringLiteral("ADDR2"), 50),
-                text(QStringLiteral("ADDR3"), 50),
-                of(QStringLiteral("Book"), FieldType::Long),
-                of(QStringLiteral("Page"), FieldType::Long),
-                of(QStringLiteral("County/Muni Date"), FieldType::Date),
-                of(QStringLiteral("C/M Months"), FieldType::Long),
-                of(QStringLiteral("School Date"), FieldType::Date),
-                of(QStringLiteral("School Months"), FieldType::Long),
-                text(QStringLiteral("B/T"), 50),
-                text(QStringLiteral("Reason"), 50),
-                of(QStringLiteral("Prev Land"), FieldType::Long),
-                of(QStringLiteral("Prev BLDG"), FieldType::Long),
-                of(QStringLiteral("Prev Total"), FieldType::Long),
-                of(QStringLiteral("Curr Land"), FieldType::Long),
-                of(QStringLiteral("Curr BLDG"), FieldType::Long),
-                of(QStringLiteral("Curr Total"), FieldType::Long),
-                of(QStringLiteral("ASMT Change Land"), FieldType::Long),
-                of(QStringLiteral("ASMT Change BLDG"), FieldType::Long),
-                of(QStringLiteral("ASMT Change Total"), FieldType::Long),
-                of(QStringLiteral("CNTY TX Dollars"), FieldType::Currency),
-                of(QStringLiteral("MUNI TX Dollars"), FieldType::Currency),
-                of(QStringLiteral("School TX Dollars"), FieldType::Currency)};
-    lh::db::IndexDef ix;
-    ix.name = QStringLiteral("IX_PARID");
-    ix.fields = {QStringLiteral("PARID")};
-    t.indexes << ix;
-    return t;
-}
-
-TableDef receiptCountersTable()
-{
-    TableDef t;
-    t.name = QStringLiteral("ReceiptCounters");
-    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), text(QStringLiteral("Name"), 25),
-                of(QStringLiteral("NextStampNumber"), FieldType::Long), of(QStringLiteral("InterimCounter"), FieldType::Boolean),
-                of(QStringLiteral("FiscalYear"), FieldType::Long), text(QStringLiteral("FiscalSubYear"), 2)};
-    return t;
-}
-
 } // namespace upkeep
 
 void UpgradeDatabase(lh::db::Connection& db)
 {
     if (!db.isOpen())
         return;
-    AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("Notes"), 12, -1);
-    AddFieldIfMissing(db, QStringLiteral("AssessedValues"), QStringLiteral("InterimID"), 4, -1);
-    upkeep::widenIndex(db, QStringLiteral("AssessedValues"), BillParcelIndex());
-    upkeep::widenIndex(db, QStringLiteral("Owners"), OwnerParcelIndex());
+    const bool hadCounters = lh::db::tableExists(db, QStringLiteral("ReceiptCounters"));
+    // The whole upgrade lands in one transaction or not at all (a failure
+    // seeds no counter, adds no half of the tables); the alert comes after.
+    lh::db::Transaction tx(db);
+    // Every table, column and index as the schema defines it: the one
+    // definition a blank file is made from.
+    for (const TableDef& t : SchemaTables())
+        upkeep::bringTableInLine(db, t);
     upkeep::createCurrentOwners(db);
 
-    if (!lh::db::tableExists(db, QStringLiteral("InterimBills")))
-        lh::db::createTable(db, upkeep::interimBillsTable());
-    upkeep::allowZeroLength(db, QStringLiteral("InterimBills"),
-                            {QStringLiteral("PARID"), QStringLiteral("LOCATION"), QStringLiteral("Class"), QStringLiteral("LUC"),
-                             QStringLiteral("District"), QStringLiteral("SchoolCode"), QStringLiteral("Owner"),
-                             QStringLiteral("Addr1"), QStringLiteral("Addr2"), QStringLiteral("Addr3"), QStringLiteral("B/T"),
-                             QStringLiteral("Reason")});
-    AddFieldIfMissing(db, QStringLiteral("InterimBills"), QStringLiteral("Source"), 10, 255);
-    AddFieldIfMissing(db, QStringLiteral("InterimBills"), QStringLiteral("FiscalSubYear"), 10, 2);
-    AddFieldIfMissing(db, QStringLiteral("TaxGroups"), QStringLiteral("ReceiptCounterID"), 4, -1);
-
-    if (!lh::db::tableExists(db, QStringLiteral("ReceiptCounters"))) {
-        lh::db::createTable(db, upkeep::receiptCountersTable());
-        lh::MsgBox(QStringLiteral("Your Database has been updated to allow Multiple Receipt Counters. \r\n\r\n"
-                                  "Before Posting any Payments, you must create and assign new Receipt Counters to your Tax Types."),
-                   lh::vbInformation, QStringLiteral("Database Update Alert"));
-    }
+    // Counters that an earlier upgrade seeded without the interim flag are
+    // ordinary counters: the screens and the imports look them up by
+    // InterimCounter=0.
+    db.execute(QStringLiteral("Update ReceiptCounters Set InterimCounter=0 Where InterimCounter Is Null"));
 
     // Seeding: the first time there is no counter at all, every tax group
-    // gets its own, in one transaction, so a failure seeds none.
-    {
-        lh::db::Transaction tx(db);
-        if (db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toLongLong() == 0) {
-            const bool hasOld = lh::db::fieldExists(db, QStringLiteral("TaxGroups"), QStringLiteral("NextStampNumber"));
-            const QList<lh::db::Row> groups =
-                db.rows(hasOld ? QStringLiteral("Select ID, GroupName, NextStampNumber From TaxGroups Order By ID")
-                               : QStringLiteral("Select ID, GroupName, Null As NextStampNumber From TaxGroups Order By ID"));
-            for (const lh::db::Row& g : groups) {
-                QVariant next = g.value(2);
-                if (!next.isValid() || lh::IsNull(next) || next.toString().trimmed().isEmpty())
-                    next = 1;
-                const qint64 id = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], [NextStampNumber]) Values (?, ?)"),
-                                            {g.value(1), next});
-                db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {id, g.value(0)});
-            }
+    // gets its own.
+    if (db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toLongLong() == 0) {
+        const QList<lh::db::Row> groups = db.rows(QStringLiteral("Select ID, GroupName, NextStampNumber From TaxGroups Order By ID"));
+        for (const lh::db::Row& g : groups) {
+            QVariant next = g.value(2);
+            if (!next.isValid() || lh::IsNull(next) || next.toString().trimmed().isEmpty())
+                next = 1;
+            const qint64 id = db.insert(
+                QStringLiteral("Insert Into ReceiptCounters ([Name], [NextStampNumber], [InterimCounter]) Values (?, ?, 0)"),
+                {g.value(1), next});
+            db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {id, g.value(0)});
         }
-        tx.commit();
     }
-    upkeep::allowZeroLength(db, QStringLiteral("ReceiptCounters"), {QStringLiteral("Name")});
 
     // The parcel search list of an older database gets its key, so that the
     // record finder keeps a keyset over it instead of reading it whole.
@@ -180,4 +126,10 @@ void UpgradeDatabase(lh::db::Connection& db)
         q->keyField = QStringLiteral("PARID");
         lh::db::createQuery(db, *q);
     }
+    tx.commit();
+
+    if (!hadCounters)
+        lh::MsgBox(QStringLiteral("Your Database has been updated to allow Multiple Receipt Counters. \r\n\r\n"
+                                  "Before Posting any Payments, you must create and assign new Receipt Counters to your Tax Types."),
+                   lh::vbInformation, QStringLiteral("Database Update Alert"));
 }

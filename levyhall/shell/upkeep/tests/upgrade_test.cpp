@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using lh::db::Connection;
 using lh::db::FieldDef;
 using lh::db::FieldType;
@@ -69,7 +71,109 @@ QStringList schema(Connection& db)
     return out;
 }
 
+// What the schema comparison looks at: every table, its columns with type,
+// text size, default and leave to hold an empty text, and its indexes.
+// Names are compared without regard to case, as the program matches them;
+// the order of columns is not compared (an added column comes last).
+QStringList structure(Connection& db)
+{
+    QStringList out;
+    for (const lh::db::TableDef& t : lh::db::tableDefs(db)) {
+        const QString table = t.name.toLower();
+        out << QStringLiteral("table ") + table;
+        for (const FieldDef& f : t.fields) {
+            const bool text = f.type == FieldType::Text;
+            out << QStringLiteral("%1.%2 type %3%4 default '%5'%6")
+                       .arg(table, f.name.toLower())
+                       .arg(int(f.type))
+                       .arg(text ? QStringLiteral("(%1)").arg(f.size) : QString())
+                       .arg(f.defaultValue.trimmed())
+                       .arg(lh::db::isTextType(f.type) && f.allowZeroLength ? QStringLiteral(" zero length") : QString());
+        }
+        for (const lh::db::IndexDef& ix : t.indexes)
+            out << QStringLiteral("%1 index %2 (%3)%4%5")
+                       .arg(table, ix.name.toLower(), ix.fields.join(QLatin1Char(',')).toLower())
+                       .arg(ix.unique ? QStringLiteral(" unique") : QString())
+                       .arg(ix.primary ? QStringLiteral(" primary") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+// A file as the last release's upgrade left it: receipt counters whose
+// interim flag has no default, seeded with the flag Null.
+Connection upgradedByTheLastRelease(const QString& path)
+{
+    Connection db = CreateBlankDatabase(path);
+    FieldDef flag = *SchemaTable(QStringLiteral("ReceiptCounters"))->field(QStringLiteral("InterimCounter"));
+    flag.defaultValue.clear();
+    lh::db::setFieldProperties(db, QStringLiteral("ReceiptCounters"), flag);
+    for (const char* group : {"CNTY Main", "O'Hara School", "Street Lights"}) {
+        const qint64 counter = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], [NextStampNumber]) Values (?, 1)"),
+                                         {QString::fromUtf8(group)});
+        db.execute(QStringLiteral("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values (?, ?)"), {QString::fromUtf8(group), counter});
+    }
+    return db;
+}
+
+// The counters the Tax Groups screen offers (its list's own condition).
+int listedCounters(Connection& db)
+{
+    return db.value(QStringLiteral("Select Count(*) From ReceiptCounters Where InterimCounter=False")).toInt();
+}
+
 } // namespace
+
+TEST(Upgrade, EveryOlderFileComesOutAsABlankFileIs)
+{
+    lh::test::ScratchDir dir;
+    Connection blank = CreateBlankDatabase(dir.path(QStringLiteral("Blank.db")));
+    const QStringList wanted = structure(blank);
+    struct Case {
+        const char* what;
+        std::function<Connection(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a release before interim bills and receipt counters", oldDatabase},
+        {"receipt counters as the last release's upgrade made them", upgradedByTheLastRelease},
+        {"parcel indexes on the parcel number alone, no current-owners query", [](const QString& path) {
+             Connection db = CreateBlankDatabase(path);
+             indexOnTheParcelAlone(db, QStringLiteral("AssessedValues"));
+             indexOnTheParcelAlone(db, QStringLiteral("Owners"));
+             lh::db::dropQuery(db, QStringLiteral("qCurrentOwners"));
+             return db;
+         }},
+        {"none of the schema's indexes yet", [](const QString& path) {
+             Connection db = CreateBlankDatabase(path);
+             for (const lh::db::TableDef& t : SchemaTables())
+                 for (const lh::db::IndexDef& ix : t.indexes)
+                     lh::db::dropIndex(db, t.name, ix.name);
+             return db;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection db = c.make(dir.path(QStringLiteral("Older%1.db").arg(++n)));
+        lh::test::ScriptedPrompter prompter;
+        UpgradeDatabase(db);
+        EXPECT_EQ(structure(db), wanted);
+    }
+}
+
+TEST(Upgrade, CountersSeededWithoutTheInterimFlagAreListedAgain)
+{
+    lh::test::ScratchDir dir;
+    Connection db = upgradedByTheLastRelease(dir.path(QStringLiteral("Levy.db")));
+    ASSERT_EQ(listedCounters(db), 0);
+    lh::test::ScriptedPrompter prompter;
+    UpgradeDatabase(db);
+    EXPECT_EQ(listedCounters(db), 3);
+    // A counter added as the imports add theirs is an ordinary one too.
+    db.execute(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 1)"));
+    EXPECT_EQ(listedCounters(db), 4);
+    EXPECT_TRUE(prompter.asked.isEmpty());
+}
 
 TEST(Upgrade, OldDatabaseGetsInterimBillsAndSeededCounters)
 {
@@ -109,6 +213,7 @@ TEST(Upgrade, OldDatabaseGetsInterimBillsAndSeededCounters)
     EXPECT_EQ(counters(db), (QStringList{QStringLiteral("CNTY Main|CNTY Main|1201"),
                                          QStringLiteral("O'Hara School|O'Hara School|55"),
                                          QStringLiteral("Street Lights|Street Lights|1")}));
+    EXPECT_EQ(listedCounters(db), 3) << "seeded counters are ordinary ones";
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues")).toInt(), 1);
 }
 
@@ -149,11 +254,11 @@ TEST(Upgrade, CountersAreSeededAgainWhenAllWereDeleted)
     EXPECT_EQ(counters(db), QStringList{QStringLiteral("School|School|900")});
 }
 
-TEST(Upgrade, SeedingLandsForAllGroupsOrNone)
+TEST(Upgrade, AnUpgradeThatFailsPartWayLeavesTheFileAsItWas)
 {
     lh::test::ScratchDir dir;
     Connection db = oldDatabase(dir.path(QStringLiteral("Old.mdb")));
-    lh::db::createTable(db, upkeep::receiptCountersTable());
+    lh::db::createTable(db, *SchemaTable(QStringLiteral("ReceiptCounters")));
     // A counter name that is already taken makes the third group's insert fail.
     lh::db::IndexDef unique;
     unique.name = QStringLiteral("UX_Name");
@@ -169,8 +274,11 @@ TEST(Upgrade, SeedingLandsForAllGroupsOrNone)
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), lh::db::ErrDuplicateKey);
     }
+    // Nothing of the upgrade landed: no counter, no new table or column.
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toInt(), 0);
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From TaxGroups Where ReceiptCounterID Is Not Null")).toInt(), 0);
+    EXPECT_FALSE(lh::db::fieldExists(db, QStringLiteral("TaxGroups"), QStringLiteral("ReceiptCounterID")));
+    EXPECT_FALSE(lh::db::tableExists(db, QStringLiteral("InterimBills")));
+    EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
 TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
