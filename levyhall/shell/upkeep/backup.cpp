@@ -17,7 +17,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace upkeep {
 
@@ -51,17 +55,21 @@ QString backupComment(const QString& databasePath)
 QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
                          const QString& databasePath)
 {
-    // "<base> mm-dd-yy h AM Backup.ZIP", as backupArchivePath names them.
+    // "<base> mm-dd-yy h AM Backup.ZIP", as backupArchivePath names them,
+    // and what an earlier release's killed archive writer left: the same
+    // name followed by a dot and six characters.
     const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(baseName) +
-                                      QStringLiteral(" \\d\\d-\\d\\d-\\d\\d \\d{1,2} \\S+ BACKUP\\.ZIP$"),
+                                      QStringLiteral(" \\d\\d-\\d\\d-\\d\\d \\d{1,2} \\S+ BACKUP\\.ZIP(\\.[A-Za-z0-9]{6})?$"),
                                   QRegularExpression::CaseInsensitiveOption);
     const QString comment = backupComment(databasePath);
     QStringList deleted;
     const QDir dir(folder);
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& fi : files) {
-        if (fi.isSymLink() || !ours.match(fi.fileName()).hasMatch())
+        const QRegularExpressionMatch name = ours.match(fi.fileName());
+        if (fi.isSymLink() || !name.hasMatch())
             continue;
+        const bool partial = !name.captured(1).isEmpty();
         // An archive is never changed once written, so its modification
         // time is the time it was made.
         const QDateTime written = lh::naive(fi.lastModified());
@@ -69,14 +77,17 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
             continue;
         // Only this database's own archives: another database backed up
         // into the same folder (or a file that is no archive of ours) stays.
-        QString theirs;
-        try {
-            theirs = lh::zip::archiveComment(fi.absoluteFilePath());
-        } catch (const lh::Error&) {
-            continue;
+        // A partial archive has no comment yet: its name is all it has.
+        if (!partial) {
+            QString theirs;
+            try {
+                theirs = lh::zip::archiveComment(fi.absoluteFilePath());
+            } catch (const lh::Error&) {
+                continue;
+            }
+            if (theirs != comment)
+                continue;
         }
-        if (theirs != comment)
-            continue;
         QFile f(fi.absoluteFilePath());
         f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
         if (!f.remove())
@@ -87,39 +98,73 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
     return deleted;
 }
 
-QString snapshotIntoPrivateFolder(lh::db::Connection& db)
+QString backupWorkPrefix() { return QStringLiteral(".levyhall-backup-"); }
+
+QStringList removeUnfinishedBackups(const QString& backupFolder)
 {
-    const QString work = makePrivateTempFolder(QStringLiteral("levyhall-snapshot-"));
+    QStringList removed = RemoveUnfinishedWork(backupFolder, backupWorkPrefix());
+    // The last release copied the books into the system's temporary folder.
+    const QFileInfoList old = QDir::temp().entryInfoList({QStringLiteral("levyhall-snapshot-*")},
+                                                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const QFileInfo& fi : old) {
+        if (fi.isSymLink() || fi.ownerId() != uint(::getuid()) || fi.lastModified().toUTC() > dayAgo)
+            continue;
+        if (QDir(fi.absoluteFilePath()).removeRecursively())
+            removed << fi.absoluteFilePath();
+    }
+    return removed;
+}
+
+namespace {
+
+// A new working folder beside the archives, with the consistent copy of the
+// open database in it (named as the database's file); returns the copy's
+// path.
+QString snapshotInto(lh::db::Connection& db, const WorkFolder& work)
+{
     QString name = QFileInfo(db.path()).fileName();
     if (name.isEmpty())
         name = QStringLiteral("Database.db");
-    const QString copy = QDir(work).filePath(name);
-    try {
-        snapshotDatabase(db, copy);
-    } catch (...) {
-        QDir(work).removeRecursively();
-        throw;
-    }
+    const QString copy = QDir(work.filePath(QStringLiteral("copy"))).filePath(name);
+    if (!QDir().mkpath(QFileInfo(copy).path()))
+        throw lh::Error(75, kSource, QStringLiteral("Could not create a folder in '%1'.").arg(work.path()));
+    snapshotDatabase(db, copy);
     return copy;
 }
 
-void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip)
+// Writes the archive of `items` in the working folder through the
+// compression component, then moves it into its place at `archivePath`.
+void writeThenPlace(lh::zip::ZipComponent& z, const WorkFolder& work, const QString& archivePath, const QString& items)
 {
-    const QString copy = snapshotIntoPrivateFolder(db);
-    struct Cleanup {
-        QString path;
-        ~Cleanup() { QDir(path).removeRecursively(); }
-    } cleanup{QFileInfo(copy).absolutePath()};
-
-    lh::zip::ZipComponent own;
-    lh::zip::ZipComponent& z = zip ? *zip : own;
-    BrennaFunctions bf;
-    z.ZIPFile = archivePath;
-    z.ItemList = bf.DQ(copy);
+    const QString written = work.filePath(QFileInfo(archivePath).fileName());
+    z.ZIPFile = written;
+    z.ItemList = items;
     z.setActionDZ(4);
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(written);
+        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2").arg(archivePath, why));
+    }
+    z.ZIPFile = archivePath;
 }
 
-QString defaultBackupFolder(const QString& runPath)
+} // namespace
+
+void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip)
+{
+    const std::shared_ptr<WorkFolder> work = WorkFolder::make(QFileInfo(archivePath).absolutePath(), backupWorkPrefix());
+    struct Cleanup {
+        WorkFolder& work;
+        ~Cleanup() { work.remove(); }
+    } cleanup{*work};
+    const QString copy = snapshotInto(db, *work);
+    lh::zip::ZipComponent own;
+    BrennaFunctions bf;
+    writeThenPlace(zip ? *zip : own, *work, archivePath, bf.DQ(copy));
+}
+
+QString defaultBackupFolder(const QString& runPath, bool make)
 {
     const QString run = runPath.trimmed();
     if (!run.isEmpty()) {
@@ -129,7 +174,8 @@ QString defaultBackupFolder(const QString& runPath)
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/Levyhall/Backups");
-    QDir().mkpath(folder);
+    if (make)
+        QDir().mkpath(folder);
     return folder;
 }
 
@@ -169,17 +215,22 @@ std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Conn
                                            const BackupMessages& messages, const QString& runPath)
 {
     const QDateTime now = lh::appClock().now();
-    if (!IsBackupDue(db, now))
-        return std::nullopt;
-
     // Without a backup folder of its own the database is backed up into the
     // run path when this user can write it, else into the per-user data
     // folder: never into a folder every start would fail to write.
     const QString backupPath = GetPreference(QStringLiteral("BackupPath"), QString(), db).toString().trimmed();
+    auto folderOf = [&](bool make) {
+        return backupPath.isEmpty() ? upkeep::defaultBackupFolder(runPath, make) : ExpandAppPath(backupPath, programFolder);
+    };
+    // What a backup cut short left behind goes at every start.
+    if (const QString there = folderOf(false); QFileInfo(there).isDir())
+        upkeep::removeUnfinishedBackups(there);
+    if (!IsBackupDue(db, now))
+        return std::nullopt;
+
     if (messages.splash)
         messages.splash(QStringLiteral("Making Backup of Database"));
-    const QString folder =
-        backupPath.isEmpty() ? upkeep::defaultBackupFolder(runPath) : ExpandAppPath(backupPath, programFolder);
+    const QString folder = folderOf(true);
     if (!QFileInfo(folder).isDir()) {
         // Leave LastBackup as it is, so the next start tries again.
         if (messages.status)
@@ -193,7 +244,13 @@ std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Conn
     b.now = now;
     b.archivePath = upkeep::backupArchivePath(folder, baseName, now);
     b.databasePath = db.path();
-    b.snapshotPath = upkeep::snapshotIntoPrivateFolder(db);
+    b.work = upkeep::WorkFolder::make(folder, upkeep::backupWorkPrefix());
+    try {
+        b.snapshotPath = upkeep::snapshotInto(db, *b.work);
+    } catch (...) {
+        b.work->remove();
+        throw;
+    }
     return b;
 }
 
@@ -201,16 +258,14 @@ void WriteBackupArchive(const PendingBackup& backup)
 {
     lh::zip::ZipComponent z;
     BrennaFunctions bf;
-    z.ZIPFile = backup.archivePath;
-    z.ItemList = bf.DQ(backup.snapshotPath);
     z.Comment = upkeep::backupComment(backup.databasePath);
-    z.setActionDZ(4);
+    upkeep::writeThenPlace(z, *backup.work, backup.archivePath, bf.DQ(backup.snapshotPath));
 }
 
 void DiscardBackup(const PendingBackup& backup)
 {
-    if (!backup.snapshotPath.isEmpty())
-        QDir(QFileInfo(backup.snapshotPath).absolutePath()).removeRecursively();
+    if (backup.work)
+        backup.work->remove();
 }
 
 void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const BackupMessages& messages)

@@ -24,25 +24,36 @@ QString backupComment(const QString& databasePath);
 // h AM Backup.ZIP", any letter case, and carrying this database's comment)
 // that were written more than `days` day boundaries before `now`, read-only
 // ones included. Archives of other databases and other programs' files stay.
-// Returns the paths deleted. A file that cannot be deleted raises lh::Error.
+// A partial archive an earlier release left under the archive's name
+// followed by a dot and six characters (its writer killed) goes by the same
+// age, whatever it holds. Returns the paths deleted. A file that cannot be
+// deleted raises lh::Error.
 QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
                          const QString& databasePath);
 
-// Takes a consistent snapshot of the open database into a new private
-// temporary folder and returns the copy's path (named as the database's
-// file); the caller removes that folder.
-QString snapshotIntoPrivateFolder(lh::db::Connection& db);
+// What the working folders of backups are named by: "<prefix>" + random
+// characters, beside the archives in the backup folder.
+QString backupWorkPrefix();
+
+// Removes what backups that did not finish left behind: their working
+// folders in the backup folder (a copy of the books, a partial archive)
+// whose process is gone, and the private folders under the system's
+// temporary folder that the last release copied the books into, once they
+// are a day old (a live backup of that release is minutes old). Returns the
+// folders removed.
+QStringList removeUnfinishedBackups(const QString& backupFolder);
 
 // Writes a ZIP archive holding a snapshot of the open database, stored
 // under the database's own file name, through the compression component
-// (ZIPFile, ItemList, ActionDZ = 4). The snapshot is taken in a private
-// temporary folder that is removed afterwards.
+// (ZIPFile, ItemList, ActionDZ = 4). The snapshot and the archive are made
+// in a working folder beside the archive, which is removed afterwards; the
+// archive takes its place whole or not at all.
 void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip = nullptr);
 
 // The folder backups go to when the preference BackupPath is empty: the run
 // path when it is a folder this user can write, else the "Backups" folder
-// in the per-user data folder.
-QString defaultBackupFolder(const QString& runPath);
+// in the per-user data folder (made when `make`).
+QString defaultBackupFolder(const QString& runPath, bool make = true);
 
 // The texts a stored LastBackup may hold, read as a date; nullopt when it
 // reads as none.

@@ -1,10 +1,13 @@
 #pragma once
-// Consistent copies of an open database and private temporary folders, for
-// the backup archive and the e-mailed copy.
+// Consistent copies of an open database, and the folders they are made in:
+// private temporary folders (the e-mailed copy) and working folders beside
+// the backups.
 
 #include "platform/db/connection.h"
 
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace upkeep {
 
@@ -20,5 +23,38 @@ void snapshotDatabase(lh::db::Connection& db, const QString& targetPath);
 // system's temporary folder, named `prefix` followed by random characters.
 // Raises lh::Error when it cannot be created.
 QString makePrivateTempFolder(const QString& prefix);
+
+// A working folder: a new folder that only the current user can read,
+// named `prefix` followed by random characters, inside `parent` (the backup
+// folder), where a copy of the books and an archive are made before the
+// archive takes its place. The folder holds a lock file, locked for as long
+// as the object lives (and by nothing once its process has died), so that
+// RemoveUnfinishedWork tells a piece of work still going on from one whose
+// process was killed. The object does not remove the folder; remove() does.
+class WorkFolder {
+public:
+    // Raises lh::Error 75 when the folder cannot be made and locked.
+    static std::shared_ptr<WorkFolder> make(const QString& parent, const QString& prefix);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    QString path() const { return path_; }
+    QString filePath(const QString& name) const;
+    // Removes the folder with everything in it (the lock stays held until
+    // the object goes).
+    void remove();
+
+private:
+    WorkFolder(QString path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
+    QString path_;
+    int lockFd_ = -1;
+};
+
+// Removes the working folders named `prefix` + anything in `parent` that
+// this user made and that no live process holds any more (their work was
+// cut short: a kill, a power cut). Links and other users' folders are left.
+// Returns the folders removed.
+QStringList RemoveUnfinishedWork(const QString& parent, const QString& prefix);
 
 } // namespace upkeep

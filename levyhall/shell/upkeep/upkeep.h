@@ -33,10 +33,14 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lh::zip {
 class ZipComponent;
+}
+namespace upkeep {
+class WorkFolder;
 }
 
 // Writes one text into a place the clerk sees: panel 1 of the main window's
@@ -126,25 +130,33 @@ struct PendingBackup {
     QString baseName;
     QString folder;       // the backup folder
     QString archivePath;  // the archive to write
-    QString snapshotPath; // the consistent copy to compress (in a private folder)
+    QString snapshotPath; // the consistent copy to compress (in the working folder)
     QString databasePath; // the database's canonical path
     QDateTime now;        // the time of the backup (the archive's name, LastBackup)
+    // The backup's working folder beside the archives, where the snapshot
+    // lies and the archive is written before it takes its place; held by
+    // this backup for as long as a copy of this object lives.
+    std::shared_ptr<upkeep::WorkFolder> work;
 };
 
 // Decides whether a backup is due and takes the snapshot (on the database's
 // thread). nullopt when none is due, or when the backup folder does not
 // exist (a note through messages.status; LastBackup stays, so the next
-// start tries again).
+// start tries again). Due or not, it first removes what backups that did
+// not finish left behind (removeUnfinishedBackups).
 std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db,
                                            const QString& programFolder, const BackupMessages& messages = {},
                                            const QString& runPath = QString());
-// Compresses the snapshot into the archive. Touches no database, so it may
-// run on a worker thread. Raises lh::Error; the archive then does not exist.
+// Compresses the snapshot into the archive, written in the working folder
+// and then moved into its place, so the backup folder never holds half an
+// archive. Touches no database, so it may run on a worker thread. Raises
+// lh::Error; the archive then does not exist.
 void WriteBackupArchive(const PendingBackup& backup);
 // After the archive is complete, on the database's thread: prunes this
-// database's old archives and sets LastBackup; removes the snapshot.
+// database's old archives and sets LastBackup; removes the working folder.
 void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const BackupMessages& messages = {});
-// Removes the snapshot of a backup that is given up (its archive failed).
+// Removes the working folder of a backup that is given up (its archive
+// failed).
 void DiscardBackup(const PendingBackup& backup);
 
 // The path with every "{APPPATH}" (any letter case) replaced by the program

@@ -2,6 +2,7 @@
 // archive, pruning by age, the backup folder.
 
 #include "levyhall/shell/upkeep/backup.h"
+#include "levyhall/shell/upkeep/snapshot.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/zip/zip.h"
@@ -17,6 +18,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 using lh::db::Connection;
 
@@ -42,6 +47,12 @@ c = sqlite3.connect(sys.argv[1])
 print(c.execute('pragma integrity_check').fetchone()[0])
 print(c.execute('select count(*) from Owners').fetchone()[0])
 )py";
+
+// Every entry of a folder, hidden ones included, by name.
+QStringList everythingIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 class Backup : public ::testing::Test {
 protected:
@@ -209,11 +220,17 @@ TEST_F(Backup, PrunesOnlyThisDatabasesArchivesOlderThanTheKeptDays)
     make(QStringLiteral("Levyhall 02-23-26 11 PM Backup.ZIP"), 10, QString()); // no archive of ours
     make(QStringLiteral("other program backup.zip"), 8, db.path());
     make(QStringLiteral("notes.txt"), 30, QString());
+    // Partial archives an earlier release's killed writer left: by age alone.
+    make(QStringLiteral("Levyhall 02-25-26 11 PM Backup.ZIP.a1B2c3"), 8, QString());
+    make(QStringLiteral("Levyhall 03-05-26 3 PM Backup.ZIP.Zz9x8y"), 0, QString()); // may still be written
+    make(QStringLiteral("Levyhall 02-25-26 11 PM Backup.ZIP.old"), 8, QString());
 
     BackupDatabase(QStringLiteral("Levyhall"), db, dir.path());
     EXPECT_EQ(archives(), (QStringList{QStringLiteral("Levyhall 02-23-26 11 PM Backup.ZIP"),
                                        QStringLiteral("Levyhall 02-24-26 11 PM Backup.ZIP"),
+                                       QStringLiteral("Levyhall 02-25-26 11 PM Backup.ZIP.old"),
                                        QStringLiteral("Levyhall 02-26-26 11 PM Backup.ZIP"),
+                                       QStringLiteral("Levyhall 03-05-26 3 PM Backup.ZIP.Zz9x8y"),
                                        QStringLiteral("Levyhall 03-05-26 4 PM Backup.ZIP"), QStringLiteral("notes.txt"),
                                        QStringLiteral("other program backup.zip")}));
     // The new archive is this database's own: it is pruned in its turn.
@@ -238,31 +255,36 @@ TEST_F(Backup, AZeroOrNegativeAgeNeverPrunesTheArchiveJustWritten)
 TEST_F(Backup, ArchiveHoldsAConsistentCopyWhileAnotherConnectionWrites)
 {
     // Another program writes pairs of rows, one pair per transaction, as
-    // fast as it can while archives are made.
+    // fast as it can while archives are made, and says so after each; it
+    // stops when told to (or when this test is gone).
     const char* writer = R"py(
 import os, sqlite3, sys, time
+parent = os.getppid()
 c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
 c.execute('pragma synchronous=off')
 print('started', flush=True)
-end = time.time() + 60
-while not os.path.exists(sys.argv[2]) and time.time() < end:
+while not os.path.exists(sys.argv[2]) and os.getppid() == parent:
     c.execute('begin immediate')
     c.execute("insert into Owners ([Owner 1]) values ('first of pair')")
     c.execute("insert into Owners ([Owner 1]) values ('second of pair')")
     c.execute('commit')
+    print('pair', flush=True)
     time.sleep(0.001)
 print('done', flush=True)
 )py";
     const QString stop = dir.path(QStringLiteral("stop"));
     QProcess w;
     w.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(writer), db.path(), stop});
-    ASSERT_TRUE(w.waitForReadyRead(30000));
+    ASSERT_TRUE(w.waitForReadyRead(-1));
     ASSERT_TRUE(w.readLine().startsWith("started"));
 
     QList<int> counts;
     for (int i = 0; i < 5; ++i) {
         const QString archive = QDir(backups()).filePath(QStringLiteral("copy%1 Backup.ZIP").arg(i));
         upkeep::writeDatabaseArchive(db, archive);
+        // The next copy starts after the writer has landed another pair.
+        w.readAllStandardOutput();
+        ASSERT_TRUE(w.waitForReadyRead(-1)) << "the writer outlasts the backups";
 
         const auto [testCode, testOut] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
         EXPECT_EQ(testCode, 0) << testOut.toStdString();
@@ -282,8 +304,126 @@ print('done', flush=True)
     for (int i = 1; i < counts.size(); ++i)
         EXPECT_GT(counts[i], counts[i - 1]) << "rows were written between the copies";
     QFile(stop).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(w.waitForFinished(60000));
+    ASSERT_TRUE(w.waitForFinished(-1));
     EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardError().toStdString();
-    // Nothing of the snapshots is left behind in the temporary folder.
-    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("levyhall-snapshot-*")}, QDir::Dirs).isEmpty());
+    // Nothing of the snapshots is left beside the archives.
+    EXPECT_EQ(everythingIn(backups()), (QStringList{QStringLiteral("copy0 Backup.ZIP"), QStringLiteral("copy1 Backup.ZIP"),
+                                                    QStringLiteral("copy2 Backup.ZIP"), QStringLiteral("copy3 Backup.ZIP"),
+                                                    QStringLiteral("copy4 Backup.ZIP")}));
+}
+
+// A second workstation's backup, in a process of its own (upkeep_probe
+// backup ... --hold): it stops once it has copied the books, until it is
+// told to go on, or killed there.
+class BackupElsewhere {
+public:
+    BackupElsewhere(const QString& database, const QString& programFolder, const QString& tmp)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        p.setProcessEnvironment(env);
+        p.start(lh::test::binDir() + QStringLiteral("/upkeep_probe"),
+                {QStringLiteral("backup"), database, programFolder, QStringLiteral("--hold")});
+        snapshot = line(QStringLiteral("SNAPSHOT ")).mid(9);
+    }
+    // The next line of its output beginning with `prefix` (or an error),
+    // however long it takes; empty when it ended without one.
+    QString line(const QString& prefix)
+    {
+        for (;;) {
+            while (p.canReadLine()) {
+                const QString l = QString::fromUtf8(p.readLine()).trimmed();
+                if (l.startsWith(prefix) || l.startsWith(QLatin1String("ERROR")))
+                    return l;
+            }
+            if (!p.waitForReadyRead(-1) && !p.canReadLine())
+                return QString();
+        }
+    }
+    void kill()
+    {
+        p.kill();
+        p.waitForFinished(-1);
+    }
+    QString goOn()
+    {
+        p.write("go\n");
+        const QString done = line(QStringLiteral("DONE "));
+        p.waitForFinished(-1);
+        return done.mid(5);
+    }
+    QProcess p;
+    QString snapshot;
+};
+
+TEST_F(Backup, ABackupKilledPartWayLeavesNothingTheNextStartOrBackupDoesNotRemove)
+{
+    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    const QString tmp = dir.path(QStringLiteral("tmp"));
+    QDir().mkpath(tmp);
+
+    // Killed once it has copied the books: the copy lies in a working
+    // folder beside the archives, none in the temporary folder.
+    BackupElsewhere killed(db.path(), dir.path(), tmp);
+    ASSERT_TRUE(QFileInfo(killed.snapshot).isFile()) << killed.snapshot.toStdString();
+    EXPECT_TRUE(killed.snapshot.startsWith(backups() + QStringLiteral("/") + upkeep::backupWorkPrefix()))
+        << killed.snapshot.toStdString();
+    EXPECT_EQ(everythingIn(tmp), QStringList());
+    killed.kill();
+    ASSERT_TRUE(QFileInfo::exists(killed.snapshot)) << "what the killed backup left";
+
+    // Another workstation's backup that goes on meanwhile.
+    BackupElsewhere live(db.path(), dir.path(), tmp);
+    ASSERT_TRUE(QFileInfo(live.snapshot).isFile()) << live.snapshot.toStdString();
+
+    // The next start, no backup due: the killed backup's copy goes, the
+    // live one's stays and its archive comes out whole.
+    SetPreference(QStringLiteral("LastBackup"), clock.now(), db);
+    EXPECT_FALSE(PrepareBackup(QStringLiteral("Levyhall"), db, dir.path(), messages).has_value());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(killed.snapshot).absolutePath()));
+    EXPECT_TRUE(QFileInfo::exists(live.snapshot));
+    const QString archive = live.goOn();
+    ASSERT_FALSE(archive.isEmpty());
+    const auto [code, out] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_EQ(everythingIn(backups()), QStringList{QFileInfo(archive).fileName()});
+
+    // Killed again; the next backup takes the leftover away and writes its own.
+    SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+    BackupElsewhere again(db.path(), dir.path(), tmp);
+    again.kill();
+    ASSERT_TRUE(QFileInfo::exists(again.snapshot));
+    const QString mine = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(again.snapshot).absolutePath()));
+    QStringList both{QFileInfo(archive).fileName(), QFileInfo(mine).fileName()};
+    both.sort();
+    both.removeDuplicates();
+    EXPECT_EQ(everythingIn(backups()), both);
+    EXPECT_EQ(everythingIn(tmp), QStringList());
+}
+
+TEST_F(Backup, TheLastReleasesCopiesInTheTemporaryFolderGoOnceADayOld)
+{
+    lh::test::ScratchDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    struct Back {
+        QByteArray v;
+        ~Back() { qputenv("TMPDIR", v); }
+    } back{oldTmp};
+    auto copyOfTheBooks = [&](const QString& folder, int hoursAgo) {
+        QDir().mkpath(tmp.path(folder));
+        tmp.write(folder + QStringLiteral("/Levy.mdb"), "books");
+        const struct timespec when = {::time(nullptr) - hoursAgo * 3600, 0};
+        const struct timespec times[2] = {when, when};
+        ::utimensat(AT_FDCWD, QFile::encodeName(tmp.path(folder)).constData(), times, 0);
+    };
+    copyOfTheBooks(QStringLiteral("levyhall-snapshot-a1B2c3"), 30);
+    copyOfTheBooks(QStringLiteral("levyhall-snapshot-d4E5f6"), 0); // a backup of that release going on
+    copyOfTheBooks(QStringLiteral("levyhall-mail-g7H8i9"), 30);     // the e-mailed copy's, not this step's
+
+    upkeep::removeUnfinishedBackups(backups());
+    EXPECT_EQ(everythingIn(tmp.path()),
+              (QStringList{QStringLiteral("levyhall-mail-g7H8i9"), QStringLiteral("levyhall-snapshot-d4E5f6")}));
 }

@@ -1,0 +1,79 @@
+// upkeep_probe backup DATABASE PROGRAM_FOLDER [--hold]
+// upkeep_probe catalogue DATABASE PROGRAM_FOLDER
+// Runs one upkeep step of start-up in a process of its own, as a second
+// workstation, or with other rights than the test's own.
+//
+// backup: the timed backup as start-up makes it (PrepareBackup takes the
+// snapshot, WriteBackupArchive and FinishBackup follow). With --hold it
+// writes "SNAPSHOT <path>" once the copy of the books is taken and waits
+// for a line on standard input before the archive is written, so a test can
+// kill it there as a power cut would. Ends with "DONE <archive>" (or "DONE"
+// when no backup was due).
+//
+// catalogue: the report catalogue step (ImportNewReportCatalogue); every
+// question gets its default answer. Ends with "IMPORTED 1" or "IMPORTED 0".
+//
+// An error is written as "ERROR <number> <description>" (exit code 1).
+
+#include "levyhall/shell/upkeep/upkeep.h"
+#include "platform/runtime/error.h"
+#include "platform/ui/prompter.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+class DefaultAnswers : public lh::Prompter {
+protected:
+    int showMessage(const lh::MessageRequest& r) override { return lh::defaultButtonOf(r.style); }
+    std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
+    lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 4)
+        return 2;
+    DefaultAnswers prompts;
+    lh::setPrompter(&prompts);
+    try {
+        lh::db::Connection db = lh::db::Connection::open(a.at(2));
+        if (a.at(1) == QLatin1String("backup")) {
+            const std::optional<PendingBackup> pending = PrepareBackup(QStringLiteral("Levyhall"), db, a.at(3));
+            if (!pending) {
+                say(QStringLiteral("DONE"));
+                return 0;
+            }
+            if (a.contains(QStringLiteral("--hold"))) {
+                say(QStringLiteral("SNAPSHOT ") + pending->snapshotPath);
+                char line[64];
+                if (!std::fgets(line, sizeof line, stdin))
+                    return 3;
+            }
+            WriteBackupArchive(*pending);
+            FinishBackup(*pending, db);
+            say(QStringLiteral("DONE ") + pending->archivePath);
+        } else if (a.at(1) == QLatin1String("catalogue")) {
+            const bool imported = ImportNewReportCatalogue(QString(), a.at(3), db);
+            say(QStringLiteral("IMPORTED ") + (imported ? QLatin1Char('1') : QLatin1Char('0')));
+        } else {
+            return 2;
+        }
+    } catch (const lh::Error& e) {
+        say(QStringLiteral("ERROR %1 %2").arg(e.number()).arg(e.description()));
+        return 1;
+    }
+    lh::setPrompter(nullptr);
+    return 0;
+}
