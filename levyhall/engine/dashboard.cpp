@@ -13,8 +13,15 @@ namespace {
 using detail::text;
 using detail::whole;
 
-// Money summed in SQL as whole ten-thousandths (unitsOf).
-lh::Currency units(const QVariant& v) { return lh::Currency::fromUnits(whole(v)); }
+// Whole ten-thousandths, wide enough for any sum of the file's amounts.
+using Units = __int128;
+
+MoneySum moneyOf(Units u)
+{
+    if (u < Units(INT64_MIN) || u > Units(INT64_MAX))
+        return {lh::Currency(), true};
+    return {lh::Currency::fromUnits(qint64(u)), false};
+}
 
 // A money column as whole ten-thousandths, so SQL adds it exactly. The
 // stored values carry at most four places, so adding a half away from zero
@@ -24,6 +31,95 @@ QString unitsOf(const char* column)
 {
     return QStringLiteral("CAST(%1*10000+iif(%1<0,-0.5,0.5) AS INTEGER)").arg(QLatin1String(column));
 }
+
+// Whether an error is a sum past the 64-bit whole numbers: the engine's
+// own ("integer overflow") or lh::Currency's (6).
+bool isOverflow(const lh::Error& e)
+{
+    return e.number() == lh::Error::overflow().number() || e.description().contains(QLatin1String("integer overflow"));
+}
+
+// The aggregate columns of one statement: counts (any aggregate that gives
+// a whole number) and sums of money in whole ten-thousandths. The engine
+// adds whole numbers in 64 bits and fails the statement when a sum goes
+// past them, which takes every other figure of the statement with it. So
+// the statement runs as written, and only when it overflows does it run
+// again with each sum of money split into two sums that cannot overflow
+// (of the quotient and the remainder of a division by 2^32), which are put
+// together here in 128 bits.
+class Aggregates {
+public:
+    int count(const QString& aggregate)
+    {
+        cols_.append({aggregate, false});
+        return int(cols_.size()) - 1;
+    }
+    int money(const QString& units)
+    {
+        cols_.append({units, true});
+        return int(cols_.size()) - 1;
+    }
+
+    // The select list.
+    QString select(bool split) const
+    {
+        QStringList out;
+        for (const Col& c : cols_) {
+            if (!c.money)
+                out << c.expr;
+            else if (!split)
+                out << QStringLiteral("Sum(%1)").arg(c.expr);
+            else
+                out << QStringLiteral("Sum((") + c.expr + QStringLiteral(")/4294967296), Sum((") + c.expr +
+                           QStringLiteral(")%4294967296)");
+        }
+        return out.join(QStringLiteral(", "));
+    }
+
+    // The values of a row's aggregate columns, from column `first` on.
+    QList<Units> read(const lh::db::Row& r, int first, bool split) const
+    {
+        QList<Units> v;
+        v.reserve(cols_.size());
+        int at = first;
+        for (const Col& c : cols_) {
+            if (c.money && split) {
+                v << Units(whole(r.value(at))) * 4294967296 + Units(whole(r.value(at + 1)));
+                at += 2;
+            } else {
+                v << Units(whole(r.value(at++)));
+            }
+        }
+        return v;
+    }
+
+    // Runs `sql` (its "%1" is the select list) and hands on each row's
+    // values: `each(row, values)`. A statement that overflows hands on
+    // nothing and runs again with its sums split.
+    template <class Each>
+    void run(lh::db::Connection& db, const QString& sql, const QVariantList& params, int first, Each each) const
+    {
+        bool split = false;
+        QList<lh::db::Row> rows;
+        try {
+            rows = db.rows(sql.arg(select(false)), params);
+        } catch (const lh::Error& e) {
+            if (!isOverflow(e))
+                throw;
+            split = true;
+            rows = db.rows(sql.arg(select(true)), params);
+        }
+        for (const lh::db::Row& r : rows)
+            each(r, read(r, first, split));
+    }
+
+private:
+    struct Col {
+        QString expr;
+        bool money;
+    };
+    QList<Col> cols_;
+};
 
 // Every read of one refresh sees one state of the database: a deferred
 // transaction holds the read lock from the first statement to the last.
@@ -56,29 +152,43 @@ private:
 
 BankingSummation readBanking(lh::db::Connection& db)
 {
+    BankingSummation b;
+    try {
+        b.cashOnHand = {GetCashOnHand(db), false};
+    } catch (const lh::Error& e) {
+        if (!isOverflow(e))
+            throw;
+        b.cashOnHand.tooLarge = true;
+    }
+
     // One pass over the checks and one over the refunds.
     const QString amount = unitsOf("Amount");
-    const auto c = db.row(QStringLiteral("Select coalesce(Sum(iif(%2,%1,0)),0), coalesce(Sum(%2),0), "
-                                         "       coalesce(Sum(iif(%3,%1,0)),0), coalesce(Sum(%3),0), "
-                                         "       coalesce(Sum(iif(%4,%1,0)),0), coalesce(Sum(%4),0) From Checks")
-                              .arg(amount, QStringLiteral("coalesce(Deposited,0)=0"),
-                                   QStringLiteral("(coalesce(Deposited,0)<>0 And coalesce(ClearedBank,0)=0)"),
-                                   QStringLiteral("ServiceID>0")));
-    const auto r = db.row(QStringLiteral("Select coalesce(Sum(%1),0), Count(*) From Refunds Where coalesce(Sent,0)=0").arg(amount));
-    BankingSummation b;
-    b.cashOnHand = GetCashOnHand(db);
-    if (c) {
-        b.checksOnHand = units(c->value(0));
-        b.checksOnHandCount = whole(c->value(1));
-        b.checksNotCleared = units(c->value(2));
-        b.checksNotClearedCount = whole(c->value(3));
-        b.receivedForServices = units(c->value(4));
-        b.receivedForServicesCount = whole(c->value(5));
-    }
-    if (r) {
-        b.refundsNotPaid = units(r->value(0));
-        b.refundsNotPaidCount = whole(r->value(1));
-    }
+    const QString onHand = QStringLiteral("coalesce(Deposited,0)=0");
+    const QString notCleared = QStringLiteral("(coalesce(Deposited,0)<>0 And coalesce(ClearedBank,0)=0)");
+    const QString services = QStringLiteral("ServiceID>0");
+    Aggregates checks;
+    const int onHandSum = checks.money(QStringLiteral("iif(%1,%2,0)").arg(onHand, amount));
+    const int onHandCount = checks.count(QStringLiteral("Sum(%1)").arg(onHand));
+    const int notClearedSum = checks.money(QStringLiteral("iif(%1,%2,0)").arg(notCleared, amount));
+    const int notClearedCount = checks.count(QStringLiteral("Sum(%1)").arg(notCleared));
+    const int servicesSum = checks.money(QStringLiteral("iif(%1,%2,0)").arg(services, amount));
+    const int servicesCount = checks.count(QStringLiteral("Sum(%1)").arg(services));
+    checks.run(db, QStringLiteral("Select %1 From Checks"), {}, 0, [&](const lh::db::Row&, const QList<Units>& v) {
+        b.checksOnHand = moneyOf(v[onHandSum]);
+        b.checksOnHandCount = qint64(v[onHandCount]);
+        b.checksNotCleared = moneyOf(v[notClearedSum]);
+        b.checksNotClearedCount = qint64(v[notClearedCount]);
+        b.receivedForServices = moneyOf(v[servicesSum]);
+        b.receivedForServicesCount = qint64(v[servicesCount]);
+    });
+    Aggregates refunds;
+    const int refundSum = refunds.money(amount);
+    const int refundCount = refunds.count(QStringLiteral("Count(*)"));
+    refunds.run(db, QStringLiteral("Select %1 From Refunds Where coalesce(Sent,0)=0"), {}, 0,
+                [&](const lh::db::Row&, const QList<Units>& v) {
+                    b.refundsNotPaid = moneyOf(v[refundSum]);
+                    b.refundsNotPaidCount = qint64(v[refundCount]);
+                });
     return b;
 }
 
@@ -99,44 +209,78 @@ const char* const kRemitted = "coalesce(a.Remitted,0)<>0";
 const char* const kPending = "(coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)<>0)";
 const char* const kCleared = "(coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)=0 And coalesce(a.Paid,0)<>0)";
 
-// The figures of the bills of one tax type (`Is ?`, so Null is a type
-// too). The type's own index would visit the file's pages out of order, so
-// the statement keeps off it (the unary +): a scan in file order, or the
-// parcel-number index's range when districts are chosen, is faster.
-TaxSummation readTaxType(lh::db::Connection& db, const QVariant& taxTypeId, const QString& where, const QVariantList& params)
-{
-    const QString amt = unitsOf("a.AmountPaid");
-    const auto r = db.row(QStringLiteral("Select coalesce(Sum(%1),0), Count(*), "
-                                         "       coalesce(Sum(iif(%3,%2,0)),0), coalesce(Sum(%3),0), "
-                                         "       coalesce(Sum(iif(%4,%2,0)),0), coalesce(Sum(%4),0), "
-                                         "       coalesce(Sum(iif(%5,%2,0)),0), coalesce(Sum(%5),0) "
-                                         "From AssessedValues a Where +a.TaxTypeID Is ? And %6")
-                              .arg(unitsOf("a.[Tax Amount]"), amt, QLatin1String(kPending), QLatin1String(kCleared),
-                                   QLatin1String(kRemitted), where),
-                          QVariantList{taxTypeId} + params);
-    TaxSummation s;
-    if (r) {
-        s.taxes = units(r->value(0));
-        s.count = whole(r->value(1));
-        s.pending = units(r->value(2));
-        s.pendingCount = whole(r->value(3));
-        s.cleared = units(r->value(4));
-        s.clearedCount = whole(r->value(5));
-        s.remitted = units(r->value(6));
-        s.remittedCount = whole(r->value(7));
+// The figures of a tax type's bills, in whole ten-thousandths and counts.
+struct TypeUnits {
+    Units taxes = 0, pending = 0, cleared = 0, remitted = 0;
+    qint64 count = 0, pendingCount = 0, clearedCount = 0, remittedCount = 0;
+
+    TypeUnits& operator+=(const TypeUnits& o)
+    {
+        taxes += o.taxes;
+        pending += o.pending;
+        cleared += o.cleared;
+        remitted += o.remitted;
+        count += o.count;
+        pendingCount += o.pendingCount;
+        clearedCount += o.clearedCount;
+        remittedCount += o.remittedCount;
+        return *this;
     }
-    return s;
+    TaxSummation summation() const
+    {
+        return {moneyOf(taxes), count, moneyOf(pending), pendingCount, moneyOf(cleared), clearedCount, moneyOf(remitted), remittedCount};
+    }
+};
+
+// The bills' figures per tax type, in one pass over the bills grouped by
+// their type (by the type's index, or, with districts chosen, over the
+// parcel-number index's ranges); a Null type is a group too. `total` takes
+// in every group, also those of types not listed.
+QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& where, const QVariantList& params, TypeUnits& total)
+{
+    const QString amount = unitsOf("a.AmountPaid");
+    Aggregates a;
+    const int taxes = a.money(unitsOf("a.[Tax Amount]"));
+    const int count = a.count(QStringLiteral("Count(*)"));
+    const int pending = a.money(QStringLiteral("iif(%1,%2,0)").arg(QLatin1String(kPending), amount));
+    const int pendingCount = a.count(QStringLiteral("Sum(%1)").arg(QLatin1String(kPending)));
+    const int cleared = a.money(QStringLiteral("iif(%1,%2,0)").arg(QLatin1String(kCleared), amount));
+    const int clearedCount = a.count(QStringLiteral("Sum(%1)").arg(QLatin1String(kCleared)));
+    const int remitted = a.money(QStringLiteral("iif(%1,%2,0)").arg(QLatin1String(kRemitted), amount));
+    const int remittedCount = a.count(QStringLiteral("Sum(%1)").arg(QLatin1String(kRemitted)));
+    QHash<qint64, TypeUnits> byType;
+    a.run(db, QStringLiteral("Select a.TaxTypeID, %1 From AssessedValues a Where ") + where + QStringLiteral(" Group By a.TaxTypeID"),
+          params, 1, [&](const lh::db::Row& r, const QList<Units>& v) {
+              TypeUnits t;
+              t.taxes = v[taxes];
+              t.count = qint64(v[count]);
+              t.pending = v[pending];
+              t.pendingCount = qint64(v[pendingCount]);
+              t.cleared = v[cleared];
+              t.clearedCount = qint64(v[clearedCount]);
+              t.remitted = v[remitted];
+              t.remittedCount = qint64(v[remittedCount]);
+              total += t;
+              if (!detail::isBlank(r.value(0)))
+                  byType[whole(r.value(0))] += t;
+          });
+    return byType;
 }
 
 // The parcels of the bills summed, and of those in each state: one group
 // per parcel, read in the order of the parcel-number index, which carries
-// the states (schema.h), so no bill row is visited.
+// the states (schema.h), so no bill row is visited. Each bill adds its
+// state to its parcel's group as one number (pending 1, cleared 2^21,
+// remitted 2^42), so a group is one sum, and a field above 0 means the
+// parcel has a bill in that state.
 void readParcelCounts(lh::db::Connection& db, const QString& where, const QVariantList& params, TaxSummation& total)
 {
-    const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(p),0), coalesce(Sum(c),0), coalesce(Sum(r),0) From "
-                                         "(Select Max(%1) As p, Max(%2) As c, Max(%3) As r From AssessedValues a "
-                                         " Where %4 Group By a.PARID)")
-                              .arg(QLatin1String(kPending), QLatin1String(kCleared), QLatin1String(kRemitted), where),
+    const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(s & 2097151 > 0),0), coalesce(Sum((s >> 21) & 2097151 > 0),0), "
+                                         "       coalesce(Sum(s >> 42 > 0),0) From "
+                                         "(Select Sum(CASE WHEN %1 THEN 4398046511104 WHEN %2 THEN 1 WHEN %3 THEN 2097152 ELSE 0 END) As s "
+                                         " From AssessedValues a Where %4 Group By a.PARID)")
+                              .arg(QLatin1String(kRemitted), QStringLiteral("coalesce(a.PaymentPending,0)<>0"),
+                                   QStringLiteral("coalesce(a.Paid,0)<>0"), where),
                           params);
     if (r) {
         total.count = whole(r->value(0));
@@ -166,18 +310,9 @@ DashboardFigures compute(lh::db::Connection& db, const DashboardCriteria& criter
     const QString where = billCondition(criteria, f.districts);
     const QVariantList params = f.districts.params();
 
-    // Every type the bills carry (from the type's index), so bills of a type
-    // no longer listed still count in the total.
-    QHash<qint64, TaxSummation> byType;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select Distinct TaxTypeID From AssessedValues"))) {
-        const TaxSummation s = readTaxType(db, r.value(0), where, params);
-        f.total.taxes += s.taxes;
-        f.total.pending += s.pending;
-        f.total.cleared += s.cleared;
-        f.total.remitted += s.remitted;
-        if (!detail::isBlank(r.value(0)))
-            byType.insert(whole(r.value(0)), s);
-    }
+    TypeUnits total;
+    const QHash<qint64, TypeUnits> byType = readTaxTypes(db, where, params, total);
+    f.total = total.summation();
     readParcelCounts(db, where, params, f.total);
 
     for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, GroupName, Type From qTaxTypes Order By ID"))) {
@@ -185,7 +320,7 @@ DashboardFigures compute(lh::db::Connection& db, const DashboardCriteria& criter
         t.taxTypeId = whole(r.value(0));
         t.groupName = text(r.value(1));
         t.type = text(r.value(2));
-        t.bills = byType.value(t.taxTypeId);
+        t.bills = byType.value(t.taxTypeId).summation();
         f.taxTypes.append(t);
     }
     return f;

@@ -5,7 +5,7 @@
 // in one call.
 //
 //   DashboardFigures f = ComputeDashboard(db, {"1,5", BillsToSum::NormalOnly});
-//   box0->SetValue(f.banking.cashOnHand);  ...  f.taxTypes[i].bills.pending
+//   box0->SetValue(f.banking.cashOnHand.value);  ...  f.taxTypes[i].bills.pending
 //
 // Banking (never filtered):
 //   cash on hand               GetCashOnHand (payments' cash + services' cash - deposits' cash)
@@ -25,8 +25,15 @@
 // they count parcels (a parcel counts once in a column when any of its bills
 // does).
 //
+// How the bills are read: once, grouped by tax type (one statement whose
+// work does not grow with the number of tax types), and the parcel counts
+// from the parcel-number index alone, which carries the bills' states
+// (BillParcelIndex in schema.h), so no bill row is read twice.
+//
 // Sums are exact (whole ten-thousandths added as integers); an empty
-// amount counts 0. A database error reaches the caller as lh::Error.
+// amount counts 0. A sum beyond what lh::Currency holds (the largest bills
+// of a county, thousands of them) is marked tooLarge and the other figures
+// are read as usual. A database error reaches the caller as lh::Error.
 //
 // DashboardCache keeps the figures of the selections already read on one
 // connection and gives them again while the file has not changed since:
@@ -56,26 +63,34 @@ struct DashboardCriteria {
     bool operator==(const DashboardCriteria&) const = default;
 };
 
+// A sum of money as the dashboard shows it: its exact value, or marked
+// too large when it lies beyond what lh::Currency holds (value is then 0).
+struct MoneySum {
+    lh::Currency value;
+    bool tooLarge = false;
+    bool operator==(const MoneySum&) const = default;
+};
+
 struct BankingSummation {
-    lh::Currency cashOnHand;
-    lh::Currency checksOnHand;
+    MoneySum cashOnHand;
+    MoneySum checksOnHand;
     qint64 checksOnHandCount = 0;
-    lh::Currency checksNotCleared;
+    MoneySum checksNotCleared;
     qint64 checksNotClearedCount = 0;
-    lh::Currency refundsNotPaid;
+    MoneySum refundsNotPaid;
     qint64 refundsNotPaidCount = 0;
-    lh::Currency receivedForServices;
+    MoneySum receivedForServices;
     qint64 receivedForServicesCount = 0;
 };
 
 struct TaxSummation {
-    lh::Currency taxes;
+    MoneySum taxes;
     qint64 count = 0;
-    lh::Currency pending;
+    MoneySum pending;
     qint64 pendingCount = 0;
-    lh::Currency cleared;
+    MoneySum cleared;
     qint64 clearedCount = 0;
-    lh::Currency remitted;
+    MoneySum remitted;
     qint64 remittedCount = 0;
 };
 

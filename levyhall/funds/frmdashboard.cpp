@@ -42,7 +42,12 @@ int configuredDistricts()
     return d ? d->Count() : 0;
 }
 
-QVariant money(lh::Currency c) { return QVariant::fromValue(c); }
+// A sum of money for a box or a cell: the amount, or the mark of a sum too
+// large to show.
+QVariant money(const lh::engine::MoneySum& m)
+{
+    return m.tooLarge ? QVariant(frmDashBoard::TooLargeText()) : QVariant::fromValue(m.value);
+}
 QString counted(qint64 n) { return QStringLiteral("(%1)").arg(n); }
 
 // Columns 2 to 9 of both grids.
@@ -302,6 +307,7 @@ void frmDashBoard::Update()
     }
     if (!readerThread_) {
         readerThread_ = new QThread(this);
+        readerThread_->setObjectName(ReaderThreadName()); // the system's name of the thread too
         reader_ = new DashboardReader(path);
         reader_->moveToThread(readerThread_);
         connect(readerThread_, &QThread::finished, reader_, &QObject::deleteLater);

@@ -26,6 +26,13 @@
 // was last left (setting SelectedDistricts, section "frmDashBoard",
 // default "ALL"). A selected district that is not in the Districts table is
 // left out and named in the status line.
+//
+// A sum beyond the largest amount money holds shows "Too large to show" in
+// its box or cell; every other figure shows as usual.
+//
+// The reader's thread lives as long as the screen: deleting the screen
+// stops and joins it (the program deletes its screens when it ends,
+// Startup::Finish).
 
 #include "levyhall/engine/dashboard.h"
 
@@ -63,6 +70,10 @@ public:
     const lh::engine::DashboardFigures& Figures() const { return figures_; }
     // True while the figures of the last Update are being added up.
     bool Computing() const { return computing_; }
+    // The name of the reader's thread.
+    static QString ReaderThreadName() { return QStringLiteral("DashboardReader"); }
+    // What a box or cell shows for a sum too large to show.
+    static QString TooLargeText() { return QStringLiteral("Too large to show"); }
     // The status line's note while the figures are added up.
     static QString ComputingNote() { return QStringLiteral("Adding up the figures..."); }
 

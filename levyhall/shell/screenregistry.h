@@ -61,7 +61,8 @@ QWidget* Instance(const QString& formName);
 bool ShowModal(const QString& formName);
 // Shows any window modally until it is hidden.
 void ShowModal(QWidget* window);
-// Deletes the instances made so far (tests).
+// Deletes the instances made so far: at the program's end
+// (Startup::Finish) and in tests.
 void DropInstances();
 
 } // namespace Screens

@@ -188,6 +188,9 @@ void Startup::waitForBackup()
 
 void Startup::Finish()
 {
+    // The screens go first: a screen's own threads and connections to the
+    // file (the dashboard's reader) end with it, before the run is closed.
+    Screens::DropInstances();
     waitForBackup();
     if (!start_ || !start_->entered)
         return;

@@ -70,8 +70,10 @@ public:
     // complete. Waits for it and finishes it (the destructor does too).
     void waitForBackup();
 
-    // The program's clean end: waits for the backup, closes the database
-    // and records the end of this run (EndDatabaseRun). A run that never
+    // The program's clean end: deletes every screen made (a screen stops
+    // and joins its threads as it goes), waits for the backup, closes the
+    // database and records the end of this run (EndDatabaseRun). No thread
+    // the program started runs past it. A run that never
     // gets here (a crash, a kill, a power cut) is checked in full at the
     // next start.
     void Finish();

@@ -3,6 +3,7 @@
 
 #include "levyhall/engine/dashboard.h"
 
+#include "testsupport/enginework.h"
 #include "testsupport/officefixture.h"
 #include "testsupport/scratchdb.h"
 #include "platform/runtime/variant.h"
@@ -41,26 +42,26 @@ BankingSummation expectedBanking()
 {
     BankingSummation b;
     for (const char* cash : kOfficePaymentCash)
-        b.cashOnHand += usd(cash);
-    b.cashOnHand += usd(lh::test::kOfficeServiceCash);
-    b.cashOnHand -= usd(lh::test::kOfficeDepositCash);
+        b.cashOnHand.value += usd(cash);
+    b.cashOnHand.value += usd(lh::test::kOfficeServiceCash);
+    b.cashOnHand.value -= usd(lh::test::kOfficeDepositCash);
     for (const auto& c : kOfficeChecks) {
         if (!c.deposited) {
-            b.checksOnHand += usd(c.amount);
+            b.checksOnHand.value += usd(c.amount);
             ++b.checksOnHandCount;
         }
         if (c.deposited && !c.cleared) {
-            b.checksNotCleared += usd(c.amount);
+            b.checksNotCleared.value += usd(c.amount);
             ++b.checksNotClearedCount;
         }
         if (c.service > 0) {
-            b.receivedForServices += usd(c.amount);
+            b.receivedForServices.value += usd(c.amount);
             ++b.receivedForServicesCount;
         }
     }
     for (const auto& r : kOfficeRefunds)
         if (!r.sent) {
-            b.refundsNotPaid += usd(r.amount);
+            b.refundsNotPaid.value += usd(r.amount);
             ++b.refundsNotPaidCount;
         }
     return b;
@@ -77,19 +78,19 @@ TaxSummation expectedTaxes(const BillTest& chosen, qint64 taxType, bool parcels)
         if (b.closed || !chosen(b) || (taxType && b.taxType != taxType))
             continue;
         const QString parcel = QString::fromLatin1(b.parId);
-        s.taxes += usd(b.face);
+        s.taxes.value += usd(b.face);
         ++s.count;
         all << parcel;
         if (b.remitted) {
-            s.remitted += usd(b.amountPaid);
+            s.remitted.value += usd(b.amountPaid);
             ++s.remittedCount;
             remitted << parcel;
         } else if (b.pending) {
-            s.pending += usd(b.amountPaid);
+            s.pending.value += usd(b.amountPaid);
             ++s.pendingCount;
             pending << parcel;
         } else if (b.paid) {
-            s.cleared += usd(b.amountPaid);
+            s.cleared.value += usd(b.amountPaid);
             ++s.clearedCount;
             cleared << parcel;
         }
@@ -103,29 +104,32 @@ TaxSummation expectedTaxes(const BillTest& chosen, qint64 taxType, bool parcels)
     return s;
 }
 
+// A sum shown as its value, or "too large".
+std::string shown(const MoneySum& m) { return m.tooLarge ? std::string("too large") : m.value.toString().toStdString(); }
+
 void expectBanking(const BankingSummation& got, const BankingSummation& want)
 {
-    EXPECT_EQ(got.cashOnHand.toString(), want.cashOnHand.toString());
-    EXPECT_EQ(got.checksOnHand.toString(), want.checksOnHand.toString());
+    EXPECT_EQ(shown(got.cashOnHand), shown(want.cashOnHand));
+    EXPECT_EQ(shown(got.checksOnHand), shown(want.checksOnHand));
     EXPECT_EQ(got.checksOnHandCount, want.checksOnHandCount);
-    EXPECT_EQ(got.checksNotCleared.toString(), want.checksNotCleared.toString());
+    EXPECT_EQ(shown(got.checksNotCleared), shown(want.checksNotCleared));
     EXPECT_EQ(got.checksNotClearedCount, want.checksNotClearedCount);
-    EXPECT_EQ(got.refundsNotPaid.toString(), want.refundsNotPaid.toString());
+    EXPECT_EQ(shown(got.refundsNotPaid), shown(want.refundsNotPaid));
     EXPECT_EQ(got.refundsNotPaidCount, want.refundsNotPaidCount);
-    EXPECT_EQ(got.receivedForServices.toString(), want.receivedForServices.toString());
+    EXPECT_EQ(shown(got.receivedForServices), shown(want.receivedForServices));
     EXPECT_EQ(got.receivedForServicesCount, want.receivedForServicesCount);
 }
 
 void expectTaxes(const TaxSummation& got, const TaxSummation& want, const QString& where)
 {
     SCOPED_TRACE(where.toStdString());
-    EXPECT_EQ(got.taxes.toString(), want.taxes.toString());
+    EXPECT_EQ(shown(got.taxes), shown(want.taxes));
     EXPECT_EQ(got.count, want.count);
-    EXPECT_EQ(got.pending.toString(), want.pending.toString());
+    EXPECT_EQ(shown(got.pending), shown(want.pending));
     EXPECT_EQ(got.pendingCount, want.pendingCount);
-    EXPECT_EQ(got.cleared.toString(), want.cleared.toString());
+    EXPECT_EQ(shown(got.cleared), shown(want.cleared));
     EXPECT_EQ(got.clearedCount, want.clearedCount);
-    EXPECT_EQ(got.remitted.toString(), want.remitted.toString());
+    EXPECT_EQ(shown(got.remitted), shown(want.remitted));
     EXPECT_EQ(got.remittedCount, want.remittedCount);
 }
 
@@ -195,21 +199,21 @@ TEST_F(Dashboard, ColumnsAddUpAndEachBillCountsOnce)
     const TaxTypeSummation* school = f.taxType(2);
     ASSERT_NE(school, nullptr);
     // The School bill remitted while its payment is pending counts as remitted only.
-    EXPECT_EQ(school->bills.remitted.toString(), usd("300.33").toString());
-    EXPECT_EQ(school->bills.pending.toString(), usd("490.10").toString());
+    EXPECT_EQ(school->bills.remitted.value.toString(), usd("300.33").toString());
+    EXPECT_EQ(school->bills.pending.value.toString(), usd("490.10").toString());
     // Per tax type the sums add up to the total; the closed bill's parcel
     // counts only through its other bills.
     Currency taxes, pending, cleared, remitted;
     for (const TaxTypeSummation& t : f.taxTypes) {
-        taxes += t.bills.taxes;
-        pending += t.bills.pending;
-        cleared += t.bills.cleared;
-        remitted += t.bills.remitted;
+        taxes += t.bills.taxes.value;
+        pending += t.bills.pending.value;
+        cleared += t.bills.cleared.value;
+        remitted += t.bills.remitted.value;
     }
-    EXPECT_EQ(taxes.toString(), f.total.taxes.toString());
-    EXPECT_EQ(pending.toString(), f.total.pending.toString());
-    EXPECT_EQ(cleared.toString(), f.total.cleared.toString());
-    EXPECT_EQ(remitted.toString(), f.total.remitted.toString());
+    EXPECT_EQ(taxes.toString(), f.total.taxes.value.toString());
+    EXPECT_EQ(pending.toString(), f.total.pending.value.toString());
+    EXPECT_EQ(cleared.toString(), f.total.cleared.value.toString());
+    EXPECT_EQ(remitted.toString(), f.total.remitted.value.toString());
     EXPECT_EQ(f.total.count, 4);
     EXPECT_EQ(f.total.pendingCount, 2); // North 1 and North 2, once each
 }
@@ -288,13 +292,13 @@ TaxSummation plainSql(lh::db::Connection& db, const QString& where, const QVaria
             .toLongLong();
     };
     TaxSummation s;
-    s.taxes = sum("[Tax Amount]", {});
+    s.taxes.value = sum("[Tax Amount]", {});
     s.count = count({});
-    s.pending = sum("AmountPaid", pend);
+    s.pending.value = sum("AmountPaid", pend);
     s.pendingCount = count(pend);
-    s.cleared = sum("AmountPaid", clr);
+    s.cleared.value = sum("AmountPaid", clr);
     s.clearedCount = count(clr);
-    s.remitted = sum("AmountPaid", rem);
+    s.remitted.value = sum("AmountPaid", rem);
     s.remittedCount = count(rem);
     return s;
 }
@@ -355,7 +359,7 @@ TEST(DashboardFigures, KeptFiguresAreGivenAgainOnlyWhileTheFileIsUnchanged)
     }
     again = cache.Figures(db, all, &reused);
     EXPECT_FALSE(reused);
-    EXPECT_EQ(again.total.taxes, first.total.taxes + usd("1.00"));
+    EXPECT_EQ(again.total.taxes.value, first.total.taxes.value + usd("1.00"));
     EXPECT_EQ(again.total.taxes, ComputeDashboard(db, all).total.taxes);
     cache.Figures(db, north, &reused);
     EXPECT_FALSE(reused); // every selection kept before the change is read again
@@ -374,6 +378,109 @@ TEST(DashboardFigures, KeptFiguresAreGivenAgainOnlyWhileTheFileIsUnchanged)
     }
     cache.Figures(db, all, &reused);
     EXPECT_TRUE(reused); // nothing was committed
+}
+
+// ---- sums beyond what money holds -------------------------------------------------
+
+TEST(DashboardLargest, ASumTooLargeToShowIsMarkedAndTheOtherFiguresStillShow)
+{
+    // The largest amount a bill, a check or a payment holds. 9,300 of them
+    // add up past what money holds; 5,000 do not.
+    const Currency largest = usd("99999999999.99");
+    lh::test::ScratchDatabase sdb;
+    lh::db::Connection& db = sdb.db();
+    db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')"));
+    {
+        lh::db::Transaction tx(db);
+        const QVariant max = QVariant::fromValue(largest);
+        auto parcel = [](int district, int i) { return QStringLiteral("%1-%2-001.0-001.00").arg(district, 2, 10, QLatin1Char('0')).arg(i, 5, 10, QLatin1Char('0')); };
+        for (int i = 0; i < 9300; ++i) {
+            // Open County bills, and as many checks on hand and cash payments.
+            db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount]) Values (?, 1, ?)"), {parcel(1, i), max});
+            db.execute(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited) Values (?, ?, 0)"), {i + 1, max});
+            db.execute(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values ('2026-03-02 00:00:00', ?)"), {max});
+        }
+        for (int i = 0; i < 5000; ++i)
+            for (int type : {2, 3}) // remitted: each type's sums fit, their total does not
+                db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, Remitted) "
+                                          "Values (?, ?, ?, ?, 1, 1)"),
+                           {parcel(2, i), type, max, max});
+        db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, PaymentPending) "
+                                  "Values ('03-00001-001.0-001.00', 3, 12.34, 12.34, 1)"));
+        db.execute(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited, ClearedBank) Values (1, 20, 1, 0), (2, 20.5, 1, 0)"));
+        db.execute(QStringLiteral("Insert Into Checks (ServiceID, Amount, Deposited, ClearedBank) Values (1, 15, 1, 1)"));
+        db.execute(QStringLiteral("Insert Into Refunds (PaymentID, Amount, Sent) Values (1, 7.5, 0)"));
+        tx.commit();
+    }
+
+    const DashboardFigures f = ComputeDashboard(db, {QStringLiteral("ALL"), BillsToSum::All});
+    const MoneySum tooLarge{Currency(), true};
+    auto exactly = [](Currency c) { return MoneySum{c, false}; };
+    const MoneySum none = exactly(Currency());
+
+    const BankingSummation& b = f.banking;
+    EXPECT_EQ(shown(b.cashOnHand), shown(tooLarge));
+    EXPECT_EQ(shown(b.checksOnHand), shown(tooLarge));
+    EXPECT_EQ(b.checksOnHandCount, 9300);
+    EXPECT_EQ(shown(b.checksNotCleared), shown(exactly(usd("40.50"))));
+    EXPECT_EQ(b.checksNotClearedCount, 2);
+    EXPECT_EQ(shown(b.receivedForServices), shown(exactly(usd("15.00"))));
+    EXPECT_EQ(shown(b.refundsNotPaid), shown(exactly(usd("7.50"))));
+
+    TaxSummation county;
+    county.taxes = tooLarge;
+    county.count = 9300;
+    TaxSummation municipal;
+    municipal.taxes = municipal.remitted = exactly(largest * 5000);
+    municipal.count = municipal.remittedCount = 5000;
+    TaxSummation school = municipal;
+    school.taxes = exactly(largest * 5000 + usd("12.34"));
+    school.count = 5001;
+    school.pending = exactly(usd("12.34"));
+    school.pendingCount = 1;
+    ASSERT_EQ(f.taxTypes.size(), 3);
+    expectTaxes(f.taxTypes[0].bills, county, QStringLiteral("County"));
+    expectTaxes(f.taxTypes[1].bills, municipal, QStringLiteral("Municipal"));
+    expectTaxes(f.taxTypes[2].bills, school, QStringLiteral("School"));
+
+    TaxSummation total;
+    total.taxes = total.remitted = tooLarge;
+    total.pending = school.pending;
+    total.cleared = none;
+    total.count = 9300 + 5000 + 1; // parcels
+    total.remittedCount = 5000;
+    total.pendingCount = 1;
+    expectTaxes(f.total, total, QStringLiteral("total"));
+}
+
+// ---- the bills are read once --------------------------------------------------------
+
+TEST(DashboardWork, TheBillsAreReadOnceWhateverTheNumberOfTaxTypes)
+{
+    // The same 3,000 bills spread over 2 tax types and over 24: the engine's
+    // work stays the same. Reading the bills once for each tax type would
+    // grow with the types.
+    auto work = [](int types) {
+        lh::test::ScratchDatabase sdb;
+        lh::db::Connection& db = sdb.db();
+        lh::db::Transaction tx(db);
+        for (int t = 1; t <= types; ++t)
+            db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (?, ?)"), {t, QStringLiteral("Type %1").arg(t)});
+        for (int i = 0; i < 3000; ++i)
+            db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, Remitted) "
+                                      "Values (?, ?, 100.25, ?, ?, ?, ?)"),
+                       {QStringLiteral("01-%1-001.0-001.00").arg(i / 3, 5, 10, QLatin1Char('0')), i % types + 1, i % 4 ? 100.25 : 0,
+                        i % 4 != 0, i % 4 == 1, i % 4 == 2});
+        tx.commit();
+        DashboardFigures f;
+        const qint64 instructions = lh::test::EngineInstructions(db, [&] { f = ComputeDashboard(db, {}); });
+        EXPECT_EQ(f.total.count, 1000);
+        EXPECT_EQ(f.taxTypes.size(), types);
+        return instructions;
+    };
+    const qint64 two = work(2);
+    const qint64 many = work(24);
+    EXPECT_LT(many, two * 5 / 4) << "2 tax types: " << two << " instructions; 24 tax types: " << many;
 }
 
 TEST(DistrictFilterTest, PrefixesAreBoundAndTheirPatternCharactersEscaped)

@@ -6,10 +6,10 @@
 #include "levyhall/engine/parcelbills.h"
 #include "levyhall/engine/tests/remittancefixture.h"
 
-#include "platform/db/connection_p.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/enginework.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
@@ -599,24 +599,6 @@ TEST_F(Remittance, ALinkAtThePlaceOfThePrintLockFileIsNotFollowed)
     EXPECT_EQ(remittalIdOf(stale), -1);
 }
 
-// The engine's virtual-machine instructions run on the connection while fn
-// runs (counted in hundreds by the progress handler).
-qint64 vmInstructions(lh::db::Connection& db, const std::function<void()>& fn)
-{
-    qint64 hundreds = 0;
-    sqlite3* h = lh::db::handleOf(db);
-    sqlite3_progress_handler(
-        h, 100,
-        [](void* n) {
-            ++*static_cast<qint64*>(n);
-            return 0;
-        },
-        &hundreds);
-    fn();
-    sqlite3_progress_handler(h, 0, nullptr, nullptr);
-    return hundreds * 100;
-}
-
 // The builder as the screen uses it on a list of a few thousand bills:
 // build, mark all, unmark every tenth bill one by one with the totals after
 // each, show every line in the grid, mark by range and refresh. Its work
@@ -633,7 +615,7 @@ TEST_F(Remittance, TheBuildersWorkGrowsWithTheListNotWithItsSquare)
             paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00", at(2026, 3, 1 + i % 28));
         fixture.commit();
         RemittanceBuilder b(db());
-        return vmInstructions(db(), [&] {
+        return lh::test::EngineInstructions(db(), [&] {
             EXPECT_EQ(b.Build(county()).count, bills);
             b.MarkAll(true);
             for (int row = 0; row < b.Count(); row += 10) {

@@ -10,6 +10,7 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/siteconfig.h"
+#include "levyhall/shell/startup.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
@@ -20,6 +21,9 @@
 #include "testsupport/values.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -75,13 +79,13 @@ protected:
     static void added(frmDashBoard* w) { EXPECT_TRUE(QTest::qWaitFor([w] { return !w->Computing(); }, 20000)); }
     static QString shown(lh::Currency c) { return lh::Format(c, frmDashBoard::MoneyFormat()); }
 
-    // The County line's taxes and count, added up from the fixture.
-    static std::pair<Currency, int> countyTaxes(const QString& prefix, int kind)
+    // The County line's taxes and count (or another type's), added up from the fixture.
+    static std::pair<Currency, int> countyTaxes(const QString& prefix, int kind, qint64 taxType = 1)
     {
         Currency sum;
         int n = 0;
         for (const auto& b : lh::test::kOfficeBills)
-            if (b.taxType == 1 && !b.closed && QString::fromLatin1(b.parId).startsWith(prefix) &&
+            if (b.taxType == taxType && !b.closed && QString::fromLatin1(b.parId).startsWith(prefix) &&
                 (kind == 0 || (kind == 2) == b.interim)) {
                 sum += usd(b.face);
                 ++n;
@@ -142,7 +146,7 @@ TEST_F(DashboardScreen, TheBoxesCountsAndGridsShowTheOffice)
         for (int col = 2; col < 10; ++col)
             EXPECT_FALSE(g->cellText(row, col).isEmpty()) << row << "," << col;
     EXPECT_EQ(w->grdTaxTypesTotal->rowCount(), 1);
-    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 2).value<Currency>(), f.total.taxes);
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 2).value<Currency>(), f.total.taxes.value);
     EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 3).toLongLong(), 2); // parcels 05-001 and 05-002
     EXPECT_TRUE(w->grdTaxTypesTotal->cellText(0, 0).isEmpty());
     EXPECT_TRUE(w->lblStatus->text().isEmpty());
@@ -204,7 +208,7 @@ TEST_F(DashboardScreen, AnswersTheClerkWhileTheFiguresAreAddedUp)
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(w->lblStatus->text().isEmpty());
-    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 2).value<Currency>(), all.taxes);
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 2).value<Currency>(), all.taxes.value);
     EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 3).toLongLong(), all.count);
     EXPECT_FALSE(w->txtNum[0]->text().isEmpty());
     QTest::keyClick(w, Qt::Key_Escape);
@@ -229,6 +233,73 @@ TEST_F(DashboardScreen, ADistrictMissingFromTheTableIsNamedAndLeftOut)
     auto [south, southN] = countyTaxes(QStringLiteral("05"), 0);
     EXPECT_EQ(w->grdTaxTypes1->cellValue(0, 2).value<Currency>(), south);
     EXPECT_EQ(w->grdTaxTypes1->cellValue(0, 3).toLongLong(), southN);
+}
+
+TEST_F(DashboardScreen, ASumTooLargeToShowIsMarkedAndTheOtherFiguresShow)
+{
+    // 9,300 County bills and as many checks on hand at the largest amount
+    // a bill holds: their sums lie past what money holds.
+    {
+        lh::db::Transaction tx(sdb.db());
+        const QVariant largest = QVariant::fromValue(usd("99999999999.99"));
+        for (int i = 0; i < 9300; ++i) {
+            sdb.db().execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount]) Values (?, 1, ?)"),
+                             {QStringLiteral("09-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), largest});
+            sdb.db().execute(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited) Values (0, ?, 0)"), {largest});
+        }
+        tx.commit();
+    }
+    saveDistricts(QStringLiteral("ALL"));
+    frmDashBoard* w = open();
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->txtNum[1]->text(), frmDashBoard::TooLargeText());
+    const auto undeposited = std::count_if(lh::test::kOfficeChecks.begin(), lh::test::kOfficeChecks.end(), [](const auto& c) { return !c.deposited; });
+    EXPECT_EQ(w->lblCheckCount[1]->text(), QStringLiteral("(%1)").arg(9300 + undeposited));
+    EXPECT_EQ(w->txtNum[2]->text(), shown(w->Figures().banking.checksNotCleared.value));
+    EXPECT_NE(w->txtNum[2]->text(), frmDashBoard::TooLargeText());
+
+    lh::Grid* g = w->grdTaxTypes1;
+    auto [county, countyN] = countyTaxes(QString(), 0);
+    EXPECT_EQ(g->cellText(0, 2), frmDashBoard::TooLargeText());
+    EXPECT_EQ(g->cellValue(0, 3).toLongLong(), countyN + 9300);
+    EXPECT_EQ(g->cellValue(0, 4).value<Currency>(), w->Figures().taxType(1)->bills.pending.value);
+    auto [school, schoolN] = countyTaxes(QString(), 0, 2);
+    EXPECT_EQ(g->cellValue(1, 2).value<Currency>(), school);
+    EXPECT_EQ(g->cellValue(1, 3).toLongLong(), schoolN);
+    EXPECT_EQ(w->grdTaxTypesTotal->cellText(0, 2), frmDashBoard::TooLargeText());
+    EXPECT_EQ(w->grdTaxTypesTotal->cellValue(0, 3).toLongLong(), 4 + 9300); // parcels
+    // The mark fits its cell and its box.
+    EXPECT_LT(QFontMetrics(g->font()).horizontalAdvance(frmDashBoard::TooLargeText()), g->column(2)->width() - 4);
+    EXPECT_LT(QFontMetrics(w->txtNum[1]->font()).horizontalAdvance(frmDashBoard::TooLargeText()), w->txtNum[1]->width() - 8);
+    EXPECT_FALSE(w->grdTaxTypesTotal->cellText(0, 4).isEmpty());
+    QTest::keyClick(w, Qt::Key_Escape);
+}
+
+// The threads of this process running under a name (Linux gives each
+// thread's name in /proc/self/task/<id>/comm).
+int threadsNamed(const QString& name)
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(DashboardScreen, EndingTheProgramStopsAndJoinsTheReadersThread)
+{
+    const QString reader = frmDashBoard::ReaderThreadName();
+    saveDistricts(QStringLiteral("ALL"));
+    frmDashBoard* w = open();
+    QTest::keyClick(w, Qt::Key_Escape);
+    // The reader's thread waits for the next showing.
+    EXPECT_EQ(threadsNamed(reader), 1);
+    // The program ends as main() ends it: no thread of the screen is left.
+    Startup().Finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed(reader) == 0; }, 20000));
 }
 
 TEST_F(DashboardScreen, RegisteredForTheMainWindow)
