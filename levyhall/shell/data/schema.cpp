@@ -159,7 +159,10 @@ QList<TableDef> SchemaTables()
         table("LandUseCodes", {id(), text("Code", 5), text("Name", 100)}),
         table("Preferences",
               {date("LastBackup"), lng("Backuphours"), text("BackupPath", 255), lng("KeepBackupCopiesForDays"),
-               flag("SilentReportUpdate"), flag("SilentDBUpdate"), text("ReportPath", 255)}),
+               flag("SilentReportUpdate"), flag("SilentDBUpdate"), text("ReportPath", 255),
+               // The report catalogue imported and left where it lies (its
+               // folder not writable), by its contents: not imported again.
+               text("ImportedReportCatalogue", 64)}),
         table("ReportTypes", {id(), text("Type", 50), text("Description", 255), flag("Treeexpanded")}),
         table("Reports",
               {id(), lng("ReportTypeID"), text("Title", 100), text("Description", 255), text("FileLocation", 255),

@@ -6,6 +6,7 @@
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@ namespace upkeep {
 
 namespace {
 const QString kSource = QStringLiteral("Upkeep.ReportCatalogue");
+// The preference that remembers a catalogue imported and left where it lies.
+const QString kImportedCatalogue = QStringLiteral("ImportedReportCatalogue");
 
 bool truthValue(const QString& value)
 {
@@ -151,6 +154,18 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
 
+    // A catalogue that could not be moved aside after its import (a folder
+    // this user may not write) stays where it lies: the database remembers
+    // it by its contents, so it is neither offered nor imported again.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not read the report catalogue '%1': %2").arg(path, f.errorString()));
+    const QString contents =
+        QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    f.close();
+    if (GetPreference(upkeep::kImportedCatalogue, QString(), db).toString() == contents)
+        return false;
+
     const bool silent = GetPreference(QStringLiteral("SilentReportUpdate"), false, db).toBool();
     if (!silent &&
         lh::MsgBox(QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"), lh::vbOKCancel | lh::vbQuestion) != lh::vbOK)
@@ -167,11 +182,12 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
         QFile::setPermissions(kept, QFile::permissions(kept) | QFileDevice::WriteOwner);
         QFile::remove(kept);
     }
-    if (!QFile::copy(path, kept))
-        throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not keep the report catalogue as '%1'.").arg(kept));
-    if (QFileInfo::exists(path)) {
+    const bool copied = QFile::copy(path, kept);
+    if (copied && QFileInfo::exists(path)) {
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         QFile::remove(path);
     }
+    if (QFileInfo::exists(path))
+        SetPreference(upkeep::kImportedCatalogue, contents, db);
     return true;
 }

@@ -173,7 +173,10 @@ void ImportReportDefinitions(const QString& cataloguePath, const QString& databa
 // Start-up's catalogue step: finds "ReportsDef.txt" in the run-path folder,
 // else in the program folder; asks "NEW REPORTS FOUND" unless the preference
 // SilentReportUpdate is set; imports it and keeps it as "ReportsDEFOld.txt".
-// Returns true when a catalogue was imported.
+// A catalogue that cannot be moved aside (a folder this user may not write)
+// stays where it is, and the database remembers its contents (the preference
+// ImportedReportCatalogue): while it lies there unchanged it is neither
+// offered nor imported again. Returns true when a catalogue was imported.
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db);
 
 // ---- sending the database -------------------------------------------------------------

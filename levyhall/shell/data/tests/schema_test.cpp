@@ -42,7 +42,7 @@ TempRemittals: ID id, ReceiptNumber long=0, ParID text, TaxTypeID long, Assessed
 Districts: ID long, Number text, Name text
 TaxCodes: ID id, Type text, Name text
 LandUseCodes: ID id, Code text, Name text
-Preferences: LastBackup date, Backuphours long, BackupPath text, KeepBackupCopiesForDays long, SilentReportUpdate flag=0, SilentDBUpdate flag=0, ReportPath text
+Preferences: LastBackup date, Backuphours long, BackupPath text, KeepBackupCopiesForDays long, SilentReportUpdate flag=0, SilentDBUpdate flag=0, ReportPath text, ImportedReportCatalogue text
 ReportTypes: ID id, Type text, Description text, Treeexpanded flag=0
 Reports: ID id, ReportTypeID long, Title text, Description text, FileLocation text, DBLocation text, SecurityLevel text, ParamFormName text, AllowPrinting flag=0
 )";

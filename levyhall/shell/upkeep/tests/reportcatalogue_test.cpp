@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <functional>
+#include <unistd.h>
 
 using lh::db::Connection;
 
@@ -175,3 +180,53 @@ TEST_F(Catalogue, StartUpStepAsksImportsAndKeepsTheOldFile)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(runPath + QStringLiteral("/ReportsDEFOld.txt")));
 }
+
+// The catalogue in a program folder this user may not write, as an office
+// installs the program: each start runs in a process of its own (as root,
+// without root's power over file permissions, as a clerk's would).
+TEST_F(Catalogue, ACatalogueInAFolderNobodyMayWriteIsImportedOnce)
+{
+    const QString program = dir.path(QStringLiteral("prog"));
+    QDir().mkpath(program);
+    const QByteArray text = "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nEND\r\n";
+    const QString file = dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
+    auto writable = [program](bool yes) {
+        const QFileDevice::Permissions p = QFile::permissions(program);
+        return QFile::setPermissions(program, yes ? p | QFileDevice::WriteOwner : p & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser));
+    };
+    ASSERT_TRUE(writable(false));
+    struct Back {
+        std::function<bool(bool)> writable;
+        ~Back() { writable(true); }
+    } back{writable};
+
+    auto start = [&] {
+        QString exe = lh::test::binDir() + QStringLiteral("/upkeep_probe");
+        QStringList args{QStringLiteral("catalogue"), db.path(), program};
+        if (::geteuid() == 0) {
+            args = QStringList{QStringLiteral("--inh-caps=-all"), QStringLiteral("--bounding-set=-all"), QStringLiteral("--"), exe} + args;
+            exe = QStringLiteral("setpriv");
+        }
+        QProcess p;
+        p.start(exe, args);
+        p.waitForFinished(-1);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
+    };
+    EXPECT_EQ(start(), QStringLiteral("IMPORTED 1"));
+    EXPECT_EQ(start(), QStringLiteral("IMPORTED 0")) << "not offered, not imported again";
+    EXPECT_EQ(start(), QStringLiteral("IMPORTED 0"));
+    EXPECT_EQ(reports(), QStringList{QStringLiteral("Totals|Monthly||||||false")});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+    EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/ReportsDEFOld.txt")));
+
+    // A new catalogue there is a new one: imported, once.
+    writable(true);
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), "START\r\nTYPE=Monthly\r\nNAME=Arrears\r\nEND\r\n");
+    writable(false);
+    EXPECT_EQ(start(), QStringLiteral("IMPORTED 1"));
+    EXPECT_EQ(start(), QStringLiteral("IMPORTED 0"));
+    EXPECT_EQ(reports().size(), 2);
+}
+
