@@ -35,14 +35,43 @@ bool inWindow(const std::optional<QDateTime>& start, const std::optional<QDateTi
 const char* const kWindowColumns =
     "PaymentPeriods.ID, TaxTypes.DiscountPercent, TaxTypes.PenaltyPercent, "
     "PaymentPeriods.DiscountStart, PaymentPeriods.DiscountEnd, PaymentPeriods.FaceStart, "
-    "PaymentPeriods.FaceEnd, PaymentPeriods.PenaltyStart, PaymentPeriods.PenaltyEnd";
+    "PaymentPeriods.FaceEnd, PaymentPeriods.PenaltyStart, PaymentPeriods.PenaltyEnd, TaxTypes.Type";
+
+// A percentage as a rate; nothing when it is no number a rate holds.
+std::optional<lh::Rate> percentOf(const QVariant& v)
+{
+    if (isBlank(v))
+        return lh::Rate();
+    try {
+        return lh::Rate::fromVariant(v);
+    } catch (const lh::Error&) {
+        return std::nullopt;
+    }
+}
+
+bool percentInRange(const std::optional<lh::Rate>& p)
+{
+    return p && *p >= lh::Rate() && *p <= lh::Rate::fromInt(lh::engine::kMaxTaxTypePercent);
+}
 
 // Fills the windows and percentages from a row that starts with kWindowColumns.
+// A percentage out of range refuses the pricing, naming the tax type.
 void readWindows(const lh::db::Row& row, int at, lh::engine::BillPricing& p)
 {
+    using lh::engine::TaxTypePercent;
     p.hasPeriod = !isBlank(row.value(at));
-    p.discountPercent = lh::Rate::fromVariant(row.value(at + 1));
-    p.penaltyPercent = lh::Rate::fromVariant(row.value(at + 2));
+    for (const auto which : {TaxTypePercent::Discount, TaxTypePercent::Penalty}) {
+        const QVariant stored = row.value(at + (which == TaxTypePercent::Discount ? 1 : 2));
+        const std::optional<lh::Rate> percent = percentOf(stored);
+        if (!percentInRange(percent))
+            throw lh::Error(lh::db::ErrValidation, QStringLiteral("Tax Types"),
+                            QStringLiteral("The Tax Type '%1' has a %2 of %3, outside 0 to %4: its bills cannot be priced. "
+                                           "Correct it on the Tax Types screen.")
+                                .arg(lh::engine::detail::text(row.value(at + 9)), lh::engine::TaxTypePercentName(which),
+                                     stored.toString())
+                                .arg(lh::engine::kMaxTaxTypePercent));
+        (which == TaxTypePercent::Discount ? p.discountPercent : p.penaltyPercent) = *percent;
+    }
     p.discountStart = windowEnd(row.value(at + 3));
     p.discountEnd = windowEnd(row.value(at + 4));
     p.faceStart = windowEnd(row.value(at + 5));
@@ -92,6 +121,18 @@ QString PayPeriodName(PayPeriod period)
 lh::Currency AmountDue(lh::Currency face, const lh::Rate& rate)
 {
     return face.times(rate, 2, lh::RoundingMode::HalfAwayFromZero);
+}
+
+QString TaxTypePercentName(TaxTypePercent which)
+{
+    return which == TaxTypePercent::Discount ? QStringLiteral("Discount %") : QStringLiteral("Penalty %");
+}
+
+std::optional<QString> TaxTypePercentProblem(TaxTypePercent which, const QVariant& value)
+{
+    if (percentInRange(percentOf(value)))
+        return std::nullopt;
+    return QStringLiteral("%1 takes a percentage from 0 to %2.").arg(TaxTypePercentName(which)).arg(kMaxTaxTypePercent);
 }
 
 PayPeriod BillPricing::periodOn(const QDateTime& payDate) const

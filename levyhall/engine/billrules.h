@@ -30,6 +30,14 @@
 // stored percentages (a fractional percentage such as 2.5 gives 0.975);
 // an empty percentage counts as 0.
 //
+// Percentages. A tax type's Discount % and Penalty % each hold a percentage
+// from 0 to 100 (TaxTypePercentProblem): a discount above 100 would price
+// the type's bills below zero in their discount window, a negative one raise
+// them, a negative penalty lower them. A stored percentage outside that
+// range (written before the screen checked it) makes pricing refuse every
+// bill of the type: lh::Error 3316 naming the tax type, never an amount
+// below zero.
+//
 // Amount due. The bill's face amount ([Tax Amount]) times its own pay rate,
 // computed exactly and rounded to whole cents, halves away from zero. Every
 // screen, report and plug-in that shows or charges an amount due takes it
@@ -70,8 +78,18 @@ struct BillPricing {
     lh::Currency amountDue(const QDateTime& payDate) const { return amountFor(periodOn(payDate)); }
 };
 
-// The pricing of one bill (AssessedValues.ID); 3021 when there is no such bill.
+// The pricing of one bill (AssessedValues.ID); 3021 when there is no such
+// bill, 3316 when its tax type's percentages are out of range.
 BillPricing LoadBillPricing(qint64 AssessedValuesID, lh::db::Connection& db);
+
+// A tax type's percentages, and the boxes of the Tax Types screen that hold
+// them ("Discount %", "Penalty %").
+enum class TaxTypePercent { Discount, Penalty };
+inline constexpr int kMaxTaxTypePercent = 100;
+QString TaxTypePercentName(TaxTypePercent which);
+// Why `value` cannot be the tax type's percentage, naming its box; nothing
+// when it can (empty and Null count as 0).
+std::optional<QString> TaxTypePercentProblem(TaxTypePercent which, const QVariant& value);
 
 } // namespace lh::engine
 

@@ -111,7 +111,7 @@ std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationR
          db.rows(QStringLiteral("SELECT AssessedValues.Rate ") + QString::fromLatin1(kBills), {r.taxGroupId, r.fiscalYear, r.parId}))
         if (auto why = lh::MoneyEntryProblem(taxOf(r.newValues[5], b.value(0)),
                                              QStringLiteral("The tax figured from the New Taxable Total"),
-                                             {.allowNegative = true, .centsOnly = false}))
+                                             {.allowNegative = false, .centsOnly = false}))
             return ExonerationValueProblem{5, *why};
     return std::nullopt;
 }

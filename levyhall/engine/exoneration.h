@@ -70,8 +70,8 @@ struct ExonerationValueProblem {
 };
 // Whether the request's new values can be stored: none negative, none above
 // 99,999,999,999, and no bill's tax figured from the new taxable total
-// above 99,999,999,999.99 (the tax keeps its four places). Reads the rates
-// of the bills.
+// negative (a bill whose rate is below zero) or above 99,999,999,999.99 (the
+// tax keeps its four places). Reads the rates of the bills.
 std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationRequest& request, lh::db::Connection& db);
 
 // The note put at the top of the parcel's notes (three lines, CR LF after

@@ -184,6 +184,12 @@ std::optional<qint64> PaymentPosting::ParseReceiptNumber(const QString& typed)
     return n;
 }
 
+std::optional<qint64> PaymentPosting::ReceiptNumberOf(const QVariant& value)
+{
+    const std::optional<qint64> n = detail::typedWhole(value);
+    return n && *n >= 1 && *n <= kLastReceiptNumber ? n : std::nullopt;
+}
+
 bool PaymentPosting::PostingDateOk(const QDateTime& date) { return date.isValid() && lh::db::isStorableDate(date.date()); }
 
 bool PaymentPosting::numberInUse(const ReceiptCounterKey& key, qint64 number, const QList<qint64>& exceptLines)
@@ -310,6 +316,13 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
             return;
         }
         const qint64 number = typed ? *typed : counterNext(db_, g.counter);
+        if (!typed && number <= 0) {
+            // A counter set to 0, emptied or negative has no number to give
+            // (0 is every new bill's receipt number, never a receipt's).
+            load.status = ParcelLoad::CounterHasNoNumber;
+            load.usedNumber = number;
+            return;
+        }
         if (number > kLastReceiptNumber) {
             load.status = ParcelLoad::CounterAtEnd;
             load.usedNumber = number;

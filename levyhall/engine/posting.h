@@ -118,6 +118,8 @@ struct ParcelLoad {
         NoReceiptCounter,    // the waiting group has no receipt counter: ask for a number
         CounterAtEnd,        // the waiting group's counter is past kLastReceiptNumber (`usedNumber`
                              // its next number): nothing of the group was made; stop
+        CounterHasNoNumber,  // the waiting group's counter holds no next number (0, empty or
+                             // negative; `usedNumber` what it holds): ask for a number
         InvalidReceiptNumber // the typed alternate is not a positive whole number: say so, ask again
     };
     Status status = Added;
@@ -126,8 +128,8 @@ struct ParcelLoad {
     qint64 usedNumber = 0;
 
     // The receipt groups not numbered yet (the first one is waiting when
-    // status is ReceiptNumberUsed, NoReceiptCounter, CounterAtEnd or
-    // InvalidReceiptNumber).
+    // status is ReceiptNumberUsed, NoReceiptCounter, CounterAtEnd,
+    // CounterHasNoNumber or InvalidReceiptNumber).
     struct Group {
         ReceiptCounterKey counter;
         QList<qint64> bills; // AssessedValues.ID, in loading order
@@ -311,6 +313,9 @@ public:
     // Whether the text is a receipt number a clerk may type: a whole number
     // from 1 to kLastReceiptNumber.
     static std::optional<qint64> ParseReceiptNumber(const QString& typed);
+    // The same for a number box's value (a whole number, a number, or
+    // text): a fraction or a number out of that range is none.
+    static std::optional<qint64> ReceiptNumberOf(const QVariant& value);
     // Whether a payment may be posted on the date: a date the stored date
     // form holds.
     static bool PostingDateOk(const QDateTime& date);

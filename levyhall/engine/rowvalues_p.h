@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cmath>
 #include <optional>
 
 namespace lh::engine::detail {
@@ -64,5 +65,33 @@ inline qint64 whole(const QVariant& v)
 }
 
 inline QString text(const QVariant& v) { return isBlank(v) ? QString() : v.toString(); }
+
+// A whole number as a clerk typed it into a number box: a whole-number
+// value, a number without a fraction, or text that is a whole number;
+// nothing for anything else (empty, 2.5, "12a", a number past qint64),
+// which is never rounded into a whole number.
+inline std::optional<qint64> typedWhole(const QVariant& v)
+{
+    if (isBlank(v))
+        return std::nullopt;
+    switch (lh::numberType(v)) {
+    case lh::NumberType::Signed:
+    case lh::NumberType::Unsigned:
+        return lh::wholeNumber(v);
+    case lh::NumberType::Floating: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 9.0e18)
+            return qint64(d);
+        return std::nullopt;
+    }
+    case lh::NumberType::None:
+        break;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
 
 } // namespace lh::engine::detail

@@ -555,7 +555,7 @@ void frmPostPayment::addParcelFromEntry()
     // What the last box asked for when the typed text was not a number.
     ParcelLoad::Status asked = load.status;
     while (load.status == ParcelLoad::ReceiptNumberUsed || load.status == ParcelLoad::NoReceiptCounter ||
-           load.status == ParcelLoad::InvalidReceiptNumber) {
+           load.status == ParcelLoad::CounterHasNoNumber || load.status == ParcelLoad::InvalidReceiptNumber) {
         if (load.status == ParcelLoad::InvalidReceiptNumber)
             sayNotAReceiptNumber();
         else
@@ -565,6 +565,11 @@ void frmPostPayment::addParcelFromEntry()
             answer = lh::prompter().inputBox(QStringLiteral("There is no receipt counter for %1.").arg(receiptGroup(load)) + kCrLf + kCrLf +
                                                  QStringLiteral("Enter Receipt Number"),
                                              QStringLiteral("No Receipt Counter"));
+        else if (asked == ParcelLoad::CounterHasNoNumber)
+            answer = lh::prompter().inputBox(QStringLiteral("The receipt counter \"%1\" holds no next number.")
+                                                     .arg(load.pending.first().counter.counterName) +
+                                                 kCrLf + kCrLf + QStringLiteral("Enter Receipt Number"),
+                                             QStringLiteral("No Next Receipt Number"));
         else
             answer = lh::prompter().inputBox(QStringLiteral("Enter Alternate Receipt Number"),
                                              QStringLiteral("Receipt # %1 Already Used").arg(load.usedNumber));

@@ -1,11 +1,14 @@
 #include "levyhall/parcels/taxstructure.h"
 
+#include "levyhall/engine/billrules.h"
+#include "levyhall/engine/posting.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
@@ -71,6 +74,18 @@ void refuseIfReferenced(RecordScreen* screen, const QString& countSql, const QSt
         lh::MsgBox(message, lh::vbOKOnly | icon, title);
         screen->KON1()->SetReply(QStringLiteral("NO"));
     }
+}
+
+// The navigator's Save of a value the record cannot keep: refused with the
+// problem's text (which names the box), the focus on the box.
+bool refuseOnSave(RecordScreen* screen, QWidget* box, const std::optional<QString>& problem)
+{
+    if (!problem)
+        return false;
+    lh::MsgBox(*problem, lh::vbExclamation, screen->windowTitle());
+    screen->KON1()->SetReply(QStringLiteral("NO"));
+    box->setFocus();
+    return true;
 }
 
 } // namespace
@@ -139,11 +154,27 @@ frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxT
     connect(KON1(), &KON::DeleteRecord, this,
             [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     connect(KON1(), &KON::BeforeAdd, this, [this] { txtType_->setFocus(); });
+    connect(KON1(), &KON::BeforeSave, this, [this](const KonIdField&) {
+        if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { beforeSave(); }))
+            KON1()->SetReply(QStringLiteral("NO"));
+    });
     resize(560, 360);
     lh::SetTabOrder({cboTaxGroup_, btnBuildTaxGroups_, txtDiscount_});
 }
 
 void frmTaxTypes::FirstActivation() { txtType_->setFocus(); }
+
+void frmTaxTypes::beforeSave()
+{
+    // A percentage out of range would price the type's bills below zero or
+    // stop them from being priced at all: refused, naming its box.
+    using lh::engine::TaxTypePercent;
+    const std::pair<FormattedBox*, TaxTypePercent> boxes[] = {{txtDiscount_, TaxTypePercent::Discount},
+                                                              {txtPenalty_, TaxTypePercent::Penalty}};
+    for (const auto& [box, which] : boxes)
+        if (refuseOnSave(this, box, lh::engine::TaxTypePercentProblem(which, box->Value())))
+            return;
+}
 
 void frmTaxTypes::deleteRecord()
 {
@@ -310,6 +341,19 @@ frmReceiptCounters::frmReceiptCounters(QWidget* parent)
 
     connect(KON1(), &KON::DeleteRecord, this,
             [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
+    // The counter hands out its Next Stamp Number as a receipt number: a
+    // whole number from 1 to the highest receipt number.
+    connect(KON1(), &KON::BeforeSave, this, [this, txtNext](const KonIdField&) {
+        if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [&] {
+                const std::optional<qint64> next = lh::engine::PaymentPosting::ReceiptNumberOf(txtNext->Value());
+                refuseOnSave(this, txtNext,
+                             next ? std::nullopt
+                                  : std::optional<QString>(QStringLiteral("Next Stamp Number takes a whole number from 1 to %1.")
+                                                               .arg(lh::Format(lh::engine::PaymentPosting::kLastReceiptNumber,
+                                                                               QStringLiteral("#,##0")))));
+            }))
+            KON1()->SetReply(QStringLiteral("NO"));
+    });
     resize(520, 380);
 }
 

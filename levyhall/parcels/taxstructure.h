@@ -12,6 +12,10 @@
 // receipt counters screen on the group's counter; the button is disabled
 // while the group has no counter.
 //
+// Saving is refused, naming the box, for a Discount % or Penalty % outside
+// 0 to 100 (lh::engine::TaxTypePercentProblem) and for a Next Stamp Number
+// that is not a whole number from 1 to the highest receipt number.
+//
 // Controls carry the names of the fields they show (txtType, cboTaxGroup,
 // txtDiscountPercent, ...), so hosts and tests find them by objectName.
 
@@ -40,6 +44,8 @@ protected:
 
 private:
     void deleteRecord();
+    // The navigator's Save: refuses a percentage out of range, naming its box.
+    void beforeSave();
 
     lh::db::DataSource* daoTaxGroups_ = nullptr;
     QLineEdit* txtType_ = nullptr;

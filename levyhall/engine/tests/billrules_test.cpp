@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -159,6 +160,59 @@ TEST_F(BillRules, EmptyPercentagesCountAsZero)
     EXPECT_EQ(GetPayRateForParcel(kParcel, type, at(2026, 1, 15), db()), 1.0f);
     EXPECT_EQ(GetPayRateForParcel(kParcel, type, at(2026, 3, 15), db()), 1.0f);
     EXPECT_EQ(GetPayPeriodName(kParcel, type, at(2026, 3, 15), db()), QStringLiteral("Penalty"));
+}
+
+TEST_F(BillRules, APercentageOutOfRangeRefusesPricingNamingTheTaxTypeNeverABillBelowZero)
+{
+    const qint64 period = addPeriod(dayValue(2026, 1, 1), dayValue(2026, 1, 31), dayValue(2026, 2, 1), dayValue(2026, 2, 28),
+                                    dayValue(2026, 3, 1), dayValue(2026, 3, 31));
+    // 200 typed for 2.00 would price the discount window below zero; 1e20
+    // is beyond what a rate holds; a negative penalty would lower the bill.
+    const struct {
+        QVariant discount, penalty;
+        const char* text;
+    } cases[] = {
+        {200, 10, "The Tax Type 'County' has a Discount % of 200, outside 0 to 100"},
+        {1e20, 10, "The Tax Type 'County' has a Discount % of 1e+20, outside 0 to 100"},
+        {-1, 10, "The Tax Type 'County' has a Discount % of -1, outside 0 to 100"},
+        {2, -10, "The Tax Type 'County' has a Penalty % of -10, outside 0 to 100"},
+        {2, 100.5, "The Tax Type 'County' has a Penalty % of 100.5, outside 0 to 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const qint64 type = addTaxType(c.discount, c.penalty);
+        const qint64 bill = addPricedBill(type, period, "100.00");
+        addBill(kParcel, type, period);
+        const std::function<void()> pricings[] = {
+            [&] { GetAmountDue(bill, at(2026, 1, 15), db()); },
+            [&] { GetAmountDue(bill, at(2026, 2, 15), db()); }, // at face too: the type cannot be trusted
+            [&] { GetPayRateForParcel(kParcel, type, at(2026, 1, 15), db()); },
+        };
+        for (const auto& price : pricings) {
+            try {
+                price();
+                ADD_FAILURE() << "priced";
+            } catch (const lh::Error& e) {
+                EXPECT_EQ(e.number(), lh::db::ErrValidation);
+                EXPECT_TRUE(e.description().startsWith(QString::fromLatin1(c.text))) << qPrintable(e.description());
+            }
+        }
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+    }
+    // The ends of the range price as they say: nothing in the discount
+    // window at 100, twice the face in the penalty window at 100.
+    const qint64 type = addTaxType(100, 100);
+    const qint64 bill = addPricedBill(type, period, "100.00");
+    EXPECT_EQ(GetAmountDue(bill, at(2026, 1, 15), db()), Currency());
+    EXPECT_EQ(GetAmountDue(bill, at(2026, 3, 15), db()), Currency::parse(QStringLiteral("200")));
+
+    // The screen's check names its box.
+    using lh::engine::TaxTypePercent;
+    EXPECT_EQ(lh::engine::TaxTypePercentProblem(TaxTypePercent::Discount, 200), QStringLiteral("Discount % takes a percentage from 0 to 100."));
+    EXPECT_EQ(lh::engine::TaxTypePercentProblem(TaxTypePercent::Penalty, -0.01), QStringLiteral("Penalty % takes a percentage from 0 to 100."));
+    EXPECT_EQ(lh::engine::TaxTypePercentProblem(TaxTypePercent::Penalty, QStringLiteral("ten")), QStringLiteral("Penalty % takes a percentage from 0 to 100."));
+    EXPECT_FALSE(lh::engine::TaxTypePercentProblem(TaxTypePercent::Discount, lh::Null()));
+    EXPECT_FALSE(lh::engine::TaxTypePercentProblem(TaxTypePercent::Discount, 2.5));
 }
 
 TEST_F(BillRules, OneBillDecidesForAllBillsOfTheParcelAndTaxType)

@@ -260,6 +260,8 @@ TEST_F(Exoneration, NewValuesTheBillsCannotTakeAreRefusedNamingTheirBoxAndTheTax
         {3, std::numeric_limits<qint64>::min(), "2.25", "New Taxable Land cannot be negative."},
         // 99,999,999,999 x 1001 / 1000: a tax of 100,099,999,998.999.
         {5, 99'999'999'999, "1001", "The tax figured from the New Taxable Total cannot be more than $ 99,999,999,999.99."},
+        // A negative rate (stored before the import refused them) would pay money out.
+        {5, 10000, "-19", "The tax figured from the New Taxable Total cannot be negative."},
     };
     for (const auto& c : cases) {
         db().execute("Update AssessedValues Set Rate=? Where ID=?", {QString::fromLatin1(c.rate).toDouble(), muni});

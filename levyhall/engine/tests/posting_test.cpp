@@ -259,6 +259,33 @@ TEST_F(Posting, BillsWithoutAReceiptCounterAskForANumberNamingTheirGroup)
     EXPECT_EQ(receipts(), (QList<qint64>{100, 100, 77, 77}));
 }
 
+TEST_F(Posting, ACounterHoldingNoNextNumberAsksForOneNamingTheCounter)
+{
+    // 0 is the receipt number of every bill not yet paid: a counter standing
+    // at 0 (or emptied, or negative) must not hand it out as "already used".
+    for (const QVariant& held : {QVariant(0), lh::Null(), QVariant(-5)}) {
+        SCOPED_TRACE(held.toString().toStdString());
+        pay->StartNewPayment();
+        db.execute("UPDATE ReceiptCounters SET NextStampNumber = ? WHERE ID = 1", {held});
+        ParcelLoad load = add(1);
+        ASSERT_EQ(load.status, ParcelLoad::CounterHasNoNumber);
+        EXPECT_EQ(load.pending.first().counter.counterName, "County");
+        EXPECT_EQ(load.lines, 0); // CNTY waits, and the School group after it
+        EXPECT_EQ(db.value("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = 1"), held.isNull() ? lh::Null() : held);
+        pay->UseAlternateReceiptNumber(load, "900");
+        ASSERT_EQ(load.status, ParcelLoad::Added);
+        EXPECT_EQ(receipts(), (QList<qint64>{900, 900, 500}));
+        EXPECT_EQ(counter(db, 1), 901); // the counter stands past the typed number
+        db.execute("UPDATE ReceiptCounters SET NextStampNumber = 500 WHERE ID = 2");
+    }
+    // The counter's number itself, as the Receipt Counters screen takes it.
+    EXPECT_EQ(PaymentPosting::ReceiptNumberOf(qlonglong(1)), 1);
+    EXPECT_EQ(PaymentPosting::ReceiptNumberOf(qlonglong(2147483646)), 2147483646);
+    for (const QVariant& refused : {QVariant(qlonglong(0)), QVariant(qlonglong(-1)), QVariant(qlonglong(2147483647)), QVariant(2.5),
+                                    QVariant(1e19), lh::Null(), QVariant(QStringLiteral("7a"))})
+        EXPECT_EQ(PaymentPosting::ReceiptNumberOf(refused), std::nullopt) << refused.toString().toStdString();
+}
+
 TEST_F(Posting, TwoWorkstationsDrawingInTurnNeverShareANumber)
 {
     for (int i = 4; i <= 12; ++i) {

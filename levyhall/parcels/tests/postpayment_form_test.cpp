@@ -396,6 +396,18 @@ TEST_F(PostPaymentForm, ReceiptBoxesNameAMissingOrSpentCounter)
     EXPECT_TRUE(prompts.asked[0].text.contains("the tax group CNTY of parcel " + parcel(2)));
     EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
     EXPECT_EQ(counter(db, 1), 2147483647);
+
+    // A counter set to 0 holds no number at all: it is named, and the typed
+    // number is taken (never "Receipt # 0 Already Used").
+    prompts.asked.clear();
+    db.execute("UPDATE ReceiptCounters SET NextStampNumber = 0 WHERE ID = 1");
+    prompts.answerInput("3000").answerInput("78"); // the School group still has no counter
+    addParcel(2);
+    ASSERT_EQ(prompts.asked.size(), 2);
+    EXPECT_EQ(prompts.asked[0].title, "No Next Receipt Number");
+    EXPECT_EQ(prompts.asked[0].text, "The receipt counter \"County\" holds no next number.\r\n\r\nEnter Receipt Number");
+    EXPECT_EQ(column(frmPostPayment::colReceipt).mid(3), (QStringList{"3000", "3000", "78"}));
+    EXPECT_EQ(counter(db, 1), 3001);
 }
 
 TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)

@@ -6,6 +6,7 @@
 #include "levyhall/parcels/taxstructure.h"
 
 #include "levyhall/navigation/kon.h"
+#include "levyhall/navigation/konactions.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/ui/prompter.h"
@@ -185,6 +186,68 @@ TEST_F(TaxStructure, ReceiptCounterButtonOpensTheGroupsCounterAndComesBackToTheG
     EXPECT_EQ(shownOn, "Main");
     EXPECT_EQ(current(groups, "GroupName"), "County/Muni");
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
+{
+    // The clerk clicks into the box, types over it and presses Save.
+    auto typeAndSave = [this](RecordScreen* s, const char* box, const char* text) {
+        auto* b = s->findChild<FormattedBox*>(QString::fromLatin1(box));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(b, QString::fromLatin1(text));
+        prompts.asked.clear();
+        s->KON1()->ClickButton("Save");
+        return b;
+    };
+    const struct {
+        const char* form;
+        const char* record; // found by Type or Name
+        const char* box;
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {"frmTaxTypes", "County", "txtDiscountPercent", "200", "Discount % takes a percentage from 0 to 100."},
+        {"frmTaxTypes", "County", "txtDiscountPercent", "-1", "Discount % takes a percentage from 0 to 100."},
+        {"frmTaxTypes", "County", "txtPenaltyPercent", "-0.5", "Penalty % takes a percentage from 0 to 100."},
+        {"frmTaxTypes", "County", "txtPenaltyPercent", "1e20", "Penalty % takes a percentage from 0 to 100."},
+        {"frmReceiptCounters", "Main", "txtNextStampNumber", "0", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
+        {"frmReceiptCounters", "Main", "txtNextStampNumber", "-5", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
+        {"frmReceiptCounters", "Main", "txtNextStampNumber", "2.5", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
+        {"frmReceiptCounters", "Main", "txtNextStampNumber", "2147483647", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
+    };
+    const QString before = sdb.db().value("Select Group_Concat(DiscountPercent || '/' || PenaltyPercent) From TaxTypes").toString() +
+                           sdb.db().value("Select Group_Concat(NextStampNumber) From ReceiptCounters").toString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        auto* s = open<RecordScreen>(c.form);
+        s->daoMain()->recordset().findFirst(QStringLiteral("[%1]=?").arg(QLatin1String(std::string(c.form) == "frmTaxTypes" ? "Type" : "Name")),
+                                            {QString::fromLatin1(c.record)});
+        KonBoundFields::of(s->daoMain())->UpdateControls();
+        FormattedBox* box = typeAndSave(s, c.box, c.typed);
+        ASSERT_FALSE(prompts.asked.isEmpty());
+        EXPECT_EQ(prompts.asked[0].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(s->focusWidget(), box);
+        s->KON1()->ClickButton("Undo");
+        s->hide();
+    }
+    EXPECT_EQ(sdb.db().value("Select Group_Concat(DiscountPercent || '/' || PenaltyPercent) From TaxTypes").toString() +
+                  sdb.db().value("Select Group_Concat(NextStampNumber) From ReceiptCounters").toString(),
+              before);
+
+    // The ends of the ranges are saved.
+    auto* types = open<frmTaxTypes>("frmTaxTypes");
+    types->daoMain()->recordset().findFirst("Type=?", {"County"});
+    KonBoundFields::of(types->daoMain())->UpdateControls();
+    typeAndSave(types, "txtDiscountPercent", "100");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(sdb.db().value("Select DiscountPercent From TaxTypes Where Type='County'").toDouble(), 100.0);
+    types->hide();
+    auto* counters = open<frmReceiptCounters>("frmReceiptCounters");
+    counters->setProperty("SearchID", 1);
+    typeAndSave(counters, "txtNextStampNumber", "2147483646");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(sdb.db().value("Select NextStampNumber From ReceiptCounters Where ID=1").toLongLong(), 2147483646);
 }
 
 TEST_F(TaxStructure, ScreensLayOutWithoutClippedCaptions)
