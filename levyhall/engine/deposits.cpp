@@ -67,9 +67,34 @@ QList<DepositCheck> ReadUndepositedChecks(lh::db::Connection& db)
     return out;
 }
 
-qint64 NextDepositNumber(lh::db::Connection& db)
+std::optional<qint64> DepositNumberOf(const QVariant& typed)
 {
-    return whole(db.value(QStringLiteral("Select Max(DepositNumber) From BankDeposits"))) + 1;
+    const std::optional<qint64> n = detail::typedWhole(typed);
+    return n && *n >= 1 && *n <= kLastDepositNumber ? n : std::nullopt;
+}
+
+QString DepositNumberRefusalText()
+{
+    return QStringLiteral("Deposit Number takes a whole number from 1 to %1.").arg(lh::Format(kLastDepositNumber, QStringLiteral("#,##0")));
+}
+
+QString DepositDateRefusalText() { return QStringLiteral("The Deposit Date must lie between 01/01/0001 and 12/31/9999."); }
+
+std::optional<qint64> NextDepositNumber(lh::db::Connection& db)
+{
+    // A highest number past the range (stored before the range was kept)
+    // leaves none either.
+    qint64 highest = 0;
+    try {
+        highest = whole(db.value(QStringLiteral("Select Max(DepositNumber) From BankDeposits")));
+    } catch (const lh::Error& e) {
+        if (e.number() != lh::Error::overflow().number())
+            throw;
+        return std::nullopt;
+    }
+    if (highest >= kLastDepositNumber)
+        return std::nullopt;
+    return std::max<qint64>(highest, 0) + 1;
 }
 
 // ---- the draft -----------------------------------------------------------------
@@ -170,6 +195,12 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
         return refuse(AcceptOutcome::NegativeCash);
     if (lh::MoneyEntryProblem(out.cash, kCashToDeposit))
         return refuse(AcceptOutcome::CashNotTaken);
+    if (request.date.isValid() && !lh::db::isStorableDate(request.date))
+        return refuse(AcceptOutcome::DateNotTaken);
+    if (request.depositNumber && !DepositNumberOf(*request.depositNumber)) {
+        out.depositNumber = *request.depositNumber;
+        return refuse(AcceptOutcome::NumberNotTaken);
+    }
 
     lh::db::Transaction tx(db);
     // The checks as they are now: each still undeposited, with the amount
@@ -200,7 +231,10 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
         if (numbers == RefuseDuplicateNumber && numberTaken(db, out.depositNumber))
             return refuse(AcceptOutcome::DuplicateNumber);
     } else {
-        out.depositNumber = NextDepositNumber(db);
+        const std::optional<qint64> next = NextDepositNumber(db);
+        if (!next)
+            return refuse(AcceptOutcome::NoNumberLeft);
+        out.depositNumber = *next;
     }
 
     out.depositId = db.insert(
@@ -240,6 +274,14 @@ QString AcceptRefusalText(const AcceptOutcome& o)
                               "has been read again: check the selection, print the deposit report again and accept it.");
     case AcceptOutcome::DuplicateNumber:
         return QStringLiteral("Deposit number %1 is already used by another deposit.").arg(o.depositNumber);
+    case AcceptOutcome::DateNotTaken:
+        return DepositDateRefusalText();
+    case AcceptOutcome::NumberNotTaken:
+        return DepositNumberRefusalText();
+    case AcceptOutcome::NoNumberLeft:
+        return QStringLiteral("There is no deposit number left to give: deposit numbers go up to %1, and the highest one "
+                              "is taken.\r\n\r\nThe deposit was not made. Type a deposit number not yet used into Deposit Number.")
+            .arg(lh::Format(kLastDepositNumber, QStringLiteral("#,##0")));
     }
     return {};
 }
@@ -288,6 +330,14 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 deposi
     }
     if (!date.isValid()) {
         out.status = DepositChangeOutcome::NoDate;
+        return out;
+    }
+    if (!lh::db::isStorableDate(date)) {
+        out.status = DepositChangeOutcome::DateNotTaken;
+        return out;
+    }
+    if (depositNumber && !DepositNumberOf(*depositNumber)) {
+        out.status = DepositChangeOutcome::NumberNotTaken;
         return out;
     }
     lh::db::Transaction tx(db);

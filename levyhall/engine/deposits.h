@@ -35,6 +35,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace lh::engine {
@@ -52,8 +53,22 @@ struct DepositCheck {
 // The checks no deposit holds (BankDepositID 0), in identifier order.
 QList<DepositCheck> ReadUndepositedChecks(lh::db::Connection& db);
 
-// The highest deposit number plus one (1 with no deposit yet).
-qint64 NextDepositNumber(lh::db::Connection& db);
+// Deposit numbers are whole numbers from 1 to kLastDepositNumber, the
+// largest the whole-number column holds.
+inline constexpr qint64 kLastDepositNumber = 2147483647;
+
+// The deposit number typed into a number box (its value), when it is one;
+// nothing for text, a fraction (2.5) or a number out of that range.
+std::optional<qint64> DepositNumberOf(const QVariant& typed);
+// The clerk's text for a typed number that is none, naming the box.
+QString DepositNumberRefusalText();
+// The clerk's text for a deposit date the books cannot keep (outside the
+// years 1 to 9999).
+QString DepositDateRefusalText();
+
+// The highest deposit number plus one (1 with no deposit yet); nothing when
+// the highest is kLastDepositNumber or past it (numbers never wrap).
+std::optional<qint64> NextDepositNumber(lh::db::Connection& db);
 
 // What the clerk asks to deposit. Two requests are equal when the same
 // checks, amounts, cash, date and number would be deposited.
@@ -130,9 +145,12 @@ struct AcceptOutcome {
         NegativeCash,
         CashNotTaken,    // above 99,999,999,999.99 or a third decimal; nothing written
         NoDate,          // the deposit has no date; nothing written
+        DateNotTaken,    // the date lies outside the years 1 to 9999; nothing written
         CashAboveOnHand, // cashOnHand holds the office's cash at the moment of Accept
         ChecksChanged,   // a selected check was deposited, removed or changed meanwhile (missingChecks)
         DuplicateNumber, // the typed number belongs to another deposit; nothing written
+        NumberNotTaken,  // the typed number is not from 1 to kLastDepositNumber; nothing written
+        NoNumberLeft,    // no number typed, and the highest (depositNumber) is at the end of the range
     };
     Status status = Accepted;
     qint64 depositId = 0;
@@ -151,8 +169,9 @@ using enum NumberCheck;
 // one transaction that checks again inside that every requested check is
 // still undeposited with the amounts the clerk saw, that the cash is not
 // negative and not above the cash on hand, and that the number is free
-// (unless allowed). The cash is dollars and cents up to 99,999,999,999.99
-// and the deposit is dated. The number is taken inside when the request has
+// (unless allowed). The cash is dollars and cents up to 99,999,999,999.99,
+// the deposit is dated within the years 1 to 9999, and its number lies from
+// 1 to kLastDepositNumber. The number is taken inside when the request has
 // none: a screen leaves it empty unless the clerk typed it or it was
 // printed on the deposit slip, so a number only proposed never turns into
 // a duplicate-number question when another workstation took it meanwhile.
@@ -178,7 +197,17 @@ struct AcceptedDeposit {
 std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 depositId);
 
 struct DepositChangeOutcome {
-    enum Status { Saved, NoSuchDeposit, NegativeCash, CashNotTaken, NoDate, CashAboveOnHand, DuplicateNumber };
+    enum Status {
+        Saved,
+        NoSuchDeposit,
+        NegativeCash,
+        CashNotTaken,
+        NoDate,
+        DateNotTaken,   // outside the years 1 to 9999
+        CashAboveOnHand,
+        DuplicateNumber,
+        NumberNotTaken, // not from 1 to kLastDepositNumber
+    };
     Status status = Saved;
     lh::Currency cashOnHand; // the office's cash before the change
     QString cashProblem;     // CashNotTaken: the clerk's text, naming the Cash Total box
@@ -188,7 +217,8 @@ struct DepositChangeOutcome {
 // screen has had it confirmed: its cash, date and number. The check amount
 // is never changed here (it is the sum of the deposit's checks). One
 // transaction; the cash on hand must stay at or above zero, the cash is
-// dollars and cents up to 99,999,999,999.99, and the date cannot be emptied.
+// dollars and cents up to 99,999,999,999.99, the date cannot be emptied or
+// leave the years 1 to 9999, and a number lies from 1 to kLastDepositNumber.
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
                                            const QDate& date, std::optional<qint64> depositNumber,
                                            NumberCheck numbers = RefuseDuplicateNumber);

@@ -314,6 +314,11 @@ void frmBankDeposits::onBeforeSave()
                    QStringLiteral("Bank Deposit"));
         return;
     }
+    if (!txtNum_[7]->IsEmpty() && !lh::engine::DepositNumberOf(txtNum_[7]->Value())) {
+        lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, QStringLiteral("Bank Deposit"));
+        txtNum_[7]->setFocus();
+        return;
+    }
     if (lh::MsgBox(QStringLiteral("This deposit has been accepted.\r\n\r\nDo you want to change its cash amount, date and "
                                   "deposit number to the values shown?"),
                    lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?")) != lh::vbYes) {
@@ -323,8 +328,7 @@ void frmBankDeposits::onBeforeSave()
     const std::optional<lh::Currency> cash =
         txtNum_[0]->IsEmpty() ? std::nullopt : std::optional<lh::Currency>(lh::EnteredMoney(txtNum_[0]->Value()));
     const QDate date = txtDates0_->IsEmpty() ? QDate() : txtDates0_->Value().toDateTime().date();
-    const std::optional<qint64> number =
-        txtNum_[7]->IsEmpty() ? std::nullopt : std::optional<qint64>(txtNum_[7]->Value().toLongLong());
+    const std::optional<qint64> number = txtNum_[7]->IsEmpty() ? std::nullopt : lh::engine::DepositNumberOf(txtNum_[7]->Value());
     if (rs.editMode() != lh::db::EditMode::None)
         rs.cancelUpdate(); // the navigator's own edit is not written
     lh::engine::DepositChangeOutcome out;
@@ -355,6 +359,13 @@ void frmBankDeposits::onBeforeSave()
         break;
     case lh::engine::DepositChangeOutcome::CashNotTaken:
         lh::MsgBox(out.cashProblem + QStringLiteral("\r\n\r\nThe deposit was not changed."), lh::vbExclamation,
+                   QStringLiteral("Change Bank Deposit?"));
+        break;
+    case lh::engine::DepositChangeOutcome::NumberNotTaken:
+        lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, QStringLiteral("Change Bank Deposit?"));
+        break;
+    case lh::engine::DepositChangeOutcome::DateNotTaken:
+        lh::MsgBox(lh::engine::DepositDateRefusalText() + QStringLiteral("\r\n\r\nThe deposit was not changed."), lh::vbExclamation,
                    QStringLiteral("Change Bank Deposit?"));
         break;
     case lh::engine::DepositChangeOutcome::NoDate:

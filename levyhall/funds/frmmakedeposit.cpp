@@ -201,7 +201,8 @@ void frmMakeDeposit::proposeNumber()
 {
     const bool was = updating_;
     updating_ = true;
-    txtNum_[DepositNumber]->SetValue(lh::engine::NextDepositNumber(ProgramDatabase()));
+    const std::optional<qint64> next = lh::engine::NextDepositNumber(ProgramDatabase());
+    txtNum_[DepositNumber]->SetValue(next ? QVariant(*next) : lh::Null());
     updating_ = was;
     numberTyped_ = false;
 }
@@ -274,9 +275,7 @@ void frmMakeDeposit::readFields(bool forSlip)
     // printed on the slip; one only proposed is left to Accept, which takes
     // the next free number inside its transaction.
     const bool clerks = numberTyped_ || printed_ || forSlip;
-    draft_.setDepositNumber(!clerks || number->IsEmpty() || !number->Valid()
-                                ? std::nullopt
-                                : std::optional<qint64>(number->Value().toLongLong()));
+    draft_.setDepositNumber(!clerks || number->IsEmpty() ? std::nullopt : lh::engine::DepositNumberOf(number->Value()));
     if (!DepositDate_->Valid() || DepositDate_->IsEmpty())
         valid = false;
     draft_.setDate(DepositDate_->Valid() && !DepositDate_->IsEmpty() ? DepositDate_->Value().toDateTime().date() : QDate());
@@ -341,7 +340,7 @@ void frmMakeDeposit::btnPrintDeposit_Click()
         return;
     }
     readFields(true);
-    if (cashRefused())
+    if (cashRefused() || numberRefused())
         return;
     const lh::engine::DepositRequest request = draft_.request();
     engine->Preview(DepositReportJob(draft_, draft_.depositNumber().value_or(0)));
@@ -357,6 +356,18 @@ bool frmMakeDeposit::cashRefused()
         return false;
     lh::MsgBox(f.cashProblem, lh::vbExclamation, windowTitle());
     txtNum_[CashToDeposit]->setFocus();
+    return true;
+}
+
+bool frmMakeDeposit::numberRefused()
+{
+    // A number that is no deposit number (2.5, 19 digits, 0) is refused, never
+    // rounded, cut or replaced by the next one.
+    FormattedBox* number = txtNum_[DepositNumber];
+    if (number->IsEmpty() || lh::engine::DepositNumberOf(number->Value()))
+        return false;
+    lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, windowTitle());
+    number->setFocus();
     return true;
 }
 
@@ -379,7 +390,7 @@ void frmMakeDeposit::workOutAgain()
 void frmMakeDeposit::btnAccept_Click()
 {
     readFields();
-    if (cashRefused())
+    if (cashRefused() || numberRefused())
         return;
     const lh::engine::DepositRequest request = draft_.request();
     if (printed_ && *printed_ != request) {

@@ -76,6 +76,9 @@ private:
     // Cash the books cannot take (above 99,999,999,999.99, a third decimal):
     // says so, naming the box, and puts the focus there.
     bool cashRefused();
+    // A Deposit Number that is no deposit number (not a whole number from 1
+    // to the column's largest): the same.
+    bool numberRefused();
     // After a refused Accept: the list, the cash on hand, the cash to
     // deposit (no more than the office now holds), the totals and a number
     // not typed by the clerk, as they are now.

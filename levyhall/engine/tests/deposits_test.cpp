@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -311,6 +312,113 @@ TEST_F(Deposits, ATypedNumberAlreadyUsedIsAQuestionForTheClerk)
     const AcceptOutcome out = AcceptDeposit(db(), draft.request(), AllowDuplicateNumber);
     ASSERT_EQ(out.status, AcceptOutcome::Accepted);
     EXPECT_EQ(out.depositNumber, 41);
+}
+
+TEST_F(Deposits, TheNextNumberFollowsTheHighestAfterAGapAndNeverWrapsAtTheEnd)
+{
+    const qint64 payment = addPayment("90.00");
+    auto deposit = [&](std::optional<qint64> number) {
+        DepositDraft draft;
+        draft.load(db());
+        draft.setCash(usd("1.00"));
+        draft.setDate(QDate(2026, 3, 2));
+        draft.setDepositNumber(number);
+        return AcceptDeposit(db(), draft.request());
+    };
+    // Deposits 1 and 2 taken in turn, then a clerk types 40: the next is 41,
+    // not the count of deposits plus one (a number already used).
+    ASSERT_EQ(deposit(std::nullopt).depositNumber, 1);
+    ASSERT_EQ(deposit(std::nullopt).depositNumber, 2);
+    ASSERT_EQ(deposit(40).status, AcceptOutcome::Accepted);
+    EXPECT_EQ(NextDepositNumber(db()), 41);
+    EXPECT_EQ(deposit(std::nullopt).depositNumber, 41);
+
+    // At the end of the range (the column's largest, or past it as an older
+    // release could store) no number is worked out: Accept refuses.
+    for (const qint64 highest : {kLastDepositNumber, std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(highest);
+        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where DepositNumber=41"), {highest});
+        EXPECT_EQ(NextDepositNumber(db()), std::nullopt);
+        const QString before = snapshot();
+        const AcceptOutcome out = deposit(std::nullopt);
+        EXPECT_EQ(out.status, AcceptOutcome::NoNumberLeft);
+        EXPECT_TRUE(AcceptRefusalText(out).startsWith(QStringLiteral("There is no deposit number left to give: deposit numbers go up "
+                                                                     "to 2,147,483,647")))
+            << AcceptRefusalText(out).toStdString();
+        EXPECT_EQ(snapshot(), before);
+        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=41 Where DepositNumber=?"), {highest});
+    }
+    // A typed free number still goes in.
+    db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where DepositNumber=41"), {kLastDepositNumber});
+    EXPECT_EQ(deposit(3).status, AcceptOutcome::Accepted);
+}
+
+TEST_F(Deposits, ANumberOrDateTheColumnsCannotHoldIsRefusedAndWritesNothing)
+{
+    // What a number box holds after typing: a whole number, a double, or text.
+    const struct {
+        QVariant typed;
+        std::optional<qint64> number;
+    } typed[] = {
+        {qlonglong(1), 1},
+        {qlonglong(kLastDepositNumber), kLastDepositNumber},
+        {QStringLiteral(" 17 "), 17},
+        {2.5, std::nullopt},
+        {9999999999999999999.0, std::nullopt}, // 19 digits
+        {qlonglong(kLastDepositNumber + 1), std::nullopt},
+        {qlonglong(0), std::nullopt},
+        {qlonglong(-5), std::nullopt},
+        {QStringLiteral("12a"), std::nullopt},
+        {lh::Null(), std::nullopt},
+    };
+    for (const auto& t : typed)
+        EXPECT_EQ(DepositNumberOf(t.typed), t.number) << t.typed.toString().toStdString();
+    EXPECT_EQ(DepositNumberRefusalText(), QStringLiteral("Deposit Number takes a whole number from 1 to 2,147,483,647."));
+
+    const qint64 payment = addPayment("100.00");
+    addCheck(payment, "10.00");
+    DepositDraft draft;
+    draft.load(db());
+    draft.selectAll();
+    draft.setDate(QDate(2026, 3, 2));
+    const AcceptOutcome kept = AcceptDeposit(db(), draft.request());
+    ASSERT_EQ(kept.status, AcceptOutcome::Accepted);
+    addCheck(payment, "20.00", QStringLiteral("102"));
+    draft.load(db());
+    draft.selectAll();
+    const QString before = snapshot();
+    const struct {
+        std::optional<qint64> number;
+        QDate date;
+        AcceptOutcome::Status accept;
+        DepositChangeOutcome::Status change;
+    } cases[] = {
+        {kLastDepositNumber + 1, QDate(2026, 3, 2), AcceptOutcome::NumberNotTaken, DepositChangeOutcome::NumberNotTaken},
+        {0, QDate(2026, 3, 2), AcceptOutcome::NumberNotTaken, DepositChangeOutcome::NumberNotTaken},
+        {std::numeric_limits<qint64>::min(), QDate(2026, 3, 2), AcceptOutcome::NumberNotTaken, DepositChangeOutcome::NumberNotTaken},
+        {7, QDate(10000, 1, 1), AcceptOutcome::DateNotTaken, DepositChangeOutcome::DateNotTaken},
+        {7, QDate(-1, 12, 31), AcceptOutcome::DateNotTaken, DepositChangeOutcome::DateNotTaken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + " " + std::to_string(c.number.value_or(0)));
+        draft.setDepositNumber(c.number);
+        draft.setDate(c.date);
+        const AcceptOutcome out = AcceptDeposit(db(), draft.request());
+        EXPECT_EQ(out.status, c.accept);
+        EXPECT_EQ(AcceptRefusalText(out), c.accept == AcceptOutcome::DateNotTaken ? DepositDateRefusalText() : DepositNumberRefusalText());
+        EXPECT_EQ(ChangeAcceptedDeposit(db(), kept.depositId, usd("0"), c.date, c.number).status, c.change);
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The ends of both ranges are taken.
+    draft.setDepositNumber(kLastDepositNumber);
+    draft.setDate(QDate(9999, 12, 31));
+    const AcceptOutcome out = AcceptDeposit(db(), draft.request());
+    ASSERT_EQ(out.status, AcceptOutcome::Accepted);
+    const auto d = ReadDeposit(db(), out.depositId);
+    EXPECT_EQ(d->depositNumber, kLastDepositNumber);
+    EXPECT_EQ(d->date, QDate(9999, 12, 31));
+    EXPECT_EQ(ChangeAcceptedDeposit(db(), kept.depositId, usd("0"), QDate(1, 1, 1), 1).status, DepositChangeOutcome::Saved);
+    EXPECT_EQ(ReadDeposit(db(), kept.depositId)->date, QDate(1, 1, 1));
 }
 
 TEST_F(Deposits, TwoWorkstationsAcceptingAtOnceNeverShareACheckOrANumber)

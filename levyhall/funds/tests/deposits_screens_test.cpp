@@ -390,6 +390,44 @@ TEST_F(DepositScreens, CashToDepositTheBooksCannotTakeIsRefusedNamingTheBox)
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits")), lh::Currency::parse(QStringLiteral("84228.29")));
 }
 
+TEST_F(DepositScreens, ADepositNumberThatIsNoWholeNumberOfTheColumnIsRefusedNamingTheBox)
+{
+    postPayment("50.00", {{QStringLiteral("A-101"), "25.00"}});
+    const QString refusal = QStringLiteral("Deposit Number takes a whole number from 1 to 2,147,483,647.");
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    tick(make, 0);
+    // Nineteen digits, a fraction, and one past the column: never cut,
+    // rounded or replaced by the next number.
+    for (const char* number : {"9999999999999999999", "2.5", "2147483648"}) {
+        type(make, "txtNum7", number);
+        for (const char* button : {"btnPrintDeposit", "btnAccept"}) {
+            prompts.asked.clear();
+            click(make, button);
+            EXPECT_EQ(prompts.messages(), QStringList{refusal}) << number << button;
+            EXPECT_EQ(QApplication::focusWidget(), child<FormattedBox>(make, "txtNum7"));
+        }
+    }
+    EXPECT_TRUE(reports.files().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
+
+    type(make, "txtNum7", "2147483647");
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    EXPECT_EQ(count(QStringLiteral("Select DepositNumber From BankDeposits")), 2147483647);
+
+    // The accepted deposit's number, typed over on the deposits screen (a
+    // number beyond the column never reaches the screen: the data layer
+    // refuses it as it does in any record screen).
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    prompts.asked.clear();
+    type(screen, "txtNum7", "2.5");
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
+    EXPECT_EQ(prompts.messages().value(0), refusal);
+    EXPECT_EQ(count(QStringLiteral("Select DepositNumber From BankDeposits")), 2147483647);
+    screen->hide();
+}
+
 TEST_F(DepositScreens, AnAcceptedDepositKeepsItsDateAndItsCashIsDollarsAndCents)
 {
     postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
