@@ -26,12 +26,16 @@
 namespace lampwick {
 
 // The amount box: "$ ###,###.##;;Null;$0.00" while it does not have the
-// focus, "####0.00" while it is edited.
+// focus, "####0.00" while it is edited. It takes up to twelve digits before
+// the point, however they are grouped (separators do not count), so every
+// amount up to the largest the books hold goes in whole and one a digit
+// larger reaches the refusal that names the box.
 class AmountBox : public QLineEdit {
 public:
     explicit AmountBox(QWidget* parent) : QLineEdit(parent)
     {
-        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\$?\\s*[0-9,]{0,12}(\\.[0-9]{0,2})?$")), this));
+        setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^\\$?\\s*(?=,*(?:[0-9],*){0,12}(?:\\.|$))[0-9,]*(?:\\.[0-9]{0,2})?$")), this));
         setAlignment(Qt::AlignRight);
         QFont f(QStringLiteral("Liberation Mono"));
         f.setStyleHint(QFont::Monospace);

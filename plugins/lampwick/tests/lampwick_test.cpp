@@ -18,6 +18,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
+#include "testsupport/printers.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 
@@ -340,6 +341,41 @@ TEST_F(StreetLightForm, AnAmountAboveWhatTheBooksHoldIsRefusedNamingTheBox)
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 0);
     form.hide();
+}
+
+TEST_F(StreetLightForm, AnAmountTypedWithSeparatorsIsTakenWholeUpToTheLargest)
+{
+    // Typed key by key as a clerk groups it: the separators take no digit's room.
+    const struct {
+        const char* typed;
+        const char* stored; // nothing: refused, naming the box
+    } cases[] = {
+        {"100,000,000,000.00", nullptr},
+        {"$ 1,234.56", "1234.56"},
+        {"99,999,999,999.99", "99999999999.99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sdb.db().execute("Delete From AssessedValues");
+        prompter.asked.clear();
+        frmAddStreetLightBill form(sdb.db(), about);
+        form.SingleEntry = true;
+        form.show();
+        form.setPARID(kParcel);
+        auto* amount = form.findChild<QLineEdit*>(QStringLiteral("txtAmount"));
+        type(amount, QString::fromLatin1(c.typed));
+        EXPECT_EQ(amount->text(), QString::fromLatin1(c.typed)); // no key refused
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("btnAddBill")), Qt::LeftButton);
+        if (!c.stored) {
+            EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Tax Amount cannot be more than $ 99,999,999,999.99.")});
+            EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 0);
+            form.hide();
+            continue;
+        }
+        EXPECT_TRUE(prompter.asked.isEmpty());
+        EXPECT_EQ(sdb.db().value("Select [Tax Amount] From AssessedValues").value<lh::Currency>(),
+                  lh::Currency::parse(QString::fromLatin1(c.stored)));
+    }
 }
 
 TEST(Lampwick, DefaultDistrictOfTheParameters)
