@@ -316,7 +316,7 @@ TEST_F(Deposits, ATypedNumberAlreadyUsedIsAQuestionForTheClerk)
 
 TEST_F(Deposits, TheNextNumberFollowsTheHighestAfterAGapAndNeverWrapsAtTheEnd)
 {
-    const qint64 payment = addPayment("90.00");
+    addPayment("90.00"); // cash for the deposits
     auto deposit = [&](std::optional<qint64> number) {
         DepositDraft draft;
         draft.load(db());
