@@ -106,9 +106,9 @@ QStringList removeUnfinishedBackups(const QString& backupFolder)
     // The last release copied the books into the system's temporary folder.
     const QFileInfoList old = QDir::temp().entryInfoList({QStringLiteral("levyhall-snapshot-*")},
                                                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QDateTime dayAgo = lh::appClock().now().addDays(-1);
     for (const QFileInfo& fi : old) {
-        if (fi.isSymLink() || fi.ownerId() != uint(::getuid()) || fi.lastModified().toUTC() > dayAgo)
+        if (fi.isSymLink() || fi.ownerId() != uint(::getuid()) || lh::naive(fi.lastModified()) > dayAgo)
             continue;
         if (QDir(fi.absoluteFilePath()).removeRecursively())
             removed << fi.absoluteFilePath();

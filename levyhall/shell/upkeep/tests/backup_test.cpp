@@ -415,7 +415,8 @@ TEST_F(Backup, TheLastReleasesCopiesInTheTemporaryFolderGoOnceADayOld)
     auto copyOfTheBooks = [&](const QString& folder, int hoursAgo) {
         QDir().mkpath(tmp.path(folder));
         tmp.write(folder + QStringLiteral("/Levy.mdb"), "books");
-        const struct timespec when = {::time(nullptr) - hoursAgo * 3600, 0};
+        const QDateTime local(clock.now().date(), clock.now().time(), Qt::LocalTime);
+        const struct timespec when = {time_t(local.toSecsSinceEpoch()) - hoursAgo * 3600, 0};
         const struct timespec times[2] = {when, when};
         ::utimensat(AT_FDCWD, QFile::encodeName(tmp.path(folder)).constData(), times, 0);
     };
