@@ -41,8 +41,8 @@
 // the clerk's, a link, a folder, another database) is left untouched and
 // the start goes on with the full check. The run file the last release
 // kept (the database's name with its extension changed to ".runs") is
-// read once, at the start that makes the new one, and removed only when it
-// is the program's own by the same test.
+// taken in by the first start that finds it (its runs added to the new
+// one's) and removed, only when it is the program's own by the same test.
 //
 // Compaction is worth it when more than 5 % of the file's pages are free.
 
