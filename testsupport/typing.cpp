@@ -18,6 +18,8 @@ void queueKeys(QWidget* window, const QString& text)
         int key = 0;
         if (c == QLatin1Char('\t'))
             key = Qt::Key_Tab;
+        else if (c == QChar(0x1b))
+            key = Qt::Key_Escape;
         else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             key = Qt::Key_Return;
         else if (const QKeySequence seq(QString(c.toUpper())); !seq.isEmpty())
@@ -25,6 +27,12 @@ void queueKeys(QWidget* window, const QString& text)
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
         QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
     }
+}
+
+void typeKeys(QWidget* window, const QString& text)
+{
+    queueKeys(window, text);
+    QCoreApplication::processEvents();
 }
 
 } // namespace lh::test

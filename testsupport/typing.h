@@ -16,8 +16,12 @@ class QWidget;
 
 namespace lh::test {
 
-// Queues `text` (digits, letters, "-", ".", "/", ..., "\t" for Tab and "\r"
-// for Enter) for `window`'s top-level window.
+// Queues `text` (digits, letters, "-", ".", "/", ..., "\t" for Tab, "\r"
+// for Enter and "\x1b" for Escape) for `window`'s top-level window.
 void queueKeys(QWidget* window, const QString& text);
+
+// queueKeys, then the event loop runs once, delivering them (and running
+// what they start: a button's click, the box it asks).
+void typeKeys(QWidget* window, const QString& text);
 
 } // namespace lh::test

@@ -14,6 +14,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
@@ -249,6 +250,7 @@ void frmCreateRemittance::buildControls()
     connect(btnAcceptRemittance, &QPushButton::clicked, this, &frmCreateRemittance::btnAcceptRemittance_Click);
     connect(btnCreateNewRemittance, &QPushButton::clicked, this, &frmCreateRemittance::btnCreateNewRemittance_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmCreateRemittance::btnCancel_Click);
+    lh::EscapeClicks(this, btnCancel);
     connect(Timer1, &QTimer::timeout, this, &frmCreateRemittance::Timer1_Timer);
     // A tick in the grid reaches the work table, the builder and the totals at once.
     connect(grdRemittals->view()->model(), &QAbstractItemModel::dataChanged, this,
@@ -693,7 +695,7 @@ void frmCreateRemittance::closeEvent(QCloseEvent* e)
 
 void frmCreateRemittance::reject()
 {
-    // Escape does not leave either.
+    // Nothing leaves but Accept and Cancel (Escape clicks Cancel).
 }
 
 void frmCreateRemittance::resizeEvent(QResizeEvent* e)

@@ -10,8 +10,8 @@
 //
 // One program-wide instance (Screens "frmCreateRemittance"), shown modally
 // from the main window's Reports menu. Every showing starts afresh; the
-// screen is left only through Accept (answered Yes) or Cancel (its close
-// box and Escape do nothing). The list and its marks are this screen's own
+// screen is left only through Accept (answered Yes) or Cancel (Escape
+// clicks Cancel; the close box does nothing). The list and its marks are this screen's own
 // (its connection's work table), not the shared marks on the bills.
 //
 // Settings (section "frmCreateRemittance"): SelectedTaxTypeID (stored when

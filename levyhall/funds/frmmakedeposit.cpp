@@ -11,6 +11,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 
@@ -122,6 +123,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     btnPrintDeposit_ = button("btnPrintDeposit", "Print Deposit Report", &frmMakeDeposit::btnPrintDeposit_Click);
     btnAccept_ = button("btnAccept", "Accept Deposit", &frmMakeDeposit::btnAccept_Click);
     btnCancel_ = button("btnCancel", "Cancel", &frmMakeDeposit::btnCancel_Click);
+    lh::EscapeClicks(this, btnCancel_);
 
     auto* figures = new QGridLayout;
     auto label = [this](const QString& text) { return new QLabel(text, this); };

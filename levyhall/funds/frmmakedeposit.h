@@ -7,7 +7,7 @@
 // One program-wide instance (Screens registry, "frmMakeDeposit"), shown
 // modally from the main window's "Create Bank Deposit" and "Bank Deposits"
 // items and from the deposits screen's Add; Accept and Cancel only hide it.
-// Its close box is disabled.
+// Escape clicks Cancel; the close box is disabled.
 //
 // It reads the checks on hand again (Update) at the notice PaymentPosted
 // (ScreenNotices) and gives the notice DepositAccepted after an acceptance.

@@ -8,6 +8,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
 
 #include <QEvent>
@@ -212,6 +213,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     auto* v = new QVBoxLayout(this);
     v->addWidget(grdServices_);
     resize(900, 420); // every column in sight, Total too
+    lh::EscapeCloses(this); // as its close box, its only way out
 }
 
 void frmReviewServices::showEvent(QShowEvent* e)

@@ -10,7 +10,8 @@
 //       without writing. Every showing starts empty, dated today; the close
 //       box is disabled.
 //   frmReviewServices  "Services": every service payment with its check
-//       (the saved query qServices), read again at each showing.
+//       (the saved query qServices), read again at each showing; its
+//       close box or Escape closes it.
 //
 // Controls (objectName): txtFields0 Check Number, txtFields1 From,
 // txtFields2 Service Performed, txtNum0 Cash Amount, txtNum1 Check Amount,

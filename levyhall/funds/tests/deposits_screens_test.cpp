@@ -21,6 +21,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
 
 #include <QApplication>
@@ -634,4 +635,38 @@ TEST_F(DepositScreens, ACashOnlyDepositShowsNoChecksAndAddCancelledOnTheCreation
     EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), first);
     EXPECT_EQ(child<QLabel>(screen, "lblChecksTotal")->text(), QStringLiteral("Checks Total (0)"));
     screen->hide();
+}
+
+TEST_F(DepositScreens, EscapeOnTheCreationScreenIsCancelAskingFirstOncePrinted)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    auto* make = open<frmMakeDeposit>("frmMakeDeposit");
+    tick(make, 0);
+    type(make, "txtNum1", "40");
+
+    // Nothing printed yet: Escape leaves as Cancel does, with no deposit.
+    lh::test::typeKeys(make, QStringLiteral("\x1b"));
+    EXPECT_FALSE(make->isVisible());
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(make->NewDepositID(), 0);
+
+    // Printed: Escape asks as Cancel does; No stays, Yes leaves, and no
+    // deposit is made either way.
+    make = open<frmMakeDeposit>("frmMakeDeposit");
+    tick(make, 0);
+    type(make, "txtNum1", "40");
+    click(make, "btnPrintDeposit");
+    ASSERT_EQ(reports.files().size(), 1);
+    prompts.answer(lh::vbNo);
+    lh::test::typeKeys(make, QStringLiteral("\x1b"));
+    wm.settle();
+    ASSERT_EQ(prompts.asked.size(), 1);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Cancel Deposit?"));
+    EXPECT_TRUE(make->isVisible());
+    prompts.answer(lh::vbYes);
+    lh::test::typeKeys(make, QStringLiteral("\x1b"));
+    EXPECT_EQ(prompts.asked.size(), 2);
+    EXPECT_FALSE(make->isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Checks Where BankDepositID<>0")), 0);
 }

@@ -25,6 +25,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
 
 #include <QCheckBox>
@@ -609,3 +610,37 @@ TEST_F(RemittanceScreens, TheReviewStaysOnItsRemittanceWhenABoxOverItClosesAndAf
 }
 
 } // namespace
+
+TEST_F(RemittanceScreens, EscapeIsCancelAskingFirstOncePrintedAndBackingOutThePrintedBills)
+{
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00");
+    frmCreateRemittance w;
+
+    // Nothing printed: Escape leaves at once.
+    open(w);
+    lh::test::typeKeys(&w, QStringLiteral("\x1b"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(prompter_.messages().isEmpty());
+
+    // Printed: Escape asks as Cancel does; No stays with the bill printed,
+    // Yes backs the printed bill out and leaves.
+    open(w);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_EQ(w.grdRemittals->rowCount(), 1);
+    click(w.btnSelectAll);
+    click(w.btnPrintReport);
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 1);
+    const int asked = prompter_.messages().size();
+    prompter_.answer(lh::vbNo);
+    lh::test::typeKeys(&w, QStringLiteral("\x1b"));
+    ASSERT_EQ(prompter_.messages().size(), asked + 1);
+    EXPECT_EQ(prompter_.lastMessage()->title, QStringLiteral("Cancel Remittance?"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 1);
+    prompter_.answer(lh::vbYes);
+    lh::test::typeKeys(&w, QStringLiteral("\x1b"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
+}

@@ -108,12 +108,7 @@ void clickTool(RecordScreen* screen, const char* name)
 
 void clickExit(RecordScreen* screen) { clickTool(screen, "Exit"); }
 
-// Types into the box the focus is on, as the keys come from the keyboard.
-void typeKeys(QWidget* window, const QString& keys)
-{
-    lh::test::queueKeys(window, keys);
-    QCoreApplication::processEvents();
-}
+using lh::test::typeKeys;
 
 // A stand-in for a screen of another module: notes the key it was asked
 // for and leaves at once.
@@ -544,6 +539,37 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     menu.command("mnuReceivePaymentForServices")->trigger();
     wm.settle();
     EXPECT_EQ(value("Select Count(*) From Services").toInt(), 1);
+}
+
+TEST_F(ReviewScreens, EscapeLeavesTheServiceScreensAsTheirWayOutDoes)
+{
+    // The list of service payments has only its close box; the dialog that
+    // takes one has Cancel, which writes nothing.
+    exec("Insert Into Services ([From], Services, CashAmount, DateReceived) Values ('Lee Hart', 'Copy of deed', 5, "
+         "'2026-08-12 00:00:00')");
+    startMenu();
+    const struct {
+        const char* command;
+        const char* screen;
+    } cases[] = {{"mnuReviewServices", "frmReviewServices"}, {"mnuReceivePaymentForServices", "frmAcceptCheckForService"}};
+    for (const auto& c : cases) {
+        bool pressed = false;
+        when([&] { return activeScreen(c.screen) != nullptr; }, [&] {
+            QWidget* w = shownScreen(c.screen);
+            typeKeys(w, QStringLiteral("Pat\x1b"));
+            pressed = true;
+            if (w->isVisible()) { // still open: the test ends rather than waits
+                ADD_FAILURE() << c.screen << " stayed open";
+                w->hide();
+            }
+        });
+        menu.command(QString::fromLatin1(c.command))->trigger();
+        wm.settle();
+        EXPECT_TRUE(pressed) << c.screen;
+        EXPECT_EQ(shownScreen(c.screen), nullptr) << c.screen;
+    }
+    EXPECT_EQ(value("Select Count(*) From Services").toInt(), 1);
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)

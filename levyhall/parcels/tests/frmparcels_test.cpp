@@ -11,6 +11,7 @@
 #include "levyhall/navigation/kon.h"
 #include "levyhall/parcels/frmexoneration.h"
 #include "levyhall/parcels/frminteriminfo.h"
+#include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/parcelposting.h"
@@ -35,6 +36,7 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
+#include "testsupport/typing.h"
 #include "testsupport/values.h"
 #include "testsupport/windowmanager.h"
 
@@ -606,6 +608,58 @@ TEST_F(ParcelScreen, ChangeAddressWritesOnAcceptOnlyAndRedisplaysLater)
                   accept ? "PO BOX 7" : "");
     }
     EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "JOHN SMITH\nPO BOX 7\nELM TOWN");
+}
+
+TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
+{
+    // Each dialog opened the clerk's way, a value typed into its first box,
+    // then Escape: the dialog closes as by Cancel and nothing is written.
+    frmParcels* s = open();
+    s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
+    const auto everything = [&] {
+        QStringList rows;
+        for (const char* table : {"Owners", "Parcels", "AssessedValues"})
+            for (const auto& r : sdb.db().rows(QStringLiteral("Select * From %1").arg(QLatin1String(table))))
+                for (const QVariant& v : r.values())
+                    rows << v.toString();
+        return rows;
+    };
+    const QStringList before = everything();
+    const struct {
+        const char* name;
+        std::function<QDialog*()> dialog;
+        std::function<void()> open;
+        std::function<bool()> cancelled;
+    } cases[] = {
+        {"Add New Owner", [&] { return s->OwnerDialog(); }, [&] { s->mnuAddNewOwner_Click(); },
+         [&] { return s->OwnerDialog()->Cancel; }},
+        {"Change Address", [&] { return s->AddressDialog(); }, [&] { s->mnuChangeAddress_Click(); },
+         [&] { return s->AddressDialog()->UserCanceled; }},
+        {"Enter Exoneration", [&] { return s->ExonerationDialog(); }, [&] { s->mnuEnterExoneration_Click(); },
+         [&] { return s->ExonerationDialog()->UserCanceled; }},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        script.add([&] { return c.dialog()->isVisible(); }, [&] {
+            lh::test::typeKeys(c.dialog(), QStringLiteral("77\x1b"));
+            if (c.dialog()->isVisible()) { // still open: the test ends rather than waits
+                ADD_FAILURE() << c.name << " stayed open";
+                c.dialog()->hide();
+            }
+        });
+        script.start();
+        c.open();
+        EXPECT_TRUE(script.done()) << c.name;
+        EXPECT_FALSE(c.dialog()->isVisible()) << c.name;
+        EXPECT_TRUE(c.cancelled()) << c.name;
+    }
+    EXPECT_EQ(everything(), before);
+
+    // The refund dialog of the posting screen tells its caller it was cancelled.
+    frmIssueRefund refund;
+    QTimer::singleShot(0, &refund, [&] { lh::test::typeKeys(&refund, QStringLiteral("5\x1b")); });
+    EXPECT_FALSE(refund.ShowModal());
+    EXPECT_FALSE(refund.isVisible());
 }
 
 TEST_F(ParcelScreen, ExonerationRewritesTheGroupsBillsAndNotesIt)
