@@ -262,6 +262,9 @@ void RecordScreen::JumpTo(const QString& ownScreenName, const QVariant& ownKey, 
 
 bool RecordScreen::HasUnsavedEdits() const
 {
+    // What is typed on a read-only screen is never saved: nothing to keep.
+    if (setup_.readOnly)
+        return false;
     const auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
     if (bound && bound->DataChanged())
         return true;

@@ -160,7 +160,8 @@ public:
 
     // Whether the clerk changed the record shown without saving it: a bound
     // field changed since it was shown, an edit or new record pending in
-    // daoMain, or the screen's own unbound fields (UnsavedOwnEdits).
+    // daoMain, or the screen's own unbound fields (UnsavedOwnEdits). Never
+    // on a read-only screen, which saves nothing.
     bool HasUnsavedEdits() const;
 
 protected:

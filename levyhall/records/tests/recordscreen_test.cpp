@@ -239,8 +239,7 @@ TEST_F(RecordFrame, ReactivationKeepsWhatWasTypedUntilItIsSavedOrUndone)
     ASSERT_EQ(location->text(), "X");
     QTest::mouseClick(location, Qt::LeftButton);
     location->selectAll();
-    lh::test::queueKeys(screen, QStringLiteral("12 Elm St"));
-    QCoreApplication::processEvents();
+    lh::test::typeKeys(screen, QStringLiteral("12 Elm St"));
     EXPECT_TRUE(screen->HasUnsavedEdits());
     sdb.db().execute("Insert Into Parcels (ParID, Location) Values ('01-004', 'Y')");
     wm.activate(screen);
@@ -259,14 +258,32 @@ TEST_F(RecordFrame, ReactivationKeepsWhatWasTypedUntilItIsSavedOrUndone)
     // Typed again and saved: stored, and nothing left pending.
     QTest::mouseClick(location, Qt::LeftButton);
     location->selectAll();
-    lh::test::queueKeys(screen, QStringLiteral("3 Oak Ln"));
-    QCoreApplication::processEvents();
+    lh::test::typeKeys(screen, QStringLiteral("3 Oak Ln"));
     wm.activate(screen);
     wm.settle();
     screen->KON1()->ClickButton(QStringLiteral("Save"));
     EXPECT_EQ(sdb.db().value("Select Location From Parcels Where ParID = '01-002'").toString(), "3 Oak Ln");
     EXPECT_FALSE(screen->HasUnsavedEdits());
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+TEST_F(RecordFrame, AReadOnlyScreenReadsItsRecordsAgainWhateverWasTypedIntoIt)
+{
+    // Nothing typed on a read-only screen is ever saved: it holds up no refresh.
+    lh::test::WindowManager wm(prompts);
+    make(paymentSetup(), /*reopen*/ true);
+    auto* cash = new QLineEdit(screen->Body());
+    KonBoundFields::of(screen->daoMain())->bind(cash, QStringLiteral("CashAmount"));
+    screen->show();
+    wm.activate(screen);
+    wm.settle();
+    QTest::mouseClick(cash, Qt::LeftButton);
+    lh::test::typeKeys(screen, QStringLiteral("9"));
+    EXPECT_FALSE(screen->HasUnsavedEdits());
+    sdb.db().execute("Insert Into Payments (DatePosted, CashAmount) Values ('2026-12-02 00:00:00', 7)");
+    wm.activate(screen);
+    wm.settle();
+    EXPECT_EQ(screen->daoMain()->recordset().recordCount(), 4);
 }
 
 TEST_F(RecordFrame, UnmatchedOrHostileKeysFindNothingAndAreKeptSilently)
