@@ -5,6 +5,12 @@
 //
 // --first-run-database stores PATH as the setting DataBaseLocation when no
 // location has been stored yet (the run script's sample database).
+//
+// With the environment variable LH_STARTUP_PROBE set, the program writes
+// "painted <CPU ms> <width>x<height>" on standard output once the main
+// window has been painted for the first time (the CPU time the process has
+// used so far): what the start-up benchmark times from the process's start.
+// With the value "end" it then ends as Exit ends it.
 
 #include "levyhall/funds/dashboardscreens.h"
 #include "levyhall/funds/fundsscreens.h"
@@ -19,11 +25,15 @@
 #include "levyhall/shell/startup.h"
 #include "platform/report/engine.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/guardedapplication.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <ctime>
 
 namespace {
 // The screens the main window opens (frmParcels, frmPayments, frmFilter,
@@ -51,6 +61,7 @@ void storeFirstRunDatabase(const QStringList& args)
             return;
     lh::SaveSetting(LevyhallTitle(), section, QStringLiteral("DataBaseLocation"), args.at(i + 1));
 }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +93,16 @@ int main(int argc, char** argv)
         return 0;
     if (startup.Load(window) == Startup::End)
         return 0;
+    std::unique_ptr<lh::FirstPaintWatch> probe;
+    if (qEnvironmentVariableIsSet("LH_STARTUP_PROBE"))
+        probe = lh::AfterFirstPaint(&window, [&window, end = qEnvironmentVariable("LH_STARTUP_PROBE") == QLatin1String("end")] {
+            timespec cpu{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::printf("painted %.3f %dx%d\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, window.width(), window.height());
+            std::fflush(stdout);
+            if (end)
+                window.EndProgram();
+        });
     CenterForm(&window);
     window.show();
     window.activateWindow();

@@ -370,16 +370,19 @@ void frmMenu::Update()
         for (const char* name :
              {"mnuParcels", "tbParcels", "tbPostPayment", "tbDashboard", "mnuDashBoard", "mnuPostPayment"})
             command(QLatin1String(name))->setEnabled(hasParcels);
-        command(QStringLiteral("mnuPayments"))->setEnabled(updateCount(QStringLiteral("Select Count(*) From Payments")) > 0);
-        command(QStringLiteral("mnuRefunds"))->setEnabled(updateCount(QStringLiteral("Select Count(*) From Refunds")) > 0);
-        command(QStringLiteral("mnuReviewServices"))
-            ->setEnabled(updateCount(QStringLiteral("Select Count(*) From Services")) > 0);
-        command(QStringLiteral("mnuReviewRemittlas"))
-            ->setEnabled(updateCount(QStringLiteral("Select Count(*) From Remittals")) > 0);
-        command(QStringLiteral("mnuCreateRemittance"))
-            ->setEnabled(updateCount(QStringLiteral("Select Count(*) From AssessedValues Where Paid=True")) > 0);
-        const bool groups = updateCount(QStringLiteral("Select Count(*) From TaxGroups")) > 0;
-        const bool types = updateCount(QStringLiteral("Select Count(*) From TaxTypes")) > 0;
+        // The other commands only need to know whether there is a row: the
+        // first one found answers, where a count would read a county's
+        // bills at every activation.
+        auto any = [this](const char* fromWhere) {
+            return updateCount(QStringLiteral("Select Exists(Select 1 From %1)").arg(QLatin1String(fromWhere))) > 0;
+        };
+        command(QStringLiteral("mnuPayments"))->setEnabled(any("Payments"));
+        command(QStringLiteral("mnuRefunds"))->setEnabled(any("Refunds"));
+        command(QStringLiteral("mnuReviewServices"))->setEnabled(any("Services"));
+        command(QStringLiteral("mnuReviewRemittlas"))->setEnabled(any("Remittals"));
+        command(QStringLiteral("mnuCreateRemittance"))->setEnabled(any("AssessedValues Where Paid=True"));
+        const bool groups = any("TaxGroups");
+        const bool types = any("TaxTypes");
         command(QStringLiteral("mnuTaxGroups"))->setEnabled(groups);
         command(QStringLiteral("mnuTaxTypes"))->setEnabled(types);
         command(QStringLiteral("lstTaxGroups"))->setEnabled(groups);

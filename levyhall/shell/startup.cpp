@@ -16,6 +16,7 @@
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
@@ -95,6 +96,10 @@ public:
     {
         thread_ = QThread::create([this, write = std::move(write)] {
             try {
+                // The snapshot is taken here, on a connection of the
+                // worker's own, unless it was taken already.
+                if (backup_.snapshotPath.isEmpty())
+                    TakeBackupSnapshot(backup_);
                 write(backup_);
             } catch (const lh::Error& e) {
                 QMutexLocker lock(&mutex_);
@@ -104,18 +109,27 @@ public:
                 error_ = lh::Error(-1, QStringLiteral("Levyhall"), QString::fromLocal8Bit(e.what()));
             }
         });
+        thread_->setObjectName(Startup::BackupThreadName());
         // Finished back on this thread, from the event loop (not once this
         // object is gone: the connection goes with `context_`).
         QObject::connect(thread_, &QThread::finished, &context_, [this] { finish(); }, Qt::QueuedConnection);
-        thread_->start(QThread::LowPriority);
     }
     ~BackgroundBackup()
     {
         wait();
         delete thread_;
     }
+    bool started() const { return started_; }
+    // Starts the worker (once).
+    void start()
+    {
+        if (!started_)
+            thread_->start(QThread::LowPriority);
+        started_ = true;
+    }
     void wait()
     {
+        start();
         thread_->wait();
         finish();
     }
@@ -154,6 +168,7 @@ private:
     QThread* thread_ = nullptr;
     QMutex mutex_;
     std::optional<lh::Error> error_;
+    bool started_ = false;
     bool finished_ = false;
 };
 
@@ -179,6 +194,8 @@ Startup::Startup(StartupSeams seams) : seams_(std::move(seams))
 }
 
 Startup::~Startup() = default;
+
+bool Startup::backupBegun() const { return backup_ && backup_->started(); }
 
 void Startup::waitForBackup()
 {
@@ -391,13 +408,16 @@ Startup::Outcome Startup::Load(frmMenu& window)
         },
         [&] { UpgradeDatabase(ProgramDatabase()); },
         [&] {
-            // The snapshot now; the archive is compressed on a worker thread
-            // while the main window comes up, and LastBackup is set when it
-            // is complete.
-            std::optional<PendingBackup> pending = PrepareBackup(QStringLiteral("Levyhall"), ProgramDatabase(),
-                                                                 programFolder, {splashMessage, note}, RunPath());
-            if (pending)
+            // The backup is decided now; its snapshot and archive are made
+            // on a worker thread once the main window has been painted, so
+            // the clerk does not wait for a copy of the whole file, and
+            // LastBackup is set when the archive is complete.
+            std::optional<PendingBackup> pending = PlanBackup(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder,
+                                                              {splashMessage, note}, RunPath());
+            if (pending) {
                 backup_ = std::make_unique<BackgroundBackup>(*pending, seams_.writeBackupArchive, panel1);
+                backupStart_ = lh::AfterFirstPaint(&window, [this] { backup_->start(); });
+            }
         },
         [&] { ImportNewReportCatalogue(RunPath(), programFolder, ProgramDatabase()); },
         [&] {

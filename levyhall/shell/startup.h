@@ -24,6 +24,7 @@
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/runtime/error.h"
 
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -38,7 +39,7 @@ struct StartupSeams {
     std::function<bool()> acquireInstance; // default: a SingleInstance lock held for the process
     ProcessStarter startProcess;           // default: DefaultProcessStarter()
     // Compresses a backup's snapshot into its archive; runs on a worker
-    // thread. Default: WriteBackupArchive.
+    // thread after the snapshot. Default: WriteBackupArchive.
     std::function<void(const PendingBackup&)> writeBackupArchive;
     // The full check of the database file. Default: CheckDatabaseIntegrity.
     std::function<void(const QString&)> checkIntegrity;
@@ -65,10 +66,14 @@ public:
     // The status-bar warning of a missing site configuration (empty when read).
     QString siteConfigWarning() const { return siteConfigWarning_; }
 
-    // The backup start-up began: its archive is written on a worker thread
-    // while the main window comes up, and LastBackup is set when it is
-    // complete. Waits for it and finishes it (the destructor does too).
+    // The backup start-up began: its snapshot and archive are made on a
+    // worker thread once the main window has been painted, and LastBackup
+    // is set when the archive is complete. Waits for it (starting it when
+    // the window has not been painted) and finishes it (the destructor
+    // does too).
     void waitForBackup();
+    // Whether the backup's worker has begun.
+    bool backupBegun() const;
 
     // The program's clean end: deletes every screen made (a screen stops
     // and joins its threads as it goes), waits for the backup, closes the
@@ -82,6 +87,9 @@ public:
     const std::optional<DatabaseStart>& databaseStart() const { return start_; }
     // Why this start read every page of the file (empty when it did not).
     QStringList fullCheckReasons() const { return checkReasons_; }
+
+    // The name of the backup's worker thread.
+    static QString BackupThreadName() { return QStringLiteral("LevyhallBackup"); }
 
     // The boxes' texts.
     static QString SecondInstanceText() { return QStringLiteral("You already have this application running."); }
@@ -101,6 +109,7 @@ private:
     StartupSeams seams_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<BackgroundBackup> backup_;
+    std::unique_ptr<QObject> backupStart_; // starts backup_ after the main window's first paint
     QString dbPath_;
     DatabaseRun run_;
     std::optional<DatabaseStart> start_;

@@ -18,11 +18,10 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/threads.h"
 #include "testsupport/values.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
@@ -275,20 +274,6 @@ TEST_F(DashboardScreen, ASumTooLargeToShowIsMarkedAndTheOtherFiguresShow)
     QTest::keyClick(w, Qt::Key_Escape);
 }
 
-// The threads of this process running under a name (Linux gives each
-// thread's name in /proc/self/task/<id>/comm).
-int threadsNamed(const QString& name)
-{
-    int n = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
-            ++n;
-    }
-    return n;
-}
-
 TEST_F(DashboardScreen, EndingTheProgramStopsAndJoinsTheReadersThread)
 {
     const QString reader = frmDashBoard::ReaderThreadName();
@@ -296,10 +281,10 @@ TEST_F(DashboardScreen, EndingTheProgramStopsAndJoinsTheReadersThread)
     frmDashBoard* w = open();
     QTest::keyClick(w, Qt::Key_Escape);
     // The reader's thread waits for the next showing.
-    EXPECT_EQ(threadsNamed(reader), 1);
+    EXPECT_EQ(lh::test::threadsNamed(reader), 1);
     // The program ends as main() ends it: no thread of the screen is left.
     Startup().Finish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed(reader) == 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lh::test::threadsNamed(reader) == 0; }, 20000));
 }
 
 TEST_F(DashboardScreen, RegisteredForTheMainWindow)

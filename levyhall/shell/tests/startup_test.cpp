@@ -13,6 +13,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/threads.h"
 #include "testsupport/windowmanager.h"
 #include "testsupport/fixedclock.h"
 #include "levyhall/shell/data/schema.h"
@@ -448,7 +449,7 @@ TEST_F(StartupTest, RetryRunsTheFailingStepAgainAndIgnoreGoesOn)
     s.waitForBackup();
 }
 
-TEST_F(StartupTest, TheBackupIsCompressedWhileTheMainWindowComesUp)
+TEST_F(StartupTest, TheBackupIsCopiedAndCompressedOnceTheMainWindowIsUp)
 {
     lh::test::ScratchDatabase sdb;
     SetPreference("BackupPath", programDir.path(), sdb.db());
@@ -457,21 +458,31 @@ TEST_F(StartupTest, TheBackupIsCompressedWhileTheMainWindowComesUp)
     // The archive writer waits until the test lets it go on.
     QSemaphore go;
     QThread* writer = nullptr;
+    bool copied = false;
     seams.writeBackupArchive = [&](const PendingBackup& b) {
         writer = QThread::currentThread();
+        copied = QFileInfo(b.snapshotPath).isFile();
         go.tryAcquire(1, 30000);
         WriteBackupArchive(b);
     };
     Startup s(seams);
     ASSERT_EQ(s.Initialise(menu), Startup::Run);
     ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
-    // Start-up is done, the archive is not: no LastBackup yet.
+    // Start-up neither copies the file nor starts the backup's worker
+    // before the main window is up; no LastBackup yet.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.backupBegun());
     EXPECT_FALSE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
+    // Painted: the worker takes the copy and writes the archive.
+    menu.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.backupBegun(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return lh::test::threadsNamed(Startup::BackupThreadName()) == 1; }, 30000));
     const QStringList none = QDir(programDir.path()).entryList({"*Backup.ZIP"});
     EXPECT_TRUE(none.isEmpty());
     go.release();
     s.waitForBackup();
     EXPECT_NE(writer, QThread::currentThread());
+    EXPECT_TRUE(copied);
     const QStringList archives = QDir(programDir.path()).entryList({"*Backup.ZIP"});
     ASSERT_EQ(archives.size(), 1);
     QProcess unzip;
@@ -479,6 +490,7 @@ TEST_F(StartupTest, TheBackupIsCompressedWhileTheMainWindowComesUp)
     ASSERT_TRUE(unzip.waitForFinished(30000));
     EXPECT_EQ(unzip.exitCode(), 0);
     EXPECT_TRUE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
+    menu.hide();
 }
 
 TEST_F(StartupTest, TheBackupFolderNoteStaysInView)

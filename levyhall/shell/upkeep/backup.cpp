@@ -211,8 +211,8 @@ bool IsBackupDue(lh::db::Connection& db, const QDateTime& now)
     return std::llabs(lh::DateDiff(QStringLiteral("h"), last, now)) > hours;
 }
 
-std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                                           const BackupMessages& messages, const QString& runPath)
+std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                        const BackupMessages& messages, const QString& runPath)
 {
     const QDateTime now = lh::appClock().now();
     // Without a backup folder of its own the database is backed up into the
@@ -245,13 +245,30 @@ std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Conn
     b.archivePath = upkeep::backupArchivePath(folder, baseName, now);
     b.databasePath = db.path();
     b.work = upkeep::WorkFolder::make(folder, upkeep::backupWorkPrefix());
+    return b;
+}
+
+std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                           const BackupMessages& messages, const QString& runPath)
+{
+    std::optional<PendingBackup> b = PlanBackup(baseName, db, programFolder, messages, runPath);
+    if (!b)
+        return b;
     try {
-        b.snapshotPath = upkeep::snapshotInto(db, *b.work);
+        b->snapshotPath = upkeep::snapshotInto(db, *b->work);
     } catch (...) {
-        b.work->remove();
+        b->work->remove();
         throw;
     }
     return b;
+}
+
+void TakeBackupSnapshot(PendingBackup& backup)
+{
+    lh::db::OpenOptions o;
+    o.readOnly = true;
+    lh::db::Connection db = lh::db::Connection::open(backup.databasePath, o);
+    backup.snapshotPath = upkeep::snapshotInto(db, *backup.work);
 }
 
 void WriteBackupArchive(const PendingBackup& backup)

@@ -147,6 +147,14 @@ struct PendingBackup {
 std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db,
                                            const QString& programFolder, const BackupMessages& messages = {},
                                            const QString& runPath = QString());
+// PrepareBackup without the snapshot, for a caller that takes it on a
+// worker thread (TakeBackupSnapshot); the working folder is made and held.
+std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                        const BackupMessages& messages = {}, const QString& runPath = QString());
+// Takes the snapshot of a planned backup into its working folder, through
+// a connection of its own to the database, so it may run on a worker
+// thread. Raises lh::Error.
+void TakeBackupSnapshot(PendingBackup& backup);
 // Compresses the snapshot into the archive, written in the working folder
 // and then moved into its place, so the backup folder never holds half an
 // archive. Touches no database, so it may run on a worker thread. Raises
