@@ -634,6 +634,67 @@ QString OneTabProblem(QWidget* window)
         .arg(ControlName(first), ControlName(now), ControlName(next), names(expected));
 }
 
+QString FocusName(QWidget* window)
+{
+    QWidget* f = QApplication::focusWidget();
+    if (!f || (f != window && !window->isAncestorOf(f)))
+        return QStringLiteral("(nothing)");
+    return ControlName(stopOf(f, window));
+}
+
+int FocusStop(QWidget* window)
+{
+    QWidget* f = QApplication::focusWidget();
+    if (!f || (f != window && !window->isAncestorOf(f)))
+        return -1;
+    return int(TabStopsInReadingOrder(window).indexOf(stopOf(f, window)));
+}
+
+void TypeInto(QWidget* window)
+{
+    auto typeHere = [window] {
+        QWidget* f = QApplication::focusWidget();
+        if (f && window->isAncestorOf(f) && !readOnlyBox(f) &&
+            (qobject_cast<QLineEdit*>(f) || qobject_cast<QPlainTextEdit*>(f) || qobject_cast<QTextEdit*>(f) ||
+             qobject_cast<QAbstractSpinBox*>(f)))
+            QTest::keyClicks(f, QStringLiteral("1"));
+    };
+    typeHere();
+    for (int i = 0; i < 2; ++i)
+        if (QWidget* f = QApplication::focusWidget(); f && window->isAncestorOf(f))
+            QTest::keyClick(f, Qt::Key_Tab);
+    typeHere();
+}
+
+namespace {
+
+// The visible, enabled buttons of the window whose text (without its
+// access key, blanks and case) is one of `texts`, the first of them.
+QAbstractButton* buttonNamed(QWidget* window, std::initializer_list<const char*> texts)
+{
+    for (const char* t : texts)
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(window) && b->isEnabled() && b->window() == window &&
+                plain(b->text()).trimmed().compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+                return b;
+    return nullptr;
+}
+
+} // namespace
+
+QAbstractButton* CancelButton(QWidget* window) { return buttonNamed(window, {"Cancel", "Exit", "Close"}); }
+
+QAbstractButton* AcceptButton(QWidget* window)
+{
+    if (QAbstractButton* b = buttonNamed(window, {"OK", "Accept", "Save", "Select", "Yes"}))
+        return b;
+    QAbstractButton* cancel = CancelButton(window);
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isDefault() && b != cancel && b->isVisibleTo(window) && b->isEnabled() && b->window() == window)
+            return b;
+    return nullptr;
+}
+
 QStringList CutTexts(QWidget* window)
 {
     // A text set from the event loop (figures read on another thread) gets
@@ -687,7 +748,8 @@ ModalCheck::ModalCheck(std::function<void(QWidget*)> check) : ran_(std::make_sha
                 return;
             check(w);
             *ran = true;
-            if (!w)
+            // The check may have closed it the clerk's way.
+            if (!w || !w->isVisible())
                 return;
             if (auto* d = qobject_cast<QDialog*>(w.data()))
                 d->reject();
@@ -725,6 +787,10 @@ void EveryScreen::TearDown()
 void EveryScreen::showActivated(QWidget* window)
 {
     window->show();
+    // Offscreen does not activate a window shown again once it was hidden
+    // while active; the clerk's click does.
+    if (QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
     wm.activate(window);
     wm.settle();
 }
@@ -750,6 +816,65 @@ void EveryScreen::checkTabOrder()
             EXPECT_FALSE(problem.isEmpty()) << "Tab order now right: the mark for \"" << c.tabPending << "\" goes";
     });
     EXPECT_TRUE(checked) << "the window did not open";
+}
+
+void EveryScreen::checkSecondOpening()
+{
+    const ScreenCase& c = GetParam();
+    // Closes the dialog the clerk's way: by the button given; when that was
+    // refused (a box said why) or there is none, by Cancel, else its close box.
+    auto close = [](QWidget* window, QAbstractButton* button) {
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        if (window->isVisible()) {
+            if (QAbstractButton* cancel = CancelButton(window))
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else
+                window->close();
+        }
+    };
+    QString first;
+    int firstStop = -1;
+    bool dialog = false;
+    bool opened = false;
+    c.open([&](QWidget* window) {
+        opened = true;
+        dialog = qobject_cast<QDialog*>(window) != nullptr;
+        first = FocusName(window);
+        firstStop = FocusStop(window);
+        if (!dialog)
+            return;
+        TypeInto(window);
+        close(window, CancelButton(window));
+    });
+    ASSERT_TRUE(opened) << "the window did not open";
+    if (!dialog)
+        GTEST_SKIP() << "not a dialog";
+    // Opened again: the focus and Tab as at first; then typed into and closed.
+    auto reopen = [&](const char* after, const std::function<void(QWidget*)>& then) {
+        bool checked = false;
+        c.open([&](QWidget* window) {
+            checked = true;
+            // The same place in reading order (a control made afresh for
+            // each opening may have another name).
+            EXPECT_EQ(FocusStop(window), firstStop) << "the first focus, opened again after " << after << ", is "
+                                                    << FocusName(window).toStdString() << ", not " << first.toStdString();
+            const QString problem = c.oneTab ? OneTabProblem(window) : TabOrderProblem(window);
+            if (c.tabPending.empty())
+                EXPECT_TRUE(problem.isEmpty()) << "opened again after " << after << ": " << problem.toStdString();
+            then(window);
+        });
+        EXPECT_TRUE(checked) << "the window did not open again after " << after;
+    };
+    bool accepted = false;
+    reopen("typing and Cancel", [&](QWidget* window) {
+        TypeInto(window);
+        QAbstractButton* accept = c.noAccept.empty() ? AcceptButton(window) : nullptr;
+        accepted = accept != nullptr;
+        close(window, accept);
+    });
+    if (accepted)
+        reopen("typing and its accepting button", [&](QWidget* window) { close(window, CancelButton(window)); });
 }
 
 void EveryScreen::checkTextsFit()

@@ -12,6 +12,10 @@
 //   class FundsScreens : public lh::test::EveryScreen { void SetUp() override { ... } };
 //   LH_EVERY_SCREEN_TESTS(FundsScreens, kCases)
 //
+// A dialog opens fresh: opened again after the clerk typed into it and
+// closed it (Cancel, or its accepting button), the focus is where it was at
+// the first opening and Tab walks it the same way.
+//
 // Tab order: from the control that has the focus when the window opens,
 // Tab visits the enabled, editable controls in reading order (top to
 // bottom, left to right, a group box or panel read whole where it stands)
@@ -35,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+class QAbstractButton;
 class QObject;
 class QWidget;
 
@@ -53,6 +58,23 @@ QString TabOrderProblem(QWidget* window);
 // Empty when one Tab from the first focus goes to the next control in
 // reading order; else where it went.
 QString OneTabProblem(QWidget* window);
+
+// The control that has the focus in the window, as the Tab order knows it
+// (a box inside a spin box or a combo box is the box around it); "(nothing)"
+// when nothing of the window has it.
+QString FocusName(QWidget* window);
+// Its place among TabStopsInReadingOrder (-1: nothing of the window has it).
+int FocusStop(QWidget* window);
+
+// What a clerk does with a dialog before closing it: types into the box
+// that has the focus, Tabs on twice and types again.
+void TypeInto(QWidget* window);
+
+// The button that closes a dialog the clerk's way: its Cancel (or Exit,
+// Close) button, or the button that accepts what was typed (OK, Accept,
+// Save, Select, else the default button). nullptr when it has none shown.
+QAbstractButton* CancelButton(QWidget* window);
+QAbstractButton* AcceptButton(QWidget* window);
 
 // One line for each text of the window that does not fit its room.
 QStringList CutTexts(QWidget* window);
@@ -85,6 +107,14 @@ struct ScreenCase {
         : name(std::move(name)), open(std::move(open)), tabPending(std::move(tabPending)), oneTab(oneTab)
     {
     }
+    // The second opening does not press the dialog's accepting button, for
+    // the reason given (it starts work the test cannot stand in for).
+    ScreenCase notAccepted(std::string why) const
+    {
+        ScreenCase c = *this;
+        c.noAccept = std::move(why);
+        return c;
+    }
 
     // The test's name: letters, digits and underscores.
     std::string name;
@@ -98,6 +128,8 @@ struct ScreenCase {
     // one Tab takes the focus from the first focus to the next control in
     // reading order.
     bool oneTab = false;
+    // Not empty: the second opening closes by Cancel only (see notAccepted).
+    std::string noAccept;
 };
 
 // A case's name in test output.
@@ -135,6 +167,11 @@ protected:
     void TearDown() override;
     void checkTabOrder();
     void checkTextsFit();
+    // A dialog opened, typed into and closed (by Cancel, then again by its
+    // accepting button) opens again with the focus where it was at the first
+    // opening, and Tab walks it as then. A window that is no dialog is not
+    // opened again.
+    void checkSecondOpening();
 
 private:
     static inline EveryScreen* current_ = nullptr;
@@ -147,4 +184,5 @@ inline std::string ScreenCaseName(const ::testing::TestParamInfo<ScreenCase>& in
 #define LH_EVERY_SCREEN_TESTS(Fixture, cases)                                                            \
     TEST_P(Fixture, TabOrder) { checkTabOrder(); }                                                       \
     TEST_P(Fixture, TextsFit) { checkTextsFit(); }                                                       \
+    TEST_P(Fixture, SecondOpening) { checkSecondOpening(); }                                             \
     INSTANTIATE_TEST_SUITE_P(Every, Fixture, ::testing::ValuesIn(cases), ::lh::test::ScreenCaseName)

@@ -74,6 +74,7 @@ frmCreateRemittance::frmCreateRemittance(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kForm);
     setWindowTitle(QStringLiteral("Create Remittance"));
+    lh::OpenWithFirstFocus(this);
     buildControls();
 }
 

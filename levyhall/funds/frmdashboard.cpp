@@ -133,6 +133,7 @@ frmDashBoard::frmDashBoard(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kForm);
     setWindowTitle(QStringLiteral("Tax Dashboard"));
+    lh::OpenWithFirstFocus(this);
     buildControls();
 }
 

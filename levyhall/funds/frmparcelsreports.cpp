@@ -9,6 +9,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "platform/ui/windowtitle.h"
 #include "toolvane/formsutil.h"
 
@@ -55,6 +56,7 @@ ParcelsReportDialog::ParcelsReportDialog(const QString& formName, const QString&
 {
     setObjectName(formName);
     setWindowTitle(caption);
+    lh::OpenWithFirstFocus(this);
 
     cboTaxType = named(new QComboBox(this), QStringLiteral("cboTaxType"));
     cboFiscalYear = named(new QComboBox(this), QStringLiteral("cboFiscalYear"));

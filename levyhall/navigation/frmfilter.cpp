@@ -12,6 +12,7 @@
 #include "platform/sheet/sheet.h"
 #include "platform/ui/prompter.h"
 #include "levyhall/navigation/clogo.h"
+#include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ QString exportProgress(double percent)
 frmFilter::frmFilter(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFilter"));
+    lh::OpenWithFirstFocus(this);
     setWindowTitle(title_);
     setSizeGripEnabled(true);
     auto* lay = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QGridLayout>
@@ -48,6 +49,7 @@ frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmExoneration"));
     setWindowTitle(QStringLiteral("Exoneration"));
+    lh::OpenWithFirstFocus(this);
     auto* top = new QVBoxLayout(this);
     const char* frames[] = {"Fair Market", "Taxable"};
     const char* rows[] = {"Land", "Building", "Total"};

@@ -5,6 +5,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/tabstops.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@ frmInterimInfo::frmInterimInfo(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmInterimInfo"));
     setWindowTitle(QStringLiteral("Interim Bill Information (Read Only)"));
+    lh::OpenWithFirstFocus(this);
     sheet_ = new koPropertyControl(this);
     sheet_->setObjectName(QStringLiteral("koPropertyControl1"));
     auto* lay = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 #include "toolvane/formsutil.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmIssueRefund"));
     setWindowTitle(QStringLiteral("Issue Refund"));
+    lh::OpenWithFirstFocus(this);
     setModal(true);
     auto* form = new QFormLayout;
     for (int i : {0, 2}) {

@@ -104,6 +104,7 @@ frmPostPayment::frmPostPayment(QWidget* parent) : QDialog(parent)
 {
     setObjectName(kForm);
     setWindowTitle(QStringLiteral("Post Payment"));
+    lh::OpenWithFirstFocus(this);
     buildControls();
 }
 

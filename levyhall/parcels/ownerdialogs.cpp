@@ -5,6 +5,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/tabstops.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ frmAddNewOwner::frmAddNewOwner(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAddNewOwner"));
     setWindowTitle(QStringLiteral("Add New Owner"));
+    lh::OpenWithFirstFocus(this);
     lblDate_ = new QLabel(QStringLiteral("Effective Date"), this);
     lblDate_->setObjectName(QStringLiteral("lblDateEffective"));
     dateEffective_ = new FormattedBox(FormattedBox::Date, this);
@@ -117,6 +119,7 @@ frmEditAddress::frmEditAddress(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEditAddress"));
     setWindowTitle(QStringLiteral("Edit Address"));
+    lh::OpenWithFirstFocus(this);
     auto* g = new QGridLayout(this);
     for (int i = 0; i < 3; ++i) {
         lines_[i] = new QLineEdit(this);

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard's way through a window: a read-only box is no Tab stop (a
-// click still puts the cursor in it, to select and copy), and a chain of
-// controls sets the Tab order in one call.
+// click still puts the cursor in it, to select and copy), a chain of
+// controls sets the Tab order in one call, and a dialog opens with the focus
+// on its first box every time.
 
 #include <initializer_list>
 
@@ -15,5 +16,17 @@ void SetReadOnlyBox(QWidget* box, bool readOnly = true);
 
 // Tab goes from each control of the list to the next.
 void SetTabOrder(std::initializer_list<QWidget*> chain);
+
+// The window's first Tab stop: the first enabled, shown control of its Tab
+// chain that takes the focus by Tab (nullptr when it has none).
+QWidget* FirstTabStop(QWidget* window);
+
+// Every showing of the window starts as its first: the focus on its first
+// Tab stop, not on the control that had it when the window last closed (a
+// dialog kept for the next opening, closed by its Cancel button, would
+// otherwise open with Cancel focused and typed values one box off). Call
+// once, when the window is made; a window that puts the focus somewhere
+// itself as it shows still does.
+void OpenWithFirstFocus(QWidget* window);
 
 } // namespace lh

@@ -185,9 +185,12 @@ auto fromParcels(void (frmParcels::*open)())
 }
 
 // The posting screen in the middle of a payment: the parcel's bills on the
-// lines and a check typed (short of the taxes, or over them).
+// lines and a check typed (short of the taxes, or over them). Each time a
+// new payment: what an earlier opening left is dropped first.
 frmPostPayment* postingUnderWay(const QString& check = QStringLiteral("857.01"))
 {
+    qobject_cast<frmPostPayment*>(Screens::Instance(QStringLiteral("frmPostPayment")))->Posting().StartNewPayment();
+    lh::SaveSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "0");
     auto* f = qobject_cast<frmPostPayment*>(current().show("frmPostPayment"));
     f->ParcelEntry1->setValue(kParcel);
     QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);

@@ -757,39 +757,56 @@ TEST_F(ParcelScreen, ExonerationRefusesANewValueTheBillsCannotTakeNamingItsBox)
     d.hide();
 }
 
-TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrder)
+TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrderAtEveryOpening)
 {
     // The read-only Current boxes are no Tab stops: the digits typed for
-    // the next New box land in it.
+    // the next New box land in it. The dialog is kept between openings; left
+    // by Cancel after the clerk had tabbed to its date, it opens again with
+    // the keys in New Land, as at first.
     frmParcels* s = open();
-    s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
-    QList<QWidget*> stops;
-    Script typed;
-    // Once the desktop has made the dialog the active window, as the
-    // clerk's keys find it.
-    typed.add([&] { return s->ExonerationDialog()->isVisible() && s->ExonerationDialog()->isActiveWindow(); }, [&] {
-        frmExoneration* d = s->ExonerationDialog();
-        d->txtNewNum(0)->setFocus(Qt::TabFocusReason);
-        lh::test::queueKeys(d, QStringLiteral("3000\t7000\t"));
+    frmExoneration* d = s->ExonerationDialog();
+    // Once the dialog is the active window, as the clerk's keys find it
+    // (offscreen does not activate a window shown again once it was hidden
+    // while active: the desktop does).
+    auto shown = [d] {
+        if (d->isVisible() && !d->isActiveWindow())
+            QApplication::setActiveWindow(d);
+        return d->isVisible() && d->isActiveWindow();
+    };
+    auto keys = [d](const QString& typed) {
+        lh::test::queueKeys(d, typed);
         QCoreApplication::processEvents();
-        stops << QApplication::focusWidget();
-        for (int i = 0; i < 6; ++i) {
-            lh::test::queueKeys(d, QStringLiteral("\t"));
-            QCoreApplication::processEvents();
+    };
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QList<QWidget*> stops;
+        Script typed;
+        typed.add(shown, [&] {
+            EXPECT_EQ(QApplication::focusWidget(), d->txtNewNum(0));
+            keys(QStringLiteral("3000\t7000\t"));
             stops << QApplication::focusWidget();
-        }
-        EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), 3000);
-        EXPECT_EQ(d->txtNewNum(1)->Value().toLongLong(), 7000);
-        EXPECT_EQ(d->txtNewNum(2)->Value().toLongLong(), 10000);
-        EXPECT_EQ(d->txtCurrentNum(1)->Value().toLongLong(), 0); // as read from the bills
-        QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
-        EXPECT_EQ(stops, (QList<QWidget*>{d->txtNewNum(2), d->txtNewNum(3), d->txtNewNum(4), d->txtNewNum(5),
-                                          d->EffectiveDate(), d->findChild<QPushButton*>("btnAccept"),
-                                          d->findChild<QPushButton*>("btnCancel")}));
-    });
-    typed.start();
-    s->mnuEnterExoneration_Click();
-    EXPECT_TRUE(typed.done());
+            for (int i = 0; i < 3; ++i) {
+                keys(QStringLiteral("\t"));
+                stops << QApplication::focusWidget();
+            }
+            EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), 3000);
+            EXPECT_EQ(d->txtNewNum(1)->Value().toLongLong(), 7000);
+            EXPECT_EQ(d->txtNewNum(2)->Value().toLongLong(), 10000);
+            EXPECT_EQ(d->txtCurrentNum(1)->Value().toLongLong(), 0); // as read from the bills
+            EXPECT_EQ(stops, (QList<QWidget*>{d->txtNewNum(2), d->txtNewNum(3), d->txtNewNum(4), d->txtNewNum(5)}));
+            keys(QStringLiteral("\t"));
+            EXPECT_EQ(QApplication::focusWidget(), d->EffectiveDate());
+            keys(QStringLiteral("\t\t"));
+            EXPECT_EQ(QApplication::focusWidget(), d->findChild<QPushButton*>("btnCancel"));
+            QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        });
+        typed.start();
+        s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county)); // the bill the clerk right-clicks
+        s->mnuEnterExoneration_Click();
+        EXPECT_TRUE(typed.done());
+        EXPECT_TRUE(d->UserCanceled);
+    }
+    EXPECT_EQ(sdb.db().value("Select Total From AssessedValues Where ID=?", {county}).toInt(), 10000);
 }
 
 TEST_F(ParcelScreen, InterimBillInfoShowsTheInterimRowReadOnly)

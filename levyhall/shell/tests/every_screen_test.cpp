@@ -93,7 +93,7 @@ const lh::test::ScreenCase kCases[] = {
     {"frmPreferences", fromMenu("mnuPreferences")},
     {"frmPreferences_Bank", preferencesTab(1)},
     {"frmPreferences_DatabaseAndProgramOptions", preferencesTab(2)},
-    {"frmChooseImport", fromMenu("mnuImportExternal")},
+    lh::test::ScreenCase{"frmChooseImport", fromMenu("mnuImportExternal")}.notAccepted("OK starts the chosen import's plug-in"),
     {"frmSplash_About", fromMenu("mnuAbout")},
 };
 
