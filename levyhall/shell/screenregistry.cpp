@@ -47,8 +47,7 @@ private:
 void Register(const QString& formName, Factory factory)
 {
     Entry& e = registry()[keyOf(formName)];
-    if (e.instance)
-        e.instance->deleteLater();
+    delete e.instance.data();
     e.instance = nullptr;
     e.name = formName;
     e.factory = std::move(factory);
@@ -59,8 +58,7 @@ void Unregister(const QString& formName)
     auto it = registry().find(keyOf(formName));
     if (it == registry().end())
         return;
-    if (it->instance)
-        it->instance->deleteLater();
+    delete it->instance.data();
     registry().erase(it);
 }
 

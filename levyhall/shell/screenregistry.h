@@ -46,8 +46,11 @@ using Factory = std::function<QWidget*()>;
 
 inline QString NotAvailableText() { return QStringLiteral("This screen is not available yet."); }
 
-// Registers (or replaces) the factory of a screen. Replacing drops an
-// instance already made.
+// Registers (or replaces) the factory of a screen. Replacing deletes an
+// instance already made, as Unregister does, at once: a screen left for
+// later deletion would go on hearing the program's notices (ScreenNotices)
+// over a database that is no longer there. Neither is called from a
+// handler of the screen itself.
 void Register(const QString& formName, Factory factory);
 void Unregister(const QString& formName);
 bool IsRegistered(const QString& formName);

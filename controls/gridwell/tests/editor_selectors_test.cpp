@@ -221,7 +221,7 @@ TEST(FolderSelectorEditor, BrowserStartsInTheShownFolderOrInInitDir)
     };
     const Case cases[] = {
         {QString(), QString()},
-        {dir.path(), dir.path()},
+        {QDir::rootPath(), QDir::rootPath()}, // shown whole, however long the temporary folder's path is
         {deep, QStringLiteral("/fallback")},
         {dir.path("missing"), QStringLiteral("/fallback")},
     };

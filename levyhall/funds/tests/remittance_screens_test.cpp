@@ -93,6 +93,9 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
+    // The builder keeps its choices (tax type, bill kind, uncleared payments)
+    // as settings: each test starts from none.
+    lh::test::ScratchSettings settings_;
     lh::test::FixedClock clock_{remittanceDay(2026, 6, 2, 9, 30)};
     lh::test::ScratchDir dir_;
     lh::test::ScratchDatabase sdb_;

@@ -5,6 +5,7 @@
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsplash.h"
+#include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/siteconfig.h"
 #include "levyhall/shell/startup.h"
@@ -72,6 +73,10 @@ protected:
     void TearDown() override
     {
         SetProgramDatabase(lh::db::Connection());
+        // A start names the open database program-wide; later tests of this
+        // program must not find this test's scratch file there.
+        SetDatabasePath(QString());
+        SetOpenDatabasePath(QString());
         SetProgramFolder(QString());
         SetProgramPath(QString());
         SiteConfig().Clear();

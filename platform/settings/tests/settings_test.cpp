@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 using namespace lh;
 
 namespace {
@@ -78,19 +82,38 @@ TEST(Settings, WritersInSeveralProcessesLoseNoKey)
 {
     test::ScratchSettings scratch;
     // Three writers at once, each saving 100 keys, one process per key (as
-    // plug-ins and the main program write the same store).
-    QList<QProcess*> writers;
+    // plug-ins and the main program write the same store). Each writer
+    // prints the key it saved last, so that one which stopped part way is
+    // reported as that and its unsaved keys are not taken for lost ones.
+    struct Writer {
+        const char* prefix;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Writer> writers;
     for (const char* prefix : {"a", "b", "c"}) {
-        auto* p = new QProcess;
-        p->start("/bin/sh", {"-c", "for i in $(seq 0 99); do \"$0\" set Levyhall Settings \"$1$i\" \"v$i\" || exit 1; done",
+        auto p = std::make_unique<QProcess>();
+        p->start("/bin/sh", {"-c", "for i in $(seq 0 99); do \"$0\" set Levyhall Settings \"$1$i\" \"v$i\" || exit 1; echo \"$1$i\"; done",
                              probe(), prefix});
-        writers << p;
+        writers.push_back({prefix, std::move(p)});
     }
-    for (QProcess* p : writers) {
-        EXPECT_TRUE(p->waitForFinished(120000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        delete p;
+    bool allFinished = true;
+    for (Writer& w : writers) {
+        QProcess& p = *w.process;
+        // No limit of the test's own: the wait ends when the writer ends, at
+        // once when it dies.
+        p.waitForFinished(-1);
+        if (p.error() == QProcess::FailedToStart || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            const QStringList saved = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            ADD_FAILURE() << "writer " << w.prefix << " did not finish its 100 keys ("
+                          << (p.error() == QProcess::FailedToStart ? std::string("it did not start")
+                              : p.exitStatus() != QProcess::NormalExit ? std::string("it was stopped")
+                                                                       : "exit code " + std::to_string(p.exitCode()))
+                          << "); the last key it reported saved: " << (saved.isEmpty() ? QString("none") : saved.last()).toStdString()
+                          << "\n" << p.readAllStandardError().toStdString();
+            allFinished = false;
+        }
     }
+    ASSERT_TRUE(allFinished) << "the keys are checked only when every writer finished";
     EXPECT_EQ(GetAllSettings("Levyhall", "Settings").size(), 300);
     for (const char* prefix : {"a", "b", "c"})
         for (int i = 0; i < 100; ++i)

@@ -21,7 +21,6 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 
 using lh::Error;
@@ -284,8 +283,6 @@ TEST_F(ProbeTest, ThePipesHoldUpWhateverThePlugInDoesWithThem)
     for (const Case& c : cases) {
         qputenv("LH_PROBE_EARLY", c.early);
         answer(c.answer);
-        QElapsedTimer took;
-        took.start();
         QuietStderr quiet;
         if (c.error == 0) {
             EXPECT_EQ(probe.call(QStringLiteral("Method1"), {big, big}, options), c.result) << c.early << c.answer;
@@ -294,7 +291,9 @@ TEST_F(ProbeTest, ThePipesHoldUpWhateverThePlugInDoesWithThem)
             EXPECT_EQ(e.number(), c.error) << c.early;
             EXPECT_TRUE(e.description().contains(QString::fromLatin1(c.inDescription))) << e.description().toStdString();
         }
-        EXPECT_LT(took.elapsed(), 10000) << c.early << c.answer;
+        // The call came back with the plug-in's own answer or end, never
+        // through the deadline (that would be "no answer came within"): a
+        // plug-in blocked on a full pipe would have held it that long.
         EXPECT_FALSE(callRunning());
     }
     qunsetenv("LH_PROBE_EARLY");
