@@ -53,19 +53,28 @@ KonKeys::KonKeys(KonLayout* layout, QObject* parent) : QObject(parent), layout_(
     if (layout_->Host())
         watchHost(layout_->Host());
     connect(layout_, &KonLayout::HostBound, this, &KonKeys::watchHost);
+    // The layout may go first (its navigator widget's children are deleted
+    // in the order they were made): from then on no event reaches the keys.
+    connect(layout_, &QObject::destroyed, this, &KonKeys::stopWatching);
 }
 
 KonKeys::~KonKeys()
 {
+    stopWatching();
+}
+
+void KonKeys::stopWatching()
+{
     if (qApp && watching_)
         qApp->removeEventFilter(this);
+    watching_ = false;
 }
 
 // The host form's keys are seen before its controls see them: every key of
 // the program passes here, and those of the host form are taken once.
 void KonKeys::watchHost(QWidget*)
 {
-    if (watching_)
+    if (watching_ || !layout_)
         return;
     watching_ = true;
     qApp->installEventFilter(this);
@@ -105,6 +114,8 @@ QString KonKeys::HelpText() const
 
 bool KonKeys::PreviewKeys(qint32 KeyCode, quint8 Shift)
 {
+    if (!layout_)
+        return false;
     auto press = [this](const char* key) {
         const QString k = QString::fromLatin1(key);
         QAction* a = layout_->Button(k);
@@ -172,6 +183,8 @@ bool KonKeys::hostKeyDown(QKeyEvent* ke)
 
 bool KonKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!layout_)
+        return false;
     const QEvent::Type t = event->type();
     QWidget* host = layout_->Host();
     if (t == QEvent::KeyPress && host && watched->isWidgetType()) {

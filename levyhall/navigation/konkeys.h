@@ -16,6 +16,9 @@
 //   KonKeys keys(&layout);
 //   keys.setView(&view);            // view.Run("Save") on Ctrl+S
 //
+// The two may go in either order: once the layout is gone the keys stop
+// watching the program's events and take no key.
+//
 // The buttons, their states and switches are the layout's. Running an
 // action and showing an error go through KonKeysView, whose members do
 // nothing by default, so the keys run (and are tested) without records.
@@ -23,6 +26,7 @@
 #include "platform/runtime/error.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class KonLayout;
@@ -67,9 +71,10 @@ protected:
 
 private:
     void watchHost(QWidget* host);
+    void stopWatching();
     bool hostKeyDown(QKeyEvent* ke);
 
-    KonLayout* layout_;
+    QPointer<KonLayout> layout_;
     KonKeysView noView_;
     KonKeysView* view_ = &noView_;
     bool watching_ = false;

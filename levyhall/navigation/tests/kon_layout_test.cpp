@@ -174,16 +174,22 @@ TEST_F(KonLayoutTest, ButtonVisibilityAndStripWidth)
     kon->SetExitButton(true);
     EXPECT_FALSE(kon->ButtonVisible("Exit")); // never shown again by the layout
 
-    for (auto set : {&KON::SetViewButton, &KON::SetPrintButton, &KON::SetCopyRecordButton})
-        (kon->*set)(true);
+    kon->SetViewButton(true);
+    kon->SetPrintButton(true);
+    kon->SetCopyRecordButton(true);
     kon->SetReadOnly(true);
     EXPECT_EQ(visibleButtons(), QStringList({"First", "Prev", "Next", "Last", "Find", "View", "Print"}));
     kon->SetReadOnly(false);
     EXPECT_EQ(visibleButtons(), QStringList({"First", "Prev", "Next", "Last", "Add", "Save", "Copy", "Undo", "Delete", "Find", "View", "Print"}));
 
-    for (auto set : {&KON::SetMoveButtons, &KON::SetAddButton, &KON::SetSaveButton, &KON::SetCopyRecordButton, &KON::SetUndoButton,
-                     &KON::SetDeleteButton, &KON::SetFindButton, &KON::SetViewButton})
-        (kon->*set)(false);
+    kon->SetMoveButtons(false);
+    kon->SetAddButton(false);
+    kon->SetSaveButton(false);
+    kon->SetCopyRecordButton(false);
+    kon->SetUndoButton(false);
+    kon->SetDeleteButton(false);
+    kon->SetFindButton(false);
+    kon->SetViewButton(false);
     const int width = kon->TwipsGeometry("picToolBar").width();
     EXPECT_EQ(visibleButtons(), QStringList({"Print"}));
     EXPECT_TRUE(endsAfter("Print"));
