@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
-# Only what is missing is installed; safe to run again.
+# Only what is missing is installed; safe to run again. Nothing missing:
+# exits 0 at once, as any user. Something missing: installs it as root, or
+# through sudo; a user who has neither is told the command to ask for, and
+# the script exits 1.
 set -euo pipefail
 
 PACKAGES=(
@@ -20,11 +23,26 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
 fi
+
+echo "Missing Debian packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=()
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO=(sudo)
+else
+  cat >&2 <<EOF
+This user ($(id -un)) is not root and has no sudo, so the packages cannot be
+installed from here. Ask the machine's administrator to run, as root:
+
+  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}
+
+then run this script again (it installs only what is missing).
+EOF
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
