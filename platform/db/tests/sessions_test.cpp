@@ -242,6 +242,49 @@ TEST_F(SessionsTest, AnOpenWhileAnotherSessionIsClosingWaitsForItInsteadOfFailin
     closing.join();
 }
 
+// The last session to close removes the lock file only through the gate. A
+// workstation that has come through the gate with the file open but has not
+// yet written its slot keeps it there: removed, that workstation would work
+// in a file no other one looks at, unseen, and an exclusive open (a backup,
+// a repair) would be granted beside it.
+TEST_F(SessionsTest, TheLastOneOutLeavesTheLockFileToAWorkstationInItsGate)
+{
+    const QString lock = lockFilePath(path);
+    const QByteArray lockName = QFile::encodeName(lock);
+    int fd = -1;
+    {
+        Connection last = Connection::open(path);
+        fd = ::open(lockName.constData(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        struct flock gate {};
+        gate.l_type = F_RDLCK; // as a shared open holds it
+        gate.l_whence = SEEK_SET;
+        gate.l_start = off_t(1) << 30; // the gate's place in every lock file
+        gate.l_len = 1;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &gate), 0);
+    } // the last session with a slot closes
+    struct stat held {}, there {};
+    ASSERT_EQ(::fstat(fd, &held), 0);
+    ASSERT_EQ(::stat(lockName.constData(), &there), 0) << "the lock file was removed under the workstation in its gate";
+    EXPECT_TRUE(held.st_dev == there.st_dev && held.st_ino == there.st_ino);
+
+    // It takes its slot and is seen by every other workstation.
+    struct flock slot {};
+    slot.l_type = F_WRLCK;
+    slot.l_whence = SEEK_SET;
+    slot.l_start = 0;
+    slot.l_len = 64;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &slot), 0);
+    QByteArray name(64, '\0');
+    name.replace(0, 10, "BACKOFFICE");
+    ASSERT_EQ(::pwrite(fd, name.constData(), 64, 0), 64);
+    EXPECT_EQ(activeMachines(path), QStringList{QStringLiteral("BACKOFFICE")});
+    OpenOptions ex;
+    ex.mode = OpenMode::Exclusive;
+    EXPECT_EQ(openError(path, ex).number(), ErrInUseElsewhere);
+    ::close(fd);
+}
+
 TEST_F(SessionsTest, TwoProcessesIncrementingOneCounterLoseAndDuplicateNothing)
 {
     {
