@@ -34,23 +34,32 @@ DistrictFilter ReadDistrictFilter(lh::db::Connection& db, const QString& selecti
     if (text.isEmpty() || text.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0)
         return f;
     f.everyDistrict = false;
+    auto leaveOut = [&f](const QString& value, bool number) {
+        if (f.ignored.contains(value))
+            return;
+        f.ignored << value;
+        if (!number)
+            f.notNumbers << value;
+    };
+    bool named = false;
     for (const QString& item : text.split(QLatin1Char(','))) {
         const QString value = item.trimmed();
         if (value.isEmpty())
             continue;
+        named = true;
         bool ok = false;
         const qint64 id = value.toLongLong(&ok);
         QString prefix;
         if (ok) {
             prefix = detail::text(db.value(QStringLiteral("Select Number From Districts Where ID=?"), {id})).trimmed();
         }
-        if (prefix.isEmpty()) {
-            if (!f.ignored.contains(value))
-                f.ignored << value;
-        } else if (!f.prefixes.contains(prefix)) {
+        if (prefix.isEmpty())
+            leaveOut(value, ok);
+        else if (!f.prefixes.contains(prefix))
             f.prefixes << prefix;
-        }
     }
+    if (!named)
+        leaveOut(text, false);
     return f;
 }
 

@@ -15,8 +15,13 @@
 //
 // A value that is not a whole number, or names no Districts row (or a row
 // with an empty Number), is left out and listed in `ignored`: it never
-// widens the filter. When every value of a selection is left out the
-// condition matches no parcel.
+// widens the filter. A selection that names no value at all ("," or blanks
+// between commas) is left out whole, as a value that is no number. When
+// every value of a selection is left out the condition matches no parcel.
+//
+// This is the one reading of a district selection: the dashboard leaves
+// the ignored values out and says so (DistrictNote); the remittance builder
+// refuses the selection at the first of them (MakeRemittanceFilter).
 
 #include "platform/db/connection.h"
 
@@ -29,7 +34,8 @@ namespace lh::engine {
 struct DistrictFilter {
     bool everyDistrict = true; // "" or "ALL": no condition on the parcel number
     QStringList prefixes;      // Districts.Number of each district found, in selection order, once each
-    QStringList ignored;       // the values left out, as given
+    QStringList ignored;       // the values left out, as given, in selection order, once each
+    QStringList notNumbers;    // those of them that are no whole number (the rest name no district)
 
     // The condition on a parcel-number column, with "?" parameters in the
     // order of params(): "1" for every district, "0" when no selected

@@ -1,5 +1,7 @@
 #include "levyhall/engine/remittance.h"
 
+#include "levyhall/engine/districtfilter.h"
+
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 #include "platform/db/values.h"
@@ -157,41 +159,22 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
     else if (c.kind == BillKind::InterimOnly)
         f.condition += QStringLiteral("And a.InterimID>0 ");
 
-    const QString districts = c.districts.trimmed();
-    if (districts.isEmpty() || districts.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0)
-        return out;
-    QStringList terms;
-    for (const QString& item : districts.split(QLatin1Char(','))) {
-        const QString value = item.trimmed();
-        if (value.isEmpty())
-            continue;
-        bool ok = false;
-        const qint64 number = value.toLongLong(&ok);
-        if (!ok) {
-            out.status = RemittanceFilterOutcome::BadDistrict;
-            out.district = value;
-            out.filter = {};
-            return out;
-        }
-        const QVariant prefix = db.value(QStringLiteral("Select Number From Districts Where ID=?"), {number});
-        const QString prefixText = text(prefix).trimmed();
-        if (prefixText.isEmpty()) {
-            out.status = RemittanceFilterOutcome::UnknownDistrict;
-            out.district = value;
-            out.filter = {};
-            return out;
-        }
-        terms << QStringLiteral("a.ParID Like ? Escape '\\'");
-        f.params << LikePrefixPattern(prefixText);
-        f.prefixes << prefixText;
-    }
-    if (terms.isEmpty()) {
-        out.status = RemittanceFilterOutcome::BadDistrict;
-        out.district = districts;
+    // A district the selection names that cannot be looked up refuses the
+    // whole selection: a remittance never leaves a district out unseen.
+    const DistrictFilter districts = ReadDistrictFilter(db, c.districts);
+    if (!districts.ignored.isEmpty()) {
+        const QString& refused = districts.ignored.first();
+        out.status = districts.notNumbers.contains(refused) ? RemittanceFilterOutcome::BadDistrict
+                                                            : RemittanceFilterOutcome::UnknownDistrict;
+        out.district = refused;
         out.filter = {};
         return out;
     }
-    f.condition += QStringLiteral("And (") + terms.join(QStringLiteral(" Or ")) + QStringLiteral(") ");
+    if (districts.everyDistrict)
+        return out;
+    f.condition += QStringLiteral("And ") + districts.condition(QStringLiteral("a.ParID")) + QLatin1Char(' ');
+    f.params << districts.params();
+    f.prefixes = districts.prefixes;
     return out;
 }
 
