@@ -36,23 +36,6 @@ bool told(const lh::report::ProgressCallback& progress, qsizetype rows)
 
 } // namespace
 
-QList<ReportTaxType> ReadReportTaxTypes(lh::db::Connection& db)
-{
-    QList<ReportTaxType> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
-        out.append({whole(r.value(0)), trimmed(r.value(1))});
-    return out;
-}
-
-QList<int> ReadReportFiscalYears(lh::db::Connection& db)
-{
-    QList<int> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 "
-                                                       "And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
-        out.append(int(whole(r.value(0))));
-    return out;
-}
-
 int PaidParcelsPageOf(int index) { return 2 + index / 50; }
 
 std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection& db, qint64 taxTypeId, int fiscalYear,

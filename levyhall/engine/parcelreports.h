@@ -38,18 +38,6 @@
 
 namespace lh::engine {
 
-// ---- the dialogs' lists ------------------------------------------------------------
-
-struct ReportTaxType {
-    qint64 id = 0;
-    QString type;
-    bool operator==(const ReportTaxType&) const = default;
-};
-// The tax types that are not disabled, by name (then identifier).
-QList<ReportTaxType> ReadReportTaxTypes(lh::db::Connection& db);
-// The fiscal years that have at least one bill not remitted, ascending.
-QList<int> ReadReportFiscalYears(lh::db::Connection& db);
-
 // ---- the reports ---------------------------------------------------------------------
 
 // The page of the index-th bill (from 0) of the paid report: 2, 2, ... 3.

@@ -180,23 +180,6 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
 
 // ---- lists -----------------------------------------------------------------------
 
-QList<TaxTypeChoice> ReadRemittanceTaxTypes(lh::db::Connection& db)
-{
-    QList<TaxTypeChoice> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
-        out.append({whole(r.value(0)), text(r.value(1))});
-    return out;
-}
-
-QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
-{
-    QList<int> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 "
-                                                       "And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
-        out.append(int(whole(r.value(0))));
-    return out;
-}
-
 QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven)
 {
     if (flag(discountTaken))

@@ -109,19 +109,6 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
 // A pattern for LIKE ... ESCAPE '\' that matches texts starting with prefix.
 QString LikePrefixPattern(const QString& prefix);
 
-// ---- choices of the builder's lists ------------------------------------------
-
-struct TaxTypeChoice {
-    qint64 id = 0;
-    QString type;
-    bool operator==(const TaxTypeChoice&) const = default;
-};
-
-// The tax types that are not disabled, by name.
-QList<TaxTypeChoice> ReadRemittanceTaxTypes(lh::db::Connection& db);
-// The fiscal years that have at least one bill not remitted, ascending.
-QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db);
-
 // ---- one bill as the lists and the report show it ----------------------------
 
 struct RemittanceLine {

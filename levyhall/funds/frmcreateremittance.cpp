@@ -1,5 +1,6 @@
 #include "levyhall/funds/frmcreateremittance.h"
 
+#include "levyhall/engine/choicelists.h"
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
@@ -416,7 +417,7 @@ void frmCreateRemittance::ResetRemittanceScreen()
     cboInterims->setCurrentIndex(kind >= 0 && kind < cboInterims->count() ? kind : 0);
 
     cboTaxType->clear();
-    for (const auto& t : lh::engine::ReadRemittanceTaxTypes(ProgramDatabase()))
+    for (const auto& t : lh::engine::ReadTaxTypeChoices(ProgramDatabase()))
         cboTaxType->addItem(t.type, t.id);
     cboTaxType->setCurrentIndex(cboTaxType->count() > 0 ? 0 : -1);
     const qint64 stored = qint64(lh::Val(setting("SelectedTaxTypeID", "0")));

@@ -1,5 +1,6 @@
 #include "levyhall/funds/frmparcelsreports.h"
 
+#include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/parcelreports.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
@@ -104,11 +105,11 @@ void ParcelsReportDialog::Form_Load()
     cboFiscalYear->clear();
     cboTaxType->clear();
     lh::db::Connection& db = ProgramDatabase();
-    for (int year : lh::engine::ReadReportFiscalYears(db))
+    for (int year : lh::engine::ReadUnremittedFiscalYears(db))
         cboFiscalYear->addItem(QString::number(year), year);
     if (cboFiscalYear->count() > 0)
         cboFiscalYear->setCurrentIndex(0);
-    for (const lh::engine::ReportTaxType& t : lh::engine::ReadReportTaxTypes(db))
+    for (const lh::engine::TaxTypeChoice& t : lh::engine::ReadTaxTypeChoices(db))
         cboTaxType->addItem(t.type, t.id);
     if (cboTaxType->count() > 0) {
         const qint64 remembered =

@@ -1,5 +1,6 @@
 #include "tests/month/month.h"
 
+#include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/deposits.h"
 #include "levyhall/engine/parcelbills.h"
 #ifdef MONTH_POSTING
@@ -334,7 +335,7 @@ private:
     // One remittance per tax type of the paid bills.
     void remit(const QDate& day)
     {
-        for (const TaxTypeChoice& type : ReadRemittanceTaxTypes(db_)) {
+        for (const TaxTypeChoice& type : ReadTaxTypeChoices(db_)) {
             for (int tries = 0; tries < 5; ++tries) {
                 RemittanceBuilder builder(db_);
                 RemittanceCriteria c;

@@ -3,6 +3,7 @@
 // process may do in between.
 
 #include "levyhall/engine/remittance.h"
+#include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/parcelbills.h"
 #include "levyhall/engine/tests/remittancefixture.h"
 
@@ -170,7 +171,7 @@ TEST_F(Remittance, ListsOfferEnabledTaxTypesByNameAndYearsWithUnremittedBills)
     addBill({"01-001-001.0-001.00", 1, 2025});
     addBill({"01-001-001.0-001.00", 1, 2020, State::Paid, "100.00", at(2020, 3, 2), false, false, 4});
     EXPECT_EQ(ReadUnremittedFiscalYears(db()), (QList<int>{2025, 2026}));
-    EXPECT_EQ(ReadRemittanceTaxTypes(db()), (QList<TaxTypeChoice>{{1, "County"}, {2, "School"}}));
+    EXPECT_EQ(ReadTaxTypeChoices(db()), (QList<TaxTypeChoice>{{1, "County"}, {2, "School"}}));
 }
 
 // ---- marking ---------------------------------------------------------------------

@@ -1,0 +1,24 @@
+#include "levyhall/engine/choicelists.h"
+
+#include "levyhall/engine/rowvalues_p.h"
+
+namespace lh::engine {
+
+QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db)
+{
+    QList<TaxTypeChoice> out;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
+        out.append({detail::whole(r.value(0)), detail::text(r.value(1)).trimmed()});
+    return out;
+}
+
+QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
+{
+    QList<int> out;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 "
+                                                       "And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
+        out.append(int(detail::whole(r.value(0))));
+    return out;
+}
+
+} // namespace lh::engine
