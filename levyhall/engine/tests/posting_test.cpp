@@ -5,6 +5,7 @@
 #include "levyhall/engine/tests/postingfixture.h"
 
 #include "platform/runtime/error.h"
+#include "platform/runtime/variant.h"
 #include "testsupport/scratchdb.h"
 
 #include <gtest/gtest.h>
