@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QStringList>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -85,6 +88,89 @@ struct Stats {
     }
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
+
+// The CPU time this process has used so far (all its threads), in
+// milliseconds: beside wall time it says what the work cost whatever else
+// the machine was doing.
+inline double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time of one piece of work, in milliseconds.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+template <class Work>
+Timing timeOf(Work&& work)
+{
+    const double cpu0 = processCpuMs();
+    QElapsedTimer t;
+    t.start();
+    work();
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    return {wall, processCpuMs() - cpu0};
+}
+
+// A figure and its baseline measured in the same rounds: the median of
+// each and the median of the rounds' own ratios (so that a busy moment of
+// the machine weighs on both sides of one ratio, not on one side of it).
+struct Paired {
+    std::vector<Timing> measured, baseline;
+    void add(Timing m, Timing b)
+    {
+        measured.push_back(m);
+        baseline.push_back(b);
+    }
+    static double medianOf(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    template <class F>
+    static double medianBy(const std::vector<Timing>& v, F f)
+    {
+        std::vector<double> out;
+        for (const Timing& t : v)
+            out.push_back(f(t));
+        return medianOf(out);
+    }
+    Timing median() const { return {medianBy(measured, [](Timing t) { return t.wall; }), medianBy(measured, [](Timing t) { return t.cpu; })}; }
+    Timing baselineMedian() const
+    {
+        return {medianBy(baseline, [](Timing t) { return t.wall; }), medianBy(baseline, [](Timing t) { return t.cpu; })};
+    }
+    double ratio(bool cpu) const
+    {
+        std::vector<double> r;
+        for (size_t i = 0; i < measured.size(); ++i) {
+            const double m = cpu ? measured[i].cpu : measured[i].wall, b = cpu ? baseline[i].cpu : baseline[i].wall;
+            r.push_back(m / std::max(b, 1e-3));
+        }
+        return medianOf(r);
+    }
+    double maxWall() const
+    {
+        double m = 0;
+        for (const Timing& t : measured)
+            m = std::max(m, t.wall);
+        return m;
+    }
+};
+
+// A paired figure: wall and CPU time (medians of the rounds), its baseline
+// and the median ratios, then its goal.
+inline void line(const char* what, const Paired& p, const char* goal = nullptr)
+{
+    const Timing m = p.median(), b = p.baselineMedian();
+    std::printf("  %-46s %9.2f ms (cpu %9.2f)   baseline %9.2f ms (cpu %9.2f)   ratio %7.2fx (cpu %7.2fx)   n=%zu%s%s\n", what,
+                m.wall, m.cpu, b.wall, b.cpu, p.ratio(false), p.ratio(true), p.measured.size(), goal ? "   goal " : "",
+                goal ? goal : "");
+    std::fflush(stdout);
+}
 
 // The parcel number of the i-th parcel of a benchmark's database: 20
 // districts ("01" to "20"), a thousand parcels to a block.

@@ -1,31 +1,27 @@
 #pragma once
-// The engine's work on a connection while a call runs: its virtual-machine
-// instructions (counted in hundreds by the progress handler). A test that
+// The engine's work on a connection while a call runs. A test that
 // compares two sizes of the same work sees whether it grows with the list,
-// the number of tax types or its square. The test program links SQLite.
+// the number of tax types or its square; a test of a screen sees which
+// statements one change of it runs, and how often.
+//
+//   qint64 n = lh::test::EngineInstructions(db, [&] { builder.Build(criteria); });
+//   QStringList run = lh::test::StatementsRun(db, [&] { screen.show(); });
+//   EXPECT_EQ(run.filter("RemittalID>0").size(), 1);
 
 #include "platform/db/connection.h"
-#include "platform/db/connection_p.h"
 
+#include <QStringList>
 #include <functional>
-#include <sqlite3.h>
 
 namespace lh::test {
 
-inline qint64 EngineInstructions(lh::db::Connection& db, const std::function<void()>& fn)
-{
-    qint64 hundreds = 0;
-    sqlite3* h = lh::db::handleOf(db);
-    sqlite3_progress_handler(
-        h, 100,
-        [](void* n) {
-            ++*static_cast<qint64*>(n);
-            return 0;
-        },
-        &hundreds);
-    fn();
-    sqlite3_progress_handler(h, 0, nullptr, nullptr);
-    return hundreds * 100;
-}
+// The engine's virtual-machine instructions run on the connection while
+// `fn` runs.
+qint64 EngineInstructions(lh::db::Connection& db, const std::function<void()>& fn);
+
+// The statements started on the connection while `fn` runs, in order, by
+// their SQL text as prepared (parameters unexpanded). A statement stepped
+// again after a reset counts again.
+QStringList StatementsRun(lh::db::Connection& db, const std::function<void()>& fn);
 
 } // namespace lh::test

@@ -42,15 +42,23 @@ QString idList(const QList<qint64>& ids)
     return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-// The columns of a RemittanceLine over AssessedValues a.
-const char* const kLineSelect =
-    "Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, "
-    "(Select o.[Owner 1] From qCurrentOwners o Where o.PARID=a.ParID) As Owner, "
-    "t.Type, a.FiscalYear, a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
-    "a.PaymentID From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID ";
+// The columns of a RemittanceLine over the bills `from` names as a: with
+// the bill's payment, its tax type and its parcel's current owner joined.
+QString lineSelect(const char* from)
+{
+    return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
+                          "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
+                          "a.PaymentID From ") +
+           QString::fromLatin1(from) +
+           QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
+                          "Left Join qCurrentOwners o On o.PARID=a.ParID ");
+}
+const char* const kBills = "AssessedValues a";
+// The bills of the builder's print, in the order of their lines.
+const char* const kPrintedBills = "TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID";
 const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
 
-// A line from a row of kLineSelect (a Row, or a Statement on its row).
+// A line from a row of lineSelect (a Row, or a Statement on its row).
 template <class R>
 RemittanceLine lineOf(const R& r)
 {
@@ -71,10 +79,10 @@ RemittanceLine lineOf(const R& r)
     return l;
 }
 
-QList<RemittanceLine> readLines(lh::db::Connection& db, const QString& where, const QVariantList& params)
+QList<RemittanceLine> readLines(lh::db::Connection& db, const char* from, const QString& whereAndOrder, const QVariantList& params)
 {
     QList<RemittanceLine> lines;
-    lh::db::Statement st = db.prepare(QString::fromLatin1(kLineSelect) + where + QString::fromLatin1(kLineOrder));
+    lh::db::Statement st = db.prepare(lineSelect(from) + whereAndOrder);
     st.bindAll(params);
     while (st.step())
         lines.append(lineOf(st));
@@ -96,6 +104,7 @@ lh::report::RemittalJob makeJob(lh::db::Connection& db, qint64 taxTypeId, const 
     }
     job.remittanceNumber = remittanceNumber;
     job.printingDate = printingDate;
+    job.bills.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const RemittanceLine& l = lines.at(i);
         lh::report::RemittalBill b;
@@ -113,12 +122,6 @@ lh::report::RemittalJob makeJob(lh::db::Connection& db, qint64 taxTypeId, const 
         job.bills.append(b);
     }
     return job;
-}
-
-// Condition and parameters, with further parameters appended.
-QVariantList withParams(const RemittanceFilter& f, const QVariantList& before, const QVariantList& after = {})
-{
-    return before + f.params + after;
 }
 
 } // namespace
@@ -191,7 +194,7 @@ QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven
 
 std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 billId)
 {
-    const auto r = db.row(QString::fromLatin1(kLineSelect) + QStringLiteral("Where a.ID=?"), {billId});
+    const auto r = db.row(lineSelect(kBills) + QStringLiteral("Where a.ID=?"), {billId});
     if (!r)
         return std::nullopt;
     return lineOf(*r);
@@ -214,7 +217,8 @@ std::optional<RemittanceLine> RemittanceLinePages::line(lh::db::Connection& db, 
             ids << billOf(r);
         QHash<qint64, RemittanceLine> read;
         for (const RemittanceLine& l :
-             readLines(db, QStringLiteral("Where a.ID In (Select value From json_each(?))"), {idList(ids)}))
+             readLines(db, kBills, QStringLiteral("Where a.ID In (Select value From json_each(?))") + QLatin1String(kLineOrder),
+                       {idList(ids)}))
             read.insert(l.billId, l);
         QList<std::optional<RemittanceLine>> lines;
         lines.reserve(ids.size());
@@ -384,15 +388,31 @@ RemittancePresence& RemittanceBuilder::presence()
 
 void RemittanceBuilder::holdPrint(bool on) { presence().hold(on); }
 
-// Inside a transaction: when no other builder has a print standing, every
-// -1 mark but those of `keep` was left by a builder that is gone.
-int RemittanceBuilder::freeStaleMarks(const QList<qint64>& keep)
+namespace {
+
+// The -1 marks that no print of this connection's builder holds, found
+// through the bills' RemittalID index.
+const char* const kStaleMarks = "From AssessedValues Where RemittalID=-1 And coalesce(Remitted,0)=0 "
+                                "And ID Not In (Select AssessedValuesID From TempRemittalPrint)";
+
+} // namespace
+
+// When no other builder has a print standing, every -1 mark but those of
+// this builder's own print was left by a builder that is gone.
+bool RemittanceBuilder::staleMarksStand()
+{
+    if (presence().othersHold())
+        return false;
+    return db_.row(QStringLiteral("Select 1 ") + QLatin1String(kStaleMarks) + QStringLiteral(" Limit 1")).has_value();
+}
+
+// Inside a transaction: frees the marks staleMarksStand finds.
+int RemittanceBuilder::freeStaleMarks()
 {
     if (presence().othersHold())
         return 0;
-    return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where RemittalID=-1 "
-                                          "And coalesce(Remitted,0)=0 And ID Not In (Select value From json_each(?))"),
-                           {idList(keep)}));
+    return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") +
+                           QLatin1String(kStaleMarks) + QLatin1Char(')')));
 }
 
 QString RemittanceBuilder::ListSource()
@@ -453,33 +473,42 @@ RemittanceBuildOutcome RemittanceBuilder::Build(const RemittanceCriteria& criter
     return out;
 }
 
-int RemittanceBuilder::Refresh()
+int RemittanceBuilder::Refresh() { return refreshList(true); }
+
+int RemittanceBuilder::refreshList(bool join)
 {
     if (!built_)
         return 0;
     CreateWorkTables(db_);
-    const QString qualifying = QStringLiteral("Select a.ID From AssessedValues a Where ") + filter_.condition;
-    const int dropped = int(whole(db_.value(
-        QStringLiteral("Select Count(*) From TempRemittals Where coalesce(Selected,0)<>0 And AssessedValuesID Not In (") +
-            qualifying + QLatin1Char(')'),
-        filter_.params)));
-    db_.execute(QStringLiteral("Delete From TempRemittals Where AssessedValuesID Is Null Or AssessedValuesID Not In (") +
-                    qualifying + QLatin1Char(')'),
-                filter_.params);
-    // A listed bill keeps its row; its receipt number, parcel, amount paid
-    // and posting date are read again.
-    db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
-                               "DatePosted=p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID "
-                               "Where a.ID=TempRemittals.AssessedValuesID And (TempRemittals.ReceiptNumber Is Not a.ReceiptNumber "
-                               "Or TempRemittals.ParID Is Not a.ParID Or TempRemittals.AmountPaid Is Not a.AmountPaid "
-                               "Or TempRemittals.DatePosted Is Not p.DatePosted)"));
-    // (A new list needs no test against the bills already listed.)
-    db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
-                               "DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, p.DatePosted "
-                               "From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
-                    filter_.condition +
-                    (list_.isEmpty() ? QString() : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)")),
-                filter_.params);
+    int dropped = 0;
+    if (!list_.isEmpty()) {
+        // Each listed bill is looked up by its identifier: one that no
+        // longer qualifies leaves the list, with its mark.
+        lh::db::Statement gone = db_.prepare(
+            QStringLiteral("Delete From TempRemittals Where AssessedValuesID Is Null Or Not Exists (Select 1 From AssessedValues a "
+                           "Where a.ID=TempRemittals.AssessedValuesID And ") +
+            filter_.condition + QStringLiteral(") Returning coalesce(Selected,0)"));
+        gone.bindAll(filter_.params);
+        while (gone.step())
+            dropped += flag(gone.value(0)) ? 1 : 0;
+        // A listed bill keeps its row; its receipt number, parcel, amount
+        // paid, payment and posting date are read again.
+        db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
+                                   "PaymentID=a.PaymentID, DatePosted=p.DatePosted From AssessedValues a "
+                                   "Left Join Payments p On p.ID=a.PaymentID Where a.ID=TempRemittals.AssessedValuesID "
+                                   "And (TempRemittals.ReceiptNumber Is Not a.ReceiptNumber Or TempRemittals.ParID Is Not a.ParID "
+                                   "Or TempRemittals.AmountPaid Is Not a.AmountPaid Or TempRemittals.PaymentID Is Not a.PaymentID "
+                                   "Or TempRemittals.DatePosted Is Not p.DatePosted)"));
+    }
+    if (join || dropped > 0 || list_.isEmpty()) {
+        // (A new list needs no test against the bills already listed.)
+        db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
+                                   "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, "
+                                   "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
+                        filter_.condition +
+                        (list_.isEmpty() ? QString() : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)")),
+                    filter_.params);
+    }
     loadList();
     return dropped;
 }
@@ -557,20 +586,20 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
     return {r->date(0).value_or(QDateTime()).date(), r->date(1).value_or(QDateTime()).date()};
 }
 
-void RemittanceBuilder::clearPrinted(const QList<qint64>& keep)
+// Frees the bills of this builder's print standing that are not marked now
+// (all of them with everything): RemittalID -1 back to 0, ReportPage 0, and
+// forgets them. A print of a builder of this connection that is gone is
+// forgotten (its marks are left to freeStaleMarks).
+void RemittanceBuilder::clearPrinted(bool everything)
 {
-    if (!printed_)
-        return;
-    const QSet<qint64> kept(keep.begin(), keep.end());
-    QList<qint64> release;
-    for (qint64 id : printed_->billIds)
-        if (!kept.contains(id))
-            release << id;
-    if (release.isEmpty())
-        return;
-    db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select value From json_each(?)) "
-                               "And RemittalID=-1 And coalesce(Remitted,0)=0"),
-                {idList(release)});
+    if (printed_)
+        db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
+                                   "From TempRemittalPrint") +
+                        (everything ? QString()
+                                    : QStringLiteral(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "
+                                                     "Where coalesce(Selected,0)<>0)")) +
+                        QStringLiteral(") And RemittalID=-1 And coalesce(Remitted,0)=0"));
+    db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
 }
 
 RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
@@ -592,24 +621,36 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
         }
     } release{this};
     lh::db::Transaction tx(db_);
-    out.dropped = Refresh();
+    // The listed bills as they stand now (bills that have come to qualify
+    // since join the list when it changed, else at its next refresh).
+    out.dropped = refreshList(false);
     if (out.dropped > 0) {
         tx.commit(); // the list's own refresh; nothing printed
         out.status = RemittancePrintOutcome::ListChanged;
         return out;
     }
-    const QList<RemittanceLine> lines =
-        readLines(db_,
-                  QStringLiteral("Inner Join TempRemittals m On m.AssessedValuesID=a.ID Where coalesce(m.Selected,0)<>0 And ") +
-                      filter_.condition,
-                  filter_.params);
-    if (lines.isEmpty()) {
+    if (totals_.marked == 0) {
         tx.commit(); // the list's own refresh
         out.status = RemittancePrintOutcome::NothingMarked;
         return out;
     }
+    // The print: the marked bills (all of them qualify, and the list holds
+    // each one's receipt number, parcel, amount paid and payment as the
+    // bill has them, after the refresh), numbered in report order.
+    clearPrinted(false);
+    db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
+                               "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
+                               "Where coalesce(Selected,0)<>0 Order By ReceiptNumber, ParID, AssessedValuesID"));
+    const QList<RemittanceLine> lines = readLines(db_, kPrintedBills, QStringLiteral("Order By q.ID"), {});
+    if (lines.size() != totals_.marked)
+        throw lh::Error(3197, QStringLiteral("Remittance"),
+                        QStringLiteral("A bill of the remittance changed while it was being printed."));
     PrintedRemittance p;
     p.criteria = criteria_;
+    p.billIds.reserve(lines.size());
+    p.amountsPaid.reserve(lines.size());
+    p.paymentIds.reserve(lines.size());
+    p.receiptNumbers.reserve(lines.size());
     for (const RemittanceLine& l : lines) {
         p.billIds << l.billId;
         p.amountsPaid << l.amountPaid;
@@ -617,12 +658,14 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
         p.receiptNumbers << l.receiptNumber;
         p.total += l.amountPaid;
     }
-    clearPrinted(p.billIds);
-    freeStaleMarks(p.billIds);
-    const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+j.key/? "
-                                                "From json_each(?) j Where AssessedValues.ID=j.value "
-                                                "And coalesce(AssessedValues.RemittalID,0)<1 And coalesce(AssessedValues.Remitted,0)=0"),
-                                 {kRemittalBillsPerPage, idList(p.billIds)});
+    freeStaleMarks();
+    // The marks, in the order the bills lie in the file (each page of bills
+    // is written once), each with the page of its line.
+    const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+((Select q.ID From "
+                                                "TempRemittalPrint q Where q.AssessedValuesID=AssessedValues.ID)-1)/? "
+                                                "Where ID In (Select AssessedValuesID From TempRemittalPrint) "
+                                                "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0"),
+                                 {kRemittalBillsPerPage});
     if (n != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
@@ -642,47 +685,39 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
         return out;
     }
     const PrintedRemittance p = *printed_;
-    const QString ids = idList(p.billIds);
     lh::db::Transaction tx(db_);
-    // The printed bills as they stand now, where they still qualify.
-    struct Now {
-        lh::Currency paid;
-        qint64 payment = 0;
-        qint64 receipt = 0;
-    };
-    QHash<qint64, Now> now;
-    now.reserve(p.count());
-    lh::db::Statement st = db_.prepare(QStringLiteral("Select a.ID, a.AmountPaid, a.PaymentID, a.ReceiptNumber From AssessedValues a "
-                                                      "Where a.ID In (Select value From json_each(?)) And ") +
-                                       filter_.condition);
-    st.bindAll(withParams(filter_, {ids}));
+    // The printed bills that no longer qualify, or are not the bill on the
+    // paper: another payment, receipt number or amount paid.
+    lh::db::Statement st = db_.prepare(
+        QStringLiteral("Select q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a On a.ID=q.AssessedValuesID And ") +
+        filter_.condition +
+        QStringLiteral("Where a.ID Is Null Or Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)<>"
+                       "Cast(Round(coalesce(q.AmountPaid,0)*10000) As Integer) Or coalesce(a.PaymentID,0)<>coalesce(q.PaymentID,0) "
+                       "Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) Order By q.ID"));
+    st.bindAll(filter_.params);
     while (st.step())
-        now.insert(whole(st.value(0)), {st.currency(1), whole(st.value(2)), whole(st.value(3))});
-    lh::Currency total;
-    for (int i = 0; i < p.billIds.size(); ++i) {
-        const qint64 id = p.billIds.at(i);
-        const auto it = now.constFind(id);
-        if (it == now.constEnd() || it->paid != p.amountsPaid.at(i) || it->payment != p.paymentIds.at(i) ||
-            it->receipt != p.receiptNumbers.at(i))
-            out.changedBills << id;
-        else
-            total += it->paid;
-    }
-    if (!out.changedBills.isEmpty() || int(now.size()) != p.count() || total != p.total) {
+        out.changedBills << whole(st.value(0));
+    if (!out.changedBills.isEmpty()) {
         tx.rollback();
         out.status = RemittanceAcceptOutcome::BillsChanged;
         return out;
     }
+    const auto held = db_.row(QStringLiteral("Select Count(*), Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)) "
+                                             "From TempRemittalPrint"));
+    if (!held || whole(held->value(0)) != p.count() || lh::Currency::fromUnits(whole(held->value(1))) != p.total)
+        throw lh::Error(3197, QStringLiteral("Remittance"),
+                        QStringLiteral("The printed remittance is no longer at hand; print it again."));
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
                                          {midnight(date), p.criteria.taxTypeId});
     const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set Remitted=1, RemittalID=? "
-                                                     "Where ID In (Select value From json_each(?)) And coalesce(RemittalID,0)<1 "
-                                                     "And coalesce(Remitted,0)=0"),
-                                      {remittalId, ids});
+                                                     "Where ID In (Select AssessedValuesID From TempRemittalPrint) "
+                                                     "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0"),
+                                      {remittalId});
     if (marked != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("The bills of the remittance changed while it was being accepted."));
-    freeStaleMarks({});
+    db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
+    freeStaleMarks();
     tx.commit();
 
     acceptedId_ = remittalId;
@@ -701,15 +736,20 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
 
 void RemittanceBuilder::Reset() { dropList(true); }
 
-// Frees this builder's printed bills, and with freeStale the -1 marks of
-// builders that are gone (a scan of every bill), and empties the list.
+// Frees this builder's printed bills and, with freeStale, the -1 marks of
+// builders that are gone, and empties the list. Nothing is written to the
+// file when there is nothing to free: opening the builder screen makes
+// no other workstation wait.
 void RemittanceBuilder::dropList(bool freeStale)
 {
-    if (printed_ || freeStale) {
+    CreateWorkTables(db_);
+    if (!printed_)
+        clearPrinted(true); // forgets a print of a builder gone before this one
+    if (printed_ || (freeStale && staleMarksStand())) {
         lh::db::Transaction tx(db_);
-        clearPrinted({});
+        clearPrinted(true);
         if (freeStale)
-            freeStaleMarks({});
+            freeStaleMarks();
         tx.commit();
         printed_.reset();
         holdPrint(false);
@@ -717,7 +757,6 @@ void RemittanceBuilder::dropList(bool freeStale)
     built_ = false;
     criteria_ = {};
     filter_ = {};
-    CreateWorkTables(db_);
     db_.execute(QStringLiteral("Delete From TempRemittals"));
     clearList();
 }
@@ -746,7 +785,7 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
 
 QList<RemittanceLine> ReadRemittanceLines(lh::db::Connection& db, qint64 remittalId)
 {
-    return readLines(db, QStringLiteral("Where a.RemittalID=?"), {remittalId});
+    return readLines(db, kBills, QStringLiteral("Where a.RemittalID=?") + QLatin1String(kLineOrder), {remittalId});
 }
 
 std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db, qint64 remittalId)

@@ -36,6 +36,10 @@
 // Cancel, Reset or Accept, and the -1 marks of builders that are gone are
 // freed by the next Reset (the builder screen's opening and Create New),
 // Print, Cancel or Accept made while no other builder has a print standing.
+// Those find the -1 marks through the bills' RemittalID index; a Reset with
+// none to free writes nothing to the file. The marks of a print are set
+// from the builder's own copy of what it printed (its connection's work
+// table TempRemittalPrint), one statement for all the bills.
 //
 // Every action that writes runs in one BEGIN IMMEDIATE transaction that
 // checks its conditions again inside and lands whole or not at all; a
@@ -230,7 +234,7 @@ public:
     // Lists the bills the criteria select, none of them marked. A refusal
     // keeps the builder empty. A list built earlier is dropped first and
     // the bills this builder printed are freed (the marks of builders that
-    // are gone are left to Reset, Print and Accept, which read every bill).
+    // are gone are left to Reset, Print and Accept).
     RemittanceBuildOutcome Build(const RemittanceCriteria& criteria);
     bool IsBuilt() const { return built_; }
     const RemittanceCriteria& Criteria() const { return criteria_; }
@@ -314,13 +318,17 @@ private:
         qint64 units = 0; // the amount paid in ten-thousandths
         bool marked = false;
     };
+    // Refresh; with join false the bills that have come to qualify join
+    // only when a listed bill left (Print's check of the list).
+    int refreshList(bool join);
     void loadList();
     void clearList();
     void dropList(bool freeStale);
     // Keeps the copy in memory and the totals in step with a mark written.
     bool noteMark(int row, bool on);
-    void clearPrinted(const QList<qint64>& keep);
-    int freeStaleMarks(const QList<qint64>& keep);
+    void clearPrinted(bool everything);
+    bool staleMarksStand();
+    int freeStaleMarks();
     void holdPrint(bool on);
     RemittancePresence& presence();
 

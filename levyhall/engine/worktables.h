@@ -1,8 +1,9 @@
 #pragma once
 // The work tables of the posting and remittance screens, private to each
 // connection: TempParcels (the posting work lines), TempChecks (the posting
-// work checks), TempRefunds (the refund of the payment being posted) and
-// TempRemittals (the remittance builder's lines). Each
+// work checks), TempRefunds (the refund of the payment being posted),
+// TempRemittals (the remittance builder's lines) and TempRemittalPrint (the
+// bills of the builder's standing print, as printed). Each
 // workstation fills its own; two clerks posting at once never see or empty
 // each other's lines.
 //
@@ -23,15 +24,16 @@
 
 namespace lh::engine {
 
-// The work tables no database file carries: TempRefunds. (The columns of
+// The work tables no database file carries: TempRefunds and
+// TempRemittalPrint (unique on AssessedValuesID). (The columns of
 // the others are the schema's SchemaWorkTables, as the files' copies have
 // them.)
 QList<lh::db::TableDef> ConnectionOnlyWorkTableDefs();
 
 // Creates the work tables as temporary tables of the connection; those the
 // connection has already stay as they are (with their rows). TempRemittals
-// has two columns the file's copies lack, AmountPaid and DatePosted (of the
-// bill's payment, as the list was last read), a unique index on
+// has three columns the file's copies lack, AmountPaid, DatePosted (of the
+// bill's payment) and PaymentID, as the list was last read, a unique index on
 // AssessedValuesID (a bill is listed once) and one in report order
 // (ReceiptNumber, ParID, AssessedValuesID).
 void CreateWorkTables(lh::db::Connection& db);

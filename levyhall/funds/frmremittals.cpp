@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -122,12 +123,8 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
     v->addWidget(grdRemittals, 1);
     resize(qMax(900, WidthForBody()), 560); // every column of the grid in sight
 
-    connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] {
-        RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
-    });
-    connect(daoMain(), &lh::db::DataSource::refreshed, this, [this] {
-        RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { ShowRemittance(); });
-    });
+    connect(daoMain(), &lh::db::DataSource::currentChanged, this, [this] { remittanceMoved(); });
+    connect(daoMain(), &lh::db::DataSource::refreshed, this, [this] { remittanceMoved(); });
     connect(KON1(), &KON::PrintButtonPressed, this, [this] {
         RunHandler(this, QStringLiteral("KON1_PrintButtonPressed"), [this] { KON1_PrintButtonPressed(); });
     });
@@ -144,11 +141,70 @@ qint64 frmRemittals::CurrentRemittalID() const
     return id.isValid() && !lh::IsNull(id) ? id.toLongLong() : 0;
 }
 
-void frmRemittals::ActivateRefresh() { ReopenRecordset(); }
+void frmRemittals::ActivateRefresh()
+{
+    // Remittances accepted elsewhere join the list; the one shown stays (the
+    // navigator would go back to the one it last moved to, not to one the
+    // screen stack asked for).
+    const qint64 shown = CurrentRemittalID();
+    ReopenRecordset();
+    if (shown > 0 && CurrentRemittalID() != shown)
+        FindKey(shown);
+}
+
+// An accepted remittance's bills do not change (a bill on one is held by
+// it), so a remittance is read once per move to it: opening the screen,
+// its activations and the navigator's moves each read it at most once.
+void frmRemittals::remittanceMoved()
+{
+    if (stepping_ > 0) {
+        moved_ = true;
+        return;
+    }
+    showWhenMoved();
+}
+
+void frmRemittals::showWhenMoved()
+{
+    RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] {
+        if (CurrentRemittalID() != shownId_)
+            ShowRemittance();
+    });
+}
+
+void frmRemittals::showEvent(QShowEvent* e)
+{
+    ++stepping_;
+    RecordScreen::showEvent(e);
+    --stepping_;
+    // A remittance asked for (the screen stack's SearchID) is found by the
+    // activation that follows the showing: the bills are read there, once.
+    const bool asked = Setup().requestable && !SecondTimeThru() && SearchID().isValid() && !lh::IsNull(SearchID()) &&
+                       !SearchID().toString().trimmed().isEmpty();
+    if (moved_ && !asked) {
+        moved_ = false;
+        showWhenMoved();
+    }
+}
+
+bool frmRemittals::event(QEvent* e)
+{
+    if (e->type() != QEvent::WindowActivate)
+        return RecordScreen::event(e);
+    ++stepping_;
+    const bool handled = RecordScreen::event(e);
+    --stepping_;
+    if (moved_) {
+        moved_ = false;
+        showWhenMoved();
+    }
+    return handled;
+}
 
 void frmRemittals::ShowRemittance()
 {
     const qint64 id = CurrentRemittalID();
+    shownId_ = id;
     lh::db::Connection db = daoMain()->connection();
     const auto r = id > 0 && db.isOpen() ? lh::engine::ReadRemittance(db, id) : std::nullopt;
     txtText0->setText(r ? r->taxType : QString());

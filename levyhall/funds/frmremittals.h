@@ -51,14 +51,24 @@ public:
     void KON1_PrintButtonPressed();
     // View Parcel: the parcel of the grid's current bill.
     void mnuViewParcel_Click();
-    // Fills the fields and the bills of the remittance shown (at every move).
+    // Fills the fields and the bills of the remittance shown.
     void ShowRemittance();
 
 protected:
     void ActivateRefresh() override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QVariant cellValue(int row, int col) const;
+    // daoMain moved or was read again: the remittance is shown when it is
+    // another one than the one shown, at the end of the record screen's
+    // step under way (loading, an activation), for where the step ends.
+    void remittanceMoved();
+    void showWhenMoved();
     mutable lh::engine::RemittanceLinePages lines_;
+    qint64 shownId_ = -1; // the remittance shown (-1: none yet)
+    int stepping_ = 0;    // inside a step of the record screen
+    bool moved_ = false;  // daoMain moved during that step
 };

@@ -754,7 +754,7 @@ bool Grid::commitLine()
         if (adding) {
             c.addNew();
         } else {
-            c.setBookmark(rs.bookmarkAt(row));
+            c.setAbsolutePosition(row);
             c.edit();
         }
         for (const auto& [col, v] : m->pending_) {
@@ -769,9 +769,17 @@ bool Grid::commitLine()
     }
     m->pendingRow_ = -1;
     m->pending_.clear();
-    // The cell the clerk is on (the row just left for, when leaving the
-    // line wrote it) stays current over the rows read again, so the next
-    // key goes where the clerk is.
+    if (!adding) {
+        // A line written changes its own row and no other: that row is
+        // read again, the rest stay as they are, whatever the list's length.
+        db::Recordset& rs = d->source->recordset();
+        rs.resync();
+        d->source->announce({db::RecordsetEvent::Updated, row});
+        emit afterUpdate();
+        return true;
+    }
+    // A new line joins the rows: they are read again. The cell the clerk is
+    // on stays current over them, so the next key goes where the clerk is.
     const QModelIndex current = d->view->currentIndex();
     try {
         d->source->recordset().requery();

@@ -18,8 +18,10 @@
 // Editing (AllowUpdate / AllowAddNew / AllowDelete, all off by default) goes
 // line by line: a changed line is written through the data source's
 // recordset when the clerk leaves it (Enter, another row) or on
-// commitLine(); beforeUpdate may cancel it. With AllowAddNew an empty new
-// line follows the last row.
+// commitLine(); beforeUpdate may cancel it. Writing a line reads that row
+// again and no other (the data source announces it as rowUpdated), so a
+// mark typed into a long list costs the same as into a short one; a new
+// line (AllowAddNew, an empty line after the last row) reads the rows again.
 //
 // Printing: printInfo() holds the page header and footer, margins and
 // preview options; printPreview() opens the preview of all rows,

@@ -496,6 +496,18 @@ TEST_F(Remittance, AFailurePartWayLeavesNoRemittanceAndARetryMakesExactlyOne)
     db().executeScript(QStringLiteral("DROP TRIGGER RefusePage"));
     ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
 
+    // A print again (of b alone) that fails leaves the first print standing, whole.
+    builder.SetMarked(a, false);
+    db().executeScript(QStringLiteral("CREATE TRIGGER RefusePage BEFORE UPDATE OF ReportPage ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(b));
+    before = snapshot();
+    EXPECT_THROW(builder.Print(QDate(2026, 6, 1)), lh::Error);
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_TRUE(builder.Printed());
+    EXPECT_EQ(builder.Printed()->billIds, (QList<qint64>{a, b}));
+    db().executeScript(QStringLiteral("DROP TRIGGER RefusePage"));
+
     // An accept that fails after the remittance row was added leaves no row.
     db().executeScript(QStringLiteral("CREATE TRIGGER RefuseRemit BEFORE UPDATE OF Remitted ON AssessedValues "
                                       "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
@@ -633,6 +645,65 @@ TEST_F(Remittance, TheBuildersWorkGrowsWithTheListNotWithItsSquare)
     const qint64 small = work(1000);
     const qint64 large = work(4000);
     EXPECT_LT(large, 6 * small) << "1,000 bills: " << small << " instructions; 4,000 bills: " << large;
+}
+
+// The builder screen opens (Reset) while another workstation posts: with
+// no -1 mark left by a builder that is gone it takes no write lock, and the
+// marks it does free it finds through the bills' RemittalID index, so its
+// work does not grow with the file's bills.
+TEST_F(Remittance, OpeningTheBuilderWritesNothingWithoutStaleMarksAndFindsThemThroughTheIndex)
+{
+    paidBill(QStringLiteral("01-001-001.0-001.00"));
+    auto other = lh::db::Connection::open(sdb_.path());
+    other.execute(QStringLiteral("BEGIN IMMEDIATE")); // a post under way elsewhere
+    db().setBusyTimeout(50);
+    RemittanceBuilder builder(db());
+    EXPECT_NO_THROW(builder.Reset());
+    EXPECT_EQ(builder.Build(county()).count, 1);
+    EXPECT_NO_THROW(builder.Reset());
+    other.execute(QStringLiteral("ROLLBACK"));
+    db().setBusyTimeout(10000);
+
+    auto resetWork = [&](int bills) {
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        lh::db::Transaction fixture(db());
+        for (int i = 0; i < bills; ++i)
+            paidBill(QStringLiteral("05-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00");
+        // One print left by a builder that is gone.
+        const qint64 stale = addBill({"01-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1});
+        fixture.commit();
+        const qint64 work = lh::test::EngineInstructions(db(), [&] { builder.Reset(); });
+        EXPECT_EQ(remittalIdOf(stale), 0);
+        return work;
+    };
+    const qint64 small = resetWork(1000);
+    const qint64 large = resetWork(8000);
+    EXPECT_LT(large, 2 * small) << "1,000 bills: " << small << " instructions; 8,000 bills: " << large;
+}
+
+// Amounts whose ten-thousandths a double does not hold exactly (0.57 is
+// 5,699.999... ten-thousandths, 2.01 is 20,099.999...): the accepted
+// remittance's total is their exact sum as the accept reports it, as the
+// review reads it back and as the reprint adds it up.
+TEST_F(Remittance, AnAcceptedTotalIsTheExactSumOfAmountsADoubleHoldsJustBelowTheirTenThousandths)
+{
+    for (const char* amount : {"0.57", "2.01", "0.57", "1234.57"})
+        paidBill(QStringLiteral("01-%1-001.0-001.00").arg(QString::fromLatin1(amount)), amount);
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.MarkAll(true);
+    EXPECT_EQ(builder.Totals().markedPaid, usd("1237.72"));
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    const RemittanceAcceptOutcome a = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(a.status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_EQ(a.total, usd("1237.72"));
+    EXPECT_EQ(ReadRemittance(db(), a.remittalId)->total, usd("1237.72"));
+    const auto job = RemittalReprintJob(db(), a.remittalId);
+    ASSERT_TRUE(job);
+    Currency reprinted;
+    for (const auto& b : job->bills)
+        reprinted += b.amountPaid;
+    EXPECT_EQ(reprinted, usd("1237.72"));
 }
 
 // ---- two workstations ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "platform/grid/grid.h"
 #include "platform/report/engine.h"
 #include "platform/settings/settings.h"
+#include "testsupport/enginework.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/itemclicks.h"
 #include "testsupport/pdftext.h"
@@ -96,6 +97,21 @@ protected:
     // The builder keeps its choices (tax type, bill kind, uncleared payments)
     // as settings: each test starts from none.
     lh::test::ScratchSettings settings_;
+
+    // Remittances 1 .. count, remittance n of n bills of 40.00, accepted on June n.
+    void acceptRemittances(int count)
+    {
+        for (int n = 1; n <= count; ++n) {
+            lh::engine::RemittanceBuilder builder(db());
+            for (int i = 0; i < n; ++i)
+                fixture_.paid(QStringLiteral("01-%1-%2-001.00").arg(n).arg(i), "40.00");
+            builder.Build({1, 2026, QString(), lh::engine::BillKind::AllBills, false});
+            builder.MarkAll(true);
+            ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, lh::engine::RemittancePrintOutcome::Printed);
+            ASSERT_EQ(builder.Accept(QDate(2026, 6, n)).remittalId, n);
+        }
+    }
+
     lh::test::FixedClock clock_{remittanceDay(2026, 6, 2, 9, 30)};
     lh::test::ScratchDir dir_;
     lh::test::ScratchDatabase sdb_;
@@ -577,15 +593,7 @@ TEST_F(RemittanceScreens, AMarkThatCannotBeWrittenIsReportedOnceAndNotCounted)
 TEST_F(RemittanceScreens, TheReviewStaysOnItsRemittanceWhenABoxOverItClosesAndAfterAMove)
 {
     // Two remittances: 1 with one bill, 2 with two.
-    for (int n = 1; n <= 2; ++n) {
-        lh::engine::RemittanceBuilder builder(db());
-        for (int i = 0; i < n; ++i)
-            fixture_.paid(QStringLiteral("01-%1-%2-001.00").arg(n).arg(i), "40.00");
-        builder.Build({1, 2026, QString(), lh::engine::BillKind::AllBills, false});
-        builder.MarkAll(true);
-        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, lh::engine::RemittancePrintOutcome::Printed);
-        ASSERT_EQ(builder.Accept(QDate(2026, 6, n)).remittalId, n);
-    }
+    acceptRemittances(2);
     lh::test::WindowManager wm(prompter_);
     frmRemittals r;
     r.show();
@@ -609,6 +617,82 @@ TEST_F(RemittanceScreens, TheReviewStaysOnItsRemittanceWhenABoxOverItClosesAndAf
     EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(2)"));
     EXPECT_EQ(r.grdRemittals->rowCount(), 2);
     EXPECT_EQ(prompter_.messages().size(), 1);
+    r.hide();
+}
+
+// A mark typed into the grid as the clerk types it (Space, then Down, which
+// writes the line) costs the same whatever the list's length: the line's
+// own row is read again, never the whole list.
+TEST_F(RemittanceScreens, AMarkTypedInTheGridReadsItsOwnLineAgainNotTheList)
+{
+    auto typedMarks = [&](int bills) {
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        lh::db::Transaction tx(db());
+        for (int i = 0; i < bills; ++i)
+            fixture_.paid(QStringLiteral("01-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00");
+        tx.commit();
+        frmCreateRemittance w;
+        open(w);
+        prompter_.answer(lh::vbYes);
+        click(w.btnBuild);
+        EXPECT_EQ(w.grdRemittals->rowCount(), bills);
+        QTableView* v = w.grdRemittals->view();
+        v->setFocus();
+        v->setCurrentIndex(v->model()->index(0, frmCreateRemittance::colSelected));
+        QCoreApplication::processEvents();
+        const qint64 work = lh::test::EngineInstructions(db(), [&] {
+            for (int row = 0; row < 10; ++row) {
+                QTest::keyClick(v, Qt::Key_Space);
+                QTest::keyClick(v, Qt::Key_Down);
+            }
+        });
+        EXPECT_EQ(w.Builder().Totals().marked, 10);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From temp.TempRemittals Where Selected<>0")), 10);
+        EXPECT_EQ(v->currentIndex().row(), 10);
+        click(w.btnCancel);
+        return work;
+    };
+    const qint64 small = typedMarks(1000);
+    const qint64 large = typedMarks(4000);
+    EXPECT_LT(large, 2 * small) << "1,000 bills: " << small << " instructions; 4,000 bills: " << large;
+}
+
+// The review reads a remittance (its bills in report order, its total and
+// count) once per move to it: opening on the remittance the screen stack
+// asks for with the activation that follows, a move with the navigator,
+// and none when it is activated again on the same remittance.
+TEST_F(RemittanceScreens, TheReviewReadsARemittanceOncePerMoveToIt)
+{
+    acceptRemittances(3);
+    // Statements that read a remittance's bills, and its total and count.
+    auto reads = [](const QStringList& run) {
+        return std::make_pair(run.filter(QStringLiteral("RemittalID>0")).size(), run.filter(QStringLiteral("Sum(")).size());
+    };
+    lh::test::WindowManager wm(prompter_);
+    frmRemittals r;
+    r.setProperty("SecondTimeThru", false);
+    r.setProperty("SearchID", 2);
+    QStringList run = lh::test::StatementsRun(db(), [&] {
+        r.show();
+        wm.activate(&r);
+        wm.settle();
+    });
+    ASSERT_EQ(r.CurrentRemittalID(), 2);
+    EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(2)"));
+    EXPECT_EQ(reads(run), std::make_pair(qsizetype(1), qsizetype(1))) << run.join(QLatin1Char('\n')).toStdString();
+
+    run = lh::test::StatementsRun(db(), [&] { r.KON1()->ClickButton(QStringLiteral("Next")); });
+    ASSERT_EQ(r.CurrentRemittalID(), 3);
+    EXPECT_EQ(r.txtNum[1]->text(), QStringLiteral("$ 120.00"));
+    EXPECT_EQ(r.grdRemittals->rowCount(), 3);
+    EXPECT_EQ(reads(run), std::make_pair(qsizetype(1), qsizetype(1))) << run.join(QLatin1Char('\n')).toStdString();
+
+    run = lh::test::StatementsRun(db(), [&] {
+        wm.activate(&r);
+        wm.settle();
+    });
+    EXPECT_EQ(r.CurrentRemittalID(), 3);
+    EXPECT_EQ(reads(run), std::make_pair(qsizetype(0), qsizetype(0))) << run.join(QLatin1Char('\n')).toStdString();
     r.hide();
 }
 

@@ -64,6 +64,13 @@ IndexDef BillParcelIndex()
                            QStringLiteral("Remitted"), QStringLiteral("PaymentPending"), QStringLiteral("Paid")});
 }
 
+IndexDef BillTaxTypeIndex() { return index("TaxTypeID", {QStringLiteral("TaxTypeID"), QStringLiteral("FiscalYear")}); }
+
+IndexDef BillRemittalIndex()
+{
+    return index("RemittalID", {QStringLiteral("RemittalID"), QStringLiteral("ReceiptNumber"), QStringLiteral("PARID")});
+}
+
 IndexDef OwnerParcelIndex() { return index("PARID", {QStringLiteral("PARID"), QStringLiteral("EffectiveDate")}); }
 
 QueryDef CurrentOwnersQuery()
@@ -117,8 +124,8 @@ QList<TableDef> SchemaTables()
               // The bills' parcel-number index carries the states the
               // dashboard counts parcels by, so it reads them from the index
               // alone, in parcel order (BillParcelIndex).
-              {BillParcelIndex(), index("TaxTypeID", "TaxTypeID"), index("PaymentID", "PaymentID"),
-               index("ReceiptNumber", "ReceiptNumber")}),
+              {BillParcelIndex(), BillTaxTypeIndex(), index("PaymentID", "PaymentID"),
+               index("ReceiptNumber", "ReceiptNumber"), BillRemittalIndex()}),
         table("PaymentPeriods",
               {id(), date("DiscountStart"), date("DiscountEnd"), date("FaceStart"), date("FaceEnd"), date("PenaltyStart"),
                date("PenaltyEnd")}),

@@ -27,6 +27,17 @@
 // parcels by the states of their bills reads the index alone.
 lh::db::IndexDef BillParcelIndex();
 
+// The bills' index "TaxTypeID": the tax type, then the fiscal year, so the
+// remittance builder reads the bills of one tax type and year alone.
+lh::db::IndexDef BillTaxTypeIndex();
+
+// The bills' index "RemittalID": the remittance, then the receipt number
+// and the parcel number, so a remittance's bills are read from it alone in
+// report order (the review's list, the reprint), and the remittance builder
+// finds the bills printed and not yet accepted (RemittalID -1) by it,
+// without reading every bill.
+lh::db::IndexDef BillRemittalIndex();
+
 // The owners' index "PARID": the parcel number, then the effective date, so
 // a parcel's current owner is the index's last entry of the parcel (the row
 // identifier follows the date in every index entry).

@@ -8,6 +8,8 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -303,6 +305,40 @@ TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
     const QString plan = db.rows(QStringLiteral("Explain Query Plan Select Max(Paid) From AssessedValues "
                                                 "Where coalesce(Closed,0)=0 Group By PARID")).last().value(3).toString();
     EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX"))) << plan.toStdString();
+    const QStringList before = schema(db);
+    UpgradeDatabase(db);
+    EXPECT_EQ(schema(db), before);
+}
+
+// A file from before the remittances' indexes: its bills indexed on the tax
+// type alone and not on the remittance. The upgrade makes both as the
+// schema has them, once, and the review reads a remittance's bills in
+// report order from its index alone.
+TEST(Upgrade, TheBillsGetTheRemittanceIndexesOnce)
+{
+    lh::test::ScratchDir dir;
+    Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Bills.db")));
+    lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QStringLiteral("RemittalID"));
+    lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QStringLiteral("TaxTypeID"));
+    lh::db::IndexDef old;
+    old.name = QStringLiteral("TaxTypeID");
+    old.fields = {QStringLiteral("TaxTypeID")};
+    lh::db::createIndex(db, QStringLiteral("AssessedValues"), old);
+    lh::test::ScriptedPrompter prompter;
+
+    UpgradeDatabase(db);
+    QMap<QString, QStringList> indexed;
+    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("AssessedValues")))
+        indexed[ix.name] = ix.fields;
+    EXPECT_EQ(indexed.value(QStringLiteral("TaxTypeID")), BillTaxTypeIndex().fields);
+    EXPECT_EQ(indexed.value(QStringLiteral("RemittalID")), BillRemittalIndex().fields);
+    QString plan;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Explain Query Plan Select ID From AssessedValues Where RemittalID=? "
+                                                       "And RemittalID>0 Order By ReceiptNumber, ParID, ID"),
+                                        {7}))
+        plan += r.value(3).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
     const QStringList before = schema(db);
     UpgradeDatabase(db);
     EXPECT_EQ(schema(db), before);
