@@ -1,5 +1,6 @@
 #include "levyhall/engine/billrules.h"
 
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
@@ -243,7 +244,7 @@ void NumberRemittancePages(lh::db::Connection& db)
     db.execute(QStringLiteral(
         "Update AssessedValues Set ReportPage=Pages.Page "
         "From (Select ID, (row_number() Over (Order By ReceiptNumber, ID) - 1) / 50 + 2 As Page "
-        "      From AssessedValues Where Selected<>0) As Pages "
+        "      From AssessedValues Where ") + lh::engine::detail::BillStates().selected() + QStringLiteral(") As Pages "
         "Where AssessedValues.ID=Pages.ID"));
     tx.commit();
 }

@@ -1,5 +1,6 @@
 #include "levyhall/engine/choicelists.h"
 
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 
 namespace lh::engine {
@@ -15,8 +16,8 @@ QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db)
 QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
 {
     QList<int> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 "
-                                                       "And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where ") + detail::BillStates().notRemitted() +
+                                        QStringLiteral(" And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
         out.append(int(detail::whole(r.value(0))));
     return out;
 }

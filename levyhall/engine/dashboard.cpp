@@ -1,6 +1,7 @@
 #include "levyhall/engine/dashboard.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/variant.h"
 
@@ -192,12 +193,15 @@ BankingSummation readBanking(lh::db::Connection& db)
     return b;
 }
 
+// The bills as a.
+const detail::BillStates kBill(u"a");
+
 // The bills summed: not closed, of the chosen districts and kind. A bill's
 // state is exclusive, so each counts once: remitted, else pending, else
 // cleared (paid).
 QString billCondition(const DashboardCriteria& c, const DistrictFilter& districts)
 {
-    QString where = QStringLiteral("coalesce(a.Closed,0)=0 And ") + districts.condition(QStringLiteral("a.PARID"));
+    QString where = kBill.notClosed() + QStringLiteral(" And ") + districts.condition(QStringLiteral("a.PARID"));
     if (c.bills == BillsToSum::NormalOnly)
         where += QStringLiteral(" And coalesce(a.InterimID,0)<=0");
     else if (c.bills == BillsToSum::InterimOnly)
@@ -205,9 +209,9 @@ QString billCondition(const DashboardCriteria& c, const DistrictFilter& district
     return where;
 }
 
-const char* const kRemitted = "coalesce(a.Remitted,0)<>0";
-const char* const kPending = "(coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)<>0)";
-const char* const kCleared = "(coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)=0 And coalesce(a.Paid,0)<>0)";
+const QString kRemitted = kBill.remitted();
+const QString kPending = kBill.pendingUnremitted();
+const QString kCleared = kBill.clearedUnremitted();
 
 // The figures of a tax type's bills, in whole ten-thousandths and counts.
 struct TypeUnits {
@@ -242,12 +246,12 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
     Aggregates a;
     const int taxes = a.money(unitsOf("a.[Tax Amount]"));
     const int count = a.count(QStringLiteral("Count(*)"));
-    const int pending = a.money(QStringLiteral("iif(%1,%2,0)").arg(QLatin1String(kPending), amount));
-    const int pendingCount = a.count(QStringLiteral("Sum(%1)").arg(QLatin1String(kPending)));
-    const int cleared = a.money(QStringLiteral("iif(%1,%2,0)").arg(QLatin1String(kCleared), amount));
-    const int clearedCount = a.count(QStringLiteral("Sum(%1)").arg(QLatin1String(kCleared)));
-    const int remitted = a.money(QStringLiteral("iif(%1,%2,0)").arg(QLatin1String(kRemitted), amount));
-    const int remittedCount = a.count(QStringLiteral("Sum(%1)").arg(QLatin1String(kRemitted)));
+    const int pending = a.money(QStringLiteral("iif(%1,%2,0)").arg(kPending, amount));
+    const int pendingCount = a.count(QStringLiteral("Sum(%1)").arg(kPending));
+    const int cleared = a.money(QStringLiteral("iif(%1,%2,0)").arg(kCleared, amount));
+    const int clearedCount = a.count(QStringLiteral("Sum(%1)").arg(kCleared));
+    const int remitted = a.money(QStringLiteral("iif(%1,%2,0)").arg(kRemitted, amount));
+    const int remittedCount = a.count(QStringLiteral("Sum(%1)").arg(kRemitted));
     QHash<qint64, TypeUnits> byType;
     a.run(db, QStringLiteral("Select a.TaxTypeID, %1 From AssessedValues a Where ") + where + QStringLiteral(" Group By a.TaxTypeID"),
           params, 1, [&](const lh::db::Row& r, const QList<Units>& v) {
@@ -272,15 +276,15 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
 // the states (schema.h), so no bill row is visited. Each bill adds its
 // state to its parcel's group as one number (pending 1, cleared 2^21,
 // remitted 2^42), so a group is one sum, and a field above 0 means the
-// parcel has a bill in that state.
+// parcel has a bill in that state. The CASE takes the states in the order
+// that makes them exclusive, so it asks the flags alone.
 void readParcelCounts(lh::db::Connection& db, const QString& where, const QVariantList& params, TaxSummation& total)
 {
     const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(s & 2097151 > 0),0), coalesce(Sum((s >> 21) & 2097151 > 0),0), "
                                          "       coalesce(Sum(s >> 42 > 0),0) From "
                                          "(Select Sum(CASE WHEN %1 THEN 4398046511104 WHEN %2 THEN 1 WHEN %3 THEN 2097152 ELSE 0 END) As s "
                                          " From AssessedValues a Where %4 Group By a.PARID)")
-                              .arg(QLatin1String(kRemitted), QStringLiteral("coalesce(a.PaymentPending,0)<>0"),
-                                   QStringLiteral("coalesce(a.Paid,0)<>0"), where),
+                              .arg(kRemitted, kBill.pending(), kBill.paid(), where),
                           params);
     if (r) {
         total.count = whole(r->value(0));

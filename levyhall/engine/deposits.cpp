@@ -1,6 +1,7 @@
 #include "levyhall/engine/deposits.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
@@ -376,9 +377,7 @@ ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleare
         return ClearOutcome::Unchanged;
     const qint64 payment = whole(row->value(0));
     if (!cleared && payment > 0 &&
-        db.value(QStringLiteral("Select Count(*) From AssessedValues "
-                                "Where PaymentID=? And (coalesce(RemittalID, 0)>0 Or coalesce(Remitted, 0)<>0)"),
-                 {payment})
+        db.value(QStringLiteral("Select Count(*) From AssessedValues Where PaymentID=? And ") + detail::BillStates().held(), {payment})
                 .toLongLong() > 0)
         return ClearOutcome::OnAcceptedRemittance;
     db.execute(QStringLiteral("Update Checks Set ClearedBank=?, DateCleared=? Where ID=?"),

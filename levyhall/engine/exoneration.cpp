@@ -1,5 +1,6 @@
 #include "levyhall/engine/exoneration.h"
 
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/moneyentry.h"
@@ -74,9 +75,9 @@ QString ExonerationRefusalText(ExonerationCheck check)
 
 ExonerationCheck CheckExoneration(const QString& parId, qint64 taxGroupId, qint64 fiscalYear, lh::db::Connection& db)
 {
-    const auto row = db.row(QStringLiteral("SELECT Count(*), "
-                                           "Sum(CASE WHEN Coalesce(Paid,0)<>0 OR Coalesce(PaymentPending,0)<>0 THEN 1 ELSE 0 END), "
-                                           "Sum(CASE WHEN Coalesce(RemittalID,0)>0 OR Coalesce(Remitted,0)<>0 THEN 1 ELSE 0 END) ") +
+    const detail::BillStates bill(u"AssessedValues");
+    const auto row = db.row(QStringLiteral("SELECT Count(*), Sum(CASE WHEN %1 THEN 1 ELSE 0 END), Sum(CASE WHEN %2 THEN 1 ELSE 0 END) ")
+                                    .arg(bill.paidOrPending(), bill.held()) +
                                 QString::fromLatin1(kBills),
                             {taxGroupId, fiscalYear, parId});
     if (!row || whole(row->value(0)) == 0)

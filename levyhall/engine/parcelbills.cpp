@@ -1,5 +1,6 @@
 #include "levyhall/engine/parcelbills.h"
 
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/definitions.h"
 
@@ -154,17 +155,18 @@ QString RemoveBillRefusalText(RemoveBillCheck check)
 
 RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
 {
-    const auto bill = db.row(QStringLiteral("SELECT TaxTypeID, Paid, PaymentPending, PaymentID, Remitted, RemittalID "
-                                            "FROM AssessedValues WHERE ID=?"),
+    // Activity: paid or pending, a payment, or held by an accepted
+    // remittance. A -1 mark (a print not accepted) is none: the printing
+    // builder's Accept finds the bill gone and refuses.
+    const detail::BillStates state;
+    const auto bill = db.row(QStringLiteral("SELECT TaxTypeID, %1 Or coalesce(PaymentID,0)>0 Or %2 FROM AssessedValues WHERE ID=?")
+                                 .arg(state.paidOrPending(), state.held()),
                              {assessedValuesId});
     if (!bill)
         return RemoveBillCheck::NoSuchBill;
     if (whole(bill->value(0)) < 4)
         return RemoveBillCheck::Imported;
-    // A -1 mark (a print not accepted) is no activity: the printing
-    // builder's Accept finds the bill gone and refuses.
-    if (flag(bill->value(1)) || flag(bill->value(2)) || whole(bill->value(3)) > 0 || flag(bill->value(4)) ||
-        whole(bill->value(5)) > 0)
+    if (whole(bill->value(1)))
         return RemoveBillCheck::HadActivity;
     // The posting screen's work lines of this workstation: the temporary
     // table of this connection (a file's shared copy is nobody's work).
@@ -213,9 +215,9 @@ QString BackoutRefusalText(BackoutRefusal refusal)
 
 bool BackoutOffered(qint64 assessedValuesId, lh::db::Connection& db)
 {
-    const auto bill =
-        db.row(QStringLiteral("SELECT RemittalID, PaymentID FROM AssessedValues WHERE ID=?"), {assessedValuesId});
-    if (!bill || whole(bill->value(0)) > 0)
+    const auto bill = db.row(QStringLiteral("SELECT %1, PaymentID FROM AssessedValues WHERE ID=?").arg(detail::BillStates().held()),
+                             {assessedValuesId});
+    if (!bill || whole(bill->value(0)))
         return false;
     const qint64 payment = whole(bill->value(1));
     if (payment <= 0)
@@ -250,8 +252,7 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
     // Only an accepted remittance holds a bill: a print not accepted
     // (RemittalID -1) is checked again by its own Accept, and the shared
     // Selected mark of files from the earlier program means nothing here.
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM AssessedValues WHERE PaymentID=? AND (Coalesce(RemittalID,0)>0 "
-                                      "OR Coalesce(Remitted,0)<>0)"),
+    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM AssessedValues WHERE PaymentID=? AND ") + detail::BillStates().held(),
                        {paymentId})) > 0) {
         c.refusal = BackoutRefusal::BillRemitted;
         return c;

@@ -1,5 +1,6 @@
 #include "levyhall/engine/parcelreports.h"
 
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/clock.h"
 
@@ -52,13 +53,15 @@ std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection&
     const QString orderBy = order == lh::report::PaidParcelsOrder::ReceiptNumber
                                 ? QStringLiteral("a.ReceiptNumber, a.PARID, a.ID")
                                 : QStringLiteral("a.PARID, a.ID");
+    // Each bill in one state: remitted, else pending, else paid.
+    const detail::BillStates bill(u"a");
     lh::db::Statement r = db.prepare(
         QStringLiteral("Select a.PARID, %1, a.ReceiptNumber, p.DatePosted, a.[Tax Amount], a.AmountPaid, "
-                       "       a.DiscountTaken, a.PenaltyGiven, a.Remitted, a.RemittalID, a.PaymentPending "
+                       "       a.DiscountTaken, a.PenaltyGiven, %3, a.RemittalID, %4 "
                        "From AssessedValues a Left Join Payments p On p.ID = a.PaymentID "
                        "Where a.AmountPaid>0 And a.TaxTypeID=? And a.FiscalYear=? And coalesce(a.Interim,0)=0 "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy));
+            .arg(QLatin1String(kCurrentOwner), orderBy, bill.remitted(), bill.pending()));
     r.bindAll({taxTypeId, fiscalYear});
     if (!told(progress, 0))
         return std::nullopt;
@@ -73,11 +76,11 @@ std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection&
         row.period = flag(r.value(6))   ? QStringLiteral("Discount")
                      : flag(r.value(7)) ? QStringLiteral("Penalty")
                                         : QStringLiteral("Face");
-        if (flag(r.value(8))) {
+        if (whole(r.value(8))) {
             row.status = PaidParcelRow::Remitted;
             row.remittanceNumber = whole(r.value(9));
         } else {
-            row.status = flag(r.value(10)) ? PaidParcelRow::Pending : PaidParcelRow::Paid;
+            row.status = whole(r.value(10)) ? PaidParcelRow::Pending : PaidParcelRow::Paid;
         }
         row.reportPage = PaidParcelsPageOf(int(job.rows.size()));
         job.rows.append(row);
@@ -99,13 +102,13 @@ std::optional<lh::report::UnpaidParcelsJob> MakeUnpaidParcelsJob(lh::db::Connect
 
     const QString orderBy = order == lh::report::UnpaidParcelsOrder::OwnerName ? QStringLiteral("2, a.PARID, a.ID")
                                                                                 : QStringLiteral("a.PARID, a.ID");
+    const detail::BillStates bill(u"a");
     lh::db::Statement r = db.prepare(
         QStringLiteral("Select a.PARID, %1, pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
                        "From AssessedValues a Left Join Parcels pc On pc.ParID = a.PARID "
-                       "Where coalesce(a.Paid,0)=0 And coalesce(a.PaymentPending,0)=0 And coalesce(a.Closed,0)=0 "
-                       "  And a.TaxTypeID=? And a.FiscalYear=? "
+                       "Where %3 And %4 And a.TaxTypeID=? And a.FiscalYear=? "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy));
+            .arg(QLatin1String(kCurrentOwner), orderBy, bill.open(), bill.notClosed()));
     r.bindAll({taxTypeId, fiscalYear});
     if (!told(progress, 0))
         return std::nullopt;

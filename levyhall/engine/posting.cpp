@@ -1,6 +1,7 @@
 #include "levyhall/engine/posting.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 
@@ -134,9 +135,9 @@ void advanceCounter(lh::db::Connection& db, const ReceiptCounterKey& key, qint64
                {used + 1, key.counterId});
 }
 
-// A bill is open while it is neither paid nor pending.
-const QString kOpen = QStringLiteral("coalesce(AV.Paid, 0) = 0 AND coalesce(AV.PaymentPending, 0) = 0");
-const QString kOpenBare = QStringLiteral("coalesce(Paid, 0) = 0 AND coalesce(PaymentPending, 0) = 0");
+// A bill is open while it is neither paid nor pending; as AV, and unqualified.
+const QString kOpen = detail::BillStates(u"AV").open();
+const QString kOpenBare = detail::BillStates().open();
 
 // What a bill costs on a date, by its own pay period.
 struct Price {

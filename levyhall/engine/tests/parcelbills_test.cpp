@@ -22,9 +22,9 @@ using namespace lh::engine;
 namespace {
 
 using lh::test::at;
+using lh::test::usd;
 
-Currency money(const char* t) { return Currency::parse(QString::fromLatin1(t)); }
-QVariant cash(const char* t) { return QVariant::fromValue(money(t)); }
+QVariant cash(const char* t) { return QVariant::fromValue(usd(t)); }
 
 const QString kBillsParcel = QStringLiteral("01-001-001.0-001.00");
 const QString kOther = QStringLiteral("01-001-001.0-002.00");
@@ -89,9 +89,9 @@ TEST_F(ParcelBills, GroupTotalsAndDates)
     db().execute("Update AssessedValues Set AmountPaid=? Where ID=?", {cash("100.10"), a});
     db().execute("Update AssessedValues Set AmountPaid=? Where FiscalYear=2026 And TaxTypeID=1 And PARID=?",
                  {cash("196.00"), kBillsParcel});
-    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2025, db()), money("150.15"));
-    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2026, db()), money("200.00"));
-    EXPECT_EQ(GroupPaidTotal(kBillsParcel, 1, db()), money("296.10")); // every year of the group
+    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2025, db()), usd("150.15"));
+    EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2026, db()), usd("200.00"));
+    EXPECT_EQ(GroupPaidTotal(kBillsParcel, 1, db()), usd("296.10")); // every year of the group
     EXPECT_EQ(GroupYearTotal(kBillsParcel, 1, 2030, db()), Currency());
 
     const qint64 pay = db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 4, 2, 10, 5)});
@@ -124,12 +124,12 @@ TEST_F(ParcelBills, WindowAmountsAtBothEndsOfEachWindow)
         const WindowDates w = BillWindow(county, c.window, db());
         EXPECT_EQ(w.start, c.start);
         EXPECT_EQ(w.end, c.end);
-        EXPECT_EQ(GroupWindowAmount(county, c.window, db()), money(c.amount));
-        EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, c.start, db()), money(c.amount));
-        EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, c.end, db()), money(c.amount));
+        EXPECT_EQ(GroupWindowAmount(county, c.window, db()), usd(c.amount));
+        EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, c.start, db()), usd(c.amount));
+        EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, c.end, db()), usd(c.amount));
     }
     // A minute past the end of the discount window is at face.
-    EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, at(2026, 4, 30, 0, 1), db()), money("1500.00"));
+    EXPECT_EQ(GroupAmountDueOn(kBillsParcel, 1, at(2026, 4, 30, 0, 1), db()), usd("1500.00"));
 }
 
 TEST_F(ParcelBills, EachBillOfTheGroupIsPricedByItsOwnPeriodAndRoundedToCents)
@@ -144,7 +144,7 @@ TEST_F(ParcelBills, EachBillOfTheGroupIsPricedByItsOwnPeriodAndRoundedToCents)
                  "Values (?, 1, 2026, ?, ?, 1, 1)",
                  {kBillsParcel, late, cash("100.00")});
     // 1000.25 x 0.98 = 980.245 -> 980.25 (half away from zero), + 100.00 at face.
-    EXPECT_EQ(GroupWindowAmount(county, PayPeriod::Discount, db()), money("1080.25"));
+    EXPECT_EQ(GroupWindowAmount(county, PayPeriod::Discount, db()), usd("1080.25"));
 }
 
 TEST_F(ParcelBills, ABillWithoutAPaymentPeriodShowsNoWindowAmount)
@@ -157,7 +157,7 @@ TEST_F(ParcelBills, ABillWithoutAPaymentPeriodShowsNoWindowAmount)
     }
     // As a member of another row's group it is priced at face.
     const qint64 other = db().value("Select ID From AssessedValues Where TaxTypeID=2").toLongLong();
-    EXPECT_EQ(GroupWindowAmount(other, PayPeriod::Discount, db()), money("150.00"));
+    EXPECT_EQ(GroupWindowAmount(other, PayPeriod::Discount, db()), usd("150.00"));
 }
 
 TEST_F(ParcelBills, RemoveBillRefusesWhatItMust)

@@ -1,0 +1,134 @@
+#pragma once
+// What a bill's state means: the one home of the conditions every engine
+// statement uses to ask it. Internal to the engine.
+//
+// A bill (AssessedValues) carries its state in six stored columns: Paid,
+// PaymentPending, Remitted, RemittalID (0 or empty free, -1 on a printed
+// remittance not yet accepted, above 0 the accepted Remittals.ID), Closed
+// and, in files of the earlier program, Selected. An empty value counts as
+// 0 in every one of them.
+//
+// The life of a bill, action by action:
+//
+//   new          An import or the parcel screen makes it open: every state
+//                column 0, no payment (PaymentID 0).
+//   Post         (PaymentPosting::Post) takes only open bills. It writes the
+//                payment, receipt number and amount paid and makes the bill
+//                pending; a payment without checks makes it paid at once.
+//   clearing     (SetCheckCleared, MarkAllChecksCleared, through
+//                UpdatePaymentPaidStatus) makes every bill of the check's
+//                payment paid when all its checks have cleared, and pending
+//                again when one is marked not cleared, whatever their
+//                remittance; marking one not cleared is refused while a bill
+//                of the payment is held by an accepted remittance.
+//   Backout      (BackoutPayment) makes the payment's bills open again
+//                (no payment, nothing paid); refused while a bill of the
+//                payment is held by an accepted remittance. It leaves the
+//                remittance columns as they are.
+//   Print        (RemittanceBuilder::Print) marks the listed bills it prints
+//                printed (RemittalID -1). The builder lists bills that are
+//                not closed, not held by an accepted remittance and paid (or
+//                pending, when uncleared payments are allowed); a bill
+//                printed by another builder is still listed. A print not
+//                accepted holds nothing: it blocks no backout, removal,
+//                exoneration or clearing.
+//   Accept       makes the printed bills that still qualify held by the new
+//                remittance: Remitted 1 and RemittalID its ID, together.
+//                Nothing takes a bill out of this state.
+//   Reset/Cancel frees the builder's own printed bills (RemittalID 0); marks
+//                of a builder that is gone are freed by the next Print,
+//                Reset, Cancel or Accept while no other builder has a print
+//                standing.
+//   exoneration  (EnterExoneration) changes the values and the tax of bills
+//                that are neither paid nor pending nor held, not their state.
+//   RemoveBill   deletes a hand-entered bill with no activity: not paid, not
+//                pending, no payment, not held (a printed mark is none).
+//   closed       No action of the program closes a bill or opens a closed
+//                one; older files bring the mark. A closed bill counts
+//                nowhere on the dashboard, is not on the unpaid parcels
+//                report and is never listed for a remittance. Posting asks
+//                only whether a bill is paid or pending, so it still takes a
+//                closed bill that is neither.
+//   Selected     The shared print mark of the earlier program's remittances
+//                and paid parcels report. The builder keeps its marks in its
+//                connection's work table instead, so only
+//                NumberRemittancePages (the earlier program's page rule)
+//                reads it, and no action refuses because of it.
+//
+// Held and remitted. Accept writes Remitted and RemittalID together and
+// nothing clears either, so on every bill the engine writes, "remitted" (the
+// flag) and "held by an accepted remittance" (either of them) agree. What
+// decides whether money may still move (backout, clearing, exoneration,
+// removal, the remittance list, print and accept) takes either as held; the
+// dashboard, the parcel reports and the fiscal-year lists read the flag,
+// which the bills' parcel-number index carries (schema.h) and RemittalID
+// does not.
+//
+// The dashboard and the paid parcels report count each bill once, in the
+// first state that applies: remitted, else pending, else paid.
+//
+//   const BillStates av(u"AV");             // the bill table as the statement names it
+//   db.rows("SELECT AV.ID FROM AssessedValues AV WHERE AV.ParID = ? AND " + av.open(), {parId});
+//   const BillStates bare;                  // unqualified column names
+//   db.execute("UPDATE AssessedValues SET ... WHERE ID = ? AND " + bare.open(), ...);
+//
+// Each condition is a plain term over the columns, in parentheses where it
+// has an Or, so it joins others with And; an index the statement uses stays
+// usable (the parcel-number index carries Closed, Remitted, PaymentPending
+// and Paid).
+
+#include <QString>
+#include <QStringView>
+
+namespace lh::engine::detail {
+
+class BillStates {
+public:
+    // `table`: the bill table's name or alias in the statement; empty for
+    // unqualified column names.
+    explicit BillStates(QStringView table = {}) : p_(table.isEmpty() ? QString() : table.toString() + QLatin1Char('.')) {}
+
+    // Neither paid nor pending: what posting takes and the unpaid parcels
+    // report lists (when not closed).
+    QString open() const { return zero(u"Paid") + and_() + zero(u"PaymentPending"); }
+    // Paid in full: in cash, or every check of its payment has cleared.
+    QString paid() const { return set(u"Paid"); }
+    // Paid by checks of which one at least has not cleared.
+    QString pending() const { return set(u"PaymentPending"); }
+    // Paid or pending: a payment stands on it.
+    QString paidOrPending() const { return QLatin1Char('(') + paid() + or_() + pending() + QLatin1Char(')'); }
+
+    // The Remitted flag (see "Held and remitted" above).
+    QString remitted() const { return set(u"Remitted"); }
+    QString notRemitted() const { return zero(u"Remitted"); }
+    // On an accepted remittance: money that may no longer move.
+    QString held() const
+    {
+        return QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')');
+    }
+    QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
+    // On a printed remittance that is not accepted.
+    QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }
+
+    QString notClosed() const { return zero(u"Closed"); }
+    // The earlier program's shared print mark.
+    QString selected() const { return set(u"Selected"); }
+
+    // The dashboard's states, each bill in one: remitted, else pending, else
+    // cleared (paid).
+    QString pendingUnremitted() const { return QLatin1Char('(') + notRemitted() + and_() + pending() + QLatin1Char(')'); }
+    QString clearedUnremitted() const
+    {
+        return QLatin1Char('(') + notRemitted() + and_() + zero(u"PaymentPending") + and_() + paid() + QLatin1Char(')');
+    }
+
+private:
+    QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
+    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
+    static QString and_() { return QStringLiteral(" And "); }
+    static QString or_() { return QStringLiteral(" Or "); }
+
+    QString p_;
+};
+
+} // namespace lh::engine::detail
