@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/districtfilter.h"
 
+#include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 #include "platform/db/values.h"
@@ -152,10 +153,12 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
         return out;
     }
     RemittanceFilter& f = out.filter;
-    f.condition = QStringLiteral("coalesce(a.Closed,0)=0 And coalesce(a.Remitted,0)=0 And coalesce(a.RemittalID,0)<1 ");
-    f.condition += c.allowUncleared ? QStringLiteral("And (coalesce(a.Paid,0)<>0 Or coalesce(a.PaymentPending,0)<>0) ")
-                                    : QStringLiteral("And coalesce(a.Paid,0)<>0 ");
-    f.condition += QStringLiteral("And a.TaxTypeID=? And a.FiscalYear=? ");
+    // Not closed, on no accepted remittance (a print not accepted holds
+    // nothing), and paid, or pending too when uncleared payments may go.
+    const detail::BillStates bill(u"a");
+    f.condition = bill.notClosed() + QStringLiteral(" And ") + bill.notHeld() + QStringLiteral(" And ") +
+                  (c.allowUncleared ? bill.paidOrPending() : bill.paid());
+    f.condition += QStringLiteral(" And a.TaxTypeID=? And a.FiscalYear=? ");
     f.params << c.taxTypeId << c.fiscalYear;
     if (c.kind == BillKind::NormalOnly)
         f.condition += QStringLiteral("And coalesce(a.InterimID,0)<1 ");
@@ -392,8 +395,8 @@ namespace {
 
 // The -1 marks that no print of this connection's builder holds, found
 // through the bills' RemittalID index.
-const char* const kStaleMarks = "From AssessedValues Where RemittalID=-1 And coalesce(Remitted,0)=0 "
-                                "And ID Not In (Select AssessedValuesID From TempRemittalPrint)";
+const QString kStaleMarks = QStringLiteral("From AssessedValues Where ") + detail::BillStates().printed() +
+                            QStringLiteral(" And ID Not In (Select AssessedValuesID From TempRemittalPrint)");
 
 } // namespace
 
@@ -403,7 +406,7 @@ bool RemittanceBuilder::staleMarksStand()
 {
     if (presence().othersHold())
         return false;
-    return db_.row(QStringLiteral("Select 1 ") + QLatin1String(kStaleMarks) + QStringLiteral(" Limit 1")).has_value();
+    return db_.row(QStringLiteral("Select 1 ") + kStaleMarks + QStringLiteral(" Limit 1")).has_value();
 }
 
 // Inside a transaction: frees the marks staleMarksStand finds.
@@ -411,8 +414,8 @@ int RemittanceBuilder::freeStaleMarks()
 {
     if (presence().othersHold())
         return 0;
-    return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") +
-                           QLatin1String(kStaleMarks) + QLatin1Char(')')));
+    return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") + kStaleMarks +
+                           QLatin1Char(')')));
 }
 
 QString RemittanceBuilder::ListSource()
@@ -598,7 +601,7 @@ void RemittanceBuilder::clearPrinted(bool everything)
                         (everything ? QString()
                                     : QStringLiteral(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "
                                                      "Where coalesce(Selected,0)<>0)")) +
-                        QStringLiteral(") And RemittalID=-1 And coalesce(Remitted,0)=0"));
+                        QStringLiteral(") And ") + detail::BillStates().printed());
     db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
 }
 
@@ -663,8 +666,8 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     // is written once), each with the page of its line.
     const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+((Select q.ID From "
                                                 "TempRemittalPrint q Where q.AssessedValuesID=AssessedValues.ID)-1)/? "
-                                                "Where ID In (Select AssessedValuesID From TempRemittalPrint) "
-                                                "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0"),
+                                                "Where ID In (Select AssessedValuesID From TempRemittalPrint) And ") +
+                                     detail::BillStates().notHeld(),
                                  {kRemittalBillsPerPage});
     if (n != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
@@ -710,8 +713,8 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
                                          {midnight(date), p.criteria.taxTypeId});
     const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set Remitted=1, RemittalID=? "
-                                                     "Where ID In (Select AssessedValuesID From TempRemittalPrint) "
-                                                     "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0"),
+                                                     "Where ID In (Select AssessedValuesID From TempRemittalPrint) And ") +
+                                          detail::BillStates().notHeld(),
                                       {remittalId});
     if (marked != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
