@@ -5,19 +5,13 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
+#include "platform/db/sessions.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lh::engine {
 
@@ -293,87 +287,6 @@ QString RefusalText(const RemittanceAcceptOutcome& outcome)
     return {};
 }
 
-// ---- who has a print standing ------------------------------------------------------
-
-// The builders that have a printed remittance standing, across workstations
-// and processes: each holds a shared lock on the first byte of the file
-// "<database>-remittance" beside the database (an open-file-description
-// lock, so two builders of one process count as two). However a builder
-// ends, its workstation's system lets go of the lock. The file holds no
-// data; it is opened without following a link and used only when it is a
-// regular file, and a new one takes the database file's read and write bits
-// (not the creator's umask), so every user of the database may lock it.
-// Without a usable file the others are taken to be there (marks are then
-// left to a later Build or Print), and this builder's print cannot be seen.
-class RemittancePresence {
-public:
-    explicit RemittancePresence(const QString& databasePath)
-    {
-        if (databasePath.isEmpty() || databasePath.startsWith(QLatin1Char(':')) ||
-            databasePath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            alone_ = true; // a database no other connection can reach
-            return;
-        }
-        const QFileInfo fi(databasePath);
-        const QString real = fi.canonicalFilePath().isEmpty() ? fi.absoluteFilePath() : fi.canonicalFilePath();
-        const QByteArray path = QFile::encodeName(real + QStringLiteral("-remittance"));
-        struct stat db {};
-        const mode_t mode = ::stat(QFile::encodeName(real).constData(), &db) == 0 ? (db.st_mode & 0666) : 0660;
-        constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-        fd_ = ::open(path.constData(), flags | O_CREAT | O_EXCL, mode);
-        if (fd_ >= 0)
-            (void)::fchmod(fd_, mode);
-        else if (errno == EEXIST)
-            fd_ = ::open(path.constData(), flags);
-        struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~RemittancePresence()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    RemittancePresence(const RemittancePresence&) = delete;
-    RemittancePresence& operator=(const RemittancePresence&) = delete;
-
-    void hold(bool on)
-    {
-        if (fd_ < 0 || on == held_)
-            return;
-        struct flock fl {};
-        fl.l_type = on ? F_RDLCK : F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 1;
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
-            held_ = on;
-    }
-    // Whether another builder has a print standing (true when that cannot be told).
-    bool othersHold() const
-    {
-        if (alone_)
-            return false;
-        if (fd_ < 0)
-            return true;
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 1;
-        if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0)
-            return true;
-        return fl.l_type != F_UNLCK;
-    }
-
-private:
-    int fd_ = -1;
-    bool alone_ = false;
-    bool held_ = false;
-};
-
 // ---- the builder -----------------------------------------------------------------
 
 RemittanceBuilder::RemittanceBuilder(lh::db::Connection db) : db_(std::move(db)) {}
@@ -382,10 +295,12 @@ RemittanceBuilder::RemittanceBuilder(lh::db::Connection db) : db_(std::move(db))
 // object, so the next Reset, Print or Accept anywhere frees them.
 RemittanceBuilder::~RemittanceBuilder() = default;
 
-RemittancePresence& RemittanceBuilder::presence()
+// The builders that have a print standing, across workstations and
+// processes, hold the mark "-remittance" beside the database.
+lh::db::WorkMark& RemittanceBuilder::presence()
 {
     if (!presence_)
-        presence_ = std::make_unique<RemittancePresence>(db_.path());
+        presence_ = std::make_unique<lh::db::WorkMark>(db_.path(), QStringLiteral("-remittance"));
     return *presence_;
 }
 

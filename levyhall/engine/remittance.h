@@ -29,9 +29,9 @@
 // accepted remittance is never touched. The -1 mark blocks nothing (a
 // payment is backed out, a bill removed or exonerated whatever it says):
 // the paper stays true because Accept checks every printed bill again.
-// While its print stands a builder holds a shared lock on the file
-// "<database>-remittance" beside the database, which any end of it (a crash
-// or a power cut of its workstation included) lets go; the bills it printed
+// While its print stands a builder holds the data layer's mark
+// "-remittance" beside the database (lh::db::WorkMark), which any end of it
+// (a crash or a power cut of its workstation included) lets go; the bills it printed
 // are freed (RemittalID back to 0, ReportPage 0) by its own later print,
 // Cancel, Reset or Accept, and the -1 marks of builders that are gone are
 // freed by the next Reset (the builder screen's opening and Create New),
@@ -60,6 +60,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace lh::db {
+class WorkMark;
+}
 
 namespace lh::engine {
 
@@ -220,8 +224,6 @@ QString RefusalText(const RemittanceBuildOutcome& outcome);
 QString RefusalText(const RemittancePrintOutcome& outcome);
 QString RefusalText(const RemittanceAcceptOutcome& outcome);
 
-class RemittancePresence;
-
 class RemittanceBuilder {
 public:
     explicit RemittanceBuilder(lh::db::Connection db);
@@ -330,7 +332,7 @@ private:
     bool staleMarksStand();
     int freeStaleMarks();
     void holdPrint(bool on);
-    RemittancePresence& presence();
+    lh::db::WorkMark& presence();
 
     lh::db::Connection db_;
     RemittanceCriteria criteria_;
@@ -342,7 +344,7 @@ private:
     RemittanceLinePages lines_;
     std::optional<PrintedRemittance> printed_;
     qint64 acceptedId_ = 0;
-    std::unique_ptr<RemittancePresence> presence_;
+    std::unique_ptr<lh::db::WorkMark> presence_;
 };
 
 // ---- accepted remittances -------------------------------------------------------

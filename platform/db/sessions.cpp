@@ -41,8 +41,8 @@ bool lockRange(int fd, short type, off_t start, off_t len)
 }
 
 // Whether another open file description holds a lock that conflicts with a
-// write lock over the range.
-bool rangeHeld(int fd, off_t start, off_t len)
+// write lock over the range (`unknown` when that cannot be told).
+bool rangeHeld(int fd, off_t start, off_t len, bool unknown = false)
 {
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -51,7 +51,7 @@ bool rangeHeld(int fd, off_t start, off_t len)
     fl.l_len = len;
     fl.l_pid = 0;
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
-        return false;
+        return unknown;
     return fl.l_type != F_UNLCK;
 }
 
@@ -166,6 +166,22 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Creates a file beside the database (never through a link) with the
+// database file's read and write bits, not the creator's umask, and, where
+// the creator may set it, its group: others who may read and write the
+// database may use it. -1 (errno set) when it exists or cannot be made.
+int createBeside(const QByteArray& path, const struct stat& dbStat, int access)
+{
+    const mode_t mode = dbStat.st_mode & 0666;
+    const int fd = ::open(path.constData(), access | O_CREAT | O_EXCL | kOpenFlags, mode);
+    if (fd >= 0) {
+        (void)::fchmod(fd, mode);
+        if (dbStat.st_gid != ::getegid())
+            (void)::fchown(fd, uid_t(-1), dbStat.st_gid);
+    }
+    return fd;
+}
+
 } // namespace
 
 QString lockFilePath(const QString& databasePath)
@@ -254,16 +270,9 @@ Session::Session(const QString& databasePath, Mode mode)
     if (::stat(QFile::encodeName(databasePath).constData(), &dbStat) != 0)
         raise(ErrCannotOpen, kSource, databasePath);
     const QByteArray lp = QFile::encodeName(lockPath_);
-    // Others who may read and write the database may use its lock file.
-    const mode_t lockMode = dbStat.st_mode & 0666;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        fd_ = ::open(lp.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, lockMode);
-        if (fd_ >= 0) {
-            // Not through the umask; the group too where the creator may set it.
-            (void)::fchmod(fd_, lockMode);
-            if (dbStat.st_gid != ::getegid())
-                (void)::fchown(fd_, uid_t(-1), dbStat.st_gid);
-        } else if (errno == EEXIST) {
+        fd_ = createBeside(lp, dbStat, O_RDWR);
+        if (fd_ < 0 && errno == EEXIST) {
             fd_ = ::open(lp.constData(), O_RDWR | kOpenFlags);
             if (fd_ < 0) {
                 const int err = errno;
@@ -282,7 +291,7 @@ Session::Session(const QString& databasePath, Mode mode)
                 fd_ = -1;
                 refuseLockFile(lockPath_, databasePath);
             }
-        } else {
+        } else if (fd_ < 0) {
             cannotCreateLockFile(lockPath_, databasePath, errno);
         }
         const short gateType = mode == Mode::Exclusive ? F_WRLCK : F_RDLCK;
@@ -387,6 +396,53 @@ bool Session::othersPresent() const
     if (fd_ < 0)
         return false;
     return !heldMachines(fd_, slot_).isEmpty();
+}
+
+// ---- WorkMark ----------------------------------------------------------------------------
+
+WorkMark::WorkMark(const QString& databasePath, const QString& suffix)
+{
+    if (databasePath.isEmpty() || databasePath.startsWith(QLatin1Char(':')) ||
+        databasePath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        alone_ = true; // a database no other connection can reach
+        return;
+    }
+    const QString real = realDatabasePath(databasePath);
+    struct stat dbStat {};
+    if (::stat(QFile::encodeName(real).constData(), &dbStat) != 0)
+        dbStat.st_mode = 0660;
+    const QByteArray path = QFile::encodeName(real + suffix);
+    fd_ = createBeside(path, dbStat, O_RDONLY);
+    if (fd_ < 0 && errno == EEXIST)
+        fd_ = ::open(path.constData(), O_RDONLY | kOpenFlags);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+WorkMark::~WorkMark()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void WorkMark::hold(bool on)
+{
+    if (fd_ < 0 || on == held_)
+        return;
+    if (lockRange(fd_, on ? F_RDLCK : F_UNLCK, 0, 1))
+        held_ = on;
+}
+
+bool WorkMark::othersHold() const
+{
+    if (alone_)
+        return false;
+    if (fd_ < 0)
+        return true;
+    return rangeHeld(fd_, 0, 1, true);
 }
 
 } // namespace lh::db

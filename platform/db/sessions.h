@@ -82,4 +82,38 @@ private:
     int slot_ = -1;
 };
 
+// A piece of work that stands across clicks (a printed remittance not yet
+// accepted), seen by every connection of every workstation to the same
+// database: a shared lock on the first byte of the file
+// "<database><suffix>" beside the database file itself (an open file
+// description lock, so two marks of one process count as two). However the
+// holder ends, its crash or its workstation's power cut included, its
+// system lets the lock go. The file holds no data; it is opened and made as
+// the lock file is (never through a link, only a regular file, with the
+// database's read and write bits and group). Without a usable file the
+// others are taken to hold the mark, and this one cannot be seen.
+//
+//   lh::db::WorkMark printing(db.path(), "-remittance");
+//   printing.hold(true);                       // seen by the others from now on
+//   if (!printing.othersHold()) ...            // nobody else has it standing
+class WorkMark {
+public:
+    // A database no other connection can reach (in memory, an empty path)
+    // has no file: nobody else ever holds its mark.
+    WorkMark(const QString& databasePath, const QString& suffix);
+    ~WorkMark();
+    WorkMark(const WorkMark&) = delete;
+    WorkMark& operator=(const WorkMark&) = delete;
+
+    void hold(bool on);
+    bool held() const { return held_; }
+    // Whether another holder has the mark (true when that cannot be told).
+    bool othersHold() const;
+
+private:
+    int fd_ = -1;
+    bool alone_ = false;
+    bool held_ = false;
+};
+
 } // namespace lh::db

@@ -425,6 +425,42 @@ TEST_F(SessionsTest, TheLockFileTakesTheDatabaseFilesReadWriteBitsSoAnotherUserM
               QStringLiteral("0"));
 }
 
+// A mark of work standing beside the database: seen by any other holder
+// (two marks of one process count as two), gone with its holder, made with
+// the database's read and write bits whatever the umask, never through a
+// link (the others are then taken to hold it); a database in memory has none.
+TEST_F(SessionsTest, AWorkMarkIsSeenByTheOthersAndGoesWithItsHolder)
+{
+    Umask umask(077);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+    WorkMark mine(path, QStringLiteral("-work")), theirs(path, QStringLiteral("-work"));
+    EXPECT_FALSE(theirs.othersHold());
+    mine.hold(true);
+    EXPECT_TRUE(mine.held());
+    EXPECT_FALSE(mine.othersHold());
+    EXPECT_TRUE(theirs.othersHold());
+    EXPECT_EQ(modeOf(path + QStringLiteral("-work")), 0660);
+    mine.hold(false);
+    {
+        WorkMark gone(path, QStringLiteral("-work"));
+        gone.hold(true);
+        EXPECT_TRUE(theirs.othersHold());
+    }
+    EXPECT_FALSE(theirs.othersHold());
+
+    const QString target = dir.path(QStringLiteral("planted"));
+    ASSERT_TRUE(QFile::link(target, path + QStringLiteral("-linked")));
+    WorkMark linked(path, QStringLiteral("-linked"));
+    linked.hold(true);
+    EXPECT_FALSE(linked.held());
+    EXPECT_TRUE(linked.othersHold());
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    WorkMark memory(QStringLiteral(":memory:"), QStringLiteral("-work"));
+    memory.hold(true);
+    EXPECT_FALSE(memory.othersHold());
+}
+
 // A workstation that stopped part way through a change leaves its journal in
 // the shared folder. Another user who may not remove it (the sticky bit of a
 // shared folder, run here as "nobody" beside root's journal; without root, a
