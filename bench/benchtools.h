@@ -3,9 +3,10 @@
 // answers it with its default button, this process's memory, the times of
 // repeated runs, the parcel numbers of their databases, the raw engine's
 // pass over a statement's rows and the printed line of a figure beside its
-// baseline.
+// baseline (wall and CPU time: platform/runtime/bench/benchclock.h).
 
 #include "platform/db/bench/rawsql.h"
+#include "platform/runtime/bench/benchclock.h"
 #include "platform/ui/prompter.h"
 
 #include <QFile>
@@ -43,6 +44,28 @@ inline void line(const char* what, double value, double baseline, const char* go
 inline void line(const QString& what, double value, double baseline, const char* goal = nullptr, const QString& note = {})
 {
     line(what.toLatin1().constData(), value, baseline, goal, note);
+}
+
+// One figure beside its baseline, each in wall and CPU time, and both ratios.
+inline void line(const QString& what, const benchclock::Span& value, const benchclock::Span& baseline, const char* goal = nullptr,
+                 const QString& note = {})
+{
+    std::printf("  %-46s %9.1f ms (CPU %8.1f)   baseline %8.1f ms (CPU %8.1f)   ratio %6.2fx (CPU %5.2fx)%s%s%s\n",
+                what.toLatin1().constData(), value.wallMs, value.cpuMs, baseline.wallMs, baseline.cpuMs,
+                benchclock::ratio(value.wallMs, baseline.wallMs), benchclock::ratio(value.cpuMs, baseline.cpuMs),
+                goal ? "   goal " : "", goal ? goal : "", qPrintable(note));
+    std::fflush(stdout);
+}
+
+// The same for paired rounds: the medians of each side and the median of
+// the rounds' ratios.
+inline void line(const QString& what, const benchclock::Rounds& r, const char* goal = nullptr, const QString& note = {})
+{
+    const benchclock::Span v = r.medianValue(), b = r.medianBaseline();
+    std::printf("  %-46s %9.1f ms (CPU %8.1f)   baseline %8.1f ms (CPU %8.1f)   median ratio of %d rounds %6.2fx (CPU %5.2fx)%s%s%s\n",
+                what.toLatin1().constData(), v.wallMs, v.cpuMs, b.wallMs, b.cpuMs, r.count(), r.medianRatio(), r.medianCpuRatio(),
+                goal ? "   goal " : "", goal ? goal : "", qPrintable(note));
+    std::fflush(stdout);
 }
 
 // Steps through every row of a statement on the raw engine, reading each

@@ -67,8 +67,8 @@ ConnectionData::~ConnectionData()
 
 void ConnectionData::closeHandle()
 {
-    for (sqlite3_stmt* s : std::as_const(cache))
-        sqlite3_finalize(s);
+    for (const CachedStatement& s : std::as_const(cache))
+        sqlite3_finalize(s.stmt);
     cache.clear();
     cacheOrder.clear();
     if (db) {
@@ -87,24 +87,48 @@ sqlite3* ConnectionData::checkedHandle(const QString& source) const
     return db;
 }
 
-sqlite3_stmt* ConnectionData::cachedStatement(const QString& sql, const QString& source)
+CachedStatement& ConnectionData::cachedStatement(const QString& sql, const QString& source)
 {
     sqlite3* h = checkedHandle(source);
     if (auto it = cache.find(sql); it != cache.end()) {
-        sqlite3_reset(*it);
-        sqlite3_clear_bindings(*it);
+        sqlite3_reset(it->stmt);
+        sqlite3_clear_bindings(it->stmt);
         return *it;
     }
     sqlite3_stmt* s = prepareStatement(h, sql, source);
-    if (!s)
-        return nullptr;
     if (cache.size() >= kCacheSize) {
         const QString oldest = cacheOrder.takeFirst();
-        sqlite3_finalize(cache.take(oldest));
+        sqlite3_finalize(cache.take(oldest).stmt);
     }
-    cache.insert(sql, s);
     cacheOrder.append(sql);
-    return s;
+    return *cache.insert(sql, CachedStatement{s, nullptr});
+}
+
+const ResultColumns& ResultColumns::of(sqlite3_stmt* stmt, std::shared_ptr<ResultColumns>& slot)
+{
+    const int reprepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (slot && slot->reprepared == reprepared)
+        return *slot;
+    auto c = std::make_shared<ResultColumns>();
+    c->reprepared = reprepared;
+    const int n = sqlite3_column_count(stmt);
+    c->names.reserve(n);
+    c->types.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        c->names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+        c->types.push_back(columnFieldType(stmt, i));
+    }
+    slot = std::move(c);
+    return *slot;
+}
+
+Row currentRow(sqlite3_stmt* stmt, const ResultColumns& columns)
+{
+    QVariantList values;
+    values.reserve(columns.count());
+    for (int i = 0; i < columns.count(); ++i)
+        values.append(columnValue(stmt, i, columns.types[size_t(i)]));
+    return Row(columns.names, std::move(values));
 }
 
 void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -189,7 +213,13 @@ QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type)
         break;
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        s.text = QString::fromUtf8(p, sqlite3_column_bytes(stmt, index));
+        const int n = sqlite3_column_bytes(stmt, index);
+        if (type == FieldType::Date)
+            if (std::optional<QDateTime> d = storedDateOf(p, n))
+                return *d;
+        if (isTextType(type) || type == FieldType::Unknown)
+            return QString::fromUtf8(p, n); // as toProgramValue gives it, without a copy between
+        s.text = QString::fromUtf8(p, n);
         break;
     }
     case SQLITE_BLOB: {
@@ -446,7 +476,7 @@ sqlite3* handleOf(const Connection& db)
 qint64 Connection::execute(const QString& sql, const QVariantList& params)
 {
     sqlite3* h = handleOf(*this);
-    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
+    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource).stmt;
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
     while (stepStatement(h, s, kDbSource, sql)) {
@@ -470,12 +500,16 @@ void Connection::executeScript(const QString& sql)
 QVariant Connection::value(const QString& sql, const QVariantList& params)
 {
     sqlite3* h = handleOf(*this);
-    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
+    CachedStatement& c = d_->cachedStatement(sql, kDbSource);
+    sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
     QVariant out;
-    if (stepStatement(h, s, kDbSource, sql) && sqlite3_column_count(s) > 0)
-        out = columnValue(s, 0, columnFieldType(s, 0));
+    if (stepStatement(h, s, kDbSource, sql)) {
+        const ResultColumns& columns = ResultColumns::of(s, c.columns);
+        if (columns.count() > 0)
+            out = columnValue(s, 0, columns.types.front());
+    }
     sqlite3_reset(s);
     return out;
 }
@@ -493,20 +527,13 @@ std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVarian
 std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
 {
     sqlite3* h = handleOf(*this);
-    sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource);
+    CachedStatement& c = d_->cachedStatement(sql, kDbSource);
+    sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
     std::optional<Row> out;
-    if (stepStatement(h, s, kDbSource, sql)) {
-        QStringList names;
-        QVariantList values;
-        const int n = sqlite3_column_count(s);
-        for (int i = 0; i < n; ++i) {
-            names << QString::fromUtf8(sqlite3_column_name(s, i));
-            values << columnValue(s, i, columnFieldType(s, i));
-        }
-        out = Row(names, values);
-    }
+    if (stepStatement(h, s, kDbSource, sql))
+        out = currentRow(s, ResultColumns::of(s, c.columns));
     sqlite3_reset(s);
     return out;
 }
@@ -649,7 +676,7 @@ Statement::~Statement()
 
 Statement::Statement(Statement&& o) noexcept
     : db_(std::move(o.db_)), stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), done_(o.done_),
-      generation_(o.generation_)
+      generation_(o.generation_), columns_(std::move(o.columns_))
 {
 }
 
@@ -663,6 +690,7 @@ Statement& Statement::operator=(Statement&& o) noexcept
         sql_ = std::move(o.sql_);
         done_ = o.done_;
         generation_ = o.generation_;
+        columns_ = std::move(o.columns_);
     }
     return *this;
 }
@@ -743,22 +771,27 @@ bool Statement::readsOnly() const
     return sqlite3_stmt_readonly(stmt_) != 0;
 }
 
-int Statement::columnCount() const
+const ResultColumns& Statement::columns() const
 {
     check();
-    return sqlite3_column_count(stmt_);
+    return ResultColumns::of(stmt_, columns_);
+}
+
+int Statement::columnCount() const
+{
+    return columns().count();
 }
 
 QString Statement::columnName(int index) const
 {
-    check();
-    return QString::fromUtf8(sqlite3_column_name(stmt_, index));
+    const ResultColumns& c = columns();
+    return index >= 0 && index < c.count() ? c.names.at(index) : QString();
 }
 
 FieldType Statement::columnType(int index) const
 {
-    check();
-    return columnFieldType(stmt_, index);
+    const ResultColumns& c = columns();
+    return index >= 0 && index < c.count() ? c.types[size_t(index)] : FieldType::Unknown;
 }
 
 int Statement::columnSize(int index) const
@@ -785,19 +818,19 @@ QString Statement::columnOrigin(int index) const
 
 int Statement::columnIndex(const QString& name) const
 {
-    const int n = columnCount();
-    for (int i = 0; i < n; ++i)
-        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+    const ResultColumns& c = columns();
+    for (int i = 0; i < c.count(); ++i)
+        if (c.names.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 QVariant Statement::value(int index) const
 {
-    check();
-    if (index < 0 || index >= sqlite3_column_count(stmt_))
+    const ResultColumns& c = columns();
+    if (index < 0 || index >= c.count())
         raise(ErrItemNotFound, kStmtSource);
-    return columnValue(stmt_, index, columnFieldType(stmt_, index));
+    return columnValue(stmt_, index, c.types[size_t(index)]);
 }
 
 QVariant Statement::value(const QString& name) const
@@ -810,14 +843,7 @@ QVariant Statement::value(const QString& name) const
 
 Row Statement::row() const
 {
-    const int n = columnCount();
-    QStringList names;
-    QVariantList values;
-    for (int i = 0; i < n; ++i) {
-        names << columnName(i);
-        values << value(i);
-    }
-    return Row(names, values);
+    return currentRow(stmt_, columns());
 }
 
 // ---- Transaction --------------------------------------------------------------------

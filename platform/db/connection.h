@@ -45,6 +45,7 @@ namespace lh::db {
 class Recordset;
 class Statement;
 struct ConnectionData;
+struct ResultColumns;
 
 enum class OpenMode {
     Shared,    // several workstations at once (the normal case)
@@ -84,6 +85,13 @@ private:
     QStringList names_;
     QVariantList values_;
 };
+
+} // namespace lh::db
+
+// A Row moves in memory as its two lists do (large QList<Row> grow by a copy of bytes).
+Q_DECLARE_TYPEINFO(lh::db::Row, Q_RELOCATABLE_TYPE);
+
+namespace lh::db {
 
 // Kind of recordset a caller asks for.
 enum class RecordsetType {
@@ -235,11 +243,13 @@ public:
 private:
     friend struct StatementAccess; // the data layer's own classes (connection_p.h)
     void check() const;
+    const ResultColumns& columns() const;
     std::shared_ptr<ConnectionData> db_;
     sqlite3_stmt* stmt_ = nullptr;
     QString sql_;
     bool done_ = false;
     int generation_ = 0;
+    mutable std::shared_ptr<ResultColumns> columns_; // read on first use (connection_p.h)
 };
 
 // A transaction that lands whole or not at all: BEGIN IMMEDIATE on

@@ -10,8 +10,31 @@
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
+#include <vector>
 
 namespace lh::db {
+
+// What a prepared statement's result columns are: their names (shared by
+// every Row the statement gives) and their field types from the declared
+// types, read once per statement rather than once per value. The engine
+// prepares a statement again by itself after a schema change, which may
+// change its columns: the description is read again then.
+struct ResultColumns {
+    QStringList names;
+    std::vector<FieldType> types;
+    int reprepared = 0; // the statement's automatic re-preparations when read
+
+    int count() const { return int(types.size()); }
+    // The description of the statement's columns as they are now; `slot`
+    // keeps it between calls.
+    static const ResultColumns& of(sqlite3_stmt* stmt, std::shared_ptr<ResultColumns>& slot);
+};
+
+// A statement the connection keeps for SQL text run again and again.
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<ResultColumns> columns;
+};
 
 struct ConnectionData {
     ConnectionData();
@@ -24,13 +47,14 @@ struct ConnectionData {
     int generation = 0; // counts close/reopen: statements of an older handle are stale
     QElapsedTimer busyStart; // since the current wait for a lock began
     // Prepared statements kept for SQL text run again and again.
-    QHash<QString, sqlite3_stmt*> cache;
+    QHash<QString, CachedStatement> cache;
     QList<QString> cacheOrder;
 
     ~ConnectionData();
     void closeHandle();
-    // A reset, unbound prepared statement for the text (from the cache when there).
-    sqlite3_stmt* cachedStatement(const QString& sql, const QString& source);
+    // A reset, unbound prepared statement for the text (from the cache when
+    // there); valid until the next call.
+    CachedStatement& cachedStatement(const QString& sql, const QString& source);
     sqlite3* checkedHandle(const QString& source) const;
 };
 
@@ -55,6 +79,8 @@ struct StatementAccess {
 void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
 // Reads one column of the current row as the program sees it.
 QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type);
+// The current row as the program sees it, by the statement's columns.
+Row currentRow(sqlite3_stmt* stmt, const ResultColumns& columns);
 // The field type of a result column from its declared type.
 FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size = nullptr);
 // Prepares a statement or raises the translated error.

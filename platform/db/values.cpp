@@ -248,8 +248,55 @@ QString toStoredDate(const QDate& value)
 
 bool isStorableDate(const QDate& value) { return value.isValid() && value.year() >= 1 && value.year() <= 9999; }
 
+namespace {
+
+int codeOf(char c) { return static_cast<unsigned char>(c); }
+int codeOf(QChar c) { return c.unicode(); }
+
+// The two forms this layer writes, "YYYY-MM-DD HH:MM:SS" and "YYYY-MM-DD",
+// read by hand: most dates a statement reads are in one of them.
+template <class Char>
+std::optional<QDateTime> exactStoredDate(const Char* p, qsizetype n)
+{
+    if (n != 10 && n != 19)
+        return std::nullopt;
+    auto number = [p](int at, int digits, int& out) {
+        int v = 0;
+        for (int k = 0; k < digits; ++k) {
+            const int c = codeOf(p[at + k]);
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        return true;
+    };
+    auto is = [p](int at, char c) { return codeOf(p[at]) == c; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || !is(4, '-') || !number(5, 2, month) || !is(7, '-') || !number(8, 2, day))
+        return std::nullopt;
+    if (n == 19
+        && (!is(10, ' ') || !number(11, 2, hour) || !is(13, ':') || !number(14, 2, minute) || !is(16, ':')
+            || !number(17, 2, second)))
+        return std::nullopt;
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return naiveDateTime(d, t);
+}
+
+} // namespace
+
+std::optional<QDateTime> storedDateOf(const char* text, qsizetype length)
+{
+    return exactStoredDate(text, length);
+}
+
 std::optional<QDateTime> fromStoredDate(const QString& text)
 {
+    if (auto d = exactStoredDate(text.constData(), text.size()))
+        return d;
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?\\s*$"));
     const auto m = re.match(text);

@@ -76,6 +76,10 @@ bool isStorableDate(const QDate& value);
 // Reads stored date text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "T" between,
 // fractional seconds ignored); nullopt for anything else.
 std::optional<QDateTime> fromStoredDate(const QString& text);
+// The same for text as the engine holds it (UTF-8), without a QString
+// between, for the two forms this layer writes ("YYYY-MM-DD HH:MM:SS",
+// "YYYY-MM-DD"); nullopt for anything else (fromStoredDate reads the rest).
+std::optional<QDateTime> storedDateOf(const char* text, qsizetype length);
 // Reads a date as the clerk or the SQL date literal writes it, month first:
 // "3/5/2006", "03/05/2006 4:05:09 PM", "3/5/2006 16:05", or year first
 // "2006-03-05". Two-digit years 00..29 are 2000..2029, 30..99 1930..1999.

@@ -7,18 +7,27 @@
 //      step, reset): what is left is the layer's own cost, its value
 //      conversions included. Target: the layer within 1.3x of the raw API.
 //   2. The stored-date conversion alone (toStoredDate), per call.
-//   3. A recordset opened over those 100,000 rows (the table has an index
+//   3. Those rows read back through the data layer (a Statement's values,
+//      Connection::rows, and Connection::row looking up one bill at a time)
+//      against the raw API stepping through the same rows and reading each
+//      column by the type it holds. Target: within 1.3x.
+//   4. A recordset opened over those 100,000 rows (the table has an index
 //      the engine could read instead of the table), MoveLast, and FindFirst
 //      on an unindexed column. Target: under 0.5 s together, the keyset
 //      under 20 MB of memory, and MoveLast on the table's last key.
 //
+// Each figure beside its baseline is measured in paired rounds (the order
+// alternating) and quoted as the median of the rounds' ratios, in wall and
+// in CPU time; the process's own times and the machine's load come last.
+//
 // Usage: db_bench [ROWS]
 
+#include "platform/db/bench/rawsql.h"
 #include "platform/db/db.h"
+#include "platform/runtime/bench/benchclock.h"
 #include "platform/runtime/currency.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -27,6 +36,7 @@
 #include <unistd.h>
 
 using namespace lh::db;
+using benchclock::Span;
 
 namespace {
 
@@ -57,7 +67,7 @@ QDateTime effectiveDate(int i)
     return QDateTime(QDate(2026, 3, 1).addDays(i % 365), QTime(i % 24, i % 60, i % 59), Qt::UTC);
 }
 
-double layerInsert(const QString& path, int rows)
+Span layerInsert(const QString& path, int rows)
 {
     Connection db = Connection::create(path);
     db.execute(QString::fromUtf8(kCreate));
@@ -68,18 +78,17 @@ double layerInsert(const QString& path, int rows)
     for (int i = 0; i < rows; ++i)
         values.append({parcel(i), i % 4 + 1, 2026, effectiveDate(i), 12.5,
                        QVariant::fromValue(lh::Currency::fromUnits(1000000 + i)), false, QStringLiteral("Owner %1").arg(i)});
-    QElapsedTimer t;
-    t.start();
+    benchclock::Clock t;
     {
         Transaction tx(db);
         for (const QVariantList& v : std::as_const(values))
             db.execute(sql, v);
         tx.commit();
     }
-    return t.nsecsElapsed() / 1e9;
+    return t.elapsed();
 }
 
-double rawInsert(const QString& path, int rows)
+Span rawInsert(const QString& path, int rows)
 {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
@@ -95,8 +104,7 @@ double rawInsert(const QString& path, int rows)
     for (int i = 0; i < rows; ++i)
         ready.push_back({parcel(i).toUtf8(), toStoredDate(effectiveDate(i)).toUtf8(), QStringLiteral("Owner %1").arg(i).toUtf8(),
                          lh::Currency::fromUnits(1000000 + i).toStored()});
-    QElapsedTimer t;
-    t.start();
+    benchclock::Clock t;
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
@@ -115,9 +123,66 @@ double rawInsert(const QString& path, int rows)
     }
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double s = t.nsecsElapsed() / 1e9;
+    const Span s = t.elapsed();
     sqlite3_close(db);
     return s;
+}
+
+// ---- reading -------------------------------------------------------------------
+
+const char* kReadAll = "SELECT ID, PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner FROM Bills";
+const char* kReadOne = "SELECT ID, PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner FROM Bills WHERE ID=?";
+
+enum class LayerRead { StatementValues, Rows, RowLookups };
+
+// The rows read through the data layer; `sink` keeps the compiler from
+// dropping what is read.
+Span layerRead(Connection& db, LayerRead how, int lookups, qint64* sink)
+{
+    benchclock::Clock t;
+    switch (how) {
+    case LayerRead::StatementValues: {
+        Statement st(db, QString::fromUtf8(kReadAll));
+        const int n = st.columnCount();
+        while (st.step())
+            for (int c = 0; c < n; ++c)
+                *sink += st.value(c).isValid();
+        break;
+    }
+    case LayerRead::Rows:
+        for (const Row& r : db.rows(QString::fromUtf8(kReadAll)))
+            *sink += r.size();
+        break;
+    case LayerRead::RowLookups: {
+        const QString sql = QString::fromUtf8(kReadOne);
+        for (int i = 1; i <= lookups; ++i)
+            *sink += db.row(sql, {(i * 7919) % lookups + 1})->size();
+        break;
+    }
+    }
+    return t.elapsed();
+}
+
+// The same rows on the raw API, every column read by the type it holds.
+Span rawRead(rawsql::Database& db, LayerRead how, int lookups)
+{
+    benchclock::Clock t;
+    if (how == LayerRead::RowLookups) {
+        rawsql::Statement st(db, kReadOne);
+        for (int i = 1; i <= lookups; ++i)
+            st.integer(1, (i * 7919) % lookups + 1).readByType();
+    } else {
+        rawsql::Statement(db, kReadAll).readByType();
+    }
+    return t.elapsed();
+}
+
+void printRounds(const char* what, const benchclock::Rounds& r, const char* goal)
+{
+    const Span v = r.medianValue(), b = r.medianBaseline();
+    std::printf("  %-44s %8.1f ms (CPU %7.1f)   baseline %7.1f ms (CPU %7.1f)   median ratio %5.2fx (CPU %5.2fx)   goal %s\n",
+                what, v.wallMs, v.cpuMs, b.wallMs, b.cpuMs, r.medianRatio(), r.medianCpuRatio(), goal);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -130,18 +195,52 @@ int main(int argc, char** argv)
     const QString layerPath = dir.filePath(QStringLiteral("layer.db"));
     const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
 
-    // Alternate the two a few times and keep the best of each, so a busy disk
-    // or cache warm-up does not decide the ratio.
-    double bestLayer = 1e9, bestRaw = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    std::printf("db_bench: %d rows; %s\n", rows, qPrintable(benchclock::loadText()));
+    benchclock::Rounds inserts;
+    for (int round = 0; round < 5; ++round) {
         QFile::remove(layerPath);
         QFile::remove(rawPath);
-        bestRaw = std::min(bestRaw, rawInsert(rawPath, rows));
-        bestLayer = std::min(bestLayer, layerInsert(layerPath, rows));
+        QFile::remove(lockFilePath(layerPath));
+        if (round % 2) {
+            const Span layer = layerInsert(layerPath, rows);
+            inserts.add(layer, rawInsert(rawPath, rows));
+        } else {
+            const Span raw = rawInsert(rawPath, rows);
+            inserts.add(layerInsert(layerPath, rows), raw);
+        }
     }
-    std::printf("insert %d bills in one transaction: data layer %.3f s, raw SQLite binding ready values %.3f s, "
-                "ratio %.2f (target <= 1.30)\n",
-                rows, bestLayer, bestRaw, bestLayer / bestRaw);
+    printRounds(qPrintable(QStringLiteral("insert %1 bills in one transaction").arg(rows)), inserts, "<= 1.30x");
+
+    {
+        Connection db = Connection::open(layerPath);
+        rawsql::Database raw(layerPath, rawsql::Database::ReadOnly);
+        const int lookups = std::min(rows, 20000);
+        qint64 sink = 0;
+        struct Case {
+            const char* what;
+            LayerRead how;
+        };
+        const QByteArray lookupText = QStringLiteral("Connection::row, %1 bills one by one").arg(lookups).toLatin1();
+        const Case cases[] = {{"read every row: Statement::value", LayerRead::StatementValues},
+                              {"read every row: Connection::rows", LayerRead::Rows},
+                              {lookupText.constData(), LayerRead::RowLookups}};
+        for (const Case& c : cases) {
+            benchclock::Rounds reads;
+            layerRead(db, c.how, lookups, &sink); // the file's pages in the cache for both
+            for (int round = 0; round < 7; ++round) {
+                if (round % 2) {
+                    const Span layer = layerRead(db, c.how, lookups, &sink);
+                    reads.add(layer, rawRead(raw, c.how, lookups));
+                } else {
+                    const Span baseline = rawRead(raw, c.how, lookups);
+                    reads.add(layerRead(db, c.how, lookups, &sink), baseline);
+                }
+            }
+            printRounds(c.what, reads, "<= 1.30x");
+        }
+        if (sink == 42)
+            std::printf(" ");
+    }
 
     {
         const int calls = 1000000;
@@ -150,12 +249,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < calls; ++i)
             times.append(effectiveDate(i));
         qsizetype sink = 0;
-        QElapsedTimer t;
-        t.start();
+        benchclock::Clock t;
         for (const QDateTime& d : std::as_const(times))
             sink += toStoredDate(d).size();
-        std::printf("stored-date conversion: %.3f us a call (%lld characters)\n", t.nsecsElapsed() / 1e3 / calls,
-                    qlonglong(sink));
+        const Span s = t.elapsed();
+        std::printf("stored-date conversion: %.3f us a call, CPU %.3f us (%lld characters)\n", s.wallMs * 1e3 / calls,
+                    s.cpuMs * 1e3 / calls, qlonglong(sink));
     }
 
     Connection db = Connection::open(layerPath);
@@ -163,18 +262,18 @@ int main(int argc, char** argv)
     // for a bare table scan.
     db.execute(QStringLiteral("CREATE INDEX Bills_TaxTypeID ON Bills (TaxTypeID)"));
     const long before = residentKb();
-    QElapsedTimer t;
-    t.start();
+    benchclock::Clock t;
     Recordset rs = db.openRecordset(QStringLiteral("Select * From Bills"));
-    const double opened = t.nsecsElapsed() / 1e9;
+    const double opened = t.elapsed().wallMs / 1e3;
     rs.moveLast();
-    const double last = t.nsecsElapsed() / 1e9;
+    const double last = t.elapsed().wallMs / 1e3;
     rs.findFirst(QStringLiteral("Owner='Owner %1'").arg(rows - 2));
-    const double found = t.nsecsElapsed() / 1e9;
+    const Span found = t.elapsed();
     const long after = residentKb();
     std::printf("recordset over %d rows: open %.3f s, MoveLast %.3f s, FindFirst on an unindexed column %.3f s, "
-                "together %.3f s (target < 0.5 s); found ID %lld\n",
-                rs.recordCount(), opened, last - opened, found - last, found, rs.value(QStringLiteral("ID")).toLongLong());
+                "together %.3f s, CPU %.3f s (target < 0.5 s); found ID %lld\n",
+                rs.recordCount(), opened, last - opened, found.wallMs / 1e3 - last, found.wallMs / 1e3, found.cpuMs / 1e3,
+                rs.value(QStringLiteral("ID")).toLongLong());
     std::printf("keyset memory: %.1f MB of identifiers, resident growth %.1f MB (target < 20 MB)\n",
                 rs.recordCount() * 8.0 / (1024 * 1024), (after - before) / 1024.0);
     // The rows in key order: count the steps where the ID does not rise.
@@ -190,5 +289,6 @@ int main(int argc, char** argv)
     const qlonglong second = rs.value(QStringLiteral("ID")).toLongLong();
     std::printf("unsorted table recordset: second row ID %lld, %d steps against the key order (target 2 and 0)\n", second,
                 outOfOrder);
+    benchclock::printProcess();
     return 0;
 }

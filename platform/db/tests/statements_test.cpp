@@ -115,6 +115,74 @@ TEST_F(StatementsTest, ValuesSqlComputesReadAsMoneyAndDates)
     EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT '$1,234.50'")), Currency::parse("1234.5"));
 }
 
+// Every way of reading gives one answer for what a date column holds: the
+// two stored forms as dates (read without a text between), other date text
+// as the general reader takes it, and anything else as the text itself.
+TEST_F(StatementsTest, EveryReaderTakesADateColumnsTextAlike)
+{
+    const QDateTime afternoon(QDate(2006, 3, 5), QTime(16, 5, 9), Qt::UTC);
+    const QDateTime midnight(QDate(2006, 3, 5), QTime(0, 0), Qt::UTC);
+    const struct {
+        const char* stored;
+        QVariant read;
+    } cases[] = {
+        {"2006-03-05 16:05:09", afternoon},
+        {"2006-03-05", midnight},
+        {"2006-03-05T16:05:09", afternoon},
+        {"2006-3-5 16:05:09", afternoon},
+        {" 2006-03-05", midnight},
+        {"03/05/2006 4:05:09 PM", afternoon},
+        {"2006-02-30 00:00:00", QStringLiteral("2006-02-30 00:00:00")},
+        {"2006-03-05 24:00:00", QStringLiteral("2006-03-05 24:00:00")},
+        {"2006/03/05 16:05:09", QStringLiteral("2006/03/05 16:05:09")},
+        {"2006-03-05 16:05:0x", QStringLiteral("2006-03-05 16:05:0x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db.execute(QStringLiteral("DELETE FROM T"));
+        db.execute(QStringLiteral("INSERT INTO T (ID, D) VALUES (1, ?)"), {QString::fromLatin1(c.stored)});
+        const QString sql = QStringLiteral("SELECT D FROM T");
+        EXPECT_EQ(db.value(sql), c.read);
+        EXPECT_EQ(db.row(sql)->value(0), c.read);
+        EXPECT_EQ(db.rows(sql).value(0).value(0), c.read);
+        Statement st(db, sql);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.value(0), c.read);
+        EXPECT_EQ(db.openRecordset(sql).value(0), c.read);
+    }
+}
+
+// A statement's columns are described once, and again when the engine
+// prepared the statement anew after a schema change: a kept statement then
+// reads the new column's type and name, never the old one's.
+TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
+{
+    db.executeScript(QStringLiteral("CREATE TABLE S (X VARCHAR(20)); INSERT INTO S VALUES ('2006-03-05')"));
+    const QString sql = QStringLiteral("SELECT * FROM S");
+    Statement kept(db, sql);
+    ASSERT_TRUE(kept.step());
+    EXPECT_EQ(kept.value(0), QVariant(QStringLiteral("2006-03-05")));
+    EXPECT_EQ(db.value(sql), QVariant(QStringLiteral("2006-03-05")));
+    EXPECT_EQ(db.row(sql)->names(), QStringList{QStringLiteral("X")});
+    kept.reset(); // its read lock goes; the statement stays prepared
+
+    // Another workstation rebuilds the table with the column as a date.
+    Connection other = Connection::open(path);
+    other.executeScript(QStringLiteral("DROP TABLE S; CREATE TABLE S (Y DATETIME, Z INTEGER); "
+                                       "INSERT INTO S VALUES ('2006-03-05', 7)"));
+    const QVariant date = QDateTime(QDate(2006, 3, 5), QTime(0, 0), Qt::UTC);
+    ASSERT_TRUE(kept.step());
+    EXPECT_EQ(kept.columnCount(), 2);
+    EXPECT_EQ(kept.columnName(0), QStringLiteral("Y"));
+    EXPECT_EQ(kept.value(0), date);
+    EXPECT_EQ(kept.value(QStringLiteral("Z")), QVariant(7));
+    EXPECT_EQ(db.value(sql), date);
+    const std::optional<Row> row = db.row(sql);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->names(), (QStringList{QStringLiteral("Y"), QStringLiteral("Z")}));
+    EXPECT_EQ(row->value(QStringLiteral("Y")), date);
+}
+
 TEST_F(StatementsTest, TemporaryTablesAreTheConnectionsOwn)
 {
     Connection other = Connection::open(path);

@@ -5,11 +5,11 @@
 //
 //   runtime_bench [count]
 
+#include "platform/runtime/bench/benchclock.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/format.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,8 +31,7 @@ int main(int argc, char** argv)
         values.push_back(lh::Currency::fromUnits((qint64(x % 10000001) - 5000000) * 100));
     }
 
-    QElapsedTimer t;
-    t.start();
+    benchclock::Clock t;
     qint64 check = 0;
     for (const lh::Currency& v : values) {
         const QString text = lh::Format(v, money);
@@ -44,23 +43,22 @@ int main(int argc, char** argv)
         }
         check += back.units();
     }
-    const qint64 oursNs = t.nsecsElapsed();
-
-    t.restart();
+    const benchclock::Span oursSpan = t.lap();
     char buf[64];
     qint64 check2 = 0;
     for (const lh::Currency& v : values) {
         const int n = std::snprintf(buf, sizeof buf, "%.2f", v.toDouble());
         check2 += n + buf[0];
     }
-    const qint64 printfNs = t.nsecsElapsed();
+    const benchclock::Span printfSpan = t.elapsed();
 
-    const double ours = double(oursNs) / double(count);
-    const double theirs = double(printfNs) / double(count);
+    const double ours = oursSpan.wallMs * 1e6 / double(count);
+    const double theirs = printfSpan.wallMs * 1e6 / double(count);
     std::printf("values: %ld\n", count);
-    std::printf("Format + Currency::parse: %.1f ns per value\n", ours);
-    std::printf("snprintf(\"%%.2f\"):        %.1f ns per value\n", theirs);
-    std::printf("ratio: %.2f (limit 3.00)\n", ours / theirs);
+    std::printf("Format + Currency::parse: %.1f ns per value (CPU %.1f ns)\n", ours, oursSpan.cpuMs * 1e6 / double(count));
+    std::printf("snprintf(\"%%.2f\"):        %.1f ns per value (CPU %.1f ns)\n", theirs, printfSpan.cpuMs * 1e6 / double(count));
+    std::printf("ratio: %.2f, in CPU time %.2f (limit 3.00)\n", ours / theirs, oursSpan.cpuMs / std::max(printfSpan.cpuMs, 1e-9));
     std::printf("(checksums %lld %lld)\n", (long long)check, (long long)check2);
+    benchclock::printProcess();
     return ours / theirs <= 3.0 ? 0 : 1;
 }

@@ -1,0 +1,150 @@
+#pragma once
+// What every benchmark times its figures with: the wall-clock time and,
+// beside it, the CPU time of the whole process (every thread, user and
+// system), so that a figure taken on a loaded machine still tells what the
+// work cost; paired rounds of a figure and its baseline, quoted as the
+// median of the rounds' ratios; and the machine's load to quote with them.
+//
+//   benchclock::Clock clock;                          // started
+//   ... the work ...
+//   const benchclock::Span s = clock.elapsed();       // s.wallMs, s.cpuMs
+//   std::printf("%s\n", qPrintable(benchclock::text(s)));   // "812.4 ms (CPU 790.1 ms)"
+//
+//   benchclock::Rounds r;                              // figure and baseline, round by round
+//   for (int i = 0; i < 5; ++i) r.add(measure(), baseline());
+//   r.medianRatio();                                   // wall; r.medianCpuRatio() in CPU time
+//
+//   benchclock::printProcess();   // last: the process's wall and CPU time and the load
+//
+// Header only, Qt Core and POSIX clocks: every benchmark of the tree may use it.
+
+#include <QFile>
+#include <QString>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace benchclock {
+
+inline double nowMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Wall time and the process's CPU time over one stretch of work, in milliseconds.
+struct Span {
+    double wallMs = 0;
+    double cpuMs = 0;
+    Span& operator+=(const Span& o)
+    {
+        wallMs += o.wallMs;
+        cpuMs += o.cpuMs;
+        return *this;
+    }
+};
+
+class Clock {
+public:
+    Clock() { restart(); }
+    void restart()
+    {
+        wall_ = nowMs(CLOCK_MONOTONIC);
+        cpu_ = nowMs(CLOCK_PROCESS_CPUTIME_ID);
+    }
+    Span elapsed() const { return {nowMs(CLOCK_MONOTONIC) - wall_, nowMs(CLOCK_PROCESS_CPUTIME_ID) - cpu_}; }
+    // The time since the start or the last lap, and a new start.
+    Span lap()
+    {
+        const Span s = elapsed();
+        restart();
+        return s;
+    }
+
+private:
+    double wall_ = 0;
+    double cpu_ = 0;
+};
+
+// "812.4 ms (CPU 790.1 ms)"
+inline QString text(const Span& s)
+{
+    return QStringLiteral("%1 ms (CPU %2 ms)").arg(s.wallMs, 0, 'f', 1).arg(s.cpuMs, 0, 'f', 1);
+}
+
+inline double ratio(double value, double baseline) { return value / std::max(baseline, 1e-6); }
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A figure and its baseline measured in the same rounds (one after the
+// other, the order alternating from round to round): what is quoted is the
+// median of the rounds' own ratios, so a round the machine slowed counts
+// once, for both sides alike.
+struct Rounds {
+    std::vector<Span> value, baseline;
+    void add(const Span& v, const Span& b)
+    {
+        value.push_back(v);
+        baseline.push_back(b);
+    }
+    int count() const { return int(value.size()); }
+    double medianRatio() const { return medianOf([](const Span& s) { return s.wallMs; }); }
+    double medianCpuRatio() const { return medianOf([](const Span& s) { return s.cpuMs; }); }
+    Span medianValue() const { return medianSpan(value); }
+    Span medianBaseline() const { return medianSpan(baseline); }
+
+private:
+    template <class Pick>
+    double medianOf(Pick pick) const
+    {
+        std::vector<double> r;
+        for (size_t i = 0; i < value.size(); ++i)
+            r.push_back(ratio(pick(value[i]), pick(baseline[i])));
+        return median(r);
+    }
+    static Span medianSpan(const std::vector<Span>& spans)
+    {
+        std::vector<double> w, c;
+        for (const Span& s : spans) {
+            w.push_back(s.wallMs);
+            c.push_back(s.cpuMs);
+        }
+        return {median(w), median(c)};
+    }
+};
+
+// The machine's load averages and its cores: "load 3.10 2.95 2.40 on 8 cores".
+inline QString loadText()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    QString avg = QStringLiteral("?");
+    if (f.open(QIODevice::ReadOnly))
+        avg = QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+    return QStringLiteral("load %1 on %2 cores").arg(avg).arg(QThread::idealThreadCount());
+}
+
+// The monotonic time at the program's start (set while static objects are
+// made, before main).
+inline const double processStartMs = nowMs(CLOCK_MONOTONIC);
+
+// The whole process so far: its wall time from the start, its CPU time, and
+// the machine's load. Benchmarks print it last.
+inline void printProcess()
+{
+    std::printf("process: wall %.2f s, CPU %.2f s; %s\n", (nowMs(CLOCK_MONOTONIC) - processStartMs) / 1e3,
+                nowMs(CLOCK_PROCESS_CPUTIME_ID) / 1e3, qPrintable(loadText()));
+    std::fflush(stdout);
+}
+
+} // namespace benchclock
