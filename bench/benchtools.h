@@ -33,6 +33,13 @@ protected:
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
 };
 
+// Wall and CPU time, and paired rounds of a figure and its baseline
+// (benchclock.h), under the names the benchmarks here use.
+using benchclock::processCpuMs;
+using benchclock::timeOf;
+using Timing = benchclock::Span;
+using Paired = benchclock::Rounds;
+
 // One figure in milliseconds beside its baseline and their ratio, then its
 // goal and a note when given.
 inline void line(const char* what, double value, double baseline, const char* goal = nullptr, const QString& note = {})
@@ -47,24 +54,13 @@ inline void line(const QString& what, double value, double baseline, const char*
 }
 
 // One figure beside its baseline, each in wall and CPU time, and both ratios.
-inline void line(const QString& what, const benchclock::Span& value, const benchclock::Span& baseline, const char* goal = nullptr,
+inline void line(const QString& what, const Timing& value, const Timing& baseline, const char* goal = nullptr,
                  const QString& note = {})
 {
-    std::printf("  %-46s %9.1f ms (CPU %8.1f)   baseline %8.1f ms (CPU %8.1f)   ratio %6.2fx (CPU %5.2fx)%s%s%s\n",
-                what.toLatin1().constData(), value.wallMs, value.cpuMs, baseline.wallMs, baseline.cpuMs,
-                benchclock::ratio(value.wallMs, baseline.wallMs), benchclock::ratio(value.cpuMs, baseline.cpuMs),
-                goal ? "   goal " : "", goal ? goal : "", qPrintable(note));
-    std::fflush(stdout);
-}
-
-// The same for paired rounds: the medians of each side and the median of
-// the rounds' ratios.
-inline void line(const QString& what, const benchclock::Rounds& r, const char* goal = nullptr, const QString& note = {})
-{
-    const benchclock::Span v = r.medianValue(), b = r.medianBaseline();
-    std::printf("  %-46s %9.1f ms (CPU %8.1f)   baseline %8.1f ms (CPU %8.1f)   median ratio of %d rounds %6.2fx (CPU %5.2fx)%s%s%s\n",
-                what.toLatin1().constData(), v.wallMs, v.cpuMs, b.wallMs, b.cpuMs, r.count(), r.medianRatio(), r.medianCpuRatio(),
-                goal ? "   goal " : "", goal ? goal : "", qPrintable(note));
+    std::printf("  %-46s %9.2f ms (cpu %9.2f)   baseline %9.2f ms (cpu %9.2f)   ratio %7.2fx (cpu %7.2fx)%s%s%s\n",
+                what.toLatin1().constData(), value.wall, value.cpu, baseline.wall, baseline.cpu,
+                benchclock::ratio(value.wall, baseline.wall), benchclock::ratio(value.cpu, baseline.cpu), goal ? "   goal " : "",
+                goal ? goal : "", qPrintable(note));
     std::fflush(stdout);
 }
 
@@ -112,87 +108,19 @@ struct Stats {
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// The CPU time this process has used so far (all its threads), in
-// milliseconds: beside wall time it says what the work cost whatever else
-// the machine was doing.
-inline double processCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// Wall and CPU time of one piece of work, in milliseconds.
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-template <class Work>
-Timing timeOf(Work&& work)
-{
-    const double cpu0 = processCpuMs();
-    QElapsedTimer t;
-    t.start();
-    work();
-    const double wall = double(t.nsecsElapsed()) / 1e6;
-    return {wall, processCpuMs() - cpu0};
-}
-
-// A figure and its baseline measured in the same rounds: the median of
-// each and the median of the rounds' own ratios (so that a busy moment of
-// the machine weighs on both sides of one ratio, not on one side of it).
-struct Paired {
-    std::vector<Timing> measured, baseline;
-    void add(Timing m, Timing b)
-    {
-        measured.push_back(m);
-        baseline.push_back(b);
-    }
-    static double medianOf(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    template <class F>
-    static double medianBy(const std::vector<Timing>& v, F f)
-    {
-        std::vector<double> out;
-        for (const Timing& t : v)
-            out.push_back(f(t));
-        return medianOf(out);
-    }
-    Timing median() const { return {medianBy(measured, [](Timing t) { return t.wall; }), medianBy(measured, [](Timing t) { return t.cpu; })}; }
-    Timing baselineMedian() const
-    {
-        return {medianBy(baseline, [](Timing t) { return t.wall; }), medianBy(baseline, [](Timing t) { return t.cpu; })};
-    }
-    double ratio(bool cpu) const
-    {
-        std::vector<double> r;
-        for (size_t i = 0; i < measured.size(); ++i) {
-            const double m = cpu ? measured[i].cpu : measured[i].wall, b = cpu ? baseline[i].cpu : baseline[i].wall;
-            r.push_back(m / std::max(b, 1e-3));
-        }
-        return medianOf(r);
-    }
-    double maxWall() const
-    {
-        double m = 0;
-        for (const Timing& t : measured)
-            m = std::max(m, t.wall);
-        return m;
-    }
-};
-
 // A paired figure: wall and CPU time (medians of the rounds), its baseline
-// and the median ratios, then its goal.
-inline void line(const char* what, const Paired& p, const char* goal = nullptr)
+// and the median ratios, then its goal and a note when given.
+inline void line(const QString& what, const Paired& p, const char* goal = nullptr, const QString& note = {})
 {
     const Timing m = p.median(), b = p.baselineMedian();
-    std::printf("  %-46s %9.2f ms (cpu %9.2f)   baseline %9.2f ms (cpu %9.2f)   ratio %7.2fx (cpu %7.2fx)   n=%zu%s%s\n", what,
-                m.wall, m.cpu, b.wall, b.cpu, p.ratio(false), p.ratio(true), p.measured.size(), goal ? "   goal " : "",
-                goal ? goal : "");
+    std::printf("  %-46s %9.2f ms (cpu %9.2f)   baseline %9.2f ms (cpu %9.2f)   ratio %7.2fx (cpu %7.2fx)   n=%d%s%s%s\n",
+                what.toLatin1().constData(), m.wall, m.cpu, b.wall, b.cpu, p.ratio(false), p.ratio(true), p.count(),
+                goal ? "   goal " : "", goal ? goal : "", qPrintable(note));
     std::fflush(stdout);
+}
+inline void line(const char* what, const Paired& p, const char* goal = nullptr, const QString& note = {})
+{
+    line(QString::fromLatin1(what), p, goal, note);
 }
 
 // The parcel number of the i-th parcel of a benchmark's database: 20

@@ -179,9 +179,9 @@ Span rawRead(rawsql::Database& db, LayerRead how, int lookups)
 
 void printRounds(const char* what, const benchclock::Rounds& r, const char* goal)
 {
-    const Span v = r.medianValue(), b = r.medianBaseline();
+    const Span v = r.median(), b = r.baselineMedian();
     std::printf("  %-44s %8.1f ms (CPU %7.1f)   baseline %7.1f ms (CPU %7.1f)   median ratio %5.2fx (CPU %5.2fx)   goal %s\n",
-                what, v.wallMs, v.cpuMs, b.wallMs, b.cpuMs, r.medianRatio(), r.medianCpuRatio(), goal);
+                what, v.wall, v.cpu, b.wall, b.cpu, r.ratio(false), r.ratio(true), goal);
     std::fflush(stdout);
 }
 
@@ -253,8 +253,8 @@ int main(int argc, char** argv)
         for (const QDateTime& d : std::as_const(times))
             sink += toStoredDate(d).size();
         const Span s = t.elapsed();
-        std::printf("stored-date conversion: %.3f us a call, CPU %.3f us (%lld characters)\n", s.wallMs * 1e3 / calls,
-                    s.cpuMs * 1e3 / calls, qlonglong(sink));
+        std::printf("stored-date conversion: %.3f us a call, CPU %.3f us (%lld characters)\n", s.wall * 1e3 / calls,
+                    s.cpu * 1e3 / calls, qlonglong(sink));
     }
 
     Connection db = Connection::open(layerPath);
@@ -264,15 +264,15 @@ int main(int argc, char** argv)
     const long before = residentKb();
     benchclock::Clock t;
     Recordset rs = db.openRecordset(QStringLiteral("Select * From Bills"));
-    const double opened = t.elapsed().wallMs / 1e3;
+    const double opened = t.elapsed().wall / 1e3;
     rs.moveLast();
-    const double last = t.elapsed().wallMs / 1e3;
+    const double last = t.elapsed().wall / 1e3;
     rs.findFirst(QStringLiteral("Owner='Owner %1'").arg(rows - 2));
     const Span found = t.elapsed();
     const long after = residentKb();
     std::printf("recordset over %d rows: open %.3f s, MoveLast %.3f s, FindFirst on an unindexed column %.3f s, "
                 "together %.3f s, CPU %.3f s (target < 0.5 s); found ID %lld\n",
-                rs.recordCount(), opened, last - opened, found.wallMs / 1e3 - last, found.wallMs / 1e3, found.cpuMs / 1e3,
+                rs.recordCount(), opened, last - opened, found.wall / 1e3 - last, found.wall / 1e3, found.cpu / 1e3,
                 rs.value(QStringLiteral("ID")).toLongLong());
     std::printf("keyset memory: %.1f MB of identifiers, resident growth %.1f MB (target < 20 MB)\n",
                 rs.recordCount() * 8.0 / (1024 * 1024), (after - before) / 1024.0);

@@ -7,12 +7,13 @@
 //
 //   benchclock::Clock clock;                          // started
 //   ... the work ...
-//   const benchclock::Span s = clock.elapsed();       // s.wallMs, s.cpuMs
+//   const benchclock::Span s = clock.elapsed();       // s.wall, s.cpu (ms)
+//   benchclock::Span t = benchclock::timeOf([&] { work(); });
 //   std::printf("%s\n", qPrintable(benchclock::text(s)));   // "812.4 ms (CPU 790.1 ms)"
 //
 //   benchclock::Rounds r;                              // figure and baseline, round by round
 //   for (int i = 0; i < 5; ++i) r.add(measure(), baseline());
-//   r.medianRatio();                                   // wall; r.medianCpuRatio() in CPU time
+//   r.ratio(false);                                    // median ratio in wall time; r.ratio(true) in CPU time
 //
 //   benchclock::printProcess();   // last: the process's wall and CPU time and the load
 //
@@ -36,14 +37,19 @@ inline double nowMs(clockid_t clock)
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The CPU time this process has used so far (all its threads), in
+// milliseconds: beside wall time it says what the work cost whatever else
+// the machine was doing.
+inline double processCpuMs() { return nowMs(CLOCK_PROCESS_CPUTIME_ID); }
+
 // Wall time and the process's CPU time over one stretch of work, in milliseconds.
 struct Span {
-    double wallMs = 0;
-    double cpuMs = 0;
+    double wall = 0;
+    double cpu = 0;
     Span& operator+=(const Span& o)
     {
-        wallMs += o.wallMs;
-        cpuMs += o.cpuMs;
+        wall += o.wall;
+        cpu += o.cpu;
         return *this;
     }
 };
@@ -54,9 +60,9 @@ public:
     void restart()
     {
         wall_ = nowMs(CLOCK_MONOTONIC);
-        cpu_ = nowMs(CLOCK_PROCESS_CPUTIME_ID);
+        cpu_ = processCpuMs();
     }
-    Span elapsed() const { return {nowMs(CLOCK_MONOTONIC) - wall_, nowMs(CLOCK_PROCESS_CPUTIME_ID) - cpu_}; }
+    Span elapsed() const { return {nowMs(CLOCK_MONOTONIC) - wall_, processCpuMs() - cpu_}; }
     // The time since the start or the last lap, and a new start.
     Span lap()
     {
@@ -70,13 +76,22 @@ private:
     double cpu_ = 0;
 };
 
+// The wall and CPU time of one piece of work.
+template <class Work>
+Span timeOf(Work&& work)
+{
+    const Clock c;
+    work();
+    return c.elapsed();
+}
+
 // "812.4 ms (CPU 790.1 ms)"
 inline QString text(const Span& s)
 {
-    return QStringLiteral("%1 ms (CPU %2 ms)").arg(s.wallMs, 0, 'f', 1).arg(s.cpuMs, 0, 'f', 1);
+    return QStringLiteral("%1 ms (CPU %2 ms)").arg(s.wall, 0, 'f', 1).arg(s.cpu, 0, 'f', 1);
 }
 
-inline double ratio(double value, double baseline) { return value / std::max(baseline, 1e-6); }
+inline double ratio(double value, double baseline) { return value / std::max(baseline, 1e-3); }
 
 inline double median(std::vector<double> v)
 {
@@ -89,38 +104,45 @@ inline double median(std::vector<double> v)
 
 // A figure and its baseline measured in the same rounds (one after the
 // other, the order alternating from round to round): what is quoted is the
-// median of the rounds' own ratios, so a round the machine slowed counts
-// once, for both sides alike.
+// median of the rounds' own ratios, so that a busy moment of the machine
+// weighs on both sides of one ratio, not on one side of it.
 struct Rounds {
-    std::vector<Span> value, baseline;
-    void add(const Span& v, const Span& b)
+    std::vector<Span> measured, baseline;
+    void add(const Span& m, const Span& b)
     {
-        value.push_back(v);
+        measured.push_back(m);
         baseline.push_back(b);
     }
-    int count() const { return int(value.size()); }
-    double medianRatio() const { return medianOf([](const Span& s) { return s.wallMs; }); }
-    double medianCpuRatio() const { return medianOf([](const Span& s) { return s.cpuMs; }); }
-    Span medianValue() const { return medianSpan(value); }
-    Span medianBaseline() const { return medianSpan(baseline); }
-
-private:
-    template <class Pick>
-    double medianOf(Pick pick) const
+    int count() const { return int(measured.size()); }
+    // The medians of each side.
+    Span median() const { return medianOf(measured); }
+    Span baselineMedian() const { return medianOf(baseline); }
+    // The median of the rounds' ratios, in wall time or in CPU time.
+    double ratio(bool cpu) const
     {
         std::vector<double> r;
-        for (size_t i = 0; i < value.size(); ++i)
-            r.push_back(ratio(pick(value[i]), pick(baseline[i])));
-        return median(r);
+        for (size_t i = 0; i < measured.size(); ++i)
+            r.push_back(cpu ? benchclock::ratio(measured[i].cpu, baseline[i].cpu)
+                            : benchclock::ratio(measured[i].wall, baseline[i].wall));
+        return benchclock::median(r);
     }
-    static Span medianSpan(const std::vector<Span>& spans)
+    double maxWall() const
+    {
+        double m = 0;
+        for (const Span& s : measured)
+            m = std::max(m, s.wall);
+        return m;
+    }
+
+private:
+    static Span medianOf(const std::vector<Span>& spans)
     {
         std::vector<double> w, c;
         for (const Span& s : spans) {
-            w.push_back(s.wallMs);
-            c.push_back(s.cpuMs);
+            w.push_back(s.wall);
+            c.push_back(s.cpu);
         }
-        return {median(w), median(c)};
+        return {benchclock::median(w), benchclock::median(c)};
     }
 };
 
@@ -143,7 +165,7 @@ inline const double processStartMs = nowMs(CLOCK_MONOTONIC);
 inline void printProcess()
 {
     std::printf("process: wall %.2f s, CPU %.2f s; %s\n", (nowMs(CLOCK_MONOTONIC) - processStartMs) / 1e3,
-                nowMs(CLOCK_PROCESS_CPUTIME_ID) / 1e3, qPrintable(loadText()));
+                processCpuMs() / 1e3, qPrintable(loadText()));
     std::fflush(stdout);
 }
 

@@ -52,12 +52,12 @@ int main(int argc, char** argv)
     }
     const benchclock::Span printfSpan = t.elapsed();
 
-    const double ours = oursSpan.wallMs * 1e6 / double(count);
-    const double theirs = printfSpan.wallMs * 1e6 / double(count);
+    const double ours = oursSpan.wall * 1e6 / double(count);
+    const double theirs = printfSpan.wall * 1e6 / double(count);
     std::printf("values: %ld\n", count);
-    std::printf("Format + Currency::parse: %.1f ns per value (CPU %.1f ns)\n", ours, oursSpan.cpuMs * 1e6 / double(count));
-    std::printf("snprintf(\"%%.2f\"):        %.1f ns per value (CPU %.1f ns)\n", theirs, printfSpan.cpuMs * 1e6 / double(count));
-    std::printf("ratio: %.2f, in CPU time %.2f (limit 3.00)\n", ours / theirs, oursSpan.cpuMs / std::max(printfSpan.cpuMs, 1e-9));
+    std::printf("Format + Currency::parse: %.1f ns per value (CPU %.1f ns)\n", ours, oursSpan.cpu * 1e6 / double(count));
+    std::printf("snprintf(\"%%.2f\"):        %.1f ns per value (CPU %.1f ns)\n", theirs, printfSpan.cpu * 1e6 / double(count));
+    std::printf("ratio: %.2f, in CPU time %.2f (limit 3.00)\n", ours / theirs, oursSpan.cpu / std::max(printfSpan.cpu, 1e-9));
     std::printf("(checksums %lld %lld)\n", (long long)check, (long long)check2);
     benchclock::printProcess();
     return ours / theirs <= 3.0 ? 0 : 1;
