@@ -75,7 +75,7 @@
 // Each condition is a plain term over the columns, in parentheses where it
 // has an Or, so it joins others with And; an index the statement uses stays
 // usable (the parcel-number index carries Closed, Remitted, PaymentPending
-// and Paid).
+// and Paid; the RemittalID index finds printed bills).
 
 #include <QString>
 #include <QStringView>
@@ -107,7 +107,8 @@ public:
         return QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')');
     }
     QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
-    // On a printed remittance that is not accepted.
+    // On a printed remittance that is not accepted. RemittalID is compared
+    // bare, so the bills' RemittalID index finds them.
     QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }
 
     QString notClosed() const { return zero(u"Closed"); }
