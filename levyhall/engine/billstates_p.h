@@ -116,11 +116,12 @@ public:
     QString selected() const { return set(u"Selected"); }
 
     // The dashboard's states, each bill in one: remitted, else pending, else
-    // cleared (paid).
-    QString pendingUnremitted() const { return QLatin1Char('(') + notRemitted() + and_() + pending() + QLatin1Char(')'); }
-    QString clearedUnremitted() const
+    // cleared (paid), else none. A value by the state, each flag read once:
+    // "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN <paid> THEN c ELSE 0 END".
+    QString byDashboardState(const QString& ifRemitted, const QString& ifPending, const QString& ifCleared) const
     {
-        return QLatin1Char('(') + notRemitted() + and_() + zero(u"PaymentPending") + and_() + paid() + QLatin1Char(')');
+        return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN %4 WHEN %5 THEN %6 ELSE 0 END")
+            .arg(remitted(), ifRemitted, pending(), ifPending, paid(), ifCleared);
     }
 
 private:

@@ -210,8 +210,12 @@ QString billCondition(const DashboardCriteria& c, const DistrictFilter& district
 }
 
 const QString kRemitted = kBill.remitted();
-const QString kPending = kBill.pendingUnremitted();
-const QString kCleared = kBill.clearedUnremitted();
+
+// "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN <paid> THEN c ELSE 0 END"
+QString byState(const QString& remitted, const QString& pending, const QString& cleared)
+{
+    return kBill.byDashboardState(remitted, pending, cleared);
+}
 
 // The figures of a tax type's bills, in whole ten-thousandths and counts.
 struct TypeUnits {
@@ -243,14 +247,16 @@ struct TypeUnits {
 QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& where, const QVariantList& params, TypeUnits& total)
 {
     const QString amount = unitsOf("a.AmountPaid");
+    const QString none = QStringLiteral("0");
     Aggregates a;
     const int taxes = a.money(unitsOf("a.[Tax Amount]"));
     const int count = a.count(QStringLiteral("Count(*)"));
-    const int pending = a.money(QStringLiteral("iif(%1,%2,0)").arg(kPending, amount));
-    const int pendingCount = a.count(QStringLiteral("Sum(%1)").arg(kPending));
-    const int cleared = a.money(QStringLiteral("iif(%1,%2,0)").arg(kCleared, amount));
-    const int clearedCount = a.count(QStringLiteral("Sum(%1)").arg(kCleared));
-    const int remitted = a.money(QStringLiteral("iif(%1,%2,0)").arg(kRemitted, amount));
+    const int pending = a.money(byState(none, amount, none));
+    const int cleared = a.money(byState(none, none, amount));
+    const int remitted = a.money(byState(amount, none, none));
+    // The bills pending and cleared in one sum: pending ones add 1,
+    // cleared ones 2^31 (no type has 2^31 bills).
+    const int pendingAndCleared = a.count(QStringLiteral("Sum(%1)").arg(byState(none, QStringLiteral("1"), QStringLiteral("2147483648"))));
     const int remittedCount = a.count(QStringLiteral("Sum(%1)").arg(kRemitted));
     QHash<qint64, TypeUnits> byType;
     a.run(db, QStringLiteral("Select a.TaxTypeID, %1 From AssessedValues a Where ") + where + QStringLiteral(" Group By a.TaxTypeID"),
@@ -259,9 +265,9 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
               t.taxes = v[taxes];
               t.count = qint64(v[count]);
               t.pending = v[pending];
-              t.pendingCount = qint64(v[pendingCount]);
+              t.pendingCount = qint64(v[pendingAndCleared] & 0x7fffffff);
               t.cleared = v[cleared];
-              t.clearedCount = qint64(v[clearedCount]);
+              t.clearedCount = qint64(v[pendingAndCleared] >> 31);
               t.remitted = v[remitted];
               t.remittedCount = qint64(v[remittedCount]);
               total += t;
@@ -282,9 +288,8 @@ void readParcelCounts(lh::db::Connection& db, const QString& where, const QVaria
 {
     const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(s & 2097151 > 0),0), coalesce(Sum((s >> 21) & 2097151 > 0),0), "
                                          "       coalesce(Sum(s >> 42 > 0),0) From "
-                                         "(Select Sum(CASE WHEN %1 THEN 4398046511104 WHEN %2 THEN 1 WHEN %3 THEN 2097152 ELSE 0 END) As s "
-                                         " From AssessedValues a Where %4 Group By a.PARID)")
-                              .arg(kRemitted, kBill.pending(), kBill.paid(), where),
+                                         "(Select Sum(%1) As s From AssessedValues a Where %2 Group By a.PARID)")
+                              .arg(byState(QStringLiteral("4398046511104"), QStringLiteral("1"), QStringLiteral("2097152")), where),
                           params);
     if (r) {
         total.count = whole(r->value(0));

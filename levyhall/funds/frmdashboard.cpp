@@ -103,8 +103,9 @@ public:
                 o.readOnly = true;
                 db_ = lh::db::Connection::open(path_, o);
             }
-            const lh::engine::DashboardFigures f = cache_.Figures(db_, criteria);
-            emit ready(request, f);
+            bool reused = false;
+            const lh::engine::DashboardFigures f = cache_.Figures(db_, criteria, &reused);
+            emit ready(request, f, reused);
         } catch (const lh::Error& e) {
             emit failed(request, e);
         } catch (const std::exception& e) {
@@ -120,7 +121,8 @@ public:
     }
 
 signals:
-    void ready(int request, const lh::engine::DashboardFigures& figures);
+    // `reused`: figures kept from this showing, the file unchanged since.
+    void ready(int request, const lh::engine::DashboardFigures& figures, bool reused);
     void failed(int request, const lh::Error& error);
 
 private:
@@ -299,7 +301,9 @@ void frmDashBoard::Update()
         // A database without a file (no second connection can reach it).
         computing_ = true;
         try {
-            showFigures(localCache_.Figures(ProgramDatabase(), criteria));
+            bool reused = false;
+            const lh::engine::DashboardFigures f = localCache_.Figures(ProgramDatabase(), criteria, &reused);
+            showFigures(f, reused);
         } catch (const lh::Error& e) {
             figuresFailed(e);
             throw;
@@ -312,9 +316,9 @@ void frmDashBoard::Update()
         reader_ = new DashboardReader(path);
         reader_->moveToThread(readerThread_);
         connect(readerThread_, &QThread::finished, reader_, &QObject::deleteLater);
-        connect(reader_, &DashboardReader::ready, this, [this](int n, const lh::engine::DashboardFigures& f) {
+        connect(reader_, &DashboardReader::ready, this, [this](int n, const lh::engine::DashboardFigures& f, bool reused) {
             if (n == request_)
-                showFigures(f);
+                showFigures(f, reused);
         });
         connect(reader_, &DashboardReader::failed, this, [this](int n, const lh::Error& e) {
             if (n != request_)
@@ -341,7 +345,7 @@ void frmDashBoard::figuresFailed(const lh::Error&)
     emit FiguresShown();
 }
 
-void frmDashBoard::showFigures(const lh::engine::DashboardFigures& f)
+void frmDashBoard::showFigures(const lh::engine::DashboardFigures& f, bool reused)
 {
     computing_ = false;
     unsetCursor();
@@ -358,10 +362,14 @@ void frmDashBoard::showFigures(const lh::engine::DashboardFigures& f)
     lblCheckCount[3]->setText(counted(b.refundsNotPaidCount));
     lblCheckCount[0]->setText(counted(b.receivedForServicesCount));
     lblStatus->setText(lh::engine::DistrictNote(figures_.districts));
-    // The grids fetch their computed cells again from the new figures.
+    // The grids fetch their computed cells again from the new figures; their
+    // rows (the tax types) are read again unless the file is unchanged
+    // since they were.
     for (lh::db::DataSource* d : {daoTaxTypes, daoTaxTypesTotal})
-        if (d->connection().isOpen())
+        if (!reused && d->connection().isOpen())
             d->refresh();
+    for (lh::Grid* g : {grdTaxTypes1, grdTaxTypesTotal})
+        g->update();
     emit FiguresShown();
 }
 

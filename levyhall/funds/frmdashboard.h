@@ -105,7 +105,7 @@ private:
     void Form_Unload();
     QVariant taxTypeCell(int row, int col) const;
     void clearFigures();
-    void showFigures(const lh::engine::DashboardFigures& f);
+    void showFigures(const lh::engine::DashboardFigures& f, bool reused);
     void figuresFailed(const lh::Error& e);
     void stopReader();
     QVariant totalCell(int col) const;
