@@ -272,36 +272,93 @@ private:
                 sums[c] += row[c].value<lh::Currency>();
     }
 
-    // The widest text of each column at a size (captions, cells, total),
-    // padded; also the total of every row.
-    QList<double> naturalWidths(const Table& t, double pt, QList<lh::Currency>* total)
+    // Each column's texts that may be its widest: the widest few cells at
+    // the body size (kWidestKept, told apart by their text), read once over
+    // every row; also the total of every row. A smaller size of the same
+    // faces keeps them the widest, so a table is read once whatever the
+    // number of sizes tried. A fixed-pitch face's ASCII text is as wide as
+    // its number of characters: such cells are not measured one by one.
+    static constexpr int kWidestKept = 8;
+    QList<QStringList> widestCells(const Table& t, QList<lh::Currency>* total)
     {
-        const QFont text = face(false, pt), textBold = face(false, pt, true), mono = face(true, pt), monoBold = face(true, pt, true);
-        const QFontMetricsF textM(text, dev_), monoM(mono, dev_), boldM(textBold, dev_), monoBoldM(monoBold, dev_);
-        const double rowH = std::max(lineHeight(text), lineHeight(mono));
-        QList<double> w(t.columns.size(), 0.0);
-        for (qsizetype c = 0; c < t.columns.size(); ++c)
-            w[c] = boldM.horizontalAdvance(t.columns[c].caption);
+        const QFontMetricsF textM(face(false, kBodyPt), dev_), monoM(face(true, kBodyPt), dev_);
+        const bool monoEven = monoM.horizontalAdvance(QLatin1Char('i')) == monoM.horizontalAdvance(QLatin1Char('W')) &&
+                              monoM.horizontalAdvance(QLatin1Char('0')) == monoM.horizontalAdvance(QLatin1Char('W'));
+        QHash<qsizetype, double> monoByLength;
+        QHash<QString, double> textWidths;
+        auto widthOf = [&](bool fixed, const QString& s) {
+            if (fixed) {
+                bool ascii = monoEven;
+                for (qsizetype i = 0; ascii && i < s.size(); ++i)
+                    ascii = s.at(i).unicode() >= 0x20 && s.at(i).unicode() < 0x7f;
+                if (!ascii)
+                    return monoM.horizontalAdvance(s);
+                auto it = monoByLength.constFind(s.size());
+                if (it == monoByLength.constEnd())
+                    it = monoByLength.insert(s.size(), monoM.horizontalAdvance(QString(s.size(), QLatin1Char('0'))));
+                return *it;
+            }
+            auto it = textWidths.constFind(s);
+            if (it == textWidths.constEnd()) {
+                if (textWidths.size() > 4096)
+                    textWidths.clear();
+                it = textWidths.insert(s, textM.horizontalAdvance(s));
+            }
+            return *it;
+        };
+        struct Kept {
+            double width;
+            QString text;
+        };
+        QList<QList<Kept>> kept(t.columns.size());
         QList<lh::Currency> sums(t.columns.size());
         const qsizetype n = t.size();
         for (qsizetype r = 0; r < n; ++r) {
             const QVariantList row = t.row(r);
             for (qsizetype c = 0; c < t.columns.size() && c < row.size(); ++c) {
                 const Column& col = t.columns[c];
-                const bool fixed = col.money || col.fixedPitch;
-                w[c] = std::max(w[c], (fixed ? monoM : textM).horizontalAdvance(cellText(col, row[c])));
+                const QString s = cellText(col, row[c]);
+                QList<Kept>& k = kept[c];
+                const double w = widthOf(col.money || col.fixedPitch, s);
+                if (k.size() >= kWidestKept && w <= k.last().width)
+                    continue;
+                if (std::any_of(k.cbegin(), k.cend(), [&](const Kept& e) { return e.text == s; }))
+                    continue;
+                k.insert(std::upper_bound(k.begin(), k.end(), w, [](double x, const Kept& e) { return x > e.width; }) - k.begin(),
+                         Kept{w, s});
+                if (k.size() > kWidestKept)
+                    k.removeLast();
             }
             addSums(t, row, sums);
             if (r % 2000 == 1999)
                 tell(Progress::Measuring, r + 1, n);
         }
+        if (total)
+            *total = sums;
+        QList<QStringList> out(t.columns.size());
+        for (qsizetype c = 0; c < kept.size(); ++c)
+            for (const Kept& e : std::as_const(kept[c]))
+                out[c] << e.text;
+        return out;
+    }
+
+    // The widest text of each column at a size (captions, cells, total),
+    // padded.
+    QList<double> naturalWidths(const Table& t, double pt, const QList<QStringList>& widest, const QList<lh::Currency>& sums)
+    {
+        const QFont text = face(false, pt), textBold = face(false, pt, true), mono = face(true, pt), monoBold = face(true, pt, true);
+        const QFontMetricsF textM(text, dev_), monoM(mono, dev_), boldM(textBold, dev_), monoBoldM(monoBold, dev_);
+        const double rowH = std::max(lineHeight(text), lineHeight(mono));
+        QList<double> w(t.columns.size(), 0.0);
         for (qsizetype c = 0; c < t.columns.size(); ++c) {
-            if (t.columns[c].summed)
+            const Column& col = t.columns[c];
+            w[c] = boldM.horizontalAdvance(col.caption);
+            for (const QString& s : widest[c])
+                w[c] = std::max(w[c], (col.money || col.fixedPitch ? monoM : textM).horizontalAdvance(s));
+            if (col.summed)
                 w[c] = std::max(w[c], monoBoldM.horizontalAdvance(MoneyText(sums[c])));
             w[c] += rowH * 0.5;
         }
-        if (total)
-            *total = sums;
         return w;
     }
 
@@ -315,7 +372,8 @@ private:
             return *found;
         TableGeometry g;
         double pt = kBodyPt;
-        QList<double> w = naturalWidths(t, pt, &g.total);
+        const QList<QStringList> widest = widestCells(t, &g.total);
+        QList<double> w = naturalWidths(t, pt, widest, g.total);
         for (int i = 0; i < 6; ++i) {
             double total = 0;
             for (double x : w)
@@ -334,7 +392,7 @@ private:
             if (need >= 0.999 || pt <= kSmallestPt)
                 break;
             pt = std::max(kSmallestPt, pt * need * 0.98);
-            w = naturalWidths(t, pt, nullptr);
+            w = naturalWidths(t, pt, widest, g.total);
         }
         g.text = face(false, pt);
         g.textBold = face(false, pt, true);

@@ -19,7 +19,9 @@
 // time: the first pass counts the pages (for "Page N of M"), the second
 // lays each page out again and draws it before the next. A long table
 // makes its rows as they are printed (Table::rowSource), so they are not
-// held twice. A progress callback hears of each step and may stop the
+// held twice, and is read once to lay its columns out whatever the number
+// of font sizes tried (each column's widest few cells are kept for the
+// smaller sizes). A progress callback hears of each step and may stop the
 // report.
 
 #include "platform/report/jobs/progress.h"

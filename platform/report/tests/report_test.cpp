@@ -594,3 +594,41 @@ TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
+
+// A long table is read once to lay its columns out, however many sizes of
+// its font are tried to fit a page of its rows: the preview's first page
+// makes every row once, then draws its own. The widest cells, far down the
+// table (an owner's long name, a receipt with more digits), still print
+// whole.
+TEST_F(ReportTest, ALongTableIsReadOnceForItsColumnsAndItsWidestCellsPrintWhole)
+{
+    constexpr int kRows = 3000;
+    const QString longName = QStringLiteral("VANDERWALLENBURG-MCALLISTER HOLDINGS TRUST");
+    qsizetype made = 0;
+    Document doc;
+    doc.title = QStringLiteral("Long Table");
+    doc.footer = QStringLiteral("Levyhall");
+    Table t;
+    t.columns = {Column{QStringLiteral("Receipt"), Align::Right, false, false, true}, Column{QStringLiteral("Owner")},
+                 Column{QStringLiteral("Amount"), Align::Right, true, true}};
+    t.rowsPerPage = 70; // more than fit at the body size: smaller sizes are tried
+    t.totalLabel = QStringLiteral("Total ({n})");
+    t.rowCount = kRows;
+    t.rowSource = [&](qsizetype i) -> QVariantList {
+        ++made;
+        return {i == 2717 ? QStringLiteral("9876543210123") : QString::number(1000 + i),
+                i == 1717 ? longName : QStringLiteral("SMITH JOHN"), QVariant::fromValue(cents(100 + i))};
+    };
+    doc.blocks.append(t);
+
+    {
+        PreviewWindow w(doc);
+        ASSERT_GE(w.pageCount(), kRows / 70);
+        EXPECT_LE(made, kRows + 70);
+    }
+    const QString pdf = dir.path(QStringLiteral("long.pdf"));
+    ASSERT_GT(RenderPdf(doc, pdf), 0);
+    const QString all = pdfPages(pdf).join(QLatin1Char('\n'));
+    EXPECT_EQ(linesWith(all, {longName}).size(), 1);
+    EXPECT_EQ(linesWith(all, {QStringLiteral("9876543210123")}).size(), 1);
+}
