@@ -21,7 +21,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -731,6 +733,38 @@ QStringList CutTexts(QWidget* window)
     return cuts.lines;
 }
 
+QString BeyondTheScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame)) {
+        // A grid that cannot show every column scrolls only when the screen
+        // has no more room for the window (a column cut at the grid's edge).
+        const int slack = 32;
+        if (frame.width() >= area.width() - slack)
+            return {};
+        for (QTableView* v : window->findChildren<QTableView*>())
+            if (v->window() == window && v->isVisibleTo(window) && v->horizontalHeader()->isVisibleTo(window) &&
+                v->horizontalScrollBar()->maximum() > 0)
+                return QStringLiteral("%1 does not show every column (%2 px more), in a window of %3 px on a screen of %4")
+                    .arg(ControlName(v))
+                    .arg(v->horizontalScrollBar()->maximum())
+                    .arg(frame.width())
+                    .arg(area.width());
+        return {};
+    }
+    return QStringLiteral("the window's frame, %1 x %2 at (%3, %4), stands beyond the screen's available area, %5 x %6 at (%7, %8)")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(area.width())
+        .arg(area.height())
+        .arg(area.left())
+        .arg(area.top());
+}
+
 ModalCheck::ModalCheck(std::function<void(QWidget*)> check) : ran_(std::make_shared<bool>(false))
 {
     // Polls from the event loop (the dialog's own, once it runs) until a
@@ -875,6 +909,23 @@ void EveryScreen::checkSecondOpening()
     });
     if (accepted)
         reopen("typing and its accepting button", [&](QWidget* window) { close(window, CancelButton(window)); });
+}
+
+void EveryScreen::checkFitsTheScreen()
+{
+    const ScreenCase& c = GetParam();
+    bool checked = false;
+    c.open([&](QWidget* window) {
+        checked = true;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            const QSize area = window->screen()->availableGeometry().size();
+            ASSERT_EQ(QStringLiteral("%1 x %2").arg(area.width()).arg(area.height()).toStdString(), "1024 x 768")
+                << "the test programs' monitor";
+        }
+        const QString beyond = BeyondTheScreen(window);
+        EXPECT_TRUE(beyond.isEmpty()) << beyond.toStdString();
+    });
+    EXPECT_TRUE(checked) << "the window did not open";
 }
 
 void EveryScreen::checkTextsFit()

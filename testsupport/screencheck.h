@@ -16,6 +16,9 @@
 // closed it (Cancel, or its accepting button), the focus is where it was at
 // the first opening and Tab walks it the same way.
 //
+// The screen: the window, frame and all, opens within the available area of
+// an office monitor of 1024 x 768.
+//
 // Tab order: from the control that has the focus when the window opens,
 // Tab visits the enabled, editable controls in reading order (top to
 // bottom, left to right, a group box or panel read whole where it stands)
@@ -78,6 +81,11 @@ QAbstractButton* AcceptButton(QWidget* window);
 
 // One line for each text of the window that does not fit its room.
 QStringList CutTexts(QWidget* window);
+
+// Empty when the window, frame and all, lies within its screen's available
+// area, and none of its grids scrolls sideways while the screen has room for
+// a wider window; else what stands beyond.
+QString BeyondTheScreen(QWidget* window);
 
 // While it lives, calls `check` on the next modal dialog shown (from inside
 // its event loop, once it is laid out), then rejects or hides it, so that a
@@ -167,6 +175,9 @@ protected:
     void TearDown() override;
     void checkTabOrder();
     void checkTextsFit();
+    // The window opens within the available area of an office monitor of
+    // 1024 x 768 (the test programs' screen, testsupport/test_main.cpp).
+    void checkFitsTheScreen();
     // A dialog opened, typed into and closed (by Cancel, then again by its
     // accepting button) opens again with the focus where it was at the first
     // opening, and Tab walks it as then. A window that is no dialog is not
@@ -184,5 +195,6 @@ inline std::string ScreenCaseName(const ::testing::TestParamInfo<ScreenCase>& in
 #define LH_EVERY_SCREEN_TESTS(Fixture, cases)                                                            \
     TEST_P(Fixture, TabOrder) { checkTabOrder(); }                                                       \
     TEST_P(Fixture, TextsFit) { checkTextsFit(); }                                                       \
+    TEST_P(Fixture, FitsTheScreen) { checkFitsTheScreen(); }                                             \
     TEST_P(Fixture, SecondOpening) { checkSecondOpening(); }                                             \
     INSTANTIATE_TEST_SUITE_P(Every, Fixture, ::testing::ValuesIn(cases), ::lh::test::ScreenCaseName)

@@ -101,7 +101,10 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     grdChecks_->addColumn(QStringLiteral("Number"), QStringLiteral("Number"));
     grdChecks_->addColumn(QStringLiteral("Owner"), QStringLiteral("Owner"))->setWidth(180);
     grdChecks_->addColumn(QStringLiteral("ClearedBank"), QStringLiteral("Cleared Bank"))->setCheckBox(true);
-    grdChecks_->addColumn(QStringLiteral("DateCleared"), QStringLiteral("Date Cleared"))->setNumberFormat(QStringLiteral("ddd mm/dd/yyyy"));
+    lh::GridColumn* cleared = grdChecks_->addColumn(QStringLiteral("DateCleared"), QStringLiteral("Date Cleared"));
+    cleared->setNumberFormat(QStringLiteral("ddd mm/dd/yyyy"));
+    // As wide as the date it shows with its day's name.
+    cleared->setWidth(qMax(cleared->width(), grdChecks_->fontMetrics().horizontalAdvance(QStringLiteral("Wed 09/30/2026")) + 16));
     grdChecks_->addColumn(QStringLiteral("ID"), QStringLiteral("ID"))->setVisible(false);
     connect(grdChecks_->view(), &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == ColClearedBank)
@@ -149,7 +152,8 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
         if (Loaded())
             RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
     });
-    resize(720, 560);
+    // Every column of the checks in sight, where the screen has the room.
+    resize(qMax(720, WidthForBody()), 560);
 }
 
 void frmBankDeposits::LoadAfterNavigator()

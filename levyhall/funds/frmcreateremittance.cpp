@@ -17,6 +17,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
 
@@ -233,6 +234,7 @@ void frmCreateRemittance::buildControls()
     // Wide enough for every column of the list the build shows.
     const QMargins m = v->contentsMargins();
     resize(qMax(1040, grdRemittals->sizeHint().width() + m.left() + m.right()), 600);
+    lh::OpenWithinScreen(this); // where the screen has the room
     ucDistrictSelector1->raise();
     lh::SetTabOrder({cboTaxType, cboFiscalYear, ucDistrictSelector1->findChild<QPushButton*>(QStringLiteral("btnBuild")),
                      ucDistrictSelector1->ListBox(), cboInterims, btnBuild, chkAllowUnclearedPayments, grdRemittals->view(), txtStart,

@@ -9,6 +9,7 @@
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
 
@@ -242,6 +243,7 @@ void frmDashBoard::buildControls()
     v->addWidget(taxes, 1);
     v->addWidget(lblStatus);
     resize(qMax(1000, sizeHint().width()), 640); // every column of the grids in sight
+    lh::OpenWithinScreen(this); // where the screen has the room
     ucDistrictSelector1->raise();
 
     connect(cboInterims, &QComboBox::activated, this, [this] {

@@ -13,6 +13,7 @@
 #include "platform/runtime/variant.h"
 #include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
 
 #include <QGridLayout>
@@ -161,6 +162,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     main->addLayout(figures);
     main->addLayout(actions);
     resize(760, 520);
+    lh::OpenWithinScreen(this);
     lh::SetTabOrder({grdChecks_, btnSelectAll_, btnUnselectAll_, btnFillCashDeposit_, txtNum_[CashToDeposit],
                      txtNum_[DepositNumber], DepositDate_, btnPrintDeposit_, btnAccept_, btnCancel_});
 }

@@ -122,7 +122,9 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
     face->setNumberFormat(QStringLiteral("Currency"));
     face->setAlignment(Qt::AlignRight);
     TDBGrid1_->addColumn(QStringLiteral("GroupName"), QStringLiteral("Tax Group"))->setWidth(90);
-    TDBGrid1_->addColumn(QString(), QStringLiteral("Sub Total"))->setAlignment(Qt::AlignRight);
+    lh::GridColumn* subTotal = TDBGrid1_->addColumn(QString(), QStringLiteral("Sub Total"));
+    subTotal->setAlignment(Qt::AlignRight);
+    subTotal->setWidth(qMax(subTotal->width(), TDBGrid1_->fontMetrics().horizontalAdvance(QStringLiteral("$9,999,999.99")) + 16));
     TDBGrid1_->addColumn(QStringLiteral("ReceiptNumber"), QStringLiteral("Receipt #"))->setWidth(70);
     TDBGrid1_->addColumn(QString(), QStringLiteral("Payment Period"))->setWidth(100);
     TDBGrid1_->addColumn(QStringLiteral("ID"), QStringLiteral("ID"))->setVisible(false);
@@ -191,7 +193,8 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
         if (Loaded())
             RunHandler(this, QStringLiteral("daoMain_Reposition"), [this] { Reposition(); });
     });
-    resize(900, 600);
+    // Every column of the bills in sight, where the screen has the room.
+    resize(qMax(900, WidthForBody()), 600);
 }
 
 qint64 frmPayments::CurrentPaymentID() const { return whole(CurrentField(QStringLiteral("ID"))); }
@@ -219,6 +222,7 @@ void frmPayments::Reposition()
     daoChecks_->refresh();
     daoParcels_->setRecordSource(lh::engine::PaymentBillsSource(), {id});
     daoParcels_->refresh();
+    fitNameColumns();
     const std::optional<lh::engine::PaymentTotals> t = lh::engine::ReadPaymentTotals(ProgramDatabase(), id);
     auto show = [&](int i, lh::Currency lh::engine::PaymentTotals::*field) {
         txtNum_[i]->SetValue(t ? QVariant::fromValue((*t).*field) : lh::Null());
@@ -227,6 +231,19 @@ void frmPayments::Reposition()
     show(4, &lh::engine::PaymentTotals::total);
     show(1, &lh::engine::PaymentTotals::taxPaid);
     show(6, &lh::engine::PaymentTotals::refund);
+}
+
+void frmPayments::fitNameColumns()
+{
+    // The owners and tax groups of the payment shown, whole: their columns
+    // widen for long names (and never narrow below their opening width).
+    const QFontMetrics fm(TDBGrid1_->view()->font());
+    for (const auto& [col, opening] : {std::pair{int(ColOwner), 160}, std::pair{int(ColTaxGroup), 90}}) {
+        int want = opening;
+        for (int row = 0; row < TDBGrid1_->rowCount() && row < 500; ++row)
+            want = qMax(want, fm.horizontalAdvance(TDBGrid1_->cellText(row, col)) + 16);
+        TDBGrid1_->column(col)->setWidth(want);
+    }
 }
 
 QVariant frmPayments::billCell(int row, int col) const

@@ -73,6 +73,8 @@ protected:
 
 private:
     void Reposition();
+    // Widens the Owner and Tax Group columns for the names of the payment shown.
+    void fitNameColumns();
     QVariant billCell(int row, int col) const;
     QColor billCellColor(int row, int col) const;
     void popup(QMenu* menu, QWidget* over, const QPoint& pos);

@@ -10,6 +10,7 @@
 #include "platform/runtime/variant.h"
 #include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/screenroom.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -213,6 +214,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     auto* v = new QVBoxLayout(this);
     v->addWidget(grdServices_);
     resize(900, 420); // every column in sight, Total too
+    lh::OpenWithinScreen(this);
     lh::EscapeCloses(this); // as its close box, its only way out
 }
 

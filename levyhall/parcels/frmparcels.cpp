@@ -157,7 +157,8 @@ frmParcels::frmParcels(QWidget* parent) : RecordScreen(kForm, ScreenSetup(), par
     connect(btnPostPayment_, &QPushButton::clicked, this, [this] { guardedAction(QStringLiteral("btnPostPayment_Click"), &frmParcels::btnPostPayment_Click); });
     connect(toolbar_, &QToolBar::actionTriggered, this, &frmParcels::Toolbar1_ButtonClick);
     qApp->installEventFilter(this);
-    resize(980, 700);
+    // Every column of the bills in sight, where the screen has the room.
+    resize(qMax(980, WidthForBody()), 700);
 }
 
 frmParcels::~frmParcels()
@@ -583,7 +584,8 @@ void frmParcels::displayRecord()
     daoBills_->refresh();
     grdBills_->autoFitColumns();
     grdPeriods_->autoFitColumns();
-    // Columns 10 to 13 get their set widths (twips), never narrower than their captions.
+    // Columns 10 to 13 get their set widths (twips), never narrower than their
+    // captions or what they show (a tax group's whole name).
     const int widths[] = {600, 1100, 800, 1100};
     const QFontMetrics fm(grdBills_->view()->horizontalHeader()->font());
     for (int i = 0; i < 4; ++i) {
@@ -591,7 +593,7 @@ void frmParcels::displayRecord()
         int captionWidth = 0;
         for (const QString& part : c->caption().split(QLatin1Char('\n')))
             captionWidth = std::max(captionWidth, fm.horizontalAdvance(part) + 16);
-        c->setWidth(std::max(lh::twipsToPixels(widths[i]), captionWidth));
+        c->setWidth(std::max({lh::twipsToPixels(widths[i]), captionWidth, c->width()}));
     }
 
     auto* taxCode = static_cast<QLineEdit*>(fields_[0]);

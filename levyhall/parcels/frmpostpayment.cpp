@@ -11,6 +11,7 @@
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
@@ -124,20 +125,29 @@ void frmPostPayment::buildControls()
         b->setAutoDefault(false);
         return b;
     };
-    btnSearchForParcel = button("btnSearchForParcel", "Search For Parcel");
+    // Made in reading order, which Tab follows.
     btnAddParcel = button("btnAddParcel", "Add Parcel to Payment");
+    btnSearchForParcel = button("btnSearchForParcel", "Search For Parcel");
     btnClearAllParcels = button("btnClearAllParcels", "Clear All Parcels");
     btnClearAllParcels->setToolTip(QStringLiteral("Clear All Parcels From this Payment"));
 
-    auto* search = new QHBoxLayout;
-    auto* kindLabel = new QLabel(QStringLiteral("Bills to Searh for"), this);
-    search->addWidget(kindLabel);
-    search->addWidget(cboInterims);
-    search->addWidget(ParcelEntry1);
-    search->addWidget(btnSearchForParcel);
-    search->addWidget(btnAddParcel);
-    search->addWidget(btnClearAllParcels);
-    search->addStretch();
+    // The search in three short lines, so that the lines and the payment fit
+    // beside each other on a small monitor: the bill kind; the parcel number
+    // and its Add; the search and the clearing.
+    auto* fraSearch = new QWidget(this);
+    fraSearch->setObjectName(QStringLiteral("fraSearch"));
+    auto* search = new QVBoxLayout(fraSearch);
+    search->setContentsMargins(0, 0, 0, 0);
+    auto row = [search](std::initializer_list<QWidget*> ws) {
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : ws)
+            line->addWidget(w, 0, Qt::AlignBottom);
+        line->addStretch();
+        search->addLayout(line);
+    };
+    row({new QLabel(QStringLiteral("Bills to Searh for"), this), cboInterims});
+    row({ParcelEntry1, btnAddParcel});
+    row({btnSearchForParcel, btnClearAllParcels});
 
     // ---- current parcel ----------------------------------------------------------
     auto* parcelFrame = new QGroupBox(QStringLiteral("Current Parcel Information"), this);
@@ -202,6 +212,7 @@ void frmPostPayment::buildControls()
 
     // ---- payment information -------------------------------------------------------------
     auto* payFrame = new QGroupBox(QStringLiteral("Payment Information"), this);
+    payFrame->setObjectName(QStringLiteral("fraPayment"));
     DatePosted = new lh::DateBox(payFrame);
     DatePosted->setObjectName(QStringLiteral("DatePosted"));
     DatePosted->setDisplayFormat(QStringLiteral("ddd mm/dd/yyyy"));
@@ -263,7 +274,7 @@ void frmPostPayment::buildControls()
         setTabOrder(payOrder[i - 1], payOrder[i]);
 
     auto* left = new QVBoxLayout;
-    left->addLayout(search);
+    left->addWidget(fraSearch);
     auto* middle = new QHBoxLayout;
     middle->addWidget(parcelFrame, 2);
     middle->addWidget(grdTaxTypes, 1);
@@ -277,12 +288,20 @@ void frmPostPayment::buildControls()
     auto* outer = new QHBoxLayout(this);
     outer->addLayout(left, 1);
     outer->addWidget(payFrame);
-    // Wide enough for every column of the lines beside the payment.
+    // The payment stays whole and as wide as its widest box: an Imbalance
+    // shown or hidden moves nothing.
+    QSizePolicy keep = txtNum[5]->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    txtNum[5]->setSizePolicy(keep);
+    payFrame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // Wide enough for every column of the lines beside the payment where the
+    // screen has the room; on a smaller one the lines scroll.
     int lines = 2 * TDBGrid1->frameWidth() + TDBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TDBGrid1);
     for (int c = 0; c < TDBGrid1->columnCount(); ++c)
         lines += TDBGrid1->columnWidth(c);
     const QMargins m = outer->contentsMargins();
-    resize(qMax(1100, m.left() + lines + outer->spacing() + payFrame->sizeHint().width() + m.right()), 640);
+    resize(m.left() + lines + outer->spacing() + payFrame->sizeHint().width() + m.right(), 640);
+    lh::OpenWithinScreen(this);
 
     // ---- wiring --------------------------------------------------------------------------
     connect(btnAddParcel, &QPushButton::clicked, this, [this] { btnAddParcel_Click(); });

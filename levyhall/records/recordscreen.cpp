@@ -9,6 +9,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/screenroom.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,8 @@ RecordScreen::RecordScreen(const QString& formName, const RecordScreenSetup& set
 {
     setObjectName(formName);
     setWindowTitle(setup.caption);
+    // Never larger than the screen's available area; the body's grids scroll.
+    lh::OpenWithinScreen(this);
     daoMain_ = new lh::db::DataSource(this);
     daoMain_->setObjectName(QStringLiteral("daoMain"));
     daoMain_->setRecordSource(setup.recordSource);

@@ -61,6 +61,20 @@ protected:
     }
 
 public:
+    // The first payment's bills as the clerk reviews them: an owner and a
+    // tax group with long names.
+    void paymentWithLongNames()
+    {
+        auto& db = sdb.db();
+        const QString parcel = QString::fromLatin1(lh::test::kNorth2);
+        db.execute("Insert Into Parcels (ParID, Location) Values (?, '1234 N ELM STREET')", {parcel});
+        db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'SMITHSONIAN JOHN QUINCY & MARY ELIZABETH', "
+                   "'2020-01-01 00:00:00')",
+                   {parcel});
+        db.execute("Update TaxGroups Set GroupName = 'County/Municipal' Where ID = 1");
+        db.execute("Update AssessedValues Set PaymentID = 1, ReceiptNumber = 4711 Where PARID = ? And Interim = 0", {parcel});
+    }
+
     // A screen as the main window shows it: no record asked for, then activated.
     // `then` names the buttons the clerk clicks before the check; "Yes"
     // answers the next box so.
@@ -119,7 +133,12 @@ const lh::test::ScreenCase kCases[] = {
     {"frmCreateRemittance_Built", screen("frmCreateRemittance", {"Yes", "fraCriteria/btnBuild"})},
     {"frmCreateRemittance_DistrictsUnfolded", screen("frmCreateRemittance", {"ucDistrictSelector1/btnBuild"}), "", true},
     {"frmRemittals", screen("frmRemittals")},
-    {"frmPayments", screen("frmPayments")},
+    {"frmPayments",
+     [](const WindowCheck& check) {
+         auto& f = lh::test::EveryScreen::Current<FundsScreens>();
+         f.paymentWithLongNames();
+         f.show("frmPayments", check);
+     }},
     {"frmRefunds", screen("frmRefunds")},
     {"frmAcceptCheckForService", screen("frmAcceptCheckForService")},
     {"frmReviewServices", screen("frmReviewServices")},

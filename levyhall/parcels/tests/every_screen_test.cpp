@@ -255,15 +255,40 @@ TEST_F(ParcelsScreens, TheTableHasEveryScreenTheModuleRegisters)
               QStringList());
 }
 
-// The receipt numbers and payment periods are in sight next to the parcel
-// numbers, no scroll bar between them and the clerk.
-TEST_F(ParcelsScreens, ThePostingLinesShowEveryColumnAtTheOpeningSize)
+// On an office monitor the payment stays whole beside the lines, which
+// scroll to their last columns; the Imbalance shown or hidden moves no box.
+TEST_F(ParcelsScreens, ThePostingScreenKeepsItsPaymentWholeAndTheLinesScroll)
 {
-    frmPostPayment* f = postingUnderWay();
+    frmPostPayment* f = postingUnderWay(); // a check short of the taxes
     ASSERT_GT(f->TDBGrid1->rowCount(), 0);
-    EXPECT_EQ(f->TDBGrid1->horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(f->txtNum[5]->text(), "(Short $ 1,714.02)");
+    auto* pay = f->findChild<QWidget*>("fraPayment");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_TRUE(f->rect().contains(QRect(pay->mapTo(f, QPoint()), pay->size())));
+    EXPECT_GE(pay->width(), pay->sizeHint().width());
+    // It shrinks to fit a monitor of 800 x 600 too, frame and all.
+    EXPECT_LE(f->minimumSize().width(), 800 - 2 * 4);
+    EXPECT_LE(f->minimumSize().height(), 600 - 40);
+    auto where = [f](QWidget* w) { return QRect(w->mapTo(f, QPoint()), w->size()); };
+    const QRect cash = where(f->txtNum[0]), post = where(f->btnPostPayment), frame = where(pay);
+
+    // The payment periods are a scroll away.
+    QScrollBar* across = f->TDBGrid1->horizontalScrollBar();
+    EXPECT_GT(across->maximum(), 0);
+    f->TDBGrid1->scrollToItem(f->TDBGrid1->item(0, frmPostPayment::colPeriod));
     const QHeaderView* h = f->TDBGrid1->horizontalHeader();
     EXPECT_LE(h->sectionViewportPosition(frmPostPayment::colPeriod) + h->sectionSize(frmPostPayment::colPeriod), h->viewport()->width());
+
+    // Balanced, the Imbalance is hidden; nothing else moves.
+    f->txtNum[0]->setFocus();
+    f->txtNum[0]->selectAll();
+    QTest::keyClicks(f->txtNum[0], QStringLiteral("1714.02"));
+    for (int pass = 0; pass < 4; ++pass) // the layout as the screen is painted next
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(f->txtNum[5]->isVisible());
+    EXPECT_EQ(where(f->txtNum[0]), cash);
+    EXPECT_EQ(where(f->btnPostPayment), post);
+    EXPECT_EQ(where(pay), frame);
     leave(f);
 }
 
