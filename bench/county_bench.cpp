@@ -1,17 +1,25 @@
 // County-size benchmark (not a test): the dashboard, start-up and the long
-// reports over a county's database (countydb.h), each figure printed beside
-// a baseline measured in the same run and their ratio.
+// reports over a county's database (countydb.h), at one size or several.
+// Every figure is timed in wall and CPU time (the process's own, all its
+// threads) beside a baseline measured in the same rounds, and the median of
+// the rounds' own ratios is quoted; with several sizes, how each figure
+// grows from one size to the next.
 //
-//   dashboard  the dashboard's figures, the window up, the figures shown,
-//              and switching back to a selection already seen.
-//              Baseline: the raw engine stepping once through every bill's
-//              columns the figures need (any answer must read them all),
-//              and a bare dialog of the same size shown.
-//   startup    start-up to the painted main window on an ordinary day (the
-//              last run ended cleanly), on a backup day and after an unclean
-//              end. Baseline: the bare main window painted plus the raw
-//              engine opening the file and reading its schema; for the
-//              full-check days also the raw engine's quick_check.
+//   dashboard  the dashboard's figures (ComputeDashboard); its window made,
+//              shown and painted; the figures shown; a new selection; a
+//              selection seen again. Baselines: one raw grouped pass over
+//              the bills (the raw engine summing the figures of each tax
+//              type, grouped by tax type), and a bare dialog of the same
+//              size shown until a paint event of it has been handled.
+//   startup    the program itself, a child process, from its start to its
+//              painted main window (LH_STARTUP_PROBE) on an ordinary day
+//              (the last run ended cleanly), after a run that did not end
+//              cleanly, and on a backup day. Baseline: bare_start, a child
+//              process that opens the file on the raw engine, reads its
+//              schema, runs the integrity check on the days the program
+//              checks the whole file and paints a window of the main
+//              window's size; the two alternate round by round. CPU time is
+//              each child's own at its paint.
 //   report-pdf, report-preview
 //              the unpaid-parcels report of the County bills (the largest),
 //              made and printed to a PDF file, or made and shown in the
@@ -20,8 +28,9 @@
 //              /usr/bin/time -v for the outside view). Baseline: the raw
 //              engine stepping through the report's rows.
 //
-// Usage: county_bench [--db PATH] [--parcels N] [dashboard|startup|report-pdf|report-preview ...]
-// The database is built at PATH (default /tmp/county-N.db) when missing and kept.
+// Usage: county_bench [--db PATH] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
+// Each database is built at /tmp/county-N.db (or PATH, for one size) when
+// missing and kept.
 
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
@@ -29,19 +38,16 @@
 
 #include "levyhall/engine/dashboard.h"
 #include "levyhall/engine/parcelreports.h"
-#include "levyhall/funds/dashboardscreens.h"
 #include "levyhall/funds/frmdashboard.h"
 #include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/frmmenu.h"
-#include "levyhall/shell/frmsplash.h"
 #include "levyhall/shell/program.h"
-#include "levyhall/shell/screenregistry.h"
-#include "levyhall/shell/startup.h"
 #include "platform/db/db.h"
 #include "platform/runtime/clock.h"
 #include "platform/report/engine.h"
 #include "platform/report/layouts.h"
+#include "platform/runtime/bench/benchclock.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/prompter.h"
 
 #include <QApplication>
@@ -49,41 +55,56 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace {
 
+using benchclock::Clock;
+using benchclock::Rounds;
+using benchclock::Span;
+using benchtools::line;
 using benchtools::PrintingPrompter;
 using benchtools::statusMb;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-using benchtools::line;
-using benchtools::rawRows;
+// Each figure's medians at each size, for the growth from one size to the next.
+std::map<std::string, std::map<int, Span>> grown;
+int currentParcels = 0;
 
-template <class F>
-double timed(F&& f)
+void quote(const QString& what, const Rounds& r, const char* goal = nullptr)
 {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return ms(t);
+    line(what, r, goal);
+    grown[what.toStdString()][currentParcels] = r.median();
 }
 
-// Events until the window is exposed and painted once.
-void shownAndPainted(QWidget* w)
+// Shows a window and runs the event loop until a paint event of it has
+// been handled (or a minute has passed: then says so).
+void showUntilPainted(QWidget* w)
 {
+    QEventLoop loop;
+    bool painted = false;
+    const auto watch = lh::AfterFirstPaint(w, [&] {
+        painted = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     w->show();
-    (void)QTest::qWaitForWindowExposed(w, 10000);
-    QCoreApplication::processEvents();
+    loop.exec();
+    if (!painted)
+        std::fprintf(stderr, "%s was never painted\n", qPrintable(w->objectName()));
 }
 
 // ---- dashboard ----------------------------------------------------------------------------
@@ -99,123 +120,158 @@ void untilShown(frmDashBoard* w)
     loop.exec();
 }
 
-// The median of `runs` timings of f.
-template <class F>
-double median(int runs, F&& f)
+// One raw grouped pass over the bills: the raw engine sums each tax type's
+// figures (taxes, bills, and the amounts and bills pending, cleared and
+// remitted) in one statement grouped by the type.
+const char* const kGroupedPass =
+    "SELECT TaxTypeID, Sum([Tax Amount]), Count(*), "
+    "Sum(iif(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)<>0, AmountPaid, 0)), "
+    "Sum(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)<>0), "
+    "Sum(iif(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)=0 AND coalesce(Paid,0)<>0, AmountPaid, 0)), "
+    "Sum(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)=0 AND coalesce(Paid,0)<>0), "
+    "Sum(iif(coalesce(Remitted,0)<>0, AmountPaid, 0)), Sum(coalesce(Remitted,0)<>0) "
+    "FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY TaxTypeID";
+
+Span timed(const std::function<void()>& work)
 {
-    QList<double> v;
-    for (int i = 0; i < runs; ++i)
-        v << f();
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    Clock c;
+    work();
+    return c.elapsed();
+}
+
+// Runs the measured work and its baseline of one round, the order
+// alternating from round to round.
+void round(int i, Rounds& r, const std::function<Span()>& measured, const std::function<Span()>& baseline)
+{
+    Span m, b;
+    if (i % 2) {
+        b = baseline();
+        m = measured();
+    } else {
+        m = measured();
+        b = baseline();
+    }
+    r.add(m, b);
 }
 
 void benchDashboard(const QString& path)
 {
-    constexpr int kRuns = 5;
-    std::printf("dashboard (median of %d runs each):\n", kRuns);
-    const double scan = median(kRuns, [&] {
-        return timed([&] {
-            rawRows(path, "SELECT TaxTypeID, PARID, [Tax Amount], AmountPaid, Paid, PaymentPending, Remitted, Closed, InterimID "
-                          "FROM AssessedValues");
-        });
-    });
-    std::printf("  (baseline: the raw engine stepping once through every bill's columns the figures need)\n");
+    constexpr int kRounds = 5;
+    std::printf("dashboard (%d rounds; baseline of the figures: one raw grouped pass over the bills):\n", kRounds);
+    // The raw statement is prepared before the clock, on a connection of its own.
+    rawsql::Database raw(path, rawsql::Database::ReadOnly);
+    rawsql::Statement groupedPass(raw, kGroupedPass);
+    const auto grouped = [&] { return timed([&] { groupedPass.readByType(); }); };
     lh::db::Connection db = lh::db::Connection::open(path);
     SetProgramDatabase(db);
     using lh::engine::BillsToSum;
     for (const auto& [what, districts, kind] :
          {std::tuple{"figures, all districts, all bills", "ALL", BillsToSum::All},
           std::tuple{"figures, districts 1,5, normal bills", "1,5", BillsToSum::NormalOnly}}) {
-        const double f = median(kRuns, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QString::fromLatin1(districts), kind}); }); });
-        line(what, f, scan);
+        Rounds r;
+        for (int i = 0; i < kRounds; ++i)
+            round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QString::fromLatin1(districts), kind}); }); },
+                  grouped);
+        quote(QString::fromLatin1(what), r, kind == BillsToSum::All ? "CPU ratio <= 1.2x" : nullptr);
     }
 
     // A bare dialog made, shown and painted: what any window takes.
-    const double bareUp = median(kRuns, [&] {
-        return timed([&] {
-            QDialog bare;
-            bare.resize(1000, 640);
-            shownAndPainted(&bare);
+    const auto bare = [] {
+        return timed([] {
+            QDialog dialog;
+            dialog.setObjectName(QStringLiteral("bare dialog"));
+            dialog.resize(1000, 640);
+            showUntilPainted(&dialog);
         });
-    });
-
+    };
     lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), QStringLiteral("ALL"));
-    QList<double> up, exposed, figures, fresh, back;
-    for (int i = 0; i < kRuns; ++i) {
+    Rounds up, figures, fresh, back;
+    for (int i = 0; i < kRounds; ++i) {
         // Every showing reads afresh on a new connection of the screen; the
         // window is made anew each time (the program makes it once).
-        QElapsedTimer t;
-        t.start();
-        auto* w = new frmDashBoard;
-        w->show();
-        up << ms(t);
-        QCoreApplication::processEvents();
-        (void)QTest::qWaitForWindowExposed(w, 10000);
-        exposed << ms(t);
-        untilShown(w);
-        figures << ms(t);
-        auto choose = [&](int index) {
-            QElapsedTimer c;
-            c.start();
-            w->cboInterims->setCurrentIndex(index);
-            emit w->cboInterims->activated(index);
+        Span upSpan, figuresSpan, freshSpan, backSpan;
+        const auto measured = [&] {
+            Clock c;
+            auto* w = new frmDashBoard;
+            showUntilPainted(w);
+            upSpan = c.elapsed();
             untilShown(w);
-            return ms(c);
+            figuresSpan = c.elapsed();
+            auto choose = [&](int index) {
+                return timed([&] {
+                    w->cboInterims->setCurrentIndex(index);
+                    emit w->cboInterims->activated(index);
+                    untilShown(w);
+                });
+            };
+            freshSpan = choose(1);
+            backSpan = choose(0);
+            w->close();
+            delete w;
+            QCoreApplication::processEvents();
         };
-        fresh << choose(1);
-        back << choose(0);
-        w->close();
-        delete w;
-        QCoreApplication::processEvents();
+        Span bareSpan, groupedSpan;
+        if (i % 2) {
+            bareSpan = bare();
+            groupedSpan = grouped();
+            measured();
+        } else {
+            measured();
+            bareSpan = bare();
+            groupedSpan = grouped();
+        }
+        up.add(upSpan, bareSpan);
+        figures.add(figuresSpan, groupedSpan);
+        fresh.add(freshSpan, groupedSpan);
+        back.add(backSpan, bareSpan);
     }
-    auto mid = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::printf("  (baseline of the window: a bare dialog of the same size shown and painted)\n");
-    line("window made and shown (show() returns)", mid(up), bareUp, "< 300 ms at 100k");
-    line("window made, shown and painted", mid(exposed), bareUp, "< 300 ms at 100k");
-    line("figures shown", mid(figures), scan, "< 500 ms at 100k, < 1500 ms at 300k");
-    line("switch to Normal Bills Only (new selection)", mid(fresh), scan);
-    line("switch back to ALL Bills (seen, unchanged)", mid(back), bareUp, "< 10 ms");
+    std::printf("  (baseline of the window: a bare dialog of the same size shown until painted)\n");
+    quote(QStringLiteral("window made, shown and painted"), up, "< 300 ms at 100k");
+    quote(QStringLiteral("figures shown (against the raw grouped pass)"), figures, "< 500 ms at 100k");
+    quote(QStringLiteral("new selection: Normal Bills Only (raw pass)"), fresh, "< 1500 ms at 300k");
+    quote(QStringLiteral("seen again: ALL Bills (bare dialog)"), back, "< 10 ms");
     SetProgramDatabase(lh::db::Connection());
     db.close();
 }
 
 // ---- start-up -------------------------------------------------------------------------------
 
-// One start of the program to the painted main window; `finish` ends the
-// run cleanly afterwards, else it stops as a power cut stops it.
-double startOnce(bool finish)
+// What a child process said when its window was painted: the wall time
+// from before its start, its own CPU time then, and its window's size.
+struct Painted {
+    Span span;
+    QSize size;
+    bool ok = false;
+};
+
+// Starts a program and waits for its "painted <CPU ms> <width>x<height>"
+// line. `kill`: then it is killed as a power cut stops it, else it is let
+// finish (a backup's archive is written before it ends).
+Painted startChild(const QString& program, const QStringList& args, const QProcessEnvironment& env, bool kill)
 {
-    frmMenu window;
-    window.setProgramEnder([] {});
-    StartupSeams seams;
-    seams.screenSize = [] { return QSize(1280, 1024); };
-    seams.acquireInstance = [] { return true; };
-    seams.startProcess = [](const QString&, const QStringList&) { return false; };
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    Painted out;
     QElapsedTimer t;
     t.start();
-    double painted = 0;
-    {
-        Startup s(seams);
-        if (s.Initialise(window) != Startup::Run || s.Load(window) != Startup::Run) {
-            std::fprintf(stderr, "start-up ended\n");
-            std::exit(1);
-        }
-        shownAndPainted(&window);
-        painted = ms(t);
-        s.waitForBackup();
-        window.hide();
-        if (finish)
-            s.Finish();
-        ProgramDatabase().close();
-        SetProgramDatabase(lh::db::Connection());
+    p.start(program, args);
+    QByteArray said;
+    while (!said.contains('\n') && p.waitForReadyRead(300000))
+        said += p.readAllStandardOutput();
+    const double wall = ms(t);
+    const QList<QByteArray> v = said.trimmed().split(' ');
+    if (v.size() == 3 && v[0] == "painted") {
+        const QList<QByteArray> wh = v[2].split('x');
+        out = {{wall, v[1].toDouble()}, QSize(wh.value(0).toInt(), wh.value(1).toInt()), true};
+    } else {
+        std::fprintf(stderr, "%s said no painted window (%s)\n", qPrintable(program), said.constData());
+        kill = true;
     }
-    if (SplashLoaded())
-        Splash().Unload();
-    return painted;
+    if (kill)
+        p.kill();
+    p.waitForFinished(600000);
+    return out;
 }
 
 void setBackupDue(const QString& path, const QString& folder, bool due)
@@ -227,51 +283,66 @@ void setBackupDue(const QString& path, const QString& folder, bool due)
     db.close();
 }
 
-void benchStartup(const QString& path)
+void benchStartup(const QString& path, const QString& settingsRoot)
 {
-    constexpr int kRuns = 3;
-    std::printf("start-up to the painted main window (median of %d starts each):\n", kRuns);
-    QTemporaryDir program, backups;
-    SetProgramFolder(program.path());
-    SetProgramPath(QDir(program.path()).filePath(QStringLiteral("levyhall")));
+    constexpr int kRounds = 3;
+    std::printf("start-up, from the process's start to the painted main window (%d rounds; baseline: bare_start):\n", kRounds);
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString program = QDir(folder).filePath(QStringLiteral("levyhall"));
+    const QString bareProgram = QDir(folder).filePath(QStringLiteral("bare_start"));
+    QTemporaryDir scratch;
+    const QString backups = QDir(scratch.path()).filePath(QStringLiteral("backups"));
+    QDir().mkpath(backups);
+    // The child's own folders, so that no other run of the program on this
+    // machine is met (its one-instance lock, its data folder).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LH_SETTINGS_DIR"), settingsRoot);
+    for (const char* v : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString d = QDir(scratch.path()).filePath(QString::fromLatin1(v));
+        QDir().mkpath(d);
+        QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(v), d);
+    }
     lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"), path);
+    QProcessEnvironment endEnv = env, stayEnv = env;
+    endEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
+    stayEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("stay"));
 
-    // Baseline: the bare main window painted, the raw engine opening the
-    // file and reading its schema; on the days of the full check also the
-    // raw engine's quick_check (a read of every page).
-    const double bareWindow = median(kRuns, [] {
-        return timed([] {
-            frmMenu window;
-            window.setProgramEnder([] {});
-            shownAndPainted(&window);
-        });
-    });
-    const double rawOpen = median(kRuns, [&] { return timed([&] { rawRows(path, "SELECT count(*) FROM sqlite_master"); }); });
-    const double rawCheck = median(kRuns, [&] { return timed([&] { rawRows(path, "PRAGMA quick_check(1)"); }); });
-    const double base = bareWindow + rawOpen;
-    std::printf("  (baseline parts: bare main window %.1f ms, raw open and schema %.1f ms, raw quick_check %.1f ms)\n",
-                bareWindow, rawOpen, rawCheck);
-
-    setBackupDue(path, backups.path(), false);
-    startOnce(true); // the file was changed by the bench: checked once
-    line("ordinary day (the last run ended cleanly)", median(kRuns, [] { return startOnce(true); }), base,
-         "< 1000 ms at 100k, < 2000 ms at 300k");
-    line("after a run that did not end cleanly", median(kRuns, [] {
-             startOnce(false);
-             return startOnce(true);
-         }),
-         base + rawCheck);
-    line("backup day", median(kRuns, [&] {
-             setBackupDue(path, backups.path(), true);
-             QDir(backups.path()).removeRecursively();
-             QDir().mkpath(backups.path());
-             return startOnce(true);
-         }),
-         base + rawCheck, "< 2000 ms at 100k");
-    setBackupDue(path, backups.path(), false);
-    startOnce(true);
-    SetProgramFolder(QString());
-    SetProgramPath(QString());
+    // The file as the bench left it is checked once; the run ends cleanly.
+    setBackupDue(path, backups, false);
+    const Painted first = startChild(program, {}, endEnv, false);
+    if (!first.ok)
+        return;
+    const QStringList size = {QString::number(first.size.width()), QString::number(first.size.height())};
+    const auto bare = [&](bool check) {
+        return startChild(bareProgram, QStringList{path} + size + (check ? QStringList{QStringLiteral("check")} : QStringList{}),
+                          env, false)
+            .span;
+    };
+    const auto measure = [&](const char* what, bool check, const std::function<void()>& before, const char* goal) {
+        Rounds r;
+        for (int i = 0; i < kRounds; ++i)
+            round(
+                i, r,
+                [&] {
+                    before();
+                    return startChild(program, {}, endEnv, false).span;
+                },
+                [&] { return bare(check); });
+        quote(QString::fromLatin1(what), r, goal);
+    };
+    measure("ordinary day (the last run ended cleanly)", false, [] {}, "< 1000 ms at 100k, < 2000 ms at 300k");
+    measure("after a run that did not end cleanly", true, [&] { startChild(program, {}, stayEnv, true); }, nullptr);
+    measure("backup day", true,
+            [&] {
+                setBackupDue(path, backups, true);
+                QDir(backups).removeRecursively();
+                QDir().mkpath(backups);
+            },
+            "< 2000 ms at 300k");
+    setBackupDue(path, backups, false);
+    startChild(program, {}, endEnv, false);
 }
 
 // ---- report ---------------------------------------------------------------------------------
@@ -282,24 +353,26 @@ void benchStartup(const QString& path)
 // a process of its own for its peak memory.
 void benchReport(const QString& path, const QString& pdf, bool preview)
 {
-    std::printf("report (%s):\n", preview ? "preview window" : "PDF file");
+    std::printf("report (%s; one round, for the peak memory):\n", preview ? "preview window" : "PDF file");
     const char* rawSql =
         "SELECT a.PARID, (SELECT o.[Owner 1] FROM qCurrentOwners o WHERE o.PARID = a.PARID), pc.Location, a.FiscalYear, "
         "a.Interim, a.[Tax Amount] "
         "FROM AssessedValues a LEFT JOIN Parcels pc ON pc.ParID = a.PARID WHERE coalesce(a.Paid,0)=0 AND "
         "coalesce(a.PaymentPending,0)=0 AND coalesce(a.Closed,0)=0 AND a.TaxTypeID=1 AND a.FiscalYear=2026 ORDER BY a.PARID, a.ID";
+    rawsql::Database rawDb(path, rawsql::Database::ReadOnly);
+    rawsql::Statement rawRowsOfReport(rawDb, rawSql);
     qint64 rows = 0;
-    const double raw = timed([&] { rows = rawRows(path, rawSql); });
+    const Span raw = timed([&] { rows = rawRowsOfReport.readByType(); });
     std::printf("  (baseline: the raw engine stepping through the report's %lld rows)\n", rows);
     const double before = statusMb("VmRSS:");
     lh::db::Connection db = lh::db::Connection::open(path);
-    QElapsedTimer t;
-    t.start();
-    double first = -1, read = 0;
+    Clock c;
+    std::optional<Span> first;
+    Span read;
     qint64 steps = 0;
     lh::report::ProgressCallback progress = [&](const lh::report::Progress&) {
-        if (first < 0)
-            first = ms(t);
+        if (!first)
+            first = c.elapsed();
         ++steps;
         return true;
     };
@@ -307,7 +380,7 @@ void benchReport(const QString& path, const QString& pdf, bool preview)
     {
         const lh::report::UnpaidParcelsJob job =
             *lh::engine::MakeUnpaidParcelsJob(db, 1, 2026, lh::report::UnpaidParcelsOrder::ParcelId, QDate(2026, 9, 1), progress);
-        read = ms(t);
+        read = c.elapsed();
         if (preview) {
             lh::report::PreviewEngine engine;
             QTimer close;
@@ -321,16 +394,41 @@ void benchReport(const QString& path, const QString& pdf, bool preview)
             pages = lh::report::WritePdf(job, pdf, progress);
         }
     }
-    const double all = ms(t);
-    line("first progress", first, raw, "< 500 ms at 300k");
-    line("rows read", read, raw);
+    const Span all = c.elapsed();
+    auto note = [](const QString& what, const Span& value, const Span& baseline, const char* goal = nullptr) {
+        line(what, value, baseline, goal);
+        grown[what.toStdString()][currentParcels] = value;
+    };
+    note(QStringLiteral("first progress"), first.value_or(Span{}), raw, "< 500 ms at 300k");
+    note(QStringLiteral("rows read"), read, raw);
     if (preview)
-        line("rows read and the preview window made", all, raw);
+        note(QStringLiteral("rows read and the preview window made"), all, raw);
     else
-        line(QStringLiteral("rows read and %1 pages printed to PDF").arg(pages), all, raw);
-    std::printf("  progress heard %lld times\n", steps);
+        note(QStringLiteral("rows read and the pages printed to PDF"), all, raw);
+    std::printf("  %d pages; progress heard %lld times\n", pages, steps);
     std::printf("  memory: resident before %.1f MB, peak (VmHWM) %.1f MB   goal peak < 150 MB at 300k\n", before, statusMb("VmHWM:"));
     db.close();
+}
+
+// How each figure grew from one size to the next: the ratio of the
+// medians and its exponent (1 = linear, below 1 = better than linear), in
+// wall and in CPU time.
+void printGrowth(const QList<int>& sizes)
+{
+    for (int k = 1; k < sizes.size(); ++k) {
+        const int n0 = sizes[k - 1], n1 = sizes[k];
+        const double scale = std::log(double(n1) / n0);
+        std::printf("growth from %d to %d parcels: time ratio and exponent (1 = linear)\n", n0, n1);
+        for (const auto& [name, bySize] : grown) {
+            const auto a = bySize.find(n0), b = bySize.find(n1);
+            if (a == bySize.end() || b == bySize.end() || a->second.wall <= 0 || a->second.cpu <= 0)
+                continue;
+            const double wall = b->second.wall / a->second.wall, cpu = b->second.cpu / a->second.cpu;
+            std::printf("  %-46s wall %7.2fx (exponent %5.2f)   CPU %7.2fx (exponent %5.2f)\n", name.c_str(), wall,
+                        std::log(wall) / scale, cpu, std::log(std::max(cpu, 1e-6)) / scale);
+        }
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -346,31 +444,51 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     lh::setSettingsRoot(settings.path());
 
-    const benchtools::Arguments args = benchtools::parseArguments(app.arguments().mid(1));
-    QString path = args.db;
-    const int parcels = args.parcels;
-    QStringList steps = args.steps;
+    // [--db PATH] [--parcels N[,N...]] [STEP ...]
+    QString db;
+    QList<int> sizes;
+    QStringList steps;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
+            db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
+            for (const QString& n : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                sizes << std::max(1000, n.toInt());
+        else
+            steps << args.at(i);
+    }
+    if (sizes.isEmpty())
+        sizes << 100000;
+    if (!db.isEmpty() && sizes.size() > 1) {
+        std::fprintf(stderr, "--db takes one size\n");
+        return 2;
+    }
     if (steps.isEmpty())
         steps = {QStringLiteral("dashboard"), QStringLiteral("startup"), QStringLiteral("report-pdf")};
-    if (path.isEmpty())
-        path = QStringLiteral("/tmp/county-%1.db").arg(parcels);
-    path = QFileInfo(path).absoluteFilePath();
-    BuildCountyDatabase(path, parcels);
-    std::printf("county database %s (%.0f MB)\n", qPrintable(path), double(QFileInfo(path).size()) / 1e6);
+    std::printf("%s\n", qPrintable(benchclock::loadText()));
 
     QTemporaryDir scratch;
-    for (const QString& step : steps) {
-        if (step == QLatin1String("dashboard"))
-            benchDashboard(path);
-        else if (step == QLatin1String("startup"))
-            benchStartup(path);
-        else if (step == QLatin1String("report") || step == QLatin1String("report-pdf"))
-            benchReport(path, scratch.filePath(QStringLiteral("report.pdf")), false);
-        else if (step == QLatin1String("report-preview"))
-            benchReport(path, QString(), true);
-        else
-            std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
-        std::fflush(stdout);
+    for (const int parcels : sizes) {
+        currentParcels = parcels;
+        const QString path = QFileInfo(db.isEmpty() ? QStringLiteral("/tmp/county-%1.db").arg(parcels) : db).absoluteFilePath();
+        BuildCountyDatabase(path, parcels);
+        std::printf("county database %s: %d parcels (%.0f MB)\n", qPrintable(path), parcels, double(QFileInfo(path).size()) / 1e6);
+        for (const QString& step : steps) {
+            if (step == QLatin1String("dashboard"))
+                benchDashboard(path);
+            else if (step == QLatin1String("startup"))
+                benchStartup(path, settings.path());
+            else if (step == QLatin1String("report") || step == QLatin1String("report-pdf"))
+                benchReport(path, scratch.filePath(QStringLiteral("report.pdf")), false);
+            else if (step == QLatin1String("report-preview"))
+                benchReport(path, QString(), true);
+            else
+                std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
+            std::fflush(stdout);
+        }
     }
+    printGrowth(sizes);
+    benchclock::printProcess();
     return 0;
 }
