@@ -226,15 +226,12 @@ void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db)
 lh::Currency GetCashOnHand(lh::db::Connection& db)
 {
     // One statement, so the three sums are read from one state of the
-    // database even while another workstation posts or deposits.
-    lh::db::Statement st = db.prepare(QStringLiteral(
-        "Select 0 As Kind, CashAmount As Amount From Payments Where CashAmount Is Not Null "
-        "Union All Select 1, CashAmount From Services Where CashAmount Is Not Null "
-        "Union All Select 2, CashAmount From BankDeposits Where CashAmount Is Not Null"));
-    lh::Currency sums[3];
-    while (st.step())
-        sums[whole(st.value(0)) % 3] += st.currency(1);
-    return sums[0] + sums[1] - sums[2];
+    // database even while another workstation posts or deposits; each sum
+    // is exact in SQL (SumMoney), and only the three totals reach here.
+    const std::optional<lh::db::Row> r = db.row(QStringLiteral(
+        "Select (Select SumMoney(CashAmount) From Payments), (Select SumMoney(CashAmount) From Services), "
+        "(Select SumMoney(CashAmount) From BankDeposits)"));
+    return r->currency(0) + r->currency(1) - r->currency(2);
 }
 
 void NumberRemittancePages(lh::db::Connection& db)

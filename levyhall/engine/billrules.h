@@ -132,9 +132,9 @@ void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db);
 
 // The cash in the office: the cash of all payments plus the cash of all
 // services, less the cash of all bank deposits. (Checks taken for services,
-// deposited or not, never were cash in the drawer.) Exact money arithmetic
-// over one reading of the database; an empty table counts 0. Raises the
-// overflow error (6) when a sum leaves the money range.
+// deposited or not, never were cash in the drawer.) Summed exactly in SQL
+// (SumMoney) over one reading of the database; an empty table counts 0.
+// Raises the overflow error (6) when a sum leaves the money range.
 lh::Currency GetCashOnHand(lh::db::Connection& db);
 
 // Numbers the bills selected for the remittance report (Selected set) in

@@ -24,30 +24,35 @@ MoneySum moneyOf(Units u)
     return {lh::Currency::fromUnits(qint64(u)), false};
 }
 
-// A money column as whole ten-thousandths, so SQL adds it exactly. The
-// stored values carry at most four places, so adding a half away from zero
-// and cutting the rest rounds as round() does, without a function call per
-// bill (which is most of a scan's time).
-QString unitsOf(const char* column)
-{
-    return QStringLiteral("CAST(%1*10000+iif(%1<0,-0.5,0.5) AS INTEGER)").arg(QLatin1String(column));
-}
-
-// Whether an error is a sum past the 64-bit whole numbers: the engine's
-// own ("integer overflow") or lh::Currency's (6).
+// Whether an error is a sum past the money range (6).
 bool isOverflow(const lh::Error& e)
 {
-    return e.number() == lh::Error::overflow().number() || e.description().contains(QLatin1String("integer overflow"));
+    return e.number() == lh::Error::overflow().number();
+}
+
+// A SumMoney result (values.h) as whole ten-thousandths: a REAL read as
+// money, or, past what a REAL holds exactly, its exact decimal text
+// ("-123456789012345678.9012"), which may lie past the money range too.
+Units unitsOfSum(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return lh::db::asCurrency(v).units();
+    const QString t = v.toString();
+    Units u = 0;
+    bool negative = false;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('-'))
+            negative = true;
+        else if (c.isDigit())
+            u = u * 10 + c.digitValue();
+    }
+    return negative ? -u : u;
 }
 
 // The aggregate columns of one statement: counts (any aggregate that gives
-// a whole number) and sums of money in whole ten-thousandths. The engine
-// adds whole numbers in 64 bits and fails the statement when a sum goes
-// past them, which takes every other figure of the statement with it. So
-// the statement runs as written, and only when it overflows does it run
-// again with each sum of money split into two sums that cannot overflow
-// (of the quotient and the remainder of a division by 2^32), which are put
-// together here in 128 bits.
+// a whole number) and sums of money, each SumMoney of an amount: exact,
+// and past the money range a figure of its own that never fails the
+// statement, so every other figure still shows.
 class Aggregates {
 public:
     int count(const QString& aggregate)
@@ -55,63 +60,27 @@ public:
         cols_.append({aggregate, false});
         return int(cols_.size()) - 1;
     }
-    int money(const QString& units)
+    int money(const QString& amount)
     {
-        cols_.append({units, true});
+        cols_.append({amount, true});
         return int(cols_.size()) - 1;
     }
 
-    // The select list.
-    QString select(bool split) const
-    {
-        QStringList out;
-        for (const Col& c : cols_) {
-            if (!c.money)
-                out << c.expr;
-            else if (!split)
-                out << QStringLiteral("Sum(%1)").arg(c.expr);
-            else
-                out << QStringLiteral("Sum((") + c.expr + QStringLiteral(")/4294967296), Sum((") + c.expr +
-                           QStringLiteral(")%4294967296)");
-        }
-        return out.join(QStringLiteral(", "));
-    }
-
-    // The values of a row's aggregate columns, from column `first` on.
-    QList<Units> read(const lh::db::Row& r, int first, bool split) const
-    {
-        QList<Units> v;
-        v.reserve(cols_.size());
-        int at = first;
-        for (const Col& c : cols_) {
-            if (c.money && split) {
-                v << Units(whole(r.value(at))) * 4294967296 + Units(whole(r.value(at + 1)));
-                at += 2;
-            } else {
-                v << Units(whole(r.value(at++)));
-            }
-        }
-        return v;
-    }
-
     // Runs `sql` (its "%1" is the select list) and hands on each row's
-    // values: `each(row, values)`. A statement that overflows hands on
-    // nothing and runs again with its sums split.
+    // values, from column `first` on: `each(row, values)`.
     template <class Each>
     void run(lh::db::Connection& db, const QString& sql, const QVariantList& params, int first, Each each) const
     {
-        bool split = false;
-        QList<lh::db::Row> rows;
-        try {
-            rows = db.rows(sql.arg(select(false)), params);
-        } catch (const lh::Error& e) {
-            if (!isOverflow(e))
-                throw;
-            split = true;
-            rows = db.rows(sql.arg(select(true)), params);
+        QStringList select;
+        for (const Col& c : cols_)
+            select << (c.money ? QStringLiteral("SumMoney(%1)").arg(c.expr) : c.expr);
+        for (const lh::db::Row& r : db.rows(sql.arg(select.join(QStringLiteral(", "))), params)) {
+            QList<Units> v;
+            v.reserve(cols_.size());
+            for (int i = 0; i < cols_.size(); ++i)
+                v << (cols_[i].money ? unitsOfSum(r.value(first + i)) : Units(whole(r.value(first + i))));
+            each(r, v);
         }
-        for (const lh::db::Row& r : rows)
-            each(r, read(r, first, split));
     }
 
 private:
@@ -163,7 +132,7 @@ BankingSummation readBanking(lh::db::Connection& db)
     }
 
     // One pass over the checks and one over the refunds.
-    const QString amount = unitsOf("Amount");
+    const QString amount = QStringLiteral("Amount");
     const QString onHand = QStringLiteral("coalesce(Deposited,0)=0");
     const QString notCleared = QStringLiteral("(coalesce(Deposited,0)<>0 And coalesce(ClearedBank,0)=0)");
     const QString services = QStringLiteral("ServiceID>0");
@@ -246,10 +215,10 @@ struct TypeUnits {
 // in every group, also those of types not listed.
 QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& where, const QVariantList& params, TypeUnits& total)
 {
-    const QString amount = unitsOf("a.AmountPaid");
+    const QString amount = QStringLiteral("a.AmountPaid");
     const QString none = QStringLiteral("0");
     Aggregates a;
-    const int taxes = a.money(unitsOf("a.[Tax Amount]"));
+    const int taxes = a.money(QStringLiteral("a.[Tax Amount]"));
     const int count = a.count(QStringLiteral("Count(*)"));
     const int pending = a.money(byState(none, amount, none));
     const int cleared = a.money(byState(none, none, amount));

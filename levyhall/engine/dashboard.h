@@ -30,8 +30,8 @@
 // from the parcel-number index alone, which carries the bills' states
 // (BillParcelIndex in schema.h), so no bill row is read twice.
 //
-// Sums are exact (whole ten-thousandths added as integers); an empty
-// amount counts 0. A sum beyond what lh::Currency holds (the largest bills
+// Sums are exact, summed in SQL with the one rule for money (SumMoney,
+// platform/db/values.h); an empty amount counts 0. A sum beyond what lh::Currency holds (the largest bills
 // of a county, thousands of them) is marked tooLarge and the other figures
 // are read as usual. A database error reaches the caller as lh::Error.
 //

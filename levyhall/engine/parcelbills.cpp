@@ -11,15 +11,6 @@ namespace {
 using detail::flag;
 using detail::whole;
 
-// The sum of the first column of every row, as money.
-lh::Currency sum(lh::db::Connection& db, const QString& sql, const QVariantList& params)
-{
-    lh::Currency total;
-    for (const lh::db::Row& r : db.rows(sql, params))
-        total += r.currency(0);
-    return total;
-}
-
 QString windowColumn(PayPeriod w)
 {
     switch (w) {
@@ -68,19 +59,18 @@ quint32 BillStateColor(BillState state)
 
 lh::Currency GroupYearTotal(const QString& parId, qint64 taxGroupId, qint64 fiscalYear, lh::db::Connection& db)
 {
-    return sum(db,
-               QStringLiteral("SELECT AssessedValues.[Tax Amount] FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = "
-                              "AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND TaxTypes.TaxGroupID=? AND "
-                              "AssessedValues.FiscalYear=?"),
-               {parId, taxGroupId, fiscalYear});
+    return db.currencyValue(QStringLiteral("SELECT SumMoney(AssessedValues.[Tax Amount]) FROM AssessedValues INNER JOIN TaxTypes "
+                                           "ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND "
+                                           "TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=?"),
+                            {parId, taxGroupId, fiscalYear});
 }
 
 lh::Currency GroupPaidTotal(const QString& parId, qint64 taxGroupId, lh::db::Connection& db)
 {
-    return sum(db,
-               QStringLiteral("SELECT AssessedValues.AmountPaid FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = "
-                              "AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND TaxTypes.TaxGroupID=?"),
-               {parId, taxGroupId});
+    return db.currencyValue(QStringLiteral("SELECT SumMoney(AssessedValues.AmountPaid) FROM AssessedValues INNER JOIN TaxTypes "
+                                           "ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND "
+                                           "TaxTypes.TaxGroupID=?"),
+                            {parId, taxGroupId});
 }
 
 std::optional<QDateTime> PaymentDate(qint64 paymentId, lh::db::Connection& db)

@@ -23,9 +23,6 @@ using detail::text;
 using detail::whole;
 QDateTime midnight(const QDate& d) { return lh::naive(d); }
 
-// Money summed exactly in SQL: every stored amount is a REAL rounded to four
-// places, so its count of ten-thousandths is a whole number.
-const char* const kUnits = "Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)";
 
 // Bill identifiers as one bound value: "[1,2,3]" for json_each.
 QString idList(const QList<qint64>& ids)
@@ -352,7 +349,7 @@ void RemittanceBuilder::loadList()
 {
     clearList();
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0), Cast(Round(coalesce(AmountPaid,0)*10000) As Integer) "
+        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0), coalesce(MoneyUnits(AmountPaid),0) "
                        "From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID"));
     qint64 listedUnits = 0, markedUnits = 0;
     while (st.step()) {
@@ -609,8 +606,8 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     lh::db::Statement st = db_.prepare(
         QStringLiteral("Select q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a On a.ID=q.AssessedValuesID And ") +
         filter_.condition +
-        QStringLiteral("Where a.ID Is Null Or Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)<>"
-                       "Cast(Round(coalesce(q.AmountPaid,0)*10000) As Integer) Or coalesce(a.PaymentID,0)<>coalesce(q.PaymentID,0) "
+        QStringLiteral("Where a.ID Is Null Or coalesce(MoneyUnits(a.AmountPaid),0)<>"
+                       "coalesce(MoneyUnits(q.AmountPaid),0) Or coalesce(a.PaymentID,0)<>coalesce(q.PaymentID,0) "
                        "Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) Order By q.ID"));
     st.bindAll(filter_.params);
     while (st.step())
@@ -620,9 +617,8 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
         out.status = RemittanceAcceptOutcome::BillsChanged;
         return out;
     }
-    const auto held = db_.row(QStringLiteral("Select Count(*), Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)) "
-                                             "From TempRemittalPrint"));
-    if (!held || whole(held->value(0)) != p.count() || lh::Currency::fromUnits(whole(held->value(1))) != p.total)
+    const auto held = db_.row(QStringLiteral("Select Count(*), SumMoney(AmountPaid) From TempRemittalPrint"));
+    if (!held || whole(held->value(0)) != p.count() || held->currency(1) != p.total)
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("The printed remittance is no longer at hand; print it again."));
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
@@ -693,11 +689,10 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
     s.date = r->date(1).value_or(QDateTime());
     s.taxTypeId = whole(r->value(2));
     s.taxType = text(r->value(3));
-    const auto sums = db.row(QStringLiteral("Select Count(*), Sum(") + QString::fromLatin1(kUnits) +
-                                 QStringLiteral(") From AssessedValues a Where a.RemittalID=?"),
+    const auto sums = db.row(QStringLiteral("Select Count(*), SumMoney(a.AmountPaid) From AssessedValues a Where a.RemittalID=?"),
                              {remittalId});
     s.count = int(whole(sums->value(0)));
-    s.total = lh::Currency::fromUnits(whole(sums->value(1)));
+    s.total = sums->currency(1);
     return s;
 }
 

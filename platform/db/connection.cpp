@@ -337,6 +337,7 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
     sqlite3* db = d->db;
     sqlite3_busy_handler(db, busyHandler, d);
     sqlite3_extended_result_codes(db, 1);
+    addMoneyFunctions(db);
     char* err = nullptr;
     // Rollback journal, never WAL: the file may lie in a shared folder.
     int rc = sqlite3_exec(db, o.readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
@@ -419,6 +420,7 @@ Connection Connection::openMemory()
     if (rc != SQLITE_OK)
         throw translateSqlite(d->db, rc, kDbSource);
     sqlite3_extended_result_codes(d->db, 1);
+    addMoneyFunctions(d->db);
     Connection c(d);
     ensureMetadata(c);
     return c;

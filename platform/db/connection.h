@@ -147,7 +147,7 @@ public:
     QVariant value(const QString& sql, const QVariantList& params = {});
     // The first column of the first row as money (0 when there is no row or
     // it is Null) or as a date (nullopt then), also for values SQL computed:
-    //   Currency total = db.currencyValue("Select Sum(Amount) From Checks Where PaymentID=?", {id});
+    //   Currency total = db.currencyValue("Select SumMoney(Amount) From Checks Where PaymentID=?", {id});
     //   auto last = db.dateValue("Select Max(DatePosted) From Payments");
     lh::Currency currencyValue(const QString& sql, const QVariantList& params = {});
     std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {});

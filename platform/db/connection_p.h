@@ -75,6 +75,10 @@ struct StatementAccess {
     }
 };
 
+// Gives a new engine connection the SQL functions of money (values.h:
+// MoneyUnits, SumMoney).
+void addMoneyFunctions(sqlite3* db);
+
 // Binds one program value (values.h mapping).
 void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
 // Reads one column of the current row as the program sees it.

@@ -134,6 +134,10 @@ lh::Error translateSqlite(int rc, const QString& message, const QString& source,
         break;
     }
     // SQLITE_ERROR: tell the common cases apart by the engine's text.
+    // A sum past the 64-bit whole numbers (the engine's Sum) or an amount
+    // past the money range (MoneyUnits, SumMoney) is the runtime's overflow.
+    if (message == QLatin1String("integer overflow") || message == QLatin1String("Overflow"))
+        return lh::Error::overflow(source);
     if (message.startsWith(QLatin1String("no such table:")) || message.startsWith(QLatin1String("no such view:"))) {
         name = message.section(QLatin1Char(':'), 1).trimmed();
         if (name.startsWith(QLatin1String("main.")))

@@ -602,8 +602,12 @@ lh::Currency asCurrency(const QVariant& v)
     case QMetaType::Bool:
         return lh::Currency::fromWhole(v.toLongLong());
     case QMetaType::QString:
-        if (auto c = lh::Currency::tryParse(v.toString()))
-            return *c;
+        try {
+            return lh::Currency::parse(v.toString());
+        } catch (const lh::Error& e) {
+            if (e.number() == lh::Error::overflow().number())
+                throw; // an amount, but past the money range
+        }
         break;
     default:
         break;

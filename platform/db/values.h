@@ -117,11 +117,31 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
 // declared type, so it reads as what SQLite holds: a money total as a double
 // (ten checks of 0.10 sum to 0.99999999999999989), a date as its stored text.
 // Money code reads such values through these, never through toDouble().
+//
+// Money in SQL: every connection has two functions that take an amount as
+// reading it from a money column gives it (asCurrency below: a REAL rounded
+// to four places, halves to even; a whole number as dollars; text that is
+// an amount), so SQL never rounds an amount otherwise than the program:
+//   SumMoney(x)    the exact sum, added in whole ten-thousandths (never a
+//                  floating-point Sum(), which drifts over many rows). Null
+//                  adds nothing; no row gives 0. Read it with currency()
+//                  (Row::currency, Statement::currency, currencyValue). Up
+//                  to 99,999,999,999.9999 it is a REAL, which SQL compares
+//                  as a number; past that the exact amount as text, which
+//                  currency() takes exactly or, past the money range, raises
+//                  overflow (6) for that figure alone, the statement's other
+//                  columns still read.
+//   MoneyUnits(x)  one amount as a whole count of ten-thousandths (Null
+//                  stays Null), to compare amounts or read them as units.
+// An amount that is no amount (other text, a blob) fails the statement with
+// type mismatch (3464), one past the money range with overflow (6).
+//   db.currencyValue("Select SumMoney(Amount) From Checks Where PaymentID=?", {id});
+//   "Select SumMoney(AmountPaid) Filter (Where Paid<>0), Count(*) From AssessedValues"
 
 // As money: Currency as it is; a number rounded to four places, halves to
 // even (0.99999999999999989 is 1.0000); money or number text parsed. Null
 // and Empty (a sum over no rows, no row at all) are 0. Anything else raises
-// 3464 (type mismatch); overflow 6.
+// 3464 (type mismatch); an amount past the money range, overflow 6.
 lh::Currency asCurrency(const QVariant& value);
 // As a date: a naive QDateTime as it is; stored date text or a date as the
 // clerk writes it read as one. Null and Empty give nullopt. Anything else

@@ -80,6 +80,15 @@ Currency Currency::fromDouble(double value)
     // Most amounts scale to a whole count exactly.
     if (std::fabs(scaled) < 9007199254740992.0 && scaled == std::trunc(scaled))
         return fromUnits(qint64(scaled));
+    // An amount stored from a whole count of ten-thousandths comes back as
+    // the double nearest that count / 10000 (toStored). Up to fifteen
+    // digits no other decimal of as few digits lies as near, so that count
+    // is what the shortest text below would give, found without the text.
+    if (std::fabs(scaled) < 1e15) {
+        const double whole = std::nearbyint(scaled);
+        if (whole / double(Scale) == value)
+            return fromUnits(qint64(whole));
+    }
     // Otherwise the double is read as its shortest decimal text (the digits
     // that were typed or computed: 5.45485, not 5.454849999...) and that is
     // rounded to four places, halves to the even neighbour.

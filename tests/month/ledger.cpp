@@ -193,8 +193,10 @@ QStringList CheckLedger(lh::db::Connection& db)
             faults << QStringLiteral("check %1 is on deposit %2, which does not exist").arg(it.key()).arg(it.value());
     }
 
-    // The cash drawer.
-    Currency cashIn = db.currencyValue(QStringLiteral("Select Sum(CashAmount) From Services"));
+    // The cash drawer, added up here row by row (the engine sums it in SQL).
+    Currency cashIn;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select CashAmount From Services")))
+        cashIn += r.currency(0);
     for (const PaymentSums& p : payments)
         cashIn += p.cash;
     const Currency onHand = cashIn - depositedCash;

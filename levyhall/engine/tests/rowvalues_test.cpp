@@ -57,7 +57,7 @@ TEST(RowValues, OddStoredValuesReadAsFlagWholeNumberTextMoneyAndDate)
         {"Raw", "'2024-03-05 00:00:00'", false, "0", "2024-03-05 00:00:00", "error 3464", "2024-03-05 00:00"},
         {"Raw", "'3/5/2024'", false, "0", "3/5/2024", "error 3464", "2024-03-05 00:00"},
         {"Raw", "9007199254740993", true, "9007199254740993", "9007199254740993", "error 6", "error 3464"},
-        {"Raw", "'9007199254740993'", true, "9007199254740993", "9007199254740993", "error 3464", "error 3464"},
+        {"Raw", "'9007199254740993'", true, "9007199254740993", "9007199254740993", "error 6", "error 3464"}, // an amount past the range, as the number
         {"Raw", "1e20", true, "error 6", nullptr, "error 6", "error 3464"},
         {"Flag", "1", true, "1", "true", "1", "error 3464"},
         {"Flag", "'True'", true, "1", "true", "1", "error 3464"},

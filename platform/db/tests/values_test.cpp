@@ -66,6 +66,76 @@ TEST_F(ValuesTest, MoneyIsExactAfterTheRoundTrip)
     EXPECT_EQ(rs.value(QStringLiteral("Tax Amount")).value<lh::Currency>(), lh::Currency::fromUnits(123457));
 }
 
+// Money summed in SQL is summed as it is read: SumMoney gives what adding
+// the amounts read one by one from the column gives, and MoneyUnits takes
+// each amount alike, also where a floating-point Sum() (drift), amounts
+// rounded half away from zero in SQL (halves, negative halves) or a sum
+// that takes text as 0 would not. Past the money range the figure alone
+// overflows; what is no amount fails the statement as reading it fails.
+TEST_F(ValuesTest, SumMoneyAddsEachAmountAsReadingItGivesIt)
+{
+    const QString overflow = QStringLiteral("overflow"), mismatch = QStringLiteral("mismatch");
+    const struct {
+        const char* what;
+        QVariantList stored;
+        int times;
+        QString sum; // the exact sum, or how reading fails
+    } cases[] = {
+        {"ten dimes", {0.1}, 10, QStringLiteral("1")},
+        {"a hundred of the largest typed amount", {99999999999.99}, 100, QStringLiteral("9999999999999")},
+        {"a county's bills", {1234.56, 0.07, 87654.32, 19.99}, 2500, QStringLiteral("222272350")},
+        {"a half at the fifth place", {5.45485}, 1, QStringLiteral("5.4548")},
+        {"a negative half", {-0.00005, 0.0001}, 1, QStringLiteral("0.0001")},
+        {"an amount kept as text", {QStringLiteral("$1,234.50"), 0.5}, 1, QStringLiteral("1235")},
+        {"whole dollars and Null", {5, lh::Null(), QStringLiteral("2.25")}, 1, QStringLiteral("7.25")},
+        {"no amount at all", {}, 0, QStringLiteral("0")},
+        {"past the money range", {99999999999.99}, 10000, overflow},
+        {"text that is no amount", {QStringLiteral("twelve"), 1.0}, 1, mismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.execute(QStringLiteral("DELETE FROM Bills"));
+        {
+            Transaction tx(db);
+            for (int i = 0; i < c.times; ++i)
+                for (const QVariant& v : c.stored)
+                    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)"), {v});
+            tx.commit();
+        }
+        const QString readAll = QStringLiteral("SELECT [Tax Amount] FROM Bills");
+        const QString sums = QStringLiteral("SELECT SumMoney([Tax Amount]), Count(*) FROM Bills");
+        const QString units = QStringLiteral("SELECT Sum(MoneyUnits([Tax Amount])) FROM Bills");
+        auto oneByOne = [&] {
+            lh::Currency total;
+            for (const Row& r : db.rows(readAll))
+                total += r.currency(0);
+            return total;
+        };
+        if (c.sum == overflow) {
+            EXPECT_EQ(lh::test::errorNumber([&] { oneByOne(); }), 6);
+            const std::optional<Row> r = db.row(sums);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(lh::test::errorNumber([&] { r->currency(0); }), 6);
+            EXPECT_EQ(r->value(1).toInt(), c.times); // the statement's other figures read
+            EXPECT_EQ(lh::test::errorNumber([&] { db.value(units); }), 6);
+        } else if (c.sum == mismatch) {
+            EXPECT_EQ(lh::test::errorNumber([&] { oneByOne(); }), ErrTypeMismatch);
+            EXPECT_EQ(lh::test::errorNumber([&] { db.row(sums); }), ErrTypeMismatch);
+            EXPECT_EQ(lh::test::errorNumber([&] { db.value(units); }), ErrTypeMismatch);
+        } else {
+            const lh::Currency expected = lh::Currency::parse(c.sum);
+            EXPECT_EQ(oneByOne(), expected);
+            EXPECT_EQ(db.currencyValue(sums), expected);
+            EXPECT_EQ(db.row(sums)->currency(0), expected);
+            EXPECT_EQ(lh::Currency::fromUnits(db.value(units).toLongLong()), expected);
+        }
+    }
+    // A sum SQL compares as a number, and MoneyUnits of Null stays Null.
+    EXPECT_EQ(db.value(QStringLiteral("SELECT SumMoney(x) > 0.29 AND SumMoney(x) < 0.31 FROM (SELECT 0.1 AS x UNION ALL "
+                                      "SELECT 0.2)")).toInt(), 1);
+    EXPECT_TRUE(lh::IsNull(db.value(QStringLiteral("SELECT MoneyUnits(NULL)"))));
+}
+
 TEST_F(ValuesTest, DatesAreStoredAsSortableTextAndReadAsNaiveDateTimes)
 {
     db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', ?)"), {QDate(2006, 3, 5)});
