@@ -2,6 +2,7 @@
 
 #include "platform/runtime/error.h"
 #include "toolvane/brennafunctions.h"
+#include "toolvane/handlerguard.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -16,18 +17,11 @@ BrennaFunctions& NavigatorUtility()
 
 namespace {
 
-// Runs a member's body; an error is reported under the member's place and
-// ends the member.
+// Runs a member's body under the handler guard: an error is reported under
+// the member's place and ends the member.
 void trapped(const char* location, const std::function<void()>& body)
 {
-    try {
-        body();
-    } catch (const lh::Error& e) {
-        NavigatorUtility().DisplayError(e, QString::fromLatin1(location), false);
-    } catch (const std::exception& e) {
-        NavigatorUtility().DisplayError(lh::Error(5, QStringLiteral("cLogo"), QString::fromLocal8Bit(e.what())),
-                                        QString::fromLatin1(location), false);
-    }
+    RunGuarded(QString::fromLatin1(location), QStringLiteral("cLogo"), body);
 }
 
 int roundHalfEven(double v)

@@ -7,6 +7,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/twips.h"
 #include "toolvane/formsutil.h"
+#include "toolvane/handlerguard.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -132,12 +133,6 @@ void frmDataList::applySetup(const DataListSetup& setup)
     rules_.setup = setup;
 }
 
-void frmDataList::reportError(const lh::Error& e, const QString& where)
-{
-    lh::MsgBox(e.description() + QStringLiteral("\r\rSource: ") + e.source() + QStringLiteral("\r") + where,
-               lh::vbOKOnly | lh::vbCritical, QStringLiteral("Error: %1").arg(e.number()));
-}
-
 // ---- load, activation, list ---------------------------------------------------------
 
 void frmDataList::RefreshData()
@@ -153,11 +148,7 @@ void frmDataList::RefreshData()
 void frmDataList::Form_Load()
 {
     loaded_ = true;
-    try {
-        SetDataControls(this);
-    } catch (const lh::Error& e) {
-        reportError(e, QStringLiteral("Sub 'Form_Load' of Form 'frmDataList'"));
-    }
+    RunHandler(this, QStringLiteral("Form_Load"), [this] { SetDataControls(this); });
     tv::CenterForm(this);
     // RefreshData runs at every activation, which follows at once.
     Timer1->start();
@@ -169,11 +160,7 @@ void frmDataList::Form_Activate()
     editing_ = false;
     if (auto* menu = qobject_cast<QMainWindow*>(tv::FindLoadedForm(QStringLiteral("frmMenu"))))
         tv::setStatusPanelText(menu->statusBar(), 1, QString());
-    try {
-        RefreshData();
-    } catch (const lh::Error& e) {
-        reportError(e, QStringLiteral("Sub 'RefreshData' of Form 'frmDataList'"));
-    }
+    RunHandler(this, QStringLiteral("RefreshData"), [this] { RefreshData(); });
 
     // Column 1 shows the record source's second field, as wide as its size.
     QString field;
@@ -227,7 +214,7 @@ QVariant frmDataList::currentId() const
 
 void frmDataList::beforeUpdate(bool* cancel)
 {
-    try {
+    const bool ended = RunHandler(this, QStringLiteral("grdDataList_BeforeUpdate"), [&] {
         const bool isNew = grdDataList->addingNewLine();
         const int row = isNew ? grdDataList->rowCount() : editRow_;
         const QVariant id = isNew ? QVariant(lh::Null()) : grdDataList->cellValue(row, 0);
@@ -260,10 +247,9 @@ void frmDataList::beforeUpdate(bool* cancel)
             grdDataList->cancelLine(); // the refused edits are discarded
             break;
         }
-    } catch (const lh::Error& e) {
+    });
+    if (!ended)
         *cancel = true;
-        reportError(e, QStringLiteral("Sub 'grdDataList_BeforeUpdate' of Form 'frmDataList'"));
-    }
 }
 
 void frmDataList::followUpSave()
@@ -299,13 +285,10 @@ void frmDataList::followUpSave()
 
 void frmDataList::beforeDelete(bool* cancel)
 {
-    try {
-        if (!rules_.BeforeDelete(currentId()))
-            *cancel = true;
-    } catch (const lh::Error& e) {
+    bool keep = false;
+    if (!RunHandler(this, QStringLiteral("grdDataList_BeforeDelete"), [&] { keep = !rules_.BeforeDelete(currentId()); })
+        || keep)
         *cancel = true;
-        reportError(e, QStringLiteral("Sub 'grdDataList_BeforeDelete' of Form 'frmDataList'"));
-    }
 }
 
 void frmDataList::deleteWithCtrl()
@@ -327,19 +310,17 @@ void frmDataList::searchList()
 {
     if (!Data1->hasRecordset())
         return;
-    try {
+    RunHandler(this, QStringLiteral("SearchList"), [this] {
         if (rules_.SearchList(Data1->recordset()))
             followList();
-    } catch (const lh::Error& e) {
-        reportError(e, QStringLiteral("Sub 'SearchList' of Form 'frmDataList'"));
-    }
+    });
 }
 
 void frmDataList::findNextInList()
 {
     if (!Data1->hasRecordset())
         return;
-    try {
+    RunHandler(this, QStringLiteral("FindNextInList"), [this] {
         switch (rules_.FindNextInList(Data1->recordset())) {
         case DataListRules::FindNext::NoMatch:
             QApplication::beep();
@@ -348,9 +329,7 @@ void frmDataList::findNextInList()
             followList();
             break;
         }
-    } catch (const lh::Error& e) {
-        reportError(e, QStringLiteral("Sub 'FindNextInList' of Form 'frmDataList'"));
-    }
+    });
 }
 
 // ---- keys --------------------------------------------------------------------------------------
@@ -361,7 +340,9 @@ void frmDataList::gridKeyDown(QKeyEvent* e, bool* handled)
     if (QApplication::focusWidget() && QApplication::focusWidget() != grdDataList->view() &&
         !grdDataList->view()->isAncestorOf(QApplication::focusWidget()))
         return;
-    *handled = handleKey(e, grdDataList->view(), false);
+    bool taken = true; // a key whose handling failed goes no further
+    RunHandler(this, QStringLiteral("grdDataList_KeyDown"), [&] { taken = handleKey(e, grdDataList->view(), false); });
+    *handled = taken;
 }
 
 bool frmDataList::handleKey(QKeyEvent* e, QWidget* target, bool inEditor)
@@ -404,10 +385,12 @@ void frmDataList::enterKey()
     // Finish the cell, then move down a line, which saves the line.
     QTableView* view = grdDataList->view();
     if (cellEditor_) {
+        // As the editor's own delegate tells the view when an edit ends.
         QWidget* ed = cellEditor_;
-        QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget*, ed));
-        QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, ed),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(view->currentIndex())) {
+            emit delegate->commitData(ed);
+            emit delegate->closeEditor(ed, QAbstractItemDelegate::NoHint);
+        }
     }
     const int before = grdDataList->row();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -419,24 +402,23 @@ void frmDataList::enterKey()
 
 bool frmDataList::eventFilter(QObject* watched, QEvent* event)
 {
-    try {
-        if (watched == searchPanel_ && event->type() == QEvent::MouseButtonRelease) {
-            searchList();
-            return true;
-        }
-        // A cell editor is known once it is fully made: it is polished as it is shown.
-        if (watched == grdDataList->view()->viewport() && event->type() == QEvent::ChildPolished) {
-            auto* child = static_cast<QChildEvent*>(event)->child();
-            if (auto* ed = qobject_cast<QLineEdit*>(child); ed && ed != cellEditor_) {
-                cellEditor_ = ed;
-                ed->installEventFilter(this);
-            }
-        }
-        if (watched == cellEditor_ && event->type() == QEvent::KeyPress)
-            return handleKey(static_cast<QKeyEvent*>(event), cellEditor_, true);
-    } catch (const lh::Error& e) {
-        reportError(e, QStringLiteral("Sub 'grdDataList_KeyDown' of Form 'frmDataList'"));
+    if (watched == searchPanel_ && event->type() == QEvent::MouseButtonRelease) {
+        searchList();
         return true;
+    }
+    // A cell editor is known once it is fully made: it is polished as it is shown.
+    if (watched == grdDataList->view()->viewport() && event->type() == QEvent::ChildPolished) {
+        auto* child = static_cast<QChildEvent*>(event)->child();
+        if (auto* ed = qobject_cast<QLineEdit*>(child); ed && ed != cellEditor_) {
+            cellEditor_ = ed;
+            ed->installEventFilter(this);
+        }
+    }
+    if (watched == cellEditor_ && event->type() == QEvent::KeyPress) {
+        bool taken = true; // a key whose handling failed goes no further
+        RunHandler(this, QStringLiteral("grdDataList_KeyDown"),
+                   [&] { taken = handleKey(static_cast<QKeyEvent*>(event), cellEditor_, true); });
+        return taken;
     }
     return QDialog::eventFilter(watched, event);
 }

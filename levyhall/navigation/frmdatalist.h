@@ -137,7 +137,6 @@ private:
     void findNextInList();
     void followList();
     QVariant currentId() const;
-    void reportError(const lh::Error& e, const QString& where);
 
     DataListRules rules_;
     bool loaded_ = false;

@@ -14,6 +14,7 @@
 #include "levyhall/navigation/clogo.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
+#include "toolvane/handlerguard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -628,8 +629,8 @@ void frmFilter::ShowHelp()
 
 void frmFilter::gridKeyDown(QKeyEvent* e, bool* handled)
 {
-    try {
-        *handled = true;
+    *handled = true;
+    RunHandler(this, QStringLiteral("Grid_KeyDown"), [&] {
         switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -654,14 +655,12 @@ void frmFilter::gridKeyDown(QKeyEvent* e, bool* handled)
             break;
         }
         *handled = false;
-    } catch (const lh::Error& err) {
-        ShowDataError(err);
-    }
+    });
 }
 
 void frmFilter::StatusBarPanelClick(const QString& key)
 {
-    try {
+    RunHandler(this, QStringLiteral("StatusBar1_PanelClick"), [&] {
         const QString k = key.toUpper();
         if (k == QLatin1String("COMPARE"))
             ToggleCompare();
@@ -669,9 +668,7 @@ void frmFilter::StatusBarPanelClick(const QString& key)
             PrintGrid();
         else if (k == QLatin1String("EXCEL"))
             ExportToSpreadsheet();
-    } catch (const lh::Error& err) {
-        ShowDataError(err);
-    }
+    });
 }
 
 bool frmFilter::eventFilter(QObject* watched, QEvent* event)
@@ -786,10 +783,9 @@ void frmFilter::ExportToSpreadsheet()
     ws->autoFitColumns();
     try {
         wb.saveAs(path);
-    } catch (const lh::Error& e) {
-        setPanel(1, QString());
-        lh::MsgBox(e.description(), lh::vbCritical, lh::defaultTitle());
-        return;
+    } catch (...) {
+        setPanel(1, QString()); // no progress left standing; the handler guard reports it
+        throw;
     }
     setPanel(1, exportProgress(100));
 }

@@ -3,8 +3,8 @@
 #include "platform/db/errors.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
-#include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
+#include "toolvane/handlerguard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +50,6 @@ public:
     QString TableName() const override { return k->TableName(); }
     bool AddingRecord() const override { return k->AddingRecord(); }
     void Run(const QString& tag) override { k->runAction(tag); }
-    void Report(const lh::Error& e, const QString& location) override { k->reportFromHandler(e, location); }
 
 private:
     KON* k;
@@ -106,11 +105,8 @@ KON::KON(QWidget* parent) : QWidget(parent)
             skipChange_ = false;
     });
     connect(layout_->FieldList(), &QComboBox::activated, this, [this](int) {
-        try {
-            cboFieldList_Click();
-        } catch (const lh::Error& e) {
-            reportFromHandler(e, QStringLiteral("Sub 'cboFieldList_Click' of User Control 'KON'"));
-        }
+        RunGuarded(QStringLiteral("Sub 'cboFieldList_Click' of User Control 'KON'"), QString::fromLatin1(kSource),
+                   [this] { cboFieldList_Click(); });
     });
     connect(layout_->QuickFindList(), &QComboBox::activated, this, [this](int) { cboQuickFind_Click(); });
 
@@ -510,19 +506,9 @@ void KON::ClickButton(const QString& key)
 
 void KON::buttonClicked(QAction* a)
 {
-    try {
-        runAction(a->data().toString());
-    } catch (const lh::Error& e) {
-        reportFromHandler(e, QStringLiteral("Sub 'Toolbar1_ButtonClick' of User Control 'KON'"));
-    } catch (const std::exception& e) {
-        reportFromHandler(lh::Error(5, QString::fromLatin1(kSource), QString::fromLocal8Bit(e.what())),
-                          QStringLiteral("Sub 'Toolbar1_ButtonClick' of User Control 'KON'"));
-    }
-}
-
-void KON::reportFromHandler(const lh::Error& e, const QString& location)
-{
-    NavigatorUtility().DisplayError(e, location, false);
+    const QString tag = a->data().toString();
+    RunGuarded(QStringLiteral("Sub 'Toolbar1_ButtonClick' of User Control 'KON'"), QString::fromLatin1(kSource),
+               [&] { runAction(tag); });
 }
 
 // ---- the data control ----------------------------------------------------------------------
@@ -840,19 +826,21 @@ void KON::scrollMove()
             f();
         }
     };
-    try {
-        twice([&] {
-            const int p = int((double(v) - positionOffset()) * scrollScale_);
-            rs().setAbsolutePosition(opt().DataMode == 1 ? p : p - 1);
-        });
-        twice([&] { SaveLastViewedID(); });
-        twice([&] { UpdateButtons(); });
-        twice([&] { RecordSetReposition(); });
-    } catch (const lh::Error& e) {
-        if (e.number() != 91)
-            reportFromHandler(e, QStringLiteral("Sub 'HScroll1_Change' of User Control 'KON'"));
-    } catch (const std::exception&) {
-    }
+    RunGuarded(QStringLiteral("Sub 'HScroll1_Change' of User Control 'KON'"), QString::fromLatin1(kSource), [&] {
+        try {
+            twice([&] {
+                const int p = int((double(v) - positionOffset()) * scrollScale_);
+                rs().setAbsolutePosition(opt().DataMode == 1 ? p : p - 1);
+            });
+            twice([&] { SaveLastViewedID(); });
+            twice([&] { UpdateButtons(); });
+            twice([&] { RecordSetReposition(); });
+        } catch (const lh::Error& e) {
+            if (e.number() != 91) // no record set behind the bar: nothing to move
+                throw;
+        } catch (const std::exception&) {
+        }
+    });
 }
 
 void KON::HScroll1_Change()

@@ -269,7 +269,6 @@ private:
     void buttonClicked(QAction* a);
     void runAction(const QString& tag);
     void PositionRefresh();
-    void reportFromHandler(const lh::Error& e, const QString& location);
 
     // the data control
     lh::db::Recordset& rs() const;

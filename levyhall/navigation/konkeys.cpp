@@ -5,6 +5,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
+#include "toolvane/handlerguard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,15 +168,9 @@ bool KonKeys::hostKeyDown(QKeyEvent* ke)
     const qint32 vk = virtualKey(ke->key());
     if (vk == 16 || vk == 17)
         return false;
-    const QString location = QStringLiteral("Sub 'ParentForm_KeyDown' of User Control 'KON'");
     bool taken = false;
-    try {
-        taken = PreviewKeys(vk, shiftState(ke->modifiers()));
-    } catch (const lh::Error& e) {
-        view_->Report(e, location);
-    } catch (const std::exception& e) {
-        view_->Report(lh::Error(5, QStringLiteral("Levyhall.KON"), QString::fromLocal8Bit(e.what())), location);
-    }
+    RunGuarded(QStringLiteral("Sub 'ParentForm_KeyDown' of User Control 'KON'"), QStringLiteral("Levyhall.KON"),
+               [&] { taken = PreviewKeys(vk, shiftState(ke->modifiers())); });
     // The navigator's pause after every key of the host form.
     NavigatorUtility().Pause(50);
     return taken;

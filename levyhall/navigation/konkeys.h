@@ -20,10 +20,10 @@
 // watching the program's events and take no key.
 //
 // The buttons, their states and switches are the layout's. Running an
-// action and showing an error go through KonKeysView, whose members do
-// nothing by default, so the keys run (and are tested) without records.
-
-#include "platform/runtime/error.h"
+// action goes through KonKeysView, whose members do nothing by default, so
+// the keys run (and are tested) without records. An error of the action is
+// shown by the one handler guard (toolvane/handlerguard.h) and the key goes
+// no further.
 
 #include <QObject>
 #include <QPointer>
@@ -40,8 +40,6 @@ public:
     virtual QString TableName() const { return QStringLiteral("Record"); }
     // Runs the action of a button's tag; errors reach the caller.
     virtual void Run(const QString&) {}
-    // Shows an error that an action passed on to the host form's key handler.
-    virtual void Report(const lh::Error&, const QString&) {}
 };
 
 class KonKeys : public QObject {

@@ -8,6 +8,7 @@
 #include "platform/ui/propertybag.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/twips.h"
+#include "toolvane/handlerguard.h"
 
 #include <QDialog>
 #include <QFocusEvent>
@@ -167,11 +168,7 @@ ParcelEntry::ParcelEntry(QWidget* parent)
     tmrRaiseChangeEvent_->setSingleShot(true);
     tmrRaiseChangeEvent_->setInterval(kChangeInterval);
     connect(tmrRaiseChangeEvent_, &QTimer::timeout, this, [this] {
-        try {
-            raiseChangeEvent();
-        } catch (...) {
-            reportError();
-        }
+        guarded("tmrRaiseChangeEvent_Timer", [this] { raiseChangeEvent(); });
     });
 }
 
@@ -335,11 +332,7 @@ void ParcelEntry::partChanged()
 {
     if (setting_)
         return;
-    try {
-        Lookup();
-    } catch (...) {
-        reportError();
-    }
+    guarded("txtNum_Change", [this] { Lookup(); });
     if (!tmrRaiseChangeEvent_->isActive())
         tmrRaiseChangeEvent_->start();
 }
@@ -387,17 +380,10 @@ int ParcelEntry::indexOf(QObject* o) const
     return -1;
 }
 
-void ParcelEntry::reportError()
+bool ParcelEntry::guarded(const char* handler, const std::function<void()>& work)
 {
-    try {
-        throw;
-    } catch (const lh::Error& e) {
-        lh::MsgBox(e.description(), lh::vbCritical);
-    } catch (const std::exception& e) {
-        lh::MsgBox(QString::fromLocal8Bit(e.what()), lh::vbCritical);
-    } catch (...) {
-        lh::MsgBox(QStringLiteral("Unexpected error"), lh::vbCritical);
-    }
+    return RunGuarded(QStringLiteral("Sub '%1' of User Control 'ParcelEntry'").arg(QLatin1String(handler)),
+                      QStringLiteral("ParcelEntry"), work);
 }
 
 // ---- focus and keys -----------------------------------------------------------------------------
@@ -449,13 +435,10 @@ bool ParcelEntry::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(event);
-        try {
-            if (handleKeyDown(index, k) || handleKeyPress(index, k))
-                return true;
-        } catch (...) {
-            reportError();
+        bool taken = true; // a key whose handling failed goes no further
+        guarded("txtNum_KeyDown", [&] { taken = handleKeyDown(index, k) || handleKeyPress(index, k); });
+        if (taken)
             return true;
-        }
         break;
     }
     case QEvent::ShortcutOverride: {

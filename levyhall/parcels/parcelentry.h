@@ -121,7 +121,8 @@ private:
     int indexOf(QObject* o) const;
     bool handleKeyDown(int index, QKeyEvent* e);
     bool handleKeyPress(int index, QKeyEvent* e);
-    void reportError();
+    // Runs a handler's work under the one handler guard, at the control's place.
+    bool guarded(const char* handler, const std::function<void()>& work);
 
     std::array<QLineEdit*, kParts> num_{};
     std::array<QLabel*, kParts> cap_{};

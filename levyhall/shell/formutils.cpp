@@ -1,12 +1,8 @@
 #include "levyhall/shell/formutils.h"
 
 #include "levyhall/shell/program.h"
-#include "platform/runtime/error.h"
-#include "toolvane/brennafunctions.h"
 #include "toolvane/formstate.h"
 #include "toolvane/formsutil.h"
-
-#include <QScopedValueRollback>
 
 void CenterForm(QWidget* form) { tv::CenterForm(form); }
 void CenterInParent(QWidget* control) { tv::CenterInParent(control); }
@@ -22,32 +18,3 @@ void SaveCheckBox(QWidget* form, QCheckBox* box) { tv::SaveCheckBox(LevyhallTitl
 void GetCheckBox(QWidget* form, QCheckBox* box) { tv::GetCheckBox(LevyhallTitle(), form, box); }
 void SaveCheckBoxes(QWidget* form) { tv::SaveCheckBoxes(LevyhallTitle(), form); }
 void GetCheckBoxes(QWidget* form) { tv::GetCheckBoxes(LevyhallTitle(), form); }
-
-bool RunGuarded(const QString& location, const QString& source, const std::function<void()>& work, bool* boxOpen)
-{
-    auto report = [&](const lh::Error& e) {
-        MouseNormal();
-        bool ignored = false;
-        const QScopedValueRollback open(boxOpen ? *boxOpen : ignored, true);
-        BrennaFunctions bf;
-        bf.AppTitle = LevyhallTitle();
-        bf.DisplayError(e, location);
-    };
-    try {
-        work();
-        return true;
-    } catch (const lh::Error& e) {
-        report(e);
-    } catch (const std::exception& e) {
-        report(lh::Error(-1, source, QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        report(lh::Error(-1, source, QStringLiteral("Unexpected error")));
-    }
-    return false;
-}
-
-bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work, bool* boxOpen)
-{
-    const QString name = form ? form->objectName() : QString();
-    return RunGuarded(QStringLiteral("Sub '%1' of Form '%2'").arg(handler, name), name, work, boxOpen);
-}

@@ -8,9 +8,9 @@
 // key "<tab control>.Tab" for a selected tab (default 0) and the check box's
 // name for its state ("0", "1", "2"; default 0).
 
-#include <QString>
+#include "toolvane/handlerguard.h"
 
-#include <functional>
+#include <QString>
 
 class QCheckBox;
 class QWidget;
@@ -37,17 +37,6 @@ void GetCheckBox(QWidget* form, QCheckBox* box);
 // Every check box of the form not bound to a data source.
 void SaveCheckBoxes(QWidget* form);
 void GetCheckBoxes(QWidget* form);
-// The one guard of an event handler: every screen's handlers run their work
-// through it. An error the work raises (an lh::Error; any other exception
-// becomes error -1 with `source` and its text) sets the mouse back to normal,
-// is shown once by DisplayError at `location` under the program's title, and
-// goes no further: the handler's caller goes on. True when the work ended
-// normally.
-// `boxOpen`, when given, is true while the error box is up. A screen whose
-// timer ticks under the box checks it, so that one failure gives one box
-// and not one per tick.
-bool RunGuarded(const QString& location, const QString& source, const std::function<void()>& work,
-                bool* boxOpen = nullptr);
-// RunGuarded at "Sub '<handler>' of Form '<form's objectName>'", with the
-// form's objectName as the source.
-bool RunHandler(QWidget* form, const QString& handler, const std::function<void()>& work, bool* boxOpen = nullptr);
+// The one guard of every handler, RunHandler and RunGuarded, lives beneath
+// the shell (toolvane/handlerguard.h), where the navigation and the controls
+// reach it too; the forms that include this header have it with it.

@@ -278,7 +278,10 @@ TEST_F(DataListFormTest, AListThatCannotBeReadIsReportedAndShowsEmpty)
     f->setTableName(QStringLiteral("NoSuchTable"));
     showList();
     ASSERT_EQ(p.messages().size(), 1);
-    EXPECT_EQ(p.lastMessage()->style, lh::vbOKOnly | lh::vbCritical);
+    // Shown by the handler guard, as every screen's errors are.
+    EXPECT_TRUE(p.lastMessage()->title.endsWith("] Program Error")) << p.lastMessage()->title.toStdString();
+    EXPECT_TRUE(p.lastMessage()->text.contains("Location:\t\tSub 'RefreshData' of Form 'frmDataList'"))
+        << p.lastMessage()->text.toStdString();
     EXPECT_EQ(grid()->rowCount(), 0);
     EXPECT_EQ(countText(), QStringLiteral("0 Product Lines in List"));
     // Searching and deleting with no list do nothing.

@@ -4,6 +4,7 @@
 
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/grid/grid.h"
+#include "platform/runtime/error.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "testsupport/fixedclock.h"
@@ -318,6 +319,26 @@ QJsonObject readSheet(const QString& path)
 }
 
 } // namespace
+
+// An error under a click of the finder (here the spreadsheet cannot be
+// written where the clerk chose) is reported once by the handler guard, at
+// the finder's handler, and the finder stays open.
+TEST_F(FinderFixture, AnErrorUnderAPanelClickIsShownOnceByTheHandlerGuard)
+{
+    f.setShowExcel(true);
+    open();
+    lh::test::ScratchDir dir;
+    prompter.answerFile(dir.path("no such folder/checks"));
+    QTest::mouseClick(f.statusBar()->findChild<QWidget*>("panel5"), Qt::LeftButton);
+    ASSERT_EQ(prompter.asked.size(), 2); // the file dialog, then the report
+    const auto& report = prompter.asked[1];
+    EXPECT_TRUE(report.title.endsWith("] Program Error")) << report.title.toStdString();
+    EXPECT_TRUE(report.text.contains("Location:\t\tSub 'StatusBar1_PanelClick' of Form 'frmFilter'"))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains("no such folder")) << report.text.toStdString();
+    EXPECT_EQ(f.panelText(1), "");
+    EXPECT_TRUE(f.isVisible());
+}
 
 TEST_F(FinderFixture, ExportWritesVisibleColumnsWithStripedRowsAndAFilter)
 {

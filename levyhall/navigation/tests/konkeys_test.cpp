@@ -5,6 +5,7 @@
 
 #include "levyhall/navigation/konkeys.h"
 #include "levyhall/navigation/konlayout.h"
+#include "platform/runtime/error.h"
 
 #include "testsupport/fixedclock.h"
 #include "testsupport/scriptedprompter.h"
@@ -41,7 +42,6 @@ struct Navigator : KonLayoutView, KonKeysView {
     bool readOnly = false;
     QStringList ran;
     std::function<void()> onRun;
-    QList<QPair<long, QString>> reported;
     bool ReadOnly() const override { return readOnly; }
     QString TableName() const override { return QStringLiteral("Parcels"); }
     void Run(const QString& tag) override
@@ -50,7 +50,6 @@ struct Navigator : KonLayoutView, KonKeysView {
         if (onRun)
             onRun();
     }
-    void Report(const lh::Error& e, const QString& location) override { reported.append({e.number(), location}); }
 };
 
 class KonKeysAlone : public ::testing::Test {
@@ -216,8 +215,15 @@ TEST_F(KonKeysAlone, AnErrorOfTheActionIsShownAndTheKeyGoesOn)
     EXPECT_TRUE(type(Qt::Key_S, Qt::ControlModifier));
     records.onRun = [] { throw std::runtime_error("host trouble"); };
     EXPECT_TRUE(type(Qt::Key_Period, Qt::ControlModifier));
-    const QString at = "Sub 'ParentForm_KeyDown' of User Control 'KON'";
-    EXPECT_EQ(records.reported, (QList<QPair<long, QString>>{{3000, at}, {5, at}}));
+    // Each shown once by the handler guard, at the key handler.
+    const QStringList shown = prompts.messages();
+    ASSERT_EQ(shown.size(), 2);
+    const char* const expected[][2] = {{"Error #\t\t3000", "engine trouble"}, {"Error #\t\t-1", "host trouble"}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(shown[i].contains(expected[i][0])) << shown[i].toStdString();
+        EXPECT_TRUE(shown[i].contains(expected[i][1])) << shown[i].toStdString();
+        EXPECT_TRUE(shown[i].contains("Location:\t\tSub 'ParentForm_KeyDown' of User Control 'KON'")) << shown[i].toStdString();
+    }
 }
 
 TEST_F(KonKeysAlone, TheModifiersHeldAtAToolbarClickAreKept)

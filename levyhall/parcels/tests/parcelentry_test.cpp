@@ -5,6 +5,7 @@
 #include "platform/grid/grid.h"
 #include "platform/ui/propertybag.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,43 @@ TEST_F(ParcelEntryTest, PageKeysBrowseInIdentifierOrderAndStopAtTheEnds)
         key(c.key);
         EXPECT_EQ(w_->Value(), c.to) << c.from.toStdString() << " key " << c.key;
     }
+}
+
+// A database error under a keystroke is shown once by the handler guard, at
+// the control's handler, and the clerk types on.
+TEST_F(ParcelEntryTest, ADatabaseErrorUnderAKeyIsShownOnceAndTypingGoesOn)
+{
+    w_->setValue(kMiddle);
+    settle();
+    sdb_.db().execute(QStringLiteral("Alter Table Parcels Rename To ParcelsAway"));
+    lh::test::ScriptedPrompter prompts;
+    struct Case {
+        Qt::Key key;
+        const char* handler;
+    } cases[] = {
+        {Qt::Key_5, "txtNum_Change"},       // the look-up of the changed number
+        {Qt::Key_PageDown, "txtNum_KeyDown"}, // the next parcel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        prompts.asked.clear();
+        const QString before = w_->Value();
+        key(c.key);
+        EXPECT_EQ(w_->Value() != before, c.key == Qt::Key_5); // the digit is taken all the same
+        ASSERT_EQ(prompts.asked.size(), 1);
+        EXPECT_TRUE(prompts.asked[0].title.endsWith("] Program Error")) << prompts.asked[0].title.toStdString();
+        EXPECT_TRUE(prompts.asked[0].text.contains(QStringLiteral("Location:\t\tSub '%1' of User Control 'ParcelEntry'")
+                                                       .arg(QLatin1String(c.handler))))
+            << prompts.asked[0].text.toStdString();
+    }
+    sdb_.db().execute(QStringLiteral("Alter Table ParcelsAway Rename To Parcels"));
+    prompts.asked.clear();
+    w_->setValue(kMiddle);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w_->Value(), kLast);
+    letChangeTimerFire();
+    EXPECT_EQ(log_.last(), "changed " + kLast);
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
 TEST_F(ParcelEntryTest, ReadOnlyRefusesTypingButKeepsTheKeysAndShowsNoFocusColour)

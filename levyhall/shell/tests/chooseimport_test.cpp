@@ -5,6 +5,7 @@
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
@@ -158,7 +159,7 @@ TEST_F(ChooseImport, FailuresAreReportedAndTheLauncherCarriesOn)
         const lh::test::Asked& box = prompter.asked.first();
         EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.inMessage))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("Sub 'btnImport_Click' of Form 'frmChooseImport'")));
-        EXPECT_EQ(box.title, QStringLiteral("[Levyhall] Program Error"));
+        EXPECT_EQ(box.title, "[" + lh::defaultTitle() + "] Program Error"); // the program's title
         if (c.row > 0) { // refused names never reach a program
             EXPECT_FALSE(QFile::exists(dir.path("record.json")));
         }

@@ -2,8 +2,11 @@
 // handler is shown once through the error report and the click goes on; a
 // box-open flag keeps a ticking timer from raising a second box.
 
-#include "levyhall/shell/formutils.h"
+#include "toolvane/handlerguard.h"
+
 #include "platform/runtime/error.h"
+#include "platform/ui/prompter.h"
+#include "toolvane/formsutil.h"
 #include "testsupport/scriptedprompter.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +45,7 @@ TEST(HandlerGuard, WhatEscapesAHandlerIsShownOnceAndTheClickGoesOn)
          {QStringLiteral("Error #\t\t-1"), QStringLiteral("Unexpected error"), QStringLiteral("Source:\t\tfrmProbe")}},
         {"an error with the mouse busy",
          [] {
-             MouseBusy();
+             tv::MouseBusy();
              throw lh::Error(5, QStringLiteral("frmProbe"), QStringLiteral("Invalid procedure call"));
          },
          {QStringLiteral("Invalid procedure call")}},
@@ -68,7 +71,7 @@ TEST(HandlerGuard, WhatEscapesAHandlerIsShownOnceAndTheClickGoesOn)
         }
         ASSERT_EQ(prompter.asked.size(), 1);
         const lh::test::Asked& box = prompter.asked.first();
-        EXPECT_EQ(box.title, QStringLiteral("[Levyhall] Program Error"));
+        EXPECT_EQ(box.title, "[" + lh::defaultTitle() + "] Program Error"); // the program's own title
         EXPECT_TRUE(box.text.contains(QStringLiteral("Location:\t\t") + location)) << box.text.toStdString();
         for (const QString& part : c.shown)
             EXPECT_TRUE(box.text.contains(part)) << part.toStdString() << "\n" << box.text.toStdString();
