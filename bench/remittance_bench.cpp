@@ -19,7 +19,10 @@
 //
 // The screens run offscreen. The Build click is watched from the click: the
 // events it leaves behind (the grid's new rows laid out and painted) count,
-// and the longest single event in the 2 s after it is given. A mark is typed
+// and the longest single event from the click until 2 s after the list is
+// painted is given beside the longest event of the same window left alone
+// for 2 s before the click (the figure's "time" column holds the event's
+// length, wall and CPU alike). A mark is typed
 // into the grid as the clerk types it (Space, Down) and timed with the
 // repaint it causes. Print is timed to the preview's first page (the preview
 // is then closed) and Accept to the screen gone. The review is timed from
@@ -537,10 +540,10 @@ void untilPainted(PaintSeen& p)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The longest event the window handles over `ms` milliseconds, from now.
+// The longest event the window has handled since the watch began and over
+// `ms` milliseconds more.
 double longestEvent(int ms)
 {
-    timingApp()->slowestMs = 0;
     timingApp()->watch = true;
     QElapsedTimer clock;
     clock.start();
@@ -585,17 +588,22 @@ struct ScreenRun {
     {
         const Timing base = raw.build();
         PaintSeen painted(w->grdRemittals->view()->viewport());
-        // Watched from the click: what the click leaves behind counts.
+        // Watched from the click: what the click leaves behind (the new
+        // rows laid out and painted) counts, each event of it too.
         w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+        timingApp()->slowestMs = 0;
+        const double idle = longestEvent(2000); // the same window, left alone
         const Timing t = timeOf([&] {
-            QTest::mouseClick(w->btnBuild, Qt::LeftButton);
+            QTest::mouseClick(w->btnBuild, Qt::LeftButton); // Build runs in the click
+            timingApp()->slowestMs = 0;
+            timingApp()->watch = true;
             untilPainted(painted);
         });
         f["screen: Build click to the list painted"].p.add(t, base);
         f["screen: Build click to the list painted"].goal = "< 1 s";
         const double longest = longestEvent(2000);
-        f["screen: longest event in the 2 s after Build"].p.add({longest, longest}, {1, 1});
-        f["screen: longest event in the 2 s after Build"].goal = "< 100 ms";
+        f["screen: longest event after the Build click"].p.add({longest, longest}, {idle, idle});
+        f["screen: longest event after the Build click"].goal = "< 100 ms";
         if (w->grdRemittals->rowCount() != int(raw.ids.size()))
             std::fprintf(stderr, "round %d: the screen lists %d bills, the raw build %zu\n", round, w->grdRemittals->rowCount(), raw.ids.size());
     }
@@ -777,8 +785,8 @@ int main(int argc, char** argv)
         const QString enginePath = dir.filePath(QStringLiteral("engine.db")), screenPath = dir.filePath(QStringLiteral("screen.db"));
         for (const QString& p : {enginePath, screenPath})
             QFile::copy(made, p);
-        std::printf("%d parcels, %d County bills listed, 3 remittances of %d bills (database built in %.1f s):\n", parcels,
-                    3 * parcels / 10, 3 * parcels / 5, built.wall / 1000.0);
+        std::printf("%d parcels, %d County bills listed, 3 remittances of %d bills (database built in %.1f s), %s:\n", parcels,
+                    3 * parcels / 10, 3 * parcels / 5, built.wall / 1000.0, qPrintable(benchclock::loadText()));
         std::fflush(stdout);
         Figures f;
         if (engine)
@@ -810,5 +818,6 @@ int main(int argc, char** argv)
                         std::log(b.wall / a.wall) / scale, b.cpu / a.cpu, std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale);
         }
     }
+    benchclock::printProcess();
     return 0;
 }
