@@ -666,7 +666,7 @@ TEST_F(RemittanceScreens, TheReviewReadsARemittanceOncePerMoveToIt)
     acceptRemittances(3);
     // Statements that read a remittance's bills, and its total and count.
     auto reads = [](const QStringList& run) {
-        return std::make_pair(run.filter(QStringLiteral("RemittalID>0")).size(), run.filter(QStringLiteral("Sum(")).size());
+        return std::make_pair(run.filter(QStringLiteral("RemittalID>0")).size(), run.filter(QStringLiteral("SumMoney(")).size());
     };
     lh::test::WindowManager wm(prompter_);
     frmRemittals r;
