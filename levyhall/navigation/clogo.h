@@ -46,8 +46,9 @@ private:
 
 class BrennaFunctions;
 
-// The utility object of the navigator's module, created on first use; its
-// DisplayError reports the navigator's and the banner's unexpected errors.
+// The utility object of the navigator's module, created on first use (the
+// finder's and the keys' helpers). Errors of the navigator and the banner are
+// reported by the one guard (toolvane/handlerguard.h), not through it.
 BrennaFunctions& NavigatorUtility();
 
 class cLogo {
