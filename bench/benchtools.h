@@ -134,9 +134,10 @@ inline QString parcelId(int i)
         .arg(i / 1000000, 3, 10, QLatin1Char('0'));
 }
 
-// The command line: [--db PATH] [--parcels N] [STEP ...].
+// The command line: [--db PATH] [--county PATH] [--parcels N] [STEP ...].
 struct Arguments {
     QString db;
+    QString county;
     int parcels = 100000;
     QStringList steps;
 };
@@ -146,6 +147,8 @@ inline Arguments parseArguments(const QStringList& args)
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
             a.db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--county") && i + 1 < args.size())
+            a.county = args.at(++i);
         else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
             a.parcels = std::max(1000, args.at(++i).toInt());
         else

@@ -6,6 +6,9 @@
 //             as many rows
 //   combo     the raw engine stepping through the table's two columns
 //   plugin    a child process writing as many bytes, read whole from its pipe
+//   deposit   the statements the deposit screen's load runs (the next deposit
+//             number, the checks no deposit holds, the cash on hand), each
+//             once on the raw engine, prepared before the clock
 //
 //   finder    the record finder opened over qFind (the parcel search list),
 //             as the parcel-number entry opens it, twice: seconds and memory
@@ -13,15 +16,25 @@
 //   combo     a property-sheet combo list filled from a table of 40,000
 //             rows, and one of 100,000 rows (the parcels)
 //   plugin    a plug-in call whose answer follows 80 MB of stray output
+//   deposit   the deposit screen opened (loaded, shown and painted) over a
+//             county's database, and its Update (the notice of a posted
+//             payment), in paired rounds
 //
-// Usage: levyhall_bench [--db PATH] [--parcels N] [finder|select|combo|plugin ...]
+// Usage: levyhall_bench [--db PATH] [--county PATH] [--parcels N] [finder|select|combo|plugin|deposit ...]
 // Without a step name every step runs. The database of N parcels (100,000
 // by default), each with an owner, is built at PATH when no file is there
-// (and kept), else in a temporary folder.
+// (and kept), else in a temporary folder. The deposit step runs over a
+// county's database of N parcels (bench/countydb.h: about 10,000 checks no
+// deposit holds at 300,000 parcels), at PATH of --county or
+// /tmp/county-N.db, built there when missing and kept.
 
 #include "bench/benchtools.h"
+#include "bench/countydb.h"
 #include "controls/gridwell/fields.h"
 #include "controls/gridwell/kopropertycontrol.h"
+#include "levyhall/engine/billrules.h"
+#include "levyhall/engine/deposits.h"
+#include "levyhall/funds/frmmakedeposit.h"
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
@@ -54,6 +67,9 @@ using benchtools::resetPeak;
 using benchtools::parcelId;
 
 using benchtools::line;
+using benchtools::Paired;
+using benchtools::timeOf;
+using benchtools::Timing;
 
 // One measurement beside its baseline, both in seconds.
 void report(const QString& what, double seconds, double baselineSeconds, const QString& note = {})
@@ -259,6 +275,75 @@ void benchPlugin()
     qunsetenv("LH_PROBE_EARLY");
 }
 
+// One round of a figure and its baseline, the baseline first in odd rounds.
+template <class Measured, class Baseline>
+void pairOnce(Paired& rounds, int round, const Measured& measured, const Baseline& baseline)
+{
+    if (round % 2) {
+        const Timing b = timeOf(baseline);
+        rounds.add(timeOf(measured), b);
+    } else {
+        const Timing m = timeOf(measured);
+        rounds.add(m, timeOf(baseline));
+    }
+}
+
+// The deposit screen opened over a county's database, and its Update,
+// each paired round by round with the statements its load runs on the raw
+// engine (the same texts, prepared before the clock, every column read by
+// its type).
+void benchDeposit(const QString& county, int parcels)
+{
+    BuildCountyDatabase(county, parcels);
+    lh::db::Connection db = lh::db::Connection::open(county);
+    SetProgramDatabase(db);
+    {
+        rawsql::Database raw(county, rawsql::Database::ReadOnly);
+        rawsql::Statement number(raw, "Select Max(DepositNumber) From BankDeposits");
+        rawsql::Statement checks(raw, "Select ID, Number, Amount, Owner, DateReceived From Checks "
+                                      "Where (BankDepositID=0 Or BankDepositID Is Null) Order By ID");
+        rawsql::Statement cash(raw, "Select (Select Sum(CashAmount) From Payments), (Select Sum(CashAmount) From Services), "
+                                    "(Select Sum(CashAmount) From BankDeposits)");
+        int rows = 0;
+        const auto baseline = [&] {
+            number.readByType();
+            rows = checks.readByType();
+            cash.readByType();
+        };
+        Paired open, update;
+        for (int round = 0; round < 5; ++round) {
+            frmMakeDeposit* screen = nullptr;
+            const auto opening = [&] {
+                screen = new frmMakeDeposit;
+                screen->show();
+                QCoreApplication::processEvents();
+                screen->repaint();
+            };
+            const auto updating = [&] {
+                screen->Update();
+                screen->repaint();
+            };
+            pairOnce(open, round, opening, baseline);
+            pairOnce(update, round, updating, baseline);
+            delete screen;
+            QCoreApplication::processEvents();
+        }
+        // The engine's two reads of the load, each beside its own statement.
+        Paired checksRead, cashRead;
+        for (int round = 0; round < 5; ++round) {
+            pairOnce(checksRead, round, [&] { (void)lh::engine::ReadUndepositedChecks(db); }, [&] { checks.readByType(); });
+            pairOnce(cashRead, round, [&] { (void)GetCashOnHand(db); }, [&] { cash.readByType(); });
+        }
+        const QString note = QStringLiteral("   (%1 checks on hand, %2 parcels)").arg(rows).arg(parcels);
+        line("deposit screen opened", open, "< 200 ms at 300,000 parcels", note);
+        line("deposit screen Update", update, nullptr, note);
+        line("deposit: the checks no deposit holds", checksRead);
+        line("deposit: cash on hand (SumMoney; raw Sum)", cashRead);
+    }
+    SetProgramDatabase(lh::db::Connection());
+    db.close();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,13 +358,16 @@ int main(int argc, char** argv)
     const int parcels = args.parcels;
     QStringList steps = args.steps;
     if (steps.isEmpty())
-        steps = {QStringLiteral("finder"), QStringLiteral("select"), QStringLiteral("combo"), QStringLiteral("plugin")};
+        steps = {QStringLiteral("finder"), QStringLiteral("select"), QStringLiteral("combo"), QStringLiteral("plugin"),
+                 QStringLiteral("deposit")};
 
     QTemporaryDir scratch;
+    // The deposit step reads only the county's database.
+    const bool ownSteps = steps.size() != steps.count(QLatin1String("deposit"));
     if (path.isEmpty())
         path = scratch.filePath(QStringLiteral("Bench.db"));
     path = QFileInfo(path).absoluteFilePath();
-    if (!QFileInfo::exists(path))
+    if (ownSteps && !QFileInfo::exists(path))
         buildDatabase(path, parcels);
 
     const bool needDb = steps.contains(QLatin1String("finder")) || steps.contains(QLatin1String("select"));
@@ -297,6 +385,10 @@ int main(int argc, char** argv)
             benchCombo(path);
         else if (step == QLatin1String("plugin"))
             benchPlugin();
+        else if (step == QLatin1String("deposit"))
+            benchDeposit(QFileInfo(args.county.isEmpty() ? QStringLiteral("/tmp/county-%1.db").arg(parcels) : args.county)
+                             .absoluteFilePath(),
+                         parcels);
         else
             std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
         std::fflush(stdout);
@@ -305,5 +397,6 @@ int main(int argc, char** argv)
         SetProgramDatabase(lh::db::Connection());
         db.close();
     }
+    benchclock::printProcess();
     return 0;
 }

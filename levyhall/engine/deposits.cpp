@@ -18,13 +18,21 @@ namespace {
 
 const QString kChecksColumns = QStringLiteral("ID, Number, Amount, Owner, DateReceived");
 // A check no deposit holds: BankDepositID 0 (an empty one counts as 0).
+// Statements that name their checks by identifier find them by it; the list
+// of every such check is read through the BankDepositID index, which the
+// same condition written as two plain terms can use (coalesce() hides the
+// column from it), so the list costs the checks on hand, not every check
+// the office ever deposited.
 const QString kUndeposited = QStringLiteral("coalesce(BankDepositID, 0)=0");
+const QString kUndepositedByIndex = QStringLiteral("(BankDepositID=0 Or BankDepositID Is Null)");
 
 using detail::flag;
 using detail::text;
 using detail::whole;
 
-DepositCheck checkOf(const lh::db::Row& r)
+// A check from a row or a statement stepped to one: the check columns in order.
+template <class Values>
+DepositCheck checkOf(const Values& r)
 {
     DepositCheck c;
     c.id = whole(r.value(0));
@@ -61,10 +69,11 @@ const QString kCashTotal = QStringLiteral("Cash Total");
 
 QList<DepositCheck> ReadUndepositedChecks(lh::db::Connection& db)
 {
+    // Stepped straight into the checks: no row list is built to be read again.
     QList<DepositCheck> out;
-    for (const lh::db::Row& r :
-         db.rows(QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kUndeposited)))
-        out.append(checkOf(r));
+    lh::db::Statement st(db, QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kUndepositedByIndex));
+    while (st.step())
+        out.append(checkOf(st));
     return out;
 }
 

@@ -165,6 +165,10 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     lh::OpenWithinScreen(this);
     lh::SetTabOrder({grdChecks_, btnSelectAll_, btnUnselectAll_, btnFillCashDeposit_, txtNum_[CashToDeposit],
                      txtNum_[DepositNumber], DepositDate_, btnPrintDeposit_, btnAccept_, btnCancel_});
+    // Before the first showing: new window flags hide a shown window and
+    // show it again, which would load the screen a second time inside its
+    // own first showing.
+    DisableCloseButton(this);
 }
 
 frmMakeDeposit::~frmMakeDeposit() = default;
@@ -181,13 +185,11 @@ void frmMakeDeposit::showEvent(QShowEvent* e)
 
 void frmMakeDeposit::Form_Load()
 {
-    DisableCloseButton(this);
     updating_ = true;
     DepositDate_->SetValue(lh::appClock().now().date().startOfDay(Qt::UTC));
     updating_ = false;
-    proposeNumber();
     loaded_ = true;
-    readFields();
+    // The activation that follows proposes the number and reads the checks.
 }
 
 void frmMakeDeposit::Form_Activate()

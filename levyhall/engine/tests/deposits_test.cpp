@@ -4,6 +4,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
+#include "testsupport/enginework.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
 
@@ -114,6 +115,36 @@ TEST_F(Deposits, AcceptRecordsTheSelectedChecksAndCashAndLeavesTheRestOnOffer)
     EXPECT_TRUE(draft.selectedChecks().isEmpty());
     EXPECT_EQ(draft.cashOnHand(), usd("60.00"));
     EXPECT_EQ(NextDepositNumber(db()), 2);
+}
+
+// The checks on offer are found through the BankDepositID index: reading
+// them costs the checks on hand, not every check deposited before. A check
+// whose BankDepositID is empty counts as on hand.
+TEST_F(Deposits, TheChecksOnOfferCostTheChecksOnHandNotTheDepositedOnes)
+{
+    const qint64 payment = addPayment("0.00");
+    const qint64 a = addCheck(payment, "1.00", QStringLiteral("A"));
+    const qint64 empty = addCheck(payment, "2.00", QStringLiteral("E"));
+    db().execute(QStringLiteral("Update Checks Set BankDepositID=Null Where ID=?"), {empty});
+    const auto work = [&] {
+        QList<DepositCheck> read;
+        const qint64 n = lh::test::EngineInstructions(db(), [&] { read = ReadUndepositedChecks(db()); });
+        EXPECT_EQ(read.size(), 2);
+        EXPECT_EQ(read.value(0).id, a);
+        EXPECT_EQ(read.value(1).id, empty);
+        return n;
+    };
+    const auto deposited = [&](int checks) {
+        lh::db::Transaction tx(db());
+        for (int i = 0; i < checks; ++i)
+            addCheck(payment, "3.00", QStringLiteral("D%1").arg(i), 1 + i % 7);
+        tx.commit();
+    };
+    deposited(10);
+    const qint64 few = work();
+    deposited(2000);
+    const qint64 many = work();
+    EXPECT_LT(many, few * 2) << few << " instructions beside 10 deposited checks, " << many << " beside 2,010";
 }
 
 TEST_F(Deposits, FiguresBlockPrintAndAcceptUntilThereIsSomethingToDepositWithinTheCashOnHand)

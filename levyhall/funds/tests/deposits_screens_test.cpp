@@ -16,6 +16,8 @@
 #include "platform/report/engine.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
+#include "testsupport/enginework.h"
+#include "toolvane/formsutil.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/scratch.h"
@@ -150,6 +152,28 @@ protected:
 };
 
 } // namespace
+
+// The checks and the cash on hand are read once per opening and once per
+// notice of a posted payment: the first showing does not show the window a
+// second time (its close box is set before) and so never loads it twice.
+TEST_F(DepositScreens, OpeningAndAPostedPaymentReadTheChecksAndTheCashOnceEach)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const auto reads = [](const QStringList& run) {
+        return QStringList{QString::number(run.filter(QStringLiteral("From Checks")).size()),
+                           QString::number(run.filter(QStringLiteral("SumMoney(CashAmount) From Payments")).size())};
+    };
+    frmMakeDeposit* make = nullptr;
+    const QStringList opening = lh::test::StatementsRun(db(), [&] { make = open<frmMakeDeposit>("frmMakeDeposit"); });
+    EXPECT_EQ(reads(opening), (QStringList{QStringLiteral("1"), QStringLiteral("1")})) << opening.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(child<QTableWidget>(make, "grdChecks")->rowCount(), 1);
+    EXPECT_TRUE(tv::IsCloseButtonDisabled(make));
+
+    postPayment("5.00", {{QStringLiteral("B-202"), "30.00"}});
+    const QStringList posted = lh::test::StatementsRun(db(), [&] { emit ScreenNotices::instance().PaymentPosted(); });
+    EXPECT_EQ(reads(posted), (QStringList{QStringLiteral("1"), QStringLiteral("1")})) << posted.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(child<QTableWidget>(make, "grdChecks")->rowCount(), 2);
+}
 
 TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
 {
