@@ -107,6 +107,11 @@ public:
         return QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')');
     }
     QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
+    // Held by the one accepted remittance whose ID the statement binds at
+    // this "?": RemittalID is compared bare, so the RemittalID index gives
+    // its bills in report order, and an ID of 0 or -1 (free or printed
+    // bills) finds none.
+    QString onRemittance() const { return QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_); }
     // On a printed remittance that is not accepted. RemittalID is compared
     // bare, so the bills' RemittalID index finds them.
     QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }

@@ -71,19 +71,27 @@ RemittanceLine lineOf(const R& r)
     return l;
 }
 
-QList<RemittanceLine> readLines(lh::db::Connection& db, const char* from, const QString& whereAndOrder, const QVariantList& params)
+// Hands each line of lineSelect(from) + whereAndOrder to `each`, in order,
+// as it is read.
+template <class Each>
+void forEachLine(lh::db::Connection& db, const char* from, const QString& whereAndOrder, const QVariantList& params, Each&& each)
 {
-    QList<RemittanceLine> lines;
     lh::db::Statement st = db.prepare(lineSelect(from) + whereAndOrder);
     st.bindAll(params);
     while (st.step())
-        lines.append(lineOf(st));
+        each(lineOf(st));
+}
+
+QList<RemittanceLine> readLines(lh::db::Connection& db, const char* from, const QString& whereAndOrder, const QVariantList& params)
+{
+    QList<RemittanceLine> lines;
+    forEachLine(db, from, whereAndOrder, params, [&lines](RemittanceLine&& l) { lines.append(std::move(l)); });
     return lines;
 }
 
-// The report of these lines (in their order) for the tax type.
-lh::report::RemittalJob makeJob(lh::db::Connection& db, qint64 taxTypeId, const QList<RemittanceLine>& lines,
-                                qint64 remittanceNumber, const QDate& printingDate)
+// The report of a remittance without its bills: its tax type's titles, its
+// number and date.
+lh::report::RemittalJob jobHead(lh::db::Connection& db, qint64 taxTypeId, qint64 remittanceNumber, const QDate& printingDate)
 {
     lh::report::RemittalJob job;
     if (auto r = db.row(QStringLiteral("Select t.Type, t.ReportTitle, g.ReportLine1, g.ReportLine2 From TaxTypes t "
@@ -96,24 +104,25 @@ lh::report::RemittalJob makeJob(lh::db::Connection& db, qint64 taxTypeId, const 
     }
     job.remittanceNumber = remittanceNumber;
     job.printingDate = printingDate;
-    job.bills.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        const RemittanceLine& l = lines.at(i);
-        lh::report::RemittalBill b;
-        b.id = l.billId;
-        b.reportPage = RemittalPageOf(i);
-        b.receiptNumber = l.receiptNumber;
-        b.postedDate = l.postedDate;
-        b.parcelId = l.parcelId;
-        b.owner = l.owner;
-        b.fiscalYear = l.fiscalYear;
-        b.taxAmount = l.taxAmount;
-        b.amountPaid = l.amountPaid;
-        b.paidInPeriod = l.paidInPeriod;
-        b.pending = l.pending;
-        job.bills.append(b);
-    }
     return job;
+}
+
+// A line as the report's bill, the index-th of the report (which gives its page).
+lh::report::RemittalBill billOf(RemittanceLine&& l, int index)
+{
+    lh::report::RemittalBill b;
+    b.id = l.billId;
+    b.reportPage = RemittalPageOf(index);
+    b.receiptNumber = l.receiptNumber;
+    b.postedDate = std::move(l.postedDate);
+    b.parcelId = std::move(l.parcelId);
+    b.owner = std::move(l.owner);
+    b.fiscalYear = l.fiscalYear;
+    b.taxAmount = l.taxAmount;
+    b.amountPaid = l.amountPaid;
+    b.paidInPeriod = std::move(l.paidInPeriod);
+    b.pending = l.pending;
+    return b;
 }
 
 } // namespace
@@ -556,23 +565,26 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
                                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
                                "Where coalesce(Selected,0)<>0 Order By ReceiptNumber, ParID, AssessedValuesID"));
-    const QList<RemittanceLine> lines = readLines(db_, kPrintedBills, QStringLiteral("Order By q.ID"), {});
-    if (lines.size() != totals_.marked)
-        throw lh::Error(3197, QStringLiteral("Remittance"),
-                        QStringLiteral("A bill of the remittance changed while it was being printed."));
+    // The lines go straight into the report and the record of the print.
+    lh::report::RemittalJob job = jobHead(db_, criteria_.taxTypeId, 0, printingDate);
+    job.bills.reserve(totals_.marked);
     PrintedRemittance p;
     p.criteria = criteria_;
-    p.billIds.reserve(lines.size());
-    p.amountsPaid.reserve(lines.size());
-    p.paymentIds.reserve(lines.size());
-    p.receiptNumbers.reserve(lines.size());
-    for (const RemittanceLine& l : lines) {
+    p.billIds.reserve(totals_.marked);
+    p.amountsPaid.reserve(totals_.marked);
+    p.paymentIds.reserve(totals_.marked);
+    p.receiptNumbers.reserve(totals_.marked);
+    forEachLine(db_, kPrintedBills, QStringLiteral("Order By q.ID"), {}, [&](RemittanceLine&& l) {
         p.billIds << l.billId;
         p.amountsPaid << l.amountPaid;
         p.paymentIds << l.paymentId;
         p.receiptNumbers << l.receiptNumber;
         p.total += l.amountPaid;
-    }
+        job.bills.append(billOf(std::move(l), int(job.bills.size())));
+    });
+    if (p.count() != totals_.marked)
+        throw lh::Error(3197, QStringLiteral("Remittance"),
+                        QStringLiteral("A bill of the remittance changed while it was being printed."));
     freeStaleMarks();
     // The marks, in the order the bills lie in the file (each page of bills
     // is written once), each with the page of its line.
@@ -586,8 +598,8 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
     tx.commit();
 
-    printed_ = p;
-    out.job = makeJob(db_, criteria_.taxTypeId, lines, 0, printingDate);
+    printed_ = std::move(p);
+    out.job = std::move(job);
     return out;
 }
 
@@ -689,7 +701,8 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
     s.date = r->date(1).value_or(QDateTime());
     s.taxTypeId = whole(r->value(2));
     s.taxType = text(r->value(3));
-    const auto sums = db.row(QStringLiteral("Select Count(*), SumMoney(a.AmountPaid) From AssessedValues a Where a.RemittalID=?"),
+    const auto sums = db.row(QStringLiteral("Select Count(*), SumMoney(a.AmountPaid) From AssessedValues a Where ") +
+                                 detail::BillStates(u"a").onRemittance(),
                              {remittalId});
     s.count = int(whole(sums->value(0)));
     s.total = sums->currency(1);
@@ -698,7 +711,15 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
 
 QList<RemittanceLine> ReadRemittanceLines(lh::db::Connection& db, qint64 remittalId)
 {
-    return readLines(db, kBills, QStringLiteral("Where a.RemittalID=?") + QLatin1String(kLineOrder), {remittalId});
+    return readLines(db, kBills, QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder),
+                     {remittalId});
+}
+
+lh::db::Sql RemittanceBillsSource(qint64 remittalId)
+{
+    return lh::db::Sql(QStringLiteral("Select * From AssessedValues Where ") + detail::BillStates().onRemittance() +
+                           QStringLiteral(" Order By ReceiptNumber, ParID, ID"),
+                       {remittalId});
 }
 
 std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db, qint64 remittalId)
@@ -706,7 +727,12 @@ std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db
     const auto s = ReadRemittance(db, remittalId);
     if (!s || remittalId <= 0)
         return std::nullopt;
-    return makeJob(db, s->taxTypeId, ReadRemittanceLines(db, remittalId), s->id, s->date.date());
+    lh::report::RemittalJob job = jobHead(db, s->taxTypeId, s->id, s->date.date());
+    job.bills.reserve(s->count);
+    forEachLine(db, kBills, QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder),
+                {remittalId},
+                [&job](RemittanceLine&& l) { job.bills.append(billOf(std::move(l), int(job.bills.size()))); });
+    return job;
 }
 
 } // namespace lh::engine

@@ -365,6 +365,11 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
 // The lines of an accepted remittance, in report order.
 QList<RemittanceLine> ReadRemittanceLines(lh::db::Connection& db, qint64 remittalId);
 
+// The review's rows of an accepted remittance: every column of its bills,
+// in report order, read through the bills' RemittalID index. No rows for an
+// identifier that is no accepted remittance's.
+lh::db::Sql RemittanceBillsSource(qint64 remittalId);
+
 // The Remittal report of an accepted remittance (its bills, its number, its
 // date as the printing date). Reads only; no mark is written. nullopt when
 // there is no such remittance.

@@ -212,11 +212,9 @@ void frmRemittals::ShowRemittance()
     lblPaymentCount1->setText(QStringLiteral("(%1)").arg(r ? r->count : 0));
     if (db.isOpen() && !daoParcels->connection().isOpen())
         daoParcels->setConnection(db);
-    // Without a remittance the list is empty (RemittalID 0 would be every free bill).
+    // Without a remittance the list is empty.
     lines_.clear();
-    daoParcels->setRecordSource(QStringLiteral("Select * From AssessedValues Where RemittalID=? And RemittalID>0 "
-                                               "Order By ReceiptNumber, ParID, ID"),
-                                {id});
+    daoParcels->setRecordSource(lh::engine::RemittanceBillsSource(id));
     if (daoParcels->connection().isOpen())
         daoParcels->refresh();
 }

@@ -76,6 +76,7 @@ struct AnswersOf {
     RemoveBillCheck remove;
     ExonerationCheck exoneration;
     bool review;             // the payments review lists it under the payment it was posted on
+    bool remittal;           // the remittance review lists it under the remittance its RemittalID names
 };
 using Answers = AnswersOf<const char*>;
 
@@ -123,10 +124,10 @@ template <class Text>
 QString describe(const AnswersOf<Text>& a)
 {
     return QStringLiteral("grid=%1 dashboard=%2 paidReport=%3 unpaidReport=%4 fiscalYears=%5 remittance=%6 "
-                          "posting=%7 viewRemittal=%8 backoutOffered=%9 backout=%10 remove=%11 exoneration=%12 review=%13")
+                          "posting=%7 viewRemittal=%8 backoutOffered=%9 backout=%10 remove=%11 exoneration=%12 review=%13 remittal=%14")
         .arg(textOf(a.grid), textOf(a.dashboard), textOf(a.paidReport), yes(a.unpaidReport), yes(a.fiscalYears),
              textOf(a.remittance), yes(a.posting), yes(a.viewRemittal), yes(a.backoutOffered))
-        .arg(textOf(a.backout), textOf(a.remove), textOf(a.exoneration), yes(a.review));
+        .arg(textOf(a.backout), textOf(a.remove), textOf(a.exoneration), yes(a.review), yes(a.remittal));
 }
 
 struct Life {
@@ -143,13 +144,13 @@ using EX = ExonerationCheck;
 // The answers of an open bill, a pending one and a paid one, which many
 // stops share.
 constexpr Answers kOpen{"UnPaid", "taxes", "-", true, true, "-", true, false, false, BR::NoPayment, RB::Allowed,
-                        EX::Allowed, false};
+                        EX::Allowed, false, false};
 constexpr Answers kPending{"Pending", "pending", "Pending", false, true, "uncleared", false, false, true, BR::None,
-                           RB::HadActivity, EX::BillPaid, true};
+                           RB::HadActivity, EX::BillPaid, true, false};
 constexpr Answers kPaid{"PAID", "cleared", "Paid", false, true, "paid", false, false, true, BR::None, RB::HadActivity,
-                        EX::BillPaid, true};
+                        EX::BillPaid, true, false};
 constexpr Answers kRemitted{"PAID", "remitted", "Remitted", false, false, "-", false, true, false, BR::BillRemitted,
-                            RB::HadActivity, EX::BillPaid, true};
+                            RB::HadActivity, EX::BillPaid, true, true};
 
 Answers with(Answers a, void (*change)(Answers&))
 {
@@ -195,7 +196,7 @@ const std::vector<Life> kLives = {
          a.remittance = "-";
      })},
     {"removed", {Step::Remove}, {"gone", "none", "-", false, false, "-", false, false, false, BR::NoPayment,
-                                 RB::NoSuchBill, EX::NoBills, false}},
+                                 RB::NoSuchBill, EX::NoBills, false, false}},
 };
 
 class BillLife : public ::testing::Test {
@@ -351,6 +352,10 @@ protected:
         a.exoneration = CheckExoneration(kLifeParcel, kLightsGroup, kYear, db());
         for (const lh::db::Row& r : db().rows(PaymentBillsSource(), {payment_}))
             a.review = a.review || r.value(QStringLiteral("ID")).toLongLong() == bill_;
+        // A printed bill's -1 and a free bill's 0 name no remittance.
+        if (row)
+            for (const lh::db::Row& r : db().rows(RemittanceBillsSource(row->value(2).toLongLong())))
+                a.remittal = a.remittal || r.value(QStringLiteral("ID")).toLongLong() == bill_;
 
         // Last: taking the parcel onto a payment draws a receipt number and
         // makes work lines, which Remove Bill reads.

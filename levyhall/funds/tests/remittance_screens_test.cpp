@@ -666,7 +666,9 @@ TEST_F(RemittanceScreens, TheReviewReadsARemittanceOncePerMoveToIt)
     acceptRemittances(3);
     // Statements that read a remittance's bills, and its total and count.
     auto reads = [](const QStringList& run) {
-        return std::make_pair(run.filter(QStringLiteral("RemittalID>0")).size(), run.filter(QStringLiteral("SumMoney(")).size());
+        const QStringList remittance = run.filter(QStringLiteral("RemittalID>0"));
+        const qsizetype sums = remittance.filter(QStringLiteral("SumMoney(")).size();
+        return std::make_pair(remittance.size() - sums, sums);
     };
     lh::test::WindowManager wm(prompter_);
     frmRemittals r;
