@@ -400,7 +400,7 @@ struct Raw {
     {
         Stmt head(db, "Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?");
         Stmt sums(db, "Select Count(*), Sum(Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)) From AssessedValues a "
-                      "Where a.RemittalID=?");
+                      "Where a.RemittalID=? And a.RemittalID>0");
         Stmt keys(db, "Select ID From AssessedValues Where RemittalID=? And RemittalID>0 Order By ReceiptNumber, ParID, ID");
         head.integer(1, remittal);
         sums.integer(1, remittal);

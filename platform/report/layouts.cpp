@@ -138,7 +138,10 @@ Document LayoutRemittal(const RemittalJob& job)
     d.headingLines << QStringLiteral("Tax Type: %1    Remittance Number: %2").arg(job.taxType, number);
 
     // Page 1: the summary.
-    QList<QString> years, districts;
+    // Each year and district once, as the bills bring them (a county's
+    // remittance lists tens of thousands of bills of one or two of each).
+    QSet<int> years;
+    QSet<QString> districts;
     lh::Currency tax, paid, discount, penalty, pendingAmount;
     int pendingCount = 0;
     struct PeriodSum {
@@ -151,10 +154,13 @@ Document LayoutRemittal(const RemittalJob& job)
         periods.append(PeriodSum{QString::fromLatin1(name), 0, {}});
     for (const RemittalBill& b : job.bills) {
         if (b.fiscalYear)
-            years << QString::number(b.fiscalYear);
-        const QString district = b.parcelId.section(QLatin1Char('-'), 0, 0).trimmed();
+            years.insert(b.fiscalYear);
+        QStringView district(b.parcelId);
+        if (const qsizetype dash = district.indexOf(u'-'); dash >= 0)
+            district = district.first(dash);
+        district = district.trimmed();
         if (!district.isEmpty())
-            districts << district;
+            districts.insert(district.toString());
         tax += b.taxAmount;
         paid += b.amountPaid;
         if (b.paidInPeriod.compare(QStringLiteral("Discount"), Qt::CaseInsensitive) == 0)
@@ -178,8 +184,11 @@ Document LayoutRemittal(const RemittalJob& job)
             d.blocks.append(TextLine{line, TextLine::Bold});
     d.blocks.append(Space{});
     d.blocks.append(FieldLine{QStringLiteral("Tax Type:"), job.taxType});
-    d.blocks.append(FieldLine{QStringLiteral("Fiscal Year:"), joined(years)});
-    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districts)});
+    QList<QString> yearTexts;
+    for (int year : std::as_const(years))
+        yearTexts << QString::number(year);
+    d.blocks.append(FieldLine{QStringLiteral("Fiscal Year:"), joined(yearTexts)});
+    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districts.values())});
     d.blocks.append(FieldLine{QStringLiteral("Remittance Number:"), number});
     d.blocks.append(FieldLine{QStringLiteral("Printing Date:"), printing});
     d.blocks.append(Space{});
