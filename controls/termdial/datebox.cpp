@@ -4,29 +4,17 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/entryboxes.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 
 namespace lh {
-
-namespace {
-const QString kMask = QStringLiteral("99/99/9999;_");
-
-QString digitsOf(const QString& part)
-{
-    QString s;
-    for (QChar c : part)
-        if (c.isDigit())
-            s.append(c);
-    return s;
-}
-} // namespace
 
 DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] { onEdited(); });
+    lh::SelectOnClick(this);
 }
 
 QVariant DateBox::Value() const
@@ -34,24 +22,7 @@ QVariant DateBox::Value() const
     return date_.isValid() ? QVariant(date_) : Null();
 }
 
-QDate DateBox::parseEditText(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() != 3)
-        return {};
-    const QString m = digitsOf(parts[0]), d = digitsOf(parts[1]), y = digitsOf(parts[2]);
-    // A year of fewer than four digits is a date still being typed.
-    if (m.isEmpty() || d.isEmpty() || y.size() != 4)
-        return {};
-    const auto parsed = ParseDate(m + QLatin1Char('/') + d + QLatin1Char('/') + y);
-    if (!parsed)
-        return {};
-    const QDate date = parsed->date();
-    // The reader is lenient; the box takes only what the clerk wrote.
-    if (date.month() != m.toInt() || date.day() != d.toInt() || date.year() != y.toInt())
-        return {};
-    return date;
-}
+QDate DateBox::parseEditText(const QString& text) { return DateOfEntry(text); }
 
 void DateBox::SetValue(const QVariant& value)
 {
@@ -124,7 +95,7 @@ void DateBox::onEdited()
 {
     const QString shown = displayText();
     date_ = parseEditText(shown);
-    pending_ = digitsOf(shown).isEmpty() || date_.isValid() ? QString() : shown;
+    pending_ = IsBlankEntry(shown) || date_.isValid() ? QString() : shown;
     emit Changed();
 }
 
@@ -132,47 +103,24 @@ void DateBox::focusInEvent(QFocusEvent* e)
 {
     const bool fresh = !editing_;
     editing_ = true;
-    setInputMask(kMask);
+    setInputMask(DateEntryMask());
     setText(editText());
     QLineEdit::focusInEvent(e);
     // Typing over a box that already holds a date replaces it. A click
     // places the cursor where it falls, in the middle of the mask: the box
-    // is placed as for Tab when the button is released.
+    // is selected as for Tab when the button is released (SelectOnClick).
     const Qt::FocusReason r = e->reason();
-    if (r == Qt::MouseFocusReason)
-        clickedIn_ = true;
-    else if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason
-             || r == Qt::OtherFocusReason || fresh)
-        placeCursor();
+    if (r != Qt::MouseFocusReason &&
+        (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason || fresh))
+        SelectEntry(this);
     emit GotFocus();
-}
-
-void DateBox::placeCursor()
-{
-    if (digitsOf(displayText()).isEmpty())
-        setCursorPosition(0);
-    else
-        selectAll();
-}
-
-void DateBox::mouseReleaseEvent(QMouseEvent* e)
-{
-    QLineEdit::mouseReleaseEvent(e);
-    // A selection the clerk dragged stays his own.
-    if (clickedIn_ && !hasSelectedText())
-        placeCursor();
-    clickedIn_ = false;
 }
 
 void DateBox::keyPressEvent(QKeyEvent* e)
 {
     // The mask refuses such a key only after taking out the selection: the
     // date would be gone.
-    const QString t = e->text();
-    const bool typed = t.size() == 1 && t.at(0).isPrint()
-                       && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    const QChar c = typed ? t.at(0) : QChar();
-    if (typed && !(c >= u'0' && c <= u'9') && c != u'/') {
+    if (!TakesDateKey(e)) {
         e->accept();
         return;
     }
@@ -181,7 +129,6 @@ void DateBox::keyPressEvent(QKeyEvent* e)
 
 void DateBox::focusOutEvent(QFocusEvent* e)
 {
-    clickedIn_ = false;
     QLineEdit::focusOutEvent(e);
     // A focus move to a menu or another window is not the end of the edit.
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) {

@@ -5,6 +5,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/propertybag.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/twips.h"
@@ -148,6 +149,7 @@ ParcelEntry::ParcelEntry(QWidget* parent)
         num->setValidator(new PartValidator(d, num));
         num->setText(lh::Format(0.0, partFormat(k)));
         num->installEventFilter(this);
+        lh::SelectOnClick(num);
         col->addWidget(cap);
         col->addWidget(num, 1);
         row->addWidget(box);
@@ -412,19 +414,11 @@ bool ParcelEntry::eventFilter(QObject* watched, QEvent* event)
         // its number. At once: keys already on their way (a scanner, a fast
         // clerk) go into the part after this. After a click, the click itself
         // would place the cursor and clear the selection: the part is
-        // selected when the button is released, unless the clerk dragged a
-        // selection of his own.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-            selectOnRelease_ = index;
-        else
+        // selected when the button is released (SelectOnClick).
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             num_[index]->selectAll();
         break;
     }
-    case QEvent::MouseButtonRelease:
-        if (selectOnRelease_ == index && !num_[index]->hasSelectedText())
-            num_[index]->selectAll();
-        selectOnRelease_ = -1;
-        break;
     case QEvent::FocusOut: {
         paintNumberArea(index, false);
         // Show the number in its format again; the value has not changed.

@@ -135,5 +135,4 @@ private:
     bool setting_ = false;
     bool reformatting_ = false;
     bool propertiesChanged_ = false;
-    int selectOnRelease_ = -1; // the part a click gave the focus
 };

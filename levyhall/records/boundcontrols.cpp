@@ -5,9 +5,11 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/entryboxes.h"
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -153,26 +155,71 @@ void FormattedBox::showValue()
     }
 }
 
+void FormattedBox::TakeDatesMasked()
+{
+    if (kind_ != Date || masked_)
+        return;
+    masked_ = true;
+    lh::SelectOnClick(this);
+}
+
 void FormattedBox::typed(const QString& text)
 {
     if (showing_)
         return;
-    value_ = parse(text);
+    if (masked_) {
+        // What the mask shows: blanks are no digits, a whole date is one.
+        const QString shown = displayText();
+        const QDate d = lh::DateOfEntry(shown);
+        value_ = lh::IsBlankEntry(shown) ? lh::Null() : d.isValid() ? QVariant(lh::naive(d, QTime(0, 0))) : QVariant(text);
+    } else {
+        value_ = parse(text);
+    }
     emit Changed();
 }
 
 void FormattedBox::focusInEvent(QFocusEvent* e)
 {
+    if (masked_ && inputMask().isEmpty()) {
+        showing_ = true;
+        setInputMask(lh::DateEntryMask());
+        showing_ = false;
+    }
     QLineEdit::focusInEvent(e);
     showValue();
-    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason)
+    const Qt::FocusReason r = e->reason();
+    const bool byKey = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
+    // A masked date is selected as the date boxes select it: by the keys,
+    // and when the screen sends the clerk back to it (a refused date).
+    if (masked_ && (byKey || r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason))
+        lh::SelectEntry(this);
+    else if (byKey)
         selectAll();
 }
 
 void FormattedBox::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
+    // A masked date being typed stays as it is while a menu or another
+    // window has the focus for a moment.
+    if (masked_ && (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason))
+        return;
+    if (masked_) {
+        showing_ = true;
+        setInputMask(QString());
+        showing_ = false;
+    }
     showValue();
+}
+
+void FormattedBox::keyPressEvent(QKeyEvent* e)
+{
+    // The mask would refuse such a key only after taking out the selection.
+    if (masked_ && !lh::TakesDateKey(e)) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 // ---- DataCombo ---------------------------------------------------------------------------

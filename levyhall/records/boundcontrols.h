@@ -62,6 +62,12 @@ public:
     bool Valid() const;
     bool IsEmpty() const;
 
+    // A Date box (edited as "mm/dd/yyyy") takes a date as the masked date
+    // boxes do (platform/ui/entryboxes.h): through the mask while it has the
+    // focus, eight plain digits a date, a key that cannot belong to a date
+    // refused; a click that gives it the focus selects it as Tab does.
+    void TakeDatesMasked();
+
 signals:
     // The value changed, typed or set by code.
     void Changed();
@@ -69,6 +75,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void showValue();
@@ -80,6 +87,7 @@ private:
     QString edit_;
     QVariant value_;
     bool showing_ = false;
+    bool masked_ = false;
 };
 
 class DataCombo : public QComboBox {

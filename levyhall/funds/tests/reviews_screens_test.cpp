@@ -478,12 +478,18 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     startMenu();
     const lh::Currency cashBefore = GetCashOnHand(sdb.db());
     bool disabledWithoutNumber = false, enabledWithNumber = false;
-    when([] { return shownScreen("frmAcceptCheckForService") != nullptr; }, [&] {
+    // The clerk clicks into the dialog once the desktop has made it active.
+    when([] { return activeScreen("frmAcceptCheckForService") != nullptr; }, [&] {
         auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
         EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 13)); // dated today
         EXPECT_FALSE(f->btnAcceptPayment()->isEnabled());
         QTest::keyClicks(f->txtFields(1), "Pat O'Brien");
         QTest::keyClicks(f->txtFields(2), "Copy of deed");
+        // The date as on every date box: a click selects it, eight digits
+        // replace it, a letter is refused.
+        QTest::mouseClick(f->DatePosted(), Qt::LeftButton);
+        QTest::keyClicks(f->DatePosted(), "0812x2026");
+        EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 12));
         QTest::keyClicks(f->txtNum(0), "12.50");
         QTest::keyClicks(f->txtNum(1), "30");
         disabledWithoutNumber = !f->btnAcceptPayment()->isEnabled();
@@ -501,7 +507,7 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     ASSERT_TRUE(service);
     EXPECT_EQ(lh::CCur(service->value(1)), lh::Currency::parse("12.50"));
     EXPECT_EQ(service->value(2).toString(), "Pat O'Brien");
-    EXPECT_EQ(service->value(4).toDateTime(), at(2026, 8, 13));
+    EXPECT_EQ(service->value(4).toDateTime(), at(2026, 8, 12));
     EXPECT_EQ(GetCashOnHand(sdb.db()) - cashBefore, lh::Currency::parse("12.50"));
     const QList<lh::engine::DepositCheck> offered = lh::engine::ReadUndepositedChecks(sdb.db());
     ASSERT_FALSE(offered.isEmpty());
@@ -524,7 +530,7 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     });
     menu.command("mnuReviewServices")->trigger();
     wm.settle();
-    EXPECT_EQ(row, (QStringList{"8/13/2026", "Pat O'Brien", "Copy of deed", "10'42", "$30.00", "$12.50", "$42.50"}));
+    EXPECT_EQ(row, (QStringList{"8/12/2026", "Pat O'Brien", "Copy of deed", "10'42", "$30.00", "$12.50", "$42.50"}));
 
     // The next showing starts empty; Cancel writes nothing.
     when([] { return shownScreen("frmAcceptCheckForService") != nullptr; }, [&] {

@@ -557,7 +557,9 @@ TEST_F(ParcelScreen, OwnerActions)
 
     // Add: proposes the current owner's names; typed letters become upper case.
     Script script;
-    script.add([&] { return s->OwnerDialog()->isVisible(); }, [&] {
+    // The clerk's clicks and keys reach the dialog once the desktop has
+    // made it the active window.
+    script.add([&] { return s->OwnerDialog()->isVisible() && s->OwnerDialog()->isActiveWindow(); }, [&] {
         frmAddNewOwner* d = s->OwnerDialog();
         EXPECT_EQ(d->txtFields(0)->text(), "SMITH JOHN");
         d->txtFields(1)->setFocus();
@@ -566,12 +568,31 @@ TEST_F(ParcelScreen, OwnerActions)
         d->DateEffective()->SetValue(QString());
         QTest::mouseClick(d->btnAccept(), Qt::LeftButton); // refused: no date
         EXPECT_TRUE(d->isVisible());
-        d->DateEffective()->SetValue("03/01/2026");
+        // The date as on every date box: a click selects what it holds,
+        // eight plain digits make the date, a day the calendar lacks is
+        // refused, and so is a letter.
+        d->DateEffective()->SetValue("12/31/2025");
+        QTest::mouseClick(d->txtFields(1), Qt::LeftButton); // from the refusal's focus on to Owner 2
+        QTest::mouseClick(d->DateEffective(), Qt::LeftButton);
+        EXPECT_EQ(d->DateEffective()->selectedText(), "12/31/2025");
+        QTest::keyClicks(d->DateEffective(), "02302026");
+        QTest::mouseClick(d->btnAccept(), Qt::LeftButton); // refused: no 30th of February
+        EXPECT_TRUE(d->isVisible());
+        QTest::mouseClick(d->txtFields(1), Qt::LeftButton);
+        QTest::mouseClick(d->DateEffective(), Qt::LeftButton);
+        EXPECT_EQ(d->DateEffective()->selectedText(), "02/30/2026"); // kept to be mended
+        QTest::keyClicks(d->DateEffective(), "0301a2026");
         QTest::mouseClick(d->btnAccept(), Qt::LeftButton);
+        if (d->isVisible()) { // the test ends with its failure, not in the dialog
+            ADD_FAILURE() << "the date typed was refused";
+            d->btnCancel()->click();
+        }
     });
     script.start();
     s->mnuAddNewOwner_Click();
     ASSERT_TRUE(script.done());
+    const QString noDate = QStringLiteral("Please enter the date this owner took effect (mm/dd/yyyy).");
+    EXPECT_EQ(prompts.messages().mid(1), (QStringList{noDate, noDate}));
     const auto added = sdb.db().row("Select [Owner 1], [Owner 2], Source, EffectiveDate From Owners Where Source='U' "
                                     "And [Owner 2] Is Not Null");
     ASSERT_TRUE(added);
