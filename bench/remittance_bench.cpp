@@ -795,8 +795,12 @@ int main(int argc, char** argv)
             const Figures s = measureScreen(screenPath, rounds);
             f.insert(s.begin(), s.end());
         }
+        // The longest event's goal holds in every run: its longest round too.
         for (const auto& [name, fig] : f)
-            benchtools::line(name.c_str(), fig.p, fig.goal);
+            benchtools::line(name.c_str(), fig.p, fig.goal,
+                             name.find("longest") == std::string::npos
+                                 ? QString()
+                                 : QStringLiteral("   longest round %1 ms").arg(fig.p.maxWall(), 0, 'f', 2));
         runs.emplace_back(parcels, f);
     }
     // Growth between each size and the next: the time ratio and its
