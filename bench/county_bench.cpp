@@ -10,7 +10,9 @@
 //              selection seen again. Baselines: one raw grouped pass over
 //              the bills (the raw engine summing the figures of each tax
 //              type, grouped by tax type), and a bare dialog of the same
-//              size shown until a paint event of it has been handled.
+//              size shown until a paint event of it has been handled. Beside
+//              the goal, the figures against every raw pass they read (the
+//              grouped pass, the parcels' pass, the banking sums).
 //   startup    the program itself, a child process, from its start to its
 //              painted main window (LH_STARTUP_PROBE) on an ordinary day
 //              (the last run ended cleanly), after a run that did not end
@@ -132,6 +134,23 @@ const char* const kGroupedPass =
     "Sum(iif(coalesce(Remitted,0)<>0, AmountPaid, 0)), Sum(coalesce(Remitted,0)<>0) "
     "FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY TaxTypeID";
 
+// What the figures read besides the grouped pass, raw: the parcels of the
+// bills in each state (one group per parcel over the parcel-number index)
+// and the banking sums (cash on hand, the checks, the refunds). Not part of
+// the goal's baseline; quoted beside it, so that what the figures must read
+// beyond one grouped pass shows as a figure of its own.
+const char* const kParcelPass =
+    "SELECT Count(*), Sum(s & 2097151 > 0), Sum((s >> 21) & 2097151 > 0), Sum(s >> 42 > 0) FROM "
+    "(SELECT Sum(CASE WHEN coalesce(Remitted,0)<>0 THEN 4398046511104 WHEN coalesce(PaymentPending,0)<>0 THEN 1 "
+    "WHEN coalesce(Paid,0)<>0 THEN 2097152 END) AS s FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY PARID)";
+const char* const kBankingSums =
+    "SELECT * FROM (SELECT (SELECT Sum(CashAmount) FROM Payments), (SELECT Sum(CashAmount) FROM Services), "
+    "(SELECT Sum(CashAmount) FROM BankDeposits)), "
+    "(SELECT Sum(iif(coalesce(Deposited,0)=0, Amount, NULL)), Sum(coalesce(Deposited,0)=0), "
+    "Sum(iif(coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0, Amount, NULL)), "
+    "Sum(coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), Sum(iif(ServiceID>0, Amount, NULL)), Sum(ServiceID>0) "
+    "FROM Checks), (SELECT Sum(Amount), Count(*) FROM Refunds WHERE coalesce(Sent,0)=0)";
+
 Span timed(const std::function<void()>& work)
 {
     Clock c;
@@ -162,6 +181,14 @@ void benchDashboard(const QString& path)
     rawsql::Database raw(path, rawsql::Database::ReadOnly);
     rawsql::Statement groupedPass(raw, kGroupedPass);
     const auto grouped = [&] { return timed([&] { groupedPass.readByType(); }); };
+    rawsql::Statement parcelPass(raw, kParcelPass), bankingSums(raw, kBankingSums);
+    const auto everyPass = [&] {
+        return timed([&] {
+            groupedPass.readByType();
+            parcelPass.readByType();
+            bankingSums.readByType();
+        });
+    };
     lh::db::Connection db = lh::db::Connection::open(path);
     SetProgramDatabase(db);
     using lh::engine::BillsToSum;
@@ -173,6 +200,15 @@ void benchDashboard(const QString& path)
             round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QString::fromLatin1(districts), kind}); }); },
                   grouped);
         quote(QString::fromLatin1(what), r, kind == BillsToSum::All ? "CPU ratio <= 1.2x" : nullptr);
+    }
+    {
+        Rounds r;
+        for (int i = 0; i < kRounds; ++i)
+            round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QStringLiteral("ALL"), BillsToSum::All}); }); },
+                  everyPass);
+        std::printf("  (beside the goal: the same figures against every raw pass they read: the grouped pass, the parcels'\n"
+                    "   pass over the parcel-number index and the banking sums)\n");
+        quote(QStringLiteral("figures, all districts, all bills (every pass)"), r);
     }
 
     // A bare dialog made, shown and painted: what any window takes.

@@ -121,12 +121,22 @@ public:
     QString selected() const { return set(u"Selected"); }
 
     // The dashboard's states, each bill in one: remitted, else pending, else
-    // cleared (paid), else none. A value by the state, each flag read once:
-    // "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN <paid> THEN c ELSE 0 END".
+    // cleared (paid), else none. A value by the state, each flag read at
+    // most once: "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN
+    // <paid> THEN c END". A bill in none of them gives Null, which Sum,
+    // Count and SumMoney pass over; so does a state whose value is empty,
+    // and the flags after the last state with a value are not read at all
+    // (the remitted amount alone is "CASE WHEN <remitted> THEN r END").
     QString byDashboardState(const QString& ifRemitted, const QString& ifPending, const QString& ifCleared) const
     {
-        return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN %4 WHEN %5 THEN %6 ELSE 0 END")
-            .arg(remitted(), ifRemitted, pending(), ifPending, paid(), ifCleared);
+        const QString arms[][2] = {{remitted(), ifRemitted}, {pending(), ifPending}, {paid(), ifCleared}};
+        int last = 2;
+        while (last > 0 && arms[last][1].isEmpty())
+            --last;
+        QString out = QStringLiteral("CASE");
+        for (int i = 0; i <= last; ++i)
+            out += QStringLiteral(" WHEN %1 THEN %2").arg(arms[i][0], arms[i][1].isEmpty() ? QStringLiteral("Null") : arms[i][1]);
+        return out + QStringLiteral(" END");
     }
 
 private:

@@ -137,11 +137,12 @@ BankingSummation readBanking(lh::db::Connection& db)
     const QString notCleared = QStringLiteral("(coalesce(Deposited,0)<>0 And coalesce(ClearedBank,0)=0)");
     const QString services = QStringLiteral("ServiceID>0");
     Aggregates checks;
-    const int onHandSum = checks.money(QStringLiteral("iif(%1,%2,0)").arg(onHand, amount));
+    // A check outside a sum gives Null, which SumMoney passes over.
+    const int onHandSum = checks.money(QStringLiteral("iif(%1,%2,Null)").arg(onHand, amount));
     const int onHandCount = checks.count(QStringLiteral("Sum(%1)").arg(onHand));
-    const int notClearedSum = checks.money(QStringLiteral("iif(%1,%2,0)").arg(notCleared, amount));
+    const int notClearedSum = checks.money(QStringLiteral("iif(%1,%2,Null)").arg(notCleared, amount));
     const int notClearedCount = checks.count(QStringLiteral("Sum(%1)").arg(notCleared));
-    const int servicesSum = checks.money(QStringLiteral("iif(%1,%2,0)").arg(services, amount));
+    const int servicesSum = checks.money(QStringLiteral("iif(%1,%2,Null)").arg(services, amount));
     const int servicesCount = checks.count(QStringLiteral("Sum(%1)").arg(services));
     checks.run(db, QStringLiteral("Select %1 From Checks"), {}, 0, [&](const lh::db::Row&, const QList<Units>& v) {
         b.checksOnHand = moneyOf(v[onHandSum]);
@@ -180,7 +181,8 @@ QString billCondition(const DashboardCriteria& c, const DistrictFilter& district
 
 const QString kRemitted = kBill.remitted();
 
-// "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN <paid> THEN c ELSE 0 END"
+// "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN <paid> THEN c END":
+// an empty value gives Null, which the sums pass over.
 QString byState(const QString& remitted, const QString& pending, const QString& cleared)
 {
     return kBill.byDashboardState(remitted, pending, cleared);
@@ -215,17 +217,20 @@ struct TypeUnits {
 // in every group, also those of types not listed.
 QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& where, const QVariantList& params, TypeUnits& total)
 {
+    // Each bill's amount paid reaches only the sum of its state: the others
+    // are given Null, which SumMoney passes over without reading it, and
+    // each CASE stops at the bill's state.
     const QString amount = QStringLiteral("a.AmountPaid");
-    const QString none = QStringLiteral("0");
     Aggregates a;
     const int taxes = a.money(QStringLiteral("a.[Tax Amount]"));
     const int count = a.count(QStringLiteral("Count(*)"));
-    const int pending = a.money(byState(none, amount, none));
-    const int cleared = a.money(byState(none, none, amount));
-    const int remitted = a.money(byState(amount, none, none));
+    const int pending = a.money(byState({}, amount, {}));
+    const int cleared = a.money(byState({}, {}, amount));
+    const int remitted = a.money(byState(amount, {}, {}));
     // The bills pending and cleared in one sum: pending ones add 1,
     // cleared ones 2^31 (no type has 2^31 bills).
-    const int pendingAndCleared = a.count(QStringLiteral("Sum(%1)").arg(byState(none, QStringLiteral("1"), QStringLiteral("2147483648"))));
+    const int pendingAndCleared =
+        a.count(QStringLiteral("Sum(%1)").arg(byState({}, QStringLiteral("1"), QStringLiteral("2147483648"))));
     const int remittedCount = a.count(QStringLiteral("Sum(%1)").arg(kRemitted));
     QHash<qint64, TypeUnits> byType;
     a.run(db, QStringLiteral("Select a.TaxTypeID, %1 From AssessedValues a Where ") + where + QStringLiteral(" Group By a.TaxTypeID"),
@@ -250,8 +255,8 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
 // per parcel, read in the order of the parcel-number index, which carries
 // the states (schema.h), so no bill row is visited. Each bill adds its
 // state to its parcel's group as one number (pending 1, cleared 2^21,
-// remitted 2^42), so a group is one sum, and a field above 0 means the
-// parcel has a bill in that state. The CASE takes the states in the order
+// remitted 2^42, none Null), so a group is one sum, and a field above 0
+// means the parcel has a bill in that state. The CASE takes the states in the order
 // that makes them exclusive, so it asks the flags alone.
 void readParcelCounts(lh::db::Connection& db, const QString& where, const QVariantList& params, TaxSummation& total)
 {

@@ -88,6 +88,17 @@ Currency Currency::fromDouble(double value)
         const double whole = std::nearbyint(scaled);
         if (whole / double(Scale) == value)
             return fromUnits(qint64(whole));
+        // An amount of more places (a rate's product) rounds as `scaled`
+        // does unless it lies near a half: the shortest text's own value
+        // times 10^4 is within 1.2 units in the last place of `scaled` (0.61
+        // for the text against the double, as 10^4 < 1.23 * 2^13, and half a
+        // unit for the multiplication), so from two units away from the half
+        // both round to `whole`, and only amounts nearer a half need their
+        // text.
+        const double size = std::fabs(scaled);
+        const double ulp = std::nextafter(size, INFINITY) - size;
+        if (0.5 - std::fabs(scaled - whole) > 2 * ulp)
+            return fromUnits(qint64(whole));
     }
     // Otherwise the double is read as its shortest decimal text (the digits
     // that were typed or computed: 5.45485, not 5.454849999...) and that is

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+
 using lh::Currency;
 using lh::test::python;
 
@@ -67,6 +70,41 @@ TEST(Currency, TypedAmountsAndDoublesRoundHalfEvenLikeDecimal)
         if (digits.size() <= 15 && !t.contains('e')) {
             EXPECT_EQ(unitsOrOverflow([&] { return Currency::fromDouble(t.toDouble()); }), expected[i]) << "double " << t.toStdString();
         }
+    }
+}
+
+// Doubles of more than four places, as a rate's product leaves them, read
+// as their shortest text rounded half to even: python's repr is that text.
+// Amounts a hair from a half (k ten-thousandths and a half, give or take a
+// few units in the last place) are where rounding the double itself would
+// differ from rounding its text.
+TEST(Currency, DoublesOfManyPlacesRoundAsTheirShortestText)
+{
+    QRandomGenerator gen(20261213);
+    QList<double> values;
+    for (int i = 0; i < 20000; ++i) {
+        const double units = double(gen.bounded(1, 1 << 30)) * double(gen.bounded(1, 1 << 20)) / double(1 << gen.bounded(0, 20));
+        const double v = units / 10000.0 * (i % 2 ? -1 : 1);
+        values << v << v * 1.0123456789 << std::nearbyint(units) / 10000.0 + 0.00005;
+        double nearHalf = (std::nearbyint(units) + 0.5) / 10000.0;
+        for (int k = 0; k < 4; ++k) {
+            values << nearHalf;
+            nearHalf = std::nextafter(nearHalf, k % 2 ? -1e300 : 1e300);
+        }
+    }
+    QStringList texts;
+    for (const double v : values) {
+        char buf[48];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        texts << QString::fromLatin1(buf, int(res.ptr - buf));
+    }
+    const QStringList expected = python(QString::fromLatin1(kQuantize), texts);
+    ASSERT_EQ(expected.size(), texts.size()) << "python3 did not answer";
+    int mismatches = 0;
+    for (int i = 0; i < values.size() && mismatches < 20; ++i) {
+        const QString got = unitsOrOverflow([&] { return Currency::fromDouble(values[i]); });
+        EXPECT_EQ(got, expected[i]) << "double " << texts[i].toStdString();
+        mismatches += got != expected[i];
     }
 }
 
