@@ -22,4 +22,10 @@ QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
     return out;
 }
 
+bool AnyBillPaid(lh::db::Connection& db)
+{
+    return detail::flag(db.value(QStringLiteral("Select Exists(Select 1 From AssessedValues Where ") + detail::BillStates().paid() +
+                                 QStringLiteral(")")));
+}
+
 } // namespace lh::engine

@@ -19,5 +19,8 @@ struct TaxTypeChoice {
 QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db);
 // The fiscal years that have at least one bill not remitted, ascending.
 QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db);
+// Whether any bill is paid (closed and remitted ones too): the main window
+// offers the remittance builder then.
+bool AnyBillPaid(lh::db::Connection& db);
 
 } // namespace lh::engine

@@ -361,6 +361,22 @@ long frmMenu::updateCount(const QString& sql)
     return long(r.text.toLongLong());
 }
 
+// Whether a screen has work, as its module's check asks the engine
+// (screenregistry.h); a failure is kept as a count's is, and answers no.
+bool frmMenu::updateHasWork(const QString& formName)
+{
+    lh::db::Connection& db = ProgramDatabase();
+    if (!db.isOpen())
+        return false;
+    try {
+        return Screens::HasWork(formName, db).value_or(false);
+    } catch (const lh::Error& e) {
+        if (!countFailure_)
+            countFailure_ = e;
+        return false;
+    }
+}
+
 void frmMenu::Update()
 {
     for (;;) {
@@ -380,7 +396,8 @@ void frmMenu::Update()
         command(QStringLiteral("mnuRefunds"))->setEnabled(any("Refunds"));
         command(QStringLiteral("mnuReviewServices"))->setEnabled(any("Services"));
         command(QStringLiteral("mnuReviewRemittlas"))->setEnabled(any("Remittals"));
-        command(QStringLiteral("mnuCreateRemittance"))->setEnabled(any("AssessedValues Where Paid=True"));
+        // A bill is paid: the remittance module's question to its engine.
+        command(QStringLiteral("mnuCreateRemittance"))->setEnabled(updateHasWork(QStringLiteral("frmCreateRemittance")));
         const bool groups = any("TaxGroups");
         const bool types = any("TaxTypes");
         command(QStringLiteral("mnuTaxGroups"))->setEnabled(groups);

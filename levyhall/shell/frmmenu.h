@@ -98,6 +98,7 @@ private:
     void toolbarClicked(QAction* action);
     long count(const QString& sql);
     long updateCount(const QString& sql);
+    bool updateHasWork(const QString& formName);
     void escapePressed();
     // Runs a handler of this window: errors reach the error report, and a
     // box of its own that closed last marks the next activation as the one

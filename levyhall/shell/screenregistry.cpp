@@ -15,6 +15,7 @@ namespace {
 struct Entry {
     QString name;
     Factory factory;
+    WorkCheck check;
     QPointer<QWidget> instance;
 };
 
@@ -44,13 +45,23 @@ private:
 };
 } // namespace
 
-void Register(const QString& formName, Factory factory)
+void Register(const QString& formName, Factory factory, WorkCheck check)
 {
     Entry& e = registry()[keyOf(formName)];
     delete e.instance.data();
     e.instance = nullptr;
     e.name = formName;
     e.factory = std::move(factory);
+    e.check = std::move(check);
+}
+
+std::optional<bool> HasWork(const QString& formName, lh::db::Connection& db)
+{
+    auto it = registry().constFind(keyOf(formName));
+    if (it == registry().constEnd() || !it->check)
+        return std::nullopt;
+    const WorkCheck check = it->check; // the check may register screens itself
+    return check(db);
 }
 
 void Unregister(const QString& formName)

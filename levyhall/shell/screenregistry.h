@@ -31,12 +31,14 @@
 // SetReportEngine, and the screens reach it through CR1() and hand it a
 // typed job: CR1()->Preview(lh::report::BankDepositJob{...}).
 
+#include "platform/db/connection.h"
 #include "platform/report/engine.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -46,13 +48,21 @@ using Factory = std::function<QWidget*()>;
 
 inline QString NotAvailableText() { return QStringLiteral("This screen is not available yet."); }
 
-// Registers (or replaces) the factory of a screen. Replacing deletes an
-// instance already made, as Unregister does, at once: a screen left for
-// later deletion would go on hearing the program's notices (ScreenNotices)
-// over a database that is no longer there. Neither is called from a
-// handler of the screen itself.
-void Register(const QString& formName, Factory factory);
+// Whether a screen has anything to work on in a database, as the module
+// that builds the screen asks its engine (frmCreateRemittance: a bill is
+// paid); the main window offers the screen's command by it.
+using WorkCheck = std::function<bool(lh::db::Connection&)>;
+
+// Registers (or replaces) the factory of a screen, and its work check when
+// it has one. Replacing deletes an instance already made, as Unregister
+// does, at once: a screen left for later deletion would go on hearing the
+// program's notices (ScreenNotices) over a database that is no longer
+// there. Neither is called from a handler of the screen itself.
+void Register(const QString& formName, Factory factory, WorkCheck check = {});
 void Unregister(const QString& formName);
+// The answer of the screen's work check; nullopt when it has none. An error
+// of the check (lh::Error) reaches the caller.
+std::optional<bool> HasWork(const QString& formName, lh::db::Connection& db);
 bool IsRegistered(const QString& formName);
 // The form names registered, as they were registered.
 QStringList Names();

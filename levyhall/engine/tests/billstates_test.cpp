@@ -2,9 +2,10 @@
 // back out, remittance print, accept, reset, exoneration, removal), and what
 // every reader of its state answers at each stop: the parcel screen's bills
 // grid and menu, posting's open bills, the dashboard, the paid and unpaid
-// parcel reports, the fiscal-year lists, the remittance builder's list and
-// the payments review. One table: a state a reader reads differently from
-// the others shows as one line of the table.
+// parcel reports, the fiscal-year lists, the remittance builder's list, the
+// payments review, the remittance review and the main window's remittance
+// command. One table: a state a reader reads differently from the others
+// shows as one line of the table.
 
 #include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/dashboard.h"
@@ -77,6 +78,7 @@ struct AnswersOf {
     ExonerationCheck exoneration;
     bool review;             // the payments review lists it under the payment it was posted on
     bool remittal;           // the remittance review lists it under the remittance its RemittalID names
+    bool remittanceCommand;  // the main window offers the remittance builder (AnyBillPaid)
 };
 using Answers = AnswersOf<const char*>;
 
@@ -124,10 +126,11 @@ template <class Text>
 QString describe(const AnswersOf<Text>& a)
 {
     return QStringLiteral("grid=%1 dashboard=%2 paidReport=%3 unpaidReport=%4 fiscalYears=%5 remittance=%6 "
-                          "posting=%7 viewRemittal=%8 backoutOffered=%9 backout=%10 remove=%11 exoneration=%12 review=%13 remittal=%14")
+                          "posting=%7 viewRemittal=%8 backoutOffered=%9 backout=%10 remove=%11 exoneration=%12 review=%13 remittal=%14 "
+                          "remittanceCommand=%15")
         .arg(textOf(a.grid), textOf(a.dashboard), textOf(a.paidReport), yes(a.unpaidReport), yes(a.fiscalYears),
              textOf(a.remittance), yes(a.posting), yes(a.viewRemittal), yes(a.backoutOffered))
-        .arg(textOf(a.backout), textOf(a.remove), textOf(a.exoneration), yes(a.review), yes(a.remittal));
+        .arg(textOf(a.backout), textOf(a.remove), textOf(a.exoneration), yes(a.review), yes(a.remittal), yes(a.remittanceCommand));
 }
 
 struct Life {
@@ -144,13 +147,13 @@ using EX = ExonerationCheck;
 // The answers of an open bill, a pending one and a paid one, which many
 // stops share.
 constexpr Answers kOpen{"UnPaid", "taxes", "-", true, true, "-", true, false, false, BR::NoPayment, RB::Allowed,
-                        EX::Allowed, false, false};
+                        EX::Allowed, false, false, false};
 constexpr Answers kPending{"Pending", "pending", "Pending", false, true, "uncleared", false, false, true, BR::None,
-                           RB::HadActivity, EX::BillPaid, true, false};
+                           RB::HadActivity, EX::BillPaid, true, false, false};
 constexpr Answers kPaid{"PAID", "cleared", "Paid", false, true, "paid", false, false, true, BR::None, RB::HadActivity,
-                        EX::BillPaid, true, false};
+                        EX::BillPaid, true, false, true};
 constexpr Answers kRemitted{"PAID", "remitted", "Remitted", false, false, "-", false, true, false, BR::BillRemitted,
-                            RB::HadActivity, EX::BillPaid, true, true};
+                            RB::HadActivity, EX::BillPaid, true, true, true};
 
 Answers with(Answers a, void (*change)(Answers&))
 {
@@ -180,7 +183,10 @@ const std::vector<Life> kLives = {
     // only, and stays pending in the grid.
     {"pending, accepted with uncleared payments",
      {Step::PostCheck, Step::Print, Step::Accept},
-     with(kRemitted, [](Answers& a) { a.grid = "Pending"; })},
+     with(kRemitted, [](Answers& a) {
+         a.grid = "Pending";
+         a.remittanceCommand = false;
+     })},
     {"remitted while pending, then its check cleared", {Step::PostCheck, Step::Print, Step::Accept, Step::Clear}, kRemitted},
     {"remitted, then its check may not be marked not cleared",
      {Step::PostCheck, Step::Print, Step::Accept, Step::Clear, Step::UnclearRefused},
@@ -196,7 +202,7 @@ const std::vector<Life> kLives = {
          a.remittance = "-";
      })},
     {"removed", {Step::Remove}, {"gone", "none", "-", false, false, "-", false, false, false, BR::NoPayment,
-                                 RB::NoSuchBill, EX::NoBills, false, false}},
+                                 RB::NoSuchBill, EX::NoBills, false, false, false}},
 };
 
 class BillLife : public ::testing::Test {
@@ -330,6 +336,7 @@ protected:
         const auto unpaid = MakeUnpaidParcelsJob(db(), kLights, kYear, lh::report::UnpaidParcelsOrder::ParcelId, QDate(2026, 5, 1));
         a.unpaidReport = unpaid && !unpaid->rows.isEmpty();
         a.fiscalYears = ReadUnremittedFiscalYears(db()).contains(kYear);
+        a.remittanceCommand = AnyBillPaid(db());
 
         {
             RemittanceBuilder reader(db());

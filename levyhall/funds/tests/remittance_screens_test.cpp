@@ -170,6 +170,18 @@ TEST_F(RemittanceScreens, TheRemittalReportOf120BillsHasASummaryAndThreePagesOfB
     EXPECT_EQ(linesWith(pages[3], {QStringLiteral("Grand Total (120 bills)"), total}).size(), 1);
 }
 
+// The main window offers the builder by the check registered beside it:
+// a pending bill is not paid yet.
+TEST_F(RemittanceScreens, TheBuilderHasWorkOnceABillIsPaid)
+{
+    RegisterRemittanceScreens();
+    fixture_.add({"01-004-001.0-001.00", 1, 2026, BillState::Pending});
+    EXPECT_EQ(Screens::HasWork(QStringLiteral("frmCreateRemittance"), db()), std::optional<bool>(false));
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00");
+    EXPECT_EQ(Screens::HasWork(QStringLiteral("frmCreateRemittance"), db()), std::optional<bool>(true));
+    EXPECT_EQ(Screens::HasWork(QStringLiteral("frmRemittals"), db()), std::nullopt);
+}
+
 TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemittance)
 {
     const qint64 a = fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00", remittanceDay(2026, 3, 1));

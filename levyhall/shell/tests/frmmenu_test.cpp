@@ -96,7 +96,7 @@ TEST_F(MainWindow, CommandsFollowTheTableCounts)
 {
     const char* byCount[] = {"mnuParcels",  "tbParcels",   "tbPostPayment",      "tbDashboard",        "mnuDashBoard",
                              "mnuPostPayment", "mnuPayments", "mnuRefunds",     "mnuReviewServices",  "mnuReviewRemittlas",
-                             "mnuCreateRemittance", "mnuTaxGroups", "mnuTaxTypes", "lstTaxGroups",     "lstTaxTypes"};
+                             "mnuTaxGroups", "mnuTaxTypes", "lstTaxGroups",     "lstTaxTypes"};
     menu.Update();
     for (const char* n : byCount)
         EXPECT_FALSE(enabled(n)) << n;
@@ -119,6 +119,40 @@ TEST_F(MainWindow, CommandsFollowTheTableCounts)
     for (const char* n : byCount)
         EXPECT_TRUE(enabled(n)) << n;
     EXPECT_EQ(tv::statusPanelText(menu.statusBar(), 2), "3");
+}
+
+// Create Remittance Report follows its screen's work check (its module asks
+// the engine whether a bill is paid): offered while the check says yes, not
+// offered without a check, and a failing check is reported once, as a
+// failing count is, until something changes.
+TEST_F(MainWindow, TheRemittanceCommandFollowsItsScreensWorkCheck)
+{
+    const QString screen = QStringLiteral("frmCreateRemittance");
+    menu.Update();
+    EXPECT_FALSE(enabled("mnuCreateRemittance"));
+
+    bool paid = false;
+    bool fail = false;
+    Screens::Register(screen, [this, screen]() -> QWidget* { return new FakeScreen(screen, &shown); },
+                      [&](lh::db::Connection&) {
+                          if (fail)
+                              throw lh::Error(3044, QStringLiteral("Data.Database"), QStringLiteral("The file is not there."));
+                          return paid;
+                      });
+    menu.Update();
+    EXPECT_FALSE(enabled("mnuCreateRemittance"));
+    paid = true;
+    menu.Update();
+    EXPECT_TRUE(enabled("mnuCreateRemittance"));
+    EXPECT_EQ(errorBoxes(), 0);
+
+    fail = true;
+    menu.Update();
+    EXPECT_FALSE(enabled("mnuCreateRemittance"));
+    EXPECT_EQ(errorBoxes(), 1);
+    menu.Update();
+    EXPECT_EQ(errorBoxes(), 1);
+    Screens::Unregister(screen);
 }
 
 TEST_F(MainWindow, ActivationServesOneStackEntryAtATime)
