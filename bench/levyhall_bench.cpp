@@ -4,7 +4,9 @@
 //   finder    the raw engine stepping through qFind's rows, every column
 //   select    Ctrl+A and selectedRows() in a bare table view over a model of
 //             as many rows
-//   combo     the raw engine stepping through the table's two columns
+//   combo     the raw engine stepping through the table's two columns,
+//             prepared before the clock; a bare combo box of a screenful of
+//             lines dropped down
 //   plugin    a child process writing as many bytes, read whole from its pipe
 //   deposit   the statements the deposit screen's load runs (the next deposit
 //             number, the checks no deposit holds, the cash on hand), each
@@ -14,7 +16,8 @@
 //             as the parcel-number entry opens it, twice: seconds and memory
 //   select    Ctrl+A in that finder's grid, then selectedRows()
 //   combo     a property-sheet combo list filled from a table of 40,000
-//             rows, and one of 100,000 rows (the parcels)
+//             rows, and one of 100,000 rows (the parcels), then dropped
+//             down, in paired rounds
 //   plugin    a plug-in call whose answer follows 80 MB of stray output
 //   deposit   the deposit screen opened (loaded, shown and painted) over a
 //             county's database, and its Update (the notice of a posted
@@ -44,6 +47,8 @@
 #include "platform/ui/prompter.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,6 +93,19 @@ double rawRead(const QString& path, const QString& sql, qint64* rows = nullptr)
     if (rows)
         *rows = n;
     return s;
+}
+
+// One round of a figure and its baseline, the baseline first in odd rounds.
+template <class Measured, class Baseline>
+void pairOnce(Paired& rounds, int round, const Measured& measured, const Baseline& baseline)
+{
+    if (round % 2) {
+        const Timing b = timeOf(baseline);
+        rounds.add(timeOf(measured), b);
+    } else {
+        const Timing m = timeOf(measured);
+        rounds.add(m, timeOf(baseline));
+    }
 }
 
 void buildDatabase(const QString& path, int parcels)
@@ -221,23 +239,43 @@ void benchCombo(const QString& path)
         {"parcels", QStringLiteral("Parcels"), QStringLiteral("Location"), QStringLiteral("ParID")},
     };
     for (const Case& c : cases) {
-        QWidget window;
-        auto* sheet = new koPropertyControl(&window);
-        sheet->resize(400, 300);
-        window.show();
         const QString def = QStringList{QStringLiteral("ADDFIELD Big"), QStringLiteral("TYPE=COMBO"), QStringLiteral("DB=") + path,
                                         QStringLiteral("TABLE=") + c.table, QStringLiteral("LISTFIELD=") + c.list,
                                         QStringLiteral("VALUEFIELD=") + c.value, QStringLiteral("ENDFIELD")}
                                 .join(QStringLiteral("\r\n"));
-        QElapsedTimer t;
-        t.start();
-        sheet->ReadDef(def);
-        const double s = t.nsecsElapsed() / 1e9;
-        const int n = sheet->Fields().Count() > 0 ? sheet->Fields().Item(1)->DropDownValues().Count() : 0;
-        qint64 rows = 0;
-        const double raw = rawRead(path, QStringLiteral("SELECT [%1], [%2] FROM [%3]").arg(c.value, c.list, c.table), &rows);
-        report(QStringLiteral("combo list from the ") + QLatin1String(c.what), s, raw,
-               QStringLiteral("   (%1 entries; %2 rows read raw)").arg(n).arg(rows));
+        rawsql::Database raw(path, rawsql::Database::ReadOnly);
+        rawsql::Statement rows(raw, QStringLiteral("SELECT [%1], [%2] FROM [%3]").arg(c.value, c.list, c.table));
+        Paired filled, opened;
+        int entries = 0, read = 0;
+        for (int round = 0; round < 3; ++round) {
+            QWidget window;
+            auto* sheet = new koPropertyControl(&window);
+            sheet->resize(400, 300);
+            window.show();
+            QCoreApplication::processEvents();
+            pairOnce(filled, round, [&] { sheet->ReadDef(def); }, [&] { read = rows.readByType(); });
+            Field* field = sheet->Fields().Count() > 0 ? sheet->Fields().Item(1) : nullptr;
+            entries = field ? field->DropDownValues().Count() : 0;
+            QComboBox* list = field ? window.findChild<QComboBox*>() : nullptr;
+            if (!list)
+                continue;
+            // The list dropped down and painted, against a bare combo box
+            // holding the screenful of lines a drop-down shows.
+            QComboBox bare(&window);
+            for (int i = 0; i < bare.maxVisibleItems(); ++i)
+                bare.addItem(list->itemText(i));
+            const auto drop = [](QComboBox* box) {
+                box->showPopup();
+                QCoreApplication::processEvents();
+                box->view()->viewport()->repaint();
+                box->hidePopup();
+            };
+            pairOnce(opened, round, [&] { drop(list); }, [&] { drop(&bare); });
+        }
+        line(QStringLiteral("combo list from the %1: filled").arg(QLatin1String(c.what)), filled, "< 300 ms at 100,000 rows",
+             QStringLiteral("   (%1 entries; %2 rows read raw)").arg(entries).arg(read));
+        line(QStringLiteral("combo list from the %1: dropped down").arg(QLatin1String(c.what)), opened, nullptr,
+             QStringLiteral("   (baseline: a bare combo box of a screenful of lines)"));
     }
 }
 
@@ -273,19 +311,6 @@ void benchPlugin()
         std::printf("plug-in call failed after %.3f s: %ld %s\n", t.nsecsElapsed() / 1e9, e.number(), qPrintable(e.description()));
     }
     qunsetenv("LH_PROBE_EARLY");
-}
-
-// One round of a figure and its baseline, the baseline first in odd rounds.
-template <class Measured, class Baseline>
-void pairOnce(Paired& rounds, int round, const Measured& measured, const Baseline& baseline)
-{
-    if (round % 2) {
-        const Timing b = timeOf(baseline);
-        rounds.add(timeOf(measured), b);
-    } else {
-        const Timing m = timeOf(measured);
-        rounds.add(m, timeOf(baseline));
-    }
 }
 
 // The deposit screen opened over a county's database, and its Update,

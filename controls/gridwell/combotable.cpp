@@ -85,6 +85,8 @@ void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
         lh::db::Statement rs(db, sql);
         const int list = columnOf(rs, st.listField);
         const int key = st.valueField.isEmpty() ? -1 : columnOf(rs, st.valueField);
+        // Read whole first, then put into the list at once.
+        QList<std::pair<QString, QString>> entries;
         while (rs.step()) {
             const QString display = gw::textOf(rs.value(list));
             QString k;
@@ -94,8 +96,9 @@ void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
             } else {
                 k = gw::textOf(rs.value(key));
             }
-            f->DropDownValues().Add(k, display);
+            entries.append({k, display});
         }
+        f->DropDownValues().AddAll(entries);
     }
     db.close();
     f->setValue(st.value);

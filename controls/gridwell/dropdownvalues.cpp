@@ -1,5 +1,6 @@
 #include "controls/gridwell/dropdownvalues.h"
 
+#include "controls/gridwell/editors/kocombofield.h"
 #include "controls/gridwell/editorsbridge.h"
 #include "controls/gridwell/field.h"
 #include "controls/gridwell/gridwelllib.h"
@@ -22,6 +23,25 @@ int DropDownValues::indexOf(const QString& key) const
     return -1;
 }
 
+std::shared_ptr<DropDownValue> DropDownValues::entryFor(const QString& key, const QString& displayValue)
+{
+    auto entry = std::make_shared<DropDownValue>();
+    QString k = key;
+    if (k.isEmpty()) {
+        useItemData_ = false;
+        ++autoKey_;
+        k = QString::number(autoKey_);
+    } else {
+        useItemData_ = true;
+    }
+    entry->Key = k;
+    entry->setDisplayValue(displayValue);
+    if (byKey_.contains(k.toCaseFolded()))
+        throw lh::Error(457, QStringLiteral("DropDownValues"),
+                        QStringLiteral("This key is already associated with an element of this collection"));
+    return entry;
+}
+
 std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QString& displayValue)
 {
     try {
@@ -29,32 +49,52 @@ std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QSt
             throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
         if (parent_->FieldType() != ftCombo)
             return nullptr;
-        auto entry = std::make_shared<DropDownValue>();
-        QString k = key;
-        if (k.isEmpty()) {
-            useItemData_ = false;
-            ++autoKey_;
-            k = QString::number(autoKey_);
-        } else {
-            useItemData_ = true;
-        }
-        entry->Key = k;
-        entry->setDisplayValue(displayValue);
-        if (byKey_.contains(k.toCaseFolded()))
-            throw lh::Error(457, QStringLiteral("DropDownValues"),
-                            QStringLiteral("This key is already associated with an element of this collection"));
+        auto entry = entryFor(key, displayValue);
         QWidget* editor = parent_->EditorWidget();
         if (!editor)
             throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
-        const int itemData = gw::roundLong(gw::val(k));
-        gw::addComboItem(editor, displayValue, itemData, k);
+        gw::addComboItem(editor, displayValue, gw::roundLong(gw::val(entry->Key)), entry->Key);
         entries_.push_back(entry);
-        byKey_.insert(k.toCaseFolded(), entry);
+        byKey_.insert(entry->Key.toCaseFolded(), entry);
         return entry;
     } catch (...) {
         gw::reportError(loc("Function", "Add"));
         return nullptr;
     }
+}
+
+void DropDownValues::AddAll(const QList<std::pair<QString, QString>>& entries)
+{
+    QWidget* editor = nullptr;
+    try {
+        if (!parent_)
+            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+        if (parent_->FieldType() != ftCombo)
+            return;
+        editor = parent_->EditorWidget();
+        if (!editor)
+            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+    } catch (...) {
+        // Each entry would have been refused the same way.
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            gw::reportError(loc("Function", "Add"));
+        return;
+    }
+    QList<koComboLine> lines;
+    lines.reserve(entries.size());
+    entries_.reserve(entries_.size() + size_t(entries.size()));
+    byKey_.reserve(byKey_.size() + entries.size());
+    for (const auto& [key, display] : entries) {
+        try {
+            auto entry = entryFor(key, display);
+            lines.append({display, gw::roundLong(gw::val(entry->Key)), entry->Key});
+            entries_.push_back(entry);
+            byKey_.insert(entry->Key.toCaseFolded(), entry);
+        } catch (...) {
+            gw::reportError(loc("Function", "Add"));
+        }
+    }
+    gw::addComboItems(editor, lines);
 }
 
 std::shared_ptr<DropDownValue> DropDownValues::Item(int position) const

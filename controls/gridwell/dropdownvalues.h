@@ -6,9 +6,11 @@
 // types keep an empty list: adding does nothing.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Field;
@@ -35,6 +37,9 @@ public:
     // nothing for a row that is not a combo, or after reporting a key that
     // the list already holds (keys compare without regard to case).
     std::shared_ptr<DropDownValue> Add(const QString& key, const QString& displayValue);
+    // Adds (key, display text) entries as Add does, one after the other,
+    // each refused key reported; their lines enter the combo box at once.
+    void AddAll(const QList<std::pair<QString, QString>>& entries);
 
     // By position (from 1) or key; nothing, after a report, when not there.
     std::shared_ptr<DropDownValue> Item(int position) const;
@@ -53,6 +58,9 @@ public:
     void setParentClass(Field* f) { parent_ = f; }
 
 private:
+    // A new entry for Add, its key given (the next automatic one when
+    // empty); throws for a key the list already holds.
+    std::shared_ptr<DropDownValue> entryFor(const QString& key, const QString& displayValue);
     int indexOf(const QString& key) const;
     void removeAt(int index, const char* proc);
 

@@ -151,6 +151,14 @@ void addComboItem(QWidget* editor, const QString& text, int itemNumber, const QS
     c->AddItem(text, itemNumber, key);
 }
 
+void addComboItems(QWidget* editor, const QList<koComboLine>& lines)
+{
+    auto* c = qobject_cast<koComboField*>(editor);
+    if (!c)
+        throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+    c->AddItems(lines);
+}
+
 void setEditorUseItemData(QWidget* editor, bool on)
 {
     if (auto* c = qobject_cast<koComboField*>(editor))

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QObject;
+struct koComboLine;
 class QWidget;
 
 namespace gw {
@@ -43,6 +44,8 @@ void setEditorFieldName(QWidget* editor, const QString& name);
 QComboBox* editorCombo(QWidget* editor);
 // Adds a line with its item number and key text to a combo editor.
 void addComboItem(QWidget* editor, const QString& text, int itemNumber, const QString& key);
+// Adds the lines at once, in order.
+void addComboItems(QWidget* editor, const QList<koComboLine>& lines);
 void setEditorUseItemData(QWidget* editor, bool on);
 
 } // namespace gw

@@ -3,15 +3,166 @@
 #include "controls/gridwell/editors/editorsupport.h"
 #include "platform/runtime/convert.h"
 
-#include <QAbstractItemModel>
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QListView>
+#include <QMap>
+#include <QProxyStyle>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The list's lines in one array, each its text, item number and key text
+// (and any other role set on it): a list of 100,000 lines is filled in one
+// insertion, with no item object and no notice per line. It holds what the
+// combo box asks of its model: lines inserted, set and removed one by one
+// as well (addItem, setItemData, removeItem, clear).
+class ComboLines : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(lines_.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(lines_.size()))
+            return {};
+        const Line& l = lines_[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return l.text;
+        case koComboField::ItemNumberRole:
+            return l.hasNumber ? QVariant(l.number) : QVariant();
+        case koComboField::KeyTextRole:
+            return l.hasKey ? QVariant(l.key) : QVariant();
+        default:
+            return l.other.value(role);
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || index.row() >= int(lines_.size()))
+            return false;
+        Line& l = lines_[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            l.text = value.toString();
+            break;
+        case koComboField::ItemNumberRole:
+            l.hasNumber = value.isValid();
+            l.number = value.toInt();
+            break;
+        case koComboField::KeyTextRole:
+            l.hasKey = value.isValid();
+            l.key = value.toString();
+            break;
+        default:
+            if (value.isValid())
+                l.other.insert(role, value);
+            else
+                l.other.remove(role);
+        }
+        emit dataChanged(index, index, {role});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+    }
+
+    bool insertRows(int row, int count, const QModelIndex& parent = {}) override
+    {
+        if (parent.isValid() || row < 0 || row > int(lines_.size()) || count <= 0)
+            return false;
+        firstLines_ = lines_.empty();
+        beginInsertRows({}, row, row + count - 1);
+        lines_.insert(lines_.begin() + row, size_t(count), Line{});
+        endInsertRows();
+        return true;
+    }
+
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override
+    {
+        if (parent.isValid() || row < 0 || count <= 0 || row + count > int(lines_.size()))
+            return false;
+        beginRemoveRows({}, row, row + count - 1);
+        lines_.erase(lines_.begin() + row, lines_.begin() + row + count);
+        endRemoveRows();
+        return true;
+    }
+
+    // The lines at the end, in one insertion made with their data (the combo
+    // box's own addItem on a model of its own inserts an empty line first and
+    // chooses it as the first line by itself).
+    void append(const QList<koComboLine>& lines)
+    {
+        if (lines.isEmpty())
+            return;
+        const int first = int(lines_.size());
+        beginInsertRows({}, first, first + int(lines.size()) - 1);
+        lines_.reserve(lines_.size() + size_t(lines.size()));
+        for (const koComboLine& l : lines)
+            lines_.push_back(Line{l.text, l.keyText, l.itemNumber, true, true, {}});
+        endInsertRows();
+    }
+
+    // True once after empty lines were inserted into an empty list (the
+    // combo box's own addItem): the combo box then chooses the first line
+    // by itself, after the notice of the insertion.
+    bool takeFirstLines() { return std::exchange(firstLines_, false); }
+
+private:
+    bool firstLines_ = false;
+    // A line's item number and key text read as unset until given (as on
+    // a line the combo box's own addItem inserts).
+    struct Line {
+        QString text;
+        QString key;
+        int number = 0;
+        bool hasNumber = false;
+        bool hasKey = false;
+        QMap<int, QVariant> other;
+    };
+    std::vector<Line> lines_;
+};
+
+// The list drops down beneath the box, a screenful of lines at a time. A
+// style that shows the list as a popup over the box measures every line's
+// text and place before it opens (half a second at 100,000 lines).
+class DropDownBelow : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* answer) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+} // namespace
 
 koComboField::koComboField(QWidget* parent)
     : koFieldEditor("koComboField", parent)
 {
     cbo_ = new QComboBox(this);
     cbo_->setObjectName(QStringLiteral("cbo"));
+    auto* lines = new ComboLines(cbo_);
+    cbo_->setModel(lines);
+    // Every line is one line of text in the list's font: the drop-down
+    // lays them out without measuring each of a long list's lines.
+    if (auto* view = qobject_cast<QListView*>(cbo_->view()))
+        view->setUniformItemSizes(true);
+    auto* style = new DropDownBelow;
+    style->setParent(cbo_);
+    cbo_->setStyle(style);
     cbo_->setEditable(false);
     cbo_->setFocusPolicy(Qt::StrongFocus);
     cbo_->installEventFilter(this);
@@ -30,7 +181,12 @@ koComboField::koComboField(QWidget* parent)
         }
         inserting_ = false;
     });
-    connect(cbo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(cbo_, &QComboBox::currentIndexChanged, this, [this, lines](int index) {
+        if (lines->takeFirstLines() && index == 0) {
+            const QSignalBlocker block(cbo_);
+            cbo_->setCurrentIndex(-1);
+            return;
+        }
         if (!inserting_ && index >= 0)
             cbo_Click(index);
     });
@@ -40,10 +196,12 @@ koComboField::koComboField(QWidget* parent)
 
 void koComboField::AddItem(const QString& text, int itemNumber, const QString& keyText)
 {
-    cbo_->addItem(text);
-    const int i = cbo_->count() - 1;
-    cbo_->setItemData(i, itemNumber, ItemNumberRole);
-    cbo_->setItemData(i, keyText, KeyTextRole);
+    AddItems({koComboLine{text, itemNumber, keyText}});
+}
+
+void koComboField::AddItems(const QList<koComboLine>& lines)
+{
+    static_cast<ComboLines*>(cbo_->model())->append(lines);
 }
 
 namespace {

@@ -10,6 +10,13 @@
 
 class QComboBox;
 
+// A line of the combo row's list: its text, item number and key text.
+struct koComboLine {
+    QString text;
+    int itemNumber = 0;
+    QString keyText;
+};
+
 class koComboField : public koFieldEditor {
     Q_OBJECT
 public:
@@ -26,6 +33,9 @@ public:
     QComboBox* ComboControl() const { return cbo_; }
     // Adds a line with its item number and key text (the key may be empty).
     void AddItem(const QString& text, int itemNumber, const QString& keyText = QString());
+    // Adds lines as AddItem does, in order, in one insertion into the list:
+    // a list of 100,000 lines fills without a notice per line.
+    void AddItems(const QList<koComboLine>& lines);
 
     bool UseItemData() const { return useItemData_; }
     void setUseItemData(bool on) { useItemData_ = on; }

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QTest>
 
 using sheettest::Sheet;
 
@@ -130,4 +133,59 @@ TEST(SheetComboTable, MessagesAndFailures)
                      + QStringLiteral("ADDFIELD After\r\nTYPE=TEXT\r\nENDFIELD"));
     EXPECT_EQ(t.reports(QStringLiteral("Sub 'ReadDef' of User Control 'koPropertyControl'")), 1);
     EXPECT_EQ(t.sheet->Fields().Count(), 1);
+}
+
+// A list of 100,000 lines read from a table fills whole and in order, each
+// key the list already holds reported once, and the clerk chooses in it by
+// typing the start of a line into the dropped-down list, Enter, and arrows.
+TEST(SheetComboTable, AHundredThousandLinesAreChosenByTypingAndArrows)
+{
+    Db d;
+    lh::db::Connection& db = d.sdb.db();
+    {
+        lh::db::Transaction tx(db);
+        db.execute(QStringLiteral("CREATE TABLE Big (Code TEXT, Descr TEXT)"));
+        lh::db::Statement add(db, QStringLiteral("INSERT INTO Big VALUES (?, ?)"));
+        for (int i = 0; i < 100000; ++i) {
+            add.bind(1, QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')))
+                .bind(2, QStringLiteral("Parcel %1").arg(i, 6, 10, QLatin1Char('0')))
+                .exec();
+            add.reset();
+        }
+        db.execute(QStringLiteral("INSERT INTO Big VALUES ('K00007', 'Again 7'), ('k00008', 'Again 8')"));
+        tx.commit();
+    }
+    Sheet s;
+    s.sheet->ReadDef(def(d.sdb.path(), QStringLiteral("Big"), {"TABLE=Big", "LISTFIELD=Descr", "VALUEFIELD=Code"}));
+    ASSERT_EQ(s.sheet->Fields().Count(), 1);
+    Field* field = s.sheet->Fields().Item(1);
+    EXPECT_EQ(field->DropDownValues().Count(), 100000);
+    EXPECT_EQ(s.reports(QStringLiteral("Function 'Add' of Class Module 'DropDownValues'")), 2);
+    QComboBox* list = qobject_cast<koComboField*>(field->EditorWidget())->ComboControl();
+    ASSERT_EQ(list->count(), 100000);
+    EXPECT_EQ(list->currentIndex(), -1); // nothing chosen by itself
+    EXPECT_EQ(comboLines(field).mid(99998), (QStringList{"Parcel 099998|0|K99998", "Parcel 099999|0|K99999"}));
+
+    // The test is of the choice, not of the machine's pace: the typed keys
+    // count as one search however long each takes.
+    const auto restore = qScopeGuard([interval = QApplication::keyboardInputInterval()] {
+        QApplication::setKeyboardInputInterval(interval);
+    });
+    QApplication::setKeyboardInputInterval(600000);
+    QTest::mouseClick(list, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }));
+    QTest::keyClicks(list->view(), QStringLiteral("Parcel 09999"));
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(field->Value().toString(), QStringLiteral("K99990"));
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(field->Value().toString(), QStringLiteral("K99991"));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(field->Value().toString(), QStringLiteral("K99989"));
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Down); // the last line stays
+    EXPECT_EQ(list->currentText(), QStringLiteral("Parcel 099999"));
+    EXPECT_EQ(field->Value().toString(), QStringLiteral("K99999"));
 }
