@@ -95,7 +95,7 @@ CachedStatement& ConnectionData::cachedStatement(const QString& sql, const QStri
         sqlite3_clear_bindings(it->stmt);
         return *it;
     }
-    sqlite3_stmt* s = prepareStatement(h, sql, source);
+    sqlite3_stmt* s = prepareStatement(this, sql, source);
     if (cache.size() >= kCacheSize) {
         const QString oldest = cacheOrder.takeFirst();
         sqlite3_finalize(cache.take(oldest).stmt);
@@ -233,13 +233,29 @@ QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type)
     return toProgramValue(s, type);
 }
 
-sqlite3_stmt* prepareStatement(sqlite3* db, const QString& sqlIn, const QString& source)
+bool LeftoverJournalWait::again(int rc)
 {
+    if (rc != SQLITE_READONLY_ROLLBACK)
+        return false;
+    if (!waited_.isValid())
+        waited_.start();
+    if (waited_.elapsed() >= timeoutMs_)
+        return false;
+    QThread::usleep(1000 + int(QRandomGenerator::global()->bounded(4000)));
+    return true;
+}
+
+sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QString& source)
+{
+    sqlite3* db = d->checkedHandle(source);
     const QString sql = convertDateLiterals(sqlIn);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    LeftoverJournalWait wait(d->options.busyTimeoutMs);
+    int rc;
+    while ((rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail)) != SQLITE_OK && wait.again(rc)) {
+    }
     if (rc != SQLITE_OK)
         throw translateSqlite(db, rc, source, sqlIn);
     if (!stmt)
@@ -267,14 +283,17 @@ sqlite3_stmt* prepareStatement(sqlite3* db, const QString& sqlIn, const QString&
     return stmt;
 }
 
-bool stepStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& source, const QString& sql)
+bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source, const QString& sql)
 {
-    const int rc = sqlite3_step(stmt);
+    LeftoverJournalWait wait(d->options.busyTimeoutMs);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) != SQLITE_ROW && rc != SQLITE_DONE && wait.again(rc))
+        sqlite3_reset(stmt); // no row was read: the read had not begun
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const lh::Error e = translateSqlite(db, rc, source, sql);
+    const lh::Error e = translateSqlite(d->db, rc, source, sql);
     sqlite3_reset(stmt);
     throw e;
 }
@@ -338,11 +357,15 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
     sqlite3_busy_handler(db, busyHandler, d);
     sqlite3_extended_result_codes(db, 1);
     addMoneyFunctions(db);
-    char* err = nullptr;
     // Rollback journal, never WAL: the file may lie in a shared folder.
-    int rc = sqlite3_exec(db, o.readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
-    if (err)
-        sqlite3_free(err);
+    LeftoverJournalWait wait(o.busyTimeoutMs);
+    int rc;
+    do {
+        char* err = nullptr;
+        rc = sqlite3_exec(db, o.readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
+        if (err)
+            sqlite3_free(err);
+    } while (rc != SQLITE_OK && wait.again(sqlite3_extended_errcode(db)));
     if (rc != SQLITE_OK) {
         const int ext = sqlite3_extended_errcode(db);
         if ((ext & 0xff) == SQLITE_NOTADB)
@@ -481,7 +504,7 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params)
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource).stmt;
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
-    while (stepStatement(h, s, kDbSource, sql)) {
+    while (stepStatement(d_.get(), s, kDbSource, sql)) {
     }
     sqlite3_reset(s);
     return sqlite3_changes64(h);
@@ -507,7 +530,7 @@ QVariant Connection::value(const QString& sql, const QVariantList& params)
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
     QVariant out;
-    if (stepStatement(h, s, kDbSource, sql)) {
+    if (stepStatement(d_.get(), s, kDbSource, sql)) {
         const ResultColumns& columns = ResultColumns::of(s, c.columns);
         if (columns.count() > 0)
             out = columnValue(s, 0, columns.types.front());
@@ -534,7 +557,7 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
     std::optional<Row> out;
-    if (stepStatement(h, s, kDbSource, sql))
+    if (stepStatement(d_.get(), s, kDbSource, sql))
         out = currentRow(s, ResultColumns::of(s, c.columns));
     sqlite3_reset(s);
     return out;
@@ -666,7 +689,7 @@ Statement::Statement(const Connection& db, const QString& sql) : db_(db.data()),
 {
     if (!db_)
         raise(ErrObjectNotSet, kStmtSource);
-    stmt_ = prepareStatement(db_->checkedHandle(kStmtSource), sql, kStmtSource);
+    stmt_ = prepareStatement(db_.get(), sql, kStmtSource);
     generation_ = db_->generation;
 }
 
@@ -739,7 +762,7 @@ bool Statement::step()
     check();
     if (done_)
         return false;
-    const bool row = stepStatement(db_->db, stmt_, kStmtSource, sql_);
+    const bool row = stepStatement(db_.get(), stmt_, kStmtSource, sql_);
     done_ = !row;
     return row;
 }

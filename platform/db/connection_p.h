@@ -87,9 +87,30 @@ QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type);
 Row currentRow(sqlite3_stmt* stmt, const ResultColumns& columns);
 // The field type of a result column from its declared type.
 FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size = nullptr);
+// A workstation that stopped part way through a change leaves its journal
+// behind, and the next writable connection to read the file rolls the
+// change back. A read-only connection cannot, and the engine answers it
+// "read-only" (SQLITE_READONLY_ROLLBACK) until one has: its read waits and
+// tries again as for another workstation's lock, up to the busy timeout,
+// and is then reported as locked (3218), as a busy read is.
+//
+//   LeftoverJournalWait wait(d->options.busyTimeoutMs);
+//   while ((rc = attempt()) != SQLITE_OK && wait.again(rc)) {}
+class LeftoverJournalWait {
+public:
+    explicit LeftoverJournalWait(int timeoutMs) : timeoutMs_(timeoutMs) {}
+    // True, after a short wait, when the result is that journal and the
+    // timeout has not passed.
+    bool again(int resultCode);
+
+private:
+    int timeoutMs_;
+    QElapsedTimer waited_;
+};
+
 // Prepares a statement or raises the translated error.
-sqlite3_stmt* prepareStatement(sqlite3* db, const QString& sql, const QString& source);
+sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sql, const QString& source);
 // Steps once; true for a row, false when done; raises on error.
-bool stepStatement(sqlite3* db, sqlite3_stmt* stmt, const QString& source, const QString& sql);
+bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source, const QString& sql);
 
 } // namespace lh::db

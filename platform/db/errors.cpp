@@ -98,6 +98,10 @@ lh::Error translateSqlite(int rc, const QString& message, const QString& source,
 {
     const int primary = rc & 0xff;
     QString name;
+    // A read-only connection waiting for another workstation's unfinished
+    // change to be rolled back is held by that workstation, as by a lock.
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        return dbError(ErrLocked, source, errorText(ErrLocked));
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -498,4 +498,54 @@ TEST_F(SessionsTest, ALeftoverJournalThisUserCannotRollBackIsNamedWithItsOwner)
     EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// A workstation that stopped part way through a change leaves its journal
+// behind, which a read-only connection (the dashboard's) cannot roll back.
+// Its read waits as for another workstation's lock: with no writable
+// connection about it ends as locked, never as "read-only", and leaves the
+// journal; once a writable connection's read has rolled the change back, it
+// reads the books as they were before that change.
+TEST_F(SessionsTest, AReadOnlyReadWaitsForALeftoverJournalToBeRolledBack)
+{
+    {
+        Connection db = Connection::open(path);
+        db.executeScript(QStringLiteral("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);"));
+    }
+    OpenOptions briefly;
+    briefly.readOnly = true;
+    briefly.busyTimeoutMs = 200;
+    const auto failure = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const lh::Error& e) {
+            return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+        }
+        return QString();
+    };
+    const QString counted = QStringLiteral("SELECT count(*) FROM Counter");
+    {
+        Connection open = Connection::open(path, briefly); // open before the change, as the dashboard's is
+        EXPECT_EQ(open.value(counted).toInt(), 1);
+        ASSERT_EQ(runPeer({QStringLiteral("crash"), path, QStringLiteral("BACKOFFICE"), QStringLiteral("shared")}), QString());
+        ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+        const QString locked = QString::number(ErrLocked) + QLatin1Char(' ');
+        EXPECT_TRUE(failure([&] { open.value(counted); }).startsWith(locked)) << failure([&] { open.value(counted); }).toStdString();
+        const QString opening = failure([&] { Connection::open(path, briefly).value(counted); });
+        EXPECT_TRUE(opening.startsWith(locked)) << opening.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+
+    // A read that waits long enough, beside a workstation that reads the file.
+    OpenOptions waiting = briefly;
+    waiting.busyTimeoutMs = 600000;
+    int read = -1;
+    QString failed;
+    std::thread dashboard([&] { failed = failure([&] { read = Connection::open(path, waiting).value(counted).toInt(); }); });
+    Connection other = Connection::open(path);
+    EXPECT_EQ(other.value(counted).toInt(), 1);
+    dashboard.join();
+    EXPECT_EQ(failed, QString());
+    EXPECT_EQ(read, 1);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
 } // namespace
