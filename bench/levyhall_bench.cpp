@@ -2,8 +2,8 @@
 // database and prints one line per measurement, beside its baseline measured
 // in the same run and their ratio:
 //   finder    the raw engine stepping through qFind's rows, every column
-//   select    Ctrl+A and selectedRows() in a bare table view over a model of
-//             as many rows
+//   select    Ctrl+A, the selection painted, and selectedRows() in a bare
+//             table view over a model of as many rows, in paired rounds
 //   combo     the raw engine stepping through the table's two columns,
 //             prepared before the clock; a bare combo box of a screenful of
 //             lines dropped down
@@ -61,6 +61,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -186,46 +187,57 @@ private:
     int rows_, columns_;
 };
 
-// Ctrl+A in a bare table view of rows x columns, then its selected rows read.
-std::pair<double, double> bareSelection(int rows, int columns)
+// Ctrl+A in a table view and the selection painted, then its selected
+// rows read: the selection is cleared and painted before the clock.
+std::pair<Timing, Timing> selectAll(QTableView* view, const std::function<qsizetype()>& selectedRows)
 {
-    BareModel model(rows, columns);
-    QTableView view;
-    view.setModel(&model);
-    view.setSelectionBehavior(QAbstractItemView::SelectRows);
-    view.resize(800, 400);
-    view.show();
-    QCoreApplication::processEvents();
-    view.setFocus();
-    QElapsedTimer t;
-    t.start();
-    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
-    const double all = t.nsecsElapsed() / 1e9;
-    t.restart();
-    const qsizetype n = view.selectionModel()->selectedRows().size();
-    const double read = t.nsecsElapsed() / 1e9;
-    if (n != rows)
-        std::printf("  (the bare view selected %lld of %d rows)\n", qlonglong(n), rows);
+    view->clearSelection();
+    view->setFocus();
+    view->viewport()->repaint();
+    Timing all = timeOf([&] {
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        view->viewport()->repaint();
+    });
+    qsizetype n = 0;
+    const Timing read = timeOf([&] { n = selectedRows(); });
+    if (n != view->model()->rowCount())
+        std::printf("  (%lld of %d rows selected)\n", qlonglong(n), view->model()->rowCount());
     return {all, read};
 }
 
+// Ctrl+A in the finder's grid over the parcel search list, paired round by
+// round with a bare table view over a model of as many rows and columns
+// holding nothing.
 void benchSelect()
 {
     Finder finder;
     finder.open();
     QTableView* view = finder.f.grid()->view();
-    view->setFocus();
-    QElapsedTimer t;
-    t.start();
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-    const double all = t.nsecsElapsed() / 1e9;
-    t.restart();
-    const QList<int> rows = finder.f.grid()->selectedRows();
-    const double read = t.nsecsElapsed() / 1e9;
-    const auto [bareAll, bareRead] = bareSelection(finder.f.grid()->rowCount(), finder.f.grid()->view()->model()->columnCount());
-    report(QStringLiteral("grid selection: Ctrl+A"), all, bareAll,
-           QStringLiteral("   (%1 of %2 finder rows)").arg(rows.size()).arg(finder.f.grid()->rowCount()));
-    report(QStringLiteral("grid selection: selectedRows()"), read, bareRead);
+    BareModel model(finder.f.grid()->rowCount(), view->model()->columnCount());
+    QTableView bare;
+    bare.setModel(&model);
+    bare.setSelectionBehavior(QAbstractItemView::SelectRows);
+    bare.resize(view->size());
+    bare.show();
+    QCoreApplication::processEvents();
+    Paired all, read;
+    for (int round = 0; round < 3; ++round) {
+        const auto grid = [&] { return selectAll(view, [&] { return qsizetype(finder.f.grid()->selectedRows().size()); }); };
+        const auto plain = [&] { return selectAll(&bare, [&] { return bare.selectionModel()->selectedRows().size(); }); };
+        std::pair<Timing, Timing> m, b;
+        if (round % 2) {
+            b = plain();
+            m = grid();
+        } else {
+            m = grid();
+            b = plain();
+        }
+        all.add(m.first, b.first);
+        read.add(m.second, b.second);
+    }
+    const QString note = QStringLiteral("   (%1 finder rows)").arg(finder.f.grid()->rowCount());
+    line("grid selection: Ctrl+A, painted", all, nullptr, note);
+    line("grid selection: selectedRows()", read, nullptr, note);
 }
 
 void benchCombo(const QString& path)

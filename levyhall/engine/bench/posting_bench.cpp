@@ -8,7 +8,9 @@
 // the parcel and of Post, against the baseline of the bare SQL statements
 // Post runs (the same reads and writes in one BEGIN IMMEDIATE transaction,
 // the second test of the receipt numbers among them, prepared once, on the
-// raw engine, on parcels of their own).
+// raw engine, on parcels of their own), each payment's Post paired with
+// one bare run, the order alternating; wall and CPU time, the median of the
+// pairs' own ratios, and the process's times and the machine's load last.
 // Target: Post under 50 ms.
 //
 // Usage: posting_bench [PARCELS [PAYMENTS]]
@@ -16,6 +18,7 @@
 #include "platform/db/bench/rawsql.h"
 #include "levyhall/engine/posting.h"
 #include "levyhall/shell/data/schema.h"
+#include "platform/runtime/bench/benchclock.h"
 #include "platform/runtime/clock.h"
 
 #include <QCoreApplication>
@@ -63,32 +66,22 @@ void populate(const QString& path, int parcels)
     exec(db, "COMMIT");
 }
 
-struct Stats {
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    double mean() const
-    {
-        double s = 0;
-        for (double v : ms)
-            s += v;
-        return ms.empty() ? 0 : s / double(ms.size());
-    }
-    double median() const
-    {
-        std::vector<double> c = ms;
-        std::sort(c.begin(), c.end());
-        return c.empty() ? 0 : c[c.size() / 2];
-    }
-    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-};
-
-void print(const char* what, const Stats& s)
+// One figure's medians in wall and CPU time and its longest wall time; with
+// a baseline, the baseline's medians and the median of the pairs' ratios.
+void print(const char* what, const benchclock::Rounds& r, bool paired)
 {
-    std::printf("  %-34s mean %7.2f ms   median %7.2f ms   max %7.2f ms\n", what, s.mean(), s.median(), s.max());
+    const benchclock::Span m = r.median();
+    std::printf("  %-34s median %7.2f ms (CPU %7.2f)   max %7.2f ms", what, m.wall, m.cpu, r.maxWall());
+    if (paired) {
+        const benchclock::Span b = r.baselineMedian();
+        std::printf("   baseline %7.2f ms (CPU %7.2f)   median ratio %5.2fx (CPU %5.2fx)", b.wall, b.cpu, r.ratio(false),
+                    r.ratio(true));
+    }
+    std::printf("\n");
 }
 
 // The statements Post runs for a payment of three lines and one check, on the raw engine.
-double bareSqlPost(rawsql::Database& db, int parcelIndex, qint64 receipt)
+benchclock::Span bareSqlPost(rawsql::Database& db, int parcelIndex, qint64 receipt)
 {
     static Stmt* lines = nullptr;
     static Stmt *price, *checks, *refunds, *open, *counter, *held, *payment, *checkIn, *bill, *delLines, *delChecks, *delRefunds, *line,
@@ -136,8 +129,7 @@ double bareSqlPost(rawsql::Database& db, int parcelIndex, qint64 receipt)
         while (s.next())
             bills.push_back(s.whole(0));
     }
-    QElapsedTimer t;
-    t.start();
+    const benchclock::Clock clock;
     exec(db, "BEGIN IMMEDIATE");
     lines->run();
     for (qint64 id : bills)
@@ -161,7 +153,7 @@ double bareSqlPost(rawsql::Database& db, int parcelIndex, qint64 receipt)
     delChecks->run();
     delRefunds->run();
     exec(db, "COMMIT");
-    return double(t.nsecsElapsed()) / 1e6;
+    return clock.elapsed();
 }
 
 } // namespace
@@ -181,41 +173,43 @@ int main(int argc, char** argv)
 
     lh::db::Connection db = lh::db::Connection::open(path);
     PaymentPosting pay(db);
+    rawsql::Database raw(path);
+    exec(raw, "PRAGMA journal_mode=DELETE");
     const QDateTime date = lh::naive(QDate(2026, 5, 1));
-    Stats add, post, bare;
+    benchclock::Rounds add, post;
     for (int i = 0; i < payments; ++i) {
         const int p = (i * 7919) % parcels;
         pay.StartNewPayment();
-        t.restart();
+        benchclock::Clock clock;
         const ParcelLoad load = pay.AddParcel(parcel(p), BillsToLoad::All, date);
-        add.add(double(t.nsecsElapsed()) / 1e6);
+        add.add(clock.lap(), {});
         if (load.status != ParcelLoad::Added || load.lines != 3) {
             std::fprintf(stderr, "parcel %s: status %d, %d lines\n", qPrintable(parcel(p)), int(load.status), load.lines);
             return 1;
         }
         pay.AddCheck(QStringLiteral("1001"), pay.Totals(lh::Currency()).taxSubTotal);
-        t.restart();
+        // Post and its bare statements one after the other, the order alternating.
+        benchclock::Span bare;
+        if (i % 2)
+            bare = bareSqlPost(raw, (i * 7919 + 1) % parcels, 90000 + i);
+        clock.restart();
         const PostOutcome done = pay.Post(date, lh::Currency());
-        post.add(double(t.nsecsElapsed()) / 1e6);
+        const benchclock::Span posted = clock.lap();
         if (done.status != PostOutcome::Posted) {
             std::fprintf(stderr, "post refused: %d\n", int(done.status));
             return 1;
         }
+        if (i % 2 == 0)
+            bare = bareSqlPost(raw, (i * 7919 + 1) % parcels, 90000 + i);
+        post.add(posted, bare);
     }
+    raw.close();
     db.close();
 
-    {
-        rawsql::Database raw(path);
-        exec(raw, "PRAGMA journal_mode=DELETE");
-        for (int i = 0; i < payments; ++i)
-            bare.add(bareSqlPost(raw, (i * 7919 + 1) % parcels, 90000 + i));
-    }
-
     std::printf("%d payments of one parcel, three bills, one check:\n", payments);
-    print("adding the parcel (2 receipt numbers)", add);
-    print("Post", post);
-    print("baseline: Post's bare SQL", bare);
-    std::printf("Post / baseline (median): %.2fx; target: Post under 50 ms: %s\n", post.median() / std::max(bare.median(), 1e-9),
-                post.median() < 50.0 ? "met" : "NOT met");
+    print("adding the parcel (2 receipt numbers)", add, false);
+    print("Post", post, true);
+    std::printf("target: Post under 50 ms: %s\n", post.median().wall < 50.0 ? "met" : "NOT met");
+    benchclock::printProcess();
     return 0;
 }

@@ -4,20 +4,22 @@
 // a blank database through the import engine: reading, checking and
 // writing, as the Import button does. The same rows (one parcel, one owner
 // and two bills per line) are inserted into another blank database through
-// the raw SQLite API, prepared once, in one transaction, binding values made
-// before its clock starts: the baseline. Targets: the whole import under
-// 1.5 s, and within 2x of the baseline measured in the same run.
+// the raw SQLite API, its statements prepared and its values made before
+// its clock starts, in one transaction: the baseline. The two run in paired
+// rounds, one after the other with the order alternating, each in wall and
+// CPU time, and the median of the rounds' own ratios is quoted. Targets:
+// the whole import under 1.5 s, and within 2x of the baseline.
 //
-// Usage: import_bench [LINES]
+// Usage: import_bench [LINES [ROUNDS]]
 
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/sessions.h"
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"
 #include "platform/db/bench/rawsql.h"
+#include "platform/runtime/bench/benchclock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -84,9 +86,9 @@ struct Ready {
 };
 
 // The same rows as the import writes (one parcel, one owner and two bills
-// per line) through the raw SQLite API: prepared once, values bound ready,
-// one transaction. The baseline: what SQLite itself needs.
-double rawInsert(const QString& path, const QList<Line>& lines)
+// per line) through the raw SQLite API: statements prepared and values made
+// before the clock, one transaction. The baseline: what SQLite itself needs.
+benchclock::Span rawInsert(const QString& path, const QList<Line>& lines)
 {
     std::vector<Ready> ready;
     ready.reserve(size_t(lines.size()));
@@ -98,40 +100,42 @@ double rawInsert(const QString& path, const QList<Line>& lines)
 
     rawsql::Database db(path);
     rawsql::exec(db, "PRAGMA journal_mode=DELETE");
-    QElapsedTimer t;
-    t.start();
+    rawsql::Statement parcel(db, "Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, "
+                                 "[Legal 1], [Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) "
+                                 "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    rawsql::Statement owner(db, "Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?,?,?,?)");
+    rawsql::Statement bill(db, "Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, "
+                               "[Fair Land], [Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) "
+                               "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const benchclock::Clock clock;
     rawsql::exec(db, "BEGIN IMMEDIATE");
-    {
-        rawsql::Statement parcel(db, "Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, "
-                                     "[Legal 1], [Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) "
-                                     "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        rawsql::Statement owner(db, "Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?,?,?,?)");
-        rawsql::Statement bill(db, "Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, "
-                                   "[Fair Land], [Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) "
-                                   "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        for (const Ready& l : ready) {
-            parcel.kept(1, l.parid).kept(2, l.dist).kept(3, school).kept(4, paddr1).kept(5, empty).kept(6, paddr3);
-            parcel.kept(7, l.location).kept(8, legal1).kept(9, legal2).kept(10, taxCode).real(11, 1.25).integer(12, 1200);
-            parcel.integer(13, 45).kept(14, luc).kept(15, empty).run();
+    for (const Ready& l : ready) {
+        parcel.kept(1, l.parid).kept(2, l.dist).kept(3, school).kept(4, paddr1).kept(5, empty).kept(6, paddr3);
+        parcel.kept(7, l.location).kept(8, legal1).kept(9, legal2).kept(10, taxCode).real(11, 1.25).integer(12, 1200);
+        parcel.integer(13, 45).kept(14, luc).kept(15, empty).run();
 
-            const qint64 ownerId = owner.kept(1, l.parid).kept(2, l.owner1).kept(3, l.owner2).kept(4, effective).insert();
+        const qint64 ownerId = owner.kept(1, l.parid).kept(2, l.owner1).kept(3, l.owner2).kept(4, effective).insert();
 
-            for (int type = 1; type <= 2; ++type) {
-                bill.kept(1, l.parid).integer(2, type).kept(3, effective).integer(4, l.land).integer(5, l.bldg);
-                bill.integer(6, l.land + l.bldg).real(7, type == 1 ? 4.75 : 1.25).integer(8, l.land * 2).integer(9, l.bldg * 2);
-                bill.integer(10, (l.land + l.bldg) * 2).real(11, type == 1 ? l.countyTax : l.muniTax).integer(12, 1);
-                bill.integer(13, 2026).integer(14, ownerId).run();
-            }
+        for (int type = 1; type <= 2; ++type) {
+            bill.kept(1, l.parid).integer(2, type).kept(3, effective).integer(4, l.land).integer(5, l.bldg);
+            bill.integer(6, l.land + l.bldg).real(7, type == 1 ? 4.75 : 1.25).integer(8, l.land * 2).integer(9, l.bldg * 2);
+            bill.integer(10, (l.land + l.bldg) * 2).real(11, type == 1 ? l.countyTax : l.muniTax).integer(12, 1);
+            bill.integer(13, 2026).integer(14, ownerId).run();
         }
     }
     rawsql::exec(db, "COMMIT");
-    const double seconds = t.nsecsElapsed() / 1e9;
-    return seconds;
+    return clock.elapsed();
 }
 
 struct EngineRun {
-    double read = 0, check = 0, write = 0;
-    double total() const { return read + check + write; }
+    benchclock::Span read, check, write;
+    benchclock::Span total() const
+    {
+        benchclock::Span t = read;
+        t += check;
+        t += write;
+        return t;
+    }
     int imported = 0;
 };
 
@@ -141,16 +145,13 @@ EngineRun engineImport(const QString& dbPath, const QString& csvPath, const Impo
     EngineRun run;
     lh::db::Connection db = CreateBlankDatabase(dbPath);
     ImportEngine engine(db, ImportKind::County);
-    QElapsedTimer t;
-    t.start();
+    benchclock::Clock clock;
     const ImportTable table = ReadImportFile(csvPath);
-    run.read = t.nsecsElapsed() / 1e9;
-    t.restart();
+    run.read = clock.lap();
     engine.Validate(table, c);
-    run.check = t.nsecsElapsed() / 1e9;
-    t.restart();
+    run.check = clock.lap();
     run.imported = engine.Write(c, false).Imported;
-    run.write = t.nsecsElapsed() / 1e9;
+    run.write = clock.lap();
     return run;
 }
 
@@ -160,6 +161,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
     QList<Line> lines;
     lines.reserve(n);
@@ -175,32 +177,43 @@ int main(int argc, char** argv)
     ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 6, 1));
     c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
 
-    // The two alternate a few times and the best of each is kept, so a busy
-    // machine or a cold cache does not decide the ratio.
+    // Import and baseline one after the other in each round, the order
+    // alternating, so that a busy moment of the machine weighs on both sides
+    // of one round's ratio.
     const QString enginePath = dir.filePath(QStringLiteral("engine.db"));
     const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
-    EngineRun best;
-    double bestRaw = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    benchclock::Rounds whole, writing;
+    EngineRun last;
+    for (int round = 0; round < rounds; ++round) {
         for (const QString& p : {enginePath, rawPath}) {
             QFile::remove(p);
             QFile::remove(lh::db::lockFilePath(p));
         }
         CreateBlankDatabase(rawPath).close();
-        const double raw = rawInsert(rawPath, lines);
-        const EngineRun run = engineImport(enginePath, csvPath, c);
-        std::printf("round %d: import %.3f s (reading %.3f, checking %.3f, writing %.3f), baseline %.3f s, ratio %.2fx\n", round + 1,
-                    run.total(), run.read, run.check, run.write, raw, run.total() / raw);
-        bestRaw = std::min(bestRaw, raw);
-        if (round == 0 || run.total() < best.total())
-            best = run;
+        benchclock::Span raw;
+        if (round % 2) {
+            raw = rawInsert(rawPath, lines);
+            last = engineImport(enginePath, csvPath, c);
+        } else {
+            last = engineImport(enginePath, csvPath, c);
+            raw = rawInsert(rawPath, lines);
+        }
+        whole.add(last.total(), raw);
+        writing.add(last.write, raw);
+        std::printf("round %d: import %s (reading %s, checking %s, writing %s), baseline %s, ratio %.2fx (CPU %.2fx)\n",
+                    round + 1, qPrintable(benchclock::text(last.total())), qPrintable(benchclock::text(last.read)),
+                    qPrintable(benchclock::text(last.check)), qPrintable(benchclock::text(last.write)),
+                    qPrintable(benchclock::text(raw)), benchclock::ratio(last.total().wall, raw.wall),
+                    benchclock::ratio(last.total().cpu, raw.cpu));
+        std::fflush(stdout);
     }
 
-    std::printf("county file of %d lines, %d imported; best of 3 runs each\n", n, best.imported);
-    std::printf("import: reading %.3f s, checking %.3f s, writing %.3f s, whole %.3f s (target < 1.5 s at 50,000 lines)\n",
-                best.read, best.check, best.write, best.total());
-    std::printf("baseline, raw SQLite binding values made before the clock: %.3f s\n", bestRaw);
-    std::printf("ratio writing / baseline: %.2fx\n", best.write / bestRaw);
-    std::printf("ratio whole import / baseline: %.2fx (target <= 2x)\n", best.total() / bestRaw);
+    std::printf("county file of %d lines, %d imported; %d paired rounds, medians\n", n, last.imported, whole.count());
+    std::printf("import, whole: %s (target < 1.5 s at 50,000 lines)\n", qPrintable(benchclock::text(whole.median())));
+    std::printf("baseline, raw SQLite, statements prepared and values made before the clock: %s\n",
+                qPrintable(benchclock::text(whole.baselineMedian())));
+    std::printf("ratio writing / baseline: %.2fx (CPU %.2fx)\n", writing.ratio(false), writing.ratio(true));
+    std::printf("ratio whole import / baseline: %.2fx (CPU %.2fx) (target <= 2x)\n", whole.ratio(false), whole.ratio(true));
+    benchclock::printProcess();
     return 0;
 }
