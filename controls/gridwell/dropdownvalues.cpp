@@ -23,7 +23,7 @@ int DropDownValues::indexOf(const QString& key) const
     return -1;
 }
 
-std::shared_ptr<DropDownValue> DropDownValues::entryFor(const QString& key, const QString& displayValue)
+std::shared_ptr<DropDownValue> DropDownValues::entryFor(const QString& key, const QString& displayValue, QString* folded)
 {
     auto entry = std::make_shared<DropDownValue>();
     QString k = key;
@@ -36,7 +36,8 @@ std::shared_ptr<DropDownValue> DropDownValues::entryFor(const QString& key, cons
     }
     entry->Key = k;
     entry->setDisplayValue(displayValue);
-    if (byKey_.contains(k.toCaseFolded()))
+    *folded = k.toCaseFolded();
+    if (byKey_.contains(*folded))
         throw lh::Error(457, QStringLiteral("DropDownValues"),
                         QStringLiteral("This key is already associated with an element of this collection"));
     return entry;
@@ -49,13 +50,14 @@ std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QSt
             throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
         if (parent_->FieldType() != ftCombo)
             return nullptr;
-        auto entry = entryFor(key, displayValue);
+        QString folded;
+        auto entry = entryFor(key, displayValue, &folded);
         QWidget* editor = parent_->EditorWidget();
         if (!editor)
             throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
         gw::addComboItem(editor, displayValue, gw::roundLong(gw::val(entry->Key)), entry->Key);
         entries_.push_back(entry);
-        byKey_.insert(entry->Key.toCaseFolded(), entry);
+        byKey_.insert(folded, entry);
         return entry;
     } catch (...) {
         gw::reportError(loc("Function", "Add"));
@@ -86,10 +88,11 @@ void DropDownValues::AddAll(const QList<std::pair<QString, QString>>& entries)
     byKey_.reserve(byKey_.size() + entries.size());
     for (const auto& [key, display] : entries) {
         try {
-            auto entry = entryFor(key, display);
+            QString folded;
+            auto entry = entryFor(key, display, &folded);
             lines.append({display, gw::roundLong(gw::val(entry->Key)), entry->Key});
             entries_.push_back(entry);
-            byKey_.insert(entry->Key.toCaseFolded(), entry);
+            byKey_.insert(folded, entry);
         } catch (...) {
             gw::reportError(loc("Function", "Add"));
         }

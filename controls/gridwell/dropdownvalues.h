@@ -59,8 +59,8 @@ public:
 
 private:
     // A new entry for Add, its key given (the next automatic one when
-    // empty); throws for a key the list already holds.
-    std::shared_ptr<DropDownValue> entryFor(const QString& key, const QString& displayValue);
+    // empty), and that key case-folded; throws for a key the list already holds.
+    std::shared_ptr<DropDownValue> entryFor(const QString& key, const QString& displayValue, QString* folded);
     int indexOf(const QString& key) const;
     void removeAt(int index, const char* proc);
 

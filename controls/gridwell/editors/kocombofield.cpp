@@ -243,20 +243,20 @@ int koComboField::findMatch(const QString& value) const
         return -1;
     }
     // A line with a text key is found by that key; the others by the
-    // value's leading number against their item number.
+    // value's leading number against their item number. A text key matched
+    // anywhere wins over a number matched before it; one pass finds both.
+    const double number = lh::Val(value);
+    int byNumber = -1;
     for (int i = 0; i < n; ++i) {
         const QString key = cbo_->itemData(i, KeyTextRole).toString();
-        if (isTextKey(key) && key.compare(value, Qt::CaseInsensitive) == 0)
-            return i;
+        if (isTextKey(key)) {
+            if (key.compare(value, Qt::CaseInsensitive) == 0)
+                return i;
+        } else if (byNumber < 0 && double(cbo_->itemData(i, ItemNumberRole).toInt()) == number) {
+            byNumber = i;
+        }
     }
-    const double number = lh::Val(value);
-    for (int i = 0; i < n; ++i) {
-        if (isTextKey(cbo_->itemData(i, KeyTextRole).toString()))
-            continue;
-        if (double(cbo_->itemData(i, ItemNumberRole).toInt()) == number)
-            return i;
-    }
-    return -1;
+    return byNumber;
 }
 
 void koComboField::setValue(const QString& value)
