@@ -7,6 +7,8 @@
 #include "platform/db/errors.h"
 #include "platform/runtime/currency.h"
 
+#include <cstring>
+
 namespace lh::db {
 
 namespace {
@@ -55,22 +57,30 @@ void moneyUnits(sqlite3_context* ctx, int, sqlite3_value** argv)
 }
 
 // The running total in ten-thousandths: 128 bits, so no count of rows of
-// the money range can overflow it before the result is made.
-struct MoneySum {
-    __int128 units;
-};
+// the money range can overflow it before the result is made. The engine's
+// memory for an aggregate is aligned for 8 bytes, not the 16 a 128-bit
+// number asks, so the total is copied in and out of it, never addressed
+// there.
+__int128 runningTotal(const void* memory)
+{
+    __int128 units = 0;
+    if (memory)
+        std::memcpy(&units, memory, sizeof units);
+    return units;
+}
 
 void sumMoneyStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return;
-    auto* sum = static_cast<MoneySum*>(sqlite3_aggregate_context(ctx, int(sizeof(MoneySum))));
-    if (!sum) {
+    void* memory = sqlite3_aggregate_context(ctx, int(sizeof(__int128)));
+    if (!memory) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
     try {
-        sum->units += unitsOf(argv[0]);
+        const __int128 units = runningTotal(memory) + unitsOf(argv[0]);
+        std::memcpy(memory, &units, sizeof units);
     } catch (const lh::Error& e) {
         fail(ctx, e);
     }
@@ -96,8 +106,7 @@ QByteArray decimalText(__int128 units)
 
 void sumMoneyFinal(sqlite3_context* ctx)
 {
-    const auto* sum = static_cast<MoneySum*>(sqlite3_aggregate_context(ctx, 0));
-    const __int128 units = sum ? sum->units : 0;
+    const __int128 units = runningTotal(sqlite3_aggregate_context(ctx, 0));
     // Below 10^15 ten-thousandths (99,999,999,999.9999) the stored form
     // holds the amount exactly: a REAL, which SQL compares as a number and
     // reading gives back to the last place.
