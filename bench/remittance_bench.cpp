@@ -281,12 +281,17 @@ struct Raw {
         Stmt read(db, readList());
         year(gone);
         year(insert);
+        // As the engine: the list is read back only when its table changed.
         return timeOf([&] {
-            gone.readAll();
+            bool changed = gone.readAll() > 0;
             update.run();
-            if (join)
+            changed = changed || sqlite3_changes(db) > 0;
+            if (join) {
                 insert.run();
-            read.readAll();
+                changed = changed || sqlite3_changes(db) > 0;
+            }
+            if (changed)
+                read.readAll();
         });
     }
     static QString lineSelect(const char* from)

@@ -405,6 +405,9 @@ int RemittanceBuilder::refreshList(bool join)
         return 0;
     CreateWorkTables(db_);
     int dropped = 0;
+    // The list in memory is read again only when its table changed: a list
+    // that stands as it was keeps its rows, marks and totals.
+    bool changed = list_.isEmpty();
     if (!list_.isEmpty()) {
         // Each listed bill is looked up by its identifier: one that no
         // longer qualifies leaves the list, with its mark.
@@ -413,27 +416,35 @@ int RemittanceBuilder::refreshList(bool join)
                            "Where a.ID=TempRemittals.AssessedValuesID And ") +
             filter_.condition + QStringLiteral(") Returning coalesce(Selected,0)"));
         gone.bindAll(filter_.params);
-        while (gone.step())
+        while (gone.step()) {
+            changed = true;
             dropped += flag(gone.value(0)) ? 1 : 0;
+        }
         // A listed bill keeps its row; its receipt number, parcel, amount
         // paid, payment and posting date are read again.
-        db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
-                                   "PaymentID=a.PaymentID, DatePosted=p.DatePosted From AssessedValues a "
-                                   "Left Join Payments p On p.ID=a.PaymentID Where a.ID=TempRemittals.AssessedValuesID "
-                                   "And (TempRemittals.ReceiptNumber Is Not a.ReceiptNumber Or TempRemittals.ParID Is Not a.ParID "
-                                   "Or TempRemittals.AmountPaid Is Not a.AmountPaid Or TempRemittals.PaymentID Is Not a.PaymentID "
-                                   "Or TempRemittals.DatePosted Is Not p.DatePosted)"));
+        changed |= db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, "
+                                              "AmountPaid=a.AmountPaid, PaymentID=a.PaymentID, DatePosted=p.DatePosted "
+                                              "From AssessedValues a Left Join Payments p On p.ID=a.PaymentID "
+                                              "Where a.ID=TempRemittals.AssessedValuesID And (TempRemittals.ReceiptNumber Is Not "
+                                              "a.ReceiptNumber Or TempRemittals.ParID Is Not a.ParID Or TempRemittals.AmountPaid "
+                                              "Is Not a.AmountPaid Or TempRemittals.PaymentID Is Not a.PaymentID "
+                                              "Or TempRemittals.DatePosted Is Not p.DatePosted)")) > 0;
     }
     if (join || dropped > 0 || list_.isEmpty()) {
         // (A new list needs no test against the bills already listed.)
-        db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
-                                   "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, "
-                                   "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
-                        filter_.condition +
-                        (list_.isEmpty() ? QString() : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)")),
-                    filter_.params);
+        changed |= db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, "
+                                              "Selected, AmountPaid, PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, "
+                                              "a.TaxTypeID, 0, a.AmountPaid, a.PaymentID, p.DatePosted From AssessedValues a "
+                                              "Left Join Payments p On p.ID=a.PaymentID Where ") +
+                                   filter_.condition +
+                                   (list_.isEmpty() ? QString()
+                                                    : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)")),
+                               filter_.params) > 0;
     }
-    loadList();
+    if (changed)
+        loadList();
+    else
+        lines_.clear(); // the lines shown are read again from the bills
     return dropped;
 }
 

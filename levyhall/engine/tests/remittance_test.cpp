@@ -363,6 +363,38 @@ TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesThe
     EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
 }
 
+// Refresh reads the list back from its table only when the table changed;
+// either way the clerk sees the bills as they stand: a line shown is read
+// from its bill again (a new owner), an amount paid changed reaches the
+// line and the totals, and a bill paid since joins unmarked.
+TEST_F(Remittance, ARefreshShowsTheBillsAsTheyStandWhetherTheListChangedOrNot)
+{
+    const QString parcel = QStringLiteral("01-001-001.0-001.00");
+    fixture_.addOwner(parcel, QStringLiteral("FIRST OWNER"), at(2001, 1, 1));
+    const qint64 a = paidBill(parcel, "10.00");
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"), "20.00");
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.MarkAll(true);
+    ASSERT_EQ(builder.ListedLine(a)->owner, QStringLiteral("FIRST OWNER"));
+
+    fixture_.addOwner(parcel, QStringLiteral("NEW OWNER"), at(2026, 1, 1));
+    EXPECT_EQ(builder.Refresh(), 0);
+    EXPECT_EQ(builder.ListedLine(a)->owner, QStringLiteral("NEW OWNER"));
+    EXPECT_EQ(builder.Totals().marked, 2);
+    EXPECT_EQ(builder.Totals().markedPaid, usd("30.00"));
+
+    db().execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), b});
+    const qint64 c = paidBill(QStringLiteral("01-003-001.0-001.00"), "5.00");
+    EXPECT_EQ(builder.Refresh(), 0);
+    EXPECT_EQ(builder.ListedLine(b)->amountPaid, usd("12.50"));
+    EXPECT_EQ(builder.Count(), 3);
+    EXPECT_FALSE(builder.IsMarked(c));
+    EXPECT_EQ(builder.Totals().listedPaid, usd("27.50"));
+    EXPECT_EQ(builder.Totals().marked, 2);
+    EXPECT_EQ(builder.Totals().markedPaid, usd("22.50"));
+}
+
 // A printed bill that changed refuses the accept with nothing written. The
 // shared marks of a print (RemittalID -1, ReportPage, Selected) may be freed
 // or set again by another workstation: what was printed is what the builder
