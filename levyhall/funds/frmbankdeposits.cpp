@@ -162,6 +162,10 @@ void frmBankDeposits::LoadAfterNavigator()
     KON* kon = KON1();
     connect(kon, &KON::BeforeAdd, this, [this] { onBeforeAdd(); });
     connect(kon, &KON::PrintButtonPressed, this, [this] { RunHandler(this, QStringLiteral("KON1_PrintButtonPressed"), [this] { onPrint(); }); });
+    connect(kon, &KON::CheckFields, this, [this](const KonIdField&) {
+        if (!RunHandler(this, QStringLiteral("KON1_CheckFields"), [this] { onCheckFields(); }))
+            KON1()->SetReply(QStringLiteral("NO"));
+    });
     connect(kon, &KON::BeforeSave, this, [this](const KonIdField&) {
         RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); });
     });
@@ -294,6 +298,18 @@ void frmBankDeposits::onPrint()
     MouseNormal();
 }
 
+// Before the navigator writes any field: a deposit number is a whole number
+// within the deposit numbers (the column alone would take 2.5, or a
+// negative one), refused naming its box, which keeps what was typed.
+void frmBankDeposits::onCheckFields()
+{
+    if (currentDepositId() == 0 || txtNum_[7]->IsEmpty() || lh::engine::DepositNumberOf(txtNum_[7]->Value()))
+        return;
+    KON1()->SetReply(QStringLiteral("NO"));
+    lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, QStringLiteral("Bank Deposit"));
+    txtNum_[7]->setFocus();
+}
+
 // The navigator's Save: an accepted deposit's cash, date and number change
 // only after the clerk confirms, through the engine; the navigator itself
 // never writes the deposit.
@@ -316,11 +332,6 @@ void frmBankDeposits::onBeforeSave()
     if (!txtNum_[0]->Valid() || !txtNum_[7]->Valid() || !txtDates0_->Valid()) {
         lh::MsgBox(QStringLiteral("Please enter a valid date, cash amount and deposit number."), lh::vbExclamation,
                    QStringLiteral("Bank Deposit"));
-        return;
-    }
-    if (!txtNum_[7]->IsEmpty() && !lh::engine::DepositNumberOf(txtNum_[7]->Value())) {
-        lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, QStringLiteral("Bank Deposit"));
-        txtNum_[7]->setFocus();
         return;
     }
     if (lh::MsgBox(QStringLiteral("This deposit has been accepted.\r\n\r\nDo you want to change its cash amount, date and "

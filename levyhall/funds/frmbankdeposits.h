@@ -58,6 +58,7 @@ private:
     void onBeforeAdd();
     void addDeposit();
     void onPrint();
+    void onCheckFields();
     void onBeforeSave();
     void Timer1_Timer();
 

@@ -125,6 +125,10 @@ void frmRefunds::showSentDate(bool wide) { DateRefundSent_->setVisible(wide); }
 void frmRefunds::LoadAfterNavigator()
 {
     KON* kon = KON1();
+    connect(kon, &KON::CheckFields, this, [this](const KonIdField&) {
+        if (!RunHandler(this, QStringLiteral("KON1_CheckFields"), [this] { onCheckFields(); }))
+            KON1()->SetReply(QStringLiteral("NO"));
+    });
     connect(kon, &KON::BeforeSave, this, [this](const KonIdField&) {
         if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); }))
             KON1()->SetReply(QStringLiteral("NO"));
@@ -214,7 +218,9 @@ void frmRefunds::chkSent_Click()
     }
 }
 
-void frmRefunds::onBeforeSave()
+// Before the navigator writes any field: what the boxes hold, each refusal
+// naming its box, which keeps what was typed.
+void frmRefunds::onCheckFields()
 {
     if (const std::optional<QString> why = lh::engine::RefundAmountProblem(txtNum1_->Value())) {
         lh::MsgBox(*why, lh::vbExclamation);
@@ -222,13 +228,16 @@ void frmRefunds::onBeforeSave()
         txtNum1_->setFocus();
         return;
     }
-    const bool ticked = chkSent_->isChecked();
-    if (ticked && !DateRefundSent_->Valid()) {
+    if (chkSent_->isChecked() && !DateRefundSent_->Valid()) {
         lh::MsgBox(QStringLiteral("Please enter the date the refund was sent."), lh::vbExclamation);
         KON1()->SetReply(QStringLiteral("NO"));
         DateRefundSent_->setFocus();
-        return;
     }
+}
+
+void frmRefunds::onBeforeSave()
+{
+    const bool ticked = chkSent_->isChecked();
     const lh::engine::RefundSentState state =
         lh::engine::RefundSentToSave(ticked, DateRefundSent_->Value(), lh::appClock().now());
     if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))

@@ -57,6 +57,7 @@ protected:
 private:
     void Reposition();
     void chkSent_Click();
+    void onCheckFields();
     void onBeforeSave();
     void onAfterSave();
     void showSentState(const QVariant& sent, const QVariant& mailed);

@@ -79,6 +79,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
     connect(actions_, &KonActions::DeleteRecord, this, &KON::DeleteRecord);
     connect(actions_, &KonActions::View, this, &KON::View);
     connect(actions_, &KonActions::AfterAdd, this, &KON::AfterAdd);
+    connect(actions_, &KonActions::CheckFields, this, &KON::CheckFields);
     connect(actions_, &KonActions::BeforeSave, this, &KON::BeforeSave);
     connect(actions_, &KonActions::AfterSave, this, &KON::AfterSave);
     connect(actions_, &KonActions::Undo, this, &KON::Undo);

@@ -227,6 +227,9 @@ signals:
     void DeleteRecord(const KonIdField& id);
     void View();
     void AfterAdd(const QVariant& id);
+    // Before Save writes any bound field: the host checks its boxes
+    // (KonActions::CheckFields).
+    void CheckFields(const KonIdField& id);
     void BeforeSave(const KonIdField& id);
     void AfterSave(const KonIdField& id);
     void FieldsRefresh();

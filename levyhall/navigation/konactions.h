@@ -28,6 +28,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+#include <utility>
+
 class QWidget;
 
 // The identifier field of the current record, handed to the host's
@@ -64,12 +67,29 @@ public:
     void WriteChanges(lh::db::Recordset& rs);
     bool DataChanged() const;
 
+    // The first field changed since it was shown (in the order bound) whose
+    // column cannot take what it holds: text that is no date, amount or
+    // number for its column, a whole number beyond the column, text longer
+    // than the column. The text names the box by its caption (the label
+    // whose buddy it is, else the label before it in its layout, else the
+    // field's name). Reads the recordset's columns, writes nothing.
+    struct Refusal {
+        QPointer<QWidget> box;
+        QString text;
+    };
+    std::optional<Refusal> CheckChanges(const lh::db::Recordset& rs) const;
+
 private:
     struct Binding {
         QPointer<QWidget> widget;
         QString field;
         QVariant shown;
     };
+    // The bindings whose box changed since it was shown, with what it holds.
+    using Change = std::pair<const Binding*, QVariant>;
+    QList<Change> changes() const;
+    // What Save writes into the field for the box's value.
+    static QVariant valueToWrite(const QVariant& shown, const lh::db::FieldInfo& field);
     lh::db::DataSource* source_;
     QList<Binding> bindings_;
     lh::db::EditMode lastMode_ = lh::db::EditMode::None;
@@ -160,6 +180,12 @@ signals:
     void DeleteRecord(const KonIdField& id);
     void View();
     void AfterAdd(const QVariant& id);
+    // Save and the automatic save ask the host about what its boxes hold
+    // before any bound field is written (then the bound fields are checked
+    // against their columns, CheckChanges): a veto stops the save with
+    // nothing written and what was typed still in its box. BeforeSave comes
+    // after the write, with the record as it would be saved.
+    void CheckFields(const KonIdField& id);
     void BeforeSave(const KonIdField& id);
     void AfterSave(const KonIdField& id);
     void Undo();
@@ -184,6 +210,7 @@ private:
     // The position refresh that ends most actions; it releases the guard.
     void positionRefresh();
     bool saveRefused();
+    bool fieldsRefused();
     bool preActionGuard(const QString& column);
     bool AutoSaveRecord();
     void actMove(const QString& tag);

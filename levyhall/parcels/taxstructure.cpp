@@ -77,7 +77,8 @@ void refuseIfReferenced(RecordScreen* screen, const QString& countSql, const QSt
 }
 
 // The navigator's Save of a value the record cannot keep: refused with the
-// problem's text (which names the box), the focus on the box.
+// problem's text (which names the box), the focus on the box, before any
+// field is written.
 bool refuseOnSave(RecordScreen* screen, QWidget* box, const std::optional<QString>& problem)
 {
     if (!problem)
@@ -154,8 +155,9 @@ frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxT
     connect(KON1(), &KON::DeleteRecord, this,
             [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     connect(KON1(), &KON::BeforeAdd, this, [this] { txtType_->setFocus(); });
-    connect(KON1(), &KON::BeforeSave, this, [this](const KonIdField&) {
-        if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { beforeSave(); }))
+    // Checked before the navigator writes any field: the box keeps what was typed.
+    connect(KON1(), &KON::CheckFields, this, [this](const KonIdField&) {
+        if (!RunHandler(this, QStringLiteral("KON1_CheckFields"), [this] { checkFields(); }))
             KON1()->SetReply(QStringLiteral("NO"));
     });
     resize(560, 360);
@@ -164,7 +166,7 @@ frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxT
 
 void frmTaxTypes::FirstActivation() { txtType_->setFocus(); }
 
-void frmTaxTypes::beforeSave()
+void frmTaxTypes::checkFields()
 {
     // A percentage out of range would price the type's bills below zero or
     // stop them from being priced at all: refused, naming its box.
@@ -343,8 +345,9 @@ frmReceiptCounters::frmReceiptCounters(QWidget* parent)
             [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     // The counter hands out its Next Stamp Number as a receipt number: a
     // whole number from 1 to the highest receipt number.
-    connect(KON1(), &KON::BeforeSave, this, [this, txtNext](const KonIdField&) {
-        if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [&] {
+    // Checked before the navigator writes any field: the box keeps what was typed.
+    connect(KON1(), &KON::CheckFields, this, [this, txtNext](const KonIdField&) {
+        if (!RunHandler(this, QStringLiteral("KON1_CheckFields"), [&] {
                 const std::optional<qint64> next = lh::engine::PaymentPosting::ReceiptNumberOf(txtNext->Value());
                 refuseOnSave(this, txtNext,
                              next ? std::nullopt

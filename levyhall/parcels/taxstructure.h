@@ -45,7 +45,7 @@ protected:
 private:
     void deleteRecord();
     // The navigator's Save: refuses a percentage out of range, naming its box.
-    void beforeSave();
+    void checkFields();
 
     lh::db::DataSource* daoTaxGroups_ = nullptr;
     QLineEdit* txtType_ = nullptr;

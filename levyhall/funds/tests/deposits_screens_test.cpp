@@ -440,16 +440,17 @@ TEST_F(DepositScreens, ADepositNumberThatIsNoWholeNumberOfTheColumnIsRefusedNami
     click(make, "btnAccept");
     EXPECT_EQ(count(QStringLiteral("Select DepositNumber From BankDeposits")), 2147483647);
 
-    // The accepted deposit's number, typed over on the deposits screen (a
-    // number beyond the column never reaches the screen: the data layer
-    // refuses it as it does in any record screen).
+    // The accepted deposit's number, typed over on the deposits screen: a
+    // fraction and a number beyond the column refused alike, nothing written.
     auto* screen = open<frmBankDeposits>("frmBankDeposits");
-    prompts.asked.clear();
-    type(screen, "txtNum7", "2.5");
-    screen->KON1()->ClickButton(QStringLiteral("Save"));
-    wm.settle();
-    EXPECT_EQ(prompts.messages().value(0), refusal);
-    EXPECT_EQ(count(QStringLiteral("Select DepositNumber From BankDeposits")), 2147483647);
+    for (const char* number : {"2.5", "2147483648"}) {
+        prompts.asked.clear();
+        type(screen, "txtNum7", number);
+        screen->KON1()->ClickButton(QStringLiteral("Save"));
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{refusal}) << number;
+        EXPECT_EQ(count(QStringLiteral("Select DepositNumber From BankDeposits")), 2147483647);
+    }
     screen->hide();
 }
 

@@ -4,6 +4,7 @@
 // screen stack, the refund's sent state, and a service taken with cash and a
 // check.
 
+#include "levyhall/funds/frmbankdeposits.h"
 #include "levyhall/funds/frmpayments.h"
 #include "levyhall/funds/frmrefunds.h"
 #include "levyhall/funds/frmservices.h"
@@ -470,6 +471,61 @@ TEST_F(ReviewScreens, ARefundAmountIsDollarsAndCentsWithinWhatTheBooksHold)
             EXPECT_TRUE(prompts.asked.isEmpty()) << c.typed;
             EXPECT_EQ(lh::CCur(stored), lh::Currency::parse(QString::fromLatin1(c.typed))) << c.typed;
         }
+    }
+}
+
+// Save with a bound box holding what its column cannot take (or what the
+// screen refuses) writes no field: the clerk is told which box, the typed
+// text stays in it, and the file is as it was.
+TEST_F(ReviewScreens, SaveRefusesABoundBoxItsColumnCannotTakeNamingItAndKeepingWhatWasTyped)
+{
+    Screens::Unregister(QStringLiteral("frmBankDeposits"));
+    Screens::Register(QStringLiteral("frmBankDeposits"), [] { return new frmBankDeposits; });
+    const auto tables = [this] {
+        QStringList rows;
+        for (const char* table : {"Refunds", "BankDeposits"}) {
+            lh::db::Recordset all = sdb.db().openRecordset(QStringLiteral("Select * From %1").arg(QLatin1String(table)));
+            for (; !all.eof(); all.moveNext())
+                for (int i = 0; i < all.fieldCount(); ++i)
+                    rows << all.value(i).toString();
+        }
+        return rows;
+    };
+    const QString longest = QStringLiteral("takes a whole number from -2,147,483,648 to 2,147,483,647.");
+    const struct {
+        const char* screen;
+        const char* box;
+        const char* typed;
+        QString says;
+    } cases[] = {
+        {"frmRefunds", "txtNum1", "12a.50", "Amount takes an amount of dollars and cents."},
+        {"frmRefunds", "txtNum0", "55x12", "Check # " + longest},
+        {"frmRefunds", "txtNum0", "99999999999", "Check # " + longest},
+        {"frmBankDeposits", "txtDates0", "02/30/2026", "Date Deposited takes a date (mm/dd/yyyy)."},
+        {"frmBankDeposits", "txtNum0", "ten", "Cash Total takes an amount of dollars and cents."},
+        {"frmBankDeposits", "txtNum7", "2147483648", "Deposit Number takes a whole number from 1 to 2,147,483,647."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.box + " " + c.typed);
+        auto* screen = showOn<RecordScreen>(c.screen, 1);
+        wm.activate(screen);
+        wm.settle();
+        prompts.asked.clear();
+        const QStringList before = tables();
+        auto* box = screen->findChild<FormattedBox*>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        typeKeys(screen, QString::fromLatin1(c.typed));
+        clickTool(screen, "Save");
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{c.says});
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_TRUE(screen->HasUnsavedEdits());
+        EXPECT_EQ(tables(), before);
+        clickTool(screen, "Undo"); // the record as stored, for the next case
+        wm.settle();
     }
 }
 

@@ -10,6 +10,8 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,44 @@ TEST_F(KonActionsTest, SaveOfAnExistingRecordWritesItsBoundFieldsAndFindsItAgain
     actions.Run(QStringLiteral("Save"));
     EXPECT_EQ(events, QStringList({"BeforeSave:Z9", "AfterSave:Z9"}));
     EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='Z9'")).toString(), "Renamed");
+    EXPECT_EQ(current(), "Z9");
+}
+
+TEST_F(KonActionsTest, ABoxItsColumnCannotTakeStopsSaveAndTheAutomaticSaveBeforeAnyFieldIsWritten)
+{
+    // A box beside its caption, as on a screen.
+    QWidget host;
+    auto* grid = new QGridLayout(&host);
+    grid->addWidget(new QLabel(QStringLiteral("Lot &Name:"), &host), 0, 0);
+    auto* name = new QLineEdit(&host);
+    grid->addWidget(name, 0, 1);
+    KonBoundFields::of(&dao)->bind(name, QStringLiteral("Name"));
+    ASSERT_EQ(current(), "A0");
+    const QString tooLong(26, u'n');
+    const QStringList says{QStringLiteral("Lot Name holds at most 25 characters.")};
+
+    // Save, and leaving the record with the automatic save on.
+    for (const char* action : {"Save", "Next"}) {
+        SCOPED_TRACE(action);
+        actions.Options().AutoSave = QLatin1String(action) == QLatin1String("Next");
+        prompts.asked.clear();
+        txtName.setText(QStringLiteral("typed too"));
+        name->setText(tooLong);
+        actions.Run(QString::fromLatin1(action));
+        EXPECT_EQ(prompts.messages(), says);
+        EXPECT_TRUE(events.isEmpty()); // the host is not asked about a record that cannot be written
+        EXPECT_EQ(current(), "A0");
+        EXPECT_EQ(dao.recordset().editMode(), lh::db::EditMode::None);
+        EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='A0'")).toString(), "x");
+        EXPECT_EQ(name->text(), tooLong);
+        EXPECT_EQ(txtName.text(), "typed too");
+    }
+
+    // Mended, the record is written and the automatic save moves on.
+    name->setText(QStringLiteral("Short"));
+    txtName.setText(QStringLiteral("Short"));
+    actions.Run(QStringLiteral("Next"));
+    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='A0'")).toString(), "Short");
     EXPECT_EQ(current(), "Z9");
 }
 
