@@ -175,8 +175,12 @@ void round(int i, Rounds& r, const std::function<Span()>& measured, const std::f
 
 void benchDashboard(const QString& path)
 {
-    constexpr int kRounds = 5;
-    std::printf("dashboard (%d rounds; baseline of the figures: one raw grouped pass over the bills):\n", kRounds);
+    // The figures take more rounds than the window: each round is short,
+    // and the median of nine ratios holds still on a loaded machine.
+    constexpr int kRounds = 5, kFigureRounds = 9;
+    std::printf("dashboard (%d rounds of the figures, %d of the window; baseline of the figures: one raw grouped pass over the "
+                "bills):\n",
+                kFigureRounds, kRounds);
     // The raw statement is prepared before the clock, on a connection of its own.
     rawsql::Database raw(path, rawsql::Database::ReadOnly);
     rawsql::Statement groupedPass(raw, kGroupedPass);
@@ -196,14 +200,14 @@ void benchDashboard(const QString& path)
          {std::tuple{"figures, all districts, all bills", "ALL", BillsToSum::All},
           std::tuple{"figures, districts 1,5, normal bills", "1,5", BillsToSum::NormalOnly}}) {
         Rounds r;
-        for (int i = 0; i < kRounds; ++i)
+        for (int i = 0; i < kFigureRounds; ++i)
             round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QString::fromLatin1(districts), kind}); }); },
                   grouped);
         quote(QString::fromLatin1(what), r, kind == BillsToSum::All ? "CPU ratio <= 1.2x" : nullptr);
     }
     {
         Rounds r;
-        for (int i = 0; i < kRounds; ++i)
+        for (int i = 0; i < kFigureRounds; ++i)
             round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QStringLiteral("ALL"), BillsToSum::All}); }); },
                   everyPass);
         std::printf("  (beside the goal: the same figures against every raw pass they read: the grouped pass, the parcels'\n"
