@@ -140,16 +140,18 @@ const char* const kGroupedPass =
 // the goal's baseline; quoted beside it, so that what the figures must read
 // beyond one grouped pass shows as a figure of its own.
 const char* const kParcelPass =
-    "SELECT Count(*), Sum(s & 2097151 > 0), Sum((s >> 21) & 2097151 > 0), Sum(s >> 42 > 0) FROM "
-    "(SELECT Sum(CASE WHEN coalesce(Remitted,0)<>0 THEN 4398046511104 WHEN coalesce(PaymentPending,0)<>0 THEN 1 "
-    "WHEN coalesce(Paid,0)<>0 THEN 2097152 END) AS s FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY PARID)";
+    "SELECT Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) FROM "
+    "(SELECT Count(*) FILTER (WHERE PaymentPending<>0 AND coalesce(Remitted,0)=0) AS p, "
+    "Count(*) FILTER (WHERE Paid<>0 AND coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)=0) AS c, "
+    "Count(*) FILTER (WHERE Remitted<>0) AS r FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY PARID)";
 const char* const kBankingSums =
     "SELECT * FROM (SELECT (SELECT Sum(CashAmount) FROM Payments), (SELECT Sum(CashAmount) FROM Services), "
     "(SELECT Sum(CashAmount) FROM BankDeposits)), "
-    "(SELECT Sum(iif(coalesce(Deposited,0)=0, Amount, NULL)), Sum(coalesce(Deposited,0)=0), "
-    "Sum(iif(coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0, Amount, NULL)), "
-    "Sum(coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), Sum(iif(ServiceID>0, Amount, NULL)), Sum(ServiceID>0) "
-    "FROM Checks), (SELECT Sum(Amount), Count(*) FROM Refunds WHERE coalesce(Sent,0)=0)";
+    "(SELECT Sum(Amount) FILTER (WHERE coalesce(Deposited,0)=0), Count(*) FILTER (WHERE coalesce(Deposited,0)=0), "
+    "Sum(Amount) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
+    "Count(*) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
+    "Sum(Amount) FILTER (WHERE ServiceID>0), Count(*) FILTER (WHERE ServiceID>0) FROM Checks), "
+    "(SELECT Sum(Amount), Count(*) FROM Refunds WHERE coalesce(Sent,0)=0)";
 
 Span timed(const std::function<void()>& work)
 {

@@ -121,27 +121,25 @@ public:
     QString selected() const { return set(u"Selected"); }
 
     // The dashboard's states, each bill in one: remitted, else pending, else
-    // cleared (paid), else none. A value by the state, each flag read at
-    // most once: "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN
-    // <paid> THEN c END". A bill in none of them gives Null, which Sum,
-    // Count and SumMoney pass over; so does a state whose value is empty,
-    // and the flags after the last state with a value are not read at all
-    // (the remitted amount alone is "CASE WHEN <remitted> THEN r END").
-    QString byDashboardState(const QString& ifRemitted, const QString& ifPending, const QString& ifCleared) const
+    // cleared (paid), else none; as plain terms, for a sum's or a count's
+    // Filter (Where ...), so a bill a term leaves out never reaches the sum.
+    // Each asks its own flag first, so a bill without it is left out at the
+    // first question, and then that the states before it are not set, as
+    // notRemitted() asks. The own flag is asked bare: where a term stands
+    // (never under Not) a Null is not set, as coalesce(...,0)<>0 has it, in
+    // fewer steps for every bill.
+    QString dashboardRemitted() const { return whenSet(u"Remitted"); }
+    QString dashboardPending() const { return whenSet(u"PaymentPending") + and_() + notRemitted(); }
+    QString dashboardCleared() const
     {
-        const QString arms[][2] = {{remitted(), ifRemitted}, {pending(), ifPending}, {paid(), ifCleared}};
-        int last = 2;
-        while (last > 0 && arms[last][1].isEmpty())
-            --last;
-        QString out = QStringLiteral("CASE");
-        for (int i = 0; i <= last; ++i)
-            out += QStringLiteral(" WHEN %1 THEN %2").arg(arms[i][0], arms[i][1].isEmpty() ? QStringLiteral("Null") : arms[i][1]);
-        return out + QStringLiteral(" END");
+        return whenSet(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending");
     }
 
 private:
     QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
     QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
+    // set(column) where a Null is not set anyway: a term not under Not.
+    QString whenSet(QStringView column) const { return QStringLiteral("%1%2<>0").arg(p_, column); }
     static QString and_() { return QStringLiteral(" And "); }
     static QString or_() { return QStringLiteral(" Or "); }
 

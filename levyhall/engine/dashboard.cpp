@@ -49,6 +49,9 @@ Units unitsOfSum(const QVariant& v)
     return negative ? -u : u;
 }
 
+// The rows a term lets through, counted: the count is not stepped for the others.
+QString countWhere(const QString& term) { return QStringLiteral("Count(*) Filter (Where %1)").arg(term); }
+
 // The aggregate columns of one statement: counts (any aggregate that gives
 // a whole number) and sums of money, each SumMoney of an amount: exact,
 // and past the money range a figure of its own that never fails the
@@ -57,12 +60,13 @@ class Aggregates {
 public:
     int count(const QString& aggregate)
     {
-        cols_.append({aggregate, false});
+        cols_.append({aggregate, false, {}});
         return int(cols_.size()) - 1;
     }
-    int money(const QString& amount)
+    // `filter`: the rows summed (a term for Filter (Where ...)); every row when empty.
+    int money(const QString& amount, const QString& filter = {})
     {
-        cols_.append({amount, true});
+        cols_.append({amount, true, filter});
         return int(cols_.size()) - 1;
     }
 
@@ -72,8 +76,12 @@ public:
     void run(lh::db::Connection& db, const QString& sql, const QVariantList& params, int first, Each each) const
     {
         QStringList select;
-        for (const Col& c : cols_)
-            select << (c.money ? QStringLiteral("SumMoney(%1)").arg(c.expr) : c.expr);
+        for (const Col& c : cols_) {
+            QString col = c.money ? QStringLiteral("SumMoney(%1)").arg(c.expr) : c.expr;
+            if (!c.filter.isEmpty())
+                col += QStringLiteral(" Filter (Where %1)").arg(c.filter);
+            select << col;
+        }
         for (const lh::db::Row& r : db.rows(sql.arg(select.join(QStringLiteral(", "))), params)) {
             QList<Units> v;
             v.reserve(cols_.size());
@@ -87,6 +95,7 @@ private:
     struct Col {
         QString expr;
         bool money;
+        QString filter;
     };
     QList<Col> cols_;
 };
@@ -137,13 +146,13 @@ BankingSummation readBanking(lh::db::Connection& db)
     const QString notCleared = QStringLiteral("(coalesce(Deposited,0)<>0 And coalesce(ClearedBank,0)=0)");
     const QString services = QStringLiteral("ServiceID>0");
     Aggregates checks;
-    // A check outside a sum gives Null, which SumMoney passes over.
-    const int onHandSum = checks.money(QStringLiteral("iif(%1,%2,Null)").arg(onHand, amount));
-    const int onHandCount = checks.count(QStringLiteral("Sum(%1)").arg(onHand));
-    const int notClearedSum = checks.money(QStringLiteral("iif(%1,%2,Null)").arg(notCleared, amount));
-    const int notClearedCount = checks.count(QStringLiteral("Sum(%1)").arg(notCleared));
-    const int servicesSum = checks.money(QStringLiteral("iif(%1,%2,Null)").arg(services, amount));
-    const int servicesCount = checks.count(QStringLiteral("Sum(%1)").arg(services));
+    // A check outside a sum is left out by its filter before the sum is stepped.
+    const int onHandSum = checks.money(amount, onHand);
+    const int onHandCount = checks.count(countWhere(onHand));
+    const int notClearedSum = checks.money(amount, notCleared);
+    const int notClearedCount = checks.count(countWhere(notCleared));
+    const int servicesSum = checks.money(amount, services);
+    const int servicesCount = checks.count(countWhere(services));
     checks.run(db, QStringLiteral("Select %1 From Checks"), {}, 0, [&](const lh::db::Row&, const QList<Units>& v) {
         b.checksOnHand = moneyOf(v[onHandSum]);
         b.checksOnHandCount = qint64(v[onHandCount]);
@@ -179,15 +188,6 @@ QString billCondition(const DashboardCriteria& c, const DistrictFilter& district
     return where;
 }
 
-const QString kRemitted = kBill.remitted();
-
-// "CASE WHEN <remitted> THEN r WHEN <pending> THEN p WHEN <paid> THEN c END":
-// an empty value gives Null, which the sums pass over.
-QString byState(const QString& remitted, const QString& pending, const QString& cleared)
-{
-    return kBill.byDashboardState(remitted, pending, cleared);
-}
-
 // The figures of a tax type's bills, in whole ten-thousandths and counts.
 struct TypeUnits {
     Units taxes = 0, pending = 0, cleared = 0, remitted = 0;
@@ -217,21 +217,18 @@ struct TypeUnits {
 // in every group, also those of types not listed.
 QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& where, const QVariantList& params, TypeUnits& total)
 {
-    // Each bill's amount paid reaches only the sum of its state: the others
-    // are given Null, which SumMoney passes over without reading it, and
-    // each CASE stops at the bill's state.
+    // Each bill's amount paid reaches only the sum of its state: the sums'
+    // filters leave the others out before the sum is stepped at all.
     const QString amount = QStringLiteral("a.AmountPaid");
     Aggregates a;
     const int taxes = a.money(QStringLiteral("a.[Tax Amount]"));
     const int count = a.count(QStringLiteral("Count(*)"));
-    const int pending = a.money(byState({}, amount, {}));
-    const int cleared = a.money(byState({}, {}, amount));
-    const int remitted = a.money(byState(amount, {}, {}));
-    // The bills pending and cleared in one sum: pending ones add 1,
-    // cleared ones 2^31 (no type has 2^31 bills).
-    const int pendingAndCleared =
-        a.count(QStringLiteral("Sum(%1)").arg(byState({}, QStringLiteral("1"), QStringLiteral("2147483648"))));
-    const int remittedCount = a.count(QStringLiteral("Sum(%1)").arg(kRemitted));
+    const int pending = a.money(amount, kBill.dashboardPending());
+    const int cleared = a.money(amount, kBill.dashboardCleared());
+    const int remitted = a.money(amount, kBill.dashboardRemitted());
+    const int pendingCount = a.count(countWhere(kBill.dashboardPending()));
+    const int clearedCount = a.count(countWhere(kBill.dashboardCleared()));
+    const int remittedCount = a.count(countWhere(kBill.dashboardRemitted()));
     QHash<qint64, TypeUnits> byType;
     a.run(db, QStringLiteral("Select a.TaxTypeID, %1 From AssessedValues a Where ") + where + QStringLiteral(" Group By a.TaxTypeID"),
           params, 1, [&](const lh::db::Row& r, const QList<Units>& v) {
@@ -239,9 +236,9 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
               t.taxes = v[taxes];
               t.count = qint64(v[count]);
               t.pending = v[pending];
-              t.pendingCount = qint64(v[pendingAndCleared] & 0x7fffffff);
+              t.pendingCount = qint64(v[pendingCount]);
               t.cleared = v[cleared];
-              t.clearedCount = qint64(v[pendingAndCleared] >> 31);
+              t.clearedCount = qint64(v[clearedCount]);
               t.remitted = v[remitted];
               t.remittedCount = qint64(v[remittedCount]);
               total += t;
@@ -253,17 +250,15 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
 
 // The parcels of the bills summed, and of those in each state: one group
 // per parcel, read in the order of the parcel-number index, which carries
-// the states (schema.h), so no bill row is visited. Each bill adds its
-// state to its parcel's group as one number (pending 1, cleared 2^21,
-// remitted 2^42, none Null), so a group is one sum, and a field above 0
-// means the parcel has a bill in that state. The CASE takes the states in the order
-// that makes them exclusive, so it asks the flags alone.
+// the states (schema.h), so no bill row is visited. A group counts its
+// bills in each state, each through the state's filter, and a parcel
+// counts in a state when one of its bills does.
 void readParcelCounts(lh::db::Connection& db, const QString& where, const QVariantList& params, TaxSummation& total)
 {
-    const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(s & 2097151 > 0),0), coalesce(Sum((s >> 21) & 2097151 > 0),0), "
-                                         "       coalesce(Sum(s >> 42 > 0),0) From "
-                                         "(Select Sum(%1) As s From AssessedValues a Where %2 Group By a.PARID)")
-                              .arg(byState(QStringLiteral("4398046511104"), QStringLiteral("1"), QStringLiteral("2097152")), where),
+    const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(p > 0),0), coalesce(Sum(c > 0),0), coalesce(Sum(r > 0),0) From "
+                                         "(Select %1 As p, %2 As c, %3 As r From AssessedValues a Where %4 Group By a.PARID)")
+                              .arg(countWhere(kBill.dashboardPending()), countWhere(kBill.dashboardCleared()),
+                                   countWhere(kBill.dashboardRemitted()), where),
                           params);
     if (r) {
         total.count = whole(r->value(0));
