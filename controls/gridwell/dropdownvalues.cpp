@@ -23,9 +23,8 @@ int DropDownValues::indexOf(const QString& key) const
     return -1;
 }
 
-std::shared_ptr<DropDownValue> DropDownValues::entryFor(const QString& key, const QString& displayValue, QString* folded)
+QString DropDownValues::keyFor(const QString& key, QString* folded)
 {
-    auto entry = std::make_shared<DropDownValue>();
     QString k = key;
     if (k.isEmpty()) {
         useItemData_ = false;
@@ -34,13 +33,11 @@ std::shared_ptr<DropDownValue> DropDownValues::entryFor(const QString& key, cons
     } else {
         useItemData_ = true;
     }
-    entry->Key = k;
-    entry->setDisplayValue(displayValue);
     *folded = k.toCaseFolded();
     if (byKey_.contains(*folded))
         throw lh::Error(457, QStringLiteral("DropDownValues"),
                         QStringLiteral("This key is already associated with an element of this collection"));
-    return entry;
+    return k;
 }
 
 std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QString& displayValue)
@@ -51,7 +48,9 @@ std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QSt
         if (parent_->FieldType() != ftCombo)
             return nullptr;
         QString folded;
-        auto entry = entryFor(key, displayValue, &folded);
+        auto entry = std::make_shared<DropDownValue>();
+        entry->Key = keyFor(key, &folded);
+        entry->setDisplayValue(displayValue);
         QWidget* editor = parent_->EditorWidget();
         if (!editor)
             throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
@@ -86,13 +85,22 @@ void DropDownValues::AddAll(const QList<std::pair<QString, QString>>& entries)
     lines.reserve(entries.size());
     entries_.reserve(entries_.size() + size_t(entries.size()));
     byKey_.reserve(byKey_.size() + entries.size());
+    // The entries of one call share one block of memory, each entry's
+    // pointer keeping the block: a list of 100,000 entries is one
+    // allocation, not one each. Reserved whole, the block never moves.
+    auto block = std::make_shared<std::vector<DropDownValue>>();
+    block->reserve(size_t(entries.size()));
     for (const auto& [key, display] : entries) {
         try {
             QString folded;
-            auto entry = entryFor(key, display, &folded);
-            lines.append({display, gw::roundLong(gw::val(entry->Key)), entry->Key});
+            const QString k = keyFor(key, &folded);
+            DropDownValue& value = block->emplace_back();
+            value.Key = k;
+            value.setDisplayValue(display);
+            std::shared_ptr<DropDownValue> entry(block, &value);
+            lines.append({display, gw::roundLong(gw::val(k)), k});
             entries_.push_back(entry);
-            byKey_.insert(folded, entry);
+            byKey_.insert(folded, std::move(entry));
         } catch (...) {
             gw::reportError(loc("Function", "Add"));
         }

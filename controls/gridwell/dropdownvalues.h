@@ -58,9 +58,10 @@ public:
     void setParentClass(Field* f) { parent_ = f; }
 
 private:
-    // A new entry for Add, its key given (the next automatic one when
-    // empty), and that key case-folded; throws for a key the list already holds.
-    std::shared_ptr<DropDownValue> entryFor(const QString& key, const QString& displayValue, QString* folded);
+    // The key an entry is added with (the next automatic one when the key
+    // given is empty), case-folded in `folded`; throws for a key the list
+    // already holds.
+    QString keyFor(const QString& key, QString* folded);
     int indexOf(const QString& key) const;
     void removeAt(int index, const char* proc);
 
