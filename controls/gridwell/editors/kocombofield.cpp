@@ -8,7 +8,6 @@
 #include <QFocusEvent>
 #include <QListView>
 #include <QMap>
-#include <QProxyStyle>
 
 #include <utility>
 #include <vector>
@@ -133,20 +132,6 @@ private:
     std::vector<Line> lines_;
 };
 
-// The list drops down beneath the box, a screenful of lines at a time. A
-// style that shows the list as a popup over the box measures every line's
-// text and place before it opens (half a second at 100,000 lines).
-class DropDownBelow : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* answer) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, answer);
-    }
-};
-
 } // namespace
 
 koComboField::koComboField(QWidget* parent)
@@ -160,9 +145,11 @@ koComboField::koComboField(QWidget* parent)
     // lays them out without measuring each of a long list's lines.
     if (auto* view = qobject_cast<QListView*>(cbo_->view()))
         view->setUniformItemSizes(true);
-    auto* style = new DropDownBelow;
-    style->setParent(cbo_);
-    cbo_->setStyle(style);
+    // The list drops down beneath the box, a screenful of lines at a time,
+    // in the application's own style. Shown as a popup over the box, as
+    // some styles show it, it measures every line's text and place before
+    // it opens (half a second at 100,000 lines).
+    cbo_->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     cbo_->setEditable(false);
     cbo_->setFocusPolicy(Qt::StrongFocus);
     cbo_->installEventFilter(this);
