@@ -72,12 +72,15 @@ TEST(SplashWindow, AboutClosesOnAClickAndNotByItsTimer)
     frmSplash& about = Splash();
     about.Message("Reading Database Location");
     EXPECT_EQ(about.findChild<QLabel*>("lblMessage")->text(), "Reading Database Location");
-    // With the main window visible the timer leaves it alone.
-    QTimer::singleShot(2500, [&] {
+    // With the main window visible the timer leaves it alone. The click and
+    // the guard belong to this showing only: the window outlives the test,
+    // and a guard left waiting would end its next showing in another test.
+    QObject thisShowing;
+    QTimer::singleShot(2500, &thisShowing, [&] {
         EXPECT_TRUE(about.isVisible());
         QTest::mouseClick(about.findChild<QLabel*>("lblCustomer"), Qt::LeftButton);
     });
-    QTimer::singleShot(8000, &about, &QDialog::reject); // guard
+    QTimer::singleShot(8000, &thisShowing, [&] { about.reject(); }); // guard
     about.exec();
     EXPECT_FALSE(SplashLoaded());
     // Used again, it is loaded afresh with an empty message line.
