@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 using namespace lh::report;
 using lh::test::linesWith;
 using lh::test::pdfPages;
@@ -517,17 +519,36 @@ TEST_F(ReportTest, TheProgressWindowTellsTheStepAndCancelStopsTheReport)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+namespace {
+
+// Closes the preview window once it is the modal window, after `seen` has
+// looked at it. The report may be laid out under a progress window first,
+// which runs the event loop (on a slow build, the sanitizers): that window
+// is left alone, and the watch goes on until the preview is up. The watch
+// ends with `scope`.
+void closePreviewWhenShown(QObject* scope, const std::function<void(QWidget*)>& seen)
+{
+    auto* watch = new QTimer(scope);
+    watch->setInterval(10);
+    QObject::connect(watch, &QTimer::timeout, scope, [watch, seen] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->inherits("lh::report::PreviewWindow"))
+            return;
+        watch->stop();
+        seen(w);
+        w->close();
+    });
+    watch->start();
+}
+
+} // namespace
+
 TEST_F(ReportTest, PreviewOpensThePreviewWindowOverTheReport)
 {
     PreviewEngine engine;
     QString title;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            if (w->inherits("lh::report::PreviewWindow"))
-                title = w->windowTitle();
-            w->close();
-        }
-    });
+    QObject scope;
+    closePreviewWhenShown(&scope, [&](QWidget* w) { title = w->windowTitle(); });
     engine.Preview(depositFixture(1));
     EXPECT_EQ(title, QStringLiteral("Bank Deposit"));
 }
@@ -541,12 +562,8 @@ TEST_F(ReportTest, ThePreviewBelongsToTheModalScreenThatAskedForIt)
     screen.show();
     PreviewEngine engine(&mainWindow);
     QWidget* parent = nullptr;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->inherits("lh::report::PreviewWindow")) {
-            parent = w->parentWidget();
-            w->close();
-        }
-    });
+    QObject scope;
+    closePreviewWhenShown(&scope, [&](QWidget* w) { parent = w->parentWidget(); });
     engine.Preview(depositFixture(1));
     EXPECT_EQ(parent, &screen);
 }
