@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into a
-# folder of its own (Debug) and runs the tests under them. Any report from
-# our code fails its test; the leaks that lie inside Qt and the system
-# libraries are suppressed by scripts/sanitize-leaks.supp, each with its
-# reason.
+# folder of its own (Debug) and runs the tests under them. Any report fails
+# its test; a leak that lies inside Qt or a system library, never in our
+# code, is suppressed by an entry of scripts/sanitize-leaks.supp with its
+# reason (none is needed at present).
+# Change no source while it runs: Engine.HeadersCompileAlone builds in the
+# same folder, and would relink a changed library under the running tests.
 #   bash scripts/sanitize.sh            every test
 #   bash scripts/sanitize.sh --core     the Qt Core tests only (engine, data
 #                                       layer, runtime values)
