@@ -1,5 +1,6 @@
 // Combo lists read from a table of a database file.
 
+#include "controls/gridwell/editors/kocombofield.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "controls/gridwell/kopropertycontrol.h"
 #include "controls/gridwell/propertydef_p.h"
@@ -86,19 +87,19 @@ void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
         const int list = columnOf(rs, st.listField);
         const int key = st.valueField.isEmpty() ? -1 : columnOf(rs, st.valueField);
         // Read whole first, then put into the list at once.
-        QList<std::pair<QString, QString>> entries;
+        QList<koComboLine> lines;
         while (rs.step()) {
-            const QString display = gw::textOf(rs.value(list));
-            QString k;
+            koComboLine l;
+            l.text = gw::textOf(rs.value(list));
             if (key < 0) {
                 --st.autoKey;
-                k = QString::number(st.autoKey);
+                l.keyText = QString::number(st.autoKey);
             } else {
-                k = gw::textOf(rs.value(key));
+                l.keyText = gw::textOf(rs.value(key));
             }
-            entries.append({k, display});
+            lines.append(std::move(l));
         }
-        f->DropDownValues().AddAll(entries);
+        f->DropDownValues().AddAll(std::move(lines));
     }
     db.close();
     f->setValue(st.value);

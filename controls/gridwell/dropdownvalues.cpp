@@ -64,7 +64,7 @@ std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QSt
     }
 }
 
-void DropDownValues::AddAll(const QList<std::pair<QString, QString>>& entries)
+void DropDownValues::AddAll(QList<koComboLine> lines)
 {
     QWidget* editor = nullptr;
     try {
@@ -77,35 +77,40 @@ void DropDownValues::AddAll(const QList<std::pair<QString, QString>>& entries)
             throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
     } catch (...) {
         // Each entry would have been refused the same way.
-        for (qsizetype i = 0; i < entries.size(); ++i)
+        for (qsizetype i = 0; i < lines.size(); ++i)
             gw::reportError(loc("Function", "Add"));
         return;
     }
-    QList<koComboLine> lines;
-    lines.reserve(entries.size());
-    entries_.reserve(entries_.size() + size_t(entries.size()));
-    byKey_.reserve(byKey_.size() + entries.size());
+    entries_.reserve(entries_.size() + size_t(lines.size()));
+    byKey_.reserve(byKey_.size() + lines.size());
     // The entries of one call share one block of memory, each entry's
     // pointer keeping the block: a list of 100,000 entries is one
     // allocation, not one each. Reserved whole, the block never moves.
     auto block = std::make_shared<std::vector<DropDownValue>>();
-    block->reserve(size_t(entries.size()));
-    for (const auto& [key, display] : entries) {
+    block->reserve(size_t(lines.size()));
+    koComboLine* line = lines.data();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         try {
             QString folded;
-            const QString k = keyFor(key, &folded);
+            koComboLine& l = line[i];
+            l.keyText = keyFor(l.keyText, &folded);
+            l.itemNumber = gw::roundLong(gw::val(l.keyText));
             DropDownValue& value = block->emplace_back();
-            value.Key = k;
-            value.setDisplayValue(display);
+            value.Key = l.keyText;
+            value.setDisplayValue(l.text);
             std::shared_ptr<DropDownValue> entry(block, &value);
-            lines.append({display, gw::roundLong(gw::val(k)), k});
             entries_.push_back(entry);
             byKey_.insert(folded, std::move(entry));
+            if (kept != i)
+                line[kept] = std::move(l);
+            ++kept;
         } catch (...) {
             gw::reportError(loc("Function", "Add"));
         }
     }
-    gw::addComboItems(editor, lines);
+    lines.resize(kept);
+    gw::addComboItems(editor, std::move(lines));
 }
 
 std::shared_ptr<DropDownValue> DropDownValues::Item(int position) const

@@ -10,10 +10,10 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class Field;
+struct koComboLine;
 
 class DropDownValue {
 public:
@@ -37,9 +37,10 @@ public:
     // nothing for a row that is not a combo, or after reporting a key that
     // the list already holds (keys compare without regard to case).
     std::shared_ptr<DropDownValue> Add(const QString& key, const QString& displayValue);
-    // Adds (key, display text) entries as Add does, one after the other,
-    // each refused key reported; their lines enter the combo box at once.
-    void AddAll(const QList<std::pair<QString, QString>>& entries);
+    // Adds entries as Add does, one after the other, each line's keyText
+    // its key (empty: the next automatic one) and its text the display text,
+    // each refused key reported; the lines enter the combo box at once.
+    void AddAll(QList<koComboLine> lines);
 
     // By position (from 1) or key; nothing, after a report, when not there.
     std::shared_ptr<DropDownValue> Item(int position) const;

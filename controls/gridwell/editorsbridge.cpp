@@ -151,12 +151,12 @@ void addComboItem(QWidget* editor, const QString& text, int itemNumber, const QS
     c->AddItem(text, itemNumber, key);
 }
 
-void addComboItems(QWidget* editor, const QList<koComboLine>& lines)
+void addComboItems(QWidget* editor, QList<koComboLine> lines)
 {
     auto* c = qobject_cast<koComboField*>(editor);
     if (!c)
         throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
-    c->AddItems(lines);
+    c->AddItems(std::move(lines));
 }
 
 void setEditorUseItemData(QWidget* editor, bool on)

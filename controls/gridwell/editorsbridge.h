@@ -45,7 +45,7 @@ QComboBox* editorCombo(QWidget* editor);
 // Adds a line with its item number and key text to a combo editor.
 void addComboItem(QWidget* editor, const QString& text, int itemNumber, const QString& key);
 // Adds the lines at once, in order.
-void addComboItems(QWidget* editor, const QList<koComboLine>& lines);
+void addComboItems(QWidget* editor, QList<koComboLine> lines);
 void setEditorUseItemData(QWidget* editor, bool on);
 
 } // namespace gw

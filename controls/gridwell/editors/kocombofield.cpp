@@ -14,11 +14,11 @@
 
 namespace {
 
-// The list's lines in one array, each its text, item number and key text
-// (and any other role set on it): a list of 100,000 lines is filled in one
-// insertion, with no item object and no notice per line. It holds what the
-// combo box asks of its model: lines inserted, set and removed one by one
-// as well (addItem, setItemData, removeItem, clear).
+// The list's lines in one array, each its text, item number and key text:
+// a list of 100,000 lines is taken whole in one insertion, with no item
+// object and no notice per line. It holds what the combo box asks of its
+// model: lines inserted, set and removed one by one as well (addItem,
+// setItemData, removeItem, clear).
 class ComboLines : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -29,17 +29,18 @@ public:
     {
         if (!index.isValid() || index.row() >= int(lines_.size()))
             return {};
-        const Line& l = lines_[size_t(index.row())];
+        const koComboLine& l = lines_.at(index.row());
+        const Extra* e = extraOf(index.row());
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
             return l.text;
         case koComboField::ItemNumberRole:
-            return l.hasNumber ? QVariant(l.number) : QVariant();
+            return e && !e->hasNumber ? QVariant() : QVariant(l.itemNumber);
         case koComboField::KeyTextRole:
-            return l.hasKey ? QVariant(l.key) : QVariant();
+            return e && !e->hasKey ? QVariant() : QVariant(l.keyText);
         default:
-            return l.other.value(role);
+            return e ? e->other.value(role) : QVariant();
         }
     }
 
@@ -47,25 +48,28 @@ public:
     {
         if (!index.isValid() || index.row() >= int(lines_.size()))
             return false;
-        Line& l = lines_[size_t(index.row())];
+        const int row = index.row();
+        koComboLine& l = lines_[row];
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
             l.text = value.toString();
             break;
         case koComboField::ItemNumberRole:
-            l.hasNumber = value.isValid();
-            l.number = value.toInt();
+            l.itemNumber = value.toInt();
+            if (!value.isValid() || extraOf(row))
+                extra(row).hasNumber = value.isValid();
             break;
         case koComboField::KeyTextRole:
-            l.hasKey = value.isValid();
-            l.key = value.toString();
+            l.keyText = value.toString();
+            if (!value.isValid() || extraOf(row))
+                extra(row).hasKey = value.isValid();
             break;
         default:
             if (value.isValid())
-                l.other.insert(role, value);
-            else
-                l.other.remove(role);
+                extra(row).other.insert(role, value);
+            else if (extraOf(row))
+                extra(row).other.remove(role);
         }
         emit dataChanged(index, index, {role});
         return true;
@@ -76,13 +80,17 @@ public:
         return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
     }
 
+    // Empty lines: no text, no item number and no key text yet.
     bool insertRows(int row, int count, const QModelIndex& parent = {}) override
     {
         if (parent.isValid() || row < 0 || row > int(lines_.size()) || count <= 0)
             return false;
-        firstLines_ = lines_.empty();
+        firstLines_ = lines_.isEmpty();
         beginInsertRows({}, row, row + count - 1);
-        lines_.insert(lines_.begin() + row, size_t(count), Line{});
+        if (extra_.empty())
+            extra_.resize(size_t(lines_.size()));
+        lines_.insert(row, count, koComboLine{});
+        extra_.insert(extra_.begin() + row, size_t(count), Extra{false, false, {}});
         endInsertRows();
         return true;
     }
@@ -92,23 +100,29 @@ public:
         if (parent.isValid() || row < 0 || count <= 0 || row + count > int(lines_.size()))
             return false;
         beginRemoveRows({}, row, row + count - 1);
-        lines_.erase(lines_.begin() + row, lines_.begin() + row + count);
+        lines_.remove(row, count);
+        if (!extra_.empty())
+            extra_.erase(extra_.begin() + row, extra_.begin() + row + count);
         endRemoveRows();
         return true;
     }
 
     // The lines at the end, in one insertion made with their data (the combo
     // box's own addItem on a model of its own inserts an empty line first and
-    // chooses it as the first line by itself).
-    void append(const QList<koComboLine>& lines)
+    // chooses it as the first line by itself). Into an empty list they are
+    // taken as they are, not copied.
+    void append(QList<koComboLine> lines)
     {
         if (lines.isEmpty())
             return;
         const int first = int(lines_.size());
         beginInsertRows({}, first, first + int(lines.size()) - 1);
-        lines_.reserve(lines_.size() + size_t(lines.size()));
-        for (const koComboLine& l : lines)
-            lines_.push_back(Line{l.text, l.keyText, l.itemNumber, true, true, {}});
+        if (lines_.isEmpty())
+            lines_ = std::move(lines);
+        else
+            lines_.append(lines);
+        if (!extra_.empty())
+            extra_.resize(size_t(lines_.size()));
         endInsertRows();
     }
 
@@ -118,18 +132,26 @@ public:
     bool takeFirstLines() { return std::exchange(firstLines_, false); }
 
 private:
-    bool firstLines_ = false;
-    // A line's item number and key text read as unset until given (as on
-    // a line the combo box's own addItem inserts).
-    struct Line {
-        QString text;
-        QString key;
-        int number = 0;
-        bool hasNumber = false;
-        bool hasKey = false;
+    // What few lines hold beyond their text, number and key: an item number
+    // or key text not given yet (a line the combo box's own addItem
+    // inserted), and other roles set on them. Kept, one per line, only once
+    // some line needs it.
+    struct Extra {
+        bool hasNumber = true;
+        bool hasKey = true;
         QMap<int, QVariant> other;
     };
-    std::vector<Line> lines_;
+    const Extra* extraOf(int row) const { return extra_.empty() ? nullptr : &extra_[size_t(row)]; }
+    Extra& extra(int row)
+    {
+        if (extra_.empty())
+            extra_.resize(size_t(lines_.size()));
+        return extra_[size_t(row)];
+    }
+
+    bool firstLines_ = false;
+    QList<koComboLine> lines_;
+    std::vector<Extra> extra_; // empty, or one per line
 };
 
 } // namespace
@@ -186,9 +208,9 @@ void koComboField::AddItem(const QString& text, int itemNumber, const QString& k
     AddItems({koComboLine{text, itemNumber, keyText}});
 }
 
-void koComboField::AddItems(const QList<koComboLine>& lines)
+void koComboField::AddItems(QList<koComboLine> lines)
 {
-    static_cast<ComboLines*>(cbo_->model())->append(lines);
+    static_cast<ComboLines*>(cbo_->model())->append(std::move(lines));
 }
 
 namespace {

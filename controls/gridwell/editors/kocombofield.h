@@ -35,7 +35,7 @@ public:
     void AddItem(const QString& text, int itemNumber, const QString& keyText = QString());
     // Adds lines as AddItem does, in order, in one insertion into the list:
     // a list of 100,000 lines fills without a notice per line.
-    void AddItems(const QList<koComboLine>& lines);
+    void AddItems(QList<koComboLine> lines);
 
     bool UseItemData() const { return useItemData_; }
     void setUseItemData(bool on) { useItemData_ = on; }
