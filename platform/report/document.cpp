@@ -14,8 +14,10 @@
 #include <QPdfWriter>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace lh::report {
 
@@ -37,6 +39,94 @@ QFont face(bool fixedPitch, double pt, bool bold = false)
     f.setBold(bold);
     return f;
 }
+
+// A date cell's value as the date formats take it.
+QDateTime dateTimeOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    return v.toDateTime();
+}
+
+// An upper bound of a text's width in one face, found without laying the
+// text out: the advances of its characters and the kerning of each pair
+// of them, each measured once, with a margin for rounding (a part of the
+// width and two device units a character) that no glyph's rounding or
+// shaping exceeds. Only printable ASCII is bounded; other texts are measured.
+class TextBound {
+public:
+    explicit TextBound(const QFontMetricsF& m)
+        : m_(m), advance_(kChars), pair_(kChars * kChars, std::numeric_limits<double>::quiet_NaN())
+    {
+        for (int i = 0; i < kChars; ++i)
+            advance_[i] = m_.horizontalAdvance(QString(QChar(char16_t(kFirst + i))));
+    }
+
+    std::optional<double> of(const QString& s)
+    {
+        double w = 0;
+        int prev = -1;
+        for (const QChar ch : s) {
+            const int i = int(ch.unicode()) - kFirst;
+            if (i < 0 || i >= kChars)
+                return std::nullopt;
+            w += advance_[i];
+            if (prev >= 0)
+                w += kerning(prev, i);
+            prev = i;
+        }
+        return w * 1.02 + 2.0 * double(s.size());
+    }
+
+private:
+    static constexpr int kFirst = 0x20, kChars = 0x7f - 0x20;
+
+    double kerning(int a, int b)
+    {
+        double& k = pair_[a * kChars + b];
+        if (std::isnan(k))
+            {
+            const QChar two[2] = {QChar(char16_t(kFirst + a)), QChar(char16_t(kFirst + b))};
+            k = m_.horizontalAdvance(QString(two, 2)) - advance_[a] - advance_[b];
+        }
+        return k;
+    }
+
+    const QFontMetricsF& m_;
+    std::vector<double> advance_;
+    std::vector<double> pair_; // NaN until measured
+};
+
+// The length of a money cell's text, known without formatting it: within
+// one section of the money format (positive, negative, or shown as zero)
+// the length depends only on the number of whole-dollar digits once
+// rounded to cents. Each such class is formatted once; an amount on a half
+// cent (its rounding decides its class) answers -1 and is formatted.
+class MoneyLengths {
+public:
+    qsizetype of(lh::Currency amount)
+    {
+        const qint64 units = amount.units();
+        constexpr qint64 perCent = lh::Currency::Scale / 100;
+        if (units == std::numeric_limits<qint64>::min() || units % perCent == perCent / 2 || -units % perCent == perCent / 2)
+            return -1;
+        const qint64 a = units < 0 ? -units : units;
+        const qint64 cents = a / perCent + (a % perCent > perCent / 2 ? 1 : 0);
+        int digits = 0;
+        if (cents > 0)
+            for (qint64 d = cents / 100; digits == 0 || d > 0; d /= 10)
+                ++digits;
+        const int section = units == 0 ? 0 : units > 0 ? 1 : 2;
+        const int key = section * 100 + digits;
+        auto it = lengths_.constFind(key);
+        if (it == lengths_.constEnd())
+            it = lengths_.insert(key, MoneyText(amount).size());
+        return *it;
+    }
+
+private:
+    QHash<int, qsizetype> lengths_;
+};
 
 // One thing painted on a page.
 struct Op {
@@ -256,12 +346,14 @@ private:
         y_ += bodyH_;
     }
 
-    QString cellText(const Column& c, const QVariant& v) const
+    static QString cellText(const Column& c, const QVariant& v)
     {
         if (!v.isValid() || v.isNull())
             return {};
         if (c.money)
             return MoneyText(v.value<lh::Currency>());
+        if (!c.dateFormat.isEmpty())
+            return lh::Format(dateTimeOf(v), c.dateFormat);
         return v.toString();
     }
 
@@ -278,6 +370,13 @@ private:
     // faces keeps them the widest, so a table is read once whatever the
     // number of sizes tried. A fixed-pitch face's ASCII text is as wide as
     // its number of characters: such cells are not measured one by one.
+    // Once the widest few are found, a cell is measured only when it may be
+    // wider than the narrowest of them: a text's width is bounded from its
+    // characters (TextBound), and a money cell's length is known from its
+    // sign and its number of whole dollars (MoneyLengths) without its text;
+    // a date column formats each distinct date once. A cell that may be
+    // wider is formatted and measured as it prints, so the columns come out
+    // as if every cell were measured.
     static constexpr int kWidestKept = 8;
     QList<QStringList> widestCells(const Table& t, QList<lh::Currency>* total)
     {
@@ -285,24 +384,40 @@ private:
         const bool monoEven = monoM.horizontalAdvance(QLatin1Char('i')) == monoM.horizontalAdvance(QLatin1Char('W')) &&
                               monoM.horizontalAdvance(QLatin1Char('0')) == monoM.horizontalAdvance(QLatin1Char('W'));
         QHash<qsizetype, double> monoByLength;
+        auto monoWidth = [&](qsizetype length) {
+            auto it = monoByLength.constFind(length);
+            if (it == monoByLength.constEnd())
+                it = monoByLength.insert(length, monoM.horizontalAdvance(QString(length, QLatin1Char('0'))));
+            return *it;
+        };
         QHash<QString, double> textWidths;
         auto widthOf = [&](bool fixed, const QString& s) {
             if (fixed) {
                 bool ascii = monoEven;
                 for (qsizetype i = 0; ascii && i < s.size(); ++i)
                     ascii = s.at(i).unicode() >= 0x20 && s.at(i).unicode() < 0x7f;
-                if (!ascii)
-                    return monoM.horizontalAdvance(s);
-                auto it = monoByLength.constFind(s.size());
-                if (it == monoByLength.constEnd())
-                    it = monoByLength.insert(s.size(), monoM.horizontalAdvance(QString(s.size(), QLatin1Char('0'))));
-                return *it;
+                return ascii ? monoWidth(s.size()) : monoM.horizontalAdvance(s);
             }
             auto it = textWidths.constFind(s);
             if (it == textWidths.constEnd()) {
                 if (textWidths.size() > 4096)
                     textWidths.clear();
                 it = textWidths.insert(s, textM.horizontalAdvance(s));
+            }
+            return *it;
+        };
+        TextBound textBound(textM);
+        MoneyLengths moneyLengths;
+        QHash<QDateTime, QString> dateTexts;
+        auto dateText = [&](const Column& col, const QVariant& v) {
+            if (!v.isValid() || v.isNull())
+                return QString();
+            const QDateTime d = dateTimeOf(v);
+            auto it = dateTexts.constFind(d);
+            if (it == dateTexts.constEnd()) {
+                if (dateTexts.size() > 4096)
+                    dateTexts.clear();
+                it = dateTexts.insert(d, lh::Format(d, col.dateFormat));
             }
             return *it;
         };
@@ -317,10 +432,31 @@ private:
             const QVariantList row = t.row(r);
             for (qsizetype c = 0; c < t.columns.size() && c < row.size(); ++c) {
                 const Column& col = t.columns[c];
-                const QString s = cellText(col, row[c]);
+                const bool fixed = col.money || col.fixedPitch;
                 QList<Kept>& k = kept[c];
-                const double w = widthOf(col.money || col.fixedPitch, s);
-                if (k.size() >= kWidestKept && w <= k.last().width)
+                const bool full = k.size() >= kWidestKept;
+                // No wider than the narrowest kept: not kept, whatever its text.
+                auto narrower = [&](double bound) { return full && bound <= k.last().width; };
+                QString s;
+                if (col.money) {
+                    if (full && monoEven && row[c].isValid() && !row[c].isNull()) {
+                        const qsizetype length = moneyLengths.of(row[c].value<lh::Currency>());
+                        if (length >= 0 && narrower(monoWidth(length)))
+                            continue;
+                    }
+                    s = cellText(col, row[c]);
+                } else if (!col.dateFormat.isEmpty()) {
+                    s = dateText(col, row[c]);
+                } else {
+                    s = cellText(col, row[c]);
+                    if (!fixed && full) {
+                        const std::optional<double> bound = textBound.of(s);
+                        if (bound && narrower(*bound))
+                            continue;
+                    }
+                }
+                const double w = widthOf(fixed, s);
+                if (narrower(w))
                     continue;
                 if (std::any_of(k.cbegin(), k.cend(), [&](const Kept& e) { return e.text == s; }))
                     continue;

@@ -21,7 +21,8 @@
 // makes its rows as they are printed (Table::rowSource), so they are not
 // held twice, and is read once to lay its columns out whatever the number
 // of font sizes tried (each column's widest few cells are kept for the
-// smaller sizes). A progress callback hears of each step and may stop the
+// smaller sizes; a cell is formatted and measured only when it may be
+// wider than those). A progress callback hears of each step and may stop the
 // report.
 
 #include "platform/report/jobs/progress.h"
@@ -56,11 +57,16 @@ struct Column {
     bool summed = false;
     // Printed in the fixed-pitch face (numbers, dates); money columns always are.
     bool fixedPitch = false;
+    // Non-empty: cells hold dates (QDate or QDateTime, invalid for none)
+    // printed in this format (lh::Format), each distinct date formatted once
+    // when the columns are laid out.
+    QString dateFormat = {};
 };
 
 struct Table {
     QList<Column> columns;
-    // One value per column: text for text columns, lh::Currency for money columns.
+    // One value per column: text for text columns, lh::Currency for money
+    // columns, a date for date columns.
     QList<QVariantList> rows;
     // In place of `rows`, for a long table: rowCount rows, the i-th made by
     // rowSource(i) when it is measured or printed. What rowSource reads (a

@@ -17,13 +17,14 @@ constexpr int kRowsPerPage = 50;
 
 QString longDate(const QDate& d) { return d.isValid() ? lh::Format(d, QStringLiteral("dddd, mmmm d, yyyy")) : QString(); }
 QString monthDate(const QDate& d) { return d.isValid() ? lh::Format(d, QStringLiteral("mmmm d, yyyy")) : QString(); }
-QString shortDate(const QDateTime& d) { return d.isValid() ? lh::Format(d, QStringLiteral("mm/dd/yyyy")) : QString(); }
 QDate printed(const QDate& d) { return d.isValid() ? d : lh::appClock().now().date(); }
 QVariant money(lh::Currency c) { return QVariant::fromValue(c); }
 QString yesNo(bool b) { return b ? QStringLiteral("Y") : QStringLiteral("N"); }
 
 Column text(const QString& caption) { return Column{caption, Align::Left, false, false, false}; }
 Column fixed(const QString& caption, Align a = Align::Left) { return Column{caption, a, false, false, true}; }
+// Cells hold the date itself: the renderer formats each distinct date once.
+Column shortDate(const QString& caption) { return Column{caption, Align::Left, false, false, true, QStringLiteral("mm/dd/yyyy")}; }
 Column amount(const QString& caption, bool summed = true) { return Column{caption, Align::Right, true, summed, false}; }
 
 Document start(const QString& title, const QString& printingDate)
@@ -102,11 +103,11 @@ Document LayoutBankDeposit(const BankDepositJob& job)
 
     Table t;
     t.columns = {text(QStringLiteral("Check Number")), text(QStringLiteral("Payer")),
-                 fixed(QStringLiteral("Date Received")), amount(QStringLiteral("Amount"))};
+                 shortDate(QStringLiteral("Date Received")), amount(QStringLiteral("Amount"))};
     t.rowsPerPage = kRowsPerPage;
     lh::Currency checks;
     for (const BankDepositCheck& c : job.checks) {
-        t.rows.append({c.number, c.payer, shortDate(c.dateReceived), money(c.amount)});
+        t.rows.append({c.number, c.payer, c.dateReceived, money(c.amount)});
         checks += c.amount;
     }
     d.blocks.append(t);
@@ -242,7 +243,7 @@ Document LayoutRemittal(const RemittalJob& job)
     // Pages 2, 3, ...: the bills, 50 to a page.
     d.blocks.append(PageBreak{});
     Table bills;
-    bills.columns = {fixed(QStringLiteral("Receipt Number"), Align::Right), fixed(QStringLiteral("Posted Date")),
+    bills.columns = {fixed(QStringLiteral("Receipt Number"), Align::Right), shortDate(QStringLiteral("Posted Date")),
                      fixed(QStringLiteral("Parcel ID")), text(QStringLiteral("Owner")),
                      amount(QStringLiteral("Tax Amount")), amount(QStringLiteral("Amount Paid")),
                      text(QStringLiteral("Paid In Period")), text(QStringLiteral("Pending"))};
@@ -253,7 +254,7 @@ Document LayoutRemittal(const RemittalJob& job)
     bills.rowCount = job.bills.size();
     bills.rowSource = [&bills = job.bills](qsizetype i) -> QVariantList {
         const RemittalBill& b = bills.at(i);
-        return {QString::number(b.receiptNumber), shortDate(b.postedDate), b.parcelId, b.owner, money(b.taxAmount),
+        return {QString::number(b.receiptNumber), b.postedDate, b.parcelId, b.owner, money(b.taxAmount),
                 money(b.amountPaid), b.paidInPeriod, yesNo(b.pending)};
     };
     d.blocks.append(bills);
@@ -269,7 +270,7 @@ Document LayoutPaidParcels(const PaidParcelsJob& job)
 
     Table t;
     t.columns = {fixed(QStringLiteral("Parcel ID")), text(QStringLiteral("Owner")), fixed(QStringLiteral("Receipt #"), Align::Right),
-                 fixed(QStringLiteral("Posted Date")), amount(QStringLiteral("Tax Amount")), amount(QStringLiteral("Amount Paid")),
+                 shortDate(QStringLiteral("Posted Date")), amount(QStringLiteral("Tax Amount")), amount(QStringLiteral("Amount Paid")),
                  text(QStringLiteral("Period")), text(QStringLiteral("Status"))};
     t.rowsPerPage = kRowsPerPage;
     t.pageKeys = pageKeys(job.rows);
@@ -280,7 +281,7 @@ Document LayoutPaidParcels(const PaidParcelsJob& job)
         const QString status = r.status == PaidParcelRow::Paid      ? QStringLiteral("Paid")
                                : r.status == PaidParcelRow::Pending ? QStringLiteral("Pending")
                                                                     : QStringLiteral("Remitted #%1").arg(r.remittanceNumber);
-        return {r.parcelId, r.owner, QString::number(r.receiptNumber), shortDate(r.postedDate), money(r.taxAmount),
+        return {r.parcelId, r.owner, QString::number(r.receiptNumber), r.postedDate, money(r.taxAmount),
                 money(r.amountPaid), r.period, status};
     };
     lh::Currency tax, paid, byStatus[3];

@@ -649,3 +649,88 @@ TEST_F(ReportTest, ALongTableIsReadOnceForItsColumnsAndItsWidestCellsPrintWhole)
     EXPECT_EQ(linesWith(all, {longName}).size(), 1);
     EXPECT_EQ(linesWith(all, {QStringLiteral("9876543210123")}).size(), 1);
 }
+
+namespace {
+
+// The column captions of a PDF's first page as pdftotext -bbox places them
+// ("Caption@xMin,yMin,xMax,yMax"): where each column starts and ends and
+// the size of the table's font.
+QStringList captionBoxes(const QString& pdf, const QSet<QString>& captions)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return {};
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([^"]+)" yMin="([^"]+)" xMax="([^"]+)" yMax="([^"]+)">([^<]*)</word>)re"));
+    QStringList out;
+    for (auto it = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (captions.contains(m.captured(5)))
+            out << QStringLiteral("%1@%2,%3,%4,%5").arg(m.captured(5), m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+    }
+    return out;
+}
+
+} // namespace
+
+// A long table's columns come out the same wherever its widest cell lies:
+// among the first rows (measured whatever they hold) or far down, after
+// thousands of cells that are longer by their characters but narrower on
+// the page (an "i" is a quarter of a "W"; an amount's raw digits are not
+// its printed length once rounded to cents or put in parentheses).
+TEST_F(ReportTest, TheColumnsAreTheSameWhereverTheWidestCellLies)
+{
+    constexpr int kRows = 600;
+    const QSet<QString> captions = {QStringLiteral("Receipt"), QStringLiteral("Owner"), QStringLiteral("Amount"),
+                                    QStringLiteral("Posted"), QStringLiteral("Period")};
+    struct Case {
+        const char* name;
+        QString owner;       // of the widest row; empty: as the others
+        qint64 amountUnits;  // of the widest row (ten-thousandths of a dollar)
+    };
+    const QString ws = QStringLiteral("WWWWWWWWWWWW");
+    const Case cases[] = {
+        {"twelve W against up to thirty-six i", ws, 50000},
+        {"999.9951 rounds up to $ 1,000.00", {}, 9999951},
+        {"a negative amount prints in parentheses", {}, -999900},
+        {"a negative amount that rounds to zero", {}, -40},
+        {"a negative amount on a half cent", {}, -9999950},
+        {"both at once", ws, -1234567890},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList boxes;
+        for (const qsizetype at : {qsizetype(0), qsizetype(500)}) {
+            Document doc;
+            doc.title = QStringLiteral("Widths");
+            doc.footer = QStringLiteral("Levyhall");
+            Table t;
+            t.columns = {Column{QStringLiteral("Receipt"), Align::Right, false, false, true}, Column{QStringLiteral("Owner")},
+                         Column{QStringLiteral("Amount"), Align::Right, true, false},
+                         Column{QStringLiteral("Posted"), Align::Left, false, false, true, QStringLiteral("mm/dd/yyyy")},
+                         Column{QStringLiteral("Period")}};
+            t.rowsPerPage = 50;
+            t.rowCount = kRows;
+            t.rowSource = [&, at](qsizetype i) -> QVariantList {
+                const bool widest = i == at;
+                // Fillers: distinct, more characters than the widest owner,
+                // and amounts of one, two and three whole digits ("$ 555.06").
+                const QString owner = widest && !c.owner.isEmpty() ? c.owner : QString(20 + i % 17, QLatin1Char('i'));
+                const qint64 units = widest ? c.amountUnits : qint64(i % 3 == 0 ? 50000 : i % 3 == 1 ? 550000 : 5550000) + i * 100;
+                return {QString::number(1000 + i), owner, QVariant::fromValue(lh::Currency::fromUnits(units)),
+                        QDateTime(QDate(2026, 1, 1).addDays(i % 300), QTime(0, 0), Qt::UTC), QStringLiteral("Face")};
+            };
+            doc.blocks.append(t);
+            const QString pdf = dir.path(QStringLiteral("widths%1.pdf").arg(at));
+            ASSERT_GT(RenderPdf(doc, pdf), 0);
+            const QStringList found = captionBoxes(pdf, captions);
+            ASSERT_EQ(found.size(), captions.size()) << found.join(QLatin1Char(' ')).toStdString();
+            if (boxes.isEmpty())
+                boxes = found;
+            else
+                EXPECT_EQ(found, boxes);
+        }
+    }
+}
