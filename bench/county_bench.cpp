@@ -164,14 +164,7 @@ Span timed(const std::function<void()>& work)
 // alternating from round to round.
 void round(int i, Rounds& r, const std::function<Span()>& measured, const std::function<Span()>& baseline)
 {
-    Span m, b;
-    if (i % 2) {
-        b = baseline();
-        m = measured();
-    } else {
-        m = measured();
-        b = baseline();
-    }
+    const auto [m, b] = benchclock::inTurn(i, measured, baseline);
     r.add(m, b);
 }
 

@@ -100,13 +100,8 @@ double rawRead(const QString& path, const QString& sql, qint64* rows = nullptr)
 template <class Measured, class Baseline>
 void pairOnce(Paired& rounds, int round, const Measured& measured, const Baseline& baseline)
 {
-    if (round % 2) {
-        const Timing b = timeOf(baseline);
-        rounds.add(timeOf(measured), b);
-    } else {
-        const Timing m = timeOf(measured);
-        rounds.add(m, timeOf(baseline));
-    }
+    const auto [m, b] = benchclock::inTurn(round, [&] { return timeOf(measured); }, [&] { return timeOf(baseline); });
+    rounds.add(m, b);
 }
 
 void buildDatabase(const QString& path, int parcels)
@@ -224,14 +219,7 @@ void benchSelect()
     for (int round = 0; round < 3; ++round) {
         const auto grid = [&] { return selectAll(view, [&] { return qsizetype(finder.f.grid()->selectedRows().size()); }); };
         const auto plain = [&] { return selectAll(&bare, [&] { return bare.selectionModel()->selectedRows().size(); }); };
-        std::pair<Timing, Timing> m, b;
-        if (round % 2) {
-            b = plain();
-            m = grid();
-        } else {
-            m = grid();
-            b = plain();
-        }
+        const auto [m, b] = benchclock::inTurn(round, grid, plain);
         all.add(m.first, b.first);
         read.add(m.second, b.second);
     }

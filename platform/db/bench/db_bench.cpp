@@ -201,13 +201,9 @@ int main(int argc, char** argv)
         QFile::remove(layerPath);
         QFile::remove(rawPath);
         QFile::remove(lockFilePath(layerPath));
-        if (round % 2) {
-            const Span layer = layerInsert(layerPath, rows);
-            inserts.add(layer, rawInsert(rawPath, rows));
-        } else {
-            const Span raw = rawInsert(rawPath, rows);
-            inserts.add(layerInsert(layerPath, rows), raw);
-        }
+        const auto [layer, raw] =
+            benchclock::inTurn(round, [&] { return layerInsert(layerPath, rows); }, [&] { return rawInsert(rawPath, rows); });
+        inserts.add(layer, raw);
     }
     printRounds(qPrintable(QStringLiteral("insert %1 bills in one transaction").arg(rows)), inserts, "<= 1.30x");
 
@@ -228,13 +224,9 @@ int main(int argc, char** argv)
             benchclock::Rounds reads;
             layerRead(db, c.how, lookups, &sink); // the file's pages in the cache for both
             for (int round = 0; round < 7; ++round) {
-                if (round % 2) {
-                    const Span layer = layerRead(db, c.how, lookups, &sink);
-                    reads.add(layer, rawRead(raw, c.how, lookups));
-                } else {
-                    const Span baseline = rawRead(raw, c.how, lookups);
-                    reads.add(layerRead(db, c.how, lookups, &sink), baseline);
-                }
+                const auto [layer, baseline] = benchclock::inTurn(
+                    round, [&] { return layerRead(db, c.how, lookups, &sink); }, [&] { return rawRead(raw, c.how, lookups); });
+                reads.add(layer, baseline);
             }
             printRounds(c.what, reads, "<= 1.30x");
         }

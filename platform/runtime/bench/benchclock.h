@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace benchclock {
@@ -100,6 +101,23 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One round's measured work and its baseline run one after the other, the
+// baseline first in odd rounds, so that neither side always meets the
+// machine warmed up by the other; gives both results (measured, baseline).
+template <class Measured, class Baseline>
+auto inTurn(int round, Measured&& measured, Baseline&& baseline)
+{
+    std::pair<decltype(measured()), decltype(baseline())> r;
+    if (round % 2) {
+        r.second = baseline();
+        r.first = measured();
+    } else {
+        r.first = measured();
+        r.second = baseline();
+    }
+    return r;
 }
 
 // A figure and its baseline measured in the same rounds (one after the

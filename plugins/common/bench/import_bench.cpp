@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 using namespace lh::imports;
@@ -191,13 +192,8 @@ int main(int argc, char** argv)
         }
         CreateBlankDatabase(rawPath).close();
         benchclock::Span raw;
-        if (round % 2) {
-            raw = rawInsert(rawPath, lines);
-            last = engineImport(enginePath, csvPath, c);
-        } else {
-            last = engineImport(enginePath, csvPath, c);
-            raw = rawInsert(rawPath, lines);
-        }
+        std::tie(last, raw) = benchclock::inTurn(
+            round, [&] { return engineImport(enginePath, csvPath, c); }, [&] { return rawInsert(rawPath, lines); });
         whole.add(last.total(), raw);
         writing.add(last.write, raw);
         std::printf("round %d: import %s (reading %s, checking %s, writing %s), baseline %s, ratio %.2fx (CPU %.2fx)\n",
