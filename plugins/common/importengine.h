@@ -23,19 +23,24 @@
 // What a file's value must be to be taken:
 //   text       no longer than the declared width of every column it is
 //              written to (the schema's), and free of control characters
-//              (NUL, TAB, CR, LF, DEL and the others); a parcel number
-//              holds only the characters 32 to 126 a bill's bar code carries;
+//              (NUL, TAB, CR, LF, DEL and the others) and of the
+//              noncharacters U+FFFE and U+FFFF (which no XML document, a
+//              workbook's among them, may hold); a parcel number holds only
+//              the characters 32 to 126 a bill's bar code carries;
 //   whole      a whole number (decimals of 0 allowed) within the 32-bit
 //              range of a whole-number column;
 //   amount     not negative, at most 99,999,999,999.99, and no more places
 //              than the money column keeps (four; zeros past them are no
 //              places);
 //   rate       mills, from 0 to 1000 (a tax of the whole assessed value);
+//              an interim bill's rate, computed from its line's tax,
+//              assessment change and months (none of them below 0), too;
 //   date       a date from the year 1900 on.
 // No line may give a bill an earlier line of the file already gave: a
 // parcel (compared as the parcel key compares, without regard to case) may
-// have one line in a county or school file, and in an interim file one line
-// billing each of its tax types.
+// have one line in a county or school file. An interim file has a line for
+// each change of a parcel's assessment, so a parcel may have several; only
+// a line that repeats an earlier one in every column is refused.
 //
 // The engine asks nothing and shows nothing: it links Qt Core and the data
 // layer only. Refusals come back as ImportRefusal with the text, title and
@@ -220,8 +225,12 @@ public:
     // cannot be read.
     static QString NothingImportedText();
     static QString CannotReadTitle();
-    // The highest rate a file may give, in mills.
+    // The highest rate a file may give, in mills; an interim bill's
+    // computed rate is held to it too.
     static constexpr int kMaxRate = 1000;
+    // An interim bill's rate in mills as it is stored: the tax per 1000 of
+    // the assessment change, scaled from the months billed to a whole year.
+    static double InterimRate(const lh::Currency& tax, double change, double months);
     // A header naming a column twice: `position` is the second use (1-based).
     static ImportRefusal DuplicateColumn(int position, const QString& name);
     static QString DuplicateQuestionText();
@@ -244,6 +253,7 @@ private:
     void checkValueCounts(const ImportTable& file);
     void checkDistricts(const ImportTable& file, const ImportChoices& choices);
     void checkInterimLine(const ImportTable& file, int record);
+    int interimChangeSpec(int record) const;
     void checkCell(const ImportTable& file, int specIndex, int record);
     void checkText(const ImportTable& file, int specIndex, int record, QStringView text) const;
     void checkRepeatedBills(const ImportTable& file, const ImportChoices& choices);

@@ -114,22 +114,26 @@ TEST(CsvReader, ALineFeedAloneEndsALineAndACarriageReturnAloneIsRefused)
     EXPECT_EQ(table.Lines, (QList<int>{2, 5, 6})); // the quoted line feed and the blank line count as lines
     EXPECT_EQ(table.ValueText(1, 1), QStringLiteral("one\ntwo, \"three\""));
 
-    // Lines that end in a carriage return alone are no lines: refused, saying so.
-    const QString cr = dir.write(QStringLiteral("cr.csv"), "ParID,Note\r01-001,a\r02-002,b\r");
-    csv::CSV reader;
-    try {
-        reader.OpenFile(cr);
-        ADD_FAILURE() << "read as one line";
-    } catch (const lh::Error& e) {
-        EXPECT_EQ(e.number(), 5);
-        EXPECT_TRUE(e.description().contains(QStringLiteral("end in a carriage return alone"))) << qPrintable(e.description());
-    }
-    EXPECT_EQ(reader.Fields()->Count(), 0);
-    try {
-        lh::imports::ReadImportFile(cr);
-        ADD_FAILURE() << "read as one line";
-    } catch (const lh::imports::ImportRefusal& r) {
-        EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(r.Text);
+    // Lines that end in a carriage return alone are no lines: refused, saying
+    // so, whether or not the last line has its line end.
+    for (const QByteArray& data : {QByteArray("ParID,Note\r01-001,a\r02-002,b\r"), QByteArray("ParID,Note\r01-001,a\r02-002,b")}) {
+        SCOPED_TRACE(data.toStdString());
+        const QString cr = dir.write(QStringLiteral("cr.csv"), data);
+        csv::CSV reader;
+        try {
+            reader.OpenFile(cr);
+            ADD_FAILURE() << "read as one line";
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), 5);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("end in a carriage return alone"))) << qPrintable(e.description());
+        }
+        EXPECT_EQ(reader.Fields()->Count(), 0);
+        try {
+            lh::imports::ReadImportFile(cr);
+            ADD_FAILURE() << "read as one line";
+        } catch (const lh::imports::ImportRefusal& r) {
+            EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(r.Text);
+        }
     }
 }
 
