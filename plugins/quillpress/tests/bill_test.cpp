@@ -11,6 +11,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "testsupport/errors.h"
+#include "testsupport/printers.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -334,6 +336,87 @@ TEST(PrintRun, AParcelNumberTheBarCodeCannotCarryIsRefusedBeforeTheCopyCount)
         QStringLiteral("The parcel number '%1' cannot be printed as the bill's bar code: it holds a control character (code 9).").arg(tabbed)))
         << qPrintable(prompter.asked.first().text);
     EXPECT_FALSE(QFileInfo::exists(to.PdfFile));
+}
+
+// Every parcel number the import takes (up to the column's 25 characters)
+// prints a bar code that scans from the bill's own room: the printable
+// area's left edge to the description box at 3.4 inches, a quiet zone of 10
+// modules on either side inside it. An ordinary number keeps modules of
+// 0.012 inch.
+TEST(PrintRun, TheLongestParcelNumbersScanWithTheirQuietZonesInsideTheBill)
+{
+    lh::test::ScratchDatabase sdb;
+    addFixture(sdb.db());
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir out;
+    struct Case {
+        QString parid;
+        bool ordinary; // modules of 0.012 inch
+    } cases[] = {
+        {kParcel, true},
+        {QStringLiteral("01-001-002.0-002.00-00001"), false}, // 25 characters, as the import takes them
+        {QString(25, u'W'), false},
+        {QString(25, u'9'), false},
+        {QString(24, u'8'), false},
+    };
+    QString previous = kParcel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parid.toStdString());
+        sdb.db().execute("Update Parcels Set ParID=? Where ParID=?", {c.parid, previous});
+        sdb.db().execute("Update AssessedValues Set PARID=? Where PARID=?", {c.parid, previous});
+        previous = c.parid;
+        lh::test::ScriptedPrompter prompter;
+        prompter.answerInput(QStringLiteral("1"));
+        Destination to;
+        to.PdfFile = out.path(QStringLiteral("bill.pdf"));
+        PrintTaxGroupBills(sdb.db(), c.parid, QStringLiteral("COUNTY"), nullptr, QString(), to);
+        ASSERT_EQ(prompter.messages(), QStringList());
+
+        // The first copy's room left of the description box's line at 3.4
+        // inches, at 300 dots an inch: from the quarter-inch margin, 3.39
+        // inches across.
+        const QString png = out.path(QStringLiteral("room"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-x"), QStringLiteral("75"), QStringLiteral("-y"), QStringLiteral("75"),
+                                         QStringLiteral("-W"), QStringLiteral("1017"), QStringLiteral("-H"), QStringLiteral("1050"),
+                                         to.PdfFile, png});
+        EXPECT_EQ(run(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("--nodbus"),
+                                                  png + QStringLiteral(".png")})
+                      .trimmed(),
+                  c.parid);
+
+        // The bar code's row: the one that changes between dark and light
+        // most often. Its first and last bar give the module.
+        const QImage room(png + QStringLiteral(".png"));
+        ASSERT_FALSE(room.isNull());
+        int bestRow = 0, bestChanges = -1;
+        for (int y = 0; y < room.height(); ++y) {
+            int changes = 0;
+            for (int x = 1; x < room.width(); ++x)
+                changes += (qGray(room.pixel(x, y)) < 128) != (qGray(room.pixel(x - 1, y)) < 128);
+            if (changes > bestChanges) {
+                bestChanges = changes;
+                bestRow = y;
+            }
+        }
+        int first = -1, last = -1;
+        for (int x = 0; x < room.width(); ++x)
+            if (qGray(room.pixel(x, bestRow)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        // (A dot of the picture is a third of a module: the edges are found
+        // to within one.)
+        const double module = double(last - first + 1) / (11 * c.parid.size() + 35);
+        EXPECT_GE(first + 1, 10 * module) << "left quiet zone";
+        EXPECT_GE(room.width() - last, 10 * module) << "right quiet zone";
+        if (c.ordinary) {
+            EXPECT_NEAR(module, 0.012 * 300, 0.05);
+        } else {
+            EXPECT_LT(module, 0.012 * 300);
+        }
+    }
 }
 
 // ---- the real plug-in program ------------------------------------------------
