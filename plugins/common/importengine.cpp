@@ -218,43 +218,75 @@ int ImportTable::LineOf(int record) const
 
 QStringView ImportTable::Value(int column, int record) const
 {
-    if (record < 1 || record > records_ || column < 0 || column >= Names.size())
+    if (record < 1 || record > RecordCount() || column < 0 || column >= Names.size())
         return {};
     const qsizetype at = qsizetype(record - 1) * Names.size() + column;
-    if (at >= cells_.size())
+    if (at >= qsizetype(data_->ends.size()))
         return {};
-    const Cell& c = cells_.at(at);
-    if (c.from < 0)
-        return QStringView(own_.at(-c.from - 1));
-    return QStringView(text_).sliced(c.from, c.size);
+    const Place& p = data_->records[size_t(record - 1)];
+    const quint32 from = column == 0 ? 0 : data_->ends[size_t(at - 1)];
+    return QStringView(data_->blocks[size_t(p.block)]).sliced(p.from + from, data_->ends[size_t(at)] - from);
+}
+
+ImportTable::Data& ImportTable::data()
+{
+    if (!data_)
+        data_ = std::make_shared<Data>();
+    else if (data_.use_count() > 1) // a copy shares these values: it keeps them as they are
+        data_ = std::make_shared<Data>(*data_);
+    return *data_;
+}
+
+namespace {
+
+// The text a block of values is made to hold (characters); a record whose
+// values are longer gets a block of its own.
+constexpr qsizetype kBlockSize = 1 << 20;
+
+} // namespace
+
+void ImportTable::closeRecord()
+{
+    Data& d = data();
+    if (d.records.empty())
+        return;
+    const quint32 end = d.filled == 0 ? 0 : d.ends.back();
+    for (; d.filled < Names.size(); ++d.filled)
+        d.ends.push_back(end);
 }
 
 void ImportTable::StartRecord()
 {
-    if (records_ > 0)
-        while (filled_ < Names.size())
-            AddValue(0, 0);
-    ++records_;
-    filled_ = 0;
+    closeRecord();
+    Data& d = data();
+    if (d.blocks.empty())
+        d.blocks.emplace_back().reserve(kBlockSize);
+    d.records.push_back({qint32(d.blocks.size() - 1), quint32(d.blocks.back().size())});
+    d.filled = 0;
 }
 
-void ImportTable::AddValue(qsizetype from, qsizetype size)
+void ImportTable::AddValue(QStringView value)
 {
-    if (filled_ >= Names.size())
+    Data& d = data();
+    if (d.records.empty() || d.filled >= Names.size())
         return;
-    if (from + size > std::numeric_limits<qint32>::max()) // beyond the places a cell holds
-        return AddValue(QStringView(text_).sliced(from, size).toString());
-    cells_.append({qint32(from), qint32(size)});
-    ++filled_;
-}
-
-void ImportTable::AddValue(QString value)
-{
-    if (filled_ >= Names.size())
-        return;
-    own_.append(std::move(value));
-    cells_.append({qint32(-own_.size()), 0});
-    ++filled_;
+    Place& p = d.records.back();
+    QString* block = &d.blocks[size_t(p.block)];
+    if (block->size() + value.size() > block->capacity() && block->capacity() > 0) {
+        // The record moves on to a new block, whole: its values lie in one.
+        const QStringView sofar = QStringView(*block).sliced(p.from);
+        QString next;
+        next.reserve(std::max(kBlockSize, (sofar.size() + value.size()) * 2));
+        next += sofar;
+        block->truncate(p.from);
+        block->squeeze();
+        d.blocks.push_back(std::move(next));
+        p = {qint32(d.blocks.size() - 1), 0};
+        block = &d.blocks.back();
+    }
+    block->append(value);
+    d.ends.push_back(quint32(block->size() - p.from));
+    ++d.filled;
 }
 
 void ImportTable::AppendRecord(const QStringList& values)

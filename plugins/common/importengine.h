@@ -56,8 +56,10 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lh::imports {
@@ -70,9 +72,10 @@ enum class ImportKind {
 
 // A tax file as the comma-separated reader's rules take it apart: the
 // header's column names and each record's values, all texts. The values
-// are kept as places in the file's text (values that had to be made, and
-// records added by AppendRecord, are kept apart), so a county's file is
-// not a million small texts.
+// are kept one after another in blocks of text, each record's in one
+// block, with where each value ends: a county's file is neither a million
+// small texts nor the file's whole text, only its values. Copies share the
+// values.
 class ImportTable {
 public:
     QString FileName;
@@ -85,7 +88,7 @@ public:
     QList<int> ValueCounts;
     int HeaderWidth = 0;
 
-    int RecordCount() const { return records_; }
+    int RecordCount() const { return data_ ? int(data_->records.size()) : 0; }
     // Position of a column, names compared without regard to case; -1 when missing.
     int Column(const QString& name) const;
     // The line number of record r (1-based); r + 1 when the lines are not known.
@@ -95,28 +98,29 @@ public:
     QStringView Value(int column, int record) const;
     QString ValueText(int column, int record) const { return Value(column, record).toString(); }
 
-    // Building: the text the values lie in, then each record's values.
-    void SetText(QString text) { text_ = std::move(text); }
+    // Building: each record's values in turn.
     // Starts a record; its values follow, one per column in order (values
     // beyond the names are not kept, missing ones are empty).
     void StartRecord();
-    void AddValue(qsizetype from, qsizetype size); // a place in the text
-    void AddValue(QString value);                  // a value of its own
-    // A whole record of values of its own.
+    void AddValue(QStringView value);
+    // A whole record of values.
     void AppendRecord(const QStringList& values);
-    // Makes room for so many records ahead of adding them.
-    void ReserveRecords(qsizetype records) { cells_.reserve(records * Names.size()); }
 
 private:
-    struct Cell {
-        qint32 from = 0; // in the text; below 0: own value -from - 1
-        qint32 size = 0;
+    // Where a record's values lie: their block, and where in it they begin.
+    struct Place {
+        qint32 block = 0;
+        quint32 from = 0;
     };
-    QString text_;
-    QStringList own_;
-    QList<Cell> cells_; // record-major, Names.size() per record
-    int records_ = 0;
-    qsizetype filled_ = 0; // values of the current record so far
+    struct Data {
+        std::deque<QString> blocks;
+        std::deque<Place> records;
+        std::deque<quint32> ends; // record-major, Names.size() per record: each value's end, from its record's start
+        qsizetype filled = 0;     // values of the last record so far
+    };
+    Data& data();        // for building: this table's own
+    void closeRecord();  // the last record's missing values, empty
+    std::shared_ptr<Data> data_;
 };
 
 // What the clerk chose on the form.
