@@ -38,6 +38,19 @@ bool isNumber(const QVariant& v)
     return lh::isNumberType(v) || v.typeId() == qMetaTypeId<lh::Currency>();
 }
 
+// A cell's text as the workbook keeps it: at most the 32,767 characters a
+// cell holds, and the noncharacters U+FFFE and U+FFFF written as the
+// escapes _xFFFE_ and _xFFFF_, the way the writer escapes control
+// characters (_x0001_): no XML document may hold them as they are, and a
+// workbook holding one could not be opened at all.
+QByteArray cellText(const QString& text)
+{
+    QString t = text.left(32767);
+    t.replace(QChar(0xFFFE), QLatin1String("_xFFFE_"));
+    t.replace(QChar(0xFFFF), QLatin1String("_xFFFF_"));
+    return t.toUtf8();
+}
+
 double toNumber(const QVariant& v)
 {
     if (v.typeId() == qMetaTypeId<lh::Currency>())
@@ -288,7 +301,7 @@ void Workbook::saveAs(const QString& path) const
             } else if (isNumber(v)) {
                 err = worksheet_write_number(ws, r, c, toNumber(v), f);
             } else {
-                err = worksheet_write_string(ws, r, c, v.toString().left(32767).toUtf8().constData(), f);
+                err = worksheet_write_string(ws, r, c, cellText(v.toString()).constData(), f);
             }
             if (err != LXW_NO_ERROR)
                 break;

@@ -3,7 +3,7 @@
 #include "plugins/common/csvscan.h"
 
 #include "platform/runtime/error.h"
-#include "toolvane/textfile.h"
+#include "toolvane/kostring.h"
 
 #include <QFileInfo>
 
@@ -29,14 +29,194 @@ QStringList splitValues(QStringView record)
 
 namespace scan {
 
-QString ReadText(const QString& fileName)
+namespace {
+
+// How many bytes at the end begin a UTF-8 sequence they do not finish.
+int cutShort(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype k = 1; k <= 4 && k <= n; ++k) {
+        const uchar b = uchar(bytes.at(n - k));
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte
+        const int needed = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        return needed > k ? int(k) : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+RecordReader::RecordReader(const QString& fileName, Encoding encoding) : encoding_(encoding)
 {
     // A missing file is refused outright: reading on would rebuild the fields
     // from whatever file was read before and credit them to this name.
     const QFileInfo info(fileName);
     if (fileName.isEmpty() || !info.exists() || info.isDir())
         throw lh::Error(53, kSource, QStringLiteral("File not found: '%1'").arg(fileName));
-    return tv::ReadTextFile(fileName);
+    file_.setFileName(fileName);
+    if (!file_.open(QIODevice::ReadOnly))
+        throw lh::Error::permissionDenied(kSource);
+}
+
+bool RecordReader::fill(bool keep)
+{
+    if (eof_)
+        return false;
+    bytes_.resize(kPieceBytes);
+    const qint64 n = file_.read(bytes_.data(), kPieceBytes);
+    if (n < 0)
+        throw lh::Error(57, kSource, QStringLiteral("The file '%1' could not be read: %2").arg(file_.fileName(), file_.errorString()));
+    bytes_.resize(n);
+    if (n == 0) {
+        eof_ = true;
+        // A sequence the file's end cuts short is no UTF-8.
+        if (encoding_ == Encoding::Utf8 && cutShort(tail_) > 0)
+            throw NotUtf8();
+        return false;
+    }
+    tail_ += bytes_.right(4);
+    tail_ = tail_.right(4);
+    if (encoding_ == Encoding::Utf8) {
+        const QString piece = utf8_(bytes_);
+        if (utf8_.hasError())
+            throw NotUtf8();
+        if (keep)
+            buf_ += piece;
+    } else if (keep) {
+        buf_ += tv::ko::fromAnsi(bytes_);
+    }
+    return true;
+}
+
+void RecordReader::CheckRestIsUtf8()
+{
+    if (encoding_ == Encoding::Utf8)
+        while (fill(false)) {
+        }
+}
+
+RecordReader::Status RecordReader::next(QStringView* record)
+{
+    if (done_)
+        return End;
+    // The text of the records already handed out goes.
+    if (start_ - base_ >= 65536 && start_ - base_ >= buf_.size() / 2) {
+        buf_.remove(0, start_ - base_);
+        base_ = start_;
+    }
+    // The record runs to its line feed (lf), or to the end of the text.
+    qsizetype lf = -1;
+    bool unclosed = false;
+    for (;;) {
+        const qsizetype n = base_ + buf_.size();
+        bool more = false; // a character past the text read so far is needed
+        qsizetype i = scan_;
+        for (; i < n; ++i) {
+            const QChar c = at(i);
+            if (inQuotes_) {
+                if (c != kQuote) {
+                    // From here on, any character other than a quote met
+                    // inside quotes is known to lie in a value that is never
+                    // closed (the scan is deterministic), so a later record
+                    // stops there at once: the reading stays linear
+                    // whatever the file holds.
+                    if (unclosedFrom_ >= 0 && i >= unclosedFrom_) {
+                        unclosed = true;
+                        break;
+                    }
+                    continue;
+                }
+                if (i + 1 == n && !eof_) {
+                    more = true; // a doubled quote or a closing one
+                    break;
+                }
+                if (i + 1 < n && at(i + 1) == kQuote)
+                    ++i;
+                else
+                    inQuotes_ = false;
+                continue;
+            }
+            if (c == QLatin1Char('\n')) {
+                lf = i;
+                break;
+            }
+            if (c == QLatin1Char('\r') && first_) {
+                // The header line of a file whose lines end in a carriage
+                // return alone would run to the file's end.
+                if (i + 1 == n && !eof_) {
+                    more = true;
+                    break;
+                }
+                if (i + 1 == n || at(i + 1) != QLatin1Char('\n')) {
+                    done_ = true;
+                    return LoneCarriageReturn;
+                }
+            }
+            if (c == kComma) {
+                fieldStart_ = true;
+                continue;
+            }
+            if (c == kQuote && fieldStart_) {
+                inQuotes_ = true;
+                quoteFrom_ = i + 1;
+            }
+            fieldStart_ = false;
+        }
+        scan_ = i;
+        if (lf >= 0 || unclosed)
+            break;
+        if (more || !eof_) {
+            fill(true);
+            continue;
+        }
+        // The end of the text.
+        if (start_ == n) {
+            // Nothing is left but, after a final line break, an empty line.
+            done_ = true;
+            if (!endedByLineFeed_)
+                return End;
+            *record = QStringView();
+            return Record;
+        }
+        unclosed = inQuotes_;
+        break;
+    }
+    if (unclosed) {
+        // A quoted value never closed ends at the end of its line.
+        unclosedFrom_ = unclosedFrom_ < 0 ? quoteFrom_ : std::min(unclosedFrom_, quoteFrom_);
+        qsizetype from = start_;
+        for (;;) {
+            const qsizetype found = buf_.indexOf(QLatin1Char('\n'), from - base_);
+            if (found >= 0) {
+                lf = base_ + found;
+                break;
+            }
+            from = base_ + buf_.size();
+            if (!fill(true))
+                break;
+        }
+    }
+    const qsizetype n = base_ + buf_.size();
+    qsizetype end = n;
+    if (lf >= 0)
+        end = lf > start_ && at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf; // a carriage return before it belongs to the line end
+    *record = QStringView(buf_).sliced(start_ - base_, end - start_);
+    endedByLineFeed_ = lf >= 0;
+    start_ = scan_ = lf >= 0 ? lf + 1 : n;
+    inQuotes_ = false;
+    fieldStart_ = true;
+    quoteFrom_ = -1;
+    if (first_) {
+        first_ = false;
+        if (EndsLinesWithCarriageReturnOnly(*record)) {
+            done_ = true;
+            return LoneCarriageReturn;
+        }
+    }
+    if (lf < 0)
+        done_ = true;
+    return Record;
 }
 
 bool IsBlank(QStringView record)
@@ -45,69 +225,6 @@ bool IsBlank(QStringView record)
         if (c != QLatin1Char(' '))
             return false;
     return true;
-}
-
-QList<Span> Records(const QString& text)
-{
-    QList<Span> records;
-    const qsizetype n = text.size();
-    // A record ends at a line feed outside quotes; a carriage return just
-    // before it belongs to the line end, not to the record.
-    auto recordEnd = [&](qsizetype lf) { return lf > 0 && text[lf - 1] == QLatin1Char('\r') ? lf - 1 : lf; };
-    // From here on, any character other than a quote met inside quotes is
-    // known to lie in a value that is never closed (the scan is
-    // deterministic), so a later record stops there at once: the reading
-    // stays linear whatever the file holds.
-    qsizetype unclosedFrom = n;
-    qsizetype start = 0;
-    bool endedByLineFeed = false;
-    while (start < n) {
-        qsizetype lf = n;
-        bool inQuotes = false;
-        bool fieldStart = true;
-        qsizetype quoteFrom = -1;
-        for (qsizetype i = start; i < n; ++i) {
-            const QChar c = text[i];
-            if (inQuotes) {
-                if (c != kQuote) {
-                    if (i >= unclosedFrom)
-                        break;
-                    continue;
-                }
-                if (i + 1 < n && text[i + 1] == kQuote)
-                    ++i;
-                else
-                    inQuotes = false;
-                continue;
-            }
-            if (c == QLatin1Char('\n')) {
-                lf = i;
-                break;
-            }
-            if (c == kComma) {
-                fieldStart = true;
-                continue;
-            }
-            if (c == kQuote && fieldStart) {
-                inQuotes = true;
-                quoteFrom = i + 1;
-            }
-            fieldStart = false;
-        }
-        if (inQuotes) {
-            unclosedFrom = std::min(unclosedFrom, quoteFrom);
-            lf = text.indexOf(QLatin1Char('\n'), start);
-            if (lf < 0)
-                lf = n;
-        }
-        const qsizetype end = lf < n ? recordEnd(lf) : n;
-        records.append({start, end - start});
-        endedByLineFeed = lf < n;
-        start = lf + 1;
-    }
-    if (endedByLineFeed && start == n)
-        records.append({n, 0}); // the empty line after a final line break
-    return records;
 }
 
 bool EndsLinesWithCarriageReturnOnly(QStringView header)
@@ -228,16 +345,30 @@ void CSV::setFields(std::shared_ptr<csv::Fields> vData)
 
 void CSV::OpenFile(const QString& FileName)
 {
-    // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
-    const QString text = scan::ReadText(FileName);
-    // A record ends at a line end outside quotes. An empty file has no lines at all.
-    const QList<scan::Span> records = scan::Records(text);
-    if (!records.isEmpty() && scan::EndsLinesWithCarriageReturnOnly(scan::view(text, records.first())))
-        throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
-    lines_.clear();
-    lines_.reserve(records.size());
-    for (const scan::Span& r : records)
-        lines_ << scan::view(text, r).toString();
+    // The file's lines (records), read as UTF-8 when the whole file is valid
+    // UTF-8, else as Windows-1252. An empty file has no lines at all.
+    QStringList lines;
+    for (auto encoding : {scan::RecordReader::Encoding::Utf8, scan::RecordReader::Encoding::Windows1252}) {
+        try {
+            scan::RecordReader reader(FileName, encoding);
+            lines.clear();
+            QStringView record;
+            for (;;) {
+                const auto status = reader.next(&record);
+                if (status == scan::RecordReader::End)
+                    break;
+                if (status == scan::RecordReader::LoneCarriageReturn) {
+                    reader.CheckRestIsUtf8();
+                    throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
+                }
+                lines << record.toString();
+            }
+            break;
+        } catch (const scan::RecordReader::NotUtf8&) {
+            continue; // read again as Windows-1252
+        }
+    }
+    lines_ = std::move(lines);
 
     auto fields = Fields();
     fields->Clear();

@@ -1,42 +1,93 @@
 #pragma once
 // The reading rules of the comma-separated reader (csv.h), for the reader
-// itself and for the import's table of a tax file (importfile.h), which
-// keeps the values as places in the file's text instead of one text each.
+// itself and for the import's table of a tax file (importfile.h). A file is
+// read record by record, so that what it holds beyond the record being read
+// is never in memory twice: a county's file is read with memory for its
+// values, not for the file.
 //
-//   const QString text = csv::scan::ReadText(path);          // error 53 when missing
-//   for (const csv::scan::Span& r : csv::scan::Records(text))
-//       csv::scan::ForEachValue(csv::scan::view(text, r), [](QStringView value, QString* made) { ... });
+//   csv::scan::RecordReader reader(path);        // error 53 when missing
+//   QStringView record;
+//   while (reader.next(&record) == csv::scan::RecordReader::Record)
+//       csv::scan::ForEachValue(record, [](QStringView value, QString* made) { ... });
 //
 // ForEachValue hands each value as a view of the record; a value that had
 // to be made (a doubled quote inside quotes, or text after the closing
 // quote) comes as `made` too, which the sink may move from. An empty value
 // is an empty view.
 
-#include <QList>
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
+#include <exception>
 
 namespace csv::scan {
 
-// A record: where it starts in the text and how long it is.
-struct Span {
-    qsizetype from = 0;
-    qsizetype size = 0;
+// The records of a file, one at a time. The file's text is UTF-8 when the
+// whole file is valid UTF-8, else Windows-1252: a reader told to read UTF-8
+// raises NotUtf8 at the first bytes that are not, and the caller reads the
+// file again as Windows-1252 (CheckRestIsUtf8 tells before a refusal of
+// what was read so far).
+//
+// A record ends at a line end outside quotes: a line feed, with the
+// carriage return before it when there is one (the line end is no part of
+// the record). A value that begins with a double quote runs to its closing
+// quote, across commas and line breaks, a doubled quote standing for one
+// quote. A quoted value that is never closed ends at the end of its line
+// instead. A text ending in a line end has an empty last record; an empty
+// text has none. A carriage return alone ends nothing.
+class RecordReader {
+public:
+    enum class Encoding { Utf8, Windows1252 };
+    // The bytes read from the file at a time.
+    static constexpr qint64 kPieceBytes = 1 << 20;
+    // The file is opened here: one that does not exist raises error 53
+    // (file not found), one that cannot be read 70 (permission denied).
+    explicit RecordReader(const QString& fileName, Encoding encoding = Encoding::Utf8);
+
+    // The text is not UTF-8 (a reader of Encoding::Utf8 only).
+    struct NotUtf8 : std::exception {
+        const char* what() const noexcept override { return "not UTF-8"; }
+    };
+
+    enum Status {
+        Record,          // `record` holds the next record
+        End,             // no record is left
+        LoneCarriageReturn, // the first record holds a carriage return no line feed follows (below)
+    };
+    // The next record, a view that holds until the next call. The first
+    // record, the header line, is refused as soon as it is known to hold a
+    // carriage return that no line feed follows: the file's lines end in a
+    // carriage return alone, and it would be read as one line (the whole
+    // file). A file that cannot be read on raises error 57.
+    Status next(QStringView* record);
+
+    // Reads the rest of the file and raises NotUtf8 when it is not UTF-8.
+    void CheckRestIsUtf8();
+
+private:
+    // Reads one more piece of the file, into the buffer when `keep`; false
+    // at the file's end.
+    bool fill(bool keep);
+    QChar at(qsizetype absolute) const { return buf_.at(absolute - base_); }
+
+    QFile file_;
+    Encoding encoding_;
+    QStringDecoder utf8_{QStringDecoder::Utf8};
+    QByteArray bytes_;
+    QByteArray tail_; // the last bytes read, for a sequence the file's end cuts short
+    bool eof_ = false;
+
+    QString buf_;       // the text from base_ on
+    qsizetype base_ = 0; // place of buf_[0] in the whole text
+    qsizetype start_ = 0; // the record being read (places in the whole text)
+    qsizetype scan_ = 0;
+    bool inQuotes_ = false, fieldStart_ = true;
+    qsizetype quoteFrom_ = -1;
+    qsizetype unclosedFrom_ = -1; // from here on a quoted value is known never to close (-1: nowhere yet)
+    bool first_ = true, endedByLineFeed_ = false, done_ = false;
 };
-inline QStringView view(const QString& text, const Span& s) { return QStringView(text).sliced(s.from, s.size); }
-
-// The file's text: UTF-8 when it is valid UTF-8, else Windows-1252. A file
-// that does not exist raises error 53 (file not found).
-QString ReadText(const QString& fileName);
-
-// The records of the text. A record ends at a line end outside quotes: a
-// line feed, with the carriage return before it when there is one (the line
-// end is no part of the record). A value that begins with a double quote
-// runs to its closing quote, across commas and line breaks, a doubled quote
-// standing for one quote. A quoted value that is never closed ends at the
-// end of its line instead. A text ending in a line end has an empty last
-// record; an empty text has none. A carriage return alone ends nothing.
-QList<Span> Records(const QString& text);
 
 // Whether the file's lines end in a carriage return alone: its first record
 // (the header line) holds a carriage return that no line feed follows. Such

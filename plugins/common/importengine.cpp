@@ -218,43 +218,75 @@ int ImportTable::LineOf(int record) const
 
 QStringView ImportTable::Value(int column, int record) const
 {
-    if (record < 1 || record > records_ || column < 0 || column >= Names.size())
+    if (record < 1 || record > RecordCount() || column < 0 || column >= Names.size())
         return {};
     const qsizetype at = qsizetype(record - 1) * Names.size() + column;
-    if (at >= cells_.size())
+    if (at >= qsizetype(data_->ends.size()))
         return {};
-    const Cell& c = cells_.at(at);
-    if (c.from < 0)
-        return QStringView(own_.at(-c.from - 1));
-    return QStringView(text_).sliced(c.from, c.size);
+    const Place& p = data_->records[size_t(record - 1)];
+    const quint32 from = column == 0 ? 0 : data_->ends[size_t(at - 1)];
+    return QStringView(data_->blocks[size_t(p.block)]).sliced(p.from + from, data_->ends[size_t(at)] - from);
+}
+
+ImportTable::Data& ImportTable::data()
+{
+    if (!data_)
+        data_ = std::make_shared<Data>();
+    else if (data_.use_count() > 1) // a copy shares these values: it keeps them as they are
+        data_ = std::make_shared<Data>(*data_);
+    return *data_;
+}
+
+namespace {
+
+// The text a block of values is made to hold (characters); a record whose
+// values are longer gets a block of its own.
+constexpr qsizetype kBlockSize = 1 << 20;
+
+} // namespace
+
+void ImportTable::closeRecord()
+{
+    Data& d = data();
+    if (d.records.empty())
+        return;
+    const quint32 end = d.filled == 0 ? 0 : d.ends.back();
+    for (; d.filled < Names.size(); ++d.filled)
+        d.ends.push_back(end);
 }
 
 void ImportTable::StartRecord()
 {
-    if (records_ > 0)
-        while (filled_ < Names.size())
-            AddValue(0, 0);
-    ++records_;
-    filled_ = 0;
+    closeRecord();
+    Data& d = data();
+    if (d.blocks.empty())
+        d.blocks.emplace_back().reserve(kBlockSize);
+    d.records.push_back({qint32(d.blocks.size() - 1), quint32(d.blocks.back().size())});
+    d.filled = 0;
 }
 
-void ImportTable::AddValue(qsizetype from, qsizetype size)
+void ImportTable::AddValue(QStringView value)
 {
-    if (filled_ >= Names.size())
+    Data& d = data();
+    if (d.records.empty() || d.filled >= Names.size())
         return;
-    if (from + size > std::numeric_limits<qint32>::max()) // beyond the places a cell holds
-        return AddValue(QStringView(text_).sliced(from, size).toString());
-    cells_.append({qint32(from), qint32(size)});
-    ++filled_;
-}
-
-void ImportTable::AddValue(QString value)
-{
-    if (filled_ >= Names.size())
-        return;
-    own_.append(std::move(value));
-    cells_.append({qint32(-own_.size()), 0});
-    ++filled_;
+    Place& p = d.records.back();
+    QString* block = &d.blocks[size_t(p.block)];
+    if (block->size() + value.size() > block->capacity() && block->capacity() > 0) {
+        // The record moves on to a new block, whole: its values lie in one.
+        const QStringView sofar = QStringView(*block).sliced(p.from);
+        QString next;
+        next.reserve(std::max(kBlockSize, (sofar.size() + value.size()) * 2));
+        next += sofar;
+        block->truncate(p.from);
+        block->squeeze();
+        d.blocks.push_back(std::move(next));
+        p = {qint32(d.blocks.size() - 1), 0};
+        block = &d.blocks.back();
+    }
+    block->append(value);
+    d.ends.push_back(quint32(block->size() - p.from));
+    ++d.filled;
 }
 
 void ImportTable::AppendRecord(const QStringList& values)
@@ -419,7 +451,12 @@ QString ImportEngine::ImportedText(const ImportResult& result)
 
 QString ImportEngine::FinalTitle(ImportKind kind)
 {
-    return kind == ImportKind::School ? QStringLiteral("Import School Records") : QStringLiteral("Import County Records");
+    switch (kind) {
+    case ImportKind::School: return QStringLiteral("Import School Records");
+    case ImportKind::Interim: return QStringLiteral("Import Interim Records");
+    case ImportKind::County: break;
+    }
+    return QStringLiteral("Import County Records");
 }
 
 // ---- validation --------------------------------------------------------------
@@ -500,9 +537,15 @@ void ImportEngine::checkText(const ImportTable& file, int specIndex, int record,
     if (width > 0 && text.size() > width)
         refuseValue(file, specIndex, record,
                     QStringLiteral("the text is %1 characters long; the column takes at most %2.").arg(text.size()).arg(width));
-    for (QChar c : text)
+    for (QChar c : text) {
         if (isControl(c))
             refuseValue(file, specIndex, record, QStringLiteral("the text holds a control character (code %1).").arg(c.unicode()));
+        if (c.unicode() >= 0xFFFE)
+            refuseValue(file, specIndex, record,
+                        QStringLiteral("the text holds U+%1, which is no character (a workbook holding it could not "
+                                       "be opened).")
+                            .arg(QString::number(c.unicode(), 16).toUpper()));
+    }
 }
 
 void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
@@ -649,7 +692,8 @@ QVariant ImportEngine::cell(int record, int specIndex) const
 
 // The interim bill's rate comes from its own line: the kind of change, the
 // change and the months billed must all be there for every tax the line
-// bills.
+// bills, none of them below 0, and the rate they give must be one a bill may
+// have, as a rate read from a county file must (0 to kMaxRate mills).
 void ImportEngine::checkInterimLine(const ImportTable& file, int record)
 {
     struct Pass {
@@ -660,10 +704,13 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
     static const Pass passes[] = {{"CNTY TX DOLLARS", "COUNTY/MUNI DATE", "C/M MONTHS"},
                                   {"MUNI TX DOLLARS", "COUNTY/MUNI DATE", "C/M MONTHS"},
                                   {"SCHOOL TX DOLLARS", "SCHOOL DATE", "SCHOOL MONTHS"}};
+    auto billed = [&](const Pass& p) {
+        const QVariant tax = cell(record, at(p.tax));
+        return !lh::IsNull(tax) && tax.value<lh::Currency>() > lh::Currency();
+    };
     bool bills = false;
     for (const Pass& p : passes) {
-        const QVariant tax = cell(record, at(p.tax));
-        if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
+        if (!billed(p))
             continue;
         bills = true;
         const int dateSpec = at(p.date);
@@ -674,24 +721,66 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
         if (lh::IsNull(months) || months.toInt() == 0)
             refuseValue(file, monthsSpec, record,
                         QStringLiteral("the number of months is 0 or empty; the line bills a tax for those months."));
+        if (months.toInt() < 0)
+            refuseValue(file, monthsSpec, record,
+                        QStringLiteral("the number of months '%1' cannot be negative; the line bills a tax for those months.")
+                            .arg(months.toInt()));
     }
     if (!bills)
         return;
-    const int btSpec = at("B/T");
-    const QString bt = cell(record, btSpec).toString().toUpper();
-    int changeSpec = -1;
-    if (bt == QLatin1String("BUILDING ONLY"))
-        changeSpec = at("ASMT CHANGE BLDG");
-    else if (bt == QLatin1String("LAND & BUILDING"))
-        changeSpec = at("ASMT CHANGE TOTAL");
-    else
+    const int changeSpec = interimChangeSpec(record);
+    if (changeSpec < 0) {
+        const int btSpec = at("B/T");
         refuseValue(file, btSpec, record,
                     QStringLiteral("'%1' is neither BUILDING ONLY nor LAND & BUILDING, so the bill's rate cannot be computed.")
                         .arg(cell(record, btSpec).toString()));
+    }
     const QVariant change = cell(record, changeSpec);
     if (lh::IsNull(change) || change.toInt() == 0)
         refuseValue(file, changeSpec, record,
                     QStringLiteral("the assessment change is 0 or empty; the bill's rate is computed from it."));
+    if (change.toInt() < 0)
+        refuseValue(file, changeSpec, record,
+                    QStringLiteral("the assessment change '%1' cannot be negative; the bill's rate is computed from it.")
+                        .arg(change.toInt()));
+    for (const Pass& p : passes) {
+        if (!billed(p))
+            continue;
+        const int taxSpec = at(p.tax);
+        const lh::Currency tax = cell(record, taxSpec).value<lh::Currency>();
+        const int months = cell(record, at(p.months)).toInt();
+        const double rate = InterimRate(tax, change.toInt(), months);
+        if (rate < 0 || rate > kMaxRate)
+            refuseValue(file, taxSpec, record,
+                        QStringLiteral("the bill's rate computed from it (%1 on a change of %2 over %3 months) is %4 mills; "
+                                       "a rate is from 0 to %5 mills (a tax of the whole assessed value).")
+                            .arg(file.ValueText(fileColumn_.at(taxSpec), record).trimmed())
+                            .arg(change.toInt())
+                            .arg(months)
+                            .arg(QString::number(rate, 'f', 2))
+                            .arg(kMaxRate));
+    }
+}
+
+// The column of the assessment change a line's bills are rated on, as its
+// B/T says; -1 when B/T names neither kind of change.
+int ImportEngine::interimChangeSpec(int record) const
+{
+    const QString bt = cell(record, at("B/T")).toString().toUpper();
+    if (bt == QLatin1String("BUILDING ONLY"))
+        return at("ASMT CHANGE BLDG");
+    if (bt == QLatin1String("LAND & BUILDING"))
+        return at("ASMT CHANGE TOTAL");
+    return -1;
+}
+
+double ImportEngine::InterimRate(const lh::Currency& tax, double change, double months)
+{
+    // Mills: tax per 1000 of the change, scaled from the months billed to a
+    // whole year; kept in single precision and rounded to two places,
+    // halves to even.
+    const float rate = float(tax.toDouble() / change * (12.0 / months) * 1000.0);
+    return lh::Round(double(rate), 2);
 }
 
 void ImportEngine::CheckChoices(const ImportChoices& choices) const
@@ -748,16 +837,19 @@ void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choice
     validated_ = true;
 }
 
-// No line may give a bill an earlier line already gave: the same parcel (as
-// the parcel key compares, without regard to case) and tax type. The fiscal
-// year, and for interim bills the sub-year, are the run's, the same on
-// every line.
+// No line may give a bill an earlier line already gave. In a county or
+// school file that is the same parcel (as the parcel key compares, without
+// regard to case): the tax types and fiscal year are the run's, the same on
+// every line. An interim file holds one line per change of a parcel's
+// assessment, so one parcel may have several lines, each its own interim
+// bills; only a line that repeats an earlier one in every column (the
+// parcel compared as its key compares) is a repeat.
 void ImportEngine::checkRepeatedBills(const ImportTable& file, const ImportChoices& choices)
 {
     const int parid = at("Parid");
     const int column = fileColumn_.at(parid);
     const int n = file.RecordCount();
-    QHash<QString, int> first; // parcel key, for interim bills with the tax type's pass -> record
+    QHash<QString, int> first; // the line's key -> record
     first.reserve(n);
     auto parcel = [&](int r) { return file.ValueText(column, r); };
     if (kind_ != ImportKind::Interim) {
@@ -776,26 +868,27 @@ void ImportEngine::checkRepeatedBills(const ImportTable& file, const ImportChoic
         }
         return;
     }
-    static const char* const passes[][2] = {
-        {"CNTY TX DOLLARS", "County"}, {"MUNI TX DOLLARS", "Municipal"}, {"SCHOOL TX DOLLARS", "School"}};
+    const int columns = int(file.Names.size());
     for (int r = 1; r <= n; ++r) {
-        const QString key = parcel(r).toUpper() + QChar(0); // a parcel number holds no control character
-        for (int p = 0; p < 3; ++p) {
-            const QVariant tax = cell(r, at(passes[p][0]));
-            if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
-                continue; // no bill of this tax type
-            const QString billKey = key + QChar(u'0' + p);
-            if (const auto it = first.constFind(billKey); it != first.constEnd())
-                refuseValue(file, parid, r,
-                            QStringLiteral("parcel '%1' is on line %2 too, and both lines bill its %3 tax of fiscal year %4, "
-                                           "sub-year '%5': it would be imported twice.")
-                                .arg(parcel(r))
-                                .arg(file.LineOf(it.value()))
-                                .arg(QLatin1String(passes[p][1]))
-                                .arg(choices.FiscalYear)
-                                .arg(choices.FiscalSubYear));
-            first.insert(billKey, r);
+        // Each value after its length, so that no two lines' keys meet.
+        QString key;
+        for (int c = 0; c < columns; ++c) {
+            const QStringView v = file.Value(c, r);
+            key += QString::number(v.size()) + QLatin1Char(':');
+            if (c == column)
+                key += v.toString().toUpper();
+            else
+                key += v;
         }
+        if (const auto it = first.constFind(key); it != first.constEnd())
+            refuseValue(file, parid, r,
+                        QStringLiteral("the line repeats line %1 in every column: the interim bills of parcel '%2' for fiscal "
+                                       "year %3, sub-year '%4', would be imported twice.")
+                            .arg(file.LineOf(it.value()))
+                            .arg(parcel(r))
+                            .arg(choices.FiscalYear)
+                            .arg(choices.FiscalSubYear));
+        first.insert(key, r);
     }
 }
 
@@ -1064,7 +1157,7 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
 void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
                                 const ImportProgress& progress)
 {
-    const int parid = at("Parid"), location = at("Location"), bt = at("B/T");
+    const int parid = at("Parid"), location = at("Location");
     const int currLand = at("CURR LAND"), currBldg = at("CURR BLDG"), currTotal = at("CURR TOTAL");
     const int book = at("Book"), page = at("Page");
     struct Pass {
@@ -1154,19 +1247,16 @@ void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& cho
         addDetail.exec();
         const qint64 interimId = db_.lastInsertId();
 
-        const bool wholeTotal = cell(r, bt).toString().toUpper() == QLatin1String("LAND & BUILDING");
-        const double change = cell(r, wholeTotal ? at("ASMT CHANGE TOTAL") : at("ASMT CHANGE BLDG")).toDouble();
+        // A line that bills a tax names its kind of change (checked).
+        const int changeSpec = interimChangeSpec(r);
+        const double change = changeSpec < 0 ? 0 : cell(r, changeSpec).toDouble();
         for (const Pass& p : passes) {
             const QVariant tax = cell(r, p.tax);
             if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
                 continue;
-            // Mills: tax per 1000 of the change, scaled from the months
-            // billed to a whole year; kept in single precision and rounded
-            // to two places, halves to even.
-            const double months = cell(r, p.months).toDouble();
-            const float rate = float(tax.value<lh::Currency>().toDouble() / change * (12.0 / months) * 1000.0);
+            const double rate = InterimRate(tax.value<lh::Currency>(), change, cell(r, p.months).toDouble());
             addBill.bindAll({id, ownerId, p.type, cell(r, currLand), cell(r, currBldg), cell(r, currTotal), tax, cell(r, p.date),
-                             interimId, period, fiscalYear, lh::Round(double(rate), 2)});
+                             interimId, period, fiscalYear, rate});
             addBill.exec();
         }
         ++result.Imported;

@@ -23,19 +23,24 @@
 // What a file's value must be to be taken:
 //   text       no longer than the declared width of every column it is
 //              written to (the schema's), and free of control characters
-//              (NUL, TAB, CR, LF, DEL and the others); a parcel number
-//              holds only the characters 32 to 126 a bill's bar code carries;
+//              (NUL, TAB, CR, LF, DEL and the others) and of the
+//              noncharacters U+FFFE and U+FFFF (which no XML document, a
+//              workbook's among them, may hold); a parcel number holds only
+//              the characters 32 to 126 a bill's bar code carries;
 //   whole      a whole number (decimals of 0 allowed) within the 32-bit
 //              range of a whole-number column;
 //   amount     not negative, at most 99,999,999,999.99, and no more places
 //              than the money column keeps (four; zeros past them are no
 //              places);
 //   rate       mills, from 0 to 1000 (a tax of the whole assessed value);
+//              an interim bill's rate, computed from its line's tax,
+//              assessment change and months (none of them below 0), too;
 //   date       a date from the year 1900 on.
 // No line may give a bill an earlier line of the file already gave: a
 // parcel (compared as the parcel key compares, without regard to case) may
-// have one line in a county or school file, and in an interim file one line
-// billing each of its tax types.
+// have one line in a county or school file. An interim file has a line for
+// each change of a parcel's assessment, so a parcel may have several; only
+// a line that repeats an earlier one in every column is refused.
 //
 // The engine asks nothing and shows nothing: it links Qt Core and the data
 // layer only. Refusals come back as ImportRefusal with the text, title and
@@ -51,8 +56,10 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lh::imports {
@@ -65,9 +72,10 @@ enum class ImportKind {
 
 // A tax file as the comma-separated reader's rules take it apart: the
 // header's column names and each record's values, all texts. The values
-// are kept as places in the file's text (values that had to be made, and
-// records added by AppendRecord, are kept apart), so a county's file is
-// not a million small texts.
+// are kept one after another in blocks of text, each record's in one
+// block, with where each value ends: a county's file is neither a million
+// small texts nor the file's whole text, only its values. Copies share the
+// values.
 class ImportTable {
 public:
     QString FileName;
@@ -80,7 +88,7 @@ public:
     QList<int> ValueCounts;
     int HeaderWidth = 0;
 
-    int RecordCount() const { return records_; }
+    int RecordCount() const { return data_ ? int(data_->records.size()) : 0; }
     // Position of a column, names compared without regard to case; -1 when missing.
     int Column(const QString& name) const;
     // The line number of record r (1-based); r + 1 when the lines are not known.
@@ -90,28 +98,29 @@ public:
     QStringView Value(int column, int record) const;
     QString ValueText(int column, int record) const { return Value(column, record).toString(); }
 
-    // Building: the text the values lie in, then each record's values.
-    void SetText(QString text) { text_ = std::move(text); }
+    // Building: each record's values in turn.
     // Starts a record; its values follow, one per column in order (values
     // beyond the names are not kept, missing ones are empty).
     void StartRecord();
-    void AddValue(qsizetype from, qsizetype size); // a place in the text
-    void AddValue(QString value);                  // a value of its own
-    // A whole record of values of its own.
+    void AddValue(QStringView value);
+    // A whole record of values.
     void AppendRecord(const QStringList& values);
-    // Makes room for so many records ahead of adding them.
-    void ReserveRecords(qsizetype records) { cells_.reserve(records * Names.size()); }
 
 private:
-    struct Cell {
-        qint32 from = 0; // in the text; below 0: own value -from - 1
-        qint32 size = 0;
+    // Where a record's values lie: their block, and where in it they begin.
+    struct Place {
+        qint32 block = 0;
+        quint32 from = 0;
     };
-    QString text_;
-    QStringList own_;
-    QList<Cell> cells_; // record-major, Names.size() per record
-    int records_ = 0;
-    qsizetype filled_ = 0; // values of the current record so far
+    struct Data {
+        std::deque<QString> blocks;
+        std::deque<Place> records;
+        std::deque<quint32> ends; // record-major, Names.size() per record: each value's end, from its record's start
+        qsizetype filled = 0;     // values of the last record so far
+    };
+    Data& data();        // for building: this table's own
+    void closeRecord();  // the last record's missing values, empty
+    std::shared_ptr<Data> data_;
 };
 
 // What the clerk chose on the form.
@@ -220,8 +229,12 @@ public:
     // cannot be read.
     static QString NothingImportedText();
     static QString CannotReadTitle();
-    // The highest rate a file may give, in mills.
+    // The highest rate a file may give, in mills; an interim bill's
+    // computed rate is held to it too.
     static constexpr int kMaxRate = 1000;
+    // An interim bill's rate in mills as it is stored: the tax per 1000 of
+    // the assessment change, scaled from the months billed to a whole year.
+    static double InterimRate(const lh::Currency& tax, double change, double months);
     // A header naming a column twice: `position` is the second use (1-based).
     static ImportRefusal DuplicateColumn(int position, const QString& name);
     static QString DuplicateQuestionText();
@@ -244,6 +257,7 @@ private:
     void checkValueCounts(const ImportTable& file);
     void checkDistricts(const ImportTable& file, const ImportChoices& choices);
     void checkInterimLine(const ImportTable& file, int record);
+    int interimChangeSpec(int record) const;
     void checkCell(const ImportTable& file, int specIndex, int record);
     void checkText(const ImportTable& file, int specIndex, int record, QStringView text) const;
     void checkRepeatedBills(const ImportTable& file, const ImportChoices& choices);

@@ -5,40 +5,46 @@
 
 namespace lh::imports {
 
-ImportTable ReadImportFile(const QString& path)
+namespace {
+
+using csv::scan::RecordReader;
+
+ImportTable readTable(const QString& path, RecordReader::Encoding encoding)
 {
     ImportTable t;
     t.FileName = path;
-    // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
-    const QString text = csv::scan::ReadText(path);
-    const QList<csv::scan::Span> records = csv::scan::Records(text);
-    if (records.isEmpty())
+    RecordReader reader(path, encoding);
+    // A refusal of what was read so far stands only once the file is known
+    // to be read in its own encoding.
+    auto refuse = [&](const ImportRefusal& refusal) {
+        reader.CheckRestIsUtf8();
+        throw refusal;
+    };
+    QStringView record;
+    RecordReader::Status status = reader.next(&record);
+    if (status == RecordReader::End)
         return t;
-    if (csv::scan::EndsLinesWithCarriageReturnOnly(csv::scan::view(text, records.first())))
-        throw ImportRefusal(csv::scan::CarriageReturnOnlyText() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
-                            ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
+    if (status == RecordReader::LoneCarriageReturn)
+        refuse(ImportRefusal(csv::scan::CarriageReturnOnlyText() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
+                             ImportEngine::CannotReadTitle(), ImportRefusal::Critical));
 
-    csv::scan::ForEachValue(csv::scan::view(text, records.first()), [&](QStringView v, QString* made) {
+    csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {
         const QString name = made ? std::move(*made) : v.toString();
         // The header may name a column once only (names compared without regard to case).
         if (t.Column(name) >= 0)
-            throw ImportEngine::DuplicateColumn(int(t.Names.size()) + 1, name);
+            refuse(ImportEngine::DuplicateColumn(int(t.Names.size()) + 1, name));
         t.Names << name;
         if (!name.trimmed().isEmpty())
             t.HeaderWidth = int(t.Names.size());
     });
-    t.SetText(text);
-    t.ReserveRecords(records.size() - 1);
 
     // Value k of each non-blank line goes to column k. Blank lines are no
     // records, and a line break inside a quoted value moves the lines after
-    // it down.
+    // it down. Lines are counted by their line feeds (a line break inside a
+    // quoted value is one too).
     const qsizetype columns = t.Names.size();
-    // Lines are counted by their line feeds (a line break inside a quoted
-    // value is one too).
-    int line = 1 + int(csv::scan::view(text, records.first()).count(QLatin1Char('\n'))) + 1;
-    for (qsizetype i = 1; i < records.size(); ++i) {
-        const QStringView record = csv::scan::view(text, records.at(i));
+    int line = 1 + int(record.count(QLatin1Char('\n'))) + 1;
+    while (reader.next(&record) == RecordReader::Record) {
         const int first = line;
         line += 1 + int(record.count(QLatin1Char('\n')));
         if (csv::scan::IsBlank(record))
@@ -47,20 +53,28 @@ ImportTable ReadImportFile(const QString& path)
         t.Lines << first;
         qsizetype k = 0;
         qsizetype used = 0; // values up to the last one past the header that is not empty
-        csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {
-            if (k < columns) {
-                if (made)
-                    t.AddValue(std::move(*made));
-                else
-                    t.AddValue(v.isEmpty() ? 0 : v.data() - text.constData(), v.size());
-            } else if (!v.trimmed().isEmpty()) {
+        csv::scan::ForEachValue(record, [&](QStringView v, QString*) {
+            if (k < columns)
+                t.AddValue(v);
+            else if (!v.trimmed().isEmpty())
                 used = k + 1;
-            }
             ++k;
         });
         t.ValueCounts << int(k <= columns ? k : std::max(columns, used));
     }
     return t;
+}
+
+} // namespace
+
+ImportTable ReadImportFile(const QString& path)
+{
+    // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
+    try {
+        return readTable(path, RecordReader::Encoding::Utf8);
+    } catch (const RecordReader::NotUtf8&) {
+        return readTable(path, RecordReader::Encoding::Windows1252);
+    }
 }
 
 ImportChoices StartingChoices(ImportKind kind, const QDate& today)

@@ -1,7 +1,9 @@
 #pragma once
 // Reading a tax file for the import engine: ReadImportFile takes the file
 // apart by the comma-separated reader's rules (csvscan.h) into an
-// ImportTable, each record with the line it came from.
+// ImportTable, each record with the line it came from. The file is read a
+// piece at a time and only its records' values are kept, so reading a
+// county's file takes the memory of its values, not several times the file.
 //
 // A header that names a column twice, and a file whose lines end in a
 // carriage return alone, are refused as the engine refuses a file

@@ -8,12 +8,26 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quillpress {
 
 namespace {
 
 constexpr int kPixelsPerUnit = 200;
 constexpr double kFormHeight = 3.3;
+
+// The parcel number's bar code lies left of the description box, centred
+// at 1.6 over the number printed beneath it, in the room from the printable
+// area's left edge to 3.2. Its modules are 0.012 wide while the symbol and
+// a quiet zone of 10 modules on either side fit that room (parcel numbers of
+// up to 19 characters), and narrower for a longer number: every parcel
+// number the import takes (the column's 25 characters) prints whole, with
+// its quiet zones, inside the bill.
+constexpr double kBarCodeCentre = 1.6;
+constexpr double kBarCodeRoom = 3.2;
+constexpr double kBarWidth = 0.012;
+constexpr double kQuietModules = 10;
 
 QString windowText(const QDate& start, const QDate& end)
 {
@@ -50,7 +64,7 @@ QImage BlankBillForm()
     f.setPixelSize(11);
     p.setFont(f);
 
-    // The legal description (clear of the bar code, which reaches 3.07).
+    // The legal description (clear of the bar code and its quiet zone, which reach 3.2).
     box(p, 3.4, 0.6, 6.45, 1.1, QStringLiteral("PROPERTY DESCRIPTION"));
     // The owner and mailing address.
     box(p, 1.6, 1.22, 5.7, 2.05, QStringLiteral("OWNER AND MAILING ADDRESS"), true);
@@ -95,7 +109,9 @@ void PrintBillPage(PrinterModule& pm, const BillData& bill, int copies, const QI
     Printer& pr = pm.printer();
     pm.PrinterSetup();
     koBarCode bc(pr);
-    bc.setBarWidth(0.012);
+    bc.setBarWidth(1);
+    const double modules = bc.GetBCWidth(bill.PARID);
+    bc.setBarWidth(std::min(kBarWidth, kBarCodeRoom / (modules + 2 * kQuietModules)));
     bc.setBarHeight(0.25);
     const double ratio = double(form.width()) / double(form.height());
     const bool school = bill.GroupWord == QLatin1String("SCHOOL");
@@ -121,8 +137,8 @@ void PrintBillPage(PrinterModule& pm, const BillData& bill, int copies, const QI
         pm.MoveDown(0.25);
         const double parY = pm.GetY();
         font("Lucida Console", 12);
-        pm.PrintCentered(bill.PARID, 1.6);
-        bc.PrintBC(bill.PARID, 1.6 - bc.GetBCWidth(bill.PARID) / 2, parY - 0.3);
+        pm.PrintCentered(bill.PARID, kBarCodeCentre);
+        bc.PrintBC(bill.PARID, kBarCodeCentre - bc.GetBCWidth(bill.PARID) / 2, parY - 0.3);
         font("Lucida Console", 12);
         pm.SetY(parY - 0.05);
         pm.PrintCentered(bill.TaxCode, 3.17);

@@ -6,10 +6,12 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "plugins/common/parcelfunction.h"
+#include "plugins/common/pluginentry.h"
 #include "plugins/common/plugindriver.h"
 #include "plugins/quillpress/billlayout.h"
 #include "toolvane/brennafunctions.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@ namespace {
 const QString kTitle = QStringLiteral("Quillpress");
 const QString kSettings = QStringLiteral("Settings");
 const QString kCopyCount = QStringLiteral("CopyCount");
+const QString kShowPdfArgument = QStringLiteral("--show-pdf");
 
 void setUpPdf(QPdfWriter& writer)
 {
@@ -45,26 +48,23 @@ ViewerOpener& viewerOpener()
     return opener;
 }
 
-// Hands the file to the desktop's file handler (xdg-open) and waits for its
-// answer, however long it takes: 0 when the file was shown or handed to the
-// desktop's viewer. Anything else means it was not shown: no program for PDF
-// files, no file handler at all, or one that gave up after a while (a
-// handler may take seconds to fail). Only this plug-in's process waits; the
-// main program goes on drawing its windows while it waits for the answer.
-bool openWithDesktop(const QString& path)
+// The watcher: this plug-in's own program, started apart from the run.
+bool startViewerWatch(const QString& path)
 {
-    QProcess opener;
-    opener.setProgram(QStringLiteral("xdg-open"));
-    opener.setArguments({path});
-    // Its output never reaches this process's answer to the main program.
-    opener.setStandardInputFile(QProcess::nullDevice());
-    opener.setStandardOutputFile(QProcess::nullDevice());
-    opener.setStandardErrorFile(QProcess::nullDevice());
-    opener.start();
-    if (!opener.waitForStarted(-1))
-        return false;
-    opener.waitForFinished(-1);
-    return opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0;
+    QProcess watch;
+    watch.setProgram(QCoreApplication::applicationFilePath());
+    watch.setArguments({kShowPdfArgument, path});
+    // It holds none of the plug-in's channels, so nothing that waits for
+    // them (the main program, whatever started it) waits for the viewer.
+    watch.setStandardInputFile(QProcess::nullDevice());
+    watch.setStandardOutputFile(QProcess::nullDevice());
+    watch.setStandardErrorFile(QProcess::nullDevice());
+    return watch.startDetached();
+}
+
+QString savedAsText(const QString& path)
+{
+    return QStringLiteral("The bill was saved as:\r\n") + QDir::toNativeSeparators(path);
 }
 
 } // namespace
@@ -142,8 +142,8 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     const QImage form = BillFormPicture(bill.FiscalYear, QCoreApplication::applicationDirPath() + QStringLiteral("/Images"));
 
     const int stored = int(lh::Val(lh::GetSetting(kTitle, kSettings, kCopyCount, QStringLiteral("3"))));
-    int n = CopyCountOf(lh::prompter().inputBox(QStringLiteral("Copy Count?"), QStringLiteral("Print County & Township Bills"),
-                                                QString::number(stored)));
+    const QString title = word == QLatin1String("SCHOOL") ? QStringLiteral("Print School Bills") : QStringLiteral("Print County & Township Bills");
+    int n = CopyCountOf(lh::prompter().inputBox(QStringLiteral("Copy Count?"), title, QString::number(stored)));
     if (n <= 0)
         return;
     lh::SaveSetting(kTitle, kSettings, kCopyCount, QString::number(n));
@@ -186,11 +186,54 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     pdfFile.close();
     if (savedAs.isEmpty())
         return;
-    const bool shown = viewerOpener() ? viewerOpener()(savedAs) : openWithDesktop(savedAs);
-    if (!shown)
-        lh::MsgBox(QStringLiteral("No printer is installed, and no program could show the bill.") + QStringLiteral("\r\n\r\n") +
-                       QStringLiteral("The bill was saved as:\r\n") + QDir::toNativeSeparators(savedAs),
-                   lh::vbInformation, kTitle);
+    // The clerk learns where the bill is before anything else happens; the
+    // desktop's viewer then shows it while the clerk works on.
+    lh::MsgBox(QStringLiteral("No printer is installed. ") + savedAsText(savedAs) +
+                   QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer."),
+               lh::vbInformation, kTitle);
+    const bool handed = viewerOpener() ? viewerOpener()(savedAs) : startViewerWatch(savedAs);
+    if (!handed)
+        lh::MsgBox(QStringLiteral("The bill could not be handed to the desktop's PDF viewer.\r\n\r\n") + savedAsText(savedAs),
+                   lh::vbExclamation, kTitle);
+}
+
+bool IsViewerWatch(const QStringList& arguments)
+{
+    return arguments.size() == 3 && arguments.at(1) == kShowPdfArgument;
+}
+
+int RunViewerWatch(int argc, char** argv)
+{
+    lh::plugin::PluginApplication app(argc, argv);
+    QApplication::setApplicationName(kTitle);
+    lh::plugin::InstallTestPrompts();
+    const QString path = QCoreApplication::arguments().value(2);
+
+    // The desktop's file handler, waited for however long it takes: it may
+    // run the viewer in the foreground and end only when the clerk closes
+    // it. This process shows no window meanwhile, so it holds nobody's
+    // input.
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({path});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    opener.start();
+    QString why;
+    if (!opener.waitForStarted(-1)) {
+        why = QStringLiteral("the desktop's file opener xdg-open could not be started (%1)").arg(opener.errorString());
+    } else {
+        opener.waitForFinished(-1);
+        if (opener.exitStatus() != QProcess::NormalExit)
+            why = QStringLiteral("the desktop's file opener xdg-open stopped unexpectedly");
+        else if (opener.exitCode() != 0)
+            why = QStringLiteral("the desktop's file opener xdg-open ended with exit code %1").arg(opener.exitCode());
+    }
+    if (!why.isEmpty())
+        lh::MsgBox(QStringLiteral("No program could show the bill: %1.\r\n\r\n").arg(why) + savedAsText(path), lh::vbExclamation,
+                   kTitle);
+    return 0;
 }
 
 bool Method(int methodNumber, const QString& XML, const std::optional<QString>& SiteConfig)

@@ -6,13 +6,18 @@
 // A run finds the tax group of its word ("Can't Find Tax Group 'COUNTY'"
 // when there is none) and reads the whole bill (billdata.h; a bill that
 // cannot be printed is refused with a message), then asks how many copies
-// ("Copy Count?", the setting CopyCount of the plug-in, 3 when never
-// stored) and prints them three to a page, as one print job: to the
-// default printer, or, with no printer installed, into a new PDF file in the
-// user's documents folder, opened in the desktop's viewer; the run waits for
-// the desktop's answer however long it takes, and whenever no program shows
-// the bill a message tells the clerk where it was saved. No key
-// press is sent to any window. Errors go back to the caller.
+// ("Copy Count?" under "Print County & Township Bills" or "Print School
+// Bills", the setting CopyCount of the plug-in, 3 when never stored) and
+// prints them three to a page, as one print job: to the default printer,
+// or, with no printer installed, into a new PDF file in the user's
+// documents folder. Then a message tells the clerk where the file was
+// saved, and the file is handed to the desktop's viewer through a watcher:
+// this program started apart ("quillpress --show-pdf FILE"), which runs the
+// desktop's file opener (xdg-open) and waits for it however long it takes,
+// while the run has answered its call and the clerk works on. When the
+// opener fails, however late, the watcher tells the clerk so and where the
+// file is. No key press is sent to any window. Errors go back to the
+// caller.
 
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/connection.h"
@@ -55,11 +60,20 @@ QString NoPrinterPdfPath(const QString& PARID, const QString& groupWord);
 // written raises 75.
 QString CreateNoPrinterPdf(const QString& PARID, const QString& groupWord, QFile& file);
 
-// How a run shows the bill it saved as a PDF file: true when a program
-// showed it. The desktop's file handler (xdg-open) unless tests set their
-// own; an empty function restores it.
+// How a run hands the bill it saved as a PDF file to the desktop's viewer,
+// without waiting for the viewer: true when it was handed on. The watcher
+// (RunViewerWatch) started apart from the run, unless tests set their own;
+// an empty function restores it.
 using ViewerOpener = std::function<bool(const QString& path)>;
 void setViewerOpener(ViewerOpener opener);
+
+// The watcher's command line ("quillpress --show-pdf FILE") and its run:
+// the desktop's file opener (xdg-open) on the file, waited for without a
+// limit; when it cannot be started or ends with a failure, a message tells
+// the clerk that no program could show the bill, why, and where it was
+// saved. The process exit code.
+bool IsViewerWatch(const QStringList& arguments);
+int RunViewerWatch(int argc, char** argv);
 
 lh::plugin::AboutInfo About();
 

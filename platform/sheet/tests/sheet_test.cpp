@@ -5,6 +5,8 @@
 #include "testsupport/scratch.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +77,38 @@ TEST(Sheet, WritesValuesFormatsFillsWidthsAndTheFilter)
     const QJsonObject colA = s["cols"].toObject()["1"].toObject();
     EXPECT_GE(colA["width"].toDouble(), 20.0);
     EXPECT_EQ(colA["fmt"].toString(), "@");
+}
+
+TEST(Sheet, ControlCharactersAndNoncharactersAreEscapedSoTheWorkbookOpens)
+{
+    // An owner name from an older file may hold anything a text can.
+    Workbook wb;
+    Worksheet* ws = wb.addWorksheet("Data");
+    ws->setValue(1, 1, QStringLiteral("A") + QChar(0x01) + QStringLiteral("B") + QChar(0xFFFE) + QStringLiteral("C") + QChar(0xFFFF) +
+                           QStringLiteral("D"));
+    ws->setValue(2, 1, QString(QChar(0xFFFF)));
+    lh::test::ScratchDir dir;
+    const QString path = dir.path("out.xlsx");
+    wb.saveAs(path);
+
+    ASSERT_TRUE(unzipTestPasses(path));
+    // Every part of the workbook is XML a parser takes.
+    QProcess unzip;
+    unzip.start("unzip", {"-q", path, "-d", dir.path("parts")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    QStringList parts;
+    QDirIterator it(dir.path("parts"), {"*.xml", "*.rels"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        parts << it.next();
+    ASSERT_TRUE(parts.contains(dir.path("parts/xl/sharedStrings.xml")));
+    QProcess xmllint;
+    xmllint.start("xmllint", QStringList{"--noout"} + parts);
+    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+
+    const QJsonObject cells = readBack(path)[0].toObject()["cells"].toObject();
+    EXPECT_EQ(cells["A1"]["v"].toString(), "A_x0001_B_xFFFE_C_xFFFF_D");
+    EXPECT_EQ(cells["A2"]["v"].toString(), "_xFFFF_");
 }
 
 TEST(Sheet, SheetNamesFollowTheSpreadsheetsRules)

@@ -8,10 +8,13 @@
 // its clock starts, in one transaction: the baseline. The two run in paired
 // rounds, one after the other with the order alternating, each in wall and
 // CPU time, and the median of the rounds' own ratios is quoted. Targets:
-// the whole import under 1.5 s, and within 2x of the baseline.
+// the whole import under 1.5 s, and within 2x of the baseline. Before the
+// rounds, the reading's peak memory beside the file's size and the size of
+// its values as text, which is all the reading keeps.
 //
 // Usage: import_bench [LINES [ROUNDS]]
 
+#include "bench/benchtools.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/sessions.h"
 #include "plugins/common/importengine.h"
@@ -177,6 +180,20 @@ int main(int argc, char** argv)
 
     ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 6, 1));
     c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
+
+    {
+        // What reading the file holds at its peak: its values, not the file.
+        benchtools::resetPeak();
+        const double before = benchtools::statusMb("VmRSS:");
+        const ImportTable table = ReadImportFile(csvPath);
+        const double peak = benchtools::statusMb("VmHWM:") - before;
+        qint64 valueChars = 0;
+        for (int r = 1; r <= table.RecordCount(); ++r)
+            for (int c = 0; c < table.Names.size(); ++c)
+                valueChars += table.Value(c, r).size();
+        std::printf("reading: peak memory %.1f MB for a file of %.1f MB, whose values take %.1f MB as text\n", peak,
+                    double(QFile(csvPath).size()) / (1024 * 1024), double(valueChars) * 2 / (1024 * 1024));
+    }
 
     // Import and baseline one after the other in each round, the order
     // alternating, so that a busy moment of the machine weighs on both sides

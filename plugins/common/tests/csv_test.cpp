@@ -2,12 +2,16 @@
 // two agree, and on its own line rules where they differ on purpose.
 
 #include "plugins/common/csv.h"
+#include "plugins/common/csvscan.h"
 #include "plugins/common/importfile.h"
 #include "testsupport/errors.h"
 
 #include "platform/runtime/error.h"
+#include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -23,6 +27,7 @@ QList<QStringList> pythonRows(const QString& path, const QString& encoding = QSt
 {
     const char* script = R"PY(
 import csv, json, sys
+csv.field_size_limit(sys.maxsize)
 with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:
     rows = [r for r in csv.reader(f)]
 rows = [r for r in rows if r and not (len(r) == 1 and r[0].strip(' ') == '')]
@@ -114,22 +119,26 @@ TEST(CsvReader, ALineFeedAloneEndsALineAndACarriageReturnAloneIsRefused)
     EXPECT_EQ(table.Lines, (QList<int>{2, 5, 6})); // the quoted line feed and the blank line count as lines
     EXPECT_EQ(table.ValueText(1, 1), QStringLiteral("one\ntwo, \"three\""));
 
-    // Lines that end in a carriage return alone are no lines: refused, saying so.
-    const QString cr = dir.write(QStringLiteral("cr.csv"), "ParID,Note\r01-001,a\r02-002,b\r");
-    csv::CSV reader;
-    try {
-        reader.OpenFile(cr);
-        ADD_FAILURE() << "read as one line";
-    } catch (const lh::Error& e) {
-        EXPECT_EQ(e.number(), 5);
-        EXPECT_TRUE(e.description().contains(QStringLiteral("end in a carriage return alone"))) << qPrintable(e.description());
-    }
-    EXPECT_EQ(reader.Fields()->Count(), 0);
-    try {
-        lh::imports::ReadImportFile(cr);
-        ADD_FAILURE() << "read as one line";
-    } catch (const lh::imports::ImportRefusal& r) {
-        EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(r.Text);
+    // Lines that end in a carriage return alone are no lines: refused, saying
+    // so, whether or not the last line has its line end.
+    for (const QByteArray& data : {QByteArray("ParID,Note\r01-001,a\r02-002,b\r"), QByteArray("ParID,Note\r01-001,a\r02-002,b")}) {
+        SCOPED_TRACE(data.toStdString());
+        const QString cr = dir.write(QStringLiteral("cr.csv"), data);
+        csv::CSV reader;
+        try {
+            reader.OpenFile(cr);
+            ADD_FAILURE() << "read as one line";
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), 5);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("end in a carriage return alone"))) << qPrintable(e.description());
+        }
+        EXPECT_EQ(reader.Fields()->Count(), 0);
+        try {
+            lh::imports::ReadImportFile(cr);
+            ADD_FAILURE() << "read as one line";
+        } catch (const lh::imports::ImportRefusal& r) {
+            EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(r.Text);
+        }
     }
 }
 
@@ -193,6 +202,112 @@ TEST(CsvReader, TheImportsTableHoldsTheReadersValuesAndLines)
     EXPECT_EQ(table.Lines, (QList<int>{2, 5, 6, 7, 8, 9})); // the first record spans two lines; a blank line is none
     EXPECT_EQ(table.ValueText(1, 1), QStringLiteral("one\r\ntwo, \"three\""));
     EXPECT_EQ(table.ValueText(1, 2), QStringLiteral("aafter"));
+}
+
+// The import's reading keeps each record's values, not the file: a file of
+// a few lines among a great many blank ones is read in about the memory of
+// the few lines alone, and a file whose lines end in a carriage return
+// alone is refused at its first line, not once it has all been taken in as
+// one. The reading's own process gives its peak memory.
+TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
+{
+    ScratchDir dir;
+    struct Read {
+        int records; // -1: refused
+        qint64 peak; // bytes
+        QString why;
+    };
+    auto read = [&](const QString& path) {
+        QProcess probe;
+        probe.start(lh::test::binDir() + QStringLiteral("/importread_probe"), {path});
+        EXPECT_TRUE(probe.waitForFinished(120000));
+        EXPECT_EQ(probe.exitCode(), 0);
+        const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList figures = out.value(0).split(QLatin1Char(' '));
+        return Read{figures.value(0).toInt(), figures.value(1).toLongLong() * 1024, out.value(1)};
+    };
+    const QByteArray header = "Parid,Owner,Amount\r\n";
+    const QByteArray first = "01-001,\"ABLE, ANN\",10.00\r\n";
+    const QByteArray last = "02-002,BAKER,20.00";
+    const Read few = read(dir.write(QStringLiteral("few.csv"), header + first + last));
+    EXPECT_EQ(few.records, 2);
+
+    // 48 MB: the two lines with 750,000 blank lines between them, their
+    // lines ended as a county's file ends them, or by carriage returns alone.
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+        const QString path = dir.path(QStringLiteral("blank.csv"));
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        big.write(QByteArray(header).replace("\r\n", end) + QByteArray(first).replace("\r\n", end));
+        const QByteArray blanks = (QByteArray(62, ' ') + end).repeated(1000);
+        for (int i = 0; i < 750; ++i)
+            big.write(blanks);
+        big.write(last);
+        big.close();
+        const qint64 size = QFileInfo(path).size();
+        const Read blank = read(path);
+        if (end[1]) {
+            EXPECT_EQ(blank.records, 2);
+        } else {
+            EXPECT_EQ(blank.records, -1);
+            EXPECT_TRUE(blank.why.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(blank.why);
+        }
+        // The whole file as read, decoded and taken apart would be several times its size.
+        EXPECT_LT(blank.peak - few.peak, size / 3)
+            << "peak " << blank.peak << " bytes for a file of " << size << ", " << few.peak << " for the two lines";
+    }
+}
+
+// A file is read a piece at a time: what lies across the end of a piece
+// reads as it does anywhere else (judged by Python's csv module), and a
+// byte that is not UTF-8 found in a later piece has the whole file read as
+// Windows-1252, the lines before it included.
+TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
+{
+    ScratchDir dir;
+    const qsizetype piece = csv::scan::RecordReader::kPieceBytes;
+    // Each file: '#' is a filler of x's as long as puts '|', the split,
+    // at the end of the first piece.
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* encoding = "utf-8";
+    } cases[] = {
+        {"a doubled quote", "ID,Note,Amount\r\n0,#,0\r\n1,\"say \"|\"hi\r\nthere\"\"\",5\r\n2,last,6\r\n"},
+        {"a closing quote", "ID,Note,Amount\r\n0,#,0\r\n1,\"a, b\"|,5\r\n2,last,6\r\n"},
+        {"a carriage return and its line feed", "ID,Note,Amount\r\n0,#,0\r\n1,plain,5\r|\n2,last,6\r\n"},
+        {"a line break inside quotes", "ID,Note,Amount\r\n0,#,0\r\n1,\"one\r|\ntwo\",5\r\n2,last,6\r\n"},
+        {"the header's line end", "ID,#,Amount\r|\n1,plain,5\r\n2,last,6\r\n"},
+        {"a letter of two bytes", "ID,Note,Amount\r\n0,#,0\r\n1,Ren\xC3|\xA9,5\r\n2,last,6\r\n"},
+        {"a letter of three bytes", "ID,Note,Amount\r\n0,#,0\r\n1,\xE2\x82|\xAC 5,5\r\n2,last,6\r\n"},
+        {"a Windows-1252 letter in the second piece", "ID,Ren\xC3\xA9,Amount\r\n0,#,0\r\n1,Ren|\xE9,5\r\n2,last,6\r\n", "cp1252"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data = c.text;
+        const qsizetype split = data.indexOf('|');
+        data.remove(split, 1);
+        data.replace(data.indexOf('#'), 1, QByteArray(piece - split + 1, 'x'));
+        ASSERT_EQ(data.indexOf(c.text.mid(split + 1)), piece);
+        const QString path = dir.write(QStringLiteral("piece.csv"), data);
+
+        const QList<QStringList> rows = pythonRows(path, QString::fromLatin1(c.encoding));
+        ASSERT_GE(rows.size(), 3);
+        const lh::imports::ImportTable table = lh::imports::ReadImportFile(path);
+        csv::CSV reader;
+        reader.OpenFile(path);
+        EXPECT_EQ(table.Names, rows[0]);
+        ASSERT_EQ(table.RecordCount(), rows.size() - 1);
+        ASSERT_EQ(reader.RecordCount(), rows.size() - 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(reader.Fields()->Item(k + 1)->Name, rows[0].value(k));
+            for (int r = 1; r < rows.size(); ++r) {
+                EXPECT_EQ(table.ValueText(k, r), rows[r].value(k)) << "record " << r << " value " << k;
+                EXPECT_EQ(reader.Fields()->Item(k + 1)->Records().Item(r).toString(), rows[r].value(k)) << "record " << r;
+            }
+        }
+    }
 }
 
 TEST(CsvReader, Utf8IsReadAsUtf8AndAnythingElseAsWindows1252)

@@ -171,6 +171,29 @@ TEST_F(ImportForm, CompletedRunReportsTheCountAndUnloads)
     EXPECT_EQ(f->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 100);
 }
 
+TEST_F(ImportForm, TheInterimRunsResultNamesTheInterimImport)
+{
+    countyForm()->findChild<QPushButton*>(QStringLiteral("btnImport"))->click(); // the parcels
+    const QString path = dir.write(
+        QStringLiteral("interim.csv"),
+        "ID,Parid,Location,Owner,Class,COUNTY/MUNI DATE,C/M MONTHS,SCHOOL DATE,SCHOOL MONTHS,B/T,REASON,PREV LAND,PREV BLDG,"
+        "PREV TOTAL,CURR LAND,CURR BLDG,CURR TOTAL,ASMT CHANGE LAND,ASMT CHANGE BLDG,ASMT CHANGE TOTAL,CNTY TX DOLLARS,"
+        "MUNI TX DOLLARS,SCHOOL TX DOLLARS,Book,Page,LUC,SchoolCode,Addr1,Addr2,Addr3\r\n"
+        "01,01-001-001.0-001.00,1 MILL ROAD,ABLE ANN,R,07/01/2026,6,,,BUILDING ONLY,GARAGE,1000,4000,5000,1000,6000,7000,0,2000,"
+        "2000,4.75,1.25,,1,1,1,101,PO BOX 1,,SAMPLETON PA\r\n");
+    lh::SaveSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
+    frmImport f(setupOf(ImportKind::Interim, QStringLiteral("Midrun")), sdb.db());
+    f.Districts = QStringLiteral("01,05");
+    f.show();
+    QTest::keyClicks(f.findChild<QLineEdit*>(QStringLiteral("txtFields0")), QStringLiteral("A"));
+    prompter.asked.clear();
+    QTest::mouseClick(button(f, "btnImport"), Qt::LeftButton);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].text, QStringLiteral("1 Records have been imported"));
+    EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Import Interim Records"));
+    EXPECT_EQ(f.RecordsImported(), 1);
+}
+
 TEST_F(ImportForm, DuplicateQuestionNoLeavesTheFormOpenAndYesImports)
 {
     countyForm()->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();

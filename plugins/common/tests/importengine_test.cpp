@@ -387,17 +387,6 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
         {"a repeated school line", ImportKind::School,
          [] { return file(kSchoolHeader, {schoolLine(P1, {}, {}), schoolLine(P2, {}, {}), schoolLine(P1, {}, {})}); },
          "Line 4, column 'Parid': parcel '01-001-001.0-001.00' is on line 2 too: its School bill of fiscal year 2026"},
-        {"a repeated interim bill", ImportKind::Interim,
-         [] {
-             return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
-                                                      QStringLiteral("150"), QString(), QString()),
-                                          interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
-                                                      QString(), QString(), QStringLiteral("600")),
-                                          interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
-                                                      QStringLiteral("20"), QString(), QString())});
-         },
-         "Line 4, column 'Parid': parcel '01-001-001.0-001.00' is on line 2 too, and both lines bill its County tax of fiscal "
-         "year 2026, sub-year 'A'"},
         // Text beyond the declared width of its column (the narrowest, where it goes to two).
         {"an owner name beyond its column", ImportKind::County,
          [&] { return county(countyLine(P2, QString(1000, u'X'), {})); },
@@ -418,6 +407,15 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
         {"a DEL in a parcel number", ImportKind::County,
          [&] { return county(countyLine(QStringLiteral("01-001-002.0-002.0") + QChar(127), {}, {})); },
          "Line 3, column 'Parid': the parcel number holds a control character (code 127), which a bill's bar code cannot carry."},
+        // The noncharacters no XML document may hold (an exported workbook would not open).
+        {"U+FFFE in an owner name", ImportKind::County,
+         [&] { return county(countyLine(P2, QStringLiteral("ABLE") + QChar(0xFFFE) + QStringLiteral("ANN"), {})); },
+         "Line 3, column 'Owner 1': the text holds U+FFFE, which is no character"},
+        {"U+FFFF in an interim reason", ImportKind::Interim,
+         [&] { return interim(P1, "150", "30", "600").replace(QStringLiteral("NEW DWELLING"), QStringLiteral("NEW") + QChar(0xFFFF)); },
+         "Line 2, column 'REASON': the text holds U+FFFF, which is no character"},
+        {"U+FFFF in a parcel number", ImportKind::County, [&] { return county(countyLine(P2 + QChar(0xFFFF), {}, {})); },
+         "Line 3, column 'Parid': the parcel number holds the character"},
         {"a line feed in an interim owner", ImportKind::Interim,
          [&] { return interim(P1, "150", "30", "600").replace(QStringLiteral(",ABLE ANN,"), QStringLiteral(",\"ABLE\nANN\",")); },
          "Line 2, column 'Owner': the text holds a control character (code 10)."},
@@ -529,18 +527,72 @@ TEST_F(ImportEngineTest, LinesEndingInALineFeedAloneImportAsTheSameFile)
     EXPECT_EQ(p3->value(1).toString(), QStringLiteral("12 MILL ROAD")); // no carriage return left on a value
 }
 
-TEST_F(ImportEngineTest, AnInterimParcelMayHaveALineForEachOfItsTaxTypes)
+// An interim file has a line for each change of a parcel's assessment: the
+// lines of one parcel are each imported, and only a line repeating another
+// in every column is refused. The rate computed from a line is held to the
+// bounds of a rate read from a file.
+TEST_F(ImportEngineTest, InterimLinesAreChangesEachImportedAndTheirRatesBounded)
 {
     seedParcels();
-    // Two lines of one parcel: the county tax on one, the school tax on the
-    // other. Each tax type is billed once, so the file is taken.
-    const ImportResult r = run(ImportKind::Interim,
-                               file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
-                                                                 QStringLiteral("150"), QString(), QString()),
-                                                     interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QStringLiteral("12"),
-                                                                 QString(), QString(), QStringLiteral("600"))}));
-    EXPECT_EQ(r.Imported, 2);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where PARID=?"), {P1}), 2);
+    const QString bo = QStringLiteral("BUILDING ONLY");
+    // A building change of P1 billed for `months` months: county tax `cnty`
+    // and municipal tax 30 on the change `change`.
+    auto change = [&](const QString& parid, const char* months, const char* cnty, const char* change) {
+        return interimLine(parid, bo, QString::fromLatin1(months), QStringLiteral("12"), QString::fromLatin1(cnty), QStringLiteral("30"),
+                           QString(), QString::fromLatin1(change));
+    };
+    struct Case {
+        const char* name;
+        QStringList lines;
+        const char* refusal; // nullptr: imported
+        QList<double> rates = {}; // of the bills written, in order
+    } cases[] = {
+        {"two changes of one parcel", {change(P1, "6", "150", "20000"), change(P1, "3", "75", "10000")}, nullptr, {15, 3, 30, 12}},
+        {"one parcel's county tax on one line, its school tax on another",
+         {interimLine(P1, bo, QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("150"), QString(), QString()),
+          interimLine(P1, bo, QStringLiteral("6"), QStringLiteral("12"), QString(), QString(), QStringLiteral("600"))},
+         nullptr, {15, 30}},
+        {"a rate of the whole change", {change(P1, "6", "50", "100")}, nullptr, {1000, 600}},
+        {"the same line twice", {change(P1, "6", "150", "20000"), change(P2, "6", "150", "20000"), change(P1, "6", "150", "20000")},
+         "Line 4, column 'Parid': the line repeats line 2 in every column: the interim bills of parcel '01-001-001.0-001.00' "
+         "for fiscal year 2026, sub-year 'A', would be imported twice."},
+        {"the same line, its parcel in small letters", {change(P3, "6", "150", "20000"), change(QString(P3).toLower(), "6", "150", "20000")},
+         "Line 3, column 'Parid': the line repeats line 2 in every column"},
+        {"a negative change", {change(P1, "6", "150", "-20000")},
+         "Line 2, column 'ASMT CHANGE BLDG': the assessment change '-20000' cannot be negative; the bill's rate is computed from it."},
+        {"negative months", {change(P1, "-6", "150", "20000")},
+         "Line 2, column 'C/M MONTHS': the number of months '-6' cannot be negative"},
+        {"a rate of 3000 mills", {change(P1, "6", "150", "100")},
+         "Line 2, column 'CNTY TX DOLLARS': the bill's rate computed from it (150 on a change of 100 over 6 months) is 3000.00 "
+         "mills; a rate is from 0 to 1000 mills"},
+        {"a rate just past the whole change", {change(P1, "6", "50.0005", "100")},
+         "Line 2, column 'CNTY TX DOLLARS': the bill's rate computed from it (50.0005 on a change of 100 over 6 months) is 1000.01"},
+        {"a school rate of 7770 mills",
+         {interimLine(P2, QStringLiteral("land & building"), QString(), QStringLiteral("1"), QString(), QString(), QStringLiteral("777"),
+                      QStringLiteral("0"), QStringLiteral("1200"))},
+         "Line 2, column 'SCHOOL TX DOLLARS': the bill's rate computed from it (777 on a change of 1200 over 1 months) is 7770.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytes();
+        const qint64 firstBill = count(QStringLiteral("Select coalesce(Max(ID), 0) From AssessedValues"));
+        try {
+            const ImportResult r = run(ImportKind::Interim, file(kInterimHeader, c.lines), true);
+            EXPECT_EQ(c.refusal, nullptr) << "imported";
+            EXPECT_EQ(r.Imported, c.lines.size());
+            QList<double> rates;
+            for (const auto& row : db().rows(QStringLiteral("Select Rate From AssessedValues Where ID > ? Order By ID"), {firstBill}))
+                rates << row.value(0).toDouble();
+            EXPECT_EQ(rates, c.rates);
+        } catch (const ImportRefusal& r) {
+            ASSERT_NE(c.refusal, nullptr) << qPrintable(r.Text);
+            EXPECT_TRUE(r.Text.startsWith(QString::fromUtf8(c.refusal))) << qPrintable(r.Text);
+            EXPECT_EQ(bytes(), before);
+        }
+    }
+    // Each change of P1 has its own detail row, its bills tied to it.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From InterimBills Where PARID=?"), {P1}), 5);
+    EXPECT_EQ(count(QStringLiteral("Select Count(Distinct InterimID) From AssessedValues Where PARID=?"), {P1}), 5);
 }
 
 TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedApart)

@@ -11,6 +11,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "testsupport/errors.h"
+#include "testsupport/printers.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -21,12 +22,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace quillpress;
 
@@ -303,16 +309,19 @@ TEST(PrintRun, WithoutAPrinterTheBillIsANewPdfInTheDocumentsFolderOpenedInTheVie
     const QString saved = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000 (2).pdf"));
     EXPECT_TRUE(run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")}).contains(QStringLiteral("GARROWAY MARTHA")));
     EXPECT_EQ(opened, QStringList{saved});
-    EXPECT_EQ(prompter.messages(), QStringList()); // nothing but the copy count was asked
+    // The clerk is told where the bill is before the viewer shows it.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No printer is installed. The bill was saved as:\r\n") + saved +
+                                               QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer.")});
 
-    // No program can show it: the clerk is told where the bill is.
+    // It cannot even be handed on: the clerk is told that too.
     setViewerOpener([](const QString&) { return false; });
     prompter.answerInput(QStringLiteral("1"));
     PrintTaxGroupBills(sdb.db(), kParcel, QStringLiteral("COUNTY"), nullptr, QString(), {});
     setViewerOpener({});
     const QString third = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000 (3).pdf"));
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral("The bill was saved as:\r\n") + third)) << qPrintable(prompter.messages().first());
+    ASSERT_EQ(prompter.messages().size(), 3);
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("The bill could not be handed to the desktop's PDF viewer.\r\n\r\n"
+                                                         "The bill was saved as:\r\n") + third);
     EXPECT_TRUE(QFileInfo(third).isFile());
 }
 
@@ -336,6 +345,87 @@ TEST(PrintRun, AParcelNumberTheBarCodeCannotCarryIsRefusedBeforeTheCopyCount)
     EXPECT_FALSE(QFileInfo::exists(to.PdfFile));
 }
 
+// Every parcel number the import takes (up to the column's 25 characters)
+// prints a bar code that scans from the bill's own room: the printable
+// area's left edge to the description box at 3.4 inches, a quiet zone of 10
+// modules on either side inside it. An ordinary number keeps modules of
+// 0.012 inch.
+TEST(PrintRun, TheLongestParcelNumbersScanWithTheirQuietZonesInsideTheBill)
+{
+    lh::test::ScratchDatabase sdb;
+    addFixture(sdb.db());
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir out;
+    struct Case {
+        QString parid;
+        bool ordinary; // modules of 0.012 inch
+    } cases[] = {
+        {kParcel, true},
+        {QStringLiteral("01-001-002.0-002.00-00001"), false}, // 25 characters, as the import takes them
+        {QString(25, u'W'), false},
+        {QString(25, u'9'), false},
+        {QString(24, u'8'), false},
+    };
+    QString previous = kParcel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parid.toStdString());
+        sdb.db().execute("Update Parcels Set ParID=? Where ParID=?", {c.parid, previous});
+        sdb.db().execute("Update AssessedValues Set PARID=? Where PARID=?", {c.parid, previous});
+        previous = c.parid;
+        lh::test::ScriptedPrompter prompter;
+        prompter.answerInput(QStringLiteral("1"));
+        Destination to;
+        to.PdfFile = out.path(QStringLiteral("bill.pdf"));
+        PrintTaxGroupBills(sdb.db(), c.parid, QStringLiteral("COUNTY"), nullptr, QString(), to);
+        ASSERT_EQ(prompter.messages(), QStringList());
+
+        // The first copy's room left of the description box's line at 3.4
+        // inches, at 300 dots an inch: from the quarter-inch margin, 3.39
+        // inches across.
+        const QString png = out.path(QStringLiteral("room"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-x"), QStringLiteral("75"), QStringLiteral("-y"), QStringLiteral("75"),
+                                         QStringLiteral("-W"), QStringLiteral("1017"), QStringLiteral("-H"), QStringLiteral("1050"),
+                                         to.PdfFile, png});
+        EXPECT_EQ(run(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("--nodbus"),
+                                                  png + QStringLiteral(".png")})
+                      .trimmed(),
+                  c.parid);
+
+        // The bar code's row: the one that changes between dark and light
+        // most often. Its first and last bar give the module.
+        const QImage room(png + QStringLiteral(".png"));
+        ASSERT_FALSE(room.isNull());
+        int bestRow = 0, bestChanges = -1;
+        for (int y = 0; y < room.height(); ++y) {
+            int changes = 0;
+            for (int x = 1; x < room.width(); ++x)
+                changes += (qGray(room.pixel(x, y)) < 128) != (qGray(room.pixel(x - 1, y)) < 128);
+            if (changes > bestChanges) {
+                bestChanges = changes;
+                bestRow = y;
+            }
+        }
+        int first = -1, last = -1;
+        for (int x = 0; x < room.width(); ++x)
+            if (qGray(room.pixel(x, bestRow)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        // (A dot of the picture is a third of a module: the edges are found
+        // to within one.)
+        const double module = double(last - first + 1) / (11 * c.parid.size() + 35);
+        EXPECT_GE(first + 1, 10 * module) << "left quiet zone";
+        EXPECT_GE(room.width() - last, 10 * module) << "right quiet zone";
+        if (c.ordinary) {
+            EXPECT_NEAR(module, 0.012 * 300, 0.05);
+        } else {
+            EXPECT_LT(module, 0.012 * 300);
+        }
+    }
+}
+
 // ---- the real plug-in program ------------------------------------------------
 
 class QuillpressProcess : public ::testing::Test {
@@ -350,7 +440,7 @@ protected:
 
     // Calls Method1 or Method2 with the copy-count answer; the bill goes to
     // `pdf` in place of the printer.
-    bool call(int method, const QJsonValue& answer, const QString& pdf)
+    bool call(int method, const QJsonValue& answer, const QString& pdf, const lh::automation::CallOptions& options = {})
     {
         QJsonObject script{{QStringLiteral("inputs"), QJsonArray{answer}},
                            {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))},
@@ -361,7 +451,7 @@ protected:
                                            "<DISTRICTS>01,1,5</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle></Parameters>")
                                 .arg(sdb.path().toHtmlEscaped(), kParcel);
         return lh::automation::PluginObject(QStringLiteral("Quillpress.PF"))
-            .call(QStringLiteral("Method%1").arg(method), {xml, siteConfig()->XML()});
+            .call(QStringLiteral("Method%1").arg(method), {xml, siteConfig()->XML()}, options);
     }
     QStringList messages() const { return linesOf(dir.path(QStringLiteral("messages.txt"))); }
     static QStringList linesOf(const QString& path)
@@ -440,58 +530,127 @@ TEST_F(QuillpressProcess, SevenCountyBillsMakeThreePagesThatReadBackAndScan)
     }
 }
 
-TEST_F(QuillpressProcess, WithoutAPrinterTheDesktopShowsTheBillOrTheClerkIsToldWhereItIs)
+// Whether a process of this id is still there.
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+qint64 pidIn(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toLongLong() : 0;
+}
+
+// The desktop's file opener, played by scripts first on the path. The call
+// answers once the bill is saved and the clerk told where; the opener, and
+// any viewer it starts, runs on by itself, and a failure of the opener,
+// however late it comes, is told by the watcher the run left behind.
+TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheOpenerRunsOnItsOwn)
 {
     lh::test::ScratchDir docs;
     if (const QString why = withoutAPrinterInto(docs); !why.isEmpty())
         GTEST_SKIP() << qPrintable(why);
-    // The desktop's file handler, played by a script first in the path: it
-    // notes the file it is given and answers as the case says. The run waits
-    // for the answer however long it comes.
     const QString handled = dir.path(QStringLiteral("handled.txt"));
+    const QString go = dir.path(QStringLiteral("go"));
+    const QString openerPid = dir.path(QStringLiteral("opener.pid"));
+    const QString watcherPid = dir.path(QStringLiteral("watcher.pid"));
+    const QString viewerPid = dir.path(QStringLiteral("viewer.pid"));
+    // What stands for "for ever": as long as the test's folder is there.
+    const QString forEver = QStringLiteral("while [ -d '%1' ]; do sleep 0.1; done").arg(dir.path());
+    // A viewer run in the foreground, as a plain desktop's opener runs it.
+    const QString viewer =
+        dir.write(QStringLiteral("viewer"), QStringLiteral("#!/bin/sh\necho $$ >'%1'\n%2\n").arg(viewerPid, forEver).toUtf8());
+    QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    enum Then { Ends, KillOpener, Go, KillViewer };
     const struct {
-        const char* handler; // the script's work after noting the file; nullptr: no handler at all
-        bool shown;
+        const char* name;
+        QString work; // the opener's work after noting itself and the file; empty: no opener at all
+        Then then;    // what the test does once the call has answered
+        const char* told; // the watcher's reason, nullptr: nothing told
     } cases[] = {
-        {"exit 0", true},
-        {"exit 3", false},          // no program for PDF files
-        {"sleep 4; exit 4", false}, // gives up after a while, as handlers do with no viewer
-        {nullptr, false},
+        {"hands the file to a running viewer", QStringLiteral("exit 0"), Ends, nullptr},
+        {"never ends", forEver, KillOpener, "the desktop's file opener xdg-open stopped unexpectedly"},
+        {"fails after a delay", QStringLiteral("while [ ! -e '%1' ] && [ -d '%2' ]; do sleep 0.05; done; exit 4").arg(go, dir.path()),
+         Go, "the desktop's file opener xdg-open ended with exit code 4"},
+        {"waits for its viewer", QStringLiteral("'%1'; exit 0").arg(viewer), KillViewer, nullptr},
+        {"none installed", QString(), Ends, "the desktop's file opener xdg-open could not be started"},
     };
     const QByteArray path = qgetenv("PATH");
     QStringList before;
     int n = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {handled, go, openerPid, watcherPid, viewerPid, dir.path(QStringLiteral("messages.txt"))})
+            QFile::remove(f);
         const QString bin = dir.path(QStringLiteral("bin%1").arg(++n));
         QDir().mkpath(bin);
-        if (c.handler) {
-            const QString script =
-                dir.write(QStringLiteral("bin%1/xdg-open").arg(n),
-                          QStringLiteral("#!/bin/sh\necho \"$1\" >>'%1'\n%2\n").arg(handled, QString::fromLatin1(c.handler)).toUtf8());
+        if (!c.work.isEmpty()) {
+            const QString script = dir.write(QStringLiteral("bin%1/xdg-open").arg(n),
+                                             QStringLiteral("#!/bin/sh\necho $$ >'%1'\necho $PPID >'%2'\necho \"$1\" >>'%3'\n%4\n")
+                                                 .arg(openerPid, watcherPid, handled, c.work)
+                                                 .toUtf8());
             QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv("PATH", bin.toLocal8Bit() + ':' + path);
         } else {
             qputenv("PATH", bin.toLocal8Bit()); // nothing on the path opens files
         }
-        QFile::remove(handled);
-        QFile::remove(dir.path(QStringLiteral("messages.txt")));
-        const bool answer = call(1, QStringLiteral("1"), QString());
+        // A call that waited for the opener would never answer: it fails here instead of hanging.
+        lh::automation::CallOptions options;
+        options.timeoutMs = 120000;
+        const bool answer = call(1, QStringLiteral("1"), QString(), options);
         qputenv("PATH", path);
         EXPECT_FALSE(answer);
 
         QStringList pdfs = QDir(docs.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
         for (const QString& old : std::as_const(before))
             pdfs.removeAll(old);
-        ASSERT_EQ(pdfs.size(), 1) << c.handler;
+        ASSERT_EQ(pdfs.size(), 1);
         before << pdfs.first();
         const QString saved = QDir(docs.path()).filePath(pdfs.first());
-        EXPECT_TRUE(pages(saved).first().contains(QStringLiteral("GARROWAY MARTHA"))) << c.handler;
-        EXPECT_EQ(linesOf(handled), c.handler ? QStringList{saved} : QStringList()) << c.handler;
-        const QStringList told = messages();
-        ASSERT_EQ(told.size(), c.shown ? 1 : 2) << c.handler << ": " << qPrintable(told.join(QLatin1Char('|'))); // the copy count first
-        if (!c.shown)
-            EXPECT_EQ(told.last(), QStringLiteral("Quillpress\tNo printer is installed, and no program could show the bill.\\n\\n"
-                                                  "The bill was saved as:\\n") + saved) << c.handler;
+        EXPECT_TRUE(pages(saved).first().contains(QStringLiteral("GARROWAY MARTHA")));
+        // Told where the bill is as it was saved, before the opener's end is known.
+        const QString savedAs = QStringLiteral("The bill was saved as:\\n") + saved;
+        const QString toldAtAnswer = QStringLiteral("Quillpress\tNo printer is installed. ") + savedAs +
+                                     QStringLiteral("\\n\\nIt is opened in the desktop's PDF viewer.");
+        if (c.then != Ends) {
+            EXPECT_EQ(messages().mid(1), QStringList{toldAtAnswer}); // after the copy count
+        }
+
+        if (!c.work.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pidIn(watcherPid) > 0 && pidIn(openerPid) > 0; }, 60000));
+            EXPECT_EQ(linesOf(handled), QStringList{saved});
+        }
+        switch (c.then) {
+        case Ends: break;
+        case KillOpener:
+            EXPECT_TRUE(processAlive(pidIn(openerPid))) << "the opener ended with the call";
+            ::kill(pid_t(pidIn(openerPid)), SIGKILL);
+            break;
+        case Go:
+            EXPECT_TRUE(processAlive(pidIn(openerPid)));
+            dir.write(QStringLiteral("go"), "");
+            break;
+        case KillViewer:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pidIn(viewerPid) > 0; }, 60000));
+            EXPECT_TRUE(processAlive(pidIn(viewerPid))) << "the viewer ended with the call";
+            EXPECT_TRUE(processAlive(pidIn(openerPid)));
+            ::kill(pid_t(pidIn(viewerPid)), SIGKILL);
+            break;
+        }
+        // The watcher tells what it has to tell and ends.
+        if (c.told) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return messages().size() > 2; }, 60000)) << qPrintable(messages().join(QLatin1Char('|')));
+            const QString told = messages().last();
+            EXPECT_TRUE(told.startsWith(QStringLiteral("Quillpress\tNo program could show the bill: ") + QString::fromLatin1(c.told)))
+                << qPrintable(told);
+            EXPECT_TRUE(told.endsWith(QStringLiteral(".\\n\\n") + savedAs)) << qPrintable(told);
+        }
+        if (!c.work.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !processAlive(pidIn(watcherPid)); }, 60000));
+        }
+        EXPECT_EQ(messages().value(1), toldAtAnswer);
+        EXPECT_EQ(messages().size(), c.told ? 3 : 2) << qPrintable(messages().join(QLatin1Char('|')));
     }
 }
 
@@ -514,7 +673,7 @@ TEST_F(QuillpressProcess, TheSchoolBillAndTheCopyCountAnswers)
     for (const Case& c : cases) {
         const QString pdf = dir.path(QStringLiteral("school%1.pdf").arg(++n));
         EXPECT_FALSE(call(2, c.answer, pdf));
-        EXPECT_EQ(messages().last(), QStringLiteral("Print County & Township Bills\tCopy Count?\t") + QString::fromLatin1(c.offered));
+        EXPECT_EQ(messages().last(), QStringLiteral("Print School Bills\tCopy Count?\t") + QString::fromLatin1(c.offered));
         EXPECT_EQ(copyCount(), QString::fromLatin1(c.stored)) << n;
         if (c.pages == 0) {
             EXPECT_FALSE(QFileInfo::exists(pdf)) << n;
