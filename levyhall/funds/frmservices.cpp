@@ -69,7 +69,6 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
     DatePosted_ = new FormattedBox(FormattedBox::Date, this);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
     DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
-    DatePosted_->TakeDatesMasked();
     SetFocusColors(DatePosted_);
     connect(DatePosted_, &FormattedBox::Changed, this, &frmAcceptCheckForService::Validate);
 

@@ -8,7 +8,12 @@
 //                  it), e.g. a book number "####0;;" / "###0", a date
 //                  "ddd mm/dd/yyyy" / "mm/dd/yyyy". Its Value is the number
 //                  or date (Null while empty); text that is not a number or
-//                  a date is kept as typed and makes Valid() false.
+//                  a date is kept as typed and makes Valid() false. A date
+//                  box takes dates as every date box does (lh::TakeDates):
+//                  through the mask "mm/dd/yyyy" while it has the focus,
+//                  eight plain digits a date, a key that cannot belong to a
+//                  date refused, a click that gives it the focus selecting
+//                  it as Tab does.
 //   DataCombo      a drop-down list filled from a data source: it shows one
 //                  field of each row (ListField) and stores another
 //                  (BoundColumn, the row's ID). Its BoundValue is the
@@ -62,12 +67,6 @@ public:
     bool Valid() const;
     bool IsEmpty() const;
 
-    // A Date box (edited as "mm/dd/yyyy") takes a date as the masked date
-    // boxes do (platform/ui/entryboxes.h): through the mask while it has the
-    // focus, eight plain digits a date, a key that cannot belong to a date
-    // refused; a click that gives it the focus selects it as Tab does.
-    void TakeDatesMasked();
-
 signals:
     // The value changed, typed or set by code.
     void Changed();
@@ -75,7 +74,6 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void showValue();
@@ -87,7 +85,6 @@ private:
     QString edit_;
     QVariant value_;
     bool showing_ = false;
-    bool masked_ = false;
 };
 
 class DataCombo : public QComboBox {
