@@ -160,14 +160,17 @@ DepositFigures DepositDraft::figures() const
     const lh::Currency cash = cash_.value_or(lh::Currency());
     f.totalDeposit = f.checksToDeposit + cash;
     const auto problem = lh::MoneyEntryProblem(cash, kCashToDeposit);
-    if (cash < lh::Currency())
+    if (cash < lh::Currency()) {
         f.blocked = DepositFigures::NegativeCash;
-    else if (problem) {
+        f.cashProblem = problem.value_or(QString());
+    } else if (problem) {
         f.blocked = DepositFigures::CashNotTaken;
         f.cashProblem = *problem;
-    } else if (cash > cashOnHand_)
+    } else if (cash > cashOnHand_) {
         f.blocked = DepositFigures::CashAboveOnHand;
-    else if (f.totalDeposit > lh::Currency())
+        f.cashProblem = QStringLiteral("%1 (%2) is more than the cash on hand (%3).")
+                            .arg(kCashToDeposit, moneyText(cash), moneyText(cashOnHand_));
+    } else if (f.totalDeposit > lh::Currency())
         f.blocked = DepositFigures::Ready;
     else
         f.blocked = DepositFigures::NothingToDeposit;

@@ -97,7 +97,7 @@ struct DepositFigures {
     int checksToDepositCount = 0;
     lh::Currency totalDeposit; // cash to deposit + checks to deposit
     Block blocked = NothingToDeposit;
-    QString cashProblem; // CashNotTaken: the clerk's text, naming the Cash to Deposit box
+    QString cashProblem; // NegativeCash, CashNotTaken, CashAboveOnHand: the clerk's text, naming the Cash to Deposit box
 };
 
 // The deposit being made on the deposit screen: the checks on offer, the

@@ -6,6 +6,7 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/entryboxes.h"
+#include "platform/ui/prompter.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -141,6 +142,22 @@ bool FormattedBox::Valid() const
     if (kind_ == Text)
         return true;
     return lh::IsNull(value_) || value_.typeId() != QMetaType::QString;
+}
+
+QString FormattedBox::NotTakenText(const QString& caption) const
+{
+    if (kind_ == Date)
+        return QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(caption);
+    if (edit_.contains(QLatin1Char('$')))
+        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(caption);
+    return QStringLiteral("%1 takes a number.").arg(caption);
+}
+
+void RefuseAtBox(QWidget* box, const QString& text, const QString& title)
+{
+    lh::MsgBox(text, lh::vbExclamation, title);
+    if (box)
+        box->setFocus();
 }
 
 bool FormattedBox::IsEmpty() const

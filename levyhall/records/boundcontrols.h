@@ -66,6 +66,12 @@ public:
     // date (Date).
     bool Valid() const;
     bool IsEmpty() const;
+    // What the clerk is told while the box is not Valid(), naming it by its
+    // caption, in the words of the record screens' Save: "Posted Date takes
+    // a date (mm/dd/yyyy).", "Cash Amount takes an amount of dollars and
+    // cents." (a money box: its edit format has the dollar sign), "Book
+    // takes a number.".
+    QString NotTakenText(const QString& caption) const;
 
 signals:
     // The value changed, typed or set by code.
@@ -86,6 +92,11 @@ private:
     QVariant value_;
     bool showing_ = false;
 };
+
+// An accepting press refused over one box: the clerk is told why (the
+// title empty: the program's), the focus goes to the box, and what it holds
+// stays as typed.
+void RefuseAtBox(QWidget* box, const QString& text, const QString& title = QString());
 
 class DataCombo : public QComboBox {
     Q_OBJECT

@@ -274,26 +274,63 @@ TEST_F(DepositScreens, AcceptAfterAChangeSinceThePrintAsksForANewPrint)
     EXPECT_EQ(money(QStringLiteral("Select CheckAmount From BankDeposits")), usd(55));
 }
 
-TEST_F(DepositScreens, CashAboveTheCashOnHandOrBelowZeroDisablesPrintAndAccept)
+// Print and Accept are greyed only while there is nothing to deposit; what
+// the clerk typed wrong is named at their press, the focus goes to its box
+// and the text stays, and nothing is printed or deposited.
+TEST_F(DepositScreens, WhatWasTypedWrongIsNamedAtPrintAndAcceptWhichAreNeverGreyedForIt)
 {
     postPayment("50.00", {{QStringLiteral("A-101"), "25.00"}});
     auto* make = open<frmMakeDeposit>("frmMakeDeposit");
-    struct Case {
-        const char* cash;
-        bool enabled;
-    } cases[] = {{"50", true}, {"50.01", false}, {"-5", false}, {"", false}, {"0", false}};
-    for (const Case& c : cases) {
-        type(make, "txtNum1", c.cash);
-        if (!*c.cash)
-            QTest::keyClick(child<FormattedBox>(make, "txtNum1"), Qt::Key_Delete);
-        EXPECT_EQ(child<QPushButton>(make, "btnPrintDeposit")->isEnabled(), c.enabled) << c.cash;
-        EXPECT_EQ(child<QPushButton>(make, "btnAccept")->isEnabled(), c.enabled) << c.cash;
+    const QString aboveOnHand = QStringLiteral("Cash to Deposit ($ 50.01) is more than the cash on hand ($ 50.00).");
+    const struct {
+        const char* box;
+        const char* typed;
+        QString says; // empty: greyed, nothing to deposit
+    } cases[] = {
+        {"txtNum1", "50.01", aboveOnHand},
+        {"txtNum1", "-5", QStringLiteral("Cash to Deposit cannot be negative.")},
+        {"txtNum1", "ten", QStringLiteral("Cash to Deposit takes an amount of dollars and cents.")},
+        {"txtNum1", "0", QString()},
+        {"txtNum1", "", QString()},
+        {"DepositDate", "02302026", QStringLiteral("Deposit Date takes a date (mm/dd/yyyy).")},
+        {"DepositDate", "", QStringLiteral("Deposit Date takes a date (mm/dd/yyyy).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        make->Clear(); // cash 0, dated today
+        if (QString::fromLatin1(c.box) == QLatin1String("DepositDate"))
+            tick(make, 0);
+        auto* box = child<FormattedBox>(make, c.box);
+        QTest::mouseClick(box, Qt::LeftButton); // a date box selects its date
+        box->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(box, Qt::Key_Delete);
+        const QVariant typed = box->Value(); // a number is shown in its format again
+        for (const char* button : {"btnPrintDeposit", "btnAccept"}) {
+            EXPECT_EQ(child<QPushButton>(make, button)->isEnabled(), !c.says.isEmpty()) << button;
+            if (c.says.isEmpty())
+                continue;
+            prompts.asked.clear();
+            click(make, button);
+            EXPECT_EQ(prompts.messages(), QStringList{c.says}) << button;
+            EXPECT_EQ(QApplication::focusWidget(), box) << button;
+            EXPECT_EQ(box->Value(), typed) << button;
+        }
+        if (QString::fromLatin1(c.box) == QLatin1String("DepositDate"))
+            tick(make, 0); // the check unticked again
     }
+    EXPECT_TRUE(reports.files().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
+
+    // Put right, the deposit is made.
+    make->Clear();
     click(make, "btnFillCashDeposit");
     EXPECT_EQ(child<FormattedBox>(make, "txtNum1")->text(), QStringLiteral("$ 50.00"));
-    EXPECT_TRUE(child<QPushButton>(make, "btnAccept")->isEnabled());
-    click(make, "btnCancel"); // nothing printed: no question
-    EXPECT_TRUE(prompts.asked.isEmpty());
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits")), usd(50));
     EXPECT_FALSE(make->isVisible());
 }
 

@@ -533,12 +533,11 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
 {
     startMenu();
     const lh::Currency cashBefore = GetCashOnHand(sdb.db());
-    bool disabledWithoutNumber = false, enabledWithNumber = false;
+    bool refusedWithoutNumber = false;
     // The clerk clicks into the dialog once the desktop has made it active.
     when([] { return activeScreen("frmAcceptCheckForService") != nullptr; }, [&] {
         auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
         EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 13)); // dated today
-        EXPECT_FALSE(f->btnAcceptPayment()->isEnabled());
         QTest::keyClicks(f->txtFields(1), "Pat O'Brien");
         QTest::keyClicks(f->txtFields(2), "Copy of deed");
         // The date as on every date box: a click selects it, eight digits
@@ -548,15 +547,17 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
         EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 12));
         QTest::keyClicks(f->txtNum(0), "12.50");
         QTest::keyClicks(f->txtNum(1), "30");
-        disabledWithoutNumber = !f->btnAcceptPayment()->isEnabled();
+        // A check without its number: Accept Payment, never greyed, says so
+        // and sends the clerk to the box.
+        QTest::mouseClick(f->btnAcceptPayment(), Qt::LeftButton);
+        refusedWithoutNumber = f->isVisible() && QApplication::focusWidget() == f->txtFields(0) &&
+                               prompts.messages() == QStringList{"Please enter the check number."};
         QTest::keyClicks(f->txtFields(0), "10'42");
-        enabledWithNumber = f->btnAcceptPayment()->isEnabled();
         QTest::mouseClick(f->btnAcceptPayment(), Qt::LeftButton);
     });
     menu.command("mnuReceivePaymentForServices")->trigger();
     wm.settle();
-    EXPECT_TRUE(disabledWithoutNumber);
-    EXPECT_TRUE(enabledWithNumber);
+    EXPECT_TRUE(refusedWithoutNumber) << prompts.messages().join(u'|').toStdString();
     EXPECT_FALSE(shownScreen("frmAcceptCheckForService"));
 
     const auto service = sdb.db().row(QStringLiteral("Select ID, CashAmount, [From], Services, DateReceived From Services"));
@@ -595,7 +596,6 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
         EXPECT_TRUE(f->txtNum(0)->IsEmpty());
         QTest::keyClicks(f->txtFields(1), "Someone");
         QTest::keyClicks(f->txtNum(0), "5");
-        EXPECT_TRUE(f->btnAcceptPayment()->isEnabled());
         QTest::mouseClick(f->btnCancel(), Qt::LeftButton);
     });
     menu.command("mnuReceivePaymentForServices")->trigger();
@@ -675,35 +675,63 @@ TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)
     EXPECT_EQ(lh::CCur(check->value(1)), lh::Currency::fromWhole(30));
 }
 
-TEST_F(ReviewScreens, AServiceAmountTheBooksCannotTakeKeepsAcceptDisabledNamingItsBox)
+// Accept Payment is never greyed for what was typed: its press names the
+// box that is wrong, puts the focus there and keeps the text; nothing is
+// recorded until it is put right.
+TEST_F(ReviewScreens, AServiceAcceptPaymentCannotTakeIsRefusedNamingItsBox)
 {
     frmAcceptCheckForService f;
     f.show();
-    QTest::keyClicks(f.txtFields(1), "Pat O'Brien");
-    QTest::keyClicks(f.txtFields(0), "77");
+    QApplication::setActiveWindow(&f);
     const struct {
-        int box;
+        QWidget* box;
         const char* typed;
         QString why;
     } cases[] = {
-        {0, "12.505", "Cash Amount takes dollars and cents only (two decimals)."},
-        {0, "100000000000", "Cash Amount cannot be more than $ 99,999,999,999.99."},
-        {1, "100000000000", "Check Amount cannot be more than $ 99,999,999,999.99."},
-        {1, "99999999999999999999", "Check Amount cannot be more than $ 99,999,999,999.99."}, // beyond the range of money
-        {1, "30.001", "Check Amount takes dollars and cents only (two decimals)."},
+        {f.txtNum(0), "12.505", "Cash Amount takes dollars and cents only (two decimals)."},
+        {f.txtNum(0), "100000000000", "Cash Amount cannot be more than $ 99,999,999,999.99."},
+        {f.txtNum(0), "-5", "The cash amount can not be below zero."},
+        {f.txtNum(0), "five", "Cash Amount takes an amount of dollars and cents."},
+        {f.txtNum(1), "100000000000", "Check Amount cannot be more than $ 99,999,999,999.99."},
+        {f.txtNum(1), "99999999999999999999", "Check Amount cannot be more than $ 99,999,999,999.99."}, // beyond the range of money
+        {f.txtNum(1), "30.001", "Check Amount takes dollars and cents only (two decimals)."},
+        {f.txtNum(1), "0", "Please enter the check amount, or clear the check number."},
+        {f.txtFields(1), " ", "Please enter who the payment is from."},
+        {f.txtFields(0), "", "Please enter the check number."},
+        {f.DatePosted(), "02302026", "Posted Date takes a date (mm/dd/yyyy)."},
+        {f.DatePosted(), "", "Posted Date takes a date (mm/dd/yyyy)."},
     };
     for (const auto& c : cases) {
-        for (int box : {0, 1}) {
-            f.txtNum(box)->setFocus();
-            f.txtNum(box)->selectAll();
-            QTest::keyClicks(f.txtNum(box), box == c.box ? QString::fromLatin1(c.typed) : QStringLiteral("5"));
-        }
-        EXPECT_FALSE(f.btnAcceptPayment()->isEnabled()) << c.typed;
-        EXPECT_EQ(f.btnAcceptPayment()->toolTip(), c.why) << c.typed;
+        SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.typed);
+        f.Clear();
+        // Every box holds what it takes, but the one of the case.
+        const std::pair<QWidget*, const char*> good[] = {
+            {f.txtFields(1), "Pat O'Brien"}, {f.txtNum(0), "5"}, {f.txtFields(0), "77"}, {f.txtNum(1), "30"}};
+        for (const auto& [box, text] : good)
+            if (box != c.box)
+                QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::mouseClick(c.box, Qt::LeftButton);
+        if (auto* line = qobject_cast<QLineEdit*>(c.box))
+            line->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(c.box, Qt::Key_Delete);
+        // What the box holds: a formatted box's value (shown in its format
+        // again as the focus comes back), a text box's text.
+        const auto held = [&] {
+            auto* formatted = qobject_cast<FormattedBox*>(c.box);
+            return formatted ? formatted->Value() : QVariant(static_cast<QLineEdit*>(c.box)->text());
+        };
+        const QVariant typed = held();
+        prompts.asked.clear();
+        ASSERT_TRUE(f.btnAcceptPayment()->isEnabled());
+        QTest::mouseClick(f.btnAcceptPayment(), Qt::LeftButton);
+        EXPECT_EQ(prompts.messages(), QStringList{c.why});
+        EXPECT_EQ(QApplication::focusWidget(), c.box);
+        EXPECT_EQ(held(), typed);
+        EXPECT_TRUE(f.isVisible());
     }
-    f.txtNum(1)->selectAll();
-    QTest::keyClicks(f.txtNum(1), "30.00");
-    EXPECT_TRUE(f.btnAcceptPayment()->isEnabled());
     EXPECT_EQ(value("Select Count(*) From Services").toInt(), 0);
     f.hide();
 }
