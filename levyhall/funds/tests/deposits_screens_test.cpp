@@ -520,6 +520,42 @@ TEST_F(DepositScreens, AnAcceptedDepositKeepsItsDateAndItsCashIsDollarsAndCents)
     screen->hide();
 }
 
+// A deposit an earlier release stored with number 0 or below: its cash and
+// date change with the number left as it is (a stored 0 shows as an empty
+// box, as its format says); only a number typed anew is checked.
+TEST_F(DepositScreens, ANumberAnEarlierReleaseStoredIsKeptWhileTheCashAndDateChange)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "60.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    const struct {
+        qint64 number;
+        const char* shown;
+        const char* cash;
+        const char* date;
+    } cases[] = {{0, "", "70", "03032026"}, {-3, "-3", "65", "03042026"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where ID=?"), {c.number, deposit});
+        screen->Update();
+        EXPECT_EQ(child<FormattedBox>(screen, "txtNum7")->text(), QString::fromLatin1(c.shown));
+        type(screen, "txtNum0", c.cash);
+        auto* date = child<FormattedBox>(screen, "txtDates0");
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClicks(date, QString::fromLatin1(c.date));
+        prompts.asked.clear();
+        prompts.answer(lh::vbYes);
+        screen->KON1()->ClickButton(QStringLiteral("Save"));
+        wm.settle();
+        EXPECT_EQ(prompts.asked.size(), 1) << prompts.messages().join(u'|').toStdString(); // the confirmation only
+        const auto row = db().row(QStringLiteral("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?"), {deposit});
+        EXPECT_EQ(lh::CCur(row->value(0)), lh::Currency::parse(QString::fromLatin1(c.cash)));
+        EXPECT_EQ(row->value(1).toDateTime().date(), QDate::fromString(QString::fromLatin1(c.date), QStringLiteral("MMddyyyy")));
+        EXPECT_EQ(row->value(2).toLongLong(), c.number);
+    }
+    screen->hide();
+}
+
 TEST_F(DepositScreens, WhatWasTypedOnADepositStaysWhenTheScreenIsActivatedAgain)
 {
     postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
