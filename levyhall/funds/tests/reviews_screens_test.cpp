@@ -559,6 +559,10 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
                                prompts.messages() == QStringList{"Please enter the check number."};
         QTest::keyClicks(f->txtFields(0), "10'42");
         QTest::mouseClick(f->btnAcceptPayment(), Qt::LeftButton);
+        if (f->isVisible()) { // the test ends with its failure, not in the dialog
+            ADD_FAILURE() << "the payment was refused: " << prompts.messages().join(u'|').toStdString();
+            f->btnCancel()->click();
+        }
     });
     menu.command("mnuReceivePaymentForServices")->trigger();
     wm.settle();
