@@ -7,14 +7,13 @@
 #include "platform/ui/entryboxes.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 
 namespace lh {
 
 DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] { onEdited(); });
-    lh::SelectOnClick(this);
+    TakeDates(this);
 }
 
 QVariant DateBox::Value() const
@@ -81,7 +80,7 @@ QString DateBox::editText() const
 
 void DateBox::showText()
 {
-    if (editing_) {
+    if (IsTakingDate(this)) {
         setText(editText());
         return;
     }
@@ -101,43 +100,18 @@ void DateBox::onEdited()
 
 void DateBox::focusInEvent(QFocusEvent* e)
 {
-    const bool fresh = !editing_;
-    editing_ = true;
-    setInputMask(DateEntryMask());
+    // The mask is on (TakeDates), and selects what is put in here.
     setText(editText());
     QLineEdit::focusInEvent(e);
-    // Typing over a box that already holds a date replaces it. A click
-    // places the cursor where it falls, in the middle of the mask: the box
-    // is selected as for Tab when the button is released (SelectOnClick).
-    const Qt::FocusReason r = e->reason();
-    if (r != Qt::MouseFocusReason &&
-        (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason || fresh))
-        SelectEntry(this);
     emit GotFocus();
-}
-
-void DateBox::keyPressEvent(QKeyEvent* e)
-{
-    // The mask refuses such a key only after taking out the selection: the
-    // date would be gone.
-    if (!TakesDateKey(e)) {
-        e->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(e);
 }
 
 void DateBox::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     // A focus move to a menu or another window is not the end of the edit.
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) {
-        emit LostFocus();
-        return;
-    }
-    editing_ = false;
-    setInputMask(QString());
-    showText();
+    if (!IsTakingDate(this))
+        showText();
     emit LostFocus();
 }
 

@@ -7,8 +7,8 @@
 // Taking the focus, by Tab or by a click anywhere in the box, it selects
 // what it holds, so typing replaces it; an empty box puts the cursor at the
 // first place of the mask. A key that cannot be part of a date (a letter, a
-// blank) is refused and leaves the box as it was. This is how every date box
-// takes a date (platform/ui/entryboxes.h).
+// blank) is refused and leaves the box as it was: it takes dates as every
+// date box does (lh::TakeDates, platform/ui/entryboxes.h).
 
 #include <QDate>
 #include <QLineEdit>
@@ -54,7 +54,6 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void onEdited();
@@ -64,7 +63,6 @@ private:
     QDate date_;
     QString displayFormat_ = QString::fromLatin1(DisplayFormat);
     QString pending_; // what the clerk typed that is not a date, kept for the next edit
-    bool editing_ = false;
 };
 
 } // namespace lh

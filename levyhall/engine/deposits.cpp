@@ -160,14 +160,17 @@ DepositFigures DepositDraft::figures() const
     const lh::Currency cash = cash_.value_or(lh::Currency());
     f.totalDeposit = f.checksToDeposit + cash;
     const auto problem = lh::MoneyEntryProblem(cash, kCashToDeposit);
-    if (cash < lh::Currency())
+    if (cash < lh::Currency()) {
         f.blocked = DepositFigures::NegativeCash;
-    else if (problem) {
+        f.cashProblem = problem.value_or(QString());
+    } else if (problem) {
         f.blocked = DepositFigures::CashNotTaken;
         f.cashProblem = *problem;
-    } else if (cash > cashOnHand_)
+    } else if (cash > cashOnHand_) {
         f.blocked = DepositFigures::CashAboveOnHand;
-    else if (f.totalDeposit > lh::Currency())
+        f.cashProblem = QStringLiteral("%1 (%2) is more than the cash on hand (%3).")
+                            .arg(kCashToDeposit, moneyText(cash), moneyText(cashOnHand_));
+    } else if (f.totalDeposit > lh::Currency())
         f.blocked = DepositFigures::Ready;
     else
         f.blocked = DepositFigures::NothingToDeposit;
@@ -346,14 +349,18 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 deposi
         out.status = DepositChangeOutcome::DateNotTaken;
         return out;
     }
-    if (depositNumber && !DepositNumberOf(*depositNumber)) {
-        out.status = DepositChangeOutcome::NumberNotTaken;
-        return out;
-    }
     lh::db::Transaction tx(db);
-    const auto row = db.row(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {depositId});
+    const auto row = db.row(QStringLiteral("Select CashAmount, DepositNumber From BankDeposits Where ID=?"), {depositId});
     if (!row) {
         out.status = DepositChangeOutcome::NoSuchDeposit;
+        return out;
+    }
+    // The number the deposit holds is kept as it is, also one an earlier
+    // release stored (0, below 0): only a number given anew is checked.
+    const QVariant stored = row->value(1);
+    const bool numberKept = depositNumber && !detail::isBlank(stored) && detail::whole(stored) == *depositNumber;
+    if (depositNumber && !numberKept && !DepositNumberOf(*depositNumber)) {
+        out.status = DepositChangeOutcome::NumberNotTaken;
         return out;
     }
     out.cashOnHand = GetCashOnHand(db);
@@ -363,7 +370,7 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 deposi
         out.status = DepositChangeOutcome::CashAboveOnHand;
         return out;
     }
-    if (depositNumber && numbers == RefuseDuplicateNumber && numberTaken(db, *depositNumber, depositId)) {
+    if (depositNumber && !numberKept && numbers == RefuseDuplicateNumber && numberTaken(db, *depositNumber, depositId)) {
         out.status = DepositChangeOutcome::DuplicateNumber;
         return out;
     }

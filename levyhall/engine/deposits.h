@@ -97,7 +97,7 @@ struct DepositFigures {
     int checksToDepositCount = 0;
     lh::Currency totalDeposit; // cash to deposit + checks to deposit
     Block blocked = NothingToDeposit;
-    QString cashProblem; // CashNotTaken: the clerk's text, naming the Cash to Deposit box
+    QString cashProblem; // NegativeCash, CashNotTaken, CashAboveOnHand: the clerk's text, naming the Cash to Deposit box
 };
 
 // The deposit being made on the deposit screen: the checks on offer, the
@@ -218,7 +218,10 @@ struct DepositChangeOutcome {
 // is never changed here (it is the sum of the deposit's checks). One
 // transaction; the cash on hand must stay at or above zero, the cash is
 // dollars and cents up to 99,999,999,999.99, the date cannot be emptied or
-// leave the years 1 to 9999, and a number lies from 1 to kLastDepositNumber.
+// leave the years 1 to 9999, and a number lies from 1 to kLastDepositNumber
+// (the number the deposit holds is kept as it is, whatever an earlier release
+// stored: only a number given anew is checked, and asked about when another
+// deposit has it).
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
                                            const QDate& date, std::optional<qint64> depositNumber,
                                            NumberCheck numbers = RefuseDuplicateNumber);

@@ -246,15 +246,15 @@ RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool
 
 QString RefundChangedElsewhereText()
 {
-    return QStringLiteral("This refund was marked sent or not sent at another workstation since it was shown.\r\n\r\n"
+    return QStringLiteral("This refund was changed at another workstation since it was shown.\r\n\r\n"
                           "It is shown again as it is now; please check it before saving.");
 }
 
 std::optional<QString> RefundAmountProblem(const QVariant& typed)
 {
-    if (isBlank(typed) || (typed.typeId() == QMetaType::QString && typed.toString().trimmed().isEmpty()))
-        return std::nullopt;
     const QString box = QStringLiteral("Amount");
+    if (isBlank(typed) || (typed.typeId() == QMetaType::QString && typed.toString().trimmed().isEmpty()))
+        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(box);
     lh::Currency amount;
     try {
         amount = lh::EnteredMoney(typed);

@@ -146,12 +146,14 @@ enum class RefundSentSave {
 // never both mark one refund sent, and a clerk never takes back another's
 // marking unseen.
 RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool wasSent, const RefundSentState& state);
-// What the clerk is told when another workstation changed the refund first.
+// What the clerk is told when another workstation changed the refund first
+// (its Sent marking, or a box the clerk typed over).
 QString RefundChangedElsewhereText();
 
 // Why the amount typed into the refund's Amount box cannot be saved, naming
 // the box (the one rule for typed money: dollars and cents, not negative, at
-// most 99,999,999,999.99); nothing when it can, or when the box is empty.
+// most 99,999,999,999.99; an empty box is no amount either); nothing when it
+// can.
 std::optional<QString> RefundAmountProblem(const QVariant& typed);
 
 // Whether the refund has been sent (false when there is no such refund). A

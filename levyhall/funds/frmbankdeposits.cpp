@@ -11,6 +11,7 @@
 #include "levyhall/shell/screenregistry.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/convert.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -298,16 +299,19 @@ void frmBankDeposits::onPrint()
     MouseNormal();
 }
 
-// Before the navigator writes any field: a deposit number is a whole number
-// within the deposit numbers (the column alone would take 2.5, or a
-// negative one), refused naming its box, which keeps what was typed.
+// Before the navigator writes any field: a deposit number the clerk typed is
+// a whole number within the deposit numbers (the column alone would take
+// 2.5, or a negative one), refused naming its box, which keeps what was
+// typed. The number the deposit holds is not checked again: one an earlier
+// release stored (0, below 0) stays while its cash or date is changed.
 void frmBankDeposits::onCheckFields()
 {
-    if (currentDepositId() == 0 || txtNum_[7]->IsEmpty() || lh::engine::DepositNumberOf(txtNum_[7]->Value()))
+    FormattedBox* number = txtNum_[7];
+    if (currentDepositId() == 0 || !KonBoundFields::of(daoMain())->Changed(number) || number->IsEmpty() ||
+        lh::engine::DepositNumberOf(number->Value()))
         return;
     KON1()->SetReply(QStringLiteral("NO"));
-    lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, QStringLiteral("Bank Deposit"));
-    txtNum_[7]->setFocus();
+    RefuseAtBox(number, lh::engine::DepositNumberRefusalText(), QStringLiteral("Bank Deposit"));
 }
 
 // The navigator's Save: an accepted deposit's cash, date and number change
@@ -343,7 +347,12 @@ void frmBankDeposits::onBeforeSave()
     const std::optional<lh::Currency> cash =
         txtNum_[0]->IsEmpty() ? std::nullopt : std::optional<lh::Currency>(lh::EnteredMoney(txtNum_[0]->Value()));
     const QDate date = txtDates0_->IsEmpty() ? QDate() : txtDates0_->Value().toDateTime().date();
-    const std::optional<qint64> number = txtNum_[7]->IsEmpty() ? std::nullopt : lh::engine::DepositNumberOf(txtNum_[7]->Value());
+    // A number not typed over is the one the deposit holds, kept as it is.
+    const FormattedBox* numberBox = txtNum_[7];
+    std::optional<qint64> number;
+    if (!numberBox->IsEmpty())
+        number = KonBoundFields::of(daoMain())->Changed(numberBox) ? lh::engine::DepositNumberOf(numberBox->Value())
+                                                                   : std::optional<qint64>(lh::CLng(numberBox->Value()));
     if (rs.editMode() != lh::db::EditMode::None)
         rs.cancelUpdate(); // the navigator's own edit is not written
     lh::engine::DepositChangeOutcome out;

@@ -4,7 +4,9 @@
 // "BankDeposits"). It shows one deposit with its checks; the clerk marks
 // checks cleared by the bank (one by one in the Cleared Bank column, or all
 // at once), reprints the deposit report and adds a deposit through the
-// deposit creation screen.
+// deposit creation screen. A Deposit Number is checked when the clerk typed
+// it; the number a deposit holds (an earlier release stored 0 and below;
+// a stored 0 shows as an empty box) stays while its cash or date changes.
 //
 // Clearing and the paid state of the payments' bills go through
 // lh::engine::SetCheckCleared / MarkAllChecksCleared, each one transaction.

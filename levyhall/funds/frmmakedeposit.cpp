@@ -38,14 +38,11 @@ enum Figure { CashOnHand, CashToDeposit, ChecksOnHand, ChecksToDeposit, TotalDep
 
 QVariant money(lh::Currency c) { return QVariant::fromValue(c.toDouble()); }
 
-// A number box's value as money: empty is none, text that is no number is invalid.
-std::optional<lh::Currency> moneyOf(FormattedBox* box, bool* valid)
+// A number box's value as money: none while empty or holding text that is
+// no number (its press names the box).
+std::optional<lh::Currency> moneyOf(FormattedBox* box)
 {
-    if (!box->Valid()) {
-        *valid = false;
-        return std::nullopt;
-    }
-    if (box->IsEmpty())
+    if (!box->Valid() || box->IsEmpty())
         return std::nullopt;
     return lh::EnteredMoney(box->Value());
 }
@@ -272,20 +269,14 @@ void frmMakeDeposit::checkTicked(QTableWidgetItem* item)
 
 void frmMakeDeposit::readFields(bool forSlip)
 {
-    bool valid = true;
-    draft_.setCash(moneyOf(txtNum_[CashToDeposit], &valid));
+    draft_.setCash(moneyOf(txtNum_[CashToDeposit]));
     const FormattedBox* number = txtNum_[DepositNumber];
-    if (!number->Valid())
-        valid = false;
     // The number goes to the deposit as the clerk's own only when typed or
     // printed on the slip; one only proposed is left to Accept, which takes
     // the next free number inside its transaction.
     const bool clerks = numberTyped_ || printed_ || forSlip;
     draft_.setDepositNumber(!clerks || number->IsEmpty() ? std::nullopt : lh::engine::DepositNumberOf(number->Value()));
-    if (!DepositDate_->Valid() || DepositDate_->IsEmpty())
-        valid = false;
     draft_.setDate(DepositDate_->Valid() && !DepositDate_->IsEmpty() ? DepositDate_->Value().toDateTime().date() : QDate());
-    fieldsValid_ = valid;
 }
 
 void frmMakeDeposit::showFigure(int index, const QVariant& value)
@@ -306,12 +297,11 @@ void frmMakeDeposit::RecalcDeposit()
             showFigure(SelectedCount, f.checksToDepositCount);
             showFigure(TotalDeposit, money(f.totalDeposit));
         }
-        // Print and Accept only for a deposit above zero, with cash that is
-        // not negative and not above the cash on hand; no message. Cash the
-        // books cannot take leaves them enabled: they say why (cashRefused).
-        const bool ready = (f.blocked == lh::engine::DepositFigures::Ready ||
-                            f.blocked == lh::engine::DepositFigures::CashNotTaken) &&
-                           fieldsValid_;
+        // Print and Accept are greyed only while there is nothing to
+        // deposit, never for what was typed: pressed, they name the box
+        // that is wrong (refused).
+        const bool ready = f.blocked != lh::engine::DepositFigures::NothingToDeposit ||
+                           !txtNum_[CashToDeposit]->Valid();
         btnPrintDeposit_->setEnabled(ready);
         btnAccept_->setEnabled(ready);
     });
@@ -346,7 +336,7 @@ void frmMakeDeposit::btnPrintDeposit_Click()
         return;
     }
     readFields(true);
-    if (cashRefused() || numberRefused())
+    if (refused())
         return;
     const lh::engine::DepositRequest request = draft_.request();
     engine->Preview(DepositReportJob(draft_, draft_.depositNumber().value_or(0)));
@@ -355,14 +345,27 @@ void frmMakeDeposit::btnPrintDeposit_Click()
     depositPrinted_ = true;
 }
 
-bool frmMakeDeposit::cashRefused()
+bool frmMakeDeposit::refused()
 {
+    // In the order of the boxes: the cash, the number, the date.
+    FormattedBox* cash = txtNum_[CashToDeposit];
+    if (!cash->Valid()) {
+        RefuseAtBox(cash, cash->NotTakenText(QStringLiteral("Cash to Deposit")), windowTitle());
+        return true;
+    }
     const lh::engine::DepositFigures f = draft_.figures();
-    if (f.blocked != lh::engine::DepositFigures::CashNotTaken)
-        return false;
-    lh::MsgBox(f.cashProblem, lh::vbExclamation, windowTitle());
-    txtNum_[CashToDeposit]->setFocus();
-    return true;
+    if (!f.cashProblem.isEmpty()) {
+        RefuseAtBox(cash, f.cashProblem, windowTitle());
+        return true;
+    }
+    if (numberRefused())
+        return true;
+    if (!DepositDate_->Valid() || DepositDate_->IsEmpty()) {
+        RefuseAtBox(DepositDate_, DepositDate_->NotTakenText(QStringLiteral("Deposit Date")), windowTitle());
+        return true;
+    }
+    // Nothing to deposit: the buttons are greyed.
+    return f.blocked == lh::engine::DepositFigures::NothingToDeposit;
 }
 
 bool frmMakeDeposit::numberRefused()
@@ -372,8 +375,7 @@ bool frmMakeDeposit::numberRefused()
     FormattedBox* number = txtNum_[DepositNumber];
     if (number->IsEmpty() || lh::engine::DepositNumberOf(number->Value()))
         return false;
-    lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, windowTitle());
-    number->setFocus();
+    RefuseAtBox(number, lh::engine::DepositNumberRefusalText(), windowTitle());
     return true;
 }
 
@@ -396,7 +398,7 @@ void frmMakeDeposit::workOutAgain()
 void frmMakeDeposit::btnAccept_Click()
 {
     readFields();
-    if (cashRefused() || numberRefused())
+    if (refused())
         return;
     const lh::engine::DepositRequest request = draft_.request();
     if (printed_ && *printed_ != request) {

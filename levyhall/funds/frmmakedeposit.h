@@ -14,9 +14,11 @@
 // The deposits screen calls Clear before showing it and reads NewDepositID
 // afterwards (also as the property "NewDepositID").
 //
-// The screen remembers what it printed last; Accept after a change since
-// that print asks for a new print instead of accepting. Accept without a
-// print is allowed. The acceptance itself is lh::engine::AcceptDeposit. The
+// Print and Accept are greyed only while there is nothing to deposit: what
+// the clerk typed wrong (the cash, the number, the date) is named at their
+// press, the focus goes to its box and the text stays. The screen remembers
+// what it printed last; Accept after a change since that print asks for a
+// new print instead of accepting. Accept without a print is allowed. The acceptance itself is lh::engine::AcceptDeposit. The
 // deposit number it proposes is only a proposal: unless the clerk typed a
 // number or printed it on the slip, Accept takes the next free number inside
 // its transaction, so a deposit made meanwhile on another workstation never
@@ -73,9 +75,11 @@ private:
     void checkTicked(QTableWidgetItem* item);
     void showFigure(int index, const QVariant& value);
     void proposeNumber();
-    // Cash the books cannot take (above 99,999,999,999.99, a third decimal):
-    // says so, naming the box, and puts the focus there.
-    bool cashRefused();
+    // At Print or Accept: the first box that is wrong (the cash: no amount,
+    // negative, one the books cannot take or above the cash on hand; the
+    // number; the date: empty or no date) is named, gets the focus and
+    // keeps what was typed; also refused with nothing to deposit.
+    bool refused();
     // A Deposit Number that is no deposit number (not a whole number from 1
     // to the column's largest): the same.
     bool numberRefused();
@@ -91,7 +95,6 @@ private:
     bool numberTyped_ = false; // the deposit number is the clerk's, not the one proposed
     bool loaded_ = false;
     bool updating_ = false;
-    bool fieldsValid_ = true;
 
     QTableWidget* grdChecks_ = nullptr;
     std::array<FormattedBox*, 8> txtNum_{};

@@ -5,6 +5,7 @@
 #include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -219,40 +220,46 @@ void frmRefunds::chkSent_Click()
 }
 
 // Before the navigator writes any field: what the boxes hold, each refusal
-// naming its box, which keeps what was typed.
+// naming its box, which keeps what was typed. The Amount is checked when the
+// clerk changed it: emptied, it is refused as text that is no amount is.
 void frmRefunds::onCheckFields()
 {
-    if (const std::optional<QString> why = lh::engine::RefundAmountProblem(txtNum1_->Value())) {
-        lh::MsgBox(*why, lh::vbExclamation);
-        KON1()->SetReply(QStringLiteral("NO"));
-        txtNum1_->setFocus();
-        return;
+    if (KonBoundFields::of(daoMain())->Changed(txtNum1_)) {
+        if (const std::optional<QString> why = lh::engine::RefundAmountProblem(txtNum1_->Value())) {
+            KON1()->SetReply(QStringLiteral("NO"));
+            RefuseAtBox(txtNum1_, *why);
+            return;
+        }
     }
     if (chkSent_->isChecked() && !DateRefundSent_->Valid()) {
-        lh::MsgBox(QStringLiteral("Please enter the date the refund was sent."), lh::vbExclamation);
         KON1()->SetReply(QStringLiteral("NO"));
-        DateRefundSent_->setFocus();
+        RefuseAtBox(DateRefundSent_, DateRefundSent_->NotTakenText(lblRefundSent_->text()));
     }
 }
 
 void frmRefunds::onBeforeSave()
 {
+    const qint64 id = CurrentRefundID();
+    // What another workstation stored since the refund was shown shows now
+    // in its boxes; a box the clerk typed over is not saved over it unseen.
+    const bool typedOver = !KonBoundFields::of(daoMain())->ShowChangedElsewhere().isEmpty();
     const bool ticked = chkSent_->isChecked();
     const lh::engine::RefundSentState state =
         lh::engine::RefundSentToSave(ticked, DateRefundSent_->Value(), lh::appClock().now());
-    if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
-        return; // untouched: another workstation's marking stays as it is
-    const qint64 id = CurrentRefundID();
-    const lh::engine::RefundSentSave saved =
-        lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state);
-    if (saved == lh::engine::RefundSentSave::Saved) {
-        shownSent_ = state.sent;
-        shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();
-        shownDateBox_ = DateRefundSent_->Value();
-        return;
+    lh::engine::RefundSentSave saved = lh::engine::RefundSentSave::ChangedElsewhere;
+    if (!typedOver) {
+        if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
+            return; // untouched: another workstation's marking stays as it is
+        saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state);
+        if (saved == lh::engine::RefundSentSave::Saved) {
+            shownSent_ = state.sent;
+            shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();
+            shownDateBox_ = DateRefundSent_->Value();
+            return;
+        }
     }
-    // Nothing of this save is written; the refund's state as it is now is
-    // shown, and the clerk's other changes stay in their fields.
+    // Nothing of this save is written; the refund as it is now is shown, and
+    // the clerk's other changes stay in their boxes.
     KON1()->SetReply(QStringLiteral("NO"));
     if (saved == lh::engine::RefundSentSave::Missing) {
         lh::MsgBox(QStringLiteral("This refund has been deleted at another workstation."), lh::vbExclamation);
@@ -261,7 +268,10 @@ void frmRefunds::onBeforeSave()
     lh::MsgBox(lh::engine::RefundChangedElsewhereText(), lh::vbExclamation);
     const std::optional<lh::db::Row> now =
         ProgramDatabase().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {id});
-    if (now)
+    // Sent and its date as stored, when another workstation changed them;
+    // else the clerk's own ticking stays.
+    if (now && lh::engine::RefundSentStateChanged(shownSent_, shownMailed_,
+                                                  {flag(now->value(0)), lh::db::asDate(now->value(1))}))
         showSentState(now->value(0), now->value(1));
 }
 

@@ -11,11 +11,16 @@
 // are written together in one statement that holds only while Sent is
 // still what this screen showed (lh::engine::SaveRefundSentState): a sent
 // refund carries its date, one not sent carries none, and a marking made
-// at another workstation meanwhile is shown instead of overwritten. A refund still waiting for its
-// payment (PaymentID 0) shows an empty posted date and age. A sent refund
-// cannot be deleted. The close box is disabled. The Amount typed follows
-// the rule for typed money (lh::engine::RefundAmountProblem): Save refuses
-// any other, naming the box.
+// at another workstation meanwhile is shown instead of overwritten. So is
+// a box the clerk typed over that another workstation changed since the
+// refund was shown (KonBoundFields::ShowChangedElsewhere): Save writes
+// nothing, says so, and every box the other workstation changed shows what
+// it stored; what the clerk typed elsewhere stays for the next Save. A
+// refund still waiting for its payment (PaymentID 0) shows an empty posted
+// date and age. A sent refund cannot be deleted. The close box is
+// disabled. An Amount the clerk changed follows the rule for typed money
+// (lh::engine::RefundAmountProblem, an emptied box too), and a Refund Sent
+// date that is none is refused: Save names the box.
 //
 // Re-activating the screen (the clerk back from another program, or from a
 // box a refused Save showed) keeps every change not yet saved, the Sent box

@@ -12,7 +12,6 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/screenroom.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +52,6 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
         txtFields_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
         txtFields_[i]->setMaxLength(lengths[i]);
         SetFocusColors(txtFields_[i]);
-        connect(txtFields_[i], &QLineEdit::textChanged, this, &frmAcceptCheckForService::Validate);
     }
     auto money = [this](const QString& name) {
         auto* f = new FormattedBox(FormattedBox::Number, this);
@@ -61,7 +59,6 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
         f->SetFormats(kMoneyShown, kMoneyEdit);
         f->setAlignment(Qt::AlignRight);
         SetFocusColors(f);
-        connect(f, &FormattedBox::Changed, this, &frmAcceptCheckForService::Validate);
         return f;
     };
     txtNum0_ = money(QStringLiteral("txtNum0"));
@@ -69,9 +66,7 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
     DatePosted_ = new FormattedBox(FormattedBox::Date, this);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
     DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
-    DatePosted_->TakeDatesMasked();
     SetFocusColors(DatePosted_);
-    connect(DatePosted_, &FormattedBox::Changed, this, &frmAcceptCheckForService::Validate);
 
     btnAcceptPayment_ = new QPushButton(QStringLiteral("Accept Payment"), this);
     btnAcceptPayment_->setObjectName(QStringLiteral("btnAcceptPayment"));
@@ -118,7 +113,6 @@ void frmAcceptCheckForService::Clear()
     txtNum0_->SetValue(lh::Null());
     txtNum1_->SetValue(lh::Null());
     DatePosted_->SetValue(lh::naive(lh::appClock().now().date()));
-    Validate();
 }
 
 std::optional<lh::engine::ServicePayment> frmAcceptCheckForService::Payment() const
@@ -139,30 +133,58 @@ std::optional<lh::engine::ServicePayment> frmAcceptCheckForService::Payment() co
     return p;
 }
 
-void frmAcceptCheckForService::Validate()
+std::optional<frmAcceptCheckForService::Refusal> frmAcceptCheckForService::Refused() const
 {
-    QString why;
-    try {
-        const std::optional<lh::engine::ServicePayment> p = Payment();
-        why = p ? lh::engine::ServiceRefusalText(lh::engine::CheckServicePayment(*p), *p)
-                : QStringLiteral("Please enter amounts and the date as numbers and a date.");
-    } catch (const lh::Error& e) { // no error leaves the slot
-        why = e.description();
+    // Text that is no date or amount (and no date at all), in the order of
+    // the boxes.
+    const std::pair<FormattedBox*, const char*> typed[] = {
+        {DatePosted_, "Posted Date"}, {txtNum0_, "Cash Amount"}, {txtNum1_, "Check Amount"}};
+    for (const auto& [box, caption] : typed)
+        if (!box->Valid() || (box == DatePosted_ && box->IsEmpty()))
+            return Refusal{box, box->NotTakenText(QString::fromLatin1(caption))};
+    const lh::engine::ServicePayment p = *Payment();
+    using lh::engine::ServiceRefusal;
+    const ServiceRefusal why = lh::engine::CheckServicePayment(p);
+    QWidget* box = nullptr;
+    switch (why) {
+    case ServiceRefusal::None:
+        return std::nullopt;
+    case ServiceRefusal::NoPayer:
+        box = txtFields_[1];
+        break;
+    case ServiceRefusal::NegativeCash:
+    case ServiceRefusal::CashRefused:
+    case ServiceRefusal::NothingReceived:
+        box = txtNum0_;
+        break;
+    case ServiceRefusal::NegativeCheck:
+    case ServiceRefusal::CheckRefused:
+    case ServiceRefusal::NumberWithoutCheck:
+        box = txtNum1_;
+        break;
+    case ServiceRefusal::CheckWithoutNumber:
+        box = txtFields_[0];
+        break;
+    case ServiceRefusal::NoDate: // an empty date is named above
+        box = DatePosted_;
+        break;
     }
-    btnAcceptPayment_->setEnabled(why.isEmpty());
-    btnAcceptPayment_->setToolTip(why);
+    return Refusal{box, lh::engine::ServiceRefusalText(why, p)};
 }
 
 void frmAcceptCheckForService::btnAcceptPayment_Click()
 {
     RunHandler(this, QStringLiteral("btnAcceptPayment_Click"), [&] {
-        Validate();
-        const std::optional<lh::engine::ServicePayment> p = Payment();
-        if (!p || !btnAcceptPayment_->isEnabled())
+        // The button is never greyed for what was typed: its press names
+        // the box that is wrong, and what was typed stays to be put right.
+        if (const std::optional<Refusal> refused = Refused()) {
+            RefuseAtBox(refused->box, refused->text);
             return;
-        const lh::engine::ServiceOutcome out = lh::engine::AcceptServicePayment(ProgramDatabase(), *p);
+        }
+        const lh::engine::ServicePayment p = *Payment();
+        const lh::engine::ServiceOutcome out = lh::engine::AcceptServicePayment(ProgramDatabase(), p);
         if (!out.accepted()) {
-            lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal, *p), lh::vbExclamation);
+            lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal, p), lh::vbExclamation);
             return;
         }
         accept();
@@ -178,13 +200,6 @@ void frmAcceptCheckForService::showEvent(QShowEvent* e)
         txtFields_[1]->setFocus();
     }
     QDialog::showEvent(e);
-}
-
-bool frmAcceptCheckForService::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        Validate();
-    return QDialog::event(e);
 }
 
 // ---- the list of service payments ----------------------------------------------------------

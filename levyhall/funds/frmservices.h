@@ -4,8 +4,11 @@
 //
 //   frmAcceptCheckForService  "Accept Check for Service": one service
 //       payment: who paid, for what, cash and/or one check, and the date.
-//       Accept Payment is enabled only while the payment may be accepted;
-//       it records the Services row and its check in one transaction
+//       Accept Payment is never greyed for what was typed: pressed while a
+//       box holds what cannot be accepted (text that is no date or amount,
+//       a rule of lh::engine::CheckServicePayment), it names that box, puts
+//       the focus there and keeps what was typed; otherwise it records the
+//       Services row and its check in one transaction
 //       (lh::engine::AcceptServicePayment) and closes. Cancel closes
 //       without writing. Every showing starts empty, dated today; the close
 //       box is disabled.
@@ -47,9 +50,13 @@ public:
     // The payment as the form holds it; nullopt while a number or date box
     // holds text that is no number or date.
     std::optional<lh::engine::ServicePayment> Payment() const;
-    // Enables Accept Payment while the payment may be accepted (its tool
-    // tip tells why not).
-    void Validate();
+    // Why Accept Payment would refuse the payment, and the box it names;
+    // nothing when the payment may be accepted.
+    struct Refusal {
+        QWidget* box;
+        QString text;
+    };
+    std::optional<Refusal> Refused() const;
     // Empties the form and dates it today.
     void Clear();
 
@@ -58,7 +65,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool event(QEvent* e) override;
 
 private:
     QLineEdit* txtFields_[3] = {};

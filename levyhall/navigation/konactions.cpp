@@ -172,7 +172,7 @@ KonBoundFields* KonBoundFields::of(lh::db::DataSource* source)
 
 void KonBoundFields::bind(QWidget* w, const QString& field)
 {
-    bindings_.append({w, field, QVariant()});
+    bindings_.append({w, field, QVariant(), QVariant()});
     UpdateControls();
 }
 
@@ -188,18 +188,65 @@ void KonBoundFields::UpdateControls()
                 v = rs.value(b.field);
         } catch (const lh::Error&) {
         }
-        const QMetaProperty up = b.widget->metaObject()->userProperty();
-        if (!up.isValid())
-            continue;
-        QVariant shown = v;
-        if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
-            shown = up.typeId() == QMetaType::Bool ? QVariant(false) : QVariant(QString());
-        up.write(b.widget, shown);
-        b.shown = up.read(b.widget);
+        show(b, v);
     }
 }
 
+void KonBoundFields::show(Binding& b, const QVariant& v)
+{
+    const QMetaProperty up = b.widget->metaObject()->userProperty();
+    if (!up.isValid())
+        return;
+    QVariant shown = v;
+    if (!v.isValid() || v.typeId() == QMetaType::Nullptr)
+        shown = up.typeId() == QMetaType::Bool ? QVariant(false) : QVariant(QString());
+    up.write(b.widget, shown);
+    b.shown = up.read(b.widget);
+    b.read = v;
+}
+
 bool KonBoundFields::DataChanged() const { return !changes().isEmpty(); }
+
+bool KonBoundFields::Changed(const QWidget* box) const
+{
+    for (const auto& [b, now] : changes())
+        if (b->widget == box)
+            return true;
+    return false;
+}
+
+QList<QWidget*> KonBoundFields::ShowChangedElsewhere()
+{
+    QList<QWidget*> dropped;
+    const lh::db::Recordset& rs = source_->recordset();
+    if (rs.editMode() == lh::db::EditMode::AddNew || rs.bof() || rs.eof())
+        return dropped;
+    // A cursor of its own, on the same record, reads it as stored now; the
+    // recordset keeps the row it read, and the clerk's edit.
+    const lh::db::Recordset now = rs.clone();
+    QVariantList stored;
+    try {
+        for (const Binding& b : std::as_const(bindings_))
+            stored << (b.widget ? now.value(b.field) : QVariant());
+    } catch (const lh::Error&) {
+        return dropped; // gone or unreadable: the save itself reports it
+    }
+    const auto same = [](const QVariant& a, const QVariant& b) {
+        const bool aNull = !a.isValid() || a.typeId() == QMetaType::Nullptr;
+        const bool bNull = !b.isValid() || b.typeId() == QMetaType::Nullptr;
+        return aNull || bNull ? aNull == bNull : a == b;
+    };
+    for (int i = 0; i < bindings_.size(); ++i) {
+        Binding& b = bindings_[i];
+        if (!b.widget || same(stored.at(i), b.read))
+            continue;
+        const QMetaProperty up = b.widget->metaObject()->userProperty();
+        if (up.isValid() && up.read(b.widget) != b.shown)
+            dropped << b.widget;
+        show(b, stored.at(i));
+    }
+    return dropped;
+}
 
 QVariant KonBoundFields::valueToWrite(const QVariant& shown, const lh::db::FieldInfo& field)
 {

@@ -66,6 +66,16 @@ public:
     // recordset's edit buffer; starts an edit when none is pending.
     void WriteChanges(lh::db::Recordset& rs);
     bool DataChanged() const;
+    // Whether the clerk changed the box since it was shown.
+    bool Changed(const QWidget* box) const;
+
+    // The record read again as it is stored now, while the clerk may be
+    // editing it: each box whose field another workstation changed since
+    // the record was shown shows the stored value, as if just shown (what
+    // the clerk typed into it is dropped); every other box keeps what was
+    // typed. Returns the boxes whose typed value was dropped so. Nothing
+    // changes for a new record, or a record that can no longer be read.
+    QList<QWidget*> ShowChangedElsewhere();
 
     // The first field changed since it was shown (in the order bound) whose
     // column cannot take what it holds: text that is no date, amount or
@@ -83,8 +93,11 @@ private:
     struct Binding {
         QPointer<QWidget> widget;
         QString field;
-        QVariant shown;
+        QVariant shown; // the box's value as shown
+        QVariant read;  // the field's value it was shown from
     };
+    // Shows `v`, the field's value, in the box.
+    static void show(Binding& b, const QVariant& v);
     // The bindings whose box changed since it was shown, with what it holds.
     using Change = std::pair<const Binding*, QVariant>;
     QList<Change> changes() const;

@@ -27,7 +27,6 @@ frmAddNewOwner::frmAddNewOwner(QWidget* parent) : QDialog(parent)
     dateEffective_->setObjectName(QStringLiteral("DateEffective"));
     dateEffective_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
     dateEffective_->SetValue(lh::Today());
-    dateEffective_->TakeDatesMasked();
     SetFocusColors(dateEffective_);
     owner1_ = new QLineEdit(this);
     owner1_->setObjectName(QStringLiteral("txtFields0"));

@@ -6,10 +6,10 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/entryboxes.h"
+#include "platform/ui/prompter.h"
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
 
 #include <cmath>
 
@@ -43,6 +43,15 @@ private:
     QColor blurred_;
 };
 
+// A display format whose zero section is given and empty ("####0;;") shows
+// a zero as an empty box, as a box of the sections positive, negative, zero
+// and empty does.
+bool showsZeroEmpty(const QString& display)
+{
+    const QStringList sections = display.split(QLatin1Char(';'));
+    return sections.size() > 2 && sections.at(2).isEmpty();
+}
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     const bool aEmpty = !a.isValid() || lh::IsNull(a) || a.toString().isEmpty();
@@ -67,8 +76,10 @@ void SetFocusColors(QWidget* box, const QColor& blurred)
 FormattedBox::FormattedBox(Kind kind, QWidget* parent) : QLineEdit(parent), kind_(kind)
 {
     value_ = kind == Text ? QVariant(QString()) : lh::Null();
-    if (kind == Date)
+    if (kind == Date) {
         display_ = edit_ = QStringLiteral("mm/dd/yyyy");
+        lh::TakeDates(this);
+    }
     connect(this, &QLineEdit::textEdited, this, &FormattedBox::typed);
 }
 
@@ -133,6 +144,22 @@ bool FormattedBox::Valid() const
     return lh::IsNull(value_) || value_.typeId() != QMetaType::QString;
 }
 
+QString FormattedBox::NotTakenText(const QString& caption) const
+{
+    if (kind_ == Date)
+        return QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(caption);
+    if (edit_.contains(QLatin1Char('$')))
+        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(caption);
+    return QStringLiteral("%1 takes a number.").arg(caption);
+}
+
+void RefuseAtBox(QWidget* box, const QString& text, const QString& title)
+{
+    lh::MsgBox(text, lh::vbExclamation, title);
+    if (box)
+        box->setFocus();
+}
+
 bool FormattedBox::IsEmpty() const
 {
     return !value_.isValid() || lh::IsNull(value_) || value_.toString().trimmed().isEmpty();
@@ -144,8 +171,13 @@ void FormattedBox::showValue()
     if (kind_ == Text || value_.typeId() == QMetaType::QString) {
         text = value_.toString();
     } else if (!lh::IsNull(value_)) {
-        const QString fmt = hasFocus() ? edit_ : display_;
-        text = fmt.isEmpty() ? lh::GeneralText(value_) : lh::Format(value_, fmt);
+        // A date being typed shows as it is edited, also while a menu has the focus.
+        const bool editing = kind_ == Date ? lh::IsTakingDate(this) : hasFocus();
+        const QString fmt = editing ? edit_ : display_;
+        if (!editing && kind_ == Number && showsZeroEmpty(display_) && lh::IsNumeric(value_) && lh::CDbl(value_) == 0)
+            text = QString();
+        else
+            text = fmt.isEmpty() ? lh::GeneralText(value_) : lh::Format(value_, fmt);
     }
     if (text != QLineEdit::text()) {
         const bool wasShowing = showing_;
@@ -155,19 +187,11 @@ void FormattedBox::showValue()
     }
 }
 
-void FormattedBox::TakeDatesMasked()
-{
-    if (kind_ != Date || masked_)
-        return;
-    masked_ = true;
-    lh::SelectOnClick(this);
-}
-
 void FormattedBox::typed(const QString& text)
 {
     if (showing_)
         return;
-    if (masked_) {
+    if (kind_ == Date) {
         // What the mask shows: blanks are no digits, a whole date is one.
         const QString shown = displayText();
         const QDate d = lh::DateOfEntry(shown);
@@ -180,46 +204,22 @@ void FormattedBox::typed(const QString& text)
 
 void FormattedBox::focusInEvent(QFocusEvent* e)
 {
-    if (masked_ && inputMask().isEmpty()) {
-        showing_ = true;
-        setInputMask(lh::DateEntryMask());
-        showing_ = false;
-    }
     QLineEdit::focusInEvent(e);
     showValue();
+    // A date is selected as every date box selects it (lh::TakeDates).
     const Qt::FocusReason r = e->reason();
-    const bool byKey = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
-    // A masked date is selected as the date boxes select it: by the keys,
-    // and when the screen sends the clerk back to it (a refused date).
-    if (masked_ && (byKey || r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason))
-        lh::SelectEntry(this);
-    else if (byKey)
+    if (kind_ != Date && (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason))
         selectAll();
 }
 
 void FormattedBox::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    // A masked date being typed stays as it is while a menu or another
-    // window has the focus for a moment.
-    if (masked_ && (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason))
+    // A date being typed stays as it is while a menu or another window has
+    // the focus for a moment.
+    if (kind_ == Date && lh::IsTakingDate(this))
         return;
-    if (masked_) {
-        showing_ = true;
-        setInputMask(QString());
-        showing_ = false;
-    }
     showValue();
-}
-
-void FormattedBox::keyPressEvent(QKeyEvent* e)
-{
-    // The mask would refuse such a key only after taking out the selection.
-    if (masked_ && !lh::TakesDateKey(e)) {
-        e->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(e);
 }
 
 // ---- DataCombo ---------------------------------------------------------------------------

@@ -8,7 +8,12 @@
 //                  it), e.g. a book number "####0;;" / "###0", a date
 //                  "ddd mm/dd/yyyy" / "mm/dd/yyyy". Its Value is the number
 //                  or date (Null while empty); text that is not a number or
-//                  a date is kept as typed and makes Valid() false.
+//                  a date is kept as typed and makes Valid() false. A date
+//                  box takes dates as every date box does (lh::TakeDates):
+//                  through the mask "mm/dd/yyyy" while it has the focus,
+//                  eight plain digits a date, a key that cannot belong to a
+//                  date refused, a click that gives it the focus selecting
+//                  it as Tab does.
 //   DataCombo      a drop-down list filled from a data source: it shows one
 //                  field of each row (ListField) and stores another
 //                  (BoundColumn, the row's ID). Its BoundValue is the
@@ -61,12 +66,12 @@ public:
     // date (Date).
     bool Valid() const;
     bool IsEmpty() const;
-
-    // A Date box (edited as "mm/dd/yyyy") takes a date as the masked date
-    // boxes do (platform/ui/entryboxes.h): through the mask while it has the
-    // focus, eight plain digits a date, a key that cannot belong to a date
-    // refused; a click that gives it the focus selects it as Tab does.
-    void TakeDatesMasked();
+    // What the clerk is told while the box is not Valid(), naming it by its
+    // caption, in the words of the record screens' Save: "Posted Date takes
+    // a date (mm/dd/yyyy).", "Cash Amount takes an amount of dollars and
+    // cents." (a money box: its edit format has the dollar sign), "Book
+    // takes a number.".
+    QString NotTakenText(const QString& caption) const;
 
 signals:
     // The value changed, typed or set by code.
@@ -75,7 +80,6 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void showValue();
@@ -87,8 +91,12 @@ private:
     QString edit_;
     QVariant value_;
     bool showing_ = false;
-    bool masked_ = false;
 };
+
+// An accepting press refused over one box: the clerk is told why (the
+// title empty: the program's), the focus goes to the box, and what it holds
+// stays as typed.
+void RefuseAtBox(QWidget* box, const QString& text, const QString& title = QString());
 
 class DataCombo : public QComboBox {
     Q_OBJECT

@@ -55,7 +55,60 @@ private:
     bool armed_ = false;
 };
 
+// The one way a box takes a date (TakeDates).
+class TakesDates : public QObject {
+public:
+    explicit TakesDates(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != box_)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const bool begins = !IsTakingDate(box_);
+            if (begins)
+                box_->setInputMask(DateEntryMask());
+            // The box's own handling first: it puts in its edit text, and a
+            // Tab into a masked box puts the cursor on the first blank.
+            // Then the date is selected, so what is typed replaces it.
+            static_cast<QObject*>(box_)->event(event);
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+            const bool byKeyOrProgram = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
+                                        r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason;
+            if (byKeyOrProgram || (begins && r != Qt::MouseFocusReason))
+                SelectEntry(box_);
+            return true;
+        }
+        case QEvent::FocusOut: {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+                box_->setInputMask(QString()); // the box shows its display text next
+            return false;
+        }
+        case QEvent::KeyPress:
+            // The mask would refuse such a key only after taking out the
+            // selection: the date would be gone.
+            return !TakesDateKey(static_cast<QKeyEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    QLineEdit* box_;
+};
+
 } // namespace
+
+void TakeDates(QLineEdit* box)
+{
+    new TakesDates(box);
+    SelectOnClick(box); // installed after: it sees the focus come before the date is selected
+}
+
+bool IsTakingDate(const QLineEdit* box) { return !box->inputMask().isEmpty(); }
 
 QString DateEntryMask() { return QStringLiteral("99/99/9999;_"); }
 

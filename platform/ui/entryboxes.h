@@ -6,11 +6,15 @@
 // A date is typed through the mask "mm/dd/yyyy" while its box has the
 // focus: eight plain digits make the date ("05122026" is 05/12/2026), a
 // slash goes on to the next part, and a key that cannot belong to a date (a
-// letter, a blank) is refused and leaves the box as it was.
+// letter, a blank) is refused and leaves the box as it was. Every date box
+// of the program takes its dates through TakeDates, the one piece that
+// knows this; the box itself only says what it shows with the focus (its
+// edit text) and without it (its display text):
 //
-//   box->setInputMask(lh::DateEntryMask());     // as it takes the focus
-//   const QDate d = lh::DateOfEntry(box->displayText());
-//   if (!lh::TakesDateKey(keyEvent)) return;    // refused
+//   lh::TakeDates(this);                                  // once, when made
+//   void focusInEvent(QFocusEvent* e) override  { QLineEdit::focusInEvent(e); setText(editText()); }
+//   void focusOutEvent(QFocusEvent* e) override { QLineEdit::focusOutEvent(e); if (!lh::IsTakingDate(this)) setText(shownText()); }
+//   const QDate d = lh::DateOfEntry(displayText());      // as the clerk types
 
 #include <QDate>
 #include <QString>
@@ -19,6 +23,20 @@ class QKeyEvent;
 class QLineEdit;
 
 namespace lh {
+
+// From now on the box takes dates the one way: the mask goes on as it takes
+// the focus, before its own focusInEvent, and comes off as it loses it,
+// before its own focusOutEvent (not when a menu or another window takes the
+// focus for a moment: the date being typed stays as it is). Taking the focus
+// by Tab, by a shortcut or from the program (a refused date sends the clerk
+// back to it), or as the entry begins, it selects what it holds
+// (SelectEntry); by a click, once the button is released (SelectOnClick). A
+// key that cannot belong to a date (TakesDateKey) never reaches the box.
+void TakeDates(QLineEdit* box);
+
+// Whether a date is being typed into the box: its mask is on (a box of
+// TakeDates between taking the focus and losing it).
+bool IsTakingDate(const QLineEdit* box);
 
 // The input mask of a date being typed.
 QString DateEntryMask();

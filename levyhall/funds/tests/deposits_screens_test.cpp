@@ -274,26 +274,63 @@ TEST_F(DepositScreens, AcceptAfterAChangeSinceThePrintAsksForANewPrint)
     EXPECT_EQ(money(QStringLiteral("Select CheckAmount From BankDeposits")), usd(55));
 }
 
-TEST_F(DepositScreens, CashAboveTheCashOnHandOrBelowZeroDisablesPrintAndAccept)
+// Print and Accept are greyed only while there is nothing to deposit; what
+// the clerk typed wrong is named at their press, the focus goes to its box
+// and the text stays, and nothing is printed or deposited.
+TEST_F(DepositScreens, WhatWasTypedWrongIsNamedAtPrintAndAcceptWhichAreNeverGreyedForIt)
 {
     postPayment("50.00", {{QStringLiteral("A-101"), "25.00"}});
     auto* make = open<frmMakeDeposit>("frmMakeDeposit");
-    struct Case {
-        const char* cash;
-        bool enabled;
-    } cases[] = {{"50", true}, {"50.01", false}, {"-5", false}, {"", false}, {"0", false}};
-    for (const Case& c : cases) {
-        type(make, "txtNum1", c.cash);
-        if (!*c.cash)
-            QTest::keyClick(child<FormattedBox>(make, "txtNum1"), Qt::Key_Delete);
-        EXPECT_EQ(child<QPushButton>(make, "btnPrintDeposit")->isEnabled(), c.enabled) << c.cash;
-        EXPECT_EQ(child<QPushButton>(make, "btnAccept")->isEnabled(), c.enabled) << c.cash;
+    const QString aboveOnHand = QStringLiteral("Cash to Deposit ($ 50.01) is more than the cash on hand ($ 50.00).");
+    const struct {
+        const char* box;
+        const char* typed;
+        QString says; // empty: greyed, nothing to deposit
+    } cases[] = {
+        {"txtNum1", "50.01", aboveOnHand},
+        {"txtNum1", "-5", QStringLiteral("Cash to Deposit cannot be negative.")},
+        {"txtNum1", "ten", QStringLiteral("Cash to Deposit takes an amount of dollars and cents.")},
+        {"txtNum1", "0", QString()},
+        {"txtNum1", "", QString()},
+        {"DepositDate", "02302026", QStringLiteral("Deposit Date takes a date (mm/dd/yyyy).")},
+        {"DepositDate", "", QStringLiteral("Deposit Date takes a date (mm/dd/yyyy).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        make->Clear(); // cash 0, dated today
+        if (QString::fromLatin1(c.box) == QLatin1String("DepositDate"))
+            tick(make, 0);
+        auto* box = child<FormattedBox>(make, c.box);
+        QTest::mouseClick(box, Qt::LeftButton); // a date box selects its date
+        box->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(box, Qt::Key_Delete);
+        const QVariant typed = box->Value(); // a number is shown in its format again
+        for (const char* button : {"btnPrintDeposit", "btnAccept"}) {
+            EXPECT_EQ(child<QPushButton>(make, button)->isEnabled(), !c.says.isEmpty()) << button;
+            if (c.says.isEmpty())
+                continue;
+            prompts.asked.clear();
+            click(make, button);
+            EXPECT_EQ(prompts.messages(), QStringList{c.says}) << button;
+            EXPECT_EQ(QApplication::focusWidget(), box) << button;
+            EXPECT_EQ(box->Value(), typed) << button;
+        }
+        if (QString::fromLatin1(c.box) == QLatin1String("DepositDate"))
+            tick(make, 0); // the check unticked again
     }
+    EXPECT_TRUE(reports.files().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From BankDeposits")), 0);
+
+    // Put right, the deposit is made.
+    make->Clear();
     click(make, "btnFillCashDeposit");
     EXPECT_EQ(child<FormattedBox>(make, "txtNum1")->text(), QStringLiteral("$ 50.00"));
-    EXPECT_TRUE(child<QPushButton>(make, "btnAccept")->isEnabled());
-    click(make, "btnCancel"); // nothing printed: no question
-    EXPECT_TRUE(prompts.asked.isEmpty());
+    prompts.answer(lh::vbYes).answer(lh::vbOK);
+    click(make, "btnAccept");
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits")), usd(50));
     EXPECT_FALSE(make->isVisible());
 }
 
@@ -480,6 +517,42 @@ TEST_F(DepositScreens, AnAcceptedDepositKeepsItsDateAndItsCashIsDollarsAndCents)
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("Cash Total cannot be more than $ 99,999,999,999.99.")));
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+    screen->hide();
+}
+
+// A deposit an earlier release stored with number 0 or below: its cash and
+// date change with the number left as it is (a stored 0 shows as an empty
+// box, as its format says); only a number typed anew is checked.
+TEST_F(DepositScreens, ANumberAnEarlierReleaseStoredIsKeptWhileTheCashAndDateChange)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "60.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    const struct {
+        qint64 number;
+        const char* shown;
+        const char* cash;
+        const char* date;
+    } cases[] = {{0, "", "70", "03032026"}, {-3, "-3", "65", "03042026"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where ID=?"), {c.number, deposit});
+        screen->Update();
+        EXPECT_EQ(child<FormattedBox>(screen, "txtNum7")->text(), QString::fromLatin1(c.shown));
+        type(screen, "txtNum0", c.cash);
+        auto* date = child<FormattedBox>(screen, "txtDates0");
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClicks(date, QString::fromLatin1(c.date));
+        prompts.asked.clear();
+        prompts.answer(lh::vbYes);
+        screen->KON1()->ClickButton(QStringLiteral("Save"));
+        wm.settle();
+        EXPECT_EQ(prompts.asked.size(), 1) << prompts.messages().join(u'|').toStdString(); // the confirmation only
+        const auto row = db().row(QStringLiteral("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?"), {deposit});
+        EXPECT_EQ(lh::CCur(row->value(0)), lh::Currency::parse(QString::fromLatin1(c.cash)));
+        EXPECT_EQ(row->value(1).toDateTime().date(), QDate::fromString(QString::fromLatin1(c.date), QStringLiteral("MMddyyyy")));
+        EXPECT_EQ(row->value(2).toLongLong(), c.number);
+    }
     screen->hide();
 }
 

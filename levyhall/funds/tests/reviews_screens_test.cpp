@@ -12,6 +12,7 @@
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/engine/deposits.h"
+#include "levyhall/engine/reviews.h"
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
@@ -404,7 +405,7 @@ TEST_F(ReviewScreens, ARefundKeepsWhatWasTypedWhenTheScreenIsActivatedAgain)
     const int activations = wm.activations(r);
     wm.settle();
     EXPECT_GT(wm.activations(r), activations);
-    EXPECT_EQ(prompts.messages(), QStringList{"Please enter the date the refund was sent."});
+    EXPECT_EQ(prompts.messages(), QStringList{"Refund Sent takes a date (mm/dd/yyyy)."});
     EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 5512);
     EXPECT_EQ(r->txtFields(2)->text(), "called the payer");
     EXPECT_TRUE(r->chkSent()->isChecked());
@@ -450,6 +451,7 @@ TEST_F(ReviewScreens, ARefundAmountIsDollarsAndCentsWithinWhatTheBooksHold)
         {"(3.25)", "Amount cannot be negative."},
         {"100,000,000,000", "Amount cannot be more than $ 99,999,999,999.99."},
         {"99,999,999,999,999", "Amount cannot be more than $ 99,999,999,999.99."},
+        {"", "Amount takes an amount of dollars and cents."}, // emptied: no amount either
         {"99,999,999,999.99", ""},
         {"75.20", ""},
     };
@@ -458,7 +460,10 @@ TEST_F(ReviewScreens, ARefundAmountIsDollarsAndCentsWithinWhatTheBooksHold)
         const QVariant before = value("Select Amount From Refunds Where ID = 1");
         QTest::mouseClick(r->txtNum(1), Qt::LeftButton);
         r->txtNum(1)->selectAll();
-        typeKeys(r, QString::fromLatin1(c.typed));
+        if (*c.typed)
+            typeKeys(r, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(r->txtNum(1), Qt::Key_Delete);
         clickTool(r, "Save");
         wm.settle();
         const QVariant stored = value("Select Amount From Refunds Where ID = 1");
@@ -533,12 +538,11 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
 {
     startMenu();
     const lh::Currency cashBefore = GetCashOnHand(sdb.db());
-    bool disabledWithoutNumber = false, enabledWithNumber = false;
+    bool refusedWithoutNumber = false;
     // The clerk clicks into the dialog once the desktop has made it active.
     when([] { return activeScreen("frmAcceptCheckForService") != nullptr; }, [&] {
         auto* f = static_cast<frmAcceptCheckForService*>(shownScreen("frmAcceptCheckForService"));
         EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 13)); // dated today
-        EXPECT_FALSE(f->btnAcceptPayment()->isEnabled());
         QTest::keyClicks(f->txtFields(1), "Pat O'Brien");
         QTest::keyClicks(f->txtFields(2), "Copy of deed");
         // The date as on every date box: a click selects it, eight digits
@@ -548,15 +552,21 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
         EXPECT_EQ(f->DatePosted()->Value().toDateTime(), at(2026, 8, 12));
         QTest::keyClicks(f->txtNum(0), "12.50");
         QTest::keyClicks(f->txtNum(1), "30");
-        disabledWithoutNumber = !f->btnAcceptPayment()->isEnabled();
-        QTest::keyClicks(f->txtFields(0), "10'42");
-        enabledWithNumber = f->btnAcceptPayment()->isEnabled();
+        // A check without its number: Accept Payment, never greyed, says so
+        // and sends the clerk to the box.
         QTest::mouseClick(f->btnAcceptPayment(), Qt::LeftButton);
+        refusedWithoutNumber = f->isVisible() && QApplication::focusWidget() == f->txtFields(0) &&
+                               prompts.messages() == QStringList{"Please enter the check number."};
+        QTest::keyClicks(f->txtFields(0), "10'42");
+        QTest::mouseClick(f->btnAcceptPayment(), Qt::LeftButton);
+        if (f->isVisible()) { // the test ends with its failure, not in the dialog
+            ADD_FAILURE() << "the payment was refused: " << prompts.messages().join(u'|').toStdString();
+            f->btnCancel()->click();
+        }
     });
     menu.command("mnuReceivePaymentForServices")->trigger();
     wm.settle();
-    EXPECT_TRUE(disabledWithoutNumber);
-    EXPECT_TRUE(enabledWithNumber);
+    EXPECT_TRUE(refusedWithoutNumber) << prompts.messages().join(u'|').toStdString();
     EXPECT_FALSE(shownScreen("frmAcceptCheckForService"));
 
     const auto service = sdb.db().row(QStringLiteral("Select ID, CashAmount, [From], Services, DateReceived From Services"));
@@ -595,7 +605,6 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
         EXPECT_TRUE(f->txtNum(0)->IsEmpty());
         QTest::keyClicks(f->txtFields(1), "Someone");
         QTest::keyClicks(f->txtNum(0), "5");
-        EXPECT_TRUE(f->btnAcceptPayment()->isEnabled());
         QTest::mouseClick(f->btnCancel(), Qt::LeftButton);
     });
     menu.command("mnuReceivePaymentForServices")->trigger();
@@ -675,35 +684,63 @@ TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)
     EXPECT_EQ(lh::CCur(check->value(1)), lh::Currency::fromWhole(30));
 }
 
-TEST_F(ReviewScreens, AServiceAmountTheBooksCannotTakeKeepsAcceptDisabledNamingItsBox)
+// Accept Payment is never greyed for what was typed: its press names the
+// box that is wrong, puts the focus there and keeps the text; nothing is
+// recorded until it is put right.
+TEST_F(ReviewScreens, AServiceAcceptPaymentCannotTakeIsRefusedNamingItsBox)
 {
     frmAcceptCheckForService f;
     f.show();
-    QTest::keyClicks(f.txtFields(1), "Pat O'Brien");
-    QTest::keyClicks(f.txtFields(0), "77");
+    QApplication::setActiveWindow(&f);
     const struct {
-        int box;
+        QWidget* box;
         const char* typed;
         QString why;
     } cases[] = {
-        {0, "12.505", "Cash Amount takes dollars and cents only (two decimals)."},
-        {0, "100000000000", "Cash Amount cannot be more than $ 99,999,999,999.99."},
-        {1, "100000000000", "Check Amount cannot be more than $ 99,999,999,999.99."},
-        {1, "99999999999999999999", "Check Amount cannot be more than $ 99,999,999,999.99."}, // beyond the range of money
-        {1, "30.001", "Check Amount takes dollars and cents only (two decimals)."},
+        {f.txtNum(0), "12.505", "Cash Amount takes dollars and cents only (two decimals)."},
+        {f.txtNum(0), "100000000000", "Cash Amount cannot be more than $ 99,999,999,999.99."},
+        {f.txtNum(0), "-5", "The cash amount can not be below zero."},
+        {f.txtNum(0), "five", "Cash Amount takes an amount of dollars and cents."},
+        {f.txtNum(1), "100000000000", "Check Amount cannot be more than $ 99,999,999,999.99."},
+        {f.txtNum(1), "99999999999999999999", "Check Amount cannot be more than $ 99,999,999,999.99."}, // beyond the range of money
+        {f.txtNum(1), "30.001", "Check Amount takes dollars and cents only (two decimals)."},
+        {f.txtNum(1), "0", "Please enter the check amount, or clear the check number."},
+        {f.txtFields(1), " ", "Please enter who the payment is from."},
+        {f.txtFields(0), "", "Please enter the check number."},
+        {f.DatePosted(), "02302026", "Posted Date takes a date (mm/dd/yyyy)."},
+        {f.DatePosted(), "", "Posted Date takes a date (mm/dd/yyyy)."},
     };
     for (const auto& c : cases) {
-        for (int box : {0, 1}) {
-            f.txtNum(box)->setFocus();
-            f.txtNum(box)->selectAll();
-            QTest::keyClicks(f.txtNum(box), box == c.box ? QString::fromLatin1(c.typed) : QStringLiteral("5"));
-        }
-        EXPECT_FALSE(f.btnAcceptPayment()->isEnabled()) << c.typed;
-        EXPECT_EQ(f.btnAcceptPayment()->toolTip(), c.why) << c.typed;
+        SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.typed);
+        f.Clear();
+        // Every box holds what it takes, but the one of the case.
+        const std::pair<QWidget*, const char*> good[] = {
+            {f.txtFields(1), "Pat O'Brien"}, {f.txtNum(0), "5"}, {f.txtFields(0), "77"}, {f.txtNum(1), "30"}};
+        for (const auto& [box, text] : good)
+            if (box != c.box)
+                QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::mouseClick(c.box, Qt::LeftButton);
+        if (auto* line = qobject_cast<QLineEdit*>(c.box))
+            line->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(c.box, Qt::Key_Delete);
+        // What the box holds: a formatted box's value (shown in its format
+        // again as the focus comes back), a text box's text.
+        const auto held = [&] {
+            auto* formatted = qobject_cast<FormattedBox*>(c.box);
+            return formatted ? formatted->Value() : QVariant(static_cast<QLineEdit*>(c.box)->text());
+        };
+        const QVariant typed = held();
+        prompts.asked.clear();
+        ASSERT_TRUE(f.btnAcceptPayment()->isEnabled());
+        QTest::mouseClick(f.btnAcceptPayment(), Qt::LeftButton);
+        EXPECT_EQ(prompts.messages(), QStringList{c.why});
+        EXPECT_EQ(QApplication::focusWidget(), c.box);
+        EXPECT_EQ(held(), typed);
+        EXPECT_TRUE(f.isVisible());
     }
-    f.txtNum(1)->selectAll();
-    QTest::keyClicks(f.txtNum(1), "30.00");
-    EXPECT_TRUE(f.btnAcceptPayment()->isEnabled());
     EXPECT_EQ(value("Select Count(*) From Services").toInt(), 0);
     f.hide();
 }
@@ -739,4 +776,97 @@ TEST_F(ReviewScreens, ARefundMarkedAtAnotherWorkstationIsShownNotOverwritten)
     EXPECT_TRUE(lh::IsNull(row->value(1)));
     EXPECT_FALSE(r->chkSent()->isChecked()); // the refund as it is now
     EXPECT_FALSE(r->RefundSentDateShown());
+}
+
+// Two workstations on one refund: the other marks it sent with its own
+// check number while this one ticks Sent and types another. Save shows the
+// refund as stored, every box the other workstation changed with what it
+// stored, and writes nothing over it; what the clerk typed elsewhere stays
+// and goes in with the next Save.
+TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedOver)
+{
+    startMenu();
+    auto* r = showOn<frmRefunds>("frmRefunds", 1);
+    wm.activate(r);
+    wm.settle();
+    auto other = lh::db::Connection::open(sdb.path());
+    const auto stored = [this] {
+        const auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, CheckNumber, Notes From Refunds Where ID = 1"));
+        return QStringList{row->value(0).toBool() ? "sent" : "not sent", row->value(1).toDateTime().date().toString(Qt::ISODate),
+                           row->value(2).toString(), row->value(3).toString()};
+    };
+
+    // Sent ticked (today stamped, on to Check #), 5001, a note.
+    QTest::mouseClick(r->chkSent(), Qt::LeftButton, {}, QPoint(8, r->chkSent()->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), r->txtNum(0));
+    typeKeys(r, QStringLiteral("5001"));
+    QTest::mouseClick(r->txtFields(2), Qt::LeftButton);
+    typeKeys(r, QStringLiteral("called the payer"));
+    // Meanwhile the other workstation marks it sent on the 10th with 6001.
+    ASSERT_EQ(lh::engine::SaveRefundSentState(other, 1, false, {true, at(2026, 8, 10)}), lh::engine::RefundSentSave::Saved);
+    other.execute(QStringLiteral("Update Refunds Set CheckNumber = 6001 Where ID = 1"));
+
+    clickTool(r, "Save");
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{lh::engine::RefundChangedElsewhereText()});
+    EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6001", ""}));
+    EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 6001);
+    EXPECT_TRUE(r->chkSent()->isChecked());
+    EXPECT_EQ(r->DateRefundSent()->Value().toDateTime(), at(2026, 8, 10));
+    EXPECT_EQ(r->txtFields(2)->text(), "called the payer");
+
+    // The next Save writes the note, and the other's marking stays.
+    clickTool(r, "Save");
+    wm.settle();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6001", "called the payer"}));
+
+    // Sent left as it is: a check number typed over one stored meanwhile is
+    // refused the same way.
+    prompts.asked.clear();
+    QTest::mouseClick(r->txtNum(0), Qt::LeftButton);
+    r->txtNum(0)->selectAll();
+    typeKeys(r, QStringLiteral("5002"));
+    other.execute(QStringLiteral("Update Refunds Set CheckNumber = 6002 Where ID = 1"));
+    clickTool(r, "Save");
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{lh::engine::RefundChangedElsewhereText()});
+    EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 6002);
+    EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6002", "called the payer"}));
+    // Saved again, the number dropped is not written after all.
+    clickTool(r, "Save");
+    wm.settle();
+    EXPECT_EQ(prompts.messages().size(), 1);
+    EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6002", "called the payer"}));
+}
+
+// A refund already sent, unticked: an edit not yet saved, which the screen
+// keeps when it is activated again (refunds recorded meanwhile are not read
+// over it) and Save stores as not sent.
+TEST_F(ReviewScreens, UntickingSentOnASentRefundIsKeptUntilSaved)
+{
+    exec("Update Refunds Set Sent = 1, DateCheckMailed = '2026-08-10 00:00:00', CheckNumber = 5512 Where ID = 1");
+    startMenu();
+    auto* r = showOn<frmRefunds>("frmRefunds", 1);
+    wm.activate(r);
+    wm.settle();
+    ASSERT_TRUE(r->chkSent()->isChecked());
+    QTest::mouseClick(r->chkSent(), Qt::LeftButton, {}, QPoint(8, r->chkSent()->height() / 2));
+    ASSERT_FALSE(r->chkSent()->isChecked());
+    EXPECT_TRUE(r->HasUnsavedEdits());
+
+    // Back from another program while another workstation records a refund.
+    const int count = r->daoMain()->recordset().recordCount();
+    exec("Insert Into Refunds (PaymentID, Owner, Amount) Values (2, 'Second Payer', 4)");
+    wm.activate(r);
+    wm.settle();
+    EXPECT_FALSE(r->chkSent()->isChecked());
+    EXPECT_EQ(r->daoMain()->recordset().recordCount(), count);
+
+    clickTool(r, "Save");
+    wm.settle();
+    const auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
+    EXPECT_FALSE(row->value(0).toBool());
+    EXPECT_TRUE(lh::IsNull(row->value(1)));
+    EXPECT_TRUE(prompts.asked.isEmpty());
 }

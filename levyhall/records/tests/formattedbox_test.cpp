@@ -1,4 +1,4 @@
-// A date box that takes dates as the masked date boxes do, typed by the
+// A formatted date box takes dates as every date box does, typed by the
 // keys after a Tab or a click: eight plain digits, a date with slashes, an
 // unfinished date, a box emptied, letters among the digits.
 
@@ -26,7 +26,6 @@ struct MaskedDateWindow {
         row->addWidget(before);
         row->addWidget(date);
         date->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
-        date->TakeDatesMasked();
         window.show();
         QApplication::setActiveWindow(&window);
     }
