@@ -489,9 +489,10 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheDesktopShowsTheBillOrTheClerkIsToldW
         EXPECT_EQ(linesOf(handled), c.handler ? QStringList{saved} : QStringList()) << c.handler;
         const QStringList told = messages();
         ASSERT_EQ(told.size(), c.shown ? 1 : 2) << c.handler << ": " << qPrintable(told.join(QLatin1Char('|'))); // the copy count first
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_EQ(told.last(), QStringLiteral("Quillpress\tNo printer is installed, and no program could show the bill.\\n\\n"
                                                   "The bill was saved as:\\n") + saved) << c.handler;
+        }
     }
 }
 
