@@ -243,8 +243,11 @@ void frmRefunds::onBeforeSave()
     if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
         return; // untouched: another workstation's marking stays as it is
     const qint64 id = CurrentRefundID();
-    const lh::engine::RefundSentSave saved =
-        lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state);
+    lh::engine::RefundSentSave saved = lh::engine::RefundSentSave::Saved;
+    if (RunDataStep([&] { saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state); }) != lh::vbOK) {
+        KON1()->SetReply(QStringLiteral("NO")); // nothing of this save is written
+        return;
+    }
     if (saved == lh::engine::RefundSentSave::Saved) {
         shownSent_ = state.sent;
         shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();

@@ -160,7 +160,9 @@ void frmAcceptCheckForService::btnAcceptPayment_Click()
         const std::optional<lh::engine::ServicePayment> p = Payment();
         if (!p || !btnAcceptPayment_->isEnabled())
             return;
-        const lh::engine::ServiceOutcome out = lh::engine::AcceptServicePayment(ProgramDatabase(), *p);
+        lh::engine::ServiceOutcome out;
+        if (RunDataStep([&] { out = lh::engine::AcceptServicePayment(ProgramDatabase(), *p); }) != lh::vbOK)
+            return;
         if (!out.accepted()) {
             lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal, *p), lh::vbExclamation);
             return;
