@@ -5,6 +5,7 @@
 #include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -21,7 +22,8 @@ namespace {
 
 qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
 
-bool flag(const QVariant& v) { return v.isValid() && !lh::IsNull(v) && v.toDouble() != 0; }
+// A stored flag reads as a Boolean column reads it, as the engine reads it.
+bool flag(const QVariant& v) { return lh::db::asFlag(v); }
 
 } // namespace
 

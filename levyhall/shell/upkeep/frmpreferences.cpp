@@ -3,6 +3,7 @@
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/definitions.h"
+#include "platform/db/values.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
@@ -26,21 +27,6 @@
 namespace upkeep {
 
 namespace {
-
-bool truth(const QVariant& v)
-{
-    if (!v.isValid() || lh::IsNull(v))
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
-            return true;
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        return ok && d != 0;
-    }
-    return v.toBool();
-}
 
 QString text(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? QString() : v.toString(); }
 
@@ -91,8 +77,8 @@ PreferenceValues loadPreferenceValues(lh::db::Connection& db)
     v.ReportPath = text(GetPreference(QStringLiteral("ReportPath"), QString(), db));
     v.KeepBackupCopiesForDays = text(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QStringLiteral("7"), db));
     v.Backuphours = text(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("12"), db));
-    v.SilentDBUpdate = truth(GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
-    v.SilentReportUpdate = truth(GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
+    v.SilentDBUpdate = lh::db::asFlag(GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
+    v.SilentReportUpdate = lh::db::asFlag(GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
     return v;
 }
 
