@@ -337,7 +337,18 @@ bool isHome(const RuleHome& row, const QString& path)
     });
 }
 
-QList<Spelling> spellingsIn(const RuleHome& row, const SourceFile& f)
+// The row's patterns, compiled (a pattern that does not compile fails the test).
+QList<QRegularExpression> patternsOf(const RuleHome& row)
+{
+    QList<QRegularExpression> out;
+    for (const QString& p : row.patterns) {
+        out << QRegularExpression(p, row.anyCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
+        EXPECT_TRUE(out.last().isValid()) << row.name << ": " << p.toStdString() << ": " << out.last().errorString().toStdString();
+    }
+    return out;
+}
+
+QList<Spelling> spellingsIn(const RuleHome& row, const QList<QRegularExpression>& patterns, const SourceFile& f)
 {
     QList<Spelling> out;
     auto add = [&](const QString& path, int line, const QString& text) {
@@ -346,9 +357,7 @@ QList<Spelling> spellingsIn(const RuleHome& row, const SourceFile& f)
                 return;
         out.append({path, line, text.simplified()});
     };
-    for (const QString& p : row.patterns) {
-        const QRegularExpression re(p, row.anyCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
-        EXPECT_TRUE(re.isValid()) << row.name << ": " << p.toStdString() << ": " << re.errorString().toStdString();
+    for (const QRegularExpression& re : patterns) {
         if (row.look == Look::Code) {
             for (auto it = re.globalMatch(f.code); it.hasNext();) {
                 const auto m = it.next();
@@ -371,11 +380,12 @@ class RuleHomes : public ::testing::TestWithParam<RuleHome> {};
 TEST_P(RuleHomes, NoSpellingOutsideItsHome)
 {
     const RuleHome& row = GetParam();
+    const QList<QRegularExpression> patterns = patternsOf(row);
     QStringList outside;
     for (const SourceFile& f : programSources()) {
         if (isHome(row, f.path))
             continue;
-        for (const Spelling& s : spellingsIn(row, f))
+        for (const Spelling& s : spellingsIn(row, patterns, f))
             outside << QStringLiteral("%1:%2: %3").arg(s.path).arg(s.line).arg(s.text);
     }
     EXPECT_TRUE(outside.isEmpty()) << row.spelling << ", outside "
@@ -387,13 +397,14 @@ TEST_P(RuleHomes, NoSpellingOutsideItsHome)
 TEST_P(RuleHomes, FindsAPlantedSecondSpelling)
 {
     const RuleHome& row = GetParam();
+    const QList<QRegularExpression> patterns = patternsOf(row);
     const QString text = QStringLiteral("// a line planted by the test\n") + QString::fromUtf8(row.planted) + QLatin1Char('\n');
-    const QList<Spelling> found = spellingsIn(row, readSourceText(QStringLiteral("levyhall/planted.cpp"), text));
+    const QList<Spelling> found = spellingsIn(row, patterns, readSourceText(QStringLiteral("levyhall/planted.cpp"), text));
     ASSERT_EQ(found.size(), 1) << row.planted;
     EXPECT_EQ(found.first().line, 2);
     EXPECT_FALSE(isHome(row, found.first().path));
     // Commented out it is no spelling.
-    EXPECT_TRUE(spellingsIn(row, readSourceText(QStringLiteral("levyhall/planted.cpp"), QStringLiteral("/* ") + text + QStringLiteral(" */")))
+    EXPECT_TRUE(spellingsIn(row, patterns, readSourceText(QStringLiteral("levyhall/planted.cpp"), QStringLiteral("/* ") + text + QStringLiteral(" */")))
                     .isEmpty());
 }
 
