@@ -894,8 +894,9 @@ void EveryScreen::checkSecondOpening()
             EXPECT_EQ(FocusStop(window), firstStop) << "the first focus, opened again after " << after << ", is "
                                                     << FocusName(window).toStdString() << ", not " << first.toStdString();
             const QString problem = c.oneTab ? OneTabProblem(window) : TabOrderProblem(window);
-            if (c.tabPending.empty())
+            if (c.tabPending.empty()) {
                 EXPECT_TRUE(problem.isEmpty()) << "opened again after " << after << ": " << problem.toStdString();
+            }
             then(window);
         });
         EXPECT_TRUE(checked) << "the window did not open again after " << after;

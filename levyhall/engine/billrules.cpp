@@ -1,6 +1,7 @@
 #include "levyhall/engine/billrules.h"
 
 #include "levyhall/engine/billstates_p.h"
+#include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
@@ -215,10 +216,9 @@ void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db)
     db.execute(QStringLiteral(
         "UPDATE AssessedValues SET Paid = Payment.Cleared, PaymentPending = 1 - Payment.Cleared "
         "FROM (SELECT c.PaymentID AS ID, "
-        "             NOT EXISTS (SELECT 1 FROM Checks k WHERE k.PaymentID = c.PaymentID "
-        "                         AND NOT coalesce(k.ClearedBank, 0) <> 0) AS Cleared "
+        "             NOT EXISTS (SELECT 1 FROM Checks k WHERE k.PaymentID = c.PaymentID AND %1) AS Cleared "
         "      FROM Checks c WHERE c.ID = ? AND coalesce(c.PaymentID, 0) <> 0) AS Payment "
-        "WHERE AssessedValues.PaymentID = Payment.ID"),
+        "WHERE AssessedValues.PaymentID = Payment.ID").arg(lh::engine::detail::CheckStates(u"k").notCleared()),
         {CheckID});
     tx.commit();
 }

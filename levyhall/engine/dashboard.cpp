@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/engine/billstates_p.h"
+#include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/variant.h"
 
@@ -142,8 +143,9 @@ BankingSummation readBanking(lh::db::Connection& db)
 
     // One pass over the checks and one over the refunds.
     const QString amount = QStringLiteral("Amount");
-    const QString onHand = QStringLiteral("coalesce(Deposited,0)=0");
-    const QString notCleared = QStringLiteral("(coalesce(Deposited,0)<>0 And coalesce(ClearedBank,0)=0)");
+    const detail::CheckStates check;
+    const QString onHand = check.onHand();
+    const QString notCleared = check.depositedNotCleared();
     const QString services = QStringLiteral("ServiceID>0");
     Aggregates checks;
     // A check outside a sum is left out by its filter before the sum is stepped.
@@ -164,7 +166,7 @@ BankingSummation readBanking(lh::db::Connection& db)
     Aggregates refunds;
     const int refundSum = refunds.money(amount);
     const int refundCount = refunds.count(QStringLiteral("Count(*)"));
-    refunds.run(db, QStringLiteral("Select %1 From Refunds Where coalesce(Sent,0)=0"), {}, 0,
+    refunds.run(db, QStringLiteral("Select %1 From Refunds Where ") + detail::RefundStates().notSent(), {}, 0,
                 [&](const lh::db::Row&, const QList<Units>& v) {
                     b.refundsNotPaid = moneyOf(v[refundSum]);
                     b.refundsNotPaidCount = qint64(v[refundCount]);

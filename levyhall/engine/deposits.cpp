@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/engine/billstates_p.h"
+#include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
@@ -17,14 +18,10 @@ namespace lh::engine {
 namespace {
 
 const QString kChecksColumns = QStringLiteral("ID, Number, Amount, Owner, DateReceived");
-// A check no deposit holds: BankDepositID 0 (an empty one counts as 0).
-// Statements that name their checks by identifier find them by it; the list
-// of every such check is read through the BankDepositID index, which the
-// same condition written as two plain terms can use (coalesce() hides the
-// column from it), so the list costs the checks on hand, not every check
-// the office ever deposited.
-const QString kUndeposited = QStringLiteral("coalesce(BankDepositID, 0)=0");
-const QString kUndepositedByIndex = QStringLiteral("(BankDepositID=0 Or BankDepositID Is Null)");
+// The checks on hand (checkstates_p.h). Statements that name their checks by
+// identifier find them by it; the list of every such check is read through
+// the BankDepositID index (onHandByIndex).
+const detail::CheckStates kCheck;
 
 using detail::flag;
 using detail::text;
@@ -71,7 +68,7 @@ QList<DepositCheck> ReadUndepositedChecks(lh::db::Connection& db)
 {
     // Stepped straight into the checks: no row list is built to be read again.
     QList<DepositCheck> out;
-    lh::db::Statement st(db, QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kUndepositedByIndex));
+    lh::db::Statement st(db, QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onHandByIndex()));
     while (st.step())
         out.append(checkOf(st));
     return out;
@@ -220,7 +217,7 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
     // the clerk saw.
     QSet<qint64> found;
     const QList<lh::db::Row> rows = db.rows(
-        QStringLiteral("Select ID, Amount From Checks Where %1 And ID In (Select value From json_each(?))").arg(kUndeposited),
+        QStringLiteral("Select ID, Amount From Checks Where %1 And ID In (Select value From json_each(?))").arg(kCheck.onHand()),
         {idList(ids)});
     for (const lh::db::Row& r : rows) {
         found.insert(whole(r.value(0)));
@@ -256,7 +253,7 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
     const qint64 moved = db.execute(
         QStringLiteral("Update Checks Set BankDepositID=?, Deposited=1, Selected=0 "
                        "Where %1 And ID In (Select value From json_each(?))")
-            .arg(kUndeposited),
+            .arg(kCheck.onHand()),
         {out.depositId, idList(ids)});
     if (moved != ids.size())
         return refuse(AcceptOutcome::ChecksChanged); // rolled back as the transaction leaves
@@ -422,12 +419,11 @@ int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTi
 {
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
-        QStringLiteral("Select ID, PaymentID From Checks Where BankDepositID=? And coalesce(ClearedBank, 0)=0 Order By ID"),
+        QStringLiteral("Select ID, PaymentID From Checks Where BankDepositID=? And %1 Order By ID").arg(kCheck.notCleared()),
         {depositId});
     if (open.isEmpty())
         return 0;
-    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? "
-                              "Where BankDepositID=? And coalesce(ClearedBank, 0)=0"),
+    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where BankDepositID=? And ") + kCheck.notCleared(),
                {when, depositId});
     QSet<qint64> payments;
     for (const lh::db::Row& r : open) {

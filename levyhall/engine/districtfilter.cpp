@@ -1,6 +1,5 @@
 #include "levyhall/engine/districtfilter.h"
 
-#include "levyhall/engine/remittance.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/runtime/variant.h"
 
@@ -18,12 +17,24 @@ QString DistrictFilter::condition(const QString& column) const
     return QLatin1Char('(') + terms.join(QStringLiteral(" Or ")) + QLatin1Char(')');
 }
 
+QString LiteralPrefixPattern(const QString& prefix)
+{
+    QString out;
+    out.reserve(prefix.size() + 2);
+    for (QChar c : prefix) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('%');
+}
+
 QVariantList DistrictFilter::params() const
 {
     QVariantList out;
     if (!everyDistrict)
         for (const QString& p : prefixes)
-            out << LikePrefixPattern(p);
+            out << LiteralPrefixPattern(p);
     return out;
 }
 

@@ -46,6 +46,10 @@ struct DistrictFilter {
 
 DistrictFilter ReadDistrictFilter(lh::db::Connection& db, const QString& selection);
 
+// A pattern for LIKE ... Escape '\' that matches the texts starting with
+// `prefix` taken literally: its "%", "_" and "\" stand for themselves.
+QString LiteralPrefixPattern(const QString& prefix);
+
 // The note for the status line about the values left out ("" when none):
 // "District 7 is not in the list of districts and was left out."
 QString DistrictNote(const DistrictFilter& filter);

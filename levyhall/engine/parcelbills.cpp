@@ -1,6 +1,7 @@
 #include "levyhall/engine/parcelbills.h"
 
 #include "levyhall/engine/billstates_p.h"
+#include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/definitions.h"
 
@@ -29,13 +30,6 @@ const char* const kGroupBills = "SELECT AssessedValues.ID FROM AssessedValues IN
 } // namespace
 
 // ---- the bills grid -------------------------------------------------------------------------
-
-BillState BillStateOf(const QVariant& paid, const QVariant& paymentPending)
-{
-    if (flag(paymentPending))
-        return BillState::Pending;
-    return flag(paid) ? BillState::Paid : BillState::UnPaid;
-}
 
 QString BillStateText(BillState state)
 {
@@ -212,8 +206,7 @@ bool BackoutOffered(qint64 assessedValuesId, lh::db::Connection& db)
     const qint64 payment = whole(bill->value(1));
     if (payment <= 0)
         return false;
-    return whole(db.value(QStringLiteral("SELECT Count(*) FROM Checks WHERE PaymentID=? AND (Deposited<>0 OR "
-                                         "Coalesce(BankDepositID,0)<>0)"),
+    return whole(db.value(QStringLiteral("SELECT Count(*) FROM Checks WHERE PaymentID=? AND ") + detail::CheckStates().deposited(),
                           {payment})) == 0;
 }
 
@@ -233,8 +226,7 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
                                {paymentId});
     c.bills = int(whole(counts->value(0)));
     c.parcels = int(whole(counts->value(1)));
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM Checks WHERE PaymentID=? AND (Deposited<>0 OR "
-                                      "Coalesce(BankDepositID,0)<>0)"),
+    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM Checks WHERE PaymentID=? AND ") + detail::CheckStates().deposited(),
                        {paymentId})) > 0) {
         c.refusal = BackoutRefusal::CheckDeposited;
         return c;
@@ -247,7 +239,8 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
         c.refusal = BackoutRefusal::BillRemitted;
         return c;
     }
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM Refunds WHERE PaymentID=? AND Sent<>0"), {paymentId})) > 0) {
+    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM Refunds WHERE PaymentID=? AND ") + detail::RefundStates().sent(),
+                       {paymentId})) > 0) {
         c.refusal = BackoutRefusal::RefundSent;
         return c;
     }
@@ -266,7 +259,7 @@ BackoutCheck BackoutPayment(qint64 paymentId, lh::db::Connection& db)
     BackoutCheck c = CheckBackout(paymentId, db);
     if (!c.allowed())
         return c;
-    db.execute(QStringLiteral("DELETE FROM Refunds WHERE PaymentID=? AND Coalesce(Sent,0)=0"), {paymentId});
+    db.execute(QStringLiteral("DELETE FROM Refunds WHERE PaymentID=? AND ") + detail::RefundStates().notSent(), {paymentId});
     db.execute(QStringLiteral("DELETE FROM Checks WHERE PaymentID=?"), {paymentId});
     db.execute(QStringLiteral("UPDATE AssessedValues SET AmountPaid=0, Paid=0, PaymentPending=0, PaymentID=0, "
                               "ReceiptNumber=NULL, DiscountTaken=0, PenaltyGiven=0 WHERE PaymentID=?"),

@@ -4,7 +4,7 @@
 // them, and the two actions that change bills, Remove Bill and Backout
 // Payment.
 //
-//   BillState s = BillStateOf(paid, pending);              // "PAID" on green ...
+//   QString t = BillStateText(BillStateOf(paid, pending));  // "PAID" on green ...
 //   lh::Currency t = GroupYearTotal(parid, groupId, 2026, db);
 //   std::optional<lh::Currency> face = GroupWindowAmount(billId, PayPeriod::Face, db);
 //   RemoveBillCheck c = CheckRemoveBill(billId, db);       // before asking the clerk
@@ -18,6 +18,7 @@
 // question and the Yes is seen, and they land whole or not at all.
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/billstates.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/currency.h"
 
@@ -29,10 +30,7 @@ namespace lh::engine {
 
 // ---- the bills grid -------------------------------------------------------------------
 
-// A bill's payment state: pending while its payment's checks have not all
-// cleared, paid, or open. An empty flag counts as false; pending wins.
-enum class BillState { Pending, Paid, UnPaid };
-BillState BillStateOf(const QVariant& paid, const QVariant& paymentPending);
+// A bill's payment state (BillStateOf, billstates.h) as the grid shows it:
 // "Pending", "PAID", "UnPaid".
 QString BillStateText(BillState state);
 // The cell colour as 0xRRGGBB: yellow (255,255,0) pending, green

@@ -129,18 +129,6 @@ lh::report::RemittalBill billOf(RemittanceLine&& l, int index)
 
 // ---- the filter ------------------------------------------------------------------
 
-QString LikePrefixPattern(const QString& prefix)
-{
-    QString out;
-    out.reserve(prefix.size() + 2);
-    for (QChar c : prefix) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('%');
-}
-
 RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& c)
 {
     RemittanceFilterOutcome out;

@@ -114,9 +114,6 @@ struct RemittanceFilterOutcome {
 // looked up is refused: it never widens the filter.
 RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const RemittanceCriteria& criteria);
 
-// A pattern for LIKE ... ESCAPE '\' that matches texts starting with prefix.
-QString LikePrefixPattern(const QString& prefix);
-
 // ---- one bill as the lists and the report show it ----------------------------
 
 struct RemittanceLine {

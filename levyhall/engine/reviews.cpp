@@ -1,6 +1,7 @@
 #include "levyhall/engine/reviews.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
@@ -71,19 +72,12 @@ std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 pa
     return t;
 }
 
-CheckState CheckStateOf(const QVariant& deposited, const QVariant& clearedBank)
-{
-    if (!flag(deposited))
-        return CheckState::NotDeposited;
-    return flag(clearedBank) ? CheckState::Cleared : CheckState::Deposited;
-}
-
 std::optional<CheckState> ReadCheckState(lh::db::Connection& db, qint64 checkId)
 {
-    const auto row = db.row(QStringLiteral("Select Deposited, ClearedBank From Checks Where ID = ?"), {checkId});
+    const auto row = db.row(QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID = ?"), {checkId});
     if (!row)
         return std::nullopt;
-    return CheckStateOf(row->value(0), row->value(1));
+    return CheckStateOf(row->value(0), row->value(1), row->value(2));
 }
 
 StateColors CheckStateColors(CheckState state)
@@ -233,8 +227,8 @@ RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool
 {
     // The condition is part of the one statement: no other workstation can
     // write between the check and the write.
-    const qint64 n = db.execute(QStringLiteral("Update Refunds Set Sent = ?, DateCheckMailed = ? "
-                                               "Where ID = ? And (coalesce(Sent, 0) <> 0) = ?"),
+    const qint64 n = db.execute(QStringLiteral("Update Refunds Set Sent = ?, DateCheckMailed = ? Where ID = ? And (%1) = ?")
+                                    .arg(detail::RefundStates().sent()),
                                 {state.sent, state.dateMailed ? QVariant(*state.dateMailed) : lh::Null(), refundId,
                                  wasSent ? 1 : 0});
     if (n > 0)
@@ -268,7 +262,7 @@ std::optional<QString> RefundAmountProblem(const QVariant& typed)
 
 bool RefundIsSent(lh::db::Connection& db, qint64 refundId)
 {
-    return flag(db.value(QStringLiteral("Select Sent From Refunds Where ID = ?"), {refundId}));
+    return whole(db.value(QStringLiteral("Select Count(*) From Refunds Where ID = ? And ") + detail::RefundStates().sent(), {refundId})) > 0;
 }
 
 QString SentRefundDeleteText()

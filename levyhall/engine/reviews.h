@@ -4,7 +4,7 @@
 //
 // A payment:
 //   auto t = lh::engine::ReadPaymentTotals(db, paymentId);   // cash, checks, total, tax paid, refund
-//   CheckState s = CheckStateOf(row["Deposited"], row["ClearedBank"]);
+//   CheckState s = CheckStateOf(row["BankDepositID"], row["Deposited"], row["ClearedBank"]);
 //   StateColors c = CheckStateColors(s);                      // red/white, yellow/black, green/black
 //   BillPeriod p = PaymentBillPeriod(db, billId);             // "Discount" on green, ...
 //   lh::Currency sub = PaymentParcelSubTotal(db, paymentId, parId);
@@ -25,6 +25,7 @@
 // hold no state and ask nothing; a database error reaches the caller as
 // lh::Error.
 
+#include "levyhall/engine/checkstates.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/currency.h"
@@ -50,14 +51,8 @@ struct PaymentTotals {
 // database); nullopt when there is no such payment.
 std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 paymentId);
 
-// The state of a check on its way to the bank.
-enum class CheckState {
-    NotDeposited, // Deposited not set
-    Deposited,    // deposited, ClearedBank not set (Null counts as not set)
-    Cleared,      // deposited and cleared by the bank
-};
-CheckState CheckStateOf(const QVariant& deposited, const QVariant& clearedBank);
-// The state of a stored check; nullopt when there is no such check.
+// The state of a stored check (CheckStateOf, checkstates.h); nullopt when
+// there is no such check.
 std::optional<CheckState> ReadCheckState(lh::db::Connection& db, qint64 checkId);
 
 // Colours as 0xRRGGBB.

@@ -18,24 +18,13 @@
 // PaymentID 0, shared by every workstation.)
 
 #include "platform/db/connection.h"
-#include "platform/db/definitions.h"
-
-#include <QList>
 
 namespace lh::engine {
 
-// The work tables no database file carries: TempRefunds and
-// TempRemittalPrint (unique on AssessedValuesID). (The columns of
-// the others are the schema's SchemaWorkTables, as the files' copies have
-// them.)
-QList<lh::db::TableDef> ConnectionOnlyWorkTableDefs();
-
-// Creates the work tables as temporary tables of the connection; those the
-// connection has already stay as they are (with their rows). TempRemittals
-// has three columns the file's copies lack, AmountPaid, DatePosted (of the
-// bill's payment) and PaymentID, as the list was last read, a unique index on
-// AssessedValuesID (a bill is listed once) and one in report order
-// (ReceiptNumber, ParID, AssessedValuesID).
+// Creates the work tables as temporary tables of the connection, each as
+// the schema defines it (ConnectionWorkTables, levyhall/shell/data/schema.h:
+// its columns and indexes); those the connection has already stay as they
+// are (with their rows).
 void CreateWorkTables(lh::db::Connection& db);
 
 } // namespace lh::engine

@@ -392,7 +392,8 @@ void frmCreateRemittance::setMarkingEnabled(bool on)
 
 void frmCreateRemittance::ResetRemittanceScreen()
 {
-    Builder().Reset();
+    if (RunDataStep([this] { Builder().Reset(); }, &reporting_) != lh::vbOK)
+        return;
     btnPrintReport->setEnabled(false);
     printed_ = false;
     grdRemittals->hide();
@@ -482,7 +483,9 @@ void frmCreateRemittance::btnBuild_Click()
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Build Remittance")) != lh::vbYes)
             return;
         btnAcceptRemittance->setEnabled(false);
-        const lh::engine::RemittanceBuildOutcome out = Builder().Build(Criteria());
+        lh::engine::RemittanceBuildOutcome out;
+        if (RunDataStep([&] { out = Builder().Build(Criteria()); }, &reporting_) != lh::vbOK)
+            return;
         if (out.status != lh::engine::RemittanceFilterOutcome::Ready) {
             LoadRemittanceBills();
             lh::MsgBox(lh::engine::RefusalText(out), lh::vbOKOnly | lh::vbExclamation, QStringLiteral("Build Remittance"));
@@ -567,12 +570,13 @@ void frmCreateRemittance::Timer1_Timer()
 void frmCreateRemittance::btnPrintReport_Click()
 {
     lh::engine::RemittancePrintOutcome out;
+    bool stepped = false;
     const bool marked = guard("btnPrintReport_Click", [&] {
         commitGridLine();
         UpdateRemittanceTotals();
-        out = Builder().Print(today());
+        stepped = RunDataStep([&] { out = Builder().Print(today()); }, &reporting_) == lh::vbOK;
     });
-    if (!marked)
+    if (!marked || !stepped)
         return;
     if (out.status != lh::engine::RemittancePrintOutcome::Printed) {
         guard("btnPrintReport_Click", [&] {
@@ -601,7 +605,9 @@ void frmCreateRemittance::btnAcceptRemittance_Click()
                            kCrLf + QStringLiteral("Are you sure this is the action you wish to take?"),
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton1, QStringLiteral("Accept Remittance?")) != lh::vbYes)
             return;
-        const lh::engine::RemittanceAcceptOutcome out = Builder().Accept(today());
+        lh::engine::RemittanceAcceptOutcome out;
+        if (RunDataStep([&] { out = Builder().Accept(today()); }, &reporting_) != lh::vbOK)
+            return;
         switch (out.status) {
         case lh::engine::RemittanceAcceptOutcome::Accepted:
         case lh::engine::RemittanceAcceptOutcome::AlreadyAccepted:
@@ -633,7 +639,8 @@ void frmCreateRemittance::btnCancel_Click()
                            QStringLiteral("Are you sure this is the Action you wish to take?"),
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton3, QStringLiteral("Cancel Remittance?")) != lh::vbYes)
             return;
-        Builder().Cancel();
+        if (RunDataStep([this] { Builder().Cancel(); }, &reporting_) != lh::vbOK)
+            return;
         leave();
     });
 }

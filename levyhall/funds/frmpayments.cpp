@@ -97,7 +97,8 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
         grdChecks_->addColumn(QString::fromLatin1(hidden), QString::fromLatin1(hidden))->setVisible(false);
     auto checkColors = [this](int row) {
         return lh::engine::CheckStateColors(
-            lh::engine::CheckStateOf(grdChecks_->cellValue(row, ColDeposited), grdChecks_->cellValue(row, ColCleared)));
+            lh::engine::CheckStateOf(grdChecks_->cellValue(row, ColBankDepositID), grdChecks_->cellValue(row, ColDeposited),
+                                     grdChecks_->cellValue(row, ColCleared)));
     };
     grdChecks_->setCellBackColor([checkColors](int row, int) { return colour(checkColors(row).back); });
     grdChecks_->setCellForeColor([checkColors](int row, int) { return colour(checkColors(row).text); });
@@ -281,7 +282,7 @@ bool frmPayments::ViewParcelOffered() const
 bool frmPayments::ViewBankDepositOffered() const
 {
     const int row = grdChecks_->row();
-    return row >= 0 && row < grdChecks_->rowCount() && whole(grdChecks_->cellValue(row, ColBankDepositID)) > 0;
+    return row >= 0 && row < grdChecks_->rowCount() && lh::engine::HoldingDeposit(grdChecks_->cellValue(row, ColBankDepositID));
 }
 
 bool frmPayments::ViewRefundOffered() const
@@ -303,7 +304,7 @@ void frmPayments::mnuViewBankDeposit_Click()
     if (!ViewBankDepositOffered())
         return;
     JumpTo(QStringLiteral("Payments"), CurrentPaymentID(), QStringLiteral("BankDeposits"),
-           whole(grdChecks_->cellValue(grdChecks_->row(), ColBankDepositID)));
+           *lh::engine::HoldingDeposit(grdChecks_->cellValue(grdChecks_->row(), ColBankDepositID)));
 }
 
 void frmPayments::mnuViewRefund_Click()

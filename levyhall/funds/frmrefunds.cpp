@@ -22,7 +22,8 @@ namespace {
 
 qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
 
-bool flag(const QVariant& v) { return v.isValid() && !lh::IsNull(v) && v.toDouble() != 0; }
+// A stored flag reads as a Boolean column reads it, as the engine reads it.
+bool flag(const QVariant& v) { return lh::db::asFlag(v); }
 
 } // namespace
 
@@ -250,7 +251,10 @@ void frmRefunds::onBeforeSave()
     if (!typedOver) {
         if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
             return; // untouched: another workstation's marking stays as it is
-        saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state);
+        if (RunDataStep([&] { saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state); }) != lh::vbOK) {
+            KON1()->SetReply(QStringLiteral("NO")); // nothing of this save is written
+            return;
+        }
         if (saved == lh::engine::RefundSentSave::Saved) {
             shownSent_ = state.sent;
             shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();

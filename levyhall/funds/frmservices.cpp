@@ -182,7 +182,9 @@ void frmAcceptCheckForService::btnAcceptPayment_Click()
             return;
         }
         const lh::engine::ServicePayment p = *Payment();
-        const lh::engine::ServiceOutcome out = lh::engine::AcceptServicePayment(ProgramDatabase(), p);
+        lh::engine::ServiceOutcome out;
+        if (RunDataStep([&] { out = lh::engine::AcceptServicePayment(ProgramDatabase(), p); }) != lh::vbOK)
+            return;
         if (!out.accepted()) {
             lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal, p), lh::vbExclamation);
             return;

@@ -103,7 +103,7 @@ FilterRule FilterRuleFor(lh::db::FieldType type)
     }
 }
 
-QString LikePrefixPattern(const QString& entry)
+QString WildcardPrefixPattern(const QString& entry)
 {
     QString p;
     for (QChar c : entry) {
@@ -127,7 +127,7 @@ lh::db::Sql CellCondition(FilterCell& cell)
     using lh::db::Sql;
     const QString& e = cell.entry;
     const QString filter = SqlName(cell.filterField);
-    const Sql like(QStringLiteral(" LIKE ? ESCAPE '\\'"), {LikePrefixPattern(e)});
+    const Sql like(QStringLiteral(" LIKE ? ESCAPE '\\'"), {WildcardPrefixPattern(e)});
     const bool star = e == QLatin1String("*");
     switch (cell.rule) {
     case FilterRule::Text: {

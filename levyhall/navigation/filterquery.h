@@ -63,7 +63,7 @@ FilterRule FilterRuleFor(lh::db::FieldType type);
 // A filter-bar entry as a LIKE pattern for "starts with": the finder's
 // wildcards * and ? work as ever (any text, one character), every other
 // character stands for itself; "\" is the escape character.
-QString LikePrefixPattern(const QString& entry);
+QString WildcardPrefixPattern(const QString& entry);
 
 struct FilterCell {
     QString entry;          // as typed; the date rule rewrites "-" to "/"

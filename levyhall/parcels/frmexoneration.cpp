@@ -190,7 +190,8 @@ void frmExoneration::btnAccept_Click()
                            lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                            QStringLiteral("Enter Exoneration?")) != lh::vbYes)
                 return;
-            check = EnterExoneration(req, db);
+            if (RunDataStep([&] { check = EnterExoneration(req, db); }) != lh::vbOK)
+                return;
         }
         if (check != ExonerationCheck::Entered) {
             lh::MsgBox(ExonerationRefusalText(check), lh::vbOKOnly | lh::vbCritical,

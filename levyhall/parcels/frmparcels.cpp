@@ -974,7 +974,8 @@ void frmParcels::mnuRemoveBill_Click()
                        lh::vbYesNoCancel | lh::vbCritical | lh::vbDefaultButton2,
                        QStringLiteral("Remove Bill?")) != lh::vbYes)
             return;
-        check = RemoveBill(id, db());
+        if (RunDataStep([&] { check = RemoveBill(id, db()); }) != lh::vbOK)
+            return;
     }
     if (check != RemoveBillCheck::Removed) {
         lh::MsgBox(RemoveBillRefusalText(check), lh::vbCritical, QStringLiteral("CAN NOT remove this Tax Bill"));
@@ -1001,7 +1002,8 @@ void frmParcels::mnuBackoutPayment_Click()
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                        QStringLiteral("Backout Payment?")) != lh::vbYes)
             return;
-        check = BackoutPayment(paymentId, db());
+        if (RunDataStep([&] { check = BackoutPayment(paymentId, db()); }) != lh::vbOK)
+            return;
     }
     if (!check.done)
         lh::MsgBox(BackoutRefusalText(check.refusal), lh::vbCritical, QStringLiteral("Can't Backout Payment"));

@@ -146,18 +146,16 @@ private:
     InputBlocker* blocker_ = nullptr;
 };
 
-QString quoted(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
-
 Error cannotCreate(const QString& className, const QString& why)
 {
     return Error(ErrCannotCreate, className,
-                 QStringLiteral("Could not create the plug-in object %1: %2").arg(quoted(className), why));
+                 QStringLiteral("Could not create the plug-in object '%1': %2").arg(className, why));
 }
 
 Error serverGone(const QString& className, const QString& why)
 {
     return Error(ErrServerGone, className,
-                 QStringLiteral("The plug-in %1 did not answer: %2").arg(quoted(className), why));
+                 QStringLiteral("The plug-in '%1' did not answer: %2").arg(className, why));
 }
 
 } // namespace
@@ -184,19 +182,19 @@ QString resolveClass(const QString& className)
         throw cannotCreate(className, QStringLiteral("the class name is not of the form Program.Class."));
     const QString program = className.section(QLatin1Char('.'), 0, 0).toLower();
     const QString folder = pluginFolder();
-    const QString shownFolder = quoted(QDir::toNativeSeparators(folder));
+    const QString shownFolder = QDir::toNativeSeparators(folder);
     const QFileInfo fi(QDir(folder).filePath(program));
     if (!fi.exists() || !fi.isFile())
-        throw cannotCreate(className, QStringLiteral("no plug-in program %1 is installed in %2.")
-                                          .arg(quoted(program), shownFolder));
+        throw cannotCreate(className, QStringLiteral("no plug-in program '%1' is installed in '%2'.")
+                                          .arg(program, shownFolder));
     // The program must really lie in the plug-in folder: a link that leads
     // out of it is refused, whatever it points at.
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonical = fi.canonicalFilePath();
     if (canonicalFolder.isEmpty() || canonical.isEmpty()
         || !canonical.startsWith(canonicalFolder + QLatin1Char('/')))
-        throw cannotCreate(className, QStringLiteral("the plug-in program %1 leads out of the plug-in folder %2.")
-                                          .arg(quoted(program), shownFolder));
+        throw cannotCreate(className, QStringLiteral("the plug-in program '%1' leads out of the plug-in folder '%2'.")
+                                          .arg(program, shownFolder));
     return canonical;
 }
 
@@ -213,8 +211,8 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
     // another one is refused, and the running call goes on undisturbed.
     if (callRunning())
         throw Error(ErrCallRunning, className_,
-                    QStringLiteral("Another plug-in call is still running; %1 of %2 was not called.")
-                        .arg(quoted(member), quoted(className_)));
+                    QStringLiteral("Another plug-in call is still running; '%1' of '%2' was not called.")
+                        .arg(member, className_));
 
     CallRequest request{className_, member, args};
 
@@ -283,8 +281,8 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
     }
 
     if (proc.error() == QProcess::FailedToStart && !answered)
-        throw cannotCreate(className_, QStringLiteral("the program %1 could not be started (%2).")
-                                           .arg(quoted(QDir::toNativeSeparators(program_)), proc.errorString()));
+        throw cannotCreate(className_, QStringLiteral("the program '%1' could not be started (%2).")
+                                           .arg(QDir::toNativeSeparators(program_), proc.errorString()));
 
     takeOutput();
     if (proc.state() != QProcess::NotRunning) {
@@ -305,13 +303,13 @@ bool PluginObject::call(const QString& member, const QStringList& args, const Ca
         throw serverGone(className_, QStringLiteral("no answer came within %1 seconds; the plug-in was stopped.")
                                          .arg(options.timeoutMs / 1000.0, 0, 'g', 3));
     if (proc.exitStatus() == QProcess::CrashExit)
-        throw serverGone(className_, QStringLiteral("the plug-in program stopped unexpectedly while calling %1.")
-                                         .arg(quoted(member)));
+        throw serverGone(className_, QStringLiteral("the plug-in program stopped unexpectedly while calling '%1'.")
+                                         .arg(member));
     if (proc.exitCode() != 0)
-        throw serverGone(className_, QStringLiteral("the plug-in program ended with exit code %1 while calling %2.")
+        throw serverGone(className_, QStringLiteral("the plug-in program ended with exit code %1 while calling '%2'.")
                                          .arg(proc.exitCode())
-                                         .arg(quoted(member)));
-    throw serverGone(className_, QStringLiteral("the plug-in program ended without an answer to %1.").arg(quoted(member)));
+                                         .arg(member));
+    throw serverGone(className_, QStringLiteral("the plug-in program ended without an answer to '%1'.").arg(member));
 }
 
 } // namespace lh::automation

@@ -89,7 +89,7 @@ sqlite3* ConnectionData::checkedHandle(const QString& source) const
 
 CachedStatement& ConnectionData::cachedStatement(const QString& sql, const QString& source)
 {
-    sqlite3* h = checkedHandle(source);
+    checkedHandle(source); // a closed connection raises here
     if (auto it = cache.find(sql); it != cache.end()) {
         sqlite3_reset(it->stmt);
         sqlite3_clear_bindings(it->stmt);
@@ -524,7 +524,7 @@ void Connection::executeScript(const QString& sql)
 
 QVariant Connection::value(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handleOf(*this);
+    handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)
@@ -551,7 +551,7 @@ std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVarian
 
 std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handleOf(*this);
+    handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)

@@ -1,6 +1,7 @@
 #include "plugins/quillpress/billdata.h"
 
 #include "levyhall/engine/billrules.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
@@ -129,18 +130,17 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     b.PARID = PARID;
     b.GroupWord = groupWord.toUpper();
     b.TaxGroupID = taxGroupId;
-    auto quoted = [](const QString& s) { return QStringLiteral("'") + s + QStringLiteral("'"); };
 
     const QVariant fy = db.value(QStringLiteral("SELECT Max(AssessedValues.FiscalYear) %1").arg(QLatin1String(kGroupBills)),
                                  {taxGroupId, PARID});
     if (!fy.isValid() || lh::IsNull(fy))
-        throw BillRefusal(QStringLiteral("Can't Find Tax Bills of Parcel %1 in Tax Group %2").arg(quoted(PARID), quoted(b.GroupWord)));
+        throw BillRefusal(QStringLiteral("Can't Find Tax Bills of Parcel '%1' in Tax Group '%2'").arg(PARID, b.GroupWord));
     b.FiscalYear = fy.toInt();
     // The parcel number is printed as a bar code: a number it cannot carry
     // is refused before the clerk is asked anything.
     if (const auto why = koBarCode::Problem(PARID))
-        throw BillRefusal(QStringLiteral("The parcel number %1 cannot be printed as the bill's bar code: %2.\n\nNothing was printed.")
-                              .arg(quoted(PARID), *why));
+        throw BillRefusal(QStringLiteral("The parcel number '%1' cannot be printed as the bill's bar code: %2.\n\nNothing was printed.")
+                              .arg(PARID, *why));
 
     const QList<lh::db::Row> lines = db.rows(
         QStringLiteral("SELECT AssessedValues.ID, AssessedValues.[Tax Amount], AssessedValues.Rate, TaxTypes.Type, TaxTypes.ID %1 "
@@ -148,11 +148,11 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
             .arg(QLatin1String(kGroupBills)),
         {taxGroupId, PARID, b.FiscalYear});
     if (lines.size() > kMaxTaxLines)
-        throw BillRefusal(QStringLiteral("Parcel %1 has %2 bills in Tax Group %3 for %4, and a bill has room for %5 tax lines.\n\n"
+        throw BillRefusal(QStringLiteral("Parcel '%1' has %2 bills in Tax Group '%3' for %4, and a bill has room for %5 tax lines.\n\n"
                                          "Nothing was printed.")
-                              .arg(quoted(PARID))
+                              .arg(PARID)
                               .arg(lines.size())
-                              .arg(quoted(b.GroupWord))
+                              .arg(b.GroupWord)
                               .arg(b.FiscalYear)
                               .arg(kMaxTaxLines));
     QList<lh::engine::BillPricing> pricing;
@@ -174,8 +174,8 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
             windowLine = i;
     const lh::engine::BillPricing& w = pricing.at(windowLine);
     if (!w.hasPeriod || !w.discountStart || !w.discountEnd || !w.faceStart || !w.faceEnd || !w.penaltyStart || !w.penaltyEnd)
-        throw BillRefusal(QStringLiteral("The %1 bill of Parcel %2 for %3 has no complete payment periods.\n\nNothing was printed.")
-                              .arg(b.Lines.at(windowLine).Type, quoted(PARID))
+        throw BillRefusal(QStringLiteral("The %1 bill of Parcel '%2' for %3 has no complete payment periods.\n\nNothing was printed.")
+                              .arg(b.Lines.at(windowLine).Type, PARID)
                               .arg(b.FiscalYear));
     b.DiscountStart = w.discountStart->date();
     b.DiscountEnd = w.discountEnd->date();
@@ -211,16 +211,15 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     b.Owner = textOf(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {PARID}));
 
     // The collector's lines of the main program's settings.
-    const QString settings = QStringLiteral("Settings");
-    auto setting = [&](const char* key) {
-        return appTitle.isEmpty() ? QString() : lh::GetSetting(appTitle, settings, QString::fromLatin1(key));
+    auto setting = [&](const lh::stored::Setting& s) {
+        return appTitle.isEmpty() ? QString() : lh::GetSetting(appTitle, s.section, s.key, s.fallback);
     };
-    b.tcTitle = setting("tcTitle");
-    b.tcAddr1 = setting("tcAddr1");
-    b.tcAddr2 = setting("tcAddr2");
-    b.tcPhone = setting("tcPhone");
-    b.tcHours1 = setting("tcHours1");
-    b.tcHours2 = setting("tcHours2");
+    b.tcTitle = setting(lh::stored::CollectorTitle);
+    b.tcAddr1 = setting(lh::stored::CollectorAddress1);
+    b.tcAddr2 = setting(lh::stored::CollectorAddress2);
+    b.tcPhone = setting(lh::stored::CollectorPhone);
+    b.tcHours1 = setting(lh::stored::CollectorHours1);
+    b.tcHours2 = setting(lh::stored::CollectorHours2);
 
     const QString year = lh::Format(b.FiscalYear, QStringLiteral("0000"));
     if (b.GroupWord == QLatin1String("COUNTY")) {

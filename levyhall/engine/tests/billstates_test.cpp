@@ -17,13 +17,13 @@
 #include "levyhall/engine/remittance.h"
 #include "levyhall/engine/reviews.h"
 
+#include "levyhall/engine/tests/lifefixture.h"
 #include "platform/runtime/clock.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -35,10 +35,10 @@ using namespace lh::engine;
 using lh::test::at;
 using lh::test::usd;
 
-const QString kLifeParcel = QStringLiteral("01-001-001.0-001.00");
-constexpr qint64 kLights = 4; // a tax type entered by hand (not imported), so its bill may be removed
-constexpr qint64 kLightsGroup = 1;
-constexpr int kYear = 2026;
+using life_test::kLights;
+using life_test::kLightsGroup;
+using life_test::kYear;
+const QString& kLifeParcel = life_test::kParcel;
 
 enum class Step {
     PostCheck,      // posted, paid by one check
@@ -55,6 +55,7 @@ enum class Step {
     Remove,         // the bill removed
     Close,          // closed, as bills of older files may be (no action of the program closes a bill)
     OlderMark,      // the shared Selected mark of an older file's remittance or paid report
+    OlderRemitted,  // an older file's Remitted flag without a remittance number (RemittalID 0)
 };
 
 // What the readers say about the bill: Text is const char* in the table and
@@ -85,18 +86,7 @@ using Answers = AnswersOf<const char*>;
 QString yes(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
 QString textOf(const char* t) { return QString::fromLatin1(t); }
 QString textOf(const QString& t) { return t; }
-QString textOf(BackoutRefusal r)
-{
-    switch (r) {
-    case BackoutRefusal::None: return QStringLiteral("allowed");
-    case BackoutRefusal::NoPayment: return QStringLiteral("no payment");
-    case BackoutRefusal::CheckDeposited: return QStringLiteral("check deposited");
-    case BackoutRefusal::BillRemitted: return QStringLiteral("remitted");
-    case BackoutRefusal::RefundSent: return QStringLiteral("refund sent");
-    case BackoutRefusal::CashDeposited: return QStringLiteral("cash deposited");
-    }
-    return QStringLiteral("?");
-}
+QString textOf(BackoutRefusal r) { return life_test::BackoutText(r); }
 QString textOf(RemoveBillCheck c)
 {
     switch (c) {
@@ -179,6 +169,14 @@ const std::vector<Life> kLives = {
      kOpen},
     {"paid, with an older file's shared print mark", {Step::PostCash, Step::OlderMark}, kPaid},
     {"accepted on a remittance", {Step::PostCash, Step::Print, Step::Accept}, kRemitted},
+    // Held by its flag alone: never listed to be remitted a second time,
+    // though no remittance names it.
+    {"paid, flagged remitted by an older file without a remittance",
+     {Step::PostCash, Step::OlderRemitted},
+     with(kRemitted, [](Answers& a) {
+         a.viewRemittal = false;
+         a.remittal = false;
+     })},
     // Remitted while its payment waits for the bank: it counts as remitted
     // only, and stays pending in the grid.
     {"pending, accepted with uncleared payments",
@@ -207,23 +205,7 @@ const std::vector<Life> kLives = {
 
 class BillLife : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto& d = db();
-        d.execute(QStringLiteral("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (1, 'Lights', 100, 0)"));
-        d.execute(QStringLiteral("Insert Into TaxGroups (ID, GroupName, ReceiptCounterID) Values (1, 'Lights', 1)"));
-        d.execute(QStringLiteral("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle, Disabled, "
-                                 "[Use]) Values (4, 'Street Lights', 1, 0, 0, 'Street Lights', 0, 1)"));
-        d.execute(QStringLiteral("Insert Into PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
-                                 "PenaltyEnd) Values (1, ?, ?, ?, ?, ?, ?)"),
-                  {at(2026, 1, 1), at(2026, 1, 31), at(2026, 2, 1), at(2026, 12, 31), lh::Null(), lh::Null()});
-        d.execute(QStringLiteral("Insert Into Parcels (ParID, Location) Values (?, 'Lot 1')"), {kLifeParcel});
-        d.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'SMITH JOHN', ?)"),
-                  {kLifeParcel, at(2001, 1, 1)});
-        bill_ = d.insert(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], "
-                                        "Total, Rate) Values (?, ?, ?, 1, ?, 12000, 10)"),
-                         {kLifeParcel, kLights, kYear, QVariant::fromValue(usd("120.00"))});
-    }
+    void SetUp() override { bill_ = life_test::AddLifeBill(db()); }
 
     lh::db::Connection& db() { return sdb_.db(); }
 
@@ -294,6 +276,9 @@ protected:
             return;
         case Step::OlderMark:
             db().execute(QStringLiteral("Update AssessedValues Set Selected=1, ReportPage=2 Where ID=?"), {bill_});
+            return;
+        case Step::OlderRemitted:
+            db().execute(QStringLiteral("Update AssessedValues Set Remitted=1 Where ID=?"), {bill_});
             return;
         }
     }
@@ -392,11 +377,7 @@ TEST_P(BillLives, EveryReaderAnswersAsTheStateTheActionsLeave)
     EXPECT_EQ(describe(read()).toStdString(), describe(GetParam().answers).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, BillLives, ::testing::ValuesIn(kLives), [](const ::testing::TestParamInfo<Life>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Actions, BillLives, ::testing::ValuesIn(kLives),
+                         [](const ::testing::TestParamInfo<Life>& info) { return life_test::LifeName(info.param.name); });
 
 } // namespace

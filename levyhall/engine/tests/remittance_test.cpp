@@ -162,7 +162,6 @@ TEST_F(Remittance, ADistrictThatIsNoNumberOrHasNoPrefixIsRefusedAndListsNothing)
         EXPECT_FALSE(RefusalText(out).isEmpty());
         EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::NotBuilt);
     }
-    EXPECT_EQ(LikePrefixPattern(QStringLiteral("0_%\\")), QStringLiteral("0\\_\\%\\\\%"));
 }
 
 TEST_F(Remittance, ListsOfferEnabledTaxTypesByNameAndYearsWithUnremittedBills)

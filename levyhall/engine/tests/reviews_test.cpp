@@ -125,24 +125,29 @@ TEST_F(Reviews, PaymentTotalsAreTheSumsOfThePaymentsOwnRows)
 
 TEST_F(Reviews, CheckStatesAndTheirColours)
 {
+    // A deposit's ID and the Deposited flag agree on every check the program
+    // writes; on an older file's check either one makes it deposited.
     struct Case {
-        QVariant deposited, cleared;
+        QVariant depositId, deposited, cleared;
         CheckState state;
         quint32 back, text;
     } cases[] = {
-        {false, lh::Null(), CheckState::NotDeposited, kRed, kWhite},
-        {false, true, CheckState::NotDeposited, kRed, kWhite}, // not deposited decides
-        {true, lh::Null(), CheckState::Deposited, kYellow, kBlack},
-        {true, false, CheckState::Deposited, kYellow, kBlack},
-        {-1, -1, CheckState::Cleared, kGreen, kBlack}, // a flag stored as -1 (True)
-        {lh::Null(), lh::Null(), CheckState::NotDeposited, kRed, kWhite},
+        {0, false, lh::Null(), CheckState::NotDeposited, kRed, kWhite},
+        {0, false, true, CheckState::NotDeposited, kRed, kWhite}, // not deposited decides
+        {7, true, lh::Null(), CheckState::Deposited, kYellow, kBlack},
+        {7, true, false, CheckState::Deposited, kYellow, kBlack},
+        {7, -1, -1, CheckState::Cleared, kGreen, kBlack}, // a flag stored as -1 (True)
+        {lh::Null(), lh::Null(), lh::Null(), CheckState::NotDeposited, kRed, kWhite},
+        {0, true, lh::Null(), CheckState::Deposited, kYellow, kBlack},  // flagged, on no deposit
+        {7, false, lh::Null(), CheckState::Deposited, kYellow, kBlack}, // on a deposit, not flagged
+        {7, lh::Null(), true, CheckState::Cleared, kGreen, kBlack},
     };
     const qint64 p = payment(at(2026, 2, 15), "0");
     for (const Case& c : cases) {
-        const qint64 id = db().insert(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited, ClearedBank) "
-                                                     "Values (?, 1, ?, ?)"),
-                                      {p, c.deposited, c.cleared});
-        EXPECT_EQ(CheckStateOf(c.deposited, c.cleared), c.state) << id;
+        const qint64 id = db().insert(QStringLiteral("Insert Into Checks (PaymentID, Amount, BankDepositID, Deposited, ClearedBank) "
+                                                     "Values (?, 1, ?, ?, ?)"),
+                                      {p, c.depositId, c.deposited, c.cleared});
+        EXPECT_EQ(CheckStateOf(c.depositId, c.deposited, c.cleared), c.state) << id;
         EXPECT_EQ(ReadCheckState(db(), id), c.state) << id;
         EXPECT_EQ(CheckStateColors(c.state), (StateColors{c.back, c.text})) << id;
     }

@@ -1,6 +1,7 @@
 // The posting and remittance work tables are private to each connection.
 
 #include "levyhall/engine/worktables.h"
+#include "levyhall/shell/data/schema.h"
 
 #include "platform/db/datasource.h"
 #include "platform/db/recordset.h"
@@ -57,6 +58,37 @@ TEST(WorkTables, EachConnectionFillsAndSeesOnlyItsOwnLines)
     // Creating them again keeps what the connection has.
     lh::engine::CreateWorkTables(theirs);
     EXPECT_EQ(bills(theirs), QList<qint64>{3});
+}
+
+} // namespace
+
+namespace {
+
+// Each connection's tables are the schema's definitions whole, indexes
+// included; the file keeps its shorter shared copies.
+TEST(WorkTables, AConnectionsTablesAreTheSchemasDefinitions)
+{
+    lh::test::ScratchDatabase sdb;
+    lh::db::Connection db = sdb.db();
+    lh::engine::CreateWorkTables(db);
+    for (const lh::db::TableDef& def : ConnectionWorkTables()) {
+        QStringList columns;
+        for (const auto& r : db.rows(QStringLiteral("Select name From pragma_table_info(?, 'temp') Order By cid"), {def.name}))
+            columns << r.value(0).toString();
+        QStringList defined;
+        for (const lh::db::FieldDef& f : def.fields)
+            defined << f.name;
+        EXPECT_EQ(columns, defined) << def.name.toStdString();
+        for (const lh::db::IndexDef& ix : def.indexes)
+            EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From temp.sqlite_master Where type='index' And name=?"),
+                               {def.name + QLatin1Char('_') + ix.name})
+                          .toInt(),
+                      1)
+                << def.name.toStdString() << " " << ix.name.toStdString();
+    }
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From pragma_table_info('TempRemittals', 'main')")).toInt(), 6);
+    db.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID) Values (7)"));
+    EXPECT_THROW(db.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID) Values (7)")), lh::Error);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/settings/settings.h"
 #include "testsupport/enginework.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/heldwrite.h"
 #include "testsupport/itemclicks.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/python.h"
@@ -744,4 +745,55 @@ TEST_F(RemittanceScreens, EscapeIsCancelAskingFirstOncePrintedAndBackingOutThePr
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0")), 0);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
+}
+
+// Another workstation holds the file as the clerk prints, cancels or
+// accepts: the data layer's box offers Retry, which does it once the file is
+// free; Abort writes nothing and leaves the screen where it was.
+TEST_F(RemittanceScreens, PrintCancelAndAcceptMetAtALockedFileAreRetriedOrLeftAsTheyWere)
+{
+    ProgramDatabase().setBusyTimeout(200);
+    const qint64 a = fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00");
+    frmCreateRemittance w;
+    open(w);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    click(w.btnSelectAll);
+    const QString mark = QStringLiteral("Select RemittalID From AssessedValues Where ID=%1").arg(a);
+    int boxes = 0;
+    auto held = [&](int button, const std::function<void()>& action) {
+        lh::test::HeldWrite other(sdb_.path());
+        ASSERT_TRUE(other.held());
+        prompter_.onMessage = other.answerDataErrors(button, &boxes);
+        action();
+        prompter_.onMessage = nullptr;
+    };
+
+    held(lh::vbAbort, [&] { click(w.btnPrintReport); });
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(count(mark), 0);
+    EXPECT_FALSE(w.btnAcceptRemittance->isEnabled());
+    EXPECT_TRUE(w.btnSelectAll->isEnabled());
+
+    held(lh::vbRetry, [&] { click(w.btnPrintReport); });
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(count(mark), -1);
+    EXPECT_TRUE(w.btnAcceptRemittance->isEnabled());
+
+    held(lh::vbAbort, [&] {
+        prompter_.answer(lh::vbYes); // cancel the printed remittance
+        click(w.btnCancel);
+    });
+    EXPECT_EQ(boxes, 3);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(count(mark), -1);
+
+    held(lh::vbRetry, [&] {
+        prompter_.answer(lh::vbYes); // accept it
+        click(w.btnAcceptRemittance);
+    });
+    EXPECT_EQ(boxes, 4);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
+    EXPECT_EQ(count(mark), 1);
 }

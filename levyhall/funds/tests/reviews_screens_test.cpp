@@ -25,6 +25,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/heldwrite.h"
 #include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -869,4 +870,49 @@ TEST_F(ReviewScreens, UntickingSentOnASentRefundIsKeptUntilSaved)
     EXPECT_FALSE(row->value(0).toBool());
     EXPECT_TRUE(lh::IsNull(row->value(1)));
     EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// Another workstation holds the file as the clerk accepts a service or
+// saves a refund's Sent: the data layer's box offers Retry, which takes the
+// money once the file is free, and Abort leaves nothing written and what
+// was typed in place.
+TEST_F(ReviewScreens, AServiceOrARefundSentMetAtALockedFileIsRetriedOrLeftWhole)
+{
+    ProgramDatabase().setBusyTimeout(200);
+    for (const int button : {lh::vbAbort, lh::vbRetry}) {
+        SCOPED_TRACE(button == lh::vbRetry ? "Retry" : "Abort");
+        const bool retried = button == lh::vbRetry;
+        int boxes = 0;
+        {
+            lh::test::HeldWrite other(sdb.path());
+            ASSERT_TRUE(other.held());
+            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            frmAcceptCheckForService f;
+            f.show();
+            QTest::keyClicks(f.txtFields(1), "Pat O'Brien");
+            QTest::keyClicks(f.txtNum(0), "12.50");
+            QTest::mouseClick(f.btnAcceptPayment(), Qt::LeftButton);
+            EXPECT_EQ(boxes, 1);
+            EXPECT_EQ(value("Select Count(*) From Services").toInt(), retried ? 1 : 0);
+            EXPECT_EQ(f.isVisible(), !retried);
+            f.hide();
+        }
+        lh::test::HeldWrite other(sdb.path());
+        ASSERT_TRUE(other.held());
+        prompts.onMessage = other.answerDataErrors(button, &boxes);
+        auto* r = showOn<frmRefunds>("frmRefunds", 1);
+        r->chkSent()->click();
+        r->KON1()->ClickButton(QStringLiteral("Save"));
+        EXPECT_EQ(boxes, 2);
+        EXPECT_EQ(value("Select coalesce(Sent, 0) <> 0 From Refunds Where ID = 1").toBool(), retried);
+        EXPECT_TRUE(r->chkSent()->isChecked());
+        other.release();
+        if (!retried) {
+            r->chkSent()->click(); // the clerk takes it back
+            r->KON1()->ClickButton(QStringLiteral("Save"));
+        }
+        prompts.onMessage = nullptr;
+        exec("Delete From Services");
+        exec("Update Refunds Set Sent = 0, DateCheckMailed = Null");
+    }
 }

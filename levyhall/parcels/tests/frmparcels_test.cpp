@@ -32,6 +32,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/heldwrite.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
@@ -1050,3 +1051,67 @@ TEST_F(ParcelScreen, ANumberTypedOverTheOneShownIsFoundWhateverTheSpeed)
 }
 
 #include "frmparcels_test.moc"
+
+// Another workstation holds the file as the clerk removes a bill, backs a
+// payment out or enters an exoneration: the data layer's box offers Retry,
+// which does it once the file is free; Abort leaves everything as it was
+// (and the exoneration's dialog open on what was typed).
+TEST_F(ParcelScreen, RemoveBackoutAndExonerationMetAtALockedFileAreRetriedOrLeftWhole)
+{
+    ProgramDatabase().setBusyTimeout(200);
+    frmParcels* s = open();
+    lh::Grid* g = s->grdAssessedValues();
+    const qint64 hand = bill(4, "15.00");
+    s->daoMain_Reposition();
+    int boxes = 0;
+    for (const int button : {lh::vbAbort, lh::vbRetry}) {
+        SCOPED_TRACE(button == lh::vbRetry ? "Retry" : "Abort");
+        const bool retried = button == lh::vbRetry;
+        {
+            lh::test::HeldWrite other(sdb.path());
+            ASSERT_TRUE(other.held());
+            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            g->setRow(rowOf(g, "ID", hand));
+            prompts.answer(lh::vbYes);
+            s->mnuRemoveBill_Click();
+            EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {hand}), retried ? 0 : 1);
+        }
+        {
+            lh::test::HeldWrite other(sdb.path());
+            ASSERT_TRUE(other.held());
+            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            g->setRow(rowOf(g, "ID", lights));
+            prompts.answer(lh::vbYes);
+            s->mnuBackoutPayment_Click();
+            EXPECT_EQ(count("Select Count(*) From Payments Where ID=?", {payment}), retried ? 0 : 1);
+            EXPECT_EQ(g->cellText(rowOf(g, "ID", lights), frmParcels::colPayment), retried ? "UnPaid" : "PAID");
+        }
+    }
+    EXPECT_EQ(boxes, 4);
+
+    // The group's bills are open now: Accept at a locked file, Abort, then Retry.
+    g->setRow(rowOf(g, "ID", county));
+    Script script;
+    script.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
+        frmExoneration* d = s->ExonerationDialog();
+        d->txtNewNum(3)->setFocus();
+        d->txtNewNum(3)->selectAll();
+        QTest::keyClicks(d->txtNewNum(3), "2000");
+        for (const int button : {lh::vbAbort, lh::vbRetry}) {
+            lh::test::HeldWrite other(sdb.path());
+            ASSERT_TRUE(other.held());
+            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            prompts.answer(lh::vbYes);
+            QTest::mouseClick(d->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+            EXPECT_EQ(sdb.db().value("Select Total From AssessedValues Where ID=?", {county}).toInt(),
+                      button == lh::vbRetry ? 2000 : 10000);
+            EXPECT_EQ(d->isVisible(), button != lh::vbRetry);
+            EXPECT_EQ(d->txtNewNum(3)->Value().toLongLong(), 2000);
+        }
+    });
+    script.start();
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(boxes, 6);
+    prompts.onMessage = nullptr;
+}

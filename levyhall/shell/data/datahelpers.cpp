@@ -286,7 +286,7 @@ int ShowDataError(const lh::Error& e)
     return lh::MsgBox(text, lh::vbAbortRetryIgnore | lh::vbCritical, QStringLiteral("Error:") + QString::number(e.number()));
 }
 
-int RunDataStep(const std::function<void()>& step)
+int RunDataStep(const std::function<void()>& step, bool* boxOpen)
 {
     while (true) {
         try {
@@ -297,7 +297,25 @@ int RunDataStep(const std::function<void()>& step)
             // before the box is shown: the caller's handler rolls it back.
             if (ProgramDatabase().inTransaction())
                 throw;
-            const int answer = ShowDataError(e);
+            int answer = lh::vbAbort;
+            {
+                // Set while the box is up, back as it was however it ends.
+                struct Open {
+                    bool* flag;
+                    bool was;
+                    explicit Open(bool* f) : flag(f), was(f && *f)
+                    {
+                        if (flag)
+                            *flag = true;
+                    }
+                    ~Open()
+                    {
+                        if (flag)
+                            *flag = was;
+                    }
+                } open(boxOpen);
+                answer = ShowDataError(e);
+            }
             if (answer == lh::vbRetry)
                 continue;
             return answer == lh::vbIgnore ? lh::vbIgnore : lh::vbAbort;

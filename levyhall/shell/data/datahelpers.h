@@ -107,4 +107,6 @@ int ShowDataError(const lh::Error& e);
 // vbOK when the step succeeded, else the button that ended it (vbAbort or
 // vbIgnore). An error while the program's database still has a transaction
 // open is raised instead of shown (no box with a transaction held).
-int RunDataStep(const std::function<void()>& step);
+// `boxOpen`, when given, is set while the box is up, as RunHandler's is: a
+// screen whose timer ticks skips its ticks meanwhile.
+int RunDataStep(const std::function<void()>& step, bool* boxOpen = nullptr);

@@ -11,11 +11,6 @@ namespace {
 
 const QString kTable = QStringLiteral("Preferences");
 
-QString sq(const QString& s)
-{
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
 } // namespace
 
 QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db::Connection& db)
@@ -52,11 +47,11 @@ void SetPreferences(const QList<QPair<QString, QVariant>>& values, lh::db::Conne
 {
     const QString first = values.isEmpty() ? QString() : values.first().first;
     if (!db.isOpen()) {
-        lh::MsgBox(QStringLiteral("Can't save preference, database not open!\rPreference=") + sq(first));
+        lh::MsgBox(QStringLiteral("Can't save preference, database not open!\rPreference='%1'").arg(first));
         return;
     }
     if (!lh::db::tableExists(db, kTable)) {
-        lh::MsgBox(QStringLiteral("Preference Field ") + sq(first) + QStringLiteral(" does not exist!"), lh::vbCritical,
+        lh::MsgBox(QStringLiteral("Preference Field '%1' does not exist!").arg(first), lh::vbCritical,
                    QStringLiteral("Preference Error!"));
         return;
     }

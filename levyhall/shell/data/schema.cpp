@@ -83,17 +83,89 @@ QueryDef CurrentOwnersQuery()
                     {}};
 }
 
+namespace {
+
+// A work table as each connection makes it, and how much of it the files
+// carry: the first `fileColumns` columns, without its indexes (0: no copy).
+struct WorkTable {
+    TableDef def;
+    qsizetype fileColumns = 0;
+};
+
+IndexDef uniqueIndex(const char* name, const char* field)
+{
+    IndexDef ix = index(name, field);
+    ix.unique = true;
+    return ix;
+}
+
+QList<WorkTable> workTables()
+{
+    const qsizetype whole = -1;
+    QList<WorkTable> tables = {
+        {table("TempParcels",
+               {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
+                money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
+         whole},
+        {table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}), whole},
+        // The refund of the payment being posted, until Post stores it in
+        // Refunds (it used to be a Refunds row with PaymentID 0, shared by
+        // every workstation: no file carries a copy).
+        {table("TempRefunds", {id(), text("Owner", 100), text("Address", 255), text("Notes", 255), money("Amount")}), 0},
+        // The remittance builder's list: one row per listed bill, with its
+        // mark. The files' copies end at the mark; each connection's list
+        // also keeps the bill's amount paid, posting date and payment as the
+        // list was last read, so that reading the list, marking a range of
+        // dates and numbering a print do not go back to the bills. It finds
+        // a listed bill by its identifier and reads the list in report
+        // order: without the indexes a join of the list with the bills
+        // scans the list once per bill.
+        {table("TempRemittals",
+               {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID"), lng("AssessedValuesID"), flag("Selected"),
+                money("AmountPaid", "0"), date("DatePosted"), lng("PaymentID", "0")},
+               {uniqueIndex("Bill", "AssessedValuesID"),
+                index("Order", {QStringLiteral("ReceiptNumber"), QStringLiteral("ParID"), QStringLiteral("AssessedValuesID")})}),
+         6},
+        // The bills the remittance builder's standing print put on paper, as
+        // printed: amount paid, payment and receipt number. Its ID is the
+        // bill's line in report order (1, 2, ...: the table is emptied and
+        // filled in that order, and a temporary table's ID is the row's
+        // number). Print, Accept and Cancel set the bills' marks from it in
+        // one statement each.
+        {table("TempRemittalPrint",
+               {id(), lng("AssessedValuesID"), money("AmountPaid"), lng("PaymentID"), lng("ReceiptNumber")},
+               {uniqueIndex("Bill", "AssessedValuesID")}),
+         0},
+    };
+    for (WorkTable& t : tables)
+        if (t.fileColumns == whole)
+            t.fileColumns = t.def.fields.size();
+    return tables;
+}
+
+} // namespace
+
+QList<TableDef> ConnectionWorkTables()
+{
+    QList<TableDef> out;
+    for (WorkTable& t : workTables()) {
+        t.def.temporary = true;
+        out << t.def;
+    }
+    return out;
+}
+
 QList<TableDef> SchemaWorkTables()
 {
-    return {
-        table("TempParcels",
-              {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
-               money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
-        table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}),
-        // The remittance builder's list: one row per listed bill, with its mark.
-        table("TempRemittals",
-              {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID"), lng("AssessedValuesID"), flag("Selected")}),
-    };
+    QList<TableDef> out;
+    for (WorkTable& t : workTables()) {
+        if (t.fileColumns == 0)
+            continue;
+        t.def.fields.resize(t.fileColumns);
+        t.def.indexes.clear();
+        out << t.def;
+    }
+    return out;
 }
 
 QList<TableDef> SchemaTables()

@@ -59,11 +59,21 @@ QList<lh::db::TableDef> SchemaTables();
 // One table of the schema, found without regard to case; nullopt when the
 // schema has none of that name.
 std::optional<lh::db::TableDef> SchemaTable(const QString& name);
-// The shared copies of the posting and remittance work tables (TempParcels,
-// TempChecks, TempRemittals) as database files carry them; part of
-// SchemaTables. The program never writes them: each connection works in
-// temporary tables of its own made from these definitions
-// (lh::engine::CreateWorkTables).
+// The posting and remittance work tables, one definition each, as each
+// connection makes them for itself: temporary tables (TableDef::temporary)
+// TempParcels (the posting work lines), TempChecks (the posting work
+// checks), TempRefunds (the refund of the payment being posted),
+// TempRemittals (the remittance builder's list, with the bills' amounts,
+// posting dates and payments, unique on AssessedValuesID and indexed in
+// report order) and TempRemittalPrint (the bills of the builder's standing
+// print, unique on AssessedValuesID). lh::engine::CreateWorkTables makes
+// them.
+QList<lh::db::TableDef> ConnectionWorkTables();
+// The shared copies of the work tables as database files carry them, taken
+// from the same definitions: TempParcels, TempChecks and TempRemittals (the
+// list without its three columns of the bills, no index); part of
+// SchemaTables. The program never writes them: the temporary tables of the
+// same names hide them.
 QList<lh::db::TableDef> SchemaWorkTables();
 // Saved queries of the schema (views), in creation order.
 QList<lh::db::QueryDef> SchemaQueries();

@@ -1,7 +1,9 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 
 #include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/definitions.h"
+#include "platform/db/values.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
@@ -26,23 +28,6 @@ namespace upkeep {
 
 namespace {
 
-const QString kSection = QStringLiteral("Settings");
-
-bool truth(const QVariant& v)
-{
-    if (!v.isValid() || lh::IsNull(v))
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
-            return true;
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        return ok && d != 0;
-    }
-    return v.toBool();
-}
-
 QString text(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? QString() : v.toString(); }
 
 // An emptied (or unreadable) box stores its default; otherwise the number,
@@ -58,48 +43,54 @@ int number(const QString& s, int fallback, int minimum, int maximum = 2147483647
 
 } // namespace
 
-QString preferencesApp() { return QStringLiteral("Levyhall"); }
+QString preferencesApp() { return lh::stored::SettingsApp; }
+
+namespace {
+
+// The dialog's per-user settings and the values they hold (all of the one
+// section, written in one write).
+struct SettingField {
+    const lh::stored::Setting& setting;
+    QString PreferenceValues::*value;
+};
+const SettingField kSettingFields[] = {
+    {lh::stored::DefaultDistrict, &PreferenceValues::DefaultDistrict},
+    {lh::stored::BankName, &PreferenceValues::BankName},
+    {lh::stored::BankAccount, &PreferenceValues::BankAccount},
+    {lh::stored::CollectorTitle, &PreferenceValues::tcTitle},
+    {lh::stored::CollectorAddress1, &PreferenceValues::tcAddr1},
+    {lh::stored::CollectorAddress2, &PreferenceValues::tcAddr2},
+    {lh::stored::CollectorHours1, &PreferenceValues::tcHours1},
+    {lh::stored::CollectorHours2, &PreferenceValues::tcHours2},
+    {lh::stored::CollectorPhone, &PreferenceValues::tcPhone},
+};
+
+} // namespace
 
 PreferenceValues loadPreferenceValues(lh::db::Connection& db)
 {
     PreferenceValues v;
     const QString app = preferencesApp();
-    auto setting = [&](const char* key, const QString& def = QString()) {
-        return lh::GetSetting(app, kSection, QString::fromLatin1(key), def);
-    };
-    v.tcTitle = setting("tcTitle");
-    v.tcAddr1 = setting("tcAddr1");
-    v.tcAddr2 = setting("tcAddr2");
-    v.tcHours1 = setting("tcHours1");
-    v.tcHours2 = setting("tcHours2");
-    v.tcPhone = setting("tcPhone");
-    v.DefaultDistrict = setting("DefaultDistrict", QStringLiteral("99"));
-    v.BankName = setting("BankName");
-    v.BankAccount = setting("BankAccount");
+    for (const SettingField& f : kSettingFields)
+        v.*f.value = lh::GetSetting(app, f.setting.section, f.setting.key, f.setting.fallback);
     v.BackupPath = text(GetPreference(QStringLiteral("BackupPath"), QString(), db));
     v.ReportPath = text(GetPreference(QStringLiteral("ReportPath"), QString(), db));
     v.KeepBackupCopiesForDays = text(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QStringLiteral("7"), db));
     v.Backuphours = text(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("12"), db));
-    v.SilentDBUpdate = truth(GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
-    v.SilentReportUpdate = truth(GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
+    v.SilentDBUpdate = lh::db::asFlag(GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
+    v.SilentReportUpdate = lh::db::asFlag(GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
     return v;
 }
 
 bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
 {
     const QString app = preferencesApp();
+    PreferenceValues stored = v;
+    stored.DefaultDistrict = QString::number(number(v.DefaultDistrict, 99, 0, 99));
+    QList<QPair<QString, QString>> settings;
+    for (const SettingField& f : kSettingFields)
+        settings.append({f.setting.key, stored.*f.value});
     auto key = [](const char* k) { return QString::fromLatin1(k); };
-    const QList<QPair<QString, QString>> settings = {
-        {key("DefaultDistrict"), QString::number(number(v.DefaultDistrict, 99, 0, 99))},
-        {key("BankName"), v.BankName},
-        {key("BankAccount"), v.BankAccount},
-        {key("tcTitle"), v.tcTitle},
-        {key("tcAddr1"), v.tcAddr1},
-        {key("tcAddr2"), v.tcAddr2},
-        {key("tcHours1"), v.tcHours1},
-        {key("tcHours2"), v.tcHours2},
-        {key("tcPhone"), v.tcPhone},
-    };
     const QList<QPair<QString, QVariant>> preferences = {
         {key("SilentDBUpdate"), v.SilentDBUpdate},
         {key("SilentReportUpdate"), v.SilentReportUpdate},
@@ -118,15 +109,15 @@ bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
     }
     QList<QPair<QString, QString>> before;
     for (const auto& kv : settings)
-        before.append({kv.first, lh::GetSetting(app, kSection, kv.first)});
+        before.append({kv.first, lh::GetSetting(app, lh::stored::SettingsSection, kv.first)});
     lh::db::Transaction tx(db);
     SetPreferences(preferences, db);
-    lh::SaveSettings(app, kSection, settings);
+    lh::SaveSettings(app, lh::stored::SettingsSection, settings);
     try {
         tx.commit();
     } catch (...) {
         try {
-            lh::SaveSettings(app, kSection, before);
+            lh::SaveSettings(app, lh::stored::SettingsSection, before);
         } catch (...) {
         }
         throw;

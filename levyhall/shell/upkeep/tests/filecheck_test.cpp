@@ -218,8 +218,9 @@ TEST(FileCheck, TheLastReleasesRunFileIsTakenInOnceWhenItIsOurs)
         const QString old = dir.write(QStringLiteral("Levy.runs"), c.old);
         EXPECT_EQ(checkAndEnd(path).reasons, c.reasons);
         EXPECT_EQ(QFileInfo::exists(old), !c.ours);
-        if (!c.ours)
+        if (!c.ours) {
             EXPECT_EQ(bytesOf(old), c.old);
+        }
         // Read once: the next start goes by the new run file alone.
         EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
     }

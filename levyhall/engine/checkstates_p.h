@@ -1,0 +1,107 @@
+#pragma once
+// What a check's and a refund's state means: the one home of the conditions
+// every engine statement uses to ask them, as billstates_p.h is a bill's.
+// Internal to the engine; the reading of one stored row in C++ is
+// CheckStateOf (checkstates.h), which answers as these terms do.
+//
+// A check (Checks) carries its way to the bank in three stored columns:
+// BankDepositID (0 or empty: on no deposit; above 0 the BankDeposits.ID
+// that holds it), Deposited (the flag) and ClearedBank. An empty value
+// counts as 0 in every one of them.
+//
+// The life of a check, action by action:
+//
+//   new          Post (a payment's checks) and AcceptServicePayment (a
+//                service's check) write it on hand: no deposit, not
+//                deposited, not cleared.
+//   Accept       (AcceptDeposit) takes only checks on hand and makes them
+//                deposited: BankDepositID the new deposit and Deposited 1,
+//                together. Nothing takes a check off its deposit.
+//   clearing     (SetCheckCleared, MarkAllChecksCleared) marks a check
+//                cleared by the bank, or not cleared again; the bills of its
+//                payment follow (UpdatePaymentPaidStatus: paid once every
+//                check of the payment has cleared).
+//   Backout      (BackoutPayment) deletes the payment's checks; refused
+//                while one of them is deposited.
+//
+// Deposited, by either column. Accept writes BankDepositID and Deposited
+// together and nothing clears either, so on every check the program writes
+// they agree. A check of an older file whose two columns disagree is
+// deposited when either says so: it is not on hand (not offered for another
+// deposit, not among the dashboard's checks on hand), it holds up the
+// backout of its payment, and the dashboard counts it deposited; the money
+// is never taken to the bank twice.
+//
+// A refund (Refunds) carries its state in one stored column, Sent (empty
+// counts as 0):
+//
+//   new          Post stores the refund of the payment being posted, not
+//                sent.
+//   sent         the refunds screen marks it sent or not sent again
+//                (SaveRefundSentState, only while Sent is what the clerk
+//                saw). A sent refund is never deleted and holds up the
+//                backout of its payment; a backout deletes its payment's
+//                refunds not sent. The dashboard counts the refunds not
+//                sent as not paid.
+//
+//   const CheckStates k(u"k");              // the check table as the statement names it
+//   db.rows("Select k.ID From Checks k Where k.PaymentID = ? And " + k.deposited(), {paymentId});
+//   db.execute("Delete From Refunds Where PaymentID=? And " + RefundStates().notSent(), {paymentId});
+//
+// Each condition is a plain term over the columns, in parentheses where it
+// has an Or, so it joins others with And.
+
+#include <QString>
+#include <QStringView>
+
+namespace lh::engine::detail {
+
+class CheckStates {
+public:
+    // `table`: the check table's name or alias in the statement; empty for
+    // unqualified column names.
+    explicit CheckStates(QStringView table = {}) : p_(table.isEmpty() ? QString() : table.toString() + QLatin1Char('.')) {}
+
+    // On hand: neither on a deposit nor flagged deposited. What a deposit
+    // takes and the dashboard counts as checks on hand.
+    QString onHand() const { return zero(u"BankDepositID") + and_() + zero(u"Deposited"); }
+    // The same, with BankDepositID asked as two plain terms, which its index
+    // can use (coalesce() hides the column from it): a list of the checks on
+    // hand costs the checks on hand, not every check the office deposited.
+    QString onHandByIndex() const
+    {
+        return QStringLiteral("(%1BankDepositID=0 Or %1BankDepositID Is Null)").arg(p_) + and_() + zero(u"Deposited");
+    }
+    // On a deposit, by either column (see "Deposited, by either column").
+    QString deposited() const { return QLatin1Char('(') + set(u"BankDepositID") + or_() + set(u"Deposited") + QLatin1Char(')'); }
+    // Marked cleared by the bank.
+    QString cleared() const { return set(u"ClearedBank"); }
+    QString notCleared() const { return zero(u"ClearedBank"); }
+    // Deposited and not cleared yet: the dashboard's checks on their way.
+    QString depositedNotCleared() const { return deposited() + and_() + notCleared(); }
+
+private:
+    QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
+    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
+    static QString and_() { return QStringLiteral(" And "); }
+    static QString or_() { return QStringLiteral(" Or "); }
+
+    QString p_;
+};
+
+class RefundStates {
+public:
+    // `table`: the refund table's name or alias in the statement; empty for
+    // unqualified column names.
+    explicit RefundStates(QStringView table = {}) : p_(table.isEmpty() ? QString() : table.toString() + QLatin1Char('.')) {}
+
+    // The refund check is out: it is not deleted, and its payment is not
+    // backed out.
+    QString sent() const { return QStringLiteral("coalesce(%1Sent,0)<>0").arg(p_); }
+    QString notSent() const { return QStringLiteral("coalesce(%1Sent,0)=0").arg(p_); }
+
+private:
+    QString p_;
+};
+
+} // namespace lh::engine::detail
