@@ -1,6 +1,7 @@
 #include "levyhall/parcels/frmpostpayment.h"
 
 #include "controls/termdial/datebox.h"
+#include "levyhall/navigation/columncheck.h"
 #include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/data/datahelpers.h"
@@ -897,6 +898,14 @@ void frmPostPayment::checkItemChanged(int row, int col)
 {
     RunHandler(this, QStringLiteral("grdChecks_AfterColEdit"), [&] {
         const QString number = grdChecks->item(row, 0)->text();
+        if (col == 0)
+            if (auto why = ColumnRefusal(nullptr, number, ColumnOf(Posting().connection(), QStringLiteral("Checks"),
+                                                                     QStringLiteral("Number")),
+                                         QStringLiteral("Check Number"))) {
+                refreshChecks(); // the number as it was
+                ShowColumnRefusal(nullptr, *why, QStringLiteral("Check Number"));
+                return;
+            }
         const QString amountText = grdChecks->item(row, 1)->text();
         const auto amount = amountText.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(amountText);
         const CheckEntry e = Posting().UpdateCheck(grdChecks->item(row, 0)->data(Qt::UserRole).toLongLong(), number, amount);
@@ -916,6 +925,10 @@ void frmPostPayment::checkItemChanged(int row, int col)
 void frmPostPayment::btnAddCheck_Click()
 {
     RunHandler(this, QStringLiteral("btnAddCheck_Click"), [&] {
+        // The number goes into the check's column as typed.
+        if (!BoxFitsColumn(txtCheckNumber, Posting().connection(), QStringLiteral("Checks"), QStringLiteral("Number"),
+                           QStringLiteral("Check Number")))
+            return;
         const CheckEntry e = Posting().AddCheck(txtCheckNumber->text(), txtNum[1]->value());
         switch (e.status) {
         case CheckEntry::NoNumber:

@@ -631,6 +631,75 @@ TEST_F(ParcelScreen, ChangeAddressWritesOnAcceptOnlyAndRedisplaysLater)
     EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "JOHN SMITH\nPO BOX 7\nELM TOWN");
 }
 
+// Every dialog box of the parcel screen whose text is written to a column:
+// one character past the column is refused at Accept naming the box, the
+// dialog stays with the focus and the text in the box (also once the
+// desktop activates the dialog again); the column's exact width is written.
+TEST_F(ParcelScreen, DialogBoxesTakeWhatTheirColumnHoldsAndRefuseMoreNamingTheBox)
+{
+    lh::test::WindowManager wm(prompts);
+    frmParcels* s = open();
+    lh::Grid* owners = s->grdOwners();
+    qint64 edited = 0; // the owner Edit Owner is opened on
+    const auto userOwner = [&] {
+        owners->setRow(rowOf(owners, "Source", "U"));
+        edited = owners->dataSource()->recordset().valueAt(owners->row(), 0).toLongLong();
+        s->PrepareOwnersMenu();
+        s->mnuEditOwner_Click();
+    };
+    const QString lastAdded = QStringLiteral("Select %1 From Owners Where Source='U' Order By ID Desc Limit 1");
+    const struct {
+        const char* box;
+        int width;
+        std::function<QDialog*()> dialog;
+        std::function<QLineEdit*()> field;
+        std::function<void()> open;
+        std::function<QString()> stored;
+    } cases[] = {
+        {"Address 1", 50, [&] { return s->AddressDialog(); }, [&] { return s->AddressDialog()->txtFields(0); },
+         [&] { s->mnuChangeAddress_Click(); }, [&] { return sdb.db().value("Select [Paddr 1] From Parcels Where ParID=?", {kA}).toString(); }},
+        {"Address 3", 50, [&] { return s->AddressDialog(); }, [&] { return s->AddressDialog()->txtFields(2); },
+         [&] { s->mnuChangeAddress_Click(); }, [&] { return sdb.db().value("Select [Paddr 3] From Parcels Where ParID=?", {kA}).toString(); }},
+        {"Owner 1", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(0); },
+         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lastAdded.arg("[Owner 1]")).toString(); }},
+        {"Owner 2", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(1); },
+         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lastAdded.arg("[Owner 2]")).toString(); }},
+        {"Owner 1", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(0); }, userOwner,
+         [&] { return sdb.db().value("Select [Owner 1] From Owners Where ID=?", {edited}).toString(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " of " + c.dialog()->windowTitle().toStdString());
+        prompts.asked.clear();
+        const QString exact = QString(c.width - 1, u'W') + QLatin1Char('E');
+        bool stayed = false;
+        Script script;
+        script.add([&] { return c.dialog()->isVisible() && c.dialog()->isActiveWindow(); }, [&] {
+            QLineEdit* box = c.field();
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            QTest::keyClicks(box, exact + QLatin1Char('X'));
+            QTest::mouseClick(c.dialog()->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+            wm.settle();
+            stayed = c.dialog()->isVisible() && QApplication::focusWidget() == box && box->text() == exact + QLatin1Char('X');
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::mouseClick(c.dialog()->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+            if (c.dialog()->isVisible()) { // the test ends with its failure, not in the dialog
+                ADD_FAILURE() << "the column's width was refused";
+                c.dialog()->reject();
+            }
+        });
+        script.start();
+        c.open();
+        QApplication::setActiveWindow(s); // the desktop gives the screen back its activation
+        wm.settle();
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("%1 holds at most %2 characters.").arg(c.box).arg(c.width)});
+        EXPECT_EQ(c.stored(), exact);
+    }
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText().section('\n', 0, 0), QString(49, u'W') + 'E');
+}
+
 TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
 {
     // Each dialog opened the clerk's way, a value typed into its first box,

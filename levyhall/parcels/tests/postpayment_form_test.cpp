@@ -782,4 +782,97 @@ TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)
     EXPECT_EQ(value("SELECT Count(*) FROM temp.TempRefunds"), 0);
 }
 
+// The posting screen's boxes whose text is written to a column: the check
+// number (box and grid) and the refund's payee, address and notes. One
+// character past the column is refused at the press naming the box, the
+// text staying in it; the column's exact width is posted.
+TEST_F(PostPaymentForm, TextWiderThanItsColumnIsRefusedNamingItsBoxAndTheExactWidthIsPosted)
+{
+    open();
+    addParcel(1); // 600.00 at face
+    const QString number(50, u'7');
+
+    // Check Number, Enter, Check Amount, Enter, with no delay between keys.
+    QTest::mouseClick(f->txtCheckNumber, Qt::LeftButton);
+    keys(number + QStringLiteral("8"));
+    key(Qt::Key_Return);
+    keys("100");
+    key(Qt::Key_Return);
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"Check Number holds at most 50 characters."});
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), f->txtCheckNumber);
+    EXPECT_EQ(f->txtCheckNumber->text(), number + QStringLiteral("8"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    wm.settle();
+    ASSERT_EQ(f->grdChecks->rowCount(), 1);
+    EXPECT_EQ(f->grdChecks->item(0, 0)->text(), number);
+
+    // The number typed over in the checks grid.
+    prompts.asked.clear();
+    QTableWidgetItem* cell = f->grdChecks->item(0, 0);
+    f->grdChecks->setFocus();
+    f->grdChecks->setCurrentItem(cell);
+    f->grdChecks->editItem(cell); // the number selected in its editor
+    QTest::keyClicks(QApplication::focusWidget(), number + QStringLiteral("9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor's text is taken after its Return
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"Check Number holds at most 50 characters."});
+    EXPECT_EQ(f->grdChecks->item(0, 0)->text(), number);
+    EXPECT_EQ(f->Posting().Checks().value(0).number, number);
+
+    // The refund's boxes: the address as stored, each line ending in CR LF.
+    type(f->txtNum[0], "600"); // 100.00 over
+    const QString notes(255, u'n'), payee(100, u'P');
+    const QString address = QString(200, u'a') + QLatin1Char('\r') + QString(53, u'b'); // 255 stored
+    const struct {
+        const char* box;
+        int width;
+        std::function<QWidget*()> field;
+        QString exact;
+    } cases[] = {
+        {"Owner", 100, [this] { return f->RefundDialog->txtFields[0]; }, payee},
+        {"Address", 255, [this] { return f->RefundDialog->txtAddress; }, address},
+        {"Notes", 255, [this] { return f->RefundDialog->txtFields[1]; }, notes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        prompts.asked.clear();
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            frmIssueRefund* d = f->RefundDialog;
+            QWidget* box = c.field();
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            lh::test::typeKeys(d, c.exact + QStringLiteral("x"));
+            QTest::mouseClick(d->Command1, Qt::LeftButton);
+            wm.settle();
+            stayed = d->isVisible() && QApplication::focusWidget() == box;
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::mouseClick(d->Command1, Qt::LeftButton);
+            if (d->isVisible()) { // the test ends with its failure, not in the dialog
+                ADD_FAILURE() << "the column's width was refused";
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+            }
+        });
+        click(f->btnIssueRefund);
+        QApplication::setActiveWindow(f.get()); // the desktop gives the screen back its activation
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("%1 holds at most %2 characters.").arg(c.box).arg(c.width)});
+    }
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+    click(f->btnPostPayment);
+    const qint64 payment = value("SELECT ID FROM Payments");
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(db.value("SELECT [Number] FROM Checks WHERE PaymentID = ?", {payment}).toString(), number);
+    const auto refund = db.row("SELECT Owner, Address, Notes FROM Refunds WHERE PaymentID = ?", {payment});
+    ASSERT_TRUE(refund);
+    EXPECT_EQ(refund->value(0).toString(), payee);
+    EXPECT_EQ(refund->value(1).toString(), QString(address).replace(QStringLiteral("\r"), QStringLiteral("\r\n")));
+    EXPECT_EQ(refund->value(2).toString(), notes);
+}
+
 #include "postpayment_form_test.moc"
