@@ -427,8 +427,13 @@ TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
     EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
     EXPECT_EQ(f->txtNum[0]->text(), "$ 650.00");
 
+    // A check begun and not added yet goes with the payment too.
+    type(f->txtCheckNumber, "88");
+    type(f->txtNum[1], "25");
     prompts.answer(lh::vbYes);
     click(f->btnClearAllParcels);
+    EXPECT_EQ(f->txtCheckNumber->text(), "");
+    EXPECT_EQ(f->txtNum[1]->value(), cur("0"));
     EXPECT_EQ(prompts.lastMessage()->title, "Clear All Parcels from This Payment?");
     EXPECT_EQ(prompts.lastMessage()->text, "This action will Remove all Parcels from this Payment.\r\n\r\n"
                                            "The Cash Amount, the checks and the refund of this Payment are cleared as well.\r\n\r\n"
@@ -441,12 +446,20 @@ TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
     EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
     EXPECT_EQ(f->btnIssueRefund->text(), "Issue Refund");
 
-    // The next taxpayer's payment starts from nothing, also after the screen is shown again.
+    // The next taxpayer's payment starts from nothing, also after the screen
+    // is shown again: a check amount and Return add no check under the
+    // earlier number.
     click(f->btnCancel);
     open();
     addParcel(2);
     EXPECT_EQ(f->txtNum[3]->text(), "$ 0.00");
     EXPECT_EQ(f->txtNum[5]->text(), "(Short $ 600.00)");
+    QTest::mouseClick(f->txtNum[1], Qt::LeftButton);
+    keys("600");
+    key(Qt::Key_Return);
+    wm.settle();
+    EXPECT_EQ(prompts.lastMessage()->text, "Must Enter a Check Number before adding a check!");
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
 }
 
 // Post refused because another workstation paid the bill; the clerk takes
@@ -598,7 +611,7 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
 
     // The tax types in use are the office's choice, kept in the database.
     f->grdTaxTypes->item(1, 1)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(f->grdTaxTypes->item(1, 2)->text(), "Municipal");
+    EXPECT_EQ(f->grdTaxTypes->item(1, 0)->text(), "Municipal");
     EXPECT_EQ(value("SELECT [Use] FROM TaxTypes WHERE ID = 2"), 0);
 
     // No date: nothing is added or posted.
@@ -780,6 +793,32 @@ TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)
     EXPECT_FALSE(f->btnPostPayment->isEnabled());
     EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
     EXPECT_EQ(value("SELECT Count(*) FROM temp.TempRefunds"), 0);
+}
+
+// With the county group renamed as the street-light plug-in renames it, the
+// tax-type grid at the screen's opening size (a 1024x768 monitor) shows
+// each row's tax type and its tick, whatever the groups are named.
+TEST_F(PostPaymentForm, TheTaxTypeGridShowsTheTypesAndTheirTicksOnASmallScreen)
+{
+    db.execute("UPDATE TaxGroups SET GroupName = 'CNTY, MUNI & STLGHT' WHERE ID = 1");
+    db.execute("INSERT INTO TaxTypes (ID, Type, TaxGroupID, [Use]) VALUES (4, 'Street Lights', 1, 1)");
+    open();
+    QTableWidget* g = f->grdTaxTypes;
+    ASSERT_EQ(g->rowCount(), 4);
+    QStringList types;
+    for (int r = 0; r < g->rowCount(); ++r)
+        types << g->item(r, 0)->text();
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"County", "Municipal", "School", "Street Lights"}));
+    for (int c : {0, 1}) {
+        SCOPED_TRACE(g->horizontalHeaderItem(c)->text().toStdString());
+        EXPECT_GE(g->columnViewportPosition(c), 0);
+        EXPECT_LE(g->columnViewportPosition(c) + g->columnWidth(c), g->viewport()->width());
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (c == 0)
+                EXPECT_GE(g->columnWidth(c), g->fontMetrics().horizontalAdvance(g->item(r, c)->text()));
+    }
+    EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "Tax Type");
 }
 
 // The posting screen's boxes whose text is written to a column: the check
