@@ -815,6 +815,10 @@ void frmParcels::mnuAddNewOwner_Click()
     frmAddNewOwner* dlg = OwnerDialog();
     dlg->setWindowTitle(QStringLiteral("Add New Owner"));
     dlg->SetDateVisible(true);
+    // A new owner takes effect today unless the clerk says otherwise: never
+    // on a date typed for an earlier entry, which may have been refused or
+    // given up on another parcel.
+    dlg->DateEffective()->SetValue(lh::Today());
     const OwnerNames now = CurrentOwnerNames(parId, db());
     dlg->txtFields(0)->setText(now.owner1);
     dlg->txtFields(1)->setText(now.owner2);

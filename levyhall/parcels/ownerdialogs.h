@@ -1,9 +1,9 @@
 #pragma once
 // The parcel screen's two small dialogs for owners and the mailing
 // address. Both are shown modally, answer by hiding themselves and stay
-// loaded, so a field the caller does not set shows its last value (the
-// owner dialog's date keeps the date last accepted; today at its first
-// showing). Neither has a working close box: the buttons answer.
+// loaded; the caller sets every field before each showing (the owner
+// dialog's date: today, when adding). Neither has a working close box: the
+// buttons answer.
 //
 //   frmAddNewOwner: "Owner 1", "Owner 2" (letters a-z typed become upper
 //       case) and, when adding, the effective date; Accept refuses an empty

@@ -700,6 +700,37 @@ TEST_F(ParcelScreen, DialogBoxesTakeWhatTheirColumnHoldsAndRefuseMoreNamingTheBo
     EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText().section('\n', 0, 0), QString(49, u'W') + 'E');
 }
 
+// Add New Owner opens on today's date, selected, whatever was typed into it
+// before: here a day the calendar lacks, refused, then given up.
+TEST_F(ParcelScreen, AddNewOwnerOpensOnTodaysDateSelected)
+{
+    frmParcels* s = open();
+    QString shown;
+    Script script;
+    const auto opened = [&] { return s->OwnerDialog()->isVisible() && s->OwnerDialog()->isActiveWindow(); };
+    script.add(opened, [&] {
+        frmAddNewOwner* d = s->OwnerDialog();
+        QTest::mouseClick(d->txtFields(1), Qt::LeftButton);
+        QTest::mouseClick(d->DateEffective(), Qt::LeftButton);
+        QTest::keyClicks(d->DateEffective(), "02302026");
+        QTest::mouseClick(d->btnAccept(), Qt::LeftButton); // refused
+        QTest::mouseClick(d->btnCancel(), Qt::LeftButton);
+    });
+    script.add(opened, [&] {
+        frmAddNewOwner* d = s->OwnerDialog();
+        shown = QApplication::focusWidget() == d->DateEffective() ? d->DateEffective()->selectedText() : QStringLiteral("<not focused>");
+        QTest::mouseClick(d->btnCancel(), Qt::LeftButton);
+    });
+    script.start();
+    s->mnuAddNewOwner_Click();
+    QApplication::setActiveWindow(s); // the desktop gives the screen back its activation
+    ASSERT_TRUE(s->FindKey(kB));
+    s->mnuAddNewOwner_Click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shown, "03/10/2026");
+    EXPECT_EQ(prompts.messages(), QStringList{"Please enter the date this owner took effect (mm/dd/yyyy)."});
+}
+
 TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
 {
     // Each dialog opened the clerk's way, a value typed into its first box,

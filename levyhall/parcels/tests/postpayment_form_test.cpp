@@ -814,10 +814,9 @@ TEST_F(PostPaymentForm, TheTaxTypeGridShowsTheTypesAndTheirTicksOnASmallScreen)
         SCOPED_TRACE(g->horizontalHeaderItem(c)->text().toStdString());
         EXPECT_GE(g->columnViewportPosition(c), 0);
         EXPECT_LE(g->columnViewportPosition(c) + g->columnWidth(c), g->viewport()->width());
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (c == 0)
-                EXPECT_GE(g->columnWidth(c), g->fontMetrics().horizontalAdvance(g->item(r, c)->text()));
     }
+    for (int r = 0; r < g->rowCount(); ++r)
+        EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(g->item(r, 0)->text()));
     EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "Tax Type");
 }
 
