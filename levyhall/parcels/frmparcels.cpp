@@ -624,7 +624,9 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
         return;
     const qint64 count =
         number(GSV(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), db(), {value}));
-    if (count > 0)
+    // The parcel shown stays as it is, with what was typed on it (the entry
+    // reports the number the screen itself put there too).
+    if (count > 0 && !IsShown(value))
         FindKey(value);
     showRecord(count > 0);
 }

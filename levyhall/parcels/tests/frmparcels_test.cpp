@@ -43,6 +43,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -540,6 +541,105 @@ TEST_F(ParcelScreen, BackoutAsksWithTheCountsAndMakesTheBillsOpen)
     EXPECT_TRUE(prompts.asked[0].text.contains("It resets 1 bill of 1 parcel.")) << prompts.asked[0].text.toStdString();
     EXPECT_EQ(count("Select Count(*) From Payments"), 0);
     EXPECT_EQ(g->cellText(rowOf(g, "ID", lights), frmParcels::colPayment), "UnPaid");
+}
+
+// The clerk types a new Location, views a paid bill's payment and leaves
+// the payments screen: the parcel screen comes back through the screen
+// stack on the parcel asked for. On the parcel shown, what was typed stays
+// with no question; on another one (the stack asking for parcel B), the
+// clerk is asked first: Yes saves (a Save refused keeps everything), No
+// drops, Cancel stays.
+TEST_F(ParcelScreen, ComingBackOnARequestedRecordNeverReplacesTypedEditsWithoutAWord)
+{
+    Screens::Register("frmPayments", [] { return new PaymentsScreen; });
+    lh::test::WindowManager wm(prompts);
+    const QString longest(100, u'L');
+    const QString question = QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
+                                            "Do you want to save them before another record is shown?\r\n\r\n"
+                                            "Yes saves them, No drops them, Cancel stays on this record with them.");
+    // A text wider than the column is pasted, then a key typed: the
+    // navigator pauses after every key of its screen.
+    QApplication::clipboard()->setText(longest);
+    const struct {
+        const char* name;
+        QString typed; // after a paste when it starts with the longest text
+        QString requested;
+        int answer; // to the question, when asked
+        QStringList says;
+        QString shown;    // the parcel shown at the end
+        QString location; // in its Location box
+        QString storedA;  // parcel A's stored Location
+    } cases[] = {
+        {"same parcel", "13 ELM ST", kA, 0, {}, kA, "13 ELM ST", "12 ELM ST"},
+        {"saved", "14 ELM ST", kB, lh::vbYes, {question}, kB, "3 OAK AVE", "14 ELM ST"},
+        {"dropped", "15 ELM ST", kB, lh::vbNo, {question}, kB, "3 OAK AVE", "12 ELM ST"},
+        {"stayed", "16 ELM ST", kB, lh::vbCancel, {question}, kA, "16 ELM ST", "12 ELM ST"},
+        {"save refused", longest + "X", kB, lh::vbYes, {question, "Location holds at most 100 characters."}, kA,
+         longest + "X", "12 ELM ST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdb.db().execute("Update Parcels Set Location='12 ELM ST' Where ParID=?", {kA});
+        prompts.asked.clear();
+        prompts.onMessage = [&](const lh::MessageRequest& m) { return m.text == question ? c.answer : 0; };
+        frmMenu menu;
+        menu.setProgramEnder([] {});
+        menu.show();
+        frmParcels* parcels = nullptr;
+        QString shown, location;
+        Script script;
+        script.add([&] { return Screens::Instance("frmParcels")->isVisible(); }, [&] {
+            parcels = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
+            wm.activate(parcels);
+            wm.settle();
+            auto* box = static_cast<QLineEdit*>(parcels->txtFields(4));
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            if (c.typed.startsWith(longest)) {
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClicks(box, c.typed.mid(longest.size()));
+            } else {
+                QTest::keyClicks(box, c.typed);
+            }
+            parcels->grdAssessedValues()->setRow(rowOf(parcels->grdAssessedValues(), "ID", lights));
+            ASSERT_TRUE(parcels->PrepareBillsMenu());
+            item(parcels->mnuBills(), "mnuViewPayment")->trigger();
+        });
+        script.add([&] { return !Screens::Instance("frmParcels")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+        script.add([&] { return Screens::Instance("frmPayments") && Screens::Instance("frmPayments")->isVisible(); }, [&] {
+            auto* payments = static_cast<PaymentsScreen*>(Screens::Instance("frmPayments"));
+            QApplication::setActiveWindow(payments);
+            // What the stack asks the parcel screen to show next.
+            ScreenStack().Pop();
+            ScreenStack().Push(QStringLiteral("Parcels"), c.requested);
+            payments->KON1()->ClickButton("Exit");
+        });
+        script.add([&] { return !Screens::Instance("frmPayments")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+        script.add([&] { return parcels && parcels->isVisible(); }, [&] {
+            QApplication::setActiveWindow(parcels);
+            wm.activate(parcels);
+            wm.settle();
+            shown = current(parcels);
+            location = static_cast<QLineEdit*>(parcels->txtFields(4))->text();
+            parcels->KON1()->ClickButton("Undo");
+            parcels->hide();
+        });
+        script.start();
+        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+        menu.mnuParcels_Click();
+        QElapsedTimer waited;
+        waited.start();
+        while (!script.done() && waited.elapsed() < 10000)
+            QTest::qWait(20);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(prompts.messages(), c.says);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(location, c.location);
+        EXPECT_EQ(sdb.db().value("Select Location From Parcels Where ParID=?", {kA}).toString(), c.storedA);
+        ScreenStack().Clear();
+        Screens::DropInstances();
+    }
+    prompts.onMessage = nullptr;
 }
 
 TEST_F(ParcelScreen, OwnerActions)
