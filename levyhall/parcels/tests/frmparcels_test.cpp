@@ -107,6 +107,15 @@ public:
         timer_.start();
     }
     bool done() const { return steps_.isEmpty() && pending_ == 0; }
+    // Lets the steps run until they are all done, for up to 10 seconds.
+    bool finish()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 10000)
+            QTest::qWait(20);
+        return done();
+    }
 
 private:
     QList<QPair<std::function<bool()>, std::function<void()>>> steps_;
@@ -432,11 +441,7 @@ TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
     // Another parcel was viewed last, so the parcel screen must come back by the stack.
     lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kB);
     menu.mnuParcels_Click();
-    QElapsedTimer waited;
-    waited.start();
-    while (!script.done() && waited.elapsed() < 10000)
-        QTest::qWait(20);
-    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.finish());
     EXPECT_EQ(shownPayment, payment);
     EXPECT_EQ(backOn, kA);
     EXPECT_EQ(ScreenStack().Count(), 0);
@@ -470,12 +475,8 @@ TEST_F(ParcelScreen, LeavingTheTargetWithCtrlDoesNotComeBack)
     script.start();
     lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
     menu.mnuParcels_Click();
-    QElapsedTimer waited;
-    waited.start();
-    while (!script.done() && waited.elapsed() < 10000)
-        QTest::qWait(20);
+    EXPECT_TRUE(script.finish());
     QTest::qWait(50);
-    EXPECT_TRUE(script.done());
     EXPECT_EQ(ScreenStack().Count(), 0);
     EXPECT_FALSE(Screens::Instance("frmParcels")->isVisible());
     EXPECT_EQ(parcelShowings, 1);
@@ -627,11 +628,7 @@ TEST_F(ParcelScreen, ComingBackOnARequestedRecordNeverReplacesTypedEditsWithoutA
         script.start();
         lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
         menu.mnuParcels_Click();
-        QElapsedTimer waited;
-        waited.start();
-        while (!script.done() && waited.elapsed() < 10000)
-            QTest::qWait(20);
-        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(script.finish());
         EXPECT_EQ(prompts.messages(), c.says);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(location, c.location);
