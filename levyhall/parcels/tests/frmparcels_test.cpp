@@ -975,6 +975,49 @@ TEST_F(ParcelScreen, ExonerationRefusesANewValueTheBillsCannotTakeNamingItsBox)
     d.hide();
 }
 
+// A New box selects its "$0" as it takes the focus, however it is reached
+// (the opening, Tab, a click, the refusal sending the clerk back), so a
+// value typed at once replaces it; each refusal names its box.
+TEST_F(ParcelScreen, ExonerationNewBoxesTakeWhatIsTypedWholeAndRefusalsNameTheBox)
+{
+    frmParcels* s = open();
+    frmExoneration* d = s->ExonerationDialog();
+    auto keys = [d](const QString& typed) {
+        lh::test::queueKeys(d, typed);
+        QCoreApplication::processEvents();
+    };
+    auto accept = [&] {
+        prompts.asked.clear();
+        QTest::mouseClick(d->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+        return prompts.messages();
+    };
+    Script typed;
+    typed.add([d] { return d->isVisible() && d->isActiveWindow(); }, [&] {
+        keys("-5000"); // New Land has the focus as the dialog opens
+        EXPECT_EQ(accept(), QStringList{"New Fair Market Land cannot be negative."});
+        EXPECT_EQ(QApplication::focusWidget(), d->txtNewNum(0));
+        EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), -5000);
+        keys("0\t-5000");
+        EXPECT_EQ(accept(), QStringList{"New Fair Market Building cannot be negative."});
+        keys("0");
+        QTest::mouseClick(d->txtNewNum(3), Qt::LeftButton);
+        keys("-5000");
+        EXPECT_EQ(accept(), QStringList{"New Taxable Land cannot be negative."});
+        keys("2500");
+        QTest::mouseClick(d->txtNewNum(4), Qt::LeftButton);
+        QTest::keyClick(d->txtNewNum(4), Qt::Key_Backspace);
+        EXPECT_EQ(accept(), QStringList{"Please enter a whole dollar amount in New Taxable Building."});
+        EXPECT_EQ(QApplication::focusWidget(), d->txtNewNum(4));
+        EXPECT_EQ(d->txtNewNum(3)->Value().toLongLong(), 2500);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    });
+    typed.start();
+    s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(typed.done());
+    EXPECT_TRUE(d->UserCanceled);
+}
+
 TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrderAtEveryOpening)
 {
     // The read-only Current boxes are no Tab stops: the digits typed for
