@@ -16,8 +16,12 @@
 #include <QProcess>
 #include <QLabel>
 #include <QPrinter>
+#include <QCheckBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QMap>
 #include <QRegularExpression>
@@ -610,6 +614,34 @@ TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
     EXPECT_EQ(linesWith(printed[2], {QStringLiteral("Total: 120 bills")}).size(), 1);
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+// On the test programs' 1024 x 768 monitor the preview opens within the
+// screen's available area, frame and all; Whole Page draws the page within
+// the part of the window that shows it, nothing to scroll.
+TEST_F(ReportTest, ThePreviewOpensWithinTheScreenAndWholePageShowsAllOfThePage)
+{
+    const UnpaidParcelsJob job = unpaidFixture(120);
+    const Document doc = LayoutUnpaidParcels(job);
+    PreviewWindow w(doc);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().height() << " high on " << area.height();
+    auto* view = w.findChild<QScrollArea*>(QStringLiteral("scrPage"));
+    ASSERT_TRUE(view);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0); // at the window's width the page is taller than the view
+
+    QTest::mouseClick(w.chkWholePage, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QRect shown(view->viewport()->mapToGlobal(QPoint()), view->viewport()->size());
+    EXPECT_TRUE(area.contains(shown));
+    EXPECT_LE(w.pagePicture().height(), shown.height());
+    EXPECT_LE(w.pagePicture().width(), shown.width());
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(w.pagePicture().height(), shown.height() / 2); // fitted, not shrunk to a thumbnail
 }
 
 // A long table is read once to lay its columns out, however many sizes of
