@@ -572,7 +572,7 @@ TEST_F(ReportTest, ThePreviewBelongsToTheModalScreenThatAskedForIt)
     EXPECT_EQ(parent, &screen);
 }
 
-TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
+TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeWithinTheScreenAndLeafsThroughThemByKey)
 {
     const UnpaidParcelsJob job = unpaidFixture(120);
     const Document doc = LayoutUnpaidParcels(job);
@@ -612,27 +612,15 @@ TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
     const QStringList printed = pdfPages(dir.path(QStringLiteral("printed.pdf")));
     ASSERT_EQ(printed.size(), 3);
     EXPECT_EQ(linesWith(printed[2], {QStringLiteral("Total: 120 bills")}).size(), 1);
-    QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_FALSE(w.isVisible());
-}
 
-// On the test programs' 1024 x 768 monitor the preview opens within the
-// screen's available area, frame and all; Whole Page draws the page within
-// the part of the window that shows it, nothing to scroll.
-TEST_F(ReportTest, ThePreviewOpensWithinTheScreenAndWholePageShowsAllOfThePage)
-{
-    const UnpaidParcelsJob job = unpaidFixture(120);
-    const Document doc = LayoutUnpaidParcels(job);
-    PreviewWindow w(doc);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QCoreApplication::processEvents();
+    // On the test programs' 1024 x 768 monitor it stands within the
+    // screen's available area, frame and all; Whole Page draws the page
+    // within the part of the window that shows it, nothing to scroll.
     const QRect area = w.screen()->availableGeometry();
     EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().height() << " high on " << area.height();
     auto* view = w.findChild<QScrollArea*>(QStringLiteral("scrPage"));
     ASSERT_TRUE(view);
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0); // at the window's width the page is taller than the view
-
     QTest::mouseClick(w.chkWholePage, Qt::LeftButton);
     QCoreApplication::processEvents();
     const QRect shown(view->viewport()->mapToGlobal(QPoint()), view->viewport()->size());
@@ -642,6 +630,9 @@ TEST_F(ReportTest, ThePreviewOpensWithinTheScreenAndWholePageShowsAllOfThePage)
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(w.pagePicture().height(), shown.height() / 2); // fitted, not shrunk to a thumbnail
+
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // A long table is read once to lay its columns out, however many sizes of
