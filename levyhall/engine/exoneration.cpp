@@ -10,10 +10,14 @@ namespace lh::engine {
 
 namespace {
 
-// The parcel's ordinary bills of the group and year (by their tax type's group).
+// The parcel's ordinary bills of the group and year (by their tax type's
+// group) that carry a rate. A bill without one (the street-light bill: an
+// amount and no values) is not taxed from the assessment: an exoneration
+// neither reads, checks nor rewrites it, and it keeps its amount.
 const char* const kBills = "FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID "
                            "WHERE TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=? AND AssessedValues.PARID=? "
-                           "AND AssessedValues.InterimID IS NULL AND Coalesce(AssessedValues.Interim,0)=0";
+                           "AND AssessedValues.InterimID IS NULL AND Coalesce(AssessedValues.Interim,0)=0 "
+                           "AND AssessedValues.Rate IS NOT NULL";
 
 using detail::isBlank;
 using detail::text;

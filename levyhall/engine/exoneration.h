@@ -1,9 +1,10 @@
 #pragma once
 // Exoneration: new fair-market and taxable values of a parcel for one tax
 // group and fiscal year. Entering it rewrites the values and the effective
-// date of the parcel's ordinary bills of that group and year (interim bills
-// are left alone), recomputes each bill's tax from its own rate (Total x
-// Rate / 1000, exact, to the ten-thousandth), and puts a note with the old
+// date of the parcel's ordinary bills of that group and year that carry a
+// rate (interim bills, and a bill with no rate such as the street-light
+// bill, are left alone), recomputes each bill's tax from its own rate (Total
+// x Rate / 1000, exact, to the ten-thousandth), and puts a note with the old
 // values at the top of the parcel's notes. It is refused as a whole while
 // any of those bills is paid, payment-pending or on an accepted remittance.
 //
@@ -35,7 +36,7 @@ ExonerationValues CurrentExonerationValues(const QString& parId, qint64 taxGroup
 
 enum class ExonerationCheck {
     Allowed,
-    NoBills,      // the parcel has no ordinary bill of the group and year
+    NoBills,      // the parcel has no ordinary bill of the group and year with a rate
     BillPaid,     // one of them is paid or payment-pending
     BillRemitted, // one of them is on an accepted remittance (a print not accepted holds none)
     ValueRefused, // a new value the bills cannot take (CheckExonerationValues says which)

@@ -12,6 +12,7 @@
 #include "platform/sheet/sheet.h"
 #include "platform/ui/prompter.h"
 #include "levyhall/navigation/clogo.h"
+#include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/handlerguard.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -112,6 +112,7 @@ frmFilter::frmFilter(QWidget* parent) : QDialog(parent)
 
     setMinimumSize(kMinWidthTwips / kTwipsPerPixel, kMinHeightTwips / kTwipsPerPixel);
     resize(kOpeningWidth, 420);
+    lh::OpenWithinScreen(this);
 
     connect(btnSelect_, &QPushButton::clicked, this, [this] { btnSelect_Click(); });
     connect(btnCancel_, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
@@ -202,20 +203,18 @@ void frmFilter::fitWidth(bool toColumns)
             if (grid_->column(c)->visible())
                 columns += grid_->column(c)->width();
         want = std::max(kOpeningWidth, columns);
-        if (const QScreen* s = screen())
-            want = std::min(want, s->availableGeometry().width() - (frameGeometry().width() - width()));
+        // The screen's room less the desktop's frame, also before the
+        // window has one: its borders stay on the screen.
+        if (const QRect room = lh::ScreenRoom(this); room.isValid())
+            want = std::min(want, room.width());
     }
     want = std::max(want, least);
     if (want == width())
         return;
     resize(want, height());
-    // Kept on the screen when it grew past its right edge.
-    if (const QScreen* s = screen()) {
-        const QRect room = s->availableGeometry();
-        const QRect frame = frameGeometry();
-        if (frame.right() > room.right())
-            move(std::max(room.left(), room.right() - frame.width() + 1), y());
-    }
+    // Kept on the screen, frame and all, when it grew past its right edge.
+    if (const QRect room = lh::ScreenRoom(this); room.isValid() && geometry().right() > room.right())
+        move(pos() + QPoint(std::max(room.left() - geometry().left(), room.right() - geometry().right()), 0));
 }
 
 QString frmFilter::filterFieldOf(int gridCol) const

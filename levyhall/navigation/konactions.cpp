@@ -1,13 +1,8 @@
 #include "levyhall/navigation/konactions.h"
 
-#include "platform/db/values.h"
-#include "platform/runtime/format.h"
+#include "levyhall/navigation/columncheck.h"
 #include "platform/ui/prompter.h"
 
-#include <QBoxLayout>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMetaProperty>
 #include <QWidget>
 
@@ -41,91 +36,6 @@ void step(F&& f)
 bool isEmptyValue(const QVariant& v)
 {
     return !v.isValid() || v.typeId() == QMetaType::Nullptr || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-}
-
-// The label's text as the clerk reads it: no accelerator mark, no colon.
-QString captionOf(const QLabel* label)
-{
-    QString t = label->text();
-    t.remove(QLatin1Char('&'));
-    t = t.trimmed();
-    if (t.endsWith(QLatin1Char(':')))
-        t.chop(1);
-    return t.trimmed();
-}
-
-// The label placed before `box` in the layout that holds it: the cell to
-// its left in a grid, its row's label in a form, the item before it in a row.
-const QLabel* labelBefore(const QLayout* layout, const QWidget* box)
-{
-    if (!layout)
-        return nullptr;
-    const int at = layout->indexOf(const_cast<QWidget*>(box));
-    if (at >= 0) {
-        if (const auto* grid = qobject_cast<const QGridLayout*>(layout)) {
-            int row = 0, column = 0, rows = 0, columns = 0;
-            grid->getItemPosition(at, &row, &column, &rows, &columns);
-            const QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
-            return left ? qobject_cast<const QLabel*>(left->widget()) : nullptr;
-        }
-        if (const auto* form = qobject_cast<const QFormLayout*>(layout))
-            return qobject_cast<const QLabel*>(form->labelForField(const_cast<QWidget*>(box)));
-        if (qobject_cast<const QBoxLayout*>(layout) && at > 0)
-            return qobject_cast<const QLabel*>(layout->itemAt(at - 1)->widget());
-        return nullptr;
-    }
-    for (int i = 0; i < layout->count(); ++i)
-        if (const QLabel* found = labelBefore(layout->itemAt(i)->layout(), box))
-            return found;
-    return nullptr;
-}
-
-// The name the clerk knows a bound box by.
-QString boxCaption(const QWidget* box, const QString& field)
-{
-    if (!box->accessibleName().isEmpty())
-        return box->accessibleName();
-    for (const QLabel* label : box->window()->findChildren<QLabel*>())
-        if (label->buddy() == box && !captionOf(label).isEmpty())
-            return captionOf(label);
-    if (const QWidget* parent = box->parentWidget())
-        if (const QLabel* label = labelBefore(parent->layout(), box); label && !captionOf(label).isEmpty())
-            return captionOf(label);
-    return field;
-}
-
-// What a column of this type takes, said of the box named `box`.
-QString whatColumnTakes(const QString& box, const lh::db::FieldInfo& field)
-{
-    using lh::db::FieldType;
-    const auto whole = [&](qint64 lo, qint64 hi) {
-        const QString f = QStringLiteral("#,##0");
-        return QStringLiteral("%1 takes a whole number from %2 to %3.").arg(box, lh::Format(lo, f), lh::Format(hi, f));
-    };
-    switch (field.type) {
-    case FieldType::Date:
-        return QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(box);
-    case FieldType::Currency:
-        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(box);
-    case FieldType::Byte:
-        return whole(0, 255);
-    case FieldType::Integer:
-        return whole(-32768, 32767);
-    case FieldType::Long:
-        return whole(-2147483648LL, 2147483647LL);
-    case FieldType::BigInt:
-    case FieldType::Single:
-    case FieldType::Double:
-    case FieldType::Decimal:
-        return QStringLiteral("%1 takes a number.").arg(box);
-    case FieldType::Boolean:
-        return QStringLiteral("%1 takes Yes or No.").arg(box);
-    case FieldType::Text:
-        return QStringLiteral("%1 holds at most %2 characters.").arg(box).arg(field.size);
-    default:
-        break;
-    }
-    return QStringLiteral("%1 cannot hold what was typed.").arg(box);
 }
 
 } // namespace
@@ -248,13 +158,6 @@ QList<QWidget*> KonBoundFields::ShowChangedElsewhere()
     return dropped;
 }
 
-QVariant KonBoundFields::valueToWrite(const QVariant& shown, const lh::db::FieldInfo& field)
-{
-    if (shown.typeId() == QMetaType::QString && shown.toString().isEmpty())
-        return lh::db::isTextType(field.type) ? QVariant(QString()) : QVariant::fromValue(nullptr);
-    return shown;
-}
-
 QList<KonBoundFields::Change> KonBoundFields::changes() const
 {
     QList<Change> changed;
@@ -276,7 +179,7 @@ void KonBoundFields::WriteChanges(lh::db::Recordset& rs)
     for (const auto& [b, now] : changes()) {
         if (rs.editMode() == lh::db::EditMode::None)
             rs.edit();
-        rs.setValue(b->field, valueToWrite(now, rs.field(b->field)));
+        rs.setValue(b->field, ColumnValue(now, rs.field(b->field)));
     }
 }
 
@@ -289,17 +192,8 @@ std::optional<KonBoundFields::Refusal> KonBoundFields::CheckChanges(const lh::db
         } catch (const lh::Error&) {
             continue; // a field the records lack: the write reports it
         }
-        // As the recordset converts a value written into the column.
-        bool takes = true;
-        try {
-            const QVariant v = lh::db::coerceForField(valueToWrite(now, field), field.type, field.name);
-            takes = !(field.type == lh::db::FieldType::Text && field.size > 0 && v.typeId() == QMetaType::QString &&
-                      v.toString().size() > field.size);
-        } catch (const lh::Error&) {
-            takes = false;
-        }
-        if (!takes)
-            return Refusal{b->widget, whatColumnTakes(boxCaption(b->widget, b->field), field)};
+        if (auto why = ColumnRefusal(b->widget, now, field, b->field))
+            return Refusal{b->widget, *why};
     }
     return std::nullopt;
 }
@@ -503,9 +397,7 @@ bool KonActions::fieldsRefused()
     const std::optional<KonBoundFields::Refusal> refusal = bound ? bound->CheckChanges(rs()) : std::nullopt;
     if (!refusal)
         return false;
-    lh::MsgBox(refusal->text, lh::vbOKOnly | lh::vbExclamation, QString());
-    if (refusal->box)
-        refusal->box->setFocus();
+    ShowColumnRefusal(refusal->box, refusal->text);
     return true;
 }
 

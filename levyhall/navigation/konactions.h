@@ -78,11 +78,11 @@ public:
     QList<QWidget*> ShowChangedElsewhere();
 
     // The first field changed since it was shown (in the order bound) whose
-    // column cannot take what it holds: text that is no date, amount or
-    // number for its column, a whole number beyond the column, text longer
-    // than the column. The text names the box by its caption (the label
-    // whose buddy it is, else the label before it in its layout, else the
-    // field's name). Reads the recordset's columns, writes nothing.
+    // column cannot take what it holds, through ColumnRefusal
+    // (columncheck.h): text that is no date, amount or number for its
+    // column, a whole number beyond the column, text longer than the column.
+    // The text names the box by its caption (else the field's name). Reads
+    // the recordset's columns, writes nothing.
     struct Refusal {
         QPointer<QWidget> box;
         QString text;
@@ -101,8 +101,6 @@ private:
     // The bindings whose box changed since it was shown, with what it holds.
     using Change = std::pair<const Binding*, QVariant>;
     QList<Change> changes() const;
-    // What Save writes into the field for the box's value.
-    static QVariant valueToWrite(const QVariant& shown, const lh::db::FieldInfo& field);
     lh::db::DataSource* source_;
     QList<Binding> bindings_;
     lh::db::EditMode lastMode_ = lh::db::EditMode::None;

@@ -7,10 +7,12 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,6 +45,22 @@ qint64 sum(qint64 a, qint64 b)
         return a > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     return r;
 }
+
+// A New box selects what it holds as it takes the focus (the opening, Tab,
+// a refusal sending the clerk back, a click once released), so the first
+// key typed replaces the "$0" it opens with instead of joining it.
+class NewValueBox : public FormattedBox {
+public:
+    explicit NewValueBox(QWidget* parent) : FormattedBox(FormattedBox::Number, parent) { lh::SelectOnClick(this); }
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        FormattedBox::focusInEvent(e); // shows the value as it is edited
+        if (e->reason() != Qt::MouseFocusReason)
+            selectAll();
+    }
+};
 } // namespace
 
 frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
@@ -69,7 +87,7 @@ frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
             // Read from the bills, not typed: no Tab stop, so Tab goes from
             // New box to New box in reading order.
             current_[size_t(i)]->setFocusPolicy(Qt::ClickFocus);
-            new_[size_t(i)] = new FormattedBox(FormattedBox::Number, box);
+            new_[size_t(i)] = new NewValueBox(box);
             new_[size_t(i)]->setObjectName(QStringLiteral("txtNewNum%1").arg(i));
             new_[size_t(i)]->SetFormats(kDisplay, kEdit);
             new_[size_t(i)]->setAlignment(Qt::AlignRight);
@@ -155,7 +173,7 @@ void frmExoneration::btnAccept_Click()
     for (int i = 0; i < 6; ++i) {
         FormattedBox* b = new_[size_t(i)];
         if (!b->Valid() || b->IsEmpty()) {
-            lh::MsgBox(QStringLiteral("Please enter a whole dollar amount in every New box."),
+            lh::MsgBox(QStringLiteral("Please enter a whole dollar amount in %1.").arg(ExonerationValueName(i)),
                        lh::vbOKOnly | lh::vbExclamation, windowTitle());
             b->setFocus();
             return;

@@ -7,8 +7,10 @@
 // values to 0 and the effective date to today. The new totals follow the
 // new land and building values as they are typed.
 //
-// Accept needs a number in every new box and a date, refuses a new value
-// that is negative or above 99,999,999,999 naming its box, then asks the
+// A New box selects what it holds as it takes the focus, so typing replaces
+// it. Accept needs a number in every new box and a date, refuses a new
+// value that is missing, negative or above 99,999,999,999 naming its box
+// (the focus goes to it, what was typed stays), then asks the
 // clerk to confirm and enters the exoneration in one transaction; a refusal
 // (a bill of the group and year paid, pending or on a remittance) is shown
 // and nothing is written. Cancel sets UserCanceled and writes nothing.

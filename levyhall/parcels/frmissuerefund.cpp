@@ -1,5 +1,7 @@
 #include "levyhall/parcels/frmissuerefund.h"
 
+#include "levyhall/navigation/columncheck.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
@@ -84,6 +86,13 @@ bool frmIssueRefund::ShowModal()
 
 void frmIssueRefund::Command1_Click()
 {
+    // The payee, the address as stored and the notes go into the refund's columns.
+    const QString table = QStringLiteral("Refunds");
+    lh::db::Connection& db = ProgramDatabase();
+    if (!BoxFitsColumn(txtFields[0], db, table, QStringLiteral("Owner"), windowTitle()) ||
+        !BoxFitsColumn(txtAddress, db, table, QStringLiteral("Address"), windowTitle(), Address()) ||
+        !BoxFitsColumn(txtFields[1], db, table, QStringLiteral("Notes"), windowTitle()))
+        return;
     const auto amount = txtNum[0]->value();
     if (!amount || amount->isZero()) {
         lh::MsgBox(QStringLiteral("Must Enter a Refund Amount before accepting the refund!"), lh::vbCritical,

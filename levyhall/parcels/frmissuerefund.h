@@ -1,8 +1,9 @@
 #pragma once
 // frmIssueRefund: the details of the pending refund of the payment being
 // posted (payee, address, notes, amount), shown modally by the posting
-// screen. Accept checks the amount (given, not negative, not zero, dollars
-// and cents up to 99,999,999,999.99), sets UserCancel to false and hides the
+// screen. Accept checks the payee, address and notes against their columns
+// (BoxFitsColumn) and the amount (given, not negative, not zero, dollars and
+// cents up to 99,999,999,999.99), sets UserCancel to false and hides the
 // dialog; Cancel and the close box set UserCancel to true. The caller fills
 // the fields before showing it and reads them afterwards.
 

@@ -624,7 +624,9 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
         return;
     const qint64 count =
         number(GSV(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), db(), {value}));
-    if (count > 0)
+    // The parcel shown stays as it is, with what was typed on it (the entry
+    // reports the number the screen itself put there too).
+    if (count > 0 && !IsShown(value))
         FindKey(value);
     showRecord(count > 0);
 }
@@ -815,6 +817,10 @@ void frmParcels::mnuAddNewOwner_Click()
     frmAddNewOwner* dlg = OwnerDialog();
     dlg->setWindowTitle(QStringLiteral("Add New Owner"));
     dlg->SetDateVisible(true);
+    // A new owner takes effect today unless the clerk says otherwise: never
+    // on a date typed for an earlier entry, which may have been refused or
+    // given up on another parcel.
+    dlg->DateEffective()->SetValue(lh::Today());
     const OwnerNames now = CurrentOwnerNames(parId, db());
     dlg->txtFields(0)->setText(now.owner1);
     dlg->txtFields(1)->setText(now.owner2);

@@ -1,6 +1,7 @@
 #include "levyhall/parcels/frmpostpayment.h"
 
 #include "controls/termdial/datebox.h"
+#include "levyhall/navigation/columncheck.h"
 #include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/data/datahelpers.h"
@@ -178,8 +179,11 @@ void frmPostPayment::buildControls()
     frameLayout->addWidget(picParcelInfo);
     picParcelInfo->hide();
 
+    // The tax type first, its tick beside it: several types share a group's
+    // name, and a long one (a group renamed by a plug-in) would push the
+    // types out of a small screen's view.
     grdTaxTypes = makeGrid(this, QStringLiteral("grdTaxTypes"),
-                           {QStringLiteral("Tax Group"), QStringLiteral("Use"), QStringLiteral("Tax Type")});
+                           {QStringLiteral("Tax Type"), QStringLiteral("Use"), QStringLiteral("Tax Group")});
 
     // ---- work lines ------------------------------------------------------------------
     TDBGrid1 = makeGrid(this, QStringLiteral("TDBGrid1"),
@@ -777,6 +781,10 @@ void frmPostPayment::clearMoney()
 
 void frmPostPayment::moneyGone()
 {
+    // A check typed and not added yet went with the payment: the next
+    // taxpayer's amount and Return must not add it.
+    txtCheckNumber->clear();
+    txtNum[1]->setValue(lh::Currency());
     setCash(lh::Currency());
     refusedParcel_.clear();
     keptMoney_ = false;
@@ -854,13 +862,14 @@ void frmPostPayment::refreshTaxTypes()
     const QSignalBlocker block(grdTaxTypes);
     grdTaxTypes->setRowCount(int(types.size()));
     for (int i = 0; i < types.size(); ++i) {
-        auto* group = cell(types[i].groupName);
-        group->setData(Qt::UserRole, types[i].id);
-        grdTaxTypes->setItem(i, 0, group);
+        auto* type = cell(types[i].type);
+        type->setData(Qt::UserRole, types[i].id);
+        grdTaxTypes->setItem(i, 0, type);
         grdTaxTypes->setItem(i, 1, tick(types[i].use));
-        grdTaxTypes->setItem(i, 2, cell(types[i].type));
+        grdTaxTypes->setItem(i, 2, cell(types[i].groupName));
     }
     grdTaxTypes->resizeColumnToContents(0);
+    grdTaxTypes->resizeColumnToContents(1);
 }
 
 void frmPostPayment::taxTypeItemChanged(int row, int col)
@@ -897,6 +906,14 @@ void frmPostPayment::checkItemChanged(int row, int col)
 {
     RunHandler(this, QStringLiteral("grdChecks_AfterColEdit"), [&] {
         const QString number = grdChecks->item(row, 0)->text();
+        if (col == 0)
+            if (auto why = ColumnRefusal(nullptr, number, ColumnOf(Posting().connection(), QStringLiteral("Checks"),
+                                                                     QStringLiteral("Number")),
+                                         QStringLiteral("Check Number"))) {
+                refreshChecks(); // the number as it was
+                ShowColumnRefusal(nullptr, *why, QStringLiteral("Check Number"));
+                return;
+            }
         const QString amountText = grdChecks->item(row, 1)->text();
         const auto amount = amountText.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(amountText);
         const CheckEntry e = Posting().UpdateCheck(grdChecks->item(row, 0)->data(Qt::UserRole).toLongLong(), number, amount);
@@ -916,6 +933,10 @@ void frmPostPayment::checkItemChanged(int row, int col)
 void frmPostPayment::btnAddCheck_Click()
 {
     RunHandler(this, QStringLiteral("btnAddCheck_Click"), [&] {
+        // The number goes into the check's column as typed.
+        if (!BoxFitsColumn(txtCheckNumber, Posting().connection(), QStringLiteral("Checks"), QStringLiteral("Number"),
+                           QStringLiteral("Check Number")))
+            return;
         const CheckEntry e = Posting().AddCheck(txtCheckNumber->text(), txtNum[1]->value());
         switch (e.status) {
         case CheckEntry::NoNumber:

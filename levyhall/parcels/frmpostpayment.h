@@ -165,7 +165,8 @@ private:
     // Clears the cash box, the checks and the pending refund; the lines stay.
     void clearMoney();
     // The payment's money went (cleared, or taken by a new payment or a
-    // posting): the cash box empties, the checks and totals show it.
+    // posting): the cash box and the check being typed (number and amount)
+    // empty, the checks and totals show it.
     void moneyGone();
     // After a parcel left while others stay: asks whether the money typed
     // with it stays on the payment.

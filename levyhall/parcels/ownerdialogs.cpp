@@ -1,6 +1,8 @@
 #include "levyhall/parcels/ownerdialogs.h"
 
+#include "levyhall/navigation/columncheck.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
@@ -85,6 +87,10 @@ void frmAddNewOwner::btnAccept_Click()
         dateEffective_->setFocus();
         return;
     }
+    // The names go into the owner's columns as typed.
+    if (!BoxFitsColumn(owner1_, ProgramDatabase(), QStringLiteral("Owners"), QStringLiteral("Owner 1"), windowTitle()) ||
+        !BoxFitsColumn(owner2_, ProgramDatabase(), QStringLiteral("Owners"), QStringLiteral("Owner 2"), windowTitle()))
+        return;
     Cancel = false;
     hide();
 }
@@ -147,13 +153,22 @@ frmEditAddress::frmEditAddress(QWidget* parent) : QDialog(parent)
 
 bool frmEditAddress::event(QEvent* e)
 {
+    // The activation after a refusal leaves the focus on the box it named.
     if (e->type() == QEvent::WindowActivate)
-        lines_[0]->setFocus();
+        (refused_ ? refused_.data() : lines_[0])->setFocus();
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Hide)
+        refused_ = nullptr;
     return QDialog::event(e);
 }
 
 void frmEditAddress::btnAccept_Click()
 {
+    for (int i = 0; i < 3; ++i)
+        if (!BoxFitsColumn(lines_[i], ProgramDatabase(), QStringLiteral("Parcels"), QStringLiteral("Paddr %1").arg(i + 1),
+                           windowTitle())) {
+            refused_ = lines_[i];
+            return;
+        }
     UserCanceled = false;
     hide();
 }

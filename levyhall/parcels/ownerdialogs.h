@@ -1,20 +1,24 @@
 #pragma once
 // The parcel screen's two small dialogs for owners and the mailing
 // address. Both are shown modally, answer by hiding themselves and stay
-// loaded, so a field the caller does not set shows its last value (the
-// owner dialog's date keeps the date last accepted; today at its first
-// showing). Neither has a working close box: the buttons answer.
+// loaded; the caller sets every field before each showing (the owner
+// dialog's date: today, when adding). Neither has a working close box: the
+// buttons answer.
 //
 //   frmAddNewOwner: "Owner 1", "Owner 2" (letters a-z typed become upper
 //       case) and, when adding, the effective date; Accept refuses an empty
-//       or invalid date while the date is shown. Cancel (the member) is
-//       false after Accept, true after Cancel.
-//   frmEditAddress: "Address 1" to "Address 3"; UserCanceled is false after
-//       Accept, true after "Cancel ". The focus goes to "Address 1" at every
-//       activation.
+//       or invalid date while the date is shown, and a name longer than its
+//       column (BoxFitsColumn), naming the box. Cancel (the member) is false
+//       after Accept, true after Cancel.
+//   frmEditAddress: "Address 1" to "Address 3"; Accept refuses a line longer
+//       than its column, naming the box. UserCanceled is false after Accept,
+//       true after "Cancel ". The focus goes to "Address 1" at every
+//       activation but the one after a refusal, which leaves it on the box
+//       named.
 
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 
 class FormattedBox;
 class QLabel;
@@ -74,4 +78,5 @@ protected:
 
 private:
     QLineEdit* lines_[3] = {};
+    QPointer<QLineEdit> refused_; // the box a refusal named, until the next activation
 };

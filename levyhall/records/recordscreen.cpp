@@ -99,7 +99,8 @@ void RecordScreen::Form_Activate()
         return;
     ActivateRefresh();
     if (setup_.requestable && !secondTimeThru_ && !isEmptyKey(searchID_)) {
-        if (FindKey(searchID_))
+        secondTimeThru_ = true; // an activation while the clerk is asked below searches no more
+        if (ShowRequested(searchID_))
             searchID_ = QString();
     }
     secondTimeThru_ = true;
@@ -184,10 +185,14 @@ QVariant RecordScreen::CurrentField(const QString& field) const
 
 bool RecordScreen::FindKey(const QVariant& key)
 {
-    if (!daoMain_->hasRecordset() || isEmptyKey(key))
+    if (!daoMain_->hasRecordset())
         return false;
-    lh::db::Recordset& rs = daoMain_->recordset();
-    if (rs.isEmpty())
+    return findKeyIn(daoMain_->recordset(), key);
+}
+
+bool RecordScreen::findKeyIn(lh::db::Recordset& rs, const QVariant& key) const
+{
+    if (isEmptyKey(key) || rs.isEmpty())
         return false;
     QVariant value;
     if (setup_.textKey) {
@@ -202,6 +207,42 @@ bool RecordScreen::FindKey(const QVariant& key)
     }
     rs.findFirst(QLatin1Char('[') + setup_.idField + QStringLiteral("]=?"), {value});
     return !rs.noMatch();
+}
+
+bool RecordScreen::IsShown(const QVariant& key) const
+{
+    if (!daoMain_->hasRecordset())
+        return false;
+    // Looked up apart from the record shown, which stays where it is.
+    lh::db::Recordset& rs = daoMain_->recordset();
+    if (rs.isEmpty() || rs.bof() || rs.eof())
+        return false;
+    lh::db::Recordset found = rs.clone();
+    return findKeyIn(found, key) && found.bookmark() == rs.bookmark();
+}
+
+bool RecordScreen::ShowRequested(const QVariant& key)
+{
+    if (!daoMain_->hasRecordset() || !HasUnsavedEdits())
+        return FindKey(key);
+    if (IsShown(key))
+        return true; // what was typed stays
+    lh::db::Recordset requested = daoMain_->recordset().clone();
+    if (!findKeyIn(requested, key))
+        return false;
+    const int answer =
+        lh::MsgBox(QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
+                                  "Do you want to save them before another record is shown?\r\n\r\n"
+                                  "Yes saves them, No drops them, Cancel stays on this record with them."),
+                   lh::vbYesNoCancel | lh::vbQuestion, setup_.caption);
+    if (answer == lh::vbYes)
+        kon_->ClickButton(QStringLiteral("Save")); // Save's own checks: a refusal names its box
+    else if (answer == lh::vbNo)
+        kon_->ClickButton(QStringLiteral("Undo"));
+    // Still unsaved (Cancel, or a Save refused): the record shown stays, with what was typed.
+    if (HasUnsavedEdits())
+        return false;
+    return FindKey(key);
 }
 
 QString RecordScreen::ParcelFinderRS() { return QStringLiteral("SELECT *  FROM qFind"); }

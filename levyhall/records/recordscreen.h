@@ -13,10 +13,12 @@
 //   activate  (every time the window becomes active, also on the return
 //              from one of its own dialogs): the screen's refresh, then for
 //              a requestable screen the search for SearchID when
-//              SecondTimeThru is false, then SecondTimeThru = true;
-//              re-activation never discards what the clerk typed: while
-//              the record shown has unsaved edits (HasUnsavedEdits) the
-//              records are not read again (ReopenRecordset keeps them);
+//              SecondTimeThru is false (ShowRequested), then SecondTimeThru
+//              = true; re-activation never discards what the clerk typed:
+//              while the record shown has unsaved edits (HasUnsavedEdits)
+//              the records are not read again (ReopenRecordset keeps them),
+//              and the record asked for is the one shown, or the clerk is
+//              asked to save the edits or drop them first;
 //   Find      (navigator button): the screen's own handler, usually the
 //              record finder through FindThroughFinder;
 //   Exit      (navigator button): the screen's own step, then with Ctrl
@@ -132,6 +134,16 @@ public:
     // Moves daoMain from its first record to the record whose key field
     // holds `key`; false (and no move) when there is none.
     bool FindKey(const QVariant& key);
+    // The record asked for (SearchID) shown as FindKey shows it, unless the
+    // record shown has unsaved edits: then they stay when it is the record
+    // asked for; otherwise the clerk is asked to save them (the navigator's
+    // Save, with its checks) or drop them (its Undo) first, and Cancel, or a
+    // Save refused, keeps the record shown with what was typed. True when
+    // the record asked for is shown.
+    bool ShowRequested(const QVariant& key);
+    // Whether the record shown is the one whose key field holds `key` (looked
+    // up as FindKey looks; nothing moves).
+    bool IsShown(const QVariant& key) const;
     // Shows the program-wide record finder with these texts; a chosen row
     // moves daoMain to the record whose key field holds the row's first
     // column. A cancelled finder leaves the screen where it was. False when
@@ -197,6 +209,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    bool findKeyIn(lh::db::Recordset& rs, const QVariant& key) const;
     void placeBody();
     int bodyLeft() const;
     void onFind();

@@ -1,6 +1,7 @@
 #include "platform/report/previewwindow.h"
 
 #include "platform/report/progresswindow.h"
+#include "platform/ui/screenroom.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -69,7 +70,11 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->addLayout(bar);
     v->addWidget(view_, 1);
+    // A page's width on a large monitor; on a smaller one the window keeps
+    // within the screen and the page scrolls inside it (or, whole, is drawn
+    // to the part of the window that shows it).
     resize(900, 1000);
+    lh::OpenWithinScreen(this);
 
     connect(btnFirst, &QPushButton::clicked, this, [this] { showPage(1); });
     connect(btnPrevious, &QPushButton::clicked, this, [this] { showPage(page_ - 1); });

@@ -9,6 +9,10 @@
 //
 // Print asks for the printer (the desktop's print dialog) and prints every
 // page under a progress window with Cancel, which gives the print up.
+//
+// It opens 900 x 1000 where the screen has the room and within the screen's
+// available area otherwise (lh::OpenWithinScreen); Whole Page draws the page
+// to fit the part of the window that shows it.
 
 #include "platform/report/document.h"
 #include "platform/runtime/error.h"

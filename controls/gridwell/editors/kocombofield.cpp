@@ -332,6 +332,11 @@ void koComboField::SetFocus()
 
 bool koComboField::eventFilter(QObject* watched, QEvent* event)
 {
+    // The list drops down in the box's font. The box's style sheet (above)
+    // gave the list the font the box had then, as its own, so the list no
+    // longer follows the box by itself: each new font of the box is handed on.
+    if (watched == cbo_ && event->type() == QEvent::FontChange)
+        cbo_->view()->setFont(cbo_->font());
     if (watched == cbo_ && event->type() == QEvent::FocusIn) {
         try {
             if (entersByUser(static_cast<QFocusEvent*>(event)->reason())) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -376,4 +377,28 @@ TEST(SheetDef, TabMovesThroughDialogRowsWithoutATrap)
             ++fileDialogs;
     EXPECT_EQ(fileDialogs, 2); // the file and the folder dialog, once each
     EXPECT_EQ(memoWindows, 1);
+}
+
+// A sheet given a font larger than the program's once its rows are made: a
+// combo row's list drops down in the box's font, its lines as high as that
+// font's, as the box shows its choice.
+TEST(SheetDef, AComboRowsListDropsDownInTheSheetsFont)
+{
+    Sheet s(6000, 6000);
+    QFont big = QApplication::font();
+    big.setPointSizeF(16);
+    s.sheet->ReadDef(lines({"ADDFIELD Colour", "TYPE=COMBO", "ADDCOMBOITEMS", "Red", "Green", "Blue", "ENDCOMBOITEMS",
+                            "ENDFIELD"}));
+    s.sheet->setSheetFont(big);
+    ASSERT_EQ(s.sheet->Fields().Count(), 1);
+    QComboBox* box = qobject_cast<koComboField*>(s.sheet->Fields().Item(1)->EditorWidget())->ComboControl();
+    ASSERT_EQ(box->font().pointSizeF(), 16);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }));
+    QAbstractItemView* list = box->view();
+    EXPECT_EQ(list->font().pointSizeF(), 16);
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).height(), QFontMetrics(big).height());
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
 }

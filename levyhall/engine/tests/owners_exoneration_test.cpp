@@ -213,6 +213,41 @@ TEST_F(Exoneration, RewritesTheOrdinaryBillsOfTheGroupAndYearWithTheirOwnTax)
                      "Earlier note");
 }
 
+TEST_F(Exoneration, AStreetLightBillWithoutARateKeepsItsAmountAndStandsInNoOnesWay)
+{
+    // The street-light bill as its plug-in writes it: the county group, an
+    // amount, an effective date and a payment period, no rate and no values.
+    db().execute("Insert Into TaxTypes (ID, Type, TaxGroupID) Values (4, 'Street Lights', 1)");
+    const qint64 lights = db().insert("Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, [Tax Amount], "
+                                      "PaymentPeriodID, OwnerID, FiscalYear) Values (?, 4, ?, 25, 3, 0, 2026)",
+                                      {kOwnersParcel, at(2026, 1, 15)});
+    const auto unchanged = [&](const char* when) {
+        const lh::db::Row l = row(lights);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(lh::IsNull(l.value(i))) << when << " value " << i;
+        EXPECT_EQ(l.value(6).toDateTime(), at(2026, 1, 15)) << when;
+        EXPECT_EQ(l.value(7).value<Currency>(), Currency::parse("25")) << when;
+    };
+
+    ASSERT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
+    unchanged("open");
+    EXPECT_EQ(row(county).value(7).value<Currency>(), Currency::parse("55"));
+    EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("22.5"));
+
+    // Paid, it neither blocks the others' exoneration nor feeds the current values.
+    db().execute("Update AssessedValues Set Paid=1 Where ID=?", {lights});
+    EXPECT_EQ(CurrentExonerationValues(kOwnersParcel, 1, 2026, db())[5].toLongLong(), 10000);
+    ASSERT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::Allowed);
+    ASSERT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
+    unchanged("paid");
+
+    // A group whose only bill of the year is the street-light bill has nothing to exonerate.
+    db().execute("Delete From AssessedValues Where ID<>?", {lights});
+    EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::NoBills);
+    EXPECT_EQ(EnterExoneration(request(), db()), ExonerationCheck::NoBills);
+    unchanged("alone");
+}
+
 TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include "platform/runtime/error.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/screenroom.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -465,4 +466,23 @@ TEST_F(FinderFixture, AQueryTheEngineRefusesShowsTheErrorBoxAndAbortClosesTheFin
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.FoundID().toInt(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The parcel list, wider than a 1024-wide screen, opens as wide as the
+// screen leaves room for the window and its frame. A desktop puts its frame
+// around a window only once it is shown, after the finder has sized itself
+// to its columns (offscreen a window has its frame from the start: a
+// frameless window stands for that moment here).
+TEST_F(FinderFixture, AListWiderThanTheScreenOpensWithRoomForTheDesktopsFrame)
+{
+    sdb.db().execute("Insert Into Parcels (ParID, [Paddr 1], Location) Values ('01-001-001.0-001.00', 'JOHN SMITH', '12 ELM ST')");
+    f.setWindowFlag(Qt::FramelessWindowHint);
+    open(QStringLiteral("SELECT *  FROM qFind"),
+         QStringLiteral("PARID~20|Owner's~40~L|Address 1~30~L|Address 2~30~L|Address 3~30~L|Location~30~l|Book~10~l|Page~10~l"));
+    const QRect area = f.screen()->availableGeometry();
+    EXPECT_GT(f.grid()->view()->horizontalScrollBar()->maximum(), 0); // the columns want more than the screen
+    EXPECT_LE(f.width(), lh::ScreenRoom(&f).width());
+    EXPECT_LT(f.width(), area.width());
+    EXPECT_LT(f.height(), area.height());
+    EXPECT_TRUE(area.contains(f.geometry()));
 }

@@ -170,11 +170,15 @@ TEST_F(KonActionsTest, ABoxItsColumnCannotTakeStopsSaveAndTheAutomaticSaveBefore
         EXPECT_EQ(txtName.text(), "typed too");
     }
 
-    // Mended, the record is written and the automatic save moves on.
-    name->setText(QStringLiteral("Short"));
-    txtName.setText(QStringLiteral("Short"));
+    // Mended to exactly the column's 25 characters, the record is written
+    // and the automatic save moves on.
+    const QString exactly(25, u'e');
+    name->setText(exactly);
+    txtName.setText(exactly);
+    prompts.asked.clear();
     actions.Run(QStringLiteral("Next"));
-    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='A0'")).toString(), "Short");
+    EXPECT_EQ(prompts.messages(), QStringList());
+    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='A0'")).toString(), exactly);
     EXPECT_EQ(current(), "Z9");
 }
 

@@ -3,8 +3,9 @@
 
 #include "levyhall/parcels/frmissuerefund.h"
 
-#include "testsupport/typing.h"
 #include "testsupport/printers.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 TEST(IssueRefundDialog, TabGoesOwnerAddressNotesAmountAndLeavesTheAddress)
 {
+    lh::test::ScratchDatabase sdb; // Accept checks the boxes against the refund's columns
+    sdb.makeProgramDatabase();
     frmIssueRefund d;
     d.show();
     d.activateWindow();

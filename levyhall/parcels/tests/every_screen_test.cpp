@@ -238,6 +238,12 @@ const lh::test::ScreenCase kCases[] = {
          check(f);
          current().leave(f);
      }},
+    {"frmPostPayment_SearchForParcel",
+     [](const WindowCheck& check) {
+         auto* f = qobject_cast<frmPostPayment*>(current().show("frmPostPayment"));
+         current().checkDialog(check, [&] { QTest::mouseClick(f->btnSearchForParcel, Qt::LeftButton); });
+         current().leave(f);
+     }},
     {"frmPostPayment_IssueRefund",
      [](const WindowCheck& check) {
          frmPostPayment* f = postingUnderWay(QStringLiteral("3000.00"));

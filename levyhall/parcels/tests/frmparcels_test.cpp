@@ -44,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -107,6 +108,15 @@ public:
         timer_.start();
     }
     bool done() const { return steps_.isEmpty() && pending_ == 0; }
+    // Lets the steps run until they are all done, for up to 10 seconds.
+    bool finish()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 10000)
+            QTest::qWait(20);
+        return done();
+    }
 
 private:
     QList<QPair<std::function<bool()>, std::function<void()>>> steps_;
@@ -432,11 +442,7 @@ TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
     // Another parcel was viewed last, so the parcel screen must come back by the stack.
     lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kB);
     menu.mnuParcels_Click();
-    QElapsedTimer waited;
-    waited.start();
-    while (!script.done() && waited.elapsed() < 10000)
-        QTest::qWait(20);
-    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(script.finish());
     EXPECT_EQ(shownPayment, payment);
     EXPECT_EQ(backOn, kA);
     EXPECT_EQ(ScreenStack().Count(), 0);
@@ -470,12 +476,8 @@ TEST_F(ParcelScreen, LeavingTheTargetWithCtrlDoesNotComeBack)
     script.start();
     lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
     menu.mnuParcels_Click();
-    QElapsedTimer waited;
-    waited.start();
-    while (!script.done() && waited.elapsed() < 10000)
-        QTest::qWait(20);
+    EXPECT_TRUE(script.finish());
     QTest::qWait(50);
-    EXPECT_TRUE(script.done());
     EXPECT_EQ(ScreenStack().Count(), 0);
     EXPECT_FALSE(Screens::Instance("frmParcels")->isVisible());
     EXPECT_EQ(parcelShowings, 1);
@@ -541,6 +543,101 @@ TEST_F(ParcelScreen, BackoutAsksWithTheCountsAndMakesTheBillsOpen)
     EXPECT_TRUE(prompts.asked[0].text.contains("It resets 1 bill of 1 parcel.")) << prompts.asked[0].text.toStdString();
     EXPECT_EQ(count("Select Count(*) From Payments"), 0);
     EXPECT_EQ(g->cellText(rowOf(g, "ID", lights), frmParcels::colPayment), "UnPaid");
+}
+
+// The clerk types a new Location, views a paid bill's payment and leaves
+// the payments screen: the parcel screen comes back through the screen
+// stack on the parcel asked for. On the parcel shown, what was typed stays
+// with no question; on another one (the stack asking for parcel B), the
+// clerk is asked first: Yes saves (a Save refused keeps everything), No
+// drops, Cancel stays.
+TEST_F(ParcelScreen, ComingBackOnARequestedRecordNeverReplacesTypedEditsWithoutAWord)
+{
+    Screens::Register("frmPayments", [] { return new PaymentsScreen; });
+    lh::test::WindowManager wm(prompts);
+    const QString longest(100, u'L');
+    const QString question = QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
+                                            "Do you want to save them before another record is shown?\r\n\r\n"
+                                            "Yes saves them, No drops them, Cancel stays on this record with them.");
+    // A text wider than the column is pasted, then a key typed: the
+    // navigator pauses after every key of its screen.
+    QApplication::clipboard()->setText(longest);
+    const struct {
+        const char* name;
+        QString typed; // after a paste when it starts with the longest text
+        QString requested;
+        int answer; // to the question, when asked
+        QStringList says;
+        QString shown;    // the parcel shown at the end
+        QString location; // in its Location box
+        QString storedA;  // parcel A's stored Location
+    } cases[] = {
+        {"same parcel", "13 ELM ST", kA, 0, {}, kA, "13 ELM ST", "12 ELM ST"},
+        {"saved", "14 ELM ST", kB, lh::vbYes, {question}, kB, "3 OAK AVE", "14 ELM ST"},
+        {"dropped", "15 ELM ST", kB, lh::vbNo, {question}, kB, "3 OAK AVE", "12 ELM ST"},
+        {"stayed", "16 ELM ST", kB, lh::vbCancel, {question}, kA, "16 ELM ST", "12 ELM ST"},
+        {"save refused", longest + "X", kB, lh::vbYes, {question, "Location holds at most 100 characters."}, kA,
+         longest + "X", "12 ELM ST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdb.db().execute("Update Parcels Set Location='12 ELM ST' Where ParID=?", {kA});
+        prompts.asked.clear();
+        prompts.onMessage = [&](const lh::MessageRequest& m) { return m.text == question ? c.answer : 0; };
+        frmMenu menu;
+        menu.setProgramEnder([] {});
+        menu.show();
+        frmParcels* parcels = nullptr;
+        QString shown, location;
+        Script script;
+        script.add([&] { return Screens::Instance("frmParcels")->isVisible(); }, [&] {
+            parcels = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
+            wm.activate(parcels);
+            wm.settle();
+            auto* box = static_cast<QLineEdit*>(parcels->txtFields(4));
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            if (c.typed.startsWith(longest)) {
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClicks(box, c.typed.mid(longest.size()));
+            } else {
+                QTest::keyClicks(box, c.typed);
+            }
+            parcels->grdAssessedValues()->setRow(rowOf(parcels->grdAssessedValues(), "ID", lights));
+            ASSERT_TRUE(parcels->PrepareBillsMenu());
+            item(parcels->mnuBills(), "mnuViewPayment")->trigger();
+        });
+        script.add([&] { return !Screens::Instance("frmParcels")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+        script.add([&] { return Screens::Instance("frmPayments") && Screens::Instance("frmPayments")->isVisible(); }, [&] {
+            auto* payments = static_cast<PaymentsScreen*>(Screens::Instance("frmPayments"));
+            QApplication::setActiveWindow(payments);
+            // What the stack asks the parcel screen to show next.
+            ScreenStack().Pop();
+            ScreenStack().Push(QStringLiteral("Parcels"), c.requested);
+            payments->KON1()->ClickButton("Exit");
+        });
+        script.add([&] { return !Screens::Instance("frmPayments")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
+        script.add([&] { return parcels && parcels->isVisible(); }, [&] {
+            QApplication::setActiveWindow(parcels);
+            wm.activate(parcels);
+            wm.settle();
+            shown = current(parcels);
+            location = static_cast<QLineEdit*>(parcels->txtFields(4))->text();
+            parcels->KON1()->ClickButton("Undo");
+            parcels->hide();
+        });
+        script.start();
+        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+        menu.mnuParcels_Click();
+        EXPECT_TRUE(script.finish());
+        EXPECT_EQ(prompts.messages(), c.says);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(location, c.location);
+        EXPECT_EQ(sdb.db().value("Select Location From Parcels Where ParID=?", {kA}).toString(), c.storedA);
+        ScreenStack().Clear();
+        Screens::DropInstances();
+    }
+    prompts.onMessage = nullptr;
 }
 
 TEST_F(ParcelScreen, OwnerActions)
@@ -630,6 +727,106 @@ TEST_F(ParcelScreen, ChangeAddressWritesOnAcceptOnlyAndRedisplaysLater)
                   accept ? "PO BOX 7" : "");
     }
     EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText(), "JOHN SMITH\nPO BOX 7\nELM TOWN");
+}
+
+// Every dialog box of the parcel screen whose text is written to a column:
+// one character past the column is refused at Accept naming the box, the
+// dialog stays with the focus and the text in the box (also once the
+// desktop activates the dialog again); the column's exact width is written.
+TEST_F(ParcelScreen, DialogBoxesTakeWhatTheirColumnHoldsAndRefuseMoreNamingTheBox)
+{
+    lh::test::WindowManager wm(prompts);
+    frmParcels* s = open();
+    lh::Grid* owners = s->grdOwners();
+    qint64 edited = 0; // the owner Edit Owner is opened on
+    const auto userOwner = [&] {
+        owners->setRow(rowOf(owners, "Source", "U"));
+        edited = owners->dataSource()->recordset().valueAt(owners->row(), 0).toLongLong();
+        s->PrepareOwnersMenu();
+        s->mnuEditOwner_Click();
+    };
+    const QString lastAdded = QStringLiteral("Select %1 From Owners Where Source='U' Order By ID Desc Limit 1");
+    const struct {
+        const char* box;
+        int width;
+        std::function<QDialog*()> dialog;
+        std::function<QLineEdit*()> field;
+        std::function<void()> open;
+        std::function<QString()> stored;
+    } cases[] = {
+        {"Address 1", 50, [&] { return s->AddressDialog(); }, [&] { return s->AddressDialog()->txtFields(0); },
+         [&] { s->mnuChangeAddress_Click(); }, [&] { return sdb.db().value("Select [Paddr 1] From Parcels Where ParID=?", {kA}).toString(); }},
+        {"Address 3", 50, [&] { return s->AddressDialog(); }, [&] { return s->AddressDialog()->txtFields(2); },
+         [&] { s->mnuChangeAddress_Click(); }, [&] { return sdb.db().value("Select [Paddr 3] From Parcels Where ParID=?", {kA}).toString(); }},
+        {"Owner 1", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(0); },
+         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lastAdded.arg("[Owner 1]")).toString(); }},
+        {"Owner 2", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(1); },
+         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lastAdded.arg("[Owner 2]")).toString(); }},
+        {"Owner 1", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(0); }, userOwner,
+         [&] { return sdb.db().value("Select [Owner 1] From Owners Where ID=?", {edited}).toString(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " of " + c.dialog()->windowTitle().toStdString());
+        prompts.asked.clear();
+        const QString exact = QString(c.width - 1, u'W') + QLatin1Char('E');
+        bool stayed = false;
+        Script script;
+        script.add([&] { return c.dialog()->isVisible() && c.dialog()->isActiveWindow(); }, [&] {
+            QLineEdit* box = c.field();
+            QTest::mouseClick(box, Qt::LeftButton);
+            box->selectAll();
+            QTest::keyClicks(box, exact + QLatin1Char('X'));
+            QTest::mouseClick(c.dialog()->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+            wm.settle();
+            stayed = c.dialog()->isVisible() && QApplication::focusWidget() == box && box->text() == exact + QLatin1Char('X');
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::mouseClick(c.dialog()->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+            if (c.dialog()->isVisible()) { // the test ends with its failure, not in the dialog
+                ADD_FAILURE() << "the column's width was refused";
+                c.dialog()->reject();
+            }
+        });
+        script.start();
+        c.open();
+        QApplication::setActiveWindow(s); // the desktop gives the screen back its activation
+        wm.settle();
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("%1 holds at most %2 characters.").arg(c.box).arg(c.width)});
+        EXPECT_EQ(c.stored(), exact);
+    }
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(s->txtFields(3))->toPlainText().section('\n', 0, 0), QString(49, u'W') + 'E');
+}
+
+// Add New Owner opens on today's date, selected, whatever was typed into it
+// before: here a day the calendar lacks, refused, then given up.
+TEST_F(ParcelScreen, AddNewOwnerOpensOnTodaysDateSelected)
+{
+    frmParcels* s = open();
+    QString shown;
+    Script script;
+    const auto opened = [&] { return s->OwnerDialog()->isVisible() && s->OwnerDialog()->isActiveWindow(); };
+    script.add(opened, [&] {
+        frmAddNewOwner* d = s->OwnerDialog();
+        QTest::mouseClick(d->txtFields(1), Qt::LeftButton);
+        QTest::mouseClick(d->DateEffective(), Qt::LeftButton);
+        QTest::keyClicks(d->DateEffective(), "02302026");
+        QTest::mouseClick(d->btnAccept(), Qt::LeftButton); // refused
+        QTest::mouseClick(d->btnCancel(), Qt::LeftButton);
+    });
+    script.add(opened, [&] {
+        frmAddNewOwner* d = s->OwnerDialog();
+        shown = QApplication::focusWidget() == d->DateEffective() ? d->DateEffective()->selectedText() : QStringLiteral("<not focused>");
+        QTest::mouseClick(d->btnCancel(), Qt::LeftButton);
+    });
+    script.start();
+    s->mnuAddNewOwner_Click();
+    QApplication::setActiveWindow(s); // the desktop gives the screen back its activation
+    ASSERT_TRUE(s->FindKey(kB));
+    s->mnuAddNewOwner_Click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(shown, "03/10/2026");
+    EXPECT_EQ(prompts.messages(), QStringList{"Please enter the date this owner took effect (mm/dd/yyyy)."});
 }
 
 TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
@@ -777,6 +974,49 @@ TEST_F(ParcelScreen, ExonerationRefusesANewValueTheBillsCannotTakeNamingItsBox)
     EXPECT_EQ(count("Select Count(*) From AssessedValues Where Total<>10000"), 0);
     EXPECT_EQ(count("Select Count(*) From Parcels Where Notes Like 'Exoneration%'"), 0);
     d.hide();
+}
+
+// A New box selects its "$0" as it takes the focus, however it is reached
+// (the opening, Tab, a click, the refusal sending the clerk back), so a
+// value typed at once replaces it; each refusal names its box.
+TEST_F(ParcelScreen, ExonerationNewBoxesTakeWhatIsTypedWholeAndRefusalsNameTheBox)
+{
+    frmParcels* s = open();
+    frmExoneration* d = s->ExonerationDialog();
+    auto keys = [d](const QString& typed) {
+        lh::test::queueKeys(d, typed);
+        QCoreApplication::processEvents();
+    };
+    auto accept = [&] {
+        prompts.asked.clear();
+        QTest::mouseClick(d->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
+        return prompts.messages();
+    };
+    Script typed;
+    typed.add([d] { return d->isVisible() && d->isActiveWindow(); }, [&] {
+        keys("-5000"); // New Land has the focus as the dialog opens
+        EXPECT_EQ(accept(), QStringList{"New Fair Market Land cannot be negative."});
+        EXPECT_EQ(QApplication::focusWidget(), d->txtNewNum(0));
+        EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), -5000);
+        keys("0\t-5000");
+        EXPECT_EQ(accept(), QStringList{"New Fair Market Building cannot be negative."});
+        keys("0");
+        QTest::mouseClick(d->txtNewNum(3), Qt::LeftButton);
+        keys("-5000");
+        EXPECT_EQ(accept(), QStringList{"New Taxable Land cannot be negative."});
+        keys("2500");
+        QTest::mouseClick(d->txtNewNum(4), Qt::LeftButton);
+        QTest::keyClick(d->txtNewNum(4), Qt::Key_Backspace);
+        EXPECT_EQ(accept(), QStringList{"Please enter a whole dollar amount in New Taxable Building."});
+        EXPECT_EQ(QApplication::focusWidget(), d->txtNewNum(4));
+        EXPECT_EQ(d->txtNewNum(3)->Value().toLongLong(), 2500);
+        QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+    });
+    typed.start();
+    s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(typed.done());
+    EXPECT_TRUE(d->UserCanceled);
 }
 
 TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrderAtEveryOpening)

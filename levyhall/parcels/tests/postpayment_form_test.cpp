@@ -427,8 +427,13 @@ TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
     EXPECT_EQ(f->TDBGrid1->rowCount(), 3);
     EXPECT_EQ(f->txtNum[0]->text(), "$ 650.00");
 
+    // A check begun and not added yet goes with the payment too.
+    type(f->txtCheckNumber, "88");
+    type(f->txtNum[1], "25");
     prompts.answer(lh::vbYes);
     click(f->btnClearAllParcels);
+    EXPECT_EQ(f->txtCheckNumber->text(), "");
+    EXPECT_EQ(f->txtNum[1]->value(), cur("0"));
     EXPECT_EQ(prompts.lastMessage()->title, "Clear All Parcels from This Payment?");
     EXPECT_EQ(prompts.lastMessage()->text, "This action will Remove all Parcels from this Payment.\r\n\r\n"
                                            "The Cash Amount, the checks and the refund of this Payment are cleared as well.\r\n\r\n"
@@ -441,12 +446,20 @@ TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
     EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
     EXPECT_EQ(f->btnIssueRefund->text(), "Issue Refund");
 
-    // The next taxpayer's payment starts from nothing, also after the screen is shown again.
+    // The next taxpayer's payment starts from nothing, also after the screen
+    // is shown again: a check amount and Return add no check under the
+    // earlier number.
     click(f->btnCancel);
     open();
     addParcel(2);
     EXPECT_EQ(f->txtNum[3]->text(), "$ 0.00");
     EXPECT_EQ(f->txtNum[5]->text(), "(Short $ 600.00)");
+    QTest::mouseClick(f->txtNum[1], Qt::LeftButton);
+    keys("600");
+    key(Qt::Key_Return);
+    wm.settle();
+    EXPECT_EQ(prompts.lastMessage()->text, "Must Enter a Check Number before adding a check!");
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
 }
 
 // Post refused because another workstation paid the bill; the clerk takes
@@ -598,7 +611,7 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
 
     // The tax types in use are the office's choice, kept in the database.
     f->grdTaxTypes->item(1, 1)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(f->grdTaxTypes->item(1, 2)->text(), "Municipal");
+    EXPECT_EQ(f->grdTaxTypes->item(1, 0)->text(), "Municipal");
     EXPECT_EQ(value("SELECT [Use] FROM TaxTypes WHERE ID = 2"), 0);
 
     // No date: nothing is added or posted.
@@ -780,6 +793,124 @@ TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)
     EXPECT_FALSE(f->btnPostPayment->isEnabled());
     EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
     EXPECT_EQ(value("SELECT Count(*) FROM temp.TempRefunds"), 0);
+}
+
+// With the county group renamed as the street-light plug-in renames it, the
+// tax-type grid at the screen's opening size (a 1024x768 monitor) shows
+// each row's tax type and its tick, whatever the groups are named.
+TEST_F(PostPaymentForm, TheTaxTypeGridShowsTheTypesAndTheirTicksOnASmallScreen)
+{
+    db.execute("UPDATE TaxGroups SET GroupName = 'CNTY, MUNI & STLGHT' WHERE ID = 1");
+    db.execute("INSERT INTO TaxTypes (ID, Type, TaxGroupID, [Use]) VALUES (4, 'Street Lights', 1, 1)");
+    open();
+    QTableWidget* g = f->grdTaxTypes;
+    ASSERT_EQ(g->rowCount(), 4);
+    QStringList types;
+    for (int r = 0; r < g->rowCount(); ++r)
+        types << g->item(r, 0)->text();
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"County", "Municipal", "School", "Street Lights"}));
+    for (int c : {0, 1}) {
+        SCOPED_TRACE(g->horizontalHeaderItem(c)->text().toStdString());
+        EXPECT_GE(g->columnViewportPosition(c), 0);
+        EXPECT_LE(g->columnViewportPosition(c) + g->columnWidth(c), g->viewport()->width());
+    }
+    for (int r = 0; r < g->rowCount(); ++r)
+        EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(g->item(r, 0)->text()));
+    EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "Tax Type");
+}
+
+// The posting screen's boxes whose text is written to a column: the check
+// number (box and grid) and the refund's payee, address and notes. One
+// character past the column is refused at the press naming the box, the
+// text staying in it; the column's exact width is posted.
+TEST_F(PostPaymentForm, TextWiderThanItsColumnIsRefusedNamingItsBoxAndTheExactWidthIsPosted)
+{
+    open();
+    addParcel(1); // 600.00 at face
+    const QString number(50, u'7');
+
+    // Check Number, Enter, Check Amount, Enter, with no delay between keys.
+    QTest::mouseClick(f->txtCheckNumber, Qt::LeftButton);
+    keys(number + QStringLiteral("8"));
+    key(Qt::Key_Return);
+    keys("100");
+    key(Qt::Key_Return);
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"Check Number holds at most 50 characters."});
+    EXPECT_EQ(f->grdChecks->rowCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), f->txtCheckNumber);
+    EXPECT_EQ(f->txtCheckNumber->text(), number + QStringLiteral("8"));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    wm.settle();
+    ASSERT_EQ(f->grdChecks->rowCount(), 1);
+    EXPECT_EQ(f->grdChecks->item(0, 0)->text(), number);
+
+    // The number typed over in the checks grid.
+    prompts.asked.clear();
+    QTableWidgetItem* cell = f->grdChecks->item(0, 0);
+    f->grdChecks->setFocus();
+    f->grdChecks->setCurrentItem(cell);
+    f->grdChecks->editItem(cell); // the number selected in its editor
+    QTest::keyClicks(QApplication::focusWidget(), number + QStringLiteral("9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor's text is taken after its Return
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{"Check Number holds at most 50 characters."});
+    EXPECT_EQ(f->grdChecks->item(0, 0)->text(), number);
+    EXPECT_EQ(f->Posting().Checks().value(0).number, number);
+
+    // The refund's boxes: the address as stored, each line ending in CR LF.
+    type(f->txtNum[0], "600"); // 100.00 over
+    const QString notes(255, u'n'), payee(100, u'P');
+    const QString address = QString(200, u'a') + QLatin1Char('\r') + QString(53, u'b'); // 255 stored
+    const struct {
+        const char* box;
+        int width;
+        std::function<QWidget*()> field;
+        QString exact;
+    } cases[] = {
+        {"Owner", 100, [this] { return f->RefundDialog->txtFields[0]; }, payee},
+        {"Address", 255, [this] { return f->RefundDialog->txtAddress; }, address},
+        {"Notes", 255, [this] { return f->RefundDialog->txtFields[1]; }, notes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        prompts.asked.clear();
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            frmIssueRefund* d = f->RefundDialog;
+            QWidget* box = c.field();
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            lh::test::typeKeys(d, c.exact + QStringLiteral("x"));
+            QTest::mouseClick(d->Command1, Qt::LeftButton);
+            wm.settle();
+            stayed = d->isVisible() && QApplication::focusWidget() == box;
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::mouseClick(d->Command1, Qt::LeftButton);
+            if (d->isVisible()) { // the test ends with its failure, not in the dialog
+                ADD_FAILURE() << "the column's width was refused";
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+            }
+        });
+        click(f->btnIssueRefund);
+        QApplication::setActiveWindow(f.get()); // the desktop gives the screen back its activation
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(prompts.messages(), QStringList{QStringLiteral("%1 holds at most %2 characters.").arg(c.box).arg(c.width)});
+    }
+    ASSERT_TRUE(f->btnPostPayment->isEnabled());
+    click(f->btnPostPayment);
+    const qint64 payment = value("SELECT ID FROM Payments");
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(db.value("SELECT [Number] FROM Checks WHERE PaymentID = ?", {payment}).toString(), number);
+    const auto refund = db.row("SELECT Owner, Address, Notes FROM Refunds WHERE PaymentID = ?", {payment});
+    ASSERT_TRUE(refund);
+    EXPECT_EQ(refund->value(0).toString(), payee);
+    EXPECT_EQ(refund->value(1).toString(), QString(address).replace(QStringLiteral("\r"), QStringLiteral("\r\n")));
+    EXPECT_EQ(refund->value(2).toString(), notes);
 }
 
 #include "postpayment_form_test.moc"

@@ -16,8 +16,12 @@
 #include <QProcess>
 #include <QLabel>
 #include <QPrinter>
+#include <QCheckBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QMap>
 #include <QRegularExpression>
@@ -568,7 +572,7 @@ TEST_F(ReportTest, ThePreviewBelongsToTheModalScreenThatAskedForIt)
     EXPECT_EQ(parent, &screen);
 }
 
-TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
+TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeWithinTheScreenAndLeafsThroughThemByKey)
 {
     const UnpaidParcelsJob job = unpaidFixture(120);
     const Document doc = LayoutUnpaidParcels(job);
@@ -608,6 +612,25 @@ TEST_F(ReportTest, ThePreviewShowsOnePageAtATimeAndLeafsThroughThemByKey)
     const QStringList printed = pdfPages(dir.path(QStringLiteral("printed.pdf")));
     ASSERT_EQ(printed.size(), 3);
     EXPECT_EQ(linesWith(printed[2], {QStringLiteral("Total: 120 bills")}).size(), 1);
+
+    // On the test programs' 1024 x 768 monitor it stands within the
+    // screen's available area, frame and all; Whole Page draws the page
+    // within the part of the window that shows it, nothing to scroll.
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().height() << " high on " << area.height();
+    auto* view = w.findChild<QScrollArea*>(QStringLiteral("scrPage"));
+    ASSERT_TRUE(view);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0); // at the window's width the page is taller than the view
+    QTest::mouseClick(w.chkWholePage, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QRect shown(view->viewport()->mapToGlobal(QPoint()), view->viewport()->size());
+    EXPECT_TRUE(area.contains(shown));
+    EXPECT_LE(w.pagePicture().height(), shown.height());
+    EXPECT_LE(w.pagePicture().width(), shown.width());
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(w.pagePicture().height(), shown.height() / 2); // fitted, not shrunk to a thumbnail
+
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
