@@ -1,6 +1,7 @@
 #include "levyhall/navigation/frmdatalistrules.h"
 
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/prompter.h"
 #include "toolvane/kostring.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 using lh::db::quoteName;
@@ -264,8 +264,7 @@ bool DataListRules::MarkNewRows() const
 
 QString DataListRules::SettingsTitle()
 {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Levyhall") : name;
+    return lh::stored::SettingsApp;
 }
 
 bool DataListRules::ConfirmChanges()

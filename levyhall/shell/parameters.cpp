@@ -1,9 +1,9 @@
 #include "levyhall/shell/parameters.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"
 
-#include <QCoreApplication>
 #include <QDomDocument>
 
 namespace {
@@ -18,8 +18,7 @@ QString& openDatabasePath()
 
 QString MainAppTitle()
 {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Levyhall") : name;
+    return lh::stored::SettingsApp;
 }
 
 QString OpenDatabasePath()

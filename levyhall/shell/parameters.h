@@ -13,7 +13,7 @@
 class cSiteConfig;
 
 // The application title the main program keeps its per-user settings under
-// (the application name; "Levyhall" when none is set).
+// (lh::stored::SettingsApp, the one name every part of the program uses).
 QString MainAppTitle();
 
 // The full path of the open database. Start-up sets it once the database

@@ -4,13 +4,14 @@
 // database, its path and the screen stack through these functions.
 
 #include "levyhall/shell/data/datahelpers.h" // ProgramDatabase(), SetProgramDatabase()
+#include "levyhall/shell/data/storedsettings.h"
 
 #include <QString>
 
 class cScreenStack;
 
 // The application title the main program keeps its settings under.
-inline QString LevyhallTitle() { return QStringLiteral("Levyhall"); }
+inline QString LevyhallTitle() { return lh::stored::SettingsApp; }
 // The main window's caption (also handed to the update helper).
 inline QString MainCaption() { return QStringLiteral("2006 Levyhall - by Corrix Electronics"); }
 

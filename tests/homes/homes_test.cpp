@@ -303,6 +303,16 @@ const std::vector<RuleHome>& ruleHomes()
          "the Preferences dialog writes and the printed bill reads the same settings: one declaration of each "
          "(section, key, default)",
          R"p(b.tcPhone = lh::GetSetting(appTitle, QStringLiteral("Settings"), QStringLiteral("tcPhone"));)p"},
+        {"SettingsName",
+         "a per-user setting read or written under an application name spelled out",
+         Look::Code,
+         {QStringLiteral(R"(\b(?:GetSetting|SaveSetting|DeleteSetting|GetAllSettings|SaveTabs|GetTabs)\s*\(\s*(?:QStringLiteral|QLatin1String|QString\s*\(|u?"))")},
+         false,
+         {},
+         "the program and its plug-ins keep their settings under one name, lh::stored::SettingsApp (storedsettings.h), "
+         "which LevyhallTitle(), MainAppTitle() and the lookup-list editor hand on; a plug-in reads them under the "
+         "title its caller hands it",
+         R"p(const QString v = lh::GetSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("SupportEmail"));)p"},
         {"SchemaText",
          "a table, index, view or trigger written as SQL (CREATE TABLE, CREATE INDEX, ...)",
          Look::Literals,

@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/senddatabase.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/upkeep/backup.h"
 #include "levyhall/shell/upkeep/snapshot.h"
 #include "platform/mail/mail.h"
@@ -25,7 +26,7 @@ QString defaultSupportEmail() { return QStringLiteral("support@levyhall.example"
 
 QString supportEmail()
 {
-    const QString v = lh::GetSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("SupportEmail"),
+    const QString v = lh::GetSetting(lh::stored::SettingsApp, lh::stored::SettingsSection, QStringLiteral("SupportEmail"),
                                      defaultSupportEmail())
                           .trimmed();
     return v.isEmpty() ? defaultSupportEmail() : v;
