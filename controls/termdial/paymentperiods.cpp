@@ -30,6 +30,49 @@ QFont pinned(QFont f)
     return f;
 }
 
+// The captions of the columns: the three periods.
+const char* const kPeriodCaptions[3] = {"Discount", "Face", "Penalty"};
+
+// What the validation finds in the six dates (an invalid QDate: the box
+// holds none): the box it names, the status bar's line and what the host
+// tells the clerk.
+struct Fault {
+    int box;
+    const char* status;
+    QString text;
+};
+
+std::optional<Fault> faultOf(const std::array<QDate, PaymentPeriods::DateCount>& d, PaymentPeriods::Check check)
+{
+    const auto caption = &PaymentPeriods::BoxCaption;
+    for (int i = 0; i < PaymentPeriods::DateCount; ++i)
+        if (!d[i].isValid())
+            return Fault{i, "One or more dates Invalid", QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(caption(i))};
+    if (check == PaymentPeriods::EveryDate)
+        return std::nullopt;
+
+    // Each period in order, then each start after the one before.
+    const struct {
+        int earlier, later;
+        const char* status;
+    } orders[] = {
+        {0, 1, "Discount Start Date After End Date"},        {2, 3, "Face Start Date After End Date"},
+        {4, 5, "Penalty Start Date After End Date"},         {0, 2, "Discount Start Date After Face Start Date"},
+        {2, 4, "Face Start Date After Penalty Start Date"},
+    };
+    for (const auto& o : orders)
+        if (d[o.earlier] > d[o.later])
+            return Fault{o.later, o.status, QStringLiteral("%1 is before %2.").arg(caption(o.later), caption(o.earlier))};
+    const char* const tooShort[3] = {"Discount Period too short", "Face Period too short", "Penalty Period too short"};
+    for (int p = 0; p < 3; ++p)
+        if (d[2 * p].daysTo(d[2 * p + 1]) < PaymentPeriods::MinimumPeriodDays)
+            return Fault{2 * p + 1, tooShort[p],
+                         QStringLiteral("%1 leaves the %2 period shorter than %3 days.")
+                             .arg(caption(2 * p + 1), QString::fromLatin1(kPeriodCaptions[p]))
+                             .arg(PaymentPeriods::MinimumPeriodDays)};
+    return std::nullopt;
+}
+
 } // namespace
 
 PaymentPeriods::PaymentPeriods(QWidget* parent) : QWidget(parent)
@@ -39,7 +82,6 @@ PaymentPeriods::PaymentPeriods(QWidget* parent) : QWidget(parent)
 
     // Columns Discount, Face, Penalty; rows Start, End.
     static const int lefts[3] = {600, 2160, 3720};
-    static const char* captions[3] = {"Discount", "Face", "Penalty"};
     for (int i = 0; i < DateCount; ++i) {
         const int col = i / 2;
         const bool start = (i % 2) == 0;
@@ -47,7 +89,7 @@ PaymentPeriods::PaymentPeriods(QWidget* parent) : QWidget(parent)
         b->setObjectName(QStringLiteral("txtDates%1").arg(i));
         b->setFont(designFont);
         if (start) {
-            auto* cap = new QLabel(QString::fromLatin1(captions[col]), this);
+            auto* cap = new QLabel(QString::fromLatin1(kPeriodCaptions[col]), this);
             cap->setObjectName(QStringLiteral("lblDates%1").arg(i));
             cap->setFont(designFont);
             cap->setGeometry(rectTw(lefts[col], 0, 1575, kCaptionTw));
@@ -226,34 +268,32 @@ void PaymentPeriods::validateAndNotify(bool boxChanged)
 
 void PaymentPeriods::ValidatePeriods()
 {
-    auto fail = [this](const char* message) {
-        panel2_->setText(QString::fromLatin1(message));
-        valid_ = false;
-    };
-    for (auto* b : boxes_)
-        if (b->IsNull())
-            return fail("One or more dates Invalid");
+    const std::optional<Fault> fault = faultOf(dates(), ValidPeriods);
+    panel2_->setText(fault ? QString::fromLatin1(fault->status) : QStringLiteral("All Payment Periods Valid"));
+    valid_ = !fault;
+}
 
-    const QDate ds = boxes_[0]->date(), de = boxes_[1]->date(), fs = boxes_[2]->date(),
-                fe = boxes_[3]->date(), ps = boxes_[4]->date(), pe = boxes_[5]->date();
-    if (ds > de)
-        return fail("Discount Start Date After End Date");
-    if (fs > fe)
-        return fail("Face Start Date After End Date");
-    if (ps > pe)
-        return fail("Penalty Start Date After End Date");
-    if (ds > fs)
-        return fail("Discount Start Date After Face Start Date");
-    if (fs > ps)
-        return fail("Face Start Date After Penalty Start Date");
-    if (ds.daysTo(de) < MinimumPeriodDays)
-        return fail("Discount Period too short");
-    if (fs.daysTo(fe) < MinimumPeriodDays)
-        return fail("Face Period too short");
-    if (ps.daysTo(pe) < MinimumPeriodDays)
-        return fail("Penalty Period too short");
-    panel2_->setText(QStringLiteral("All Payment Periods Valid"));
-    valid_ = true;
+std::array<QDate, PaymentPeriods::DateCount> PaymentPeriods::dates() const
+{
+    std::array<QDate, DateCount> d;
+    for (int i = 0; i < DateCount; ++i)
+        d[i] = boxes_[i]->date();
+    return d;
+}
+
+std::optional<PaymentPeriods::WrongBox> PaymentPeriods::Wrong(Check check) const
+{
+    if (const std::optional<Fault> fault = faultOf(dates(), check))
+        return WrongBox{fault->box, fault->text};
+    return std::nullopt;
+}
+
+QString PaymentPeriods::BoxCaption(int index)
+{
+    if (index < 0 || index >= DateCount)
+        throw lh::Error::subscriptOutOfRange(QStringLiteral("Termdial"));
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(kPeriodCaptions[index / 2]),
+                                       index % 2 == 0 ? QStringLiteral("Start") : QStringLiteral("End"));
 }
 
 void PaymentPeriods::showEvent(QShowEvent* e)

@@ -1,12 +1,13 @@
 #pragma once
 // PaymentPeriods: the entry control for the three payment windows a batch of
 // tax bills shares (discount, face and penalty), each a start and an end
-// date. The import and street-light forms host it, copy the six dates into a
-// PaymentPeriods row and enable their Import button from Valid(), asking
-// again on every Change.
+// date. The import and street-light forms host it and copy the six dates into
+// a PaymentPeriods row. Their accepting buttons are never greyed for the
+// dates: at the press they ask Wrong() which box is wrong and refuse there.
 //
 // The control shows no message box and writes no log: its only messages are
-// the line in its own status bar and Valid().
+// the line in its own status bar, Valid() and what Wrong() gives its host to
+// tell the clerk.
 
 #include "platform/ui/propertybag.h"
 
@@ -15,6 +16,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -57,6 +59,22 @@ public:
     bool Valid() const { return valid_; }
     // The validation message (panel 2 of the status bar).
     QString StatusText() const;
+
+    // What stands in the way of the six dates as they are now, naming the
+    // box for the host's refusal ("Discount End takes a date (mm/dd/yyyy).",
+    // "Face Start is before Discount Start."). EveryDate: the first box that
+    // holds no date (an empty box, or what the clerk typed that is none).
+    // ValidPeriods: that, else what the validation finds, at the later box
+    // of two dates out of order, or the end of a period shorter than
+    // MinimumPeriodDays. Nothing when they pass.
+    enum Check { EveryDate, ValidPeriods };
+    struct WrongBox {
+        int index; // the box, DiscountStartBox..PenaltyEndBox
+        QString text;
+    };
+    std::optional<WrongBox> Wrong(Check check = ValidPeriods) const;
+    // The box's name: its column's caption and its row's ("Discount Start").
+    static QString BoxCaption(int index);
 
     // The six dates: a QDate, or Null while the box holds no date. A Let
     // takes what the box takes (DateBox::SetValue) and throws what it refuses.
@@ -105,6 +123,7 @@ protected:
 private:
     void onBoxChanged();
     void ValidatePeriods();
+    std::array<QDate, DateCount> dates() const;
     void validateAndNotify(bool boxChanged);
     void cboQuickEntry_Click();
     void selectQuickEntry(int index);

@@ -153,13 +153,6 @@ QString FormattedBox::NotTakenText(const QString& caption) const
     return QStringLiteral("%1 takes a number.").arg(caption);
 }
 
-void RefuseAtBox(QWidget* box, const QString& text, const QString& title)
-{
-    lh::MsgBox(text, lh::vbExclamation, title);
-    if (box)
-        box->setFocus();
-}
-
 bool FormattedBox::IsEmpty() const
 {
     return !value_.isValid() || lh::IsNull(value_) || value_.toString().trimmed().isEmpty();

@@ -27,6 +27,8 @@
 //   book->SetFormats("####0;;", "###0");
 //   KonBoundFields::of(daoMain)->bind(book, "Book");
 
+#include "platform/ui/entryboxes.h"
+
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
@@ -93,10 +95,8 @@ private:
     bool showing_ = false;
 };
 
-// An accepting press refused over one box: the clerk is told why (the
-// title empty: the program's), the focus goes to the box, and what it holds
-// stays as typed.
-void RefuseAtBox(QWidget* box, const QString& text, const QString& title = QString());
+// An accepting press refused over one box (platform/ui/entryboxes.h).
+using lh::RefuseAtBox;
 
 class DataCombo : public QComboBox {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "platform/ui/entryboxes.h"
 
 #include "platform/runtime/convert.h"
+#include "platform/ui/prompter.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -153,5 +154,12 @@ void SelectEntry(QLineEdit* box)
 }
 
 void SelectOnClick(QLineEdit* box) { new ClickSelects(box); }
+
+void RefuseAtBox(QWidget* box, const QString& text, const QString& title, int style)
+{
+    MsgBox(text, style, title);
+    if (box)
+        box->setFocus();
+}
 
 } // namespace lh

@@ -1,7 +1,7 @@
 #pragma once
 // How a clerk types into the program's boxes: a date the one way every date
-// box takes it, and a box that selects what it holds when a click gives it
-// the focus, as Tab does.
+// box takes it, a box that selects what it holds when a click gives it the
+// focus, as Tab does, and an accepting press refused over what a box holds.
 //
 // A date is typed through the mask "mm/dd/yyyy" while its box has the
 // focus: eight plain digits make the date ("05122026" is 05/12/2026), a
@@ -16,11 +16,14 @@
 //   void focusOutEvent(QFocusEvent* e) override { QLineEdit::focusOutEvent(e); if (!lh::IsTakingDate(this)) setText(shownText()); }
 //   const QDate d = lh::DateOfEntry(displayText());      // as the clerk types
 
+#include "platform/ui/prompter.h"
+
 #include <QDate>
 #include <QString>
 
 class QKeyEvent;
 class QLineEdit;
+class QWidget;
 
 namespace lh {
 
@@ -62,5 +65,11 @@ void SelectEntry(QLineEdit* box);
 // stays his own, and a click into the box that has the focus places the
 // cursor.
 void SelectOnClick(QLineEdit* box);
+
+// An accepting press refused over one box: an accepting button is never
+// greyed for what the clerk typed, its press says why (`style`, the title
+// empty: the program's), the focus goes to the box, and what it holds stays
+// as typed to be put right.
+void RefuseAtBox(QWidget* box, const QString& text, const QString& title = QString(), int style = vbExclamation);
 
 } // namespace lh

@@ -4,6 +4,7 @@
 #include "controls/termdial/paymentperiods.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "plugins/common/importfile.h"
@@ -58,6 +59,24 @@ int styleOf(ImportRefusal::Icon icon)
     return lh::vbCritical;
 }
 
+// The fiscal year box. A year typed in part ("202", or nothing) stays as
+// typed when the clerk leaves the box, to be refused at Import naming it,
+// instead of giving way to the year the box held before.
+class YearBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        const QString typed = lineEdit()->text();
+        const bool unfinished = !hasAcceptableInput();
+        QSpinBox::focusOutEvent(e);
+        if (unfinished)
+            lineEdit()->setText(typed);
+    }
+};
+
 } // namespace
 
 QString frmImport::Caption(ImportKind kind)
@@ -92,7 +111,7 @@ frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db,
     btnBrowse = new QPushButton(QStringLiteral("..."), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
-    numFiscalYear = new QSpinBox(this);
+    numFiscalYear = new YearBox(this);
     numFiscalYear->setObjectName(QStringLiteral("numFiscalYear"));
     numFiscalYear->setRange(2000, 2099);
     numFiscalYear->setGroupSeparatorShown(false);
@@ -178,7 +197,6 @@ frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db,
 
     connect(btnBrowse, &QPushButton::clicked, this, &frmImport::btnBrowse_Click);
     connect(btnImport, &QPushButton::clicked, this, &frmImport::btnImport_Click);
-    connect(PaymentPeriods1, &PaymentPeriods::Change, this, &frmImport::PaymentPeriods1_Change);
 
     Form_Load();
 }
@@ -189,7 +207,6 @@ void frmImport::Form_Load()
 {
     setImportFile(lh::GetSetting(setup_.About.Title, kSettingsSection, FileSettingKey(setup_.Kind)));
     ProgressBar1->setValue(0);
-    btnImport->setEnabled(PaymentPeriods1->Valid());
 }
 
 void frmImport::setImportFile(const QString& path)
@@ -226,12 +243,6 @@ void frmImport::btnBrowse_Click()
     } catch (const lh::Error& e) {
         BF.DisplayError(e, QStringLiteral("Sub 'btnBrowse_Click' of Form 'frmImport'"));
     }
-}
-
-void frmImport::PaymentPeriods1_Change()
-{
-    if (!busy_)
-        btnImport->setEnabled(PaymentPeriods1->Valid());
 }
 
 void frmImport::StatusBar1_PanelClick(const QString& key)
@@ -283,7 +294,7 @@ void frmImport::lockForm(bool locked)
 {
     busy_ = locked;
     btnBrowse->setEnabled(!locked);
-    btnImport->setEnabled(!locked && PaymentPeriods1->Valid());
+    btnImport->setEnabled(!locked);
     PaymentPeriods1->SetEnabled(!locked);
     PaymentPeriods1->setEnabled(!locked);
     numFiscalYear->setEnabled(!locked);
@@ -359,7 +370,8 @@ void frmImport::runImport()
     }
     const lh::imports::ImportChoices c = choices();
     ImportEngine engine(db_, setup_.Kind);
-    engine.CheckChoices(c);
+    if (refusedAtABox(engine, c))
+        return;
 
     // Reading and checking run beside the window, which keeps painting and
     // showing the progress; the clerk's input waits.
@@ -411,6 +423,37 @@ void frmImport::runImport()
     recordsImported_ = result.Imported;
     busy_ = false;
     accept();
+}
+
+// The boxes the clerk typed, in the order of the form: the first the run
+// cannot take is named, gets the focus and keeps what it holds (true).
+bool frmImport::refusedAtABox(const ImportEngine& engine, const lh::imports::ImportChoices& c)
+{
+    if (!numFiscalYear->hasAcceptableInput()) {
+        const QString text =
+            QStringLiteral("Fiscal Year takes a year from %1 to %2.").arg(numFiscalYear->minimum()).arg(numFiscalYear->maximum());
+        lh::RefuseAtBox(numFiscalYear, text, QStringLiteral("Must Enter Valid Fiscal Year"), lh::vbCritical);
+        return true;
+    }
+    try {
+        engine.CheckChoices(c);
+    } catch (const ImportRefusal& r) {
+        QWidget* const box = r.About == ImportRefusal::EffectiveDate   ? static_cast<QWidget*>(txtEffDate)
+                             : r.About == ImportRefusal::FiscalSubYear ? static_cast<QWidget*>(txtFields0)
+                                                                       : nullptr;
+        if (box) {
+            lh::RefuseAtBox(box, r.Text, r.Title, styleOf(r.Kind));
+            return true;
+        }
+        // A date of the periods missing: the control names its box below.
+        if (r.About != ImportRefusal::PaymentPeriods || !PaymentPeriods1->Wrong())
+            throw;
+    }
+    if (const std::optional<PaymentPeriods::WrongBox> wrong = PaymentPeriods1->Wrong()) {
+        lh::RefuseAtBox(PaymentPeriods1->box(wrong->index), wrong->text, QStringLiteral("Payment Periods"), lh::vbCritical);
+        return true;
+    }
+    return false;
 }
 
 QString& HeaderText()

@@ -1,9 +1,12 @@
 #pragma once
 // frmImport: the import form the three tax-file plug-ins share. The clerk
 // chooses the file (the last one is remembered per user), the fiscal year,
-// the effective date and the payment periods (Import is enabled while the
-// payment-period control reports valid dates) and presses Import; Midrun's
-// form also takes the Fiscal Sub Year. The run itself is the import engine
+// the effective date and the payment periods and presses Import; Midrun's
+// form also takes the Fiscal Sub Year. Import is greyed only while a run
+// works: what the clerk typed is checked at its press, in the order of the
+// boxes, and a box the run cannot take (a year typed in part, 02/30/2026,
+// periods out of order) is named, gets the focus and keeps what it holds,
+// with nothing read or written. The run itself is the import engine
 // (importengine.h): the form reads the file and checks it in the background
 // while its progress bar moves, asks the duplicate question, locks itself
 // and lets the engine write. A completed run unloads the form; a refused or
@@ -66,7 +69,6 @@ public:
 public slots:
     void btnBrowse_Click();
     void btnImport_Click();
-    void PaymentPeriods1_Change();
     void StatusBar1_PanelClick(const QString& key);
 
 protected:
@@ -88,6 +90,7 @@ private:
 
     void Form_Load();
     void runImport();
+    bool refusedAtABox(const lh::imports::ImportEngine& engine, const lh::imports::ImportChoices& c);
     void setImportFile(const QString& path);
     void setStatus(const QString& text);
     void lockForm(bool locked);

@@ -296,8 +296,8 @@ void ImportTable::AppendRecord(const QStringList& values)
         AddValue(v);
 }
 
-ImportRefusal::ImportRefusal(QString text, QString title, Icon icon, QString status)
-    : Text(std::move(text)), Title(std::move(title)), Kind(icon), Status(std::move(status)), what_(Text.toUtf8())
+ImportRefusal::ImportRefusal(QString text, QString title, Icon icon, QString status, Choice about)
+    : Text(std::move(text)), Title(std::move(title)), Kind(icon), Status(std::move(status)), About(about), what_(Text.toUtf8())
 {
 }
 
@@ -785,23 +785,23 @@ double ImportEngine::InterimRate(const lh::Currency& tax, double change, double 
 
 void ImportEngine::CheckChoices(const ImportChoices& choices) const
 {
+    const auto refuse = [](const char* text, const char* title, ImportRefusal::Choice about) {
+        return ImportRefusal(QString::fromLatin1(text), QString::fromLatin1(title), ImportRefusal::Critical, QString(), about);
+    };
     if (kind_ == ImportKind::Interim) {
         if (choices.FiscalSubYear.trimmed().isEmpty())
-            throw ImportRefusal(QStringLiteral("A Valid Fiscal Sub Year must be entered."),
-                                QStringLiteral("Must Enter Valid Fiscal Sub Year"), ImportRefusal::Critical);
+            throw refuse("A Valid Fiscal Sub Year must be entered.", "Must Enter Valid Fiscal Sub Year", ImportRefusal::FiscalSubYear);
         if (choices.FiscalSubYear.size() > 2)
-            throw ImportRefusal(QStringLiteral("The Fiscal Sub Year has at most two characters."),
-                                QStringLiteral("Must Enter Valid Fiscal Sub Year"), ImportRefusal::Critical);
+            throw refuse("The Fiscal Sub Year has at most two characters.", "Must Enter Valid Fiscal Sub Year",
+                         ImportRefusal::FiscalSubYear);
     } else if (!choices.EffectiveDate.isValid()) {
-        throw ImportRefusal(QStringLiteral("A valid File Effective Date must be entered."),
-                            QStringLiteral("Must Enter Valid Effective Date"), ImportRefusal::Critical);
+        throw refuse("A valid File Effective Date must be entered.", "Must Enter Valid Effective Date", ImportRefusal::EffectiveDate);
     }
     const QDate periods[] = {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart,
                              choices.FaceEnd, choices.PenaltyStart, choices.PenaltyEnd};
     for (const QDate& d : periods)
         if (!d.isValid())
-            throw ImportRefusal(QStringLiteral("Every date of the payment periods must be entered."),
-                                QStringLiteral("Payment Periods"), ImportRefusal::Critical);
+            throw refuse("Every date of the payment periods must be entered.", "Payment Periods", ImportRefusal::PaymentPeriods);
 }
 
 void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress)

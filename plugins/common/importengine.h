@@ -135,17 +135,20 @@ struct ImportChoices {
 
 // A file or choice the run refuses: nothing was written. The form shows
 // Text in a message box (OK) with Title and the icon, and Status in its
-// status bar when not empty.
+// status bar when not empty; a refused choice of the clerk's (About) at its
+// box, which gets the focus.
 class ImportRefusal : public std::exception {
 public:
     enum Icon { Critical, Exclamation, Information };
-    ImportRefusal(QString text, QString title, Icon icon, QString status = QString());
+    enum Choice { NoChoice, EffectiveDate, FiscalSubYear, PaymentPeriods };
+    ImportRefusal(QString text, QString title, Icon icon, QString status = QString(), Choice about = NoChoice);
     const char* what() const noexcept override { return what_.constData(); }
 
     QString Text;
     QString Title;
     Icon Kind = Critical;
     QString Status;
+    Choice About = NoChoice;
 
 private:
     QByteArray what_;

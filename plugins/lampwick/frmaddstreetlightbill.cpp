@@ -5,6 +5,7 @@
 #include "levyhall/parcels/parcelentry.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "plugins/lampwick/streetlight.h"
 #include "toolvane/brennafunctions.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -136,8 +138,6 @@ frmAddStreetLightBill::frmAddStreetLightBill(lh::db::Connection& db, const lh::p
 
     connect(ParcelEntry1, &ParcelEntry::Changed, this, &frmAddStreetLightBill::ParcelEntry1_Change);
     connect(txtAmount, &QLineEdit::textEdited, this, &frmAddStreetLightBill::txtAmount_Change);
-    connect(txtEffDate, &lh::DateBox::Changed, this, &frmAddStreetLightBill::updateAddButton);
-    connect(ucPaymentPeriods1, &PaymentPeriods::Change, this, &frmAddStreetLightBill::updateAddButton);
     connect(btnAddBill, &QPushButton::clicked, this, &frmAddStreetLightBill::btnAddBill_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmAddStreetLightBill::btnCancel_Click);
 
@@ -184,7 +184,7 @@ void frmAddStreetLightBill::setState(int state)
     applyStateRule();
 }
 
-void frmAddStreetLightBill::applyStateRule()
+void frmAddStreetLightBill::applyStateRule(bool moveFocus)
 {
     switch (state_) {
     case 0:
@@ -192,20 +192,14 @@ void frmAddStreetLightBill::applyStateRule()
         break;
     case 1:
         txtAmount->setEnabled(true);
-        txtAmount->setFocus();
+        if (moveFocus)
+            txtAmount->setFocus();
         break;
     default:
         break;
     }
-    updateAddButton();
-}
-
-void frmAddStreetLightBill::updateAddButton()
-{
-    bool periods = true;
-    for (int i = 0; i < PaymentPeriods::DateCount; ++i)
-        periods = periods && ucPaymentPeriods1->Date(i).typeId() == QMetaType::QDate;
-    btnAddBill->setEnabled(state_ == 2 && txtAmount->Value() > lh::Currency() && !txtEffDate->IsNull() && periods);
+    // Never greyed for what was typed: only while no parcel is found.
+    btnAddBill->setEnabled(state_ != 0);
 }
 
 void frmAddStreetLightBill::ParcelEntry1_Change(const QString& value)
@@ -238,6 +232,13 @@ void frmAddStreetLightBill::btnAddBill_Click()
 {
     if (!btnAddBill->isEnabled())
         return;
+    // The boxes in their order: a date the periods lack first, then what
+    // the bill's own check refuses (the amount, the effective date), named
+    // at its box with nothing written.
+    if (const std::optional<PaymentPeriods::WrongBox> wrong = ucPaymentPeriods1->Wrong(PaymentPeriods::EveryDate)) {
+        lh::RefuseAtBox(ucPaymentPeriods1->box(wrong->index), wrong->text, kAddTitle, lh::vbCritical);
+        return;
+    }
     StreetLightBill bill;
     bill.PARID = ParcelEntry1->Value();
     bill.Amount = txtAmount->Value();
@@ -247,7 +248,10 @@ void frmAddStreetLightBill::btnAddBill_Click()
     try {
         addedBillId_ = AddStreetLightBill(db_, bill, lh::appClock().now().date().year()).BillID;
     } catch (const StreetLightRefusal& r) {
-        lh::MsgBox(r.Text, lh::vbCritical, r.Title);
+        QWidget* const box = r.About == StreetLightRefusal::Amount          ? static_cast<QWidget*>(txtAmount)
+                             : r.About == StreetLightRefusal::EffectiveDate ? static_cast<QWidget*>(txtEffDate)
+                                                                            : nullptr;
+        lh::RefuseAtBox(box, r.Text, r.Title, lh::vbCritical);
         return;
     } catch (const lh::Error& e) {
         BrennaFunctions().DisplayError(e, QStringLiteral("Sub 'btnAddBill_Click' of Form 'frmAddStreetLightBill'"));
@@ -277,8 +281,13 @@ void frmAddStreetLightBill::reject()
 void frmAddStreetLightBill::Form_Activate()
 {
     UserCanceled = false;
-    applyStateRule();
-    if (txtAmount->isEnabled() && SingleEntry)
+    // A later activation (a message box closed over the form, the clerk back
+    // from another window) leaves the focus where it was, so a refused box
+    // keeps it.
+    const bool first = !activated_;
+    activated_ = true;
+    applyStateRule(first);
+    if (first && txtAmount->isEnabled() && SingleEntry)
         txtAmount->setFocus();
 }
 
@@ -294,6 +303,8 @@ bool frmAddStreetLightBill::event(QEvent* e)
 void frmAddStreetLightBill::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (!e->spontaneous())
+        activated_ = false;
     // A window that is never activated (no window manager) still starts
     // as an activated one would.
     Form_Activate();

@@ -6,11 +6,15 @@
 // transaction that checks the one-bill-per-year rule again.
 //
 // Entry states: 0 no parcel found (amount and Add disabled), 1 parcel found
-// (amount enabled, focused), 2 an amount above 0 typed. Add is enabled in
-// state 2 while the amount is above 0, the effective date is a date and the
-// six payment-period dates are entered. The form is left by Cancel (or
-// Escape, or closing it from code, which count as Cancel) or, with
-// SingleEntry, by adding a bill; the window's close box does nothing.
+// (amount enabled, focused), 2 an amount above 0 typed. Add is greyed only
+// in state 0: what the clerk typed is checked at its press, in the order of
+// the boxes (the six payment-period dates, the amount, the effective date),
+// and a box the bill cannot take is named, gets the focus and keeps what it
+// holds, with nothing written. The first activation of a showing puts the
+// clerk on the amount; a later one leaves the focus where it was. The form
+// is left by Cancel (or Escape, or closing it from code, which count as
+// Cancel) or, with SingleEntry, by adding a bill; the window's close box
+// does nothing.
 //
 // Loading the form makes sure the street-light tax type exists; an error
 // there is raised to whoever creates the form. Errors of the buttons are
@@ -75,13 +79,13 @@ private:
     void Form_Load();
     void Form_Activate();
     void setState(int state);
-    void applyStateRule();
-    void updateAddButton();
+    void applyStateRule(bool moveFocus = true);
 
     lh::db::Connection db_;
     lh::plugin::AboutInfo about_;
     QString parid_;
     int state_ = 0;
+    bool activated_ = false; // this showing has had its first activation
     qint64 addedBillId_ = 0;
 
     ParcelEntry* ParcelEntry1 = nullptr;

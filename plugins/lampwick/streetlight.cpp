@@ -15,8 +15,8 @@ const QString kCountTypeBills = QStringLiteral(
 
 } // namespace
 
-StreetLightRefusal::StreetLightRefusal(QString text, QString title)
-    : Text(std::move(text)), Title(std::move(title)), what_(Text.toUtf8())
+StreetLightRefusal::StreetLightRefusal(QString text, QString title, Value about)
+    : Text(std::move(text)), Title(std::move(title)), About(about), what_(Text.toUtf8())
 {
 }
 
@@ -53,16 +53,17 @@ qint64 EnforceTaxStructure(lh::db::Connection& db)
 
 AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill, int FiscalYear)
 {
-    const QString title = QStringLiteral("Add Street Light Bill");
+    const QString& title = kAddTitle;
     if (bill.Amount <= lh::Currency())
-        throw StreetLightRefusal(QStringLiteral("The Tax Amount must be more than $0.00."), title);
+        throw StreetLightRefusal(QStringLiteral("The Tax Amount must be more than $0.00."), title, StreetLightRefusal::Amount);
     if (auto why = lh::MoneyEntryProblem(bill.Amount, QStringLiteral("Tax Amount")))
-        throw StreetLightRefusal(*why, title);
+        throw StreetLightRefusal(*why, title, StreetLightRefusal::Amount);
     if (!bill.EffectiveDate.isValid())
-        throw StreetLightRefusal(QStringLiteral("Enter the Effective Date of the bill."), title);
+        throw StreetLightRefusal(QStringLiteral("Enter the Effective Date of the bill."), title, StreetLightRefusal::EffectiveDate);
     for (const QDate& d : bill.Periods)
         if (!d.isValid())
-            throw StreetLightRefusal(QStringLiteral("Every date of the payment periods must be entered."), title);
+            throw StreetLightRefusal(QStringLiteral("Every date of the payment periods must be entered."), title,
+                                     StreetLightRefusal::Periods);
 
     AddedBill added;
     lh::db::Transaction tx(db);

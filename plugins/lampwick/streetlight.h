@@ -29,15 +29,20 @@ inline const QString kNewGroup = QStringLiteral("CNTY & STLGHT");
 inline const QString kRefusalText = QStringLiteral(
     "We can not Add a Street Light Bill to this Parcel because there is already one attached for this Fiscal Year.");
 inline const QString kRefusalTitle = QStringLiteral("Can't Add Street Light Bill to this Parcel");
+// The title of the other refusals of a bill.
+inline const QString kAddTitle = QStringLiteral("Add Street Light Bill");
 
 // A bill the engine will not add; nothing was written. The form shows Text
-// in a critical message box titled Title.
+// in a critical message box titled Title, at the box of the value refused
+// (About), which gets the focus.
 class StreetLightRefusal : public std::exception {
 public:
-    StreetLightRefusal(QString text, QString title);
+    enum Value { NoValue, Amount, EffectiveDate, Periods };
+    StreetLightRefusal(QString text, QString title, Value about = NoValue);
     const char* what() const noexcept override { return what_.constData(); }
     QString Text;
     QString Title;
+    Value About = NoValue;
 
 private:
     QByteArray what_;

@@ -173,33 +173,43 @@ TEST(PaymentPeriods, PresetOverFullDatesRaisesChangeSixTimesLastWithTheWholePres
     EXPECT_EQ(h.changes.last().dates, QuickEntryDates(1, 2026));
 }
 
-// Each rule of the check, typed into the boxes over a valid preset.
+// Each rule of the check, typed into the boxes over a valid preset: the
+// status bar's line, and the box a host's accepting press names, with what
+// it tells the clerk (a date missing is all Wrong(EveryDate) looks for).
 TEST(PaymentPeriods, ValidationRulesTypedByTheClerk)
 {
     struct Case {
         const char* name;
         QList<QPair<int, QString>> typed; // box, "mm/dd/yyyy"
         const char* message;
+        int wrong;          // the box named, -1: none
+        const char* refusal;
     } cases[] = {
-        {"valid preset", {}, "All Payment Periods Valid"},
-        {"empty box before order", {{1, "02/01/2026"}, {3, ""}}, "One or more dates Invalid"},
-        {"not a date", {{4, "02/30/2026"}}, "One or more dates Invalid"},
-        {"unfinished year", {{4, "07/01/202"}}, "One or more dates Invalid"},
-        {"discount order", {{0, "05/01/2026"}}, "Discount Start Date After End Date"},
-        {"face order", {{3, "04/30/2026"}}, "Face Start Date After End Date"},
-        {"penalty order", {{5, "06/30/2026"}}, "Penalty Start Date After End Date"},
+        {"valid preset", {}, "All Payment Periods Valid", -1, nullptr},
+        {"empty box before order", {{1, "02/01/2026"}, {3, ""}}, "One or more dates Invalid", 3,
+         "Face End takes a date (mm/dd/yyyy)."},
+        {"not a date", {{4, "02/30/2026"}}, "One or more dates Invalid", 4, "Penalty Start takes a date (mm/dd/yyyy)."},
+        {"unfinished year", {{4, "07/01/202"}}, "One or more dates Invalid", 4, "Penalty Start takes a date (mm/dd/yyyy)."},
+        {"discount order", {{0, "05/01/2026"}}, "Discount Start Date After End Date", 1, "Discount End is before Discount Start."},
+        {"face order", {{3, "04/30/2026"}}, "Face Start Date After End Date", 3, "Face End is before Face Start."},
+        {"penalty order", {{5, "06/30/2026"}}, "Penalty Start Date After End Date", 5, "Penalty End is before Penalty Start."},
         {"discount after face", {{0, "04/01/2026"}, {1, "07/01/2026"}, {2, "03/01/2026"}},
-         "Discount Start Date After Face Start Date"},
-        {"face after penalty", {{2, "07/02/2026"}, {3, "12/01/2026"}}, "Face Start Date After Penalty Start Date"},
-        {"discount 27 days", {{1, "03/28/2026"}}, "Discount Period too short"},
-        {"discount exactly 28 days", {{1, "03/29/2026"}}, "All Payment Periods Valid"},
-        {"face start equals end", {{3, "05/01/2026"}}, "Face Period too short"},
-        {"penalty 27 days", {{5, "07/28/2026"}}, "Penalty Period too short"},
-        {"overlap and gap allowed", {{2, "04/01/2026"}, {4, "09/01/2026"}}, "All Payment Periods Valid"},
-        {"single digits", {{1, "4/2/2026"}}, "All Payment Periods Valid"},
+         "Discount Start Date After Face Start Date", 2, "Face Start is before Discount Start."},
+        {"face after penalty", {{2, "07/02/2026"}, {3, "12/01/2026"}}, "Face Start Date After Penalty Start Date", 4,
+         "Penalty Start is before Face Start."},
+        {"discount 27 days", {{1, "03/28/2026"}}, "Discount Period too short", 1,
+         "Discount End leaves the Discount period shorter than 28 days."},
+        {"discount exactly 28 days", {{1, "03/29/2026"}}, "All Payment Periods Valid", -1, nullptr},
+        {"face start equals end", {{3, "05/01/2026"}}, "Face Period too short", 3,
+         "Face End leaves the Face period shorter than 28 days."},
+        {"penalty 27 days", {{5, "07/28/2026"}}, "Penalty Period too short", 5,
+         "Penalty End leaves the Penalty period shorter than 28 days."},
+        {"overlap and gap allowed", {{2, "04/01/2026"}, {4, "09/01/2026"}}, "All Payment Periods Valid", -1, nullptr},
+        {"single digits", {{1, "4/2/2026"}}, "All Payment Periods Valid", -1, nullptr},
     };
     FixedClock clock(on(2026, 2, 10));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Host h;
         h.show();
         h.pp->SetQuickEntryID(0);
@@ -210,8 +220,18 @@ TEST(PaymentPeriods, ValidationRulesTypedByTheClerk)
                 h.type(i, text);
         }
         h.leave();
-        EXPECT_EQ(h.status(), c.message) << c.name;
-        EXPECT_EQ(h.pp->Valid(), QString::fromLatin1(c.message) == "All Payment Periods Valid") << c.name;
+        EXPECT_EQ(h.status(), c.message);
+        EXPECT_EQ(h.pp->Valid(), QString::fromLatin1(c.message) == "All Payment Periods Valid");
+        const std::optional<PaymentPeriods::WrongBox> wrong = h.pp->Wrong();
+        const std::optional<PaymentPeriods::WrongBox> missing = h.pp->Wrong(PaymentPeriods::EveryDate);
+        EXPECT_EQ(wrong ? wrong->index : -1, c.wrong);
+        EXPECT_EQ(wrong ? wrong->text : QString(), QString::fromLatin1(c.refusal));
+        const bool dateMissing = QString::fromLatin1(c.message) == "One or more dates Invalid";
+        EXPECT_EQ(missing.has_value(), dateMissing);
+        if (missing && wrong) {
+            EXPECT_EQ(missing->index, wrong->index);
+            EXPECT_EQ(missing->text, wrong->text);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
+#include "testsupport/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -127,15 +129,79 @@ TEST_F(ImportForm, StartingValuesFollowTheClocksYear)
     }
 }
 
-TEST_F(ImportForm, ImportButtonFollowsThePaymentPeriods)
+// Import is greyed only while a run works. What the clerk typed is checked
+// at its press, as he goes: a click into the box, the keys, Tab on to
+// Import and Enter (or a click on it). The box that is wrong is named, has
+// the focus and keeps what was typed, and nothing is written; put right,
+// the same press imports.
+TEST_F(ImportForm, ImportNamesTheBoxTypedWrongAndKeepsWhatItHolds)
 {
-    auto f = countyForm();
-    auto* pp = f->findChild<PaymentPeriods*>(QStringLiteral("PaymentPeriods1"));
-    pp->SetPenaltyEnd(QDate(2026, 6, 1)); // before its start
-    EXPECT_FALSE(pp->Valid());
-    EXPECT_FALSE(button(*f, "btnImport")->isEnabled());
-    pp->SetPenaltyEnd(QDate(2026, 12, 31));
-    EXPECT_TRUE(button(*f, "btnImport")->isEnabled());
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* shown; // what the box holds after the refusal
+        const char* text;
+        const char* title;
+        const char* fix;
+        bool click; // the press: a click on Import, else Tab to it and Enter
+    } cases[] = {
+        {"txtDates5", "02302026", "02/30/2026", "Penalty End takes a date (mm/dd/yyyy).", "Payment Periods", "12312026", false},
+        {"txtDates5", "06012026", "06/01/2026", "Penalty End is before Penalty Start.", "Payment Periods", "12312026", true},
+        {"txtDates1", "03202026", "03/20/2026", "Discount End leaves the Discount period shorter than 28 days.",
+         "Payment Periods", "04302026", false},
+        {"txtDates2", "", "__/__/____", "Face Start takes a date (mm/dd/yyyy).", "Payment Periods", "05012026", true},
+        {"txtEffDate", "02302026", "02/30/2026", "A valid File Effective Date must be entered.",
+         "Must Enter Valid Effective Date", "01252026", false},
+        {"numFiscalYear", "202", "202", "Fiscal Year takes a year from 2000 to 2099.", "Must Enter Valid Fiscal Year", "2026",
+         false},
+    };
+    lh::test::WindowManager wm(prompter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        sdb.db().execute(QStringLiteral("Delete From AssessedValues")); // no duplicate question
+        prompter.asked.clear();
+        auto f = countyForm();
+        wm.activate(f.get());
+        wm.settle();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        auto* box = f->findChild<QWidget*>(QString::fromLatin1(c.box));
+        auto* import = button(*f, "btnImport");
+        EXPECT_TRUE(import->isEnabled());
+        const auto enter = [&](const char* keys) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            if (*keys)
+                lh::test::typeKeys(f.get(), QString::fromLatin1(keys));
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            if (c.click) {
+                QTest::mouseClick(import, Qt::LeftButton);
+            } else {
+                for (int i = 0; i < 20 && !import->hasFocus(); ++i)
+                    lh::test::typeKeys(f.get(), QStringLiteral("\t"));
+                ASSERT_TRUE(import->hasFocus());
+                lh::test::typeKeys(f.get(), QStringLiteral("\r"));
+            }
+            wm.settle();
+        };
+        const QByteArray before = bytes();
+        enter(c.typed);
+        ASSERT_EQ(prompter.asked.size(), 1);
+        EXPECT_EQ(prompter.asked[0].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(prompter.asked[0].title, QString::fromLatin1(c.title));
+        EXPECT_EQ(prompter.asked[0].style, lh::vbCritical);
+        EXPECT_TRUE(box->hasFocus());
+        const auto* spin = qobject_cast<QAbstractSpinBox*>(box);
+        EXPECT_EQ(spin ? spin->text() : static_cast<QLineEdit*>(box)->displayText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(bytes(), before);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(import->isEnabled());
+
+        enter(c.fix);
+        EXPECT_EQ(prompter.messages().last(), QStringLiteral("2 Records have been imported"));
+        EXPECT_EQ(f->RecordsImported(), 2);
+        EXPECT_EQ(bills(), 4);
+    }
 }
 
 TEST_F(ImportForm, BrowseStoresTheChosenFileAndCancelKeepsTheOld)
@@ -262,12 +328,15 @@ TEST_F(ImportForm, InterimFormRefusesABlankFiscalSubYear)
     frmImport f(setupOf(ImportKind::Interim, QStringLiteral("Midrun")), sdb.db());
     f.Districts = QStringLiteral("01,05");
     f.show();
-    f.findChild<QLineEdit*>(QStringLiteral("txtFields0"))->setText(QStringLiteral(" "));
+    auto* sub = f.findChild<QLineEdit*>(QStringLiteral("txtFields0"));
+    sub->setText(QStringLiteral(" "));
     QTest::mouseClick(button(f, "btnImport"), Qt::LeftButton);
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked[0].text, QStringLiteral("A Valid Fiscal Sub Year must be entered."));
     EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Must Enter Valid Fiscal Sub Year"));
     EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.focusWidget(), sub); // named at its box, which keeps what it holds
+    EXPECT_EQ(sub->text(), QStringLiteral(" "));
 }
 
 TEST_F(ImportForm, AboutPanelOpensTheAboutBoxAndPanelOneDoesNothing)

@@ -21,6 +21,8 @@
 #include "testsupport/printers.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/typing.h"
+#include "testsupport/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace lampwick;
 
@@ -257,7 +260,7 @@ protected:
     }
 };
 
-TEST_F(StreetLightForm, TheAddButtonWaitsForAParcelAnAmountAndTheDates)
+TEST_F(StreetLightForm, TheAddButtonIsGreyedOnlyWhileNoParcelIsFound)
 {
     frmAddStreetLightBill form(sdb.db(), about);
     form.SingleEntry = true;
@@ -269,6 +272,7 @@ TEST_F(StreetLightForm, TheAddButtonWaitsForAParcelAnAmountAndTheDates)
     form.show();
     EXPECT_EQ(form.State(), 0);
     EXPECT_FALSE(amount->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
     EXPECT_EQ(periods->DiscountStart().toDate(), QDate(2026, 1, 1)); // this year's windows
     EXPECT_EQ(date->date(), QDate(2026, 3, 15));
 
@@ -278,29 +282,24 @@ TEST_F(StreetLightForm, TheAddButtonWaitsForAParcelAnAmountAndTheDates)
     form.setPARID(QStringLiteral("09-999-999.9-999.99"));
     EXPECT_EQ(form.State(), 0);
     EXPECT_EQ(panel->text(), QStringLiteral("No Parcel Found"));
+    EXPECT_FALSE(add->isEnabled());
     form.setPARID(kParcel);
     EXPECT_EQ(form.State(), 1);
     EXPECT_EQ(panel->text(), QStringLiteral("O'MALLEY NORA"));
     EXPECT_TRUE(amount->isEnabled());
-    EXPECT_FALSE(add->isEnabled());
-
-    type(amount, QStringLiteral("0"));
-    EXPECT_FALSE(add->isEnabled());
+    // Nothing typed greys it: the press names what is wrong.
+    EXPECT_TRUE(add->isEnabled());
     type(amount, QStringLiteral("12.5"));
     EXPECT_EQ(form.State(), 2);
-    EXPECT_TRUE(add->isEnabled());
     date->SetValue(lh::Null());
-    EXPECT_FALSE(add->isEnabled());
-    date->SetValue(QDate(2026, 4, 1));
-    EXPECT_TRUE(add->isEnabled());
     periods->SetPenaltyEnd(lh::Null());
-    EXPECT_FALSE(add->isEnabled());
-    periods->SetPenaltyEnd(QDate(2026, 12, 31));
     EXPECT_TRUE(add->isEnabled());
-    // Another parcel: back to state 1 until the amount is typed again.
+    date->SetValue(QDate(2026, 4, 1));
+    periods->SetPenaltyEnd(QDate(2026, 12, 31));
+    // Another parcel: state 1, the amount shown is the one added.
     form.setPARID(kOther);
-    EXPECT_FALSE(add->isEnabled());
-    type(amount, QStringLiteral("12.5"));
+    EXPECT_EQ(form.State(), 1);
+    EXPECT_TRUE(add->isEnabled());
 
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible()); // single entry: one bill, then closed
@@ -308,6 +307,84 @@ TEST_F(StreetLightForm, TheAddButtonWaitsForAParcelAnAmountAndTheDates)
     EXPECT_EQ(sdb.db().value("Select [Tax Amount] From AssessedValues Where PARID=?", {kOther}).toDouble(), 12.5);
     EXPECT_EQ(sdb.db().value("Select EffectiveDate From AssessedValues").toDateTime().date(), QDate(2026, 4, 1));
     EXPECT_TRUE(prompter.asked.isEmpty());
+}
+
+// As the clerk goes, under a window manager that activates the form again
+// as each box over it closes: a click into a box, the keys, Tab on to Add
+// and Enter (or a click on it). The box that is wrong is named, has the
+// focus and keeps what was typed, and nothing is written; put right, the
+// same press adds the bill.
+TEST_F(StreetLightForm, AddNamesTheBoxTypedWrongAndKeepsWhatItHolds)
+{
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* shown; // what the box holds after the refusal
+        const char* text;
+        const char* fix;
+        bool click; // the press: a click on Add, else Tab to it and Enter
+    } cases[] = {
+        {"txtDates5", "02302026", "02/30/2026", "Penalty End takes a date (mm/dd/yyyy).", "12312026", false},
+        {"txtDates0", "", "__/__/____", "Discount Start takes a date (mm/dd/yyyy).", "01012026", true},
+        {"txtAmount", "0", "0.00", "The Tax Amount must be more than $0.00.", "25.50", false},
+        {"txtAmount", "100000000000", "100000000000.00", "Tax Amount cannot be more than $ 99,999,999,999.99.", "25.50", true},
+        {"txtEffDate", "02302026", "02/30/2026", "Enter the Effective Date of the bill.", "04012026", false},
+    };
+    lh::test::WindowManager wm(prompter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        sdb.db().execute("Delete From AssessedValues");
+        sdb.db().execute("Delete From PaymentPeriods");
+        prompter.asked.clear();
+        frmAddStreetLightBill form(sdb.db(), about);
+        form.SingleEntry = true;
+        form.setPARID(kParcel); // as the parcel screen opens it
+        form.show();
+        wm.activate(&form);
+        wm.settle();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // The parcel entry's own report of the number comes first.
+        auto* report = form.findChild<QTimer*>(QStringLiteral("tmrRaiseChangeEvent"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !report->isActive(); }));
+        auto* amount = form.findChild<QLineEdit*>(QStringLiteral("txtAmount"));
+        ASSERT_TRUE(amount->hasFocus());
+        lh::test::typeKeys(&form, QStringLiteral("25.50"));
+
+        auto* box = form.findChild<QLineEdit*>(QString::fromLatin1(c.box));
+        auto* add = form.findChild<QPushButton*>(QStringLiteral("btnAddBill"));
+        const auto enter = [&](const char* keys) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            if (*keys)
+                lh::test::typeKeys(&form, QString::fromLatin1(keys));
+            else
+                QTest::keyClick(box, Qt::Key_Delete);
+            if (c.click) {
+                QTest::mouseClick(add, Qt::LeftButton);
+            } else {
+                for (int i = 0; i < 20 && !add->hasFocus(); ++i)
+                    lh::test::typeKeys(&form, QStringLiteral("\t"));
+                ASSERT_TRUE(add->hasFocus());
+                lh::test::typeKeys(&form, QStringLiteral("\r"));
+            }
+            wm.settle();
+        };
+        enter(c.typed);
+        ASSERT_EQ(prompter.asked.size(), 1);
+        EXPECT_EQ(prompter.asked[0].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(prompter.asked[0].title, QStringLiteral("Add Street Light Bill"));
+        EXPECT_EQ(prompter.asked[0].style, lh::vbCritical);
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->displayText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 0);
+        EXPECT_EQ(count(sdb.db(), "Select Count(*) From PaymentPeriods"), 0);
+        EXPECT_TRUE(form.isVisible());
+
+        enter(c.fix);
+        EXPECT_EQ(prompter.asked.size(), 1);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues Where PARID='01-001-004.0-012.00' and [Tax Amount]=25.5"), 1);
+    }
 }
 
 TEST_F(StreetLightForm, ASecondBillTypedInTheFormIsRefusedAndTheFormStays)
