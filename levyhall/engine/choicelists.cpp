@@ -15,9 +15,20 @@ QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db)
 
 QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
 {
+    // From one year to the next through the bills' fiscal-year index, each
+    // year asked whether a bill of it is not remitted. The index carries
+    // Remitted and gives a year's bills not remitted first (an empty flag
+    // sorts before 0 and 1), so a year that has one is answered at its
+    // first entry: the work grows with the years, not with the bills (a
+    // year remitted whole reads its entries of the index, never a bill).
     QList<int> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where ") + detail::BillStates().notRemitted() +
-                                        QStringLiteral(" And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
+    for (const lh::db::Row& r :
+         db.rows(QStringLiteral("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
+                                "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
+                                "Where y.FiscalYear Is Not Null) "
+                                "Select FiscalYear From y Where FiscalYear Is Not Null And Exists (Select 1 From AssessedValues a "
+                                "Where a.FiscalYear=y.FiscalYear And ") +
+                 detail::BillStates(u"a").notRemitted() + QStringLiteral(")")))
         out.append(int(detail::whole(r.value(0))));
     return out;
 }
