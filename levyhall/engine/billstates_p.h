@@ -61,8 +61,8 @@
 // decides whether money may still move (backout, clearing, exoneration,
 // removal, the remittance list, print and accept) takes either as held; the
 // dashboard, the parcel reports and the fiscal-year lists read the flag,
-// which the bills' parcel-number and fiscal-year indexes carry (schema.h)
-// and RemittalID does not.
+// which the bills' parcel-number index carries (schema.h) and RemittalID
+// does not.
 //
 // The dashboard and the paid parcels report count each bill once, in the
 // first state that applies: remitted, else pending, else paid.

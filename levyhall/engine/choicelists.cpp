@@ -16,11 +16,10 @@ QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db)
 QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
 {
     // From one year to the next through the bills' fiscal-year index, each
-    // year asked whether a bill of it is not remitted. The index carries
-    // Remitted and gives a year's bills not remitted first (an empty flag
-    // sorts before 0 and 1), so a year that has one is answered at its
-    // first entry: the work grows with the years, not with the bills (a
-    // year remitted whole reads its entries of the index, never a bill).
+    // year asked whether a bill of it is not remitted, its bills read in the
+    // order they were written until one is: a year's unpaid bills lie all
+    // through it, so the work grows with the years, not with the bills (a
+    // year remitted whole, or all but its last bills, reads its bills).
     QList<int> out;
     for (const lh::db::Row& r :
          db.rows(QStringLiteral("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "

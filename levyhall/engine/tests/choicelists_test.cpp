@@ -37,7 +37,9 @@ TEST(ChoiceLists, EnabledTaxTypesByNameAndYearsWithBillsLeftToRemit)
 // The builder's fiscal-year list is read at every opening of the screen: on
 // a county's file it finds each year through the bills' fiscal-year index
 // instead of reading every bill, so eight times the bills cost about the
-// same.
+// same. The years' bills are written in parcel order, the remitted ones
+// (paid, in shuffled order) among the others; an older year is nearly all
+// remitted.
 TEST(ChoiceLists, TheFiscalYearsAreFoundWithoutReadingEveryBill)
 {
     auto work = [](int perYear) {
@@ -47,8 +49,8 @@ TEST(ChoiceLists, TheFiscalYearsAreFoundWithoutReadingEveryBill)
         for (int year : {2024, 2025, 2026})
             for (int i = 0; i < perYear; ++i)
                 db.execute(QStringLiteral("Insert Into AssessedValues (PARID, FiscalYear, Remitted) Values (?, ?, ?)"),
-                           {QStringLiteral("01-%1").arg(i), year, year == 2024 || i % 3 == 0});
-        db.execute(QStringLiteral("Insert Into AssessedValues (PARID, FiscalYear, Remitted) Values ('01-x', 2024, Null)"));
+                           {QStringLiteral("01-%1").arg(i), year,
+                            year == 2024 ? (i * 7919) % 50 != 0 ? QVariant(1) : QVariant() : QVariant(i % 3 == 0)});
         tx.commit();
         QList<int> years;
         const qint64 n = lh::test::EngineInstructions(db, [&] { years = ReadUnremittedFiscalYears(db); });

@@ -72,7 +72,7 @@ IndexDef BillRemittalIndex()
                                 QStringLiteral("ID"), QStringLiteral("AmountPaid")});
 }
 
-IndexDef BillFiscalYearIndex() { return index("FiscalYear", {QStringLiteral("FiscalYear"), QStringLiteral("Remitted")}); }
+IndexDef BillFiscalYearIndex() { return index("FiscalYear", "FiscalYear"); }
 
 IndexDef OwnerParcelIndex() { return index("PARID", {QStringLiteral("PARID"), QStringLiteral("EffectiveDate")}); }
 

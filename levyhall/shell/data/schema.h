@@ -40,9 +40,10 @@ lh::db::IndexDef BillTaxTypeIndex();
 // read from it alone too.
 lh::db::IndexDef BillRemittalIndex();
 
-// The bills' index "FiscalYear": the fiscal year, then Remitted, so the
-// fiscal years that still have bills to remit are found from it alone, a
-// year at a time, without reading every bill.
+// The bills' index "FiscalYear": the fiscal year alone, so the fiscal
+// years that still have bills to remit are found a year at a time, without
+// reading every bill. (It does not carry Remitted: an Accept would then
+// move an entry of it for every bill it remits, a quarter more work.)
 lh::db::IndexDef BillFiscalYearIndex();
 
 // The owners' index "PARID": the parcel number, then the effective date, so
