@@ -32,9 +32,9 @@
 //              /usr/bin/time -v for the outside view). Baseline: the raw
 //              engine stepping through the report's rows.
 //
-// Usage: county_bench [--db PATH] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
-// Each database is built at /tmp/county-N.db (or PATH, for one size) when
-// missing and kept.
+// Usage: county_bench [--db PATH | --keep FOLDER] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
+// Each database is built at /tmp/county-N.db (FOLDER/county-N.db, or PATH
+// for one size) when missing and kept.
 
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
@@ -524,14 +524,16 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     lh::setSettingsRoot(settings.path());
 
-    // [--db PATH] [--parcels N[,N...]] [STEP ...]
-    QString db;
+    // [--db PATH | --keep FOLDER] [--parcels N[,N...]] [STEP ...]
+    QString db, keep = QStringLiteral("/tmp");
     QList<int> sizes;
     QStringList steps;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
             db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size())
+            keep = args.at(++i);
         else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
             for (const QString& n : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 sizes << std::max(1000, n.toInt());
@@ -551,7 +553,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     for (const int parcels : sizes) {
         currentParcels = parcels;
-        const QString path = QFileInfo(db.isEmpty() ? QStringLiteral("/tmp/county-%1.db").arg(parcels) : db).absoluteFilePath();
+        const QString path = QFileInfo(db.isEmpty() ? QStringLiteral("%1/county-%2.db").arg(keep).arg(parcels) : db).absoluteFilePath();
         BuildCountyDatabase(path, parcels);
         std::printf("county database %s: %d parcels (%.0f MB)\n", qPrintable(path), parcels, double(QFileInfo(path).size()) / 1e6);
         for (const QString& step : steps) {
