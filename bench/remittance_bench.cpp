@@ -405,6 +405,26 @@ struct Raw {
         printing.hold(false);
         return t;
     }
+    // The file as the round found it: the remittances its accepts made
+    // (both sides') taken back and their bills freed, outside the clock.
+    qint64 remittancesBefore = 0;
+    void noteRemittances()
+    {
+        Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
+        remittancesBefore = last.next() ? last.whole(0) : 0;
+        last.next();
+    }
+    void undoAccepts()
+    {
+        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>?");
+        Stmt gone(db, "Delete From Remittals Where ID>?");
+        freed.integer(1, remittancesBefore);
+        gone.integer(1, remittancesBefore);
+        exec(db, "BEGIN IMMEDIATE");
+        freed.run();
+        gone.run();
+        exec(db, "COMMIT");
+    }
     // The review's statements for one remittance: its row, its count and
     // total, its bills' keys in report order and the first screenful.
     Timing review(qint64 remittal)
@@ -451,6 +471,7 @@ Figures measureEngine(const QString& path, int rounds)
     // Both sides once before the clock (the file's pages read into the cache).
     b.Build(kCounty);
     raw.build();
+    raw.noteRemittances();
     const HalfRange half = halfOf(b.PostingDateSpan());
     for (int round = 0; round < rounds; ++round) {
         inTurn(f["the builder's opening (Reset and its lists)"], round, [&] {
@@ -495,17 +516,21 @@ Figures measureEngine(const QString& path, int rounds)
                [&] { return raw.print(); });
         if (printed.status != RemittancePrintOutcome::Printed)
             std::fprintf(stderr, "print refused: %d\n", int(printed.status));
-        if (round + 1 < rounds) {
-            inTurn(f["Cancel after Print"], round, [&] { return timeOf([&] { b.Cancel(); }); }, [&] { return raw.cancel(); });
-            b.Build(kCounty);
-            raw.build();
-            continue;
-        }
+        inTurn(f["Cancel after Print"], round, [&] { return timeOf([&] { b.Cancel(); }); }, [&] { return raw.cancel(); });
+        // Printed again and accepted; the accepts are taken back for the
+        // next round.
+        b.Build(kCounty);
+        raw.build();
+        b.MarkAll(true);
+        raw.markAll(true);
+        inTurn(f["Print (every bill)"], round + 1, [&] { return timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); }); },
+               [&] { return raw.print(); });
         RemittanceAcceptOutcome accepted;
         inTurn(f["Accept"], round, [&] { return timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); }); },
                [&] { return raw.accept(); });
         if (accepted.status != RemittanceAcceptOutcome::Accepted)
             std::fprintf(stderr, "accept refused: %d\n", int(accepted.status));
+        raw.undoAccepts();
     }
     f["the builder's opening (Reset and its lists)"].goal = "< 0.3 s (the screen's: below)";
     f["Build (list, totals, posting dates)"].goal = "< 1 s";
@@ -709,23 +734,28 @@ Figures measureScreen(const QString& path, int rounds)
     SetReportEngine(&preview);
     Raw raw(path, db);
     raw.build(); // the file's pages read into the cache
+    raw.noteRemittances();
     auto* w = new frmCreateRemittance;
     ScreenRun run{f, raw, w};
-    // Each round opens the builder, builds, marks, prints, and either
-    // starts anew and leaves through Cancel or, last, accepts.
+    // Each round opens the builder, builds, marks, prints, starts anew,
+    // builds and prints again and accepts.
     for (int round = 0; round < rounds; ++round) {
         run.open(round);
         run.build(round);
         run.typedMarks();
         run.selectAll(round);
         run.print(round);
-        if (round + 1 < rounds) {
-            run.createNew(round);
-            QTest::mouseClick(w->btnCancel, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            continue;
-        }
+        run.createNew(round);
+        // Built, marked and printed again, then accepted; the accepts are
+        // taken back for the next round.
+        w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+        QTest::mouseClick(w->btnBuild, Qt::LeftButton);
+        raw.build();
+        QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
+        raw.markAll(true);
+        run.print(round + 1);
         run.accept(round);
+        raw.undoAccepts();
     }
     delete w;
 
