@@ -355,7 +355,7 @@ struct Raw {
     // Cancel after a print: the printed bills freed, the list emptied.
     Timing cancel()
     {
-        Stmt release(db, "Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID From "
+        Stmt release(db, "Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID From "
                          "TempRemittalPrint) And RemittalID=-1 And coalesce(Remitted,0)=0");
         Stmt forget(db, "Delete From TempRemittalPrint");
         Stmt free(db, freeStale());

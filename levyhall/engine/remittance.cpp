@@ -542,11 +542,13 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
 // Frees the bills of this builder's print standing that are not marked now
 // (all of them with everything): RemittalID -1 back to 0, ReportPage 0, and
 // forgets them. A print of a builder of this connection that is gone is
-// forgotten (its marks are left to freeStaleMarks).
+// forgotten (its marks are left to freeStaleMarks). The bills are taken in
+// the order they lie in the file (their identifiers), not in the order of
+// the RemittalID index, whose printed bills follow their receipts.
 void RemittanceBuilder::clearPrinted(bool everything)
 {
     if (printed_)
-        db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
+        db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
                                    "From TempRemittalPrint") +
                         (everything ? QString()
                                     : QStringLiteral(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "

@@ -782,6 +782,47 @@ TEST_F(Remittance, TheReviewsCountAndTotalAreReadFromTheRemittanceIndexAlone)
     EXPECT_EQ(bills, 1);
 }
 
+// On a county's file a print's bills lie all over the table and their
+// receipts follow the payments: every statement that writes the bills
+// (Print's marks, Cancel, Accept, the marks of a builder that is gone)
+// takes them in the order they lie in the file, by their identifiers,
+// never in the order of the RemittalID index (which follows the receipts).
+TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
+{
+    for (int i = 0; i < 6; ++i) {
+        BillSpec s{QStringLiteral("01-%1-001.0-001.00").arg(i)};
+        s.receipt = 900 - i; // paid in the other order
+        addBill(s);
+    }
+    addBill({"05-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1}); // a stale mark
+    RemittanceBuilder builder(db());
+    const QStringList run = lh::test::StatementsRun(db(), [&] {
+        for (bool accept : {false, true}) {
+            builder.Build(county());
+            builder.MarkAll(true);
+            ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+            if (accept) {
+                ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
+            } else {
+                builder.Cancel();
+            }
+        }
+    });
+    int writes = 0;
+    for (const QString& sql : run) {
+        if (!sql.startsWith(QLatin1String("Update AssessedValues")))
+            continue;
+        ++writes;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Explain Query Plan ") + sql, QVariantList(sql.count(QLatin1Char('?')), 1))) {
+            const QString step = r.value(3).toString();
+            if (r.value(1).toInt() == 0 && step.contains(QLatin1String(" AssessedValues "))) {
+                EXPECT_TRUE(step.contains(QLatin1String("INTEGER PRIMARY KEY"))) << qPrintable(sql) << "\n" << qPrintable(step);
+            }
+        }
+    }
+    EXPECT_GE(writes, 5); // the marks, the cancel, the stale mark, the marks again, the accept
+}
+
 // ---- two workstations ----------------------------------------------------------------
 
 // Each bill is on one remittance at most, and each remittance holds exactly
