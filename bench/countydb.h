@@ -30,7 +30,7 @@
 // those remittances are numbered first (1, 2, 3 for the year before 2026
 // when it is the only one). Written with the raw engine in one transaction.
 //
-//   BuildCountyDatabase("/tmp/h4-bench/county-100000.db", 100000);
+//   BuildCountyDatabase("/tmp/county-100000.db", 100000);
 //   BuildCountyDatabase(path, 300000, 1);   // 2025 remitted, then 2026
 
 #include <QString>
