@@ -9,8 +9,11 @@
 #include "platform/runtime/bench/benchclock.h"
 #include "platform/ui/prompter.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QStringList>
+#include <QWidget>
 
 #include <QElapsedTimer>
 
@@ -62,6 +65,32 @@ inline void line(const QString& what, const Timing& value, const Timing& baselin
                 benchclock::ratio(value.wall, baseline.wall), benchclock::ratio(value.cpu, baseline.cpu), goal ? "   goal " : "",
                 goal ? goal : "", qPrintable(note));
     std::fflush(stdout);
+}
+
+// Notes when a widget is painted.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    ~PaintSeen() override { w_->removeEventFilter(this); }
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+
+private:
+    QWidget* w_;
+};
+
+// Handles events until the widget has been painted (at most 60 s).
+inline void untilPainted(PaintSeen& p)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!p.seen && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Steps through every row of a statement on the raw engine, reading each

@@ -5,14 +5,16 @@
 // the rounds' own ratios is quoted; with several sizes, how each figure
 // grows from one size to the next.
 //
-//   dashboard  the dashboard's figures (ComputeDashboard); its window made,
-//              shown and painted; the figures shown; a new selection; a
-//              selection seen again. Baselines: one raw grouped pass over
-//              the bills (the raw engine summing the figures of each tax
-//              type, grouped by tax type), and a bare dialog of the same
-//              size shown until a paint event of it has been handled. Beside
-//              the goal, the figures against every raw pass they read (the
-//              grouped pass, the parcels' pass, the banking sums).
+//   dashboard  the dashboard's figures (ComputeDashboard) for two
+//              selections; its window made, shown and painted; the figures
+//              shown; a new selection; a selection seen again. Baselines:
+//              the plainest raw passes that compute the same figures for
+//              the same selection (the bills per tax type, their parcels,
+//              the banking sums, the tax types), on a connection tuned as
+//              the program's, and a bare dialog of the same size shown until
+//              a paint event of it has been handled. Beside them, the raw
+//              pass per tax type as SQLite plans it against the same pass as
+//              a plain scan grouped by a sort.
 //   startup    the program itself, a child process, from its start to its
 //              painted main window (LH_STARTUP_PROBE) on an ordinary day
 //              (the last run ended cleanly), after a run that did not end
@@ -30,9 +32,9 @@
 //              /usr/bin/time -v for the outside view). Baseline: the raw
 //              engine stepping through the report's rows.
 //
-// Usage: county_bench [--db PATH] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
-// Each database is built at /tmp/county-N.db (or PATH, for one size) when
-// missing and kept.
+// Usage: county_bench [--db PATH | --keep FOLDER] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
+// Each database is built at /tmp/county-N.db (FOLDER/county-N.db, or PATH
+// for one size) when missing and kept.
 
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
@@ -122,43 +124,82 @@ void untilShown(frmDashBoard* w)
     loop.exec();
 }
 
-// One raw grouped pass over the bills: the raw engine sums each tax type's
-// figures (taxes, bills, and the amounts and bills pending, cleared and
-// remitted) in one statement grouped by the type.
-const char* const kGroupedPass =
-    "SELECT TaxTypeID, Sum([Tax Amount]), Count(*), "
-    "Sum(iif(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)<>0, AmountPaid, 0)), "
-    "Sum(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)<>0), "
-    "Sum(iif(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)=0 AND coalesce(Paid,0)<>0, AmountPaid, 0)), "
-    "Sum(coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)=0 AND coalesce(Paid,0)<>0), "
-    "Sum(iif(coalesce(Remitted,0)<>0, AmountPaid, 0)), Sum(coalesce(Remitted,0)<>0) "
-    "FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY TaxTypeID";
-
-// What the figures read besides the grouped pass, raw: the parcels of the
-// bills in each state (one group per parcel over the parcel-number index)
-// and the banking sums (cash on hand, the checks, the refunds). Not part of
-// the goal's baseline; quoted beside it, so that what the figures must read
-// beyond one grouped pass shows as a figure of its own.
-const char* const kParcelPass =
-    "SELECT Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) FROM "
-    "(SELECT Count(*) FILTER (WHERE PaymentPending<>0 AND coalesce(Remitted,0)=0) AS p, "
-    "Count(*) FILTER (WHERE Paid<>0 AND coalesce(Remitted,0)=0 AND coalesce(PaymentPending,0)=0) AS c, "
-    "Count(*) FILTER (WHERE Remitted<>0) AS r FROM AssessedValues WHERE coalesce(Closed,0)=0 GROUP BY PARID)";
-const char* const kBankingSums =
-    "SELECT * FROM (SELECT (SELECT Sum(CashAmount) FROM Payments), (SELECT Sum(CashAmount) FROM Services), "
-    "(SELECT Sum(CashAmount) FROM BankDeposits)), "
-    "(SELECT Sum(Amount) FILTER (WHERE coalesce(Deposited,0)=0), Count(*) FILTER (WHERE coalesce(Deposited,0)=0), "
-    "Sum(Amount) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
-    "Count(*) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
-    "Sum(Amount) FILTER (WHERE ServiceID>0), Count(*) FILTER (WHERE ServiceID>0) FROM Checks), "
-    "(SELECT Sum(Amount), Count(*) FROM Refunds WHERE coalesce(Sent,0)=0)";
-
 Span timed(const std::function<void()>& work)
 {
     Clock c;
     work();
     return c.elapsed();
 }
+
+// The plainest raw passes that compute the dashboard's figures for a
+// selection, each prepared before the clock on a connection tuned as the
+// program's (rawsql::tuneLike): the bills' figures per tax type (Filter
+// sums grouped by the type, planned as SQLite plans it: through the
+// TaxTypeID index, which on a mapped file beats a plain scan grouped by a
+// sort of every bill; both are quoted), the parcels of the bills in each
+// state (one group per parcel over the parcel-number index), the banking
+// sums and the tax types' names. The raw side sums with Sum(), the
+// program with SumMoney (exact).
+class RawFigures {
+public:
+    RawFigures(rawsql::Database& db, const QByteArrayList& districts, bool normalOnly, bool plainScan = false)
+        : patterns_(districts)
+    {
+        QByteArray where = "coalesce(a.Closed,0)=0";
+        if (!districts.isEmpty()) {
+            QByteArrayList terms;
+            for (int i = 0; i < districts.size(); ++i)
+                terms << "a.PARID Like ? Escape '\\'";
+            where += " AND (" + terms.join(" OR ") + ")";
+        }
+        if (normalOnly)
+            where += " AND coalesce(a.InterimID,0)<=0";
+        const QByteArray pending = "a.PaymentPending<>0 AND coalesce(a.Remitted,0)=0";
+        const QByteArray cleared = "a.Paid<>0 AND coalesce(a.Remitted,0)=0 AND coalesce(a.PaymentPending,0)=0";
+        const QByteArray remitted = "a.Remitted<>0";
+        sqlite3* h = db;
+        grouped_.emplace(h, QString::fromUtf8(QByteArray("SELECT a.TaxTypeID, Sum(a.[Tax Amount]), Count(*), ") + "Sum(a.AmountPaid) FILTER (WHERE " + pending +
+                                 "), Sum(a.AmountPaid) FILTER (WHERE " + cleared + "), Sum(a.AmountPaid) FILTER (WHERE " + remitted +
+                                 "), Count(*) FILTER (WHERE " + pending + "), Count(*) FILTER (WHERE " + cleared +
+                                 "), Count(*) FILTER (WHERE " + remitted + ") FROM AssessedValues a" +
+                                 (plainScan ? " NOT INDEXED" : "") + " WHERE " + where + " GROUP BY a.TaxTypeID"));
+        parcels_.emplace(h, QString::fromUtf8("SELECT Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) FROM (SELECT Count(*) FILTER (WHERE " + pending +
+                                 ") AS p, Count(*) FILTER (WHERE " + cleared + ") AS c, Count(*) FILTER (WHERE " + remitted +
+                                 ") AS r FROM AssessedValues a WHERE " + where + " GROUP BY a.PARID)"));
+        banking_.emplace(h, kBankingSums);
+        types_.emplace(h, "SELECT ID, GroupName, Type FROM qTaxTypes ORDER BY ID");
+        for (int i = 0; i < patterns_.size(); ++i) {
+            grouped_->kept(i + 1, patterns_.at(i));
+            parcels_->kept(i + 1, patterns_.at(i));
+        }
+    }
+    // Every pass.
+    Span run()
+    {
+        return timed([&] {
+            banking_->readByType();
+            grouped_->readByType();
+            parcels_->readByType();
+            types_->readByType();
+        });
+    }
+    Span groupedOnly()
+    {
+        return timed([&] { grouped_->readByType(); });
+    }
+
+private:
+    static constexpr const char* kBankingSums =
+        "SELECT * FROM (SELECT (SELECT Sum(CashAmount) FROM Payments), (SELECT Sum(CashAmount) FROM Services), "
+        "(SELECT Sum(CashAmount) FROM BankDeposits)), "
+        "(SELECT Sum(Amount) FILTER (WHERE coalesce(Deposited,0)=0), Count(*) FILTER (WHERE coalesce(Deposited,0)=0), "
+        "Sum(Amount) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
+        "Count(*) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
+        "Sum(Amount) FILTER (WHERE ServiceID>0), Count(*) FILTER (WHERE ServiceID>0) FROM Checks), "
+        "(SELECT Sum(Amount), Count(*) FROM Refunds WHERE coalesce(Sent,0)=0)";
+    QByteArrayList patterns_; // kept while the statements live
+    std::optional<rawsql::Statement> grouped_, parcels_, banking_, types_;
+};
 
 // Runs the measured work and its baseline of one round, the order
 // alternating from round to round.
@@ -173,41 +214,41 @@ void benchDashboard(const QString& path)
     // The figures take more rounds than the window: each round is short,
     // and the median of nine ratios holds still on a loaded machine.
     constexpr int kRounds = 5, kFigureRounds = 9;
-    std::printf("dashboard (%d rounds of the figures, %d of the window; baseline of the figures: one raw grouped pass over the "
-                "bills):\n",
+    std::printf("dashboard (%d rounds of the figures, %d of the window; baseline of the figures: the plainest raw passes that "
+                "compute the same figures):\n",
                 kFigureRounds, kRounds);
-    // The raw statement is prepared before the clock, on a connection of its own.
-    rawsql::Database raw(path, rawsql::Database::ReadOnly);
-    rawsql::Statement groupedPass(raw, kGroupedPass);
-    const auto grouped = [&] { return timed([&] { groupedPass.readByType(); }); };
-    rawsql::Statement parcelPass(raw, kParcelPass), bankingSums(raw, kBankingSums);
-    const auto everyPass = [&] {
-        return timed([&] {
-            groupedPass.readByType();
-            parcelPass.readByType();
-            bankingSums.readByType();
-        });
-    };
     lh::db::Connection db = lh::db::Connection::open(path);
     SetProgramDatabase(db);
+    // The raw statements are prepared before the clock, on a connection of their own.
+    rawsql::Database raw(path, rawsql::Database::ReadOnly);
+    rawsql::tuneLike(raw, db);
+    RawFigures all(raw, {}, false), districts(raw, {"01%", "05%"}, true), normal(raw, {}, true), plain(raw, {}, false, true);
     using lh::engine::BillsToSum;
-    for (const auto& [what, districts, kind] :
-         {std::tuple{"figures, all districts, all bills", "ALL", BillsToSum::All},
-          std::tuple{"figures, districts 1,5, normal bills", "1,5", BillsToSum::NormalOnly}}) {
+    struct Selection {
+        const char* what;
+        const char* districts;
+        BillsToSum kind;
+        RawFigures* raw;
+        const char* goal;
+    };
+    for (const Selection& sel : {Selection{"figures, all districts, all bills", "ALL", BillsToSum::All, &all, "ratio <= 1.2x"},
+                                 Selection{"figures, districts 1,5, normal bills", "1,5", BillsToSum::NormalOnly, &districts,
+                                           "ratio <= 1.2x"}}) {
         Rounds r;
         for (int i = 0; i < kFigureRounds; ++i)
-            round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QString::fromLatin1(districts), kind}); }); },
-                  grouped);
-        quote(QString::fromLatin1(what), r, kind == BillsToSum::All ? "CPU ratio <= 1.2x" : nullptr);
+            round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QString::fromLatin1(sel.districts), sel.kind}); }); },
+                  [&] { return sel.raw->run(); });
+        quote(QString::fromLatin1(sel.what), r, sel.goal);
     }
     {
+        // The bills' pass alone, as SQLite plans it against a plain scan
+        // grouped by a sort: what the figures' own plan was chosen by.
         Rounds r;
         for (int i = 0; i < kFigureRounds; ++i)
-            round(i, r, [&] { return timed([&] { lh::engine::ComputeDashboard(db, {QStringLiteral("ALL"), BillsToSum::All}); }); },
-                  everyPass);
-        std::printf("  (beside the goal: the same figures against every raw pass they read: the grouped pass, the parcels'\n"
-                    "   pass over the parcel-number index and the banking sums)\n");
-        quote(QStringLiteral("figures, all districts, all bills (every pass)"), r);
+            round(i, r, [&] { return all.groupedOnly(); }, [&] { return plain.groupedOnly(); });
+        std::printf("  (the raw pass per tax type through the TaxTypeID index against the same pass as a plain scan of the\n"
+                    "   table grouped by a sort)\n");
+        quote(QStringLiteral("raw: tax types' pass, index walk vs plain scan"), r);
     }
 
     // A bare dialog made, shown and painted: what any window takes.
@@ -245,25 +286,29 @@ void benchDashboard(const QString& path)
             delete w;
             QCoreApplication::processEvents();
         };
-        Span bareSpan, groupedSpan;
-        if (i % 2) {
+        Span bareSpan, allSpan, normalSpan;
+        const auto baseline = [&] {
             bareSpan = bare();
-            groupedSpan = grouped();
+            allSpan = all.run();
+            normalSpan = normal.run();
+        };
+        if (i % 2) {
+            baseline();
             measured();
         } else {
             measured();
-            bareSpan = bare();
-            groupedSpan = grouped();
+            baseline();
         }
         up.add(upSpan, bareSpan);
-        figures.add(figuresSpan, groupedSpan);
-        fresh.add(freshSpan, groupedSpan);
+        figures.add(figuresSpan, {bareSpan.wall + allSpan.wall, bareSpan.cpu + allSpan.cpu});
+        fresh.add(freshSpan, normalSpan);
         back.add(backSpan, bareSpan);
     }
-    std::printf("  (baseline of the window: a bare dialog of the same size shown until painted)\n");
+    std::printf("  (baselines of the window: a bare dialog of the same size shown until painted; the figures shown: that\n"
+                "   and the raw passes; a new selection: the raw passes alone, SQL only, no paint)\n");
     quote(QStringLiteral("window made, shown and painted"), up, "< 300 ms at 100k");
-    quote(QStringLiteral("figures shown (against the raw grouped pass)"), figures, "< 500 ms at 100k");
-    quote(QStringLiteral("new selection: Normal Bills Only (raw pass)"), fresh, "< 1500 ms at 300k");
+    quote(QStringLiteral("figures shown"), figures, "< 500 ms at 100k, < 1500 ms at 300k");
+    quote(QStringLiteral("new selection: Normal Bills Only"), fresh, "< 1500 ms");
     quote(QStringLiteral("seen again: ALL Bills (bare dialog)"), back, "< 10 ms");
     SetProgramDatabase(lh::db::Connection());
     db.close();
@@ -479,14 +524,16 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     lh::setSettingsRoot(settings.path());
 
-    // [--db PATH] [--parcels N[,N...]] [STEP ...]
-    QString db;
+    // [--db PATH | --keep FOLDER] [--parcels N[,N...]] [STEP ...]
+    QString db, keep = QStringLiteral("/tmp");
     QList<int> sizes;
     QStringList steps;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
             db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size())
+            keep = args.at(++i);
         else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
             for (const QString& n : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 sizes << std::max(1000, n.toInt());
@@ -506,7 +553,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     for (const int parcels : sizes) {
         currentParcels = parcels;
-        const QString path = QFileInfo(db.isEmpty() ? QStringLiteral("/tmp/county-%1.db").arg(parcels) : db).absoluteFilePath();
+        const QString path = QFileInfo(db.isEmpty() ? QStringLiteral("%1/county-%2.db").arg(keep).arg(parcels) : db).absoluteFilePath();
         BuildCountyDatabase(path, parcels);
         std::printf("county database %s: %d parcels (%.0f MB)\n", qPrintable(path), parcels, double(QFileInfo(path).size()) / 1e6);
         for (const QString& step : steps) {

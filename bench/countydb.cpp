@@ -4,25 +4,298 @@
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <random>
+#include <vector>
 
 namespace {
 
-using rawsql::check;
 using rawsql::exec;
 using Stmt = rawsql::Statement;
 
-QByteArray day(int month, int d) { return QStringLiteral("2026-%1-%2 00:00:00").arg(month, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')).toUtf8(); }
+// The layout's stamp in the file's user_version (plus the earlier years):
+// a file of another layout is never taken for this one.
+constexpr int kLayoutStamp = 4500;
+constexpr int kCurrentYear = 2026;
+
+QByteArray stamp(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(); }
 
 const char* const kSurnames[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "MILLER", "DAVIS", "WILSON", "ANDERSON",
                                  "TAYLOR", "THOMAS", "MOORE", "MARTIN", "JACKSON", "THOMPSON", "WHITE", "HARRIS", "CLARK"};
 const char* const kStreets[] = {"MAIN ST", "RIDGE RD", "CHURCH ST", "MILL RD", "HIGH ST", "PARK AVE", "ORCHARD LN", "SPRING ST"};
+
+QByteArray ownerName(int i)
+{
+    return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(kSurnames[i % 18])).arg(QChar('A' + i % 26)).arg(i / 7).toUtf8();
+}
+
+// The bills of a payment: County, Municipal, School.
+enum : unsigned { kCounty = 1, kMunicipal = 2, kSchool = 4 };
+
+// One payment of a year, in payment order.
+struct Payment {
+    Payment(int p, unsigned b) : parcel(p), bills(b) {}
+    int parcel = 0;
+    unsigned bills = 0;
+    QDate posted;
+    bool byCheck = false;
+    enum Check { OnHand, Deposited, Cleared } check = Cleared;
+    qint64 groupReceipt = 0;  // County and Municipal
+    qint64 schoolReceipt = 0;
+    bool remitted = false;    // its cleared bills are on a remittance
+};
+
+// The face amounts of a parcel's three bills in a year.
+void faces(int i, int year, double face[3])
+{
+    const double rise = 1.0 + 0.03 * (year - kCurrentYear);
+    face[0] = std::round((100.0 + (i % 997) * 1.37) * rise * 100.0) / 100.0;
+    face[1] = std::round((40.0 + (i % 311) * 0.61) * rise * 100.0) / 100.0;
+    face[2] = std::round((300.0 + (i % 1499) * 2.03) * rise * 100.0) / 100.0;
+}
+
+// The period a posting date falls in: 0 discount (to March 31), 1 face (to
+// June 30), 2 penalty.
+int periodOf(const QDate& d) { return d.month() <= 3 ? 0 : d.month() <= 6 ? 1 : 2; }
+
+double dueOf(double face, int type, int period)
+{
+    const double pct = type == 2 ? (period == 2 ? 10 : 0) : (period == 0 ? -2 : period == 2 ? 10 : 0);
+    return std::round(face * (100 + pct)) / 100.0;
+}
+
+class CountyWriter {
+public:
+    CountyWriter(rawsql::Database& db, int parcels)
+        : db_(db), parcels_(parcels),
+          parcel_(db, "INSERT INTO Parcels (ParID, Dist, [Paddr 1], [Paddr 2], [Paddr 3], Location, Book, Page) VALUES (?,?,?,?,?,?,?,?)"),
+          owner_(db, "INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?,?,?)"),
+          bill_(db, "INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], Interim, InterimID, Paid, "
+                    "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, PenaltyGiven, RemittalID, Remitted, Closed) "
+                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+          payment_(db, "INSERT INTO Payments (ID, DatePosted, CashAmount, ParID) VALUES (?,?,?,?)"),
+          cheque_(db, "INSERT INTO Checks (PaymentID, Number, Amount, Owner, DateReceived, Deposited, ClearedBank, BankDepositID) "
+                      "VALUES (?,?,?,?,?,?,?,?)"),
+          deposit_(db, "INSERT INTO BankDeposits (ID, Date, CashAmount, CheckAmount, DepositNumber) VALUES (?,?,?,?,?)"),
+          refund_(db, "INSERT INTO Refunds (PaymentID, Owner, Amount, Sent) VALUES (?,?,?,?)"),
+          remittal_(db, "INSERT INTO Remittals (ID, Date, TaxTypeID) VALUES (?,?,?)")
+    {
+        // Parcel-number order: district by district, block and lot within.
+        for (int d = 0; d < 20; ++d)
+            for (int i = d; i < parcels; i += 20)
+                order_.push_back(i);
+    }
+
+    void parcels()
+    {
+        for (int i : order_) {
+            const QByteArray id = CountyParcelId(i).toUtf8();
+            parcel_.text(1, id)
+                .text(2, QByteArray::number(i % 20 + 1))
+                .text(3, QStringLiteral("%1 %2").arg(i % 9000 + 1).arg(QString::fromLatin1(kStreets[i % 8])).toUtf8())
+                .text(4, "")
+                .text(5, QStringLiteral("LEVY TOWN PA 1%1").arg(i % 10000, 4, 10, QLatin1Char('0')).toUtf8())
+                .text(6, QStringLiteral("%1 %2").arg(i % 700 + 1).arg(QString::fromLatin1(kStreets[(i / 8) % 8])).toUtf8())
+                .integer(7, 100 + i % 900)
+                .integer(8, i % 500 + 1)
+                .run();
+            owner_.text(1, id).text(2, ownerName(i)).text(3, "2010-01-01 00:00:00").run();
+            if (i % 10 == 3)
+                owner_.text(1, id).text(2, "NEW OWNER " + QByteArray::number(i)).text(3, "2025-06-01 00:00:00").run();
+        }
+    }
+
+    // A fiscal year: its bills imported, then its payments as they came in.
+    // An earlier year is paid by six parcels in ten, every payment cleared
+    // and remitted on remittances firstRemittal .. +2.
+    void year(int year, qint64 firstRemittal)
+    {
+        const bool current = year == kCurrentYear;
+        std::mt19937_64 rng(45u + unsigned(year));
+        std::vector<Payment> pays;
+        pays.reserve(size_t(parcels_) * 6 / 5 + 1);
+        for (int i = 0; i < parcels_; ++i) {
+            const int r = int(rng() % 100);
+            const int none = current ? 20 : 40, all = current ? 50 : 60;
+            if (r < none)
+                continue;
+            if (r < all) {
+                pays.emplace_back(i, kCounty | kMunicipal | kSchool);
+            } else if (r < 90) {
+                pays.emplace_back(i, kCounty | kMunicipal);
+                pays.emplace_back(i, kSchool);
+            } else if (r < 95) {
+                pays.emplace_back(i, kSchool);
+            } else {
+                pays.emplace_back(i, kCounty | kMunicipal);
+            }
+        }
+        std::shuffle(pays.begin(), pays.end(), rng);
+
+        // Dated in payment order, receipts numbered in payment order.
+        const size_t n = pays.size();
+        const QDate first(year, 1, 12), last = current ? QDate(year, 9, 30) : QDate(year, 12, 20);
+        const qint64 span = first.daysTo(last);
+        const qint64 paymentBase = nextPayment_;
+        // Each bill's payment (its index in pays), -1 when unpaid.
+        std::vector<int> paidBy(size_t(parcels_) * 3, -1);
+        for (size_t k = 0; k < n; ++k) {
+            Payment& p = pays[k];
+            p.posted = first.addDays(qint64(k) * span / qint64(std::max<size_t>(n, 1)));
+            p.byCheck = rng() % 3 != 0;
+            const double q = double(k) / double(n);
+            p.check = !current || q < 0.92 ? Payment::Cleared : q < 0.96 ? Payment::Deposited : Payment::OnHand;
+            if (p.bills & kCounty)
+                p.groupReceipt = groupReceipt_++;
+            if (p.bills & kSchool)
+                p.schoolReceipt = schoolReceipt_++;
+            p.remitted = !current || q < 0.55;
+            for (int t = 0; t < 3; ++t)
+                if (p.bills & (1u << t))
+                    paidBy[size_t(p.parcel) * 3 + size_t(t)] = int(k);
+        }
+
+        // The remittances: one per tax type for an earlier year, one per
+        // tax type and month of the payments for the current one.
+        std::map<int, qint64> remittalOf; // month * 3 + type -> ID (month 0 for an earlier year)
+        const auto remittalKey = [current](const Payment& p, int type) { return (current ? p.posted.month() : 0) * 3 + type; };
+        for (const Payment& p : pays)
+            if (p.remitted && (!p.byCheck || p.check == Payment::Cleared))
+                for (int t = 0; t < 3; ++t)
+                    if (p.bills & (1u << t))
+                        remittalOf[remittalKey(p, t)] = 0;
+        qint64 nextRemittal = firstRemittal;
+        for (auto& [key, id] : remittalOf) {
+            id = nextRemittal++;
+            const int month = key / 3;
+            const QDate on = current ? QDate(year, month, 1).addMonths(1).addDays(14) : QDate(year, 12, 28);
+            remittal_.integer(1, id).text(2, stamp(on)).integer(3, key % 3 + 1).run();
+        }
+        nextRemittal_ = nextRemittal;
+
+        // The bills, imported in parcel-number order, as they now stand.
+        const qint64 periodId = year - kCurrentYear + 100;
+        exec(db_, QStringLiteral("INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
+                                 "PenaltyEnd) VALUES (%1, '%2-01-01 00:00:00', '%2-03-31 00:00:00', '%2-04-01 00:00:00', "
+                                 "'%2-06-30 00:00:00', '%2-07-01 00:00:00', '%2-12-31 00:00:00')")
+                      .arg(periodId)
+                      .arg(year)
+                      .toUtf8()
+                      .constData());
+        for (int i : order_) {
+            const QByteArray id = CountyParcelId(i).toUtf8();
+            double face[3];
+            faces(i, year, face);
+            for (int t = 0; t < 3; ++t) {
+                bill_.text(1, id).integer(2, t + 1).integer(3, year).integer(4, periodId).real(5, face[t]).integer(6, 0).null(7);
+                const int k = paidBy[size_t(i) * 3 + size_t(t)];
+                if (k >= 0) {
+                    const Payment& p = pays[size_t(k)];
+                    const bool cleared = !p.byCheck || p.check == Payment::Cleared;
+                    const int period = periodOf(p.posted);
+                    const bool remitted = cleared && p.remitted;
+                    bill_.integer(8, cleared)
+                        .integer(9, !cleared)
+                        .integer(10, paymentBase + k + 1)
+                        .integer(11, t == 2 ? p.schoolReceipt : p.groupReceipt)
+                        .real(12, dueOf(face[t], t, period))
+                        .integer(13, period == 0)
+                        .integer(14, period == 2)
+                        .integer(15, remitted ? remittalOf.at(remittalKey(p, t)) : 0)
+                        .integer(16, remitted);
+                } else {
+                    bill_.integer(8, 0).integer(9, 0).integer(10, 0).integer(11, 0).real(12, 0).integer(13, 0).integer(14, 0)
+                        .integer(15, 0).integer(16, 0);
+                }
+                bill_.run();
+            }
+        }
+        // Interim County bills come later in the year, still open.
+        for (int i : order_)
+            if (i % 50 == 17)
+                bill_.text(1, CountyParcelId(i).toUtf8()).integer(2, 1).integer(3, year).integer(4, periodId).real(5, 25.5 + i % 40)
+                    .integer(6, 1).integer(7, 1 + i % 9).integer(8, 0).integer(9, 0).integer(10, 0).integer(11, 0).real(12, 0)
+                    .integer(13, 0).integer(14, 0).integer(15, 0).integer(16, 0).run();
+
+        // The payments as they came in, their checks deposited weekly.
+        struct Batch {
+            QDate on;
+            double cash = 0, checks = 0;
+            qint64 id = 0;
+        };
+        std::map<int, Batch> batches; // week -> deposit
+        auto batchOf = [&](const Payment& p) -> Batch& {
+            const int week = int(QDate(year, 1, 1).daysTo(p.posted) / 7);
+            Batch& b = batches[week];
+            if (!b.id) {
+                b.id = nextDeposit_++;
+                b.on = QDate(year, 1, 1).addDays(week * 7 + 6);
+            }
+            return b;
+        };
+        for (size_t k = 0; k < n; ++k) {
+            const Payment& p = pays[k];
+            double face[3], total = 0;
+            faces(p.parcel, year, face);
+            for (int t = 0; t < 3; ++t)
+                if (p.bills & (1u << t))
+                    total += dueOf(face[t], t, periodOf(p.posted));
+            const QByteArray parId = CountyParcelId(p.parcel).toUtf8();
+            const qint64 paymentId = paymentBase + qint64(k) + 1;
+            payment_.integer(1, paymentId).text(2, stamp(p.posted)).real(3, p.byCheck ? 0.0 : total).text(4, parId).run();
+            const bool deposited = p.byCheck ? p.check != Payment::OnHand : !current || double(k) / double(n) < 0.96;
+            if (p.byCheck) {
+                qint64 batch = 0;
+                if (deposited) {
+                    Batch& b = batchOf(p);
+                    b.checks += total;
+                    batch = b.id;
+                }
+                cheque_.integer(1, paymentId)
+                    .text(2, QByteArray::number(1000 + (p.parcel * 7 + int(k)) % 9000))
+                    .real(3, total)
+                    .text(4, ownerName(p.parcel))
+                    .text(5, stamp(p.posted))
+                    .integer(6, deposited)
+                    .integer(7, p.check == Payment::Cleared)
+                    .integer(8, batch)
+                    .run();
+            } else if (deposited) {
+                batchOf(p).cash += total;
+            }
+            if (k % 400 == 7)
+                refund_.integer(1, paymentId).text(2, ownerName(p.parcel)).real(3, 1.25 + double(k % 50)).integer(4, k % 800 == 7).run();
+        }
+        for (const auto& [week, b] : batches)
+            deposit_.integer(1, b.id)
+                .text(2, stamp(b.on))
+                .real(3, std::round(b.cash * 100) / 100)
+                .real(4, std::round(b.checks * 100) / 100)
+                .integer(5, 1000 + b.id)
+                .run();
+        nextPayment_ = paymentBase + qint64(n);
+        std::printf("  fiscal year %d: %zu payments, %lld remittances\n", year, n, qlonglong(remittalOf.size()));
+    }
+
+    qint64 nextRemittal() const { return nextRemittal_; }
+
+private:
+    rawsql::Database& db_;
+    int parcels_;
+    std::vector<int> order_;
+    Stmt parcel_, owner_, bill_, payment_, cheque_, deposit_, refund_, remittal_;
+    qint64 nextPayment_ = 0, nextDeposit_ = 1, nextRemittal_ = 1;
+    qint64 groupReceipt_ = 100, schoolReceipt_ = 5000000;
+};
 
 } // namespace
 
@@ -35,9 +308,20 @@ QString CountyParcelId(int i)
         .arg(i / 20 / 1000000, 3, 10, QLatin1Char('0'));
 }
 
-double BuildCountyDatabase(const QString& path, int parcels)
+double BuildCountyDatabase(const QString& path, int parcels, int earlierYears)
 {
+    const int wanted = kLayoutStamp + earlierYears;
     if (QFileInfo::exists(path)) {
+        {
+            rawsql::Database raw(path, rawsql::Database::ReadOnly);
+            rawsql::Statement version(raw, "PRAGMA user_version");
+            const qint64 found = version.next() ? version.whole(0) : 0;
+            if (found != wanted) {
+                std::fprintf(stderr, "%s is not a county database of this layout (stamp %lld, not %d): remove it or name another file\n",
+                             qPrintable(path), qlonglong(found), wanted);
+                std::exit(2);
+            }
+        }
         // A file kept from an earlier run gets what the schema has gained since.
         lh::db::Connection db = lh::db::Connection::open(path);
         UpgradeDatabase(db);
@@ -45,145 +329,51 @@ double BuildCountyDatabase(const QString& path, int parcels)
     }
     QElapsedTimer t;
     t.start();
+    std::printf("database: building %d parcels (%d earlier years) at %s\n", parcels, earlierYears, qPrintable(path));
     CreateBlankDatabase(path).close();
     rawsql::Database db(path);
     exec(db, "BEGIN IMMEDIATE");
-    exec(db, "INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) VALUES "
-             "(1, '2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
-             "'2026-07-01 00:00:00', '2026-12-31 00:00:00')");
-    exec(db, "INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) VALUES (1, 'County', 100, 0), (2, 'School', 500000, 0)");
-    exec(db, "INSERT INTO TaxGroups (ID, GroupName, ReportLine1, ReceiptCounterID) VALUES (1, 'County/Muni', 'County Treasurer', 1), "
-             "(2, 'School', 'School District', 2)");
-    exec(db, "INSERT INTO TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle, [Use]) VALUES "
-             "(1, 'County', 1, 2, 10, 'Collector''s Remittance to the County', 1), "
-             "(2, 'Municipal', 1, 2, 10, 'Collector''s Remittance to the Township', 1), "
-             "(3, 'School', 2, 0, 10, 'Collector''s Remittance to the School District', 1)");
+    exec(db, "INSERT INTO TaxGroups (ID, GroupName, ReportLine1, ReportLine2, ReceiptCounterID) VALUES "
+             "(1, 'County/Muni', 'County Treasurer', 'Main St', 1), (2, 'School', 'School District', 'Elm St', 2)");
+    exec(db, "INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) VALUES (1, 'County', 100, 0), (2, 'School', 5000000, 0)");
+    exec(db, "INSERT INTO TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle, [Use], Disabled) VALUES "
+             "(1, 'County', 1, 2, 10, 'Collector''s Remittance to the County', 1, 0), "
+             "(2, 'Municipal', 1, 2, 10, 'Collector''s Remittance to the Township', 1, 0), "
+             "(3, 'School', 2, 0, 10, 'Collector''s Remittance to the School District', 1, 0)");
     for (int d = 1; d <= 20; ++d)
         exec(db, QStringLiteral("INSERT INTO Districts (ID, Number, Name) VALUES (%1, '%2', 'District %1')")
                      .arg(d)
                      .arg(d, 2, 10, QLatin1Char('0'))
                      .toUtf8()
                      .constData());
-    // A few remittances per tax type.
-    for (int r = 1; r <= 12; ++r)
-        exec(db, QStringLiteral("INSERT INTO Remittals (ID, Date, TaxTypeID) VALUES (%1, '2026-0%2-15 00:00:00', %3)")
-                     .arg(r)
-                     .arg(2 + (r - 1) / 3)
-                     .arg((r - 1) % 3 + 1)
-                     .toUtf8()
-                     .constData());
-
     {
-    Stmt parcel(db, "INSERT INTO Parcels (ParID, Dist, [Paddr 1], [Paddr 2], [Paddr 3], Location, Book, Page) VALUES (?,?,?,?,?,?,?,?)");
-    Stmt owner(db, "INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?,?,?)");
-    Stmt bill(db, "INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], Interim, InterimID, Paid, "
-                  "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, PenaltyGiven, RemittalID, Remitted, Closed) "
-                  "VALUES (?,?,2026,1,?,?,?,?,?,?,?,?,?,?,?,?,0)");
-    Stmt payment(db, "INSERT INTO Payments (DatePosted, CashAmount, ParID) VALUES (?,?,?)");
-    Stmt cheque(db, "INSERT INTO Checks (PaymentID, Number, Amount, Owner, DateReceived, Deposited, ClearedBank, BankDepositID) "
-                    "VALUES (?,?,?,?,?,?,?,?)");
-    Stmt deposit(db, "INSERT INTO BankDeposits (ID, Date, CashAmount, CheckAmount, DepositNumber) VALUES (?,?,0,0,?)");
-    Stmt refund(db, "INSERT INTO Refunds (PaymentID, Owner, Amount, Sent) VALUES (?,?,?,?)");
-    for (int d = 1; d <= 30; ++d)
-        deposit.integer(1, d).text(2, day(1 + d / 5, 1 + d % 28)).integer(3, 1000 + d).insert();
-
-    qint64 countyReceipt = 100, schoolReceipt = 500000;
-    for (int i = 0; i < parcels; ++i) {
-        const QByteArray id = CountyParcelId(i).toUtf8();
-        const QByteArray name = QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(kSurnames[i % 18])).arg(QChar('A' + i % 26)).arg(i / 7).toUtf8();
-        parcel.text(1, id)
-            .text(2, QByteArray::number(i % 20 + 1))
-            .text(3, QStringLiteral("%1 %2").arg(i % 9000 + 1).arg(QString::fromLatin1(kStreets[i % 8])).toUtf8())
-            .text(4, "")
-            .text(5, QStringLiteral("LEVY TOWN PA 1%1").arg(i % 10000, 4, 10, QLatin1Char('0')).toUtf8())
-            .text(6, QStringLiteral("%1 %2").arg(i % 700 + 1).arg(QString::fromLatin1(kStreets[(i / 8) % 8])).toUtf8())
-            .integer(7, 100 + i % 900)
-            .integer(8, i % 500 + 1)
-            .insert();
-        owner.text(1, id).text(2, name).text(3, "2010-01-01 00:00:00").insert();
-        if (i % 10 == 3)
-            owner.text(1, id).text(2, "NEW OWNER " + QByteArray::number(i)).text(3, "2025-06-01 00:00:00").insert();
-
-        // Paid: 9 parcels in 20. Check payments (two thirds) are pending
-        // until cleared; a third of the paid bills are remitted.
-        const bool paid = i % 20 < 9;
-        const bool byCheck = paid && i % 3 != 0;
-        const bool cleared = byCheck && i % 6 != 1;
-        const bool remitted = paid && (!byCheck || cleared) && i % 3 == 0;
-        const int period = i % 5 == 0 ? 2 : i % 5 == 1 ? 0 : 1; // 0 discount, 1 face, 2 penalty
-        const double face[3] = {100.0 + (i % 997) * 1.37, 40.0 + (i % 311) * 0.61, 300.0 + (i % 1499) * 2.03};
-        double due[3];
-        for (int t = 0; t < 3; ++t) {
-            const double pct = t == 2 ? (period == 2 ? 10 : 0) : (period == 0 ? -2 : period == 2 ? 10 : 0);
-            due[t] = std::round(face[t] * (100 + pct)) / 100.0;
+        CountyWriter w(db, parcels);
+        w.parcels();
+        for (int y = kCurrentYear - earlierYears; y <= kCurrentYear; ++y)
+            w.year(y, w.nextRemittal());
+        // Service checks.
+        for (int s = 1; s <= 200; ++s) {
+            exec(db, QStringLiteral("INSERT INTO Services (ID, DateReceived, [From], Services, CashAmount) VALUES (%1, "
+                                    "'2026-03-01 00:00:00', 'Title Co', 'Certification', 0)")
+                         .arg(s)
+                         .toUtf8()
+                         .constData());
+            exec(db, QStringLiteral("INSERT INTO Checks (ServiceID, Number, Amount, DateReceived, Deposited) VALUES (%1, 'S%1', 15, "
+                                    "'2026-03-01 00:00:00', %2)")
+                         .arg(s)
+                         .arg(s % 2)
+                         .toUtf8()
+                         .constData());
         }
-        qint64 paymentId = 0;
-        if (paid) {
-            const int month = period == 0 ? 2 : period == 1 ? 5 : 8;
-            const double total = due[0] + due[1] + due[2];
-            paymentId = payment.text(1, day(month, 1 + i % 28)).real(2, byCheck ? 0.0 : total).text(3, id).insert();
-            if (byCheck) {
-                const bool deposited = cleared || i % 4 == 1;
-                cheque.integer(1, paymentId)
-                    .text(2, QByteArray::number(1000 + i % 9000))
-                    .real(3, total)
-                    .text(4, name)
-                    .text(5, day(month, 1 + i % 28))
-                    .integer(6, deposited)
-                    .integer(7, cleared)
-                    .integer(8, deposited ? 1 + i % 30 : 0)
-                    .insert();
-            }
-            if (i % 400 == 7)
-                refund.integer(1, paymentId).text(2, name).real(3, 1.25 + i % 50).integer(4, i % 800 == 7).insert();
-        }
-        for (int t = 0; t < 3; ++t) {
-            const bool school = t == 2;
-            bill.text(1, id).integer(2, t + 1).real(3, face[t]).integer(4, 0).null(5);
-            if (paid) {
-                const qint64 receipt = school ? schoolReceipt : countyReceipt;
-                bill.integer(6, byCheck && !cleared ? 0 : 1)
-                    .integer(7, byCheck && !cleared ? 1 : 0)
-                    .integer(8, paymentId)
-                    .integer(9, receipt)
-                    .real(10, due[t])
-                    .integer(11, period == 0)
-                    .integer(12, period == 2)
-                    .integer(13, remitted ? 1 + t + 3 * (i % 4) : 0)
-                    .integer(14, remitted);
-            } else {
-                bill.integer(6, 0).integer(7, 0).integer(8, 0).integer(9, 0).real(10, 0).integer(11, 0).integer(12, 0).integer(13, 0).integer(14, 0);
-            }
-            bill.insert();
-        }
-        if (paid) {
-            ++countyReceipt;
-            ++schoolReceipt;
-        }
-        if (i % 50 == 17) // an interim County bill, open
-            bill.text(1, id).integer(2, 1).real(3, 25.5 + i % 40).integer(4, 1).integer(5, 1 + i % 9).integer(6, 0).integer(7, 0)
-                .integer(8, 0).integer(9, 0).real(10, 0).integer(11, 0).integer(12, 0).integer(13, 0).integer(14, 0).insert();
-    }
-    // Service checks.
-    for (int s = 1; s <= 200; ++s) {
-        exec(db, QStringLiteral("INSERT INTO Services (ID, DateReceived, [From], Services, CashAmount) VALUES (%1, '2026-03-01 00:00:00', "
-                                "'Title Co', 'Certification', 0)")
-                     .arg(s)
-                     .toUtf8()
-                     .constData());
-        exec(db, QStringLiteral("INSERT INTO Checks (ServiceID, Number, Amount, DateReceived, Deposited) VALUES (%1, 'S%1', 15, "
-                                "'2026-03-01 00:00:00', %2)")
-                     .arg(s)
-                     .arg(s % 2)
-                     .toUtf8()
-                     .constData());
-    }
     }
     exec(db, "UPDATE ReceiptCounters SET NextStampNumber = (SELECT Max(ReceiptNumber) + 1 FROM AssessedValues WHERE TaxTypeID < 3) WHERE ID = 1");
     exec(db, "UPDATE ReceiptCounters SET NextStampNumber = (SELECT Max(ReceiptNumber) + 1 FROM AssessedValues WHERE TaxTypeID = 3) WHERE ID = 2");
+    exec(db, QStringLiteral("PRAGMA user_version = %1").arg(wanted).toUtf8().constData());
     exec(db, "COMMIT");
     db.close();
     const double s = double(t.nsecsElapsed()) / 1e9;
-    std::printf("database: %d parcels built in %.1f s (%s)\n", parcels, s, qPrintable(path));
+    std::printf("database: %d parcels built in %.1f s (%.0f MB, %s)\n", parcels, s, double(QFileInfo(path).size()) / 1e6,
+                qPrintable(path));
+    std::fflush(stdout);
     return s;
 }

@@ -1,19 +1,23 @@
 // Levyhall benchmark (not a test): times what a clerk waits for on a large
 // database and prints one line per measurement, beside its baseline measured
 // in the same run and their ratio:
-//   finder    the raw engine stepping through qFind's rows, every column
+//   finder    the raw engine stepping through qFind's rows, every column,
+//             prepared before the clock, paired round by round
 //   select    Ctrl+A, the selection painted, and selectedRows() in a bare
 //             table view over a model of as many rows, in paired rounds
-//   combo     the raw engine stepping through the table's two columns,
-//             prepared before the clock; a bare combo box of a screenful of
-//             lines dropped down
+//   combo     the raw engine reading the table's two columns into a list
+//             of lines reserved before the clock, the statement prepared
+//             before it; a bare combo box of a screenful of lines dropped
+//             down
 //   plugin    a child process writing as many bytes, read whole from its pipe
 //   deposit   the statements the deposit screen's load runs (the next deposit
 //             number, the checks no deposit holds, the cash on hand), each
 //             once on the raw engine, prepared before the clock
 //
 //   finder    the record finder opened over qFind (the parcel search list),
-//             as the parcel-number entry opens it, twice: seconds and memory
+//             as the parcel-number entry opens it, to its grid painted: the
+//             first opening (and its memory), then opened again after
+//             Cancel, in paired rounds
 //   select    Ctrl+A in that finder's grid, then selectedRows()
 //   combo     a property-sheet combo list filled from a table of 40,000
 //             rows, and one of 100,000 rows (the parcels), then dropped
@@ -83,19 +87,6 @@ void report(const QString& what, double seconds, double baselineSeconds, const Q
     line(what, seconds * 1e3, baselineSeconds * 1e3, nullptr, note);
 }
 
-// The raw engine stepping once through a statement's rows (opened on the
-// file, every column read): seconds.
-double rawRead(const QString& path, const QString& sql, qint64* rows = nullptr)
-{
-    QElapsedTimer t;
-    t.start();
-    const qint64 n = benchtools::rawRows(path, sql.toUtf8().constData());
-    const double s = t.nsecsElapsed() / 1e9;
-    if (rows)
-        *rows = n;
-    return s;
-}
-
 // One round of a figure and its baseline, the baseline first in odd rounds.
 template <class Measured, class Baseline>
 void pairOnce(Paired& rounds, int round, const Measured& measured, const Baseline& baseline)
@@ -132,41 +123,49 @@ void buildDatabase(const QString& path, int parcels)
 
 struct Finder {
     frmFilter f;
-    double openSeconds = 0;
+    // Shown over the parcel search list and handled until its grid has been
+    // painted (at most a minute).
     void open()
     {
         f.setProperty("RS", QStringLiteral("SELECT *  FROM qFind"));
         f.setProperty("Title", QStringLiteral("Select Parcel from the list below"));
         f.setProperty("FieldDefs", QStringLiteral("PARID~20|Owner's~40~L|Address 1~30~L|Address 2~30~L|"
                                                   "Address 3~30~L|Location~30~l|Book~10~l|Page~10~l"));
-        QElapsedTimer t;
-        t.start();
+        benchtools::PaintSeen painted(f.grid()->view()->viewport());
         f.show();
-        QCoreApplication::processEvents();
-        openSeconds = t.nsecsElapsed() / 1e9;
+        benchtools::untilPainted(painted);
     }
 };
 
+// The record finder over qFind opened as the parcel-number entry opens it,
+// to its grid painted, paired round by round with the raw engine stepping
+// through qFind's rows (prepared before the clock, every column read by its
+// type; the finder does not read every row before it shows, so the ratio
+// lies below 1): the first opening of a run (with its memory), then the
+// window kept, as the program keeps it, and shown again after Cancel.
 void benchFinder(const QString& path)
 {
-    const double raw = rawRead(path, QStringLiteral("SELECT * FROM qFind"));
-    // The first opening of a run, then a later one (the window kept, as the
-    // program keeps it, and shown again after Cancel).
-    for (const char* which : {"first opening", "opened again"}) {
-        static Finder* finder = nullptr;
-        const double before = statusMb("VmRSS:");
-        resetPeak();
-        if (!finder)
-            finder = new Finder;
-        else
-            finder->f.btnCancel_Click();
-        finder->open();
-        report(QStringLiteral("finder over qFind, ") + QLatin1String(which), finder->openSeconds, raw,
-               QStringLiteral("   (%1 rows; resident +%2 MB, peak +%3 MB)")
-                   .arg(finder->f.grid()->rowCount())
-                   .arg(statusMb("VmRSS:") - before, 0, 'f', 1)
-                   .arg(statusMb("VmHWM:") - before, 0, 'f', 1));
+    rawsql::Database raw(path, rawsql::Database::ReadOnly);
+    rawsql::tuneLike(raw, ProgramDatabase());
+    rawsql::Statement rows(raw, "SELECT * FROM qFind");
+    auto* finder = new Finder;
+    Paired first, again;
+    const double before = statusMb("VmRSS:");
+    resetPeak();
+    pairOnce(first, 0, [&] { finder->open(); }, [&] { rows.readByType(); });
+    const QString memory = QStringLiteral("   (%1 rows; resident +%2 MB, peak +%3 MB)")
+                               .arg(finder->f.grid()->rowCount())
+                               .arg(statusMb("VmRSS:") - before, 0, 'f', 1)
+                               .arg(statusMb("VmHWM:") - before, 0, 'f', 1);
+    for (int round = 0; round < 5; ++round) {
+        finder->f.btnCancel_Click();
+        QCoreApplication::processEvents();
+        pairOnce(again, round, [&] { finder->open(); }, [&] { rows.readByType(); });
     }
+    line("finder over qFind, first opening, painted", first, nullptr, memory);
+    line("finder over qFind, opened again, painted", again);
+    finder->f.btnCancel_Click();
+    delete finder;
 }
 
 // A model of so many rows and columns holding nothing: what a bare table
@@ -244,7 +243,21 @@ void benchCombo(const QString& path)
                                         QStringLiteral("VALUEFIELD=") + c.value, QStringLiteral("ENDFIELD")}
                                 .join(QStringLiteral("\r\n"));
         rawsql::Database raw(path, rawsql::Database::ReadOnly);
+        {
+            lh::db::Connection tuned = lh::db::Connection::open(path);
+            rawsql::tuneLike(raw, tuned);
+        }
         rawsql::Statement rows(raw, QStringLiteral("SELECT [%1], [%2] FROM [%3]").arg(c.value, c.list, c.table));
+        // The raw fill: each row's two texts into a list of lines whose
+        // room is reserved before the clock, as a list read whole takes them.
+        const qint64 count = benchtools::rawRows(path, QStringLiteral("SELECT 1 FROM [%1]").arg(c.table).toUtf8().constData());
+        std::vector<std::pair<QString, QString>> lines;
+        const auto rawFill = [&] {
+            lines.clear();
+            while (rows.next())
+                lines.emplace_back(rows.string(0), rows.string(1));
+            return int(lines.size());
+        };
         Paired filled, opened;
         int entries = 0, read = 0;
         for (int round = 0; round < 3; ++round) {
@@ -253,7 +266,9 @@ void benchCombo(const QString& path)
             sheet->resize(400, 300);
             window.show();
             QCoreApplication::processEvents();
-            pairOnce(filled, round, [&] { sheet->ReadDef(def); }, [&] { read = rows.readByType(); });
+            lines = {};
+            lines.reserve(size_t(count));
+            pairOnce(filled, round, [&] { sheet->ReadDef(def); }, [&] { read = rawFill(); });
             Field* field = sheet->Fields().Count() > 0 ? sheet->Fields().Item(1) : nullptr;
             entries = field ? field->DropDownValues().Count() : 0;
             QComboBox* list = field ? window.findChild<QComboBox*>() : nullptr;
@@ -273,7 +288,7 @@ void benchCombo(const QString& path)
             pairOnce(opened, round, [&] { drop(list); }, [&] { drop(&bare); });
         }
         line(QStringLiteral("combo list from the %1: filled").arg(QLatin1String(c.what)), filled, "< 300 ms at 100,000 rows",
-             QStringLiteral("   (%1 entries; %2 rows read raw)").arg(entries).arg(read));
+             QStringLiteral("   (%1 entries; baseline: %2 rows read raw into a reserved list)").arg(entries).arg(read));
         line(QStringLiteral("combo list from the %1: dropped down").arg(QLatin1String(c.what)), opened, nullptr,
              QStringLiteral("   (baseline: a bare combo box of a screenful of lines)"));
     }
@@ -324,6 +339,7 @@ void benchDeposit(const QString& county, int parcels)
     SetProgramDatabase(db);
     {
         rawsql::Database raw(county, rawsql::Database::ReadOnly);
+        rawsql::tuneLike(raw, db);
         rawsql::Statement number(raw, "Select Max(DepositNumber) From BankDeposits");
         rawsql::Statement checks(raw, "Select ID, Number, Amount, Owner, DateReceived From Checks "
                                       "Where (BankDepositID=0 Or BankDepositID Is Null) Order By ID");

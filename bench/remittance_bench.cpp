@@ -2,40 +2,50 @@
 // the remittance review on a county's database of 10,000, 100,000 and
 // 300,000 parcels, and how each figure grows with the list.
 //
-// Each database: PARCELS parcels with an owner (every tenth with a later
-// second one) and three bills a fiscal year (County and Municipal in one tax
-// group, School in another) for 2025 and 2026. Six parcel-years in ten are
-// paid, one payment each. 2025 is remitted: one remittance per tax type
-// (three in the file, of 0.6 x PARCELS bills each). Of 2026's paid bills
-// half wait for their cheque to clear, so the year's first County
-// remittance lists 0.3 x PARCELS bills (90,000 at 300,000 parcels).
+// Each database is a county's (bench/countydb.h) with the fiscal year 2025
+// before 2026: a year's bills imported in parcel-number order, paid in
+// shuffled parcel order with receipts numbered in payment order, so a
+// remittance's bills, read in receipt order, lie all over the table. 2026's
+// first County list holds about 0.3 x PARCELS bills (90,000 at 300,000), as
+// many Municipal; 2025 is remitted on remittances 1 to 3 (County, Municipal,
+// School) of about 0.55 x PARCELS bills each, which the review shows.
 //
 // Every figure is timed in wall and CPU time (the process's own, all its
-// threads), round by round beside its baseline from the same round: the
-// engine's statements replayed on the raw engine, every value bound before
-// the clock, over the Municipal bills (as many as the County ones, so the
-// two sides never touch the same rows). A figure prints the medians and the
-// median of the rounds' ratios.
+// threads), round by round beside its baseline from the same round, the
+// two run one after the other with the order alternating
+// (benchclock::inTurn); a figure prints the medians and the median of the
+// rounds' ratios. The baseline is the plainest SQL for the same answer on
+// the raw engine, over a connection with the program's page caches and
+// memory map (rawsql::tuneLike): the engine's statements replayed, every
+// value bound and every statement prepared before the clock, over the
+// Municipal bills (as many as the County ones, so the two sides never touch
+// the same rows). The raw side holds the print mark beside the database
+// while its print stands, as a builder does, so neither side takes the
+// other's printed bills for marks of a builder that is gone. The baseline
+// of a screen figure is SQL alone (no layout, no paint): its line says so.
 //
-// The screens run offscreen. The Build click is watched from the click: the
-// events it leaves behind (the grid's new rows laid out and painted) count,
-// and the longest single event from the click until 2 s after the list is
-// painted is given beside the longest event of the same window left alone
-// for 2 s before the click (the figure's "time" column holds the event's
-// length, wall and CPU alike). A mark is typed
-// into the grid as the clerk types it (Space, Down) and timed with the
-// repaint it causes. Print is timed to the preview's first page (the preview
-// is then closed) and Accept to the screen gone. The review is timed from
-// showing to its first paint, and from the navigator's Next to the next
-// remittance painted.
+// The screens run offscreen. The builder is opened (shown and painted) in
+// every round. The Build click is watched from the click: the events it
+// leaves behind (the grid's new rows laid out and painted) count, and the
+// longest single event from the click until 2 s after the list is painted
+// is given beside the longest event of the same window left alone for 2 s
+// before the click (the figure's "time" column holds the event's length,
+// wall and CPU alike). A mark is typed into the grid as the clerk types it
+// (Space, Down) and timed with the repaint it causes. Print is timed to the
+// preview's first page (the preview is then closed) and Accept to the
+// screen gone. The review is timed from showing to its first paint, and
+// from the navigator's Next to the next remittance painted.
 //
 // Usage: remittance_bench [--no-screen | --no-engine] [--rounds N] [--keep FOLDER] [PARCELS ...]
 //        (default 10000 100000 300000, 3 rounds)
-// With --keep the databases are written to FOLDER and left there, and one
-// found there is used again (the work is done on copies of it).
+// With --keep the databases are written to FOLDER (remit-PARCELS.db) and
+// left there, and one found there is used again (the work is done on
+// copies of it).
 
 #include "bench/benchtools.h"
+#include "bench/countydb.h"
 #include "platform/db/bench/rawsql.h"
+#include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/remittance.h"
 #include "levyhall/engine/worktables.h"
 #include "levyhall/funds/frmcreateremittance.h"
@@ -44,6 +54,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/screenregistry.h"
+#include "platform/db/sessions.h"
 #include "platform/grid/grid.h"
 #include "platform/report/engine.h"
 #include "platform/report/previewwindow.h"
@@ -71,9 +82,10 @@ using namespace lh::engine;
 
 namespace {
 
+using benchtools::PaintSeen;
 using benchtools::Paired;
-using benchtools::parcelId;
 using benchtools::Timing;
+using benchtools::untilPainted;
 using benchtools::timeOf;
 using rawsql::exec;
 using Stmt = rawsql::Statement;
@@ -92,80 +104,41 @@ protected:
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
 };
 
-QByteArray dayOf(int year, int i) { return QDate(year, 3, 1).addDays(i % 60).toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(); }
-
-void populate(const QString& path, int parcels)
-{
-    CreateBlankDatabase(path).close();
-    rawsql::Database db(path);
-    exec(db, "BEGIN IMMEDIATE");
-    exec(db, "INSERT INTO TaxGroups (ID, GroupName, ReportLine1, ReportLine2) VALUES (1, 'CNTY', 'Treasurer', 'Main St'), "
-             "(2, 'School', 'School Board', 'Elm St')");
-    exec(db, "INSERT INTO TaxTypes (ID, Type, TaxGroupID, ReportTitle, Disabled) VALUES (1, 'County', 1, 'County Remittance', 0), "
-             "(2, 'Municipal', 1, 'Municipal Remittance', 0), (3, 'School', 2, 'School Remittance', 0)");
-    exec(db, "INSERT INTO Remittals (ID, Date, TaxTypeID) VALUES (1, '2025-12-15 00:00:00', 1), (2, '2025-12-15 00:00:00', 2), "
-             "(3, '2025-12-15 00:00:00', 3)");
-    {
-        Stmt p(db, "INSERT INTO Parcels (ParID, Location) VALUES (?, 'Lot')");
-        Stmt o(db, "INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?, ?, ?)");
-        Stmt pay(db, "INSERT INTO Payments (DatePosted, CashAmount, ParID) VALUES (?, 0, ?)");
-        Stmt b(db, "INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], Paid, PaymentPending, PaymentID, "
-                   "ReceiptNumber, AmountPaid, DiscountTaken, Remitted, RemittalID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < parcels; ++i) {
-            const QByteArray id = parcelId(i).toUtf8();
-            p.text(1, id).run();
-            o.text(1, id).text(2, "SMITH JOHN " + QByteArray::number(i)).text(3, "2010-01-01 00:00:00").run();
-            if (i % 10 == 3)
-                o.text(1, id).text(2, "NEW OWNER " + QByteArray::number(i)).text(3, "2025-06-01 00:00:00").run();
-        }
-        // A year's bills come in together, as the county's file of the year
-        // is imported; their payments and receipts follow.
-        qint64 countyReceipt = 100000, schoolReceipt = 900000;
-        for (int year : {2025, 2026}) {
-            for (int i = 0; i < parcels; ++i) {
-                const QByteArray id = parcelId(i).toUtf8();
-                const bool paid = year == 2025 ? i % 5 < 3 : (i % 5 >= 1 && i % 5 <= 3);
-                const bool pending = paid && year == 2026 && (i / 5) % 2 == 1;
-                qint64 payment = 0;
-                if (paid)
-                    payment = pay.text(1, dayOf(year, i)).text(2, id).insert();
-                const bool remitted = paid && year == 2025;
-                for (int t = 1; t <= 3; ++t) {
-                    const double tax = std::round((100.0 * t + (i % 97) * 0.37) * 100.0) / 100.0;
-                    b.text(1, id).integer(2, t).integer(3, year).real(4, tax).integer(5, paid && !pending).integer(6, pending);
-                    b.integer(7, payment).integer(8, paid ? (t == 3 ? schoolReceipt : countyReceipt) : 0);
-                    b.real(9, paid ? tax : 0).integer(10, paid && i % 3 == 0).integer(11, remitted).integer(12, remitted ? t : 0);
-                    b.run();
-                }
-                if (paid) {
-                    ++countyReceipt;
-                    ++schoolReceipt;
-                }
-            }
-        }
-    }
-    exec(db, "COMMIT");
-}
-
-// What one size measured: name -> paired figure, and its goal.
+// What one size measured: name -> paired figure, its goal and a note.
 struct Figure {
     Paired p;
     const char* goal = nullptr;
+    QString note;
 };
 using Figures = std::map<std::string, Figure>;
 
+// One round of a figure: the measured work and its baseline one after the
+// other, the order alternating from round to round.
+void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const std::function<Timing()>& baseline)
+{
+    const auto [m, b] = benchclock::inTurn(round, measured, baseline);
+    f.p.add(m, b);
+}
+
+const QString kSqlOnly = QStringLiteral("   (baseline: SQL only, no layout or paint)");
+
 // ---- the raw engine's side: the engine's statements over the Municipal bills ------
 
-const char* const kFilter = "coalesce(a.Closed,0)=0 And coalesce(a.Remitted,0)=0 And coalesce(a.RemittalID,0)<1 "
+// The builder's filter for a tax type (?1) and fiscal year (?2), every
+// district and kind of bill, cleared payments only.
+const char* const kFilter = "coalesce(a.Closed,0)=0 And coalesce(a.RemittalID,0)<1 And coalesce(a.Remitted,0)=0 "
                             "And coalesce(a.Paid,0)<>0 And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
+const char* const kListOrder = "Order By ReceiptNumber, ParID, AssessedValuesID";
 
 struct Raw {
     rawsql::Database db;
-    std::vector<qint64> ids; // the list in report order, as the last build read it
+    lh::db::WorkMark printing; // held while this side's print stands
+    std::vector<qint64> ids;   // the list in report order, as the last build read it
 
-    explicit Raw(const QString& path) : db(path)
+    Raw(const QString& path, lh::db::Connection& program) : db(path), printing(path, QStringLiteral("-remittance"))
     {
         db.busyTimeout(20000);
+        rawsql::tuneLike(db, program);
         exec(db, "CREATE TEMP TABLE TempRemittals (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReceiptNumber INTEGER DEFAULT 0, "
                  "ParID VARCHAR(25) COLLATE NOCASE, TaxTypeID INTEGER, AssessedValuesID INTEGER, Selected BOOLEAN DEFAULT 0, "
                  "AmountPaid CURRENCY DEFAULT 0, DatePosted DATETIME, PaymentID INTEGER DEFAULT 0)");
@@ -181,24 +154,26 @@ struct Raw {
         s.integer(1, 2).integer(2, 2026);
         return s;
     }
-    static QString insertList()
+    static QString insertList(bool join)
     {
         return QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
                               "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, a.PaymentID, "
                               "p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
-               filter();
+               filter() + (join ? QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) ") : QString()) +
+               QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID");
     }
     static QString readList()
     {
         return QStringLiteral("Select AssessedValuesID, coalesce(Selected,0), Cast(Round(coalesce(AmountPaid,0)*10000) As Integer) "
-                              "From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID");
+                              "From TempRemittals ") +
+               QLatin1String(kListOrder);
     }
     static const char* staleMarks()
     {
         return "From AssessedValues Where RemittalID=-1 And coalesce(Remitted,0)=0 "
                "And ID Not In (Select AssessedValuesID From TempRemittalPrint)";
     }
-    QString freeStale() const
+    static QString freeStale()
     {
         return QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") +
                QLatin1String(staleMarks()) + QLatin1Char(')');
@@ -206,33 +181,41 @@ struct Raw {
     void readIds()
     {
         ids.clear();
-        Stmt all(db, "Select AssessedValuesID From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID");
+        Stmt all(db, QStringLiteral("Select AssessedValuesID From TempRemittals ") + QLatin1String(kListOrder));
         while (all.next())
             ids.push_back(all.whole(0));
     }
 
-    // The builder screen's opening: no stale mark to free, the lists.
+    // The builder screen's opening: no print of its own, the stale marks
+    // looked for, the list emptied and its keys read, the fiscal years
+    // (from year to year through the fiscal-year index) and the tax types.
     Timing reset()
     {
         Stmt forget(db, "Delete From TempRemittalPrint");
         Stmt stale(db, QStringLiteral("Select 1 ") + QLatin1String(staleMarks()) + QStringLiteral(" Limit 1"));
         Stmt clear(db, "Delete From TempRemittals");
-        Stmt years(db, "Select FiscalYear From AssessedValues Where coalesce(Remitted,0)=0 And FiscalYear Is Not Null "
-                       "Group By FiscalYear Order By FiscalYear");
+        Stmt keys(db, QStringLiteral("Select ID From TempRemittals ") + QLatin1String(kListOrder));
+        Stmt years(db, "With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
+                       "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
+                       "Where y.FiscalYear Is Not Null) Select FiscalYear From y Where FiscalYear Is Not Null And Exists "
+                       "(Select 1 From AssessedValues a Where a.FiscalYear=y.FiscalYear And coalesce(a.Remitted,0)=0)");
         Stmt types(db, "Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID");
         return timeOf([&] {
             forget.run();
-            stale.readAll();
+            if (!printing.othersHold())
+                stale.readAll();
             clear.run();
+            keys.readAll();
             years.readAll();
-            types.readAll();
+            types.readByType();
         });
     }
+    // Build: the list made in report order, read back, and its posting dates.
     Timing build()
     {
         Stmt forget(db, "Delete From TempRemittalPrint");
         Stmt clear(db, "Delete From TempRemittals");
-        Stmt insert(db, insertList());
+        Stmt insert(db, insertList(false));
         Stmt read(db, readList());
         Stmt span(db, "Select Min(DatePosted), Max(DatePosted) From TempRemittals");
         year(insert);
@@ -241,16 +224,33 @@ struct Raw {
             clear.run();
             insert.run();
             read.readAll();
-            span.readAll();
+            span.readByType();
         });
         readIds();
         return t;
     }
+    // The list's totals: listed and marked, count and amount.
+    static const char* totalsSql()
+    {
+        return "Select Count(*), Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)), "
+               "Count(*) Filter (Where coalesce(Selected,0)<>0), "
+               "Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)) Filter (Where coalesce(Selected,0)<>0) From TempRemittals";
+    }
+    Timing totals()
+    {
+        Stmt st(db, totalsSql());
+        return timeOf([&] { st.readAll(); });
+    }
+    // A mark and the totals after it.
     Timing markOne(qint64 id, bool on)
     {
         Stmt st(db, "Update TempRemittals Set Selected=? Where AssessedValuesID=?");
+        Stmt sums(db, totalsSql());
         st.integer(1, on).integer(2, id);
-        return timeOf([&] { st.run(); });
+        return timeOf([&] {
+            st.run();
+            sums.readAll();
+        });
     }
     Timing markAll(bool on)
     {
@@ -258,34 +258,31 @@ struct Raw {
         st.integer(1, on);
         return timeOf([&] { st.run(); });
     }
-    Timing markRange(bool on)
+    Timing markRange(const QByteArray& from, const QByteArray& to, bool on)
     {
         Stmt st(db, "Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 And DatePosted>=?2 And DatePosted<=?3 "
                     "Returning AssessedValuesID");
-        st.integer(1, on).text(2, "2026-03-01 00:00:00").text(3, "2026-03-30 00:00:00");
+        st.integer(1, on).text(2, from).text(3, to);
         return timeOf([&] { st.readAll(); });
     }
-    // The list brought up to date; with join, the bills that have come to
-    // qualify join it.
+    // The list brought up to date: each listed bill read once with its
+    // payment, in the list's order (only bills gone or changed come back);
+    // with join, the bills that have come to qualify join it; read back when
+    // it changed.
     Timing refresh(bool join = true)
     {
-        Stmt gone(db, QStringLiteral("Delete From TempRemittals Where AssessedValuesID Is Null Or Not Exists (Select 1 From "
-                                     "AssessedValues a Where a.ID=TempRemittals.AssessedValuesID And ") +
-                          filter() + QStringLiteral(") Returning coalesce(Selected,0)"));
-        Stmt update(db, "Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
-                        "PaymentID=a.PaymentID, DatePosted=p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID "
-                        "Where a.ID=TempRemittals.AssessedValuesID And (TempRemittals.ReceiptNumber Is Not a.ReceiptNumber "
-                        "Or TempRemittals.ParID Is Not a.ParID Or TempRemittals.AmountPaid Is Not a.AmountPaid "
-                        "Or TempRemittals.PaymentID Is Not a.PaymentID Or TempRemittals.DatePosted Is Not p.DatePosted)");
-        Stmt insert(db, insertList() + QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)"));
+        Stmt check(db, QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null From TempRemittals t Left Join AssessedValues a "
+                                      "On a.ID=t.AssessedValuesID And ") +
+                           filter() +
+                           QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not "
+                                          "a.ReceiptNumber Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid "
+                                          "Or t.PaymentID Is Not a.PaymentID Or t.DatePosted Is Not p.DatePosted"));
+        Stmt insert(db, insertList(true));
         Stmt read(db, readList());
-        year(gone);
+        year(check);
         year(insert);
-        // As the engine: the list is read back only when its table changed.
         return timeOf([&] {
-            bool changed = gone.readAll() > 0;
-            update.run();
-            changed = changed || sqlite3_changes(db) > 0;
+            bool changed = check.run() > 0; // (none in these rounds: nothing to delete or read again)
             if (join) {
                 insert.run();
                 changed = changed || sqlite3_changes(db) > 0;
@@ -294,12 +291,12 @@ struct Raw {
                 read.readAll();
         });
     }
-    static QString lineSelect(const char* from)
+    static QString lineSelect(const char* from, const char* extra = nullptr)
     {
         return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
                               "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
-                              "a.PaymentID From ") +
-               QLatin1String(from) +
+                              "a.PaymentID") +
+               (extra ? QStringLiteral(", ") + QLatin1String(extra) : QString()) + QStringLiteral(" From ") + QLatin1String(from) +
                QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
                               "Left Join qCurrentOwners o On o.PARID=a.ParID ");
     }
@@ -321,83 +318,112 @@ struct Raw {
                         QStringLiteral("Where a.ID In (Select value From json_each(?)) Order By a.ReceiptNumber, a.ParID, a.ID"));
         return timeOf([&] {
             for (const QByteArray& j : blocks)
-                st.text(1, j).readAll();
+                st.text(1, j).readByType();
         });
     }
     // Print of the marked bills: the list checked, the print's bills
-    // numbered, their lines read, the marks set. While another print
-    // stands (the engine's), the engine frees no stale mark, nor does this.
-    Timing print(bool othersPrinting)
+    // numbered in report order, their lines read in the order the bills lie
+    // in the file, the stale marks freed unless another print stands, the
+    // marks set from the print in the file's order.
+    Timing print()
     {
         Stmt forget(db, "Delete From TempRemittalPrint");
-        Stmt number(db, "Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) Select AssessedValuesID, "
-                        "AmountPaid, PaymentID, ReceiptNumber From TempRemittals Where coalesce(Selected,0)<>0 "
-                        "Order By ReceiptNumber, ParID, AssessedValuesID");
-        Stmt lines(db, lineSelect("TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID") +
-                           QStringLiteral("Order By q.ID"));
+        Stmt number(db, QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
+                                       "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
+                                       "Where coalesce(Selected,0)<>0 ") +
+                            QLatin1String(kListOrder));
+        Stmt lines(db, lineSelect("TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID", "q.ID") +
+                           QStringLiteral("Order By q.AssessedValuesID"));
         Stmt free(db, freeStale());
-        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+((Select q.ID From TempRemittalPrint q "
-                      "Where q.AssessedValuesID=AssessedValues.ID)-1)/50 Where ID In (Select AssessedValuesID From TempRemittalPrint) "
+        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/50 From (Select AssessedValuesID, ID From "
+                      "TempRemittalPrint Order By AssessedValuesID) q Where q.AssessedValuesID=AssessedValues.ID "
                       "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0");
+        printing.hold(true);
         const Timing a = timeOf([&] { exec(db, "BEGIN IMMEDIATE"); });
         const Timing r = refresh(false);
         const Timing b = timeOf([&] {
             forget.run();
             number.run();
-            lines.readAll();
-            if (!othersPrinting)
+            lines.readByType();
+            if (!printing.othersHold())
                 free.run();
             mark.run();
             exec(db, "COMMIT");
         });
         return {a.wall + r.wall + b.wall, a.cpu + r.cpu + b.cpu};
     }
-    // Cancel after a print: the printed bills freed.
-    Timing cancel(bool othersPrinting)
+    // Cancel after a print: the printed bills freed, the list emptied.
+    Timing cancel()
     {
-        Stmt release(db, "Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID From "
+        Stmt release(db, "Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID From "
                          "TempRemittalPrint) And RemittalID=-1 And coalesce(Remitted,0)=0");
         Stmt forget(db, "Delete From TempRemittalPrint");
         Stmt free(db, freeStale());
         Stmt clear(db, "Delete From TempRemittals");
-        return timeOf([&] {
+        const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
             release.run();
             forget.run();
-            if (!othersPrinting)
+            if (!printing.othersHold())
                 free.run();
             exec(db, "COMMIT");
             clear.run();
         });
+        printing.hold(false);
+        return t;
     }
-    Timing accept(bool othersPrinting)
+    // Accept: every printed bill checked again (in the file's order), the
+    // remittance added and the printed bills remitted with it.
+    Timing accept()
     {
-        Stmt changed(db, QStringLiteral("Select q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a "
+        Stmt changed(db, QStringLiteral("Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a "
                                         "On a.ID=q.AssessedValuesID And ") +
                              filter() +
                              QStringLiteral("Where a.ID Is Null Or Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)<>"
                                             "Cast(Round(coalesce(q.AmountPaid,0)*10000) As Integer) Or coalesce(a.PaymentID,0)<>"
                                             "coalesce(q.PaymentID,0) Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) "
-                                            "Order By q.ID"));
+                                            "Order By q.AssessedValuesID"));
         year(changed);
         Stmt held(db, "Select Count(*), Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)) From TempRemittalPrint");
-        Stmt add(db, "Insert Into Remittals ([Date], TaxTypeID) Values ('2026-06-02 00:00:00', 2)");
+        Stmt add(db, "Insert Into Remittals ([Date], TaxTypeID) Values ('2026-10-02 00:00:00', 2)");
         Stmt remit(db, "Update AssessedValues Set Remitted=1, RemittalID=? Where ID In (Select AssessedValuesID From "
                        "TempRemittalPrint) And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0");
         Stmt forget(db, "Delete From TempRemittalPrint");
         Stmt free(db, freeStale());
         Stmt clear(db, "Delete From TempRemittals");
-        return timeOf([&] {
+        const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
             changed.readAll();
             held.readAll();
             remit.integer(1, add.insert()).run();
             forget.run();
-            if (!othersPrinting)
+            if (!printing.othersHold())
                 free.run();
             exec(db, "COMMIT");
             clear.run();
         });
+        printing.hold(false);
+        return t;
+    }
+    // The file as the round found it: the remittances its accepts made
+    // (both sides') taken back and their bills freed, outside the clock.
+    qint64 remittancesBefore = 0;
+    void noteRemittances()
+    {
+        Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
+        remittancesBefore = last.next() ? last.whole(0) : 0;
+        last.next();
+    }
+    void undoAccepts()
+    {
+        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>?");
+        Stmt gone(db, "Delete From Remittals Where ID>?");
+        freed.integer(1, remittancesBefore);
+        gone.integer(1, remittancesBefore);
+        exec(db, "BEGIN IMMEDIATE");
+        freed.run();
+        gone.run();
+        exec(db, "COMMIT");
     }
     // The review's statements for one remittance: its row, its count and
     // total, its bills' keys in report order and the first screenful.
@@ -412,7 +438,7 @@ struct Raw {
         keys.integer(1, remittal);
         std::vector<qint64> bills;
         Timing t = timeOf([&] {
-            head.readAll();
+            head.readByType();
             sums.readAll();
             while (keys.next())
                 bills.push_back(keys.whole(0));
@@ -424,68 +450,91 @@ struct Raw {
 
 const RemittanceCriteria kCounty{1, 2026, QString(), BillKind::AllBills, false};
 
+// Half the days of the list's payments, as the raw side binds them.
+struct HalfRange {
+    QDate from, to;
+    QByteArray fromText() const { return from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(); }
+    QByteArray toText() const { return to.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(); }
+};
+HalfRange halfOf(const std::pair<QDate, QDate>& span)
+{
+    return {span.first, span.first.addDays(span.first.daysTo(span.second) / 2)};
+}
+
 Figures measureEngine(const QString& path, int rounds)
 {
     Figures f;
     lh::db::Connection db = lh::db::Connection::open(path);
     RemittanceBuilder b(db);
-    Raw raw(path);
+    Raw raw(path, db);
 
     // Both sides once before the clock (the file's pages read into the cache).
     b.Build(kCounty);
     raw.build();
+    raw.noteRemittances();
+    const HalfRange half = halfOf(b.PostingDateSpan());
     for (int round = 0; round < rounds; ++round) {
-        f["Reset (the builder screen opens)"].p.add(timeOf([&] { b.Reset(); }), raw.reset());
-        f["Build (list, totals, posting dates)"].p.add(timeOf([&] {
-                                                          b.Build(kCounty);
-                                                          b.PostingDateSpan();
-                                                      }),
-                                                      raw.build());
+        inTurn(f["the builder's opening (Reset and its lists)"], round, [&] {
+            return timeOf([&] {
+                b.Reset();
+                (void)ReadUnremittedFiscalYears(db);
+                (void)ReadTaxTypeChoices(db);
+            });
+        }, [&] { return raw.reset(); });
+        inTurn(f["Build (list, totals, posting dates)"], round, [&] {
+            return timeOf([&] {
+                b.Build(kCounty);
+                b.PostingDateSpan();
+            });
+        }, [&] { return raw.build(); });
         for (int i = 0; i < 50; ++i) {
             const int row = int((qint64(i) * 7919 + round) % b.Count());
             const bool on = !b.IsMarked(b.BillAt(row));
-            f["a mark, then the totals"].p.add(timeOf([&] {
-                                                   b.SetMarked(b.BillAt(row), on);
-                                                   (void)b.Totals();
-                                               }),
-                                               raw.markOne(raw.ids[size_t(row)], on));
+            inTurn(f["a mark, then the totals"], i, [&] {
+                return timeOf([&] {
+                    b.SetMarked(b.BillAt(row), on);
+                    (void)b.Totals();
+                });
+            }, [&] { return raw.markOne(raw.ids[size_t(row)], on); });
         }
-        f["Select All"].p.add(timeOf([&] { b.MarkAll(true); }), raw.markAll(true));
-        f["Clear All"].p.add(timeOf([&] { b.MarkAll(false); }), raw.markAll(false));
-        f["Select Range (half the days)"].p.add(timeOf([&] { b.MarkRange(QDate(2026, 3, 1), QDate(2026, 3, 30), true); }),
-                                                raw.markRange(true));
-        f["Refresh (list read again)"].p.add(timeOf([&] { b.Refresh(); }), raw.refresh());
+        inTurn(f["Select All"], round, [&] { return timeOf([&] { b.MarkAll(true); }); }, [&] { return raw.markAll(true); });
+        inTurn(f["Clear All"], round, [&] { return timeOf([&] { b.MarkAll(false); }); }, [&] { return raw.markAll(false); });
+        inTurn(f["Select Range (half the days)"], round, [&] { return timeOf([&] { b.MarkRange(half.from, half.to, true); }); },
+               [&] { return raw.markRange(half.fromText(), half.toText(), true); });
+        inTurn(f["Refresh (list read again)"], round, [&] { return timeOf([&] { b.Refresh(); }); }, [&] { return raw.refresh(); });
         const int first = int((qint64(round) * 104729) % std::max(1, b.Count() - 40));
-        f["a screenful of 40 lines, first shown"].p.add(timeOf([&] {
-                                                            for (int r = first; r < first + 40; ++r)
-                                                                (void)b.ListedLine(b.BillAt(r));
-                                                        }),
-                                                        raw.screenful(raw.ids, first, 40));
+        inTurn(f["a screenful of 40 lines, first shown"], round, [&] {
+            return timeOf([&] {
+                for (int r = first; r < first + 40; ++r)
+                    (void)b.ListedLine(b.BillAt(r));
+            });
+        }, [&] { return raw.screenful(raw.ids, first, 40); });
         b.MarkAll(true);
         raw.markAll(true);
-        // The engine's print stands while the raw side prints, cancels and
-        // accepts (so neither frees the other's marks as left by a builder
-        // that is gone), and the raw side's is gone before the engine's
-        // Cancel or Accept.
         RemittancePrintOutcome printed;
-        const Timing print = timeOf([&] { printed = b.Print(QDate(2026, 6, 1)); });
-        f["Print (every bill)"].p.add(print, raw.print(true));
+        inTurn(f["Print (every bill)"], round, [&] { return timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); }); },
+               [&] { return raw.print(); });
         if (printed.status != RemittancePrintOutcome::Printed)
             std::fprintf(stderr, "print refused: %d\n", int(printed.status));
-        if (round + 1 < rounds) {
-            const Timing base = raw.cancel(true);
-            f["Cancel after Print"].p.add(timeOf([&] { b.Cancel(); }), base);
-            b.Build(kCounty);
-            raw.build();
-            continue;
-        }
-        const Timing base = raw.accept(true);
+        inTurn(f["Cancel after Print"], round, [&] { return timeOf([&] { b.Cancel(); }); }, [&] { return raw.cancel(); });
+        // Printed again and accepted; the accepts are taken back for the
+        // next round.
+        b.Build(kCounty);
+        raw.build();
+        b.MarkAll(true);
+        raw.markAll(true);
+        inTurn(f["Print (every bill)"], round + 1, [&] { return timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); }); },
+               [&] { return raw.print(); });
         RemittanceAcceptOutcome accepted;
-        f["Accept"].p.add(timeOf([&] { accepted = b.Accept(QDate(2026, 6, 2)); }), base);
+        inTurn(f["Accept"], round, [&] { return timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); }); },
+               [&] { return raw.accept(); });
         if (accepted.status != RemittanceAcceptOutcome::Accepted)
             std::fprintf(stderr, "accept refused: %d\n", int(accepted.status));
+        raw.undoAccepts();
     }
+    f["the builder's opening (Reset and its lists)"].goal = "< 0.3 s (the screen's: below)";
     f["Build (list, totals, posting dates)"].goal = "< 1 s";
+    f["a mark, then the totals"].goal = "< 5 ms";
     f["Print (every bill)"].goal = "< 3 s";
     f["Accept"].goal = "< 1.5 s";
     return f;
@@ -518,32 +567,6 @@ public:
 };
 
 TimingApp* timingApp() { return static_cast<TimingApp*>(QCoreApplication::instance()); }
-
-// Notes when a widget is painted.
-class PaintSeen : public QObject {
-public:
-    explicit PaintSeen(QWidget* w) : w_(w) { w->installEventFilter(this); }
-    ~PaintSeen() override { w_->removeEventFilter(this); }
-    bool seen = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            seen = true;
-        return false;
-    }
-
-private:
-    QWidget* w_;
-};
-
-// Handles events until the widget has been painted (at most 60 s).
-void untilPainted(PaintSeen& p)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!p.seen && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // The longest event the window has handled since the watch began and over
 // `ms` milliseconds more.
@@ -584,33 +607,59 @@ public:
     QTimer probe;
 };
 
+// A button clicked and what its click leaves behind handled.
+Timing clicked(QPushButton* b)
+{
+    return timeOf([&] {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    });
+}
+
 struct ScreenRun {
     Figures& f;
     Raw& raw;
     frmCreateRemittance* w;
 
+    void open(int round)
+    {
+        PaintSeen painted(w);
+        inTurn(f["screen: the builder opens"], round, [&] {
+            return timeOf([&] {
+                w->show();
+                untilPainted(painted);
+            });
+        }, [&] { return raw.reset(); });
+        f["screen: the builder opens"].goal = "< 0.3 s";
+        f["screen: the builder opens"].note = kSqlOnly;
+    }
     void build(int round)
     {
-        const Timing base = raw.build();
         PaintSeen painted(w->grdRemittals->view()->viewport());
-        // Watched from the click: what the click leaves behind (the new
-        // rows laid out and painted) counts, each event of it too.
         w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
         timingApp()->slowestMs = 0;
         const double idle = longestEvent(2000); // the same window, left alone
-        const Timing t = timeOf([&] {
-            QTest::mouseClick(w->btnBuild, Qt::LeftButton); // Build runs in the click
-            timingApp()->slowestMs = 0;
-            timingApp()->watch = true;
-            untilPainted(painted);
-        });
-        f["screen: Build click to the list painted"].p.add(t, base);
+        // Watched from the click: what the click leaves behind (the new
+        // rows laid out and painted) counts, each event of it too.
+        inTurn(f["screen: Build click to the list painted"], round, [&] {
+            return timeOf([&] {
+                QTest::mouseClick(w->btnBuild, Qt::LeftButton); // Build runs in the click
+                timingApp()->slowestMs = 0;
+                timingApp()->watch = true;
+                untilPainted(painted);
+                timingApp()->watch = false;
+            });
+        }, [&] { return raw.build(); });
         f["screen: Build click to the list painted"].goal = "< 1 s";
+        f["screen: Build click to the list painted"].note = kSqlOnly;
+        timingApp()->watch = true;
         const double longest = longestEvent(2000);
         f["screen: longest event after the Build click"].p.add({longest, longest}, {idle, idle});
         f["screen: longest event after the Build click"].goal = "< 100 ms";
+        f["screen: longest event after the Build click"].note = QStringLiteral("   (baseline: the longest event of the window left alone)");
         if (w->grdRemittals->rowCount() != int(raw.ids.size()))
-            std::fprintf(stderr, "round %d: the screen lists %d bills, the raw build %zu\n", round, w->grdRemittals->rowCount(), raw.ids.size());
+            std::fprintf(stderr, "round %d: the screen lists %d bills, the raw build %zu\n", round, w->grdRemittals->rowCount(),
+                         raw.ids.size());
     }
     void typedMarks()
     {
@@ -618,43 +667,61 @@ struct ScreenRun {
         v->setFocus();
         v->setCurrentIndex(v->model()->index(0, frmCreateRemittance::colSelected));
         QCoreApplication::processEvents();
-        for (int i = 0; i < 20; ++i) {
-            const Timing base = raw.markOne(raw.ids[size_t(i)], true);
-            f["screen: a mark typed in the grid (Space, Down)"].p.add(timeOf([&] {
-                                                                          QTest::keyClick(v, Qt::Key_Space);
-                                                                          QTest::keyClick(v, Qt::Key_Down);
-                                                                          QCoreApplication::processEvents();
-                                                                      }),
-                                                                      base);
-        }
+        for (int i = 0; i < 20; ++i)
+            inTurn(f["screen: a mark typed in the grid (Space, Down)"], i, [&] {
+                return timeOf([&] {
+                    QTest::keyClick(v, Qt::Key_Space);
+                    QTest::keyClick(v, Qt::Key_Down);
+                    QCoreApplication::processEvents();
+                });
+            }, [&] { return raw.markOne(raw.ids[size_t(i)], true); });
         f["screen: a mark typed in the grid (Space, Down)"].goal = "< 5 ms";
-        f["screen: the 250 ms refresh of the totals"].p.add(timeOf([&] { w->Timer1_Timer(); }), raw.markOne(raw.ids[0], true));
+        f["screen: a mark typed in the grid (Space, Down)"].note = kSqlOnly;
+        for (int i = 0; i < 5; ++i)
+            inTurn(f["screen: the 250 ms refresh of the totals"], i, [&] { return timeOf([&] { w->Timer1_Timer(); }); },
+                   [&] { return raw.totals(); });
+        f["screen: the 250 ms refresh of the totals"].note = QStringLiteral("   (baseline: the totals' statement)");
     }
-    void selectAll()
+    void selectAll(int round)
     {
-        const Timing base = raw.markAll(true);
-        f["screen: Select All click"].p.add(timeOf([&] {
-                                                QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
-                                                QCoreApplication::processEvents();
-                                            }),
-                                            base);
+        inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] { return raw.markAll(true); });
+        f["screen: Select All click"].note = kSqlOnly;
         if (w->lblPaymentCount[1]->text() != w->lblPaymentCount[0]->text())
             std::fprintf(stderr, "Select All: %s of %s marked\n", qPrintable(w->lblPaymentCount[1]->text()),
                          qPrintable(w->lblPaymentCount[0]->text()));
     }
-    void print()
+    void print(int round)
     {
-        // (The raw side's print is gone before the screen's, which frees
-        // no mark of it.)
-        const Timing base = raw.print(false);
-        raw.cancel(false);
-        PreviewCloser closer;
-        const Timing whole = timeOf([&] { QTest::mouseClick(w->btnPrintReport, Qt::LeftButton); });
-        f["screen: Print click to the preview's first page"].p.add(closer.firstPage, base);
-        f["screen: Print click to the preview's first page"].goal = "< 2 s";
-        f["screen: Print click, preview closed at once"].p.add(whole, base);
+        Timing firstPage;
+        inTurn(f["screen: Print click, preview closed at its first page"], round, [&] {
+            PreviewCloser closer;
+            const Timing whole = timeOf([&] { QTest::mouseClick(w->btnPrintReport, Qt::LeftButton); });
+            firstPage = closer.firstPage;
+            return whole;
+        }, [&] { return raw.print(); });
+        // The first page against the same round's baseline.
+        Figure& first = f["screen: Print click to the preview's first page"];
+        first.p.add(firstPage, f["screen: Print click, preview closed at its first page"].p.baseline.back());
+        first.goal = "< 2 s";
+        first.note = kSqlOnly;
+        f["screen: Print click, preview closed at its first page"].goal = "< 3 s";
+        f["screen: Print click, preview closed at its first page"].note = kSqlOnly;
         if (!w->RemittancePrinted())
             std::fprintf(stderr, "the screen did not print\n");
+    }
+    void createNew(int round)
+    {
+        inTurn(f["screen: Create New after Print"], round, [&] { return clicked(w->btnCreateNewRemittance); },
+               [&] { return raw.cancel(); });
+        f["screen: Create New after Print"].note = kSqlOnly;
+    }
+    void accept(int round)
+    {
+        inTurn(f["screen: Accept click"], round, [&] { return clicked(w->btnAcceptRemittance); }, [&] { return raw.accept(); });
+        f["screen: Accept click"].goal = "< 1.5 s";
+        f["screen: Accept click"].note = kSqlOnly;
+        if (w->isVisible())
+            std::fprintf(stderr, "the screen did not accept\n");
     }
 };
 
@@ -665,47 +732,30 @@ Figures measureScreen(const QString& path, int rounds)
     SetProgramDatabase(db);
     lh::report::PreviewEngine preview;
     SetReportEngine(&preview);
-    Raw raw(path);
+    Raw raw(path, db);
+    raw.build(); // the file's pages read into the cache
+    raw.noteRemittances();
     auto* w = new frmCreateRemittance;
-    {
-        const Timing base = raw.reset();
-        PaintSeen painted(w);
-        const Timing t = timeOf([&] {
-            w->show();
-            untilPainted(painted);
-        });
-        f["screen: the builder opens"].p.add(t, base);
-    }
     ScreenRun run{f, raw, w};
+    // Each round opens the builder, builds, marks, prints, starts anew,
+    // builds and prints again and accepts.
     for (int round = 0; round < rounds; ++round) {
+        run.open(round);
         run.build(round);
         run.typedMarks();
-        run.selectAll();
-        run.print();
-        if (round + 1 < rounds) {
-            raw.build();
-            raw.markAll(true);
-            raw.print(true);
-            const Timing base = raw.cancel(true);
-            f["screen: Create New after Print"].p.add(timeOf([&] {
-                                                          QTest::mouseClick(w->btnCreateNewRemittance, Qt::LeftButton);
-                                                          QCoreApplication::processEvents();
-                                                      }),
-                                                      base);
-            continue;
-        }
+        run.selectAll(round);
+        run.print(round);
+        run.createNew(round);
+        // Built, marked and printed again, then accepted; the accepts are
+        // taken back for the next round.
+        w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+        QTest::mouseClick(w->btnBuild, Qt::LeftButton);
         raw.build();
+        QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
         raw.markAll(true);
-        raw.print(true);
-        const Timing base = raw.accept(true);
-        f["screen: Accept click"].p.add(timeOf([&] {
-                                            QTest::mouseClick(w->btnAcceptRemittance, Qt::LeftButton);
-                                            QCoreApplication::processEvents();
-                                        }),
-                                        base);
-        f["screen: Accept click"].goal = "< 1.5 s";
-        if (w->isVisible())
-            std::fprintf(stderr, "the screen did not accept\n");
+        run.print(round + 1);
+        run.accept(round);
+        raw.undoAccepts();
     }
     delete w;
 
@@ -716,27 +766,29 @@ Figures measureScreen(const QString& path, int rounds)
         r->setProperty("SecondTimeThru", false);
         r->setProperty("SearchID", 1);
         {
-            const Timing base = raw.review(1);
             PaintSeen painted(r->grdRemittals->view()->viewport());
             // Shown and activated, as the window manager activates it.
-            const Timing t = timeOf([&] {
-                r->show();
-                r->activateWindow();
-                (void)QTest::qWaitForWindowActive(r);
-                untilPainted(painted);
-            });
-            f["review: opens on a remittance, painted"].p.add(t, base);
+            inTurn(f["review: opens on a remittance, painted"], round, [&] {
+                return timeOf([&] {
+                    r->show();
+                    r->activateWindow();
+                    (void)QTest::qWaitForWindowActive(r);
+                    untilPainted(painted);
+                });
+            }, [&] { return raw.review(1); });
             f["review: opens on a remittance, painted"].goal = "< 0.3 s";
+            f["review: opens on a remittance, painted"].note = kSqlOnly;
         }
         for (int next = 0; next < 2; ++next) {
-            const Timing base = raw.review(2 + next);
             PaintSeen painted(r->grdRemittals->view()->viewport());
-            const Timing t = timeOf([&] {
-                r->KON1()->ClickButton(QStringLiteral("Next"));
-                untilPainted(painted);
-            });
-            f["review: Next remittance, painted"].p.add(t, base);
+            inTurn(f["review: Next remittance, painted"], round * 2 + next, [&] {
+                return timeOf([&] {
+                    r->KON1()->ClickButton(QStringLiteral("Next"));
+                    untilPainted(painted);
+                });
+            }, [&] { return raw.review(2 + next); });
             f["review: Next remittance, painted"].goal = "< 0.3 s";
+            f["review: Next remittance, painted"].note = kSqlOnly;
         }
         if (r->CurrentRemittalID() != 3)
             std::fprintf(stderr, "the review is on remittance %lld, not 3\n", r->CurrentRemittalID());
@@ -745,6 +797,23 @@ Figures measureScreen(const QString& path, int rounds)
     SetReportEngine(nullptr);
     SetProgramDatabase(lh::db::Connection());
     return f;
+}
+
+// The size of the list and of the review's remittances, as the file has them.
+QString sizesOf(const QString& path)
+{
+    rawsql::Database db(path, rawsql::Database::ReadOnly);
+    Stmt listed(db, QStringLiteral("Select Count(*) From AssessedValues a Where ") + QLatin1String(kFilter));
+    listed.integer(1, 1).integer(2, 2026);
+    Stmt remitted(db, "Select Count(*) From AssessedValues Where RemittalID=1");
+    Stmt payments(db, "Select Count(*) From Payments");
+    const qint64 n = listed.next() ? listed.whole(0) : 0;
+    listed.next();
+    const qint64 r = remitted.next() ? remitted.whole(0) : 0;
+    remitted.next();
+    const qint64 p = payments.next() ? payments.whole(0) : 0;
+    payments.next();
+    return QStringLiteral("%1 County bills listed, remittance 1 of %2 bills, %3 payments").arg(n).arg(r).arg(p);
 }
 
 } // namespace
@@ -785,13 +854,12 @@ int main(int argc, char** argv)
         const QString made = keep.isEmpty() ? dir.filePath(QStringLiteral("remit.db"))
                                             : QStringLiteral("%1/remit-%2.db").arg(keep).arg(parcels);
         Timing built;
-        if (!QFile::exists(made))
-            built = timeOf([&] { populate(made, parcels); });
+        built = timeOf([&] { BuildCountyDatabase(made, parcels, 1); });
         const QString enginePath = dir.filePath(QStringLiteral("engine.db")), screenPath = dir.filePath(QStringLiteral("screen.db"));
         for (const QString& p : {enginePath, screenPath})
             QFile::copy(made, p);
-        std::printf("%d parcels, %d County bills listed, 3 remittances of %d bills (database built in %.1f s), %s:\n", parcels,
-                    3 * parcels / 10, 3 * parcels / 5, built.wall / 1000.0, qPrintable(benchclock::loadText()));
+        std::printf("%d parcels, %s (database ready in %.1f s), %s:\n", parcels, qPrintable(sizesOf(made)), built.wall / 1000.0,
+                    qPrintable(benchclock::loadText()));
         std::fflush(stdout);
         Figures f;
         if (engine)
@@ -804,9 +872,10 @@ int main(int argc, char** argv)
         for (const auto& [name, fig] : f)
             benchtools::line(name.c_str(), fig.p, fig.goal,
                              name.find("longest") == std::string::npos
-                                 ? QString()
-                                 : QStringLiteral("   longest round %1 ms").arg(fig.p.maxWall(), 0, 'f', 2));
+                                 ? fig.note
+                                 : fig.note + QStringLiteral("   longest round %1 ms").arg(fig.p.maxWall(), 0, 'f', 2));
         runs.emplace_back(parcels, f);
+        std::printf("  after %d parcels: %s\n", parcels, qPrintable(benchclock::loadText()));
     }
     // Growth between each size and the next: the time ratio and its
     // exponent (t ~ n^e; 1 = linear, 0 = the same whatever the size), in

@@ -15,9 +15,19 @@ QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db)
 
 QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
 {
+    // From one year to the next through the bills' fiscal-year index, each
+    // year asked whether a bill of it is not remitted, its bills read in the
+    // order they were written until one is: a year's unpaid bills lie all
+    // through it, so the work grows with the years, not with the bills (a
+    // year remitted whole, or all but its last bills, reads its bills).
     QList<int> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select FiscalYear From AssessedValues Where ") + detail::BillStates().notRemitted() +
-                                        QStringLiteral(" And FiscalYear Is Not Null Group By FiscalYear Order By FiscalYear")))
+    for (const lh::db::Row& r :
+         db.rows(QStringLiteral("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
+                                "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
+                                "Where y.FiscalYear Is Not Null) "
+                                "Select FiscalYear From y Where FiscalYear Is Not Null And Exists (Select 1 From AssessedValues a "
+                                "Where a.FiscalYear=y.FiscalYear And ") +
+                 detail::BillStates(u"a").notRemitted() + QStringLiteral(")")))
         out.append(int(detail::whole(r.value(0))));
     return out;
 }

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace lh::engine {
 
 namespace {
@@ -35,18 +37,20 @@ QString idList(const QList<qint64>& ids)
 }
 
 // The columns of a RemittanceLine over the bills `from` names as a: with
-// the bill's payment, its tax type and its parcel's current owner joined.
-QString lineSelect(const char* from)
+// the bill's payment, its tax type and its parcel's current owner joined;
+// `extra` a column after them (kLineColumns).
+constexpr int kLineColumns = 14;
+QString lineSelect(const char* from, const char* extra = nullptr)
 {
     return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
                           "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
-                          "a.PaymentID From ") +
-           QString::fromLatin1(from) +
+                          "a.PaymentID") +
+           (extra ? QStringLiteral(", ") + QLatin1String(extra) : QString()) + QStringLiteral(" From ") + QString::fromLatin1(from) +
            QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
                           "Left Join qCurrentOwners o On o.PARID=a.ParID ");
 }
 const char* const kBills = "AssessedValues a";
-// The bills of the builder's print, in the order of their lines.
+// The bills of the builder's print (q.ID is a bill's line of the report).
 const char* const kPrintedBills = "TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID";
 const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
 
@@ -397,36 +401,50 @@ int RemittanceBuilder::refreshList(bool join)
     // that stands as it was keeps its rows, marks and totals.
     bool changed = list_.isEmpty();
     if (!list_.isEmpty()) {
-        // Each listed bill is looked up by its identifier: one that no
-        // longer qualifies leaves the list, with its mark.
-        lh::db::Statement gone = db_.prepare(
-            QStringLiteral("Delete From TempRemittals Where AssessedValuesID Is Null Or Not Exists (Select 1 From AssessedValues a "
-                           "Where a.ID=TempRemittals.AssessedValuesID And ") +
-            filter_.condition + QStringLiteral(") Returning coalesce(Selected,0)"));
-        gone.bindAll(filter_.params);
-        while (gone.step()) {
-            changed = true;
-            dropped += flag(gone.value(0)) ? 1 : 0;
+        // Each listed bill is read once, with its payment, in the list's
+        // order (receipt order, which is the payments' order in the file): a
+        // bill that no longer qualifies leaves the list with its mark, and
+        // one whose receipt number, parcel, amount paid, payment or posting
+        // date changed is read again. Only those rows come back.
+        lh::db::Statement st = db_.prepare(
+            QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null From TempRemittals t Left Join AssessedValues a "
+                           "On a.ID=t.AssessedValuesID And ") +
+            filter_.condition +
+            QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not a.ReceiptNumber "
+                           "Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid Or t.PaymentID Is Not a.PaymentID "
+                           "Or t.DatePosted Is Not p.DatePosted"));
+        st.bindAll(filter_.params);
+        QList<qint64> gone, reread;
+        while (st.step()) {
+            if (flag(st.value(2))) {
+                gone << whole(st.value(0));
+                dropped += flag(st.value(1)) ? 1 : 0;
+            } else {
+                reread << whole(st.value(0));
+            }
         }
-        // A listed bill keeps its row; its receipt number, parcel, amount
-        // paid, payment and posting date are read again.
-        changed |= db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, "
-                                              "AmountPaid=a.AmountPaid, PaymentID=a.PaymentID, DatePosted=p.DatePosted "
-                                              "From AssessedValues a Left Join Payments p On p.ID=a.PaymentID "
-                                              "Where a.ID=TempRemittals.AssessedValuesID And (TempRemittals.ReceiptNumber Is Not "
-                                              "a.ReceiptNumber Or TempRemittals.ParID Is Not a.ParID Or TempRemittals.AmountPaid "
-                                              "Is Not a.AmountPaid Or TempRemittals.PaymentID Is Not a.PaymentID "
-                                              "Or TempRemittals.DatePosted Is Not p.DatePosted)")) > 0;
+        if (!gone.isEmpty())
+            db_.execute(QStringLiteral("Delete From TempRemittals Where ID In (Select value From json_each(?))"), {idList(gone)});
+        if (!reread.isEmpty())
+            db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
+                                       "PaymentID=a.PaymentID, DatePosted=p.DatePosted From AssessedValues a Left Join Payments p "
+                                       "On p.ID=a.PaymentID Where TempRemittals.ID In (Select value From json_each(?)) "
+                                       "And a.ID=TempRemittals.AssessedValuesID"),
+                        {idList(reread)});
+        changed = !gone.isEmpty() || !reread.isEmpty();
     }
     if (join || dropped > 0 || list_.isEmpty()) {
-        // (A new list needs no test against the bills already listed.)
+        // In report order, so that the list is read back in the order its
+        // rows lie in the table. (A new list needs no test against the
+        // bills already listed.)
         changed |= db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, "
                                               "Selected, AmountPaid, PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, "
                                               "a.TaxTypeID, 0, a.AmountPaid, a.PaymentID, p.DatePosted From AssessedValues a "
                                               "Left Join Payments p On p.ID=a.PaymentID Where ") +
                                    filter_.condition +
                                    (list_.isEmpty() ? QString()
-                                                    : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals)")),
+                                                    : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) ")) +
+                                   QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID"),
                                filter_.params) > 0;
     }
     if (changed)
@@ -512,11 +530,13 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
 // Frees the bills of this builder's print standing that are not marked now
 // (all of them with everything): RemittalID -1 back to 0, ReportPage 0, and
 // forgets them. A print of a builder of this connection that is gone is
-// forgotten (its marks are left to freeStaleMarks).
+// forgotten (its marks are left to freeStaleMarks). The bills are taken in
+// the order they lie in the file (their identifiers), not in the order of
+// the RemittalID index, whose printed bills follow their receipts.
 void RemittanceBuilder::clearPrinted(bool everything)
 {
     if (printed_)
-        db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
+        db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
                                    "From TempRemittalPrint") +
                         (everything ? QString()
                                     : QStringLiteral(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "
@@ -564,35 +584,47 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
                                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
                                "Where coalesce(Selected,0)<>0 Order By ReceiptNumber, ParID, AssessedValuesID"));
-    // The lines go straight into the report and the record of the print.
+    // The lines, read in the order the bills lie in the file (the print's
+    // bill index), each put at its line of the report.
+    const int n = totals_.marked;
     lh::report::RemittalJob job = jobHead(db_, criteria_.taxTypeId, 0, printingDate);
-    job.bills.reserve(totals_.marked);
+    job.bills.resize(n);
     PrintedRemittance p;
     p.criteria = criteria_;
-    p.billIds.reserve(totals_.marked);
-    p.amountsPaid.reserve(totals_.marked);
-    p.paymentIds.reserve(totals_.marked);
-    p.receiptNumbers.reserve(totals_.marked);
-    forEachLine(db_, kPrintedBills, QStringLiteral("Order By q.ID"), {}, [&](RemittanceLine&& l) {
-        p.billIds << l.billId;
-        p.amountsPaid << l.amountPaid;
-        p.paymentIds << l.paymentId;
-        p.receiptNumbers << l.receiptNumber;
-        p.total += l.amountPaid;
-        job.bills.append(billOf(std::move(l), int(job.bills.size())));
-    });
-    if (p.count() != totals_.marked)
+    p.billIds.resize(n);
+    p.amountsPaid.resize(n);
+    p.paymentIds.resize(n);
+    p.receiptNumbers.resize(n);
+    int read = 0;
+    {
+        lh::db::Statement st = db_.prepare(lineSelect(kPrintedBills, "q.ID") + QStringLiteral("Order By q.AssessedValuesID"));
+        while (st.step()) {
+            const qint64 at = whole(st.value(kLineColumns)) - 1;
+            if (at < 0 || at >= n || p.billIds.at(at) != 0)
+                throw lh::Error(3197, QStringLiteral("Remittance"),
+                                QStringLiteral("A bill of the remittance changed while it was being printed."));
+            RemittanceLine l = lineOf(st);
+            p.billIds[at] = l.billId;
+            p.amountsPaid[at] = l.amountPaid;
+            p.paymentIds[at] = l.paymentId;
+            p.receiptNumbers[at] = l.receiptNumber;
+            p.total += l.amountPaid;
+            job.bills[at] = billOf(std::move(l), int(at));
+            ++read;
+        }
+    }
+    if (read != n)
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
     freeStaleMarks();
     // The marks, in the order the bills lie in the file (each page of bills
     // is written once), each with the page of its line.
-    const qint64 n = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+((Select q.ID From "
-                                                "TempRemittalPrint q Where q.AssessedValuesID=AssessedValues.ID)-1)/? "
-                                                "Where ID In (Select AssessedValuesID From TempRemittalPrint) And ") +
-                                     detail::BillStates().notHeld(),
-                                 {kRemittalBillsPerPage});
-    if (n != p.count())
+    const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/? From "
+                                                     "(Select AssessedValuesID, ID From TempRemittalPrint Order By AssessedValuesID) q "
+                                                     "Where q.AssessedValuesID=AssessedValues.ID And ") +
+                                          detail::BillStates().notHeld(),
+                                      {kRemittalBillsPerPage});
+    if (marked != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
     tx.commit();
@@ -614,15 +646,21 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     lh::db::Transaction tx(db_);
     // The printed bills that no longer qualify, or are not the bill on the
     // paper: another payment, receipt number or amount paid.
+    // (Read in the order the bills lie in the file; told in report order.)
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a On a.ID=q.AssessedValuesID And ") +
+        QStringLiteral("Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a On a.ID=q.AssessedValuesID "
+                       "And ") +
         filter_.condition +
         QStringLiteral("Where a.ID Is Null Or coalesce(MoneyUnits(a.AmountPaid),0)<>"
                        "coalesce(MoneyUnits(q.AmountPaid),0) Or coalesce(a.PaymentID,0)<>coalesce(q.PaymentID,0) "
-                       "Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) Order By q.ID"));
+                       "Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) Order By q.AssessedValuesID"));
     st.bindAll(filter_.params);
+    QList<std::pair<qint64, qint64>> changed; // line, bill
     while (st.step())
-        out.changedBills << whole(st.value(0));
+        changed.append({whole(st.value(0)), whole(st.value(1))});
+    std::sort(changed.begin(), changed.end());
+    for (const auto& [line, bill] : changed)
+        out.changedBills << bill;
     if (!out.changedBills.isEmpty()) {
         tx.rollback();
         out.status = RemittanceAcceptOutcome::BillsChanged;

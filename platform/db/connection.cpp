@@ -16,7 +16,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <mutex>
+#include <sys/vfs.h>
 
 namespace lh::db {
 
@@ -351,6 +353,77 @@ int busyHandler(void* arg, int attempt)
     return 1;
 }
 
+// ---- page cache and memory map ---------------------------------------------------
+//
+// A county's file (300,000 parcels, two fiscal years: about 500 MB) is read
+// through a memory map of the whole file (up to the bound of the SQLite
+// build, 2 GiB on Debian; pages past it are read as before), so a statement
+// that visits bills all over the table (a remittance's bills in receipt
+// order) reads each page straight from the system's file cache instead of
+// one pread() per page.
+// The map takes address space, not memory of the program's own: its pages
+// are the system's cached pages of the file, shared and given back as the
+// system needs them. A file on a network file system is read without the
+// map: an I/O error under the map (a share that goes away) would end the
+// program at the read instead of reaching its error box.
+//
+// The page cache holds what the map does not: the pages a transaction
+// changes and the connection's work tables (the temp database). It keeps
+// up to 64 MiB of the file's pages and 32 MiB of the work tables between
+// transactions, each growing only as pages are used. A transaction's
+// changed pages stay in memory up to 256 MiB before any is written to the
+// file ahead of its commit (SQLite's cache spill, which in a rollback
+// journal syncs the journal and searches its list of changed pages again
+// and again): a 90,000-bill remittance's print or accept on a county's
+// file changes about 35,000 pages (150 MB), written once, at the commit,
+// after which the cache gives back what lies beyond its 64 MiB.
+constexpr int kPageCacheKiB = 64 * 1024;
+constexpr int kWorkTableCacheKiB = 32 * 1024;
+constexpr qint64 kSpillBytes = qint64(256) << 20;
+constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
+
+bool onNetworkFileSystem(const QString& path)
+{
+    struct statfs fs {};
+    if (statfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return true; // unknown: read as from a share
+    switch (static_cast<quint32>(fs.f_type)) {
+    case 0x6969u:     // NFS
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x65735546u: // FUSE (sshfs and the like)
+    case 0x01021997u: // 9P
+    case 0x5346414Fu: // AFS
+    case 0x00C36400u: // Ceph
+        return true;
+    default:
+        return false;
+    }
+}
+
+void sizeCaches(sqlite3* db, const QString& path)
+{
+    const qint64 map = onNetworkFileSystem(path) ? 0 : kMemoryMapBytes;
+    int pageSize = 4096;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        pageSize = std::max(512, sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    // The spill bound in pages; odd, since the engine reads the number's
+    // lowest byte as on or off as well, and a multiple of 256 would be off.
+    const qint64 spillPages = (kSpillBytes / pageSize) | 1;
+    const QByteArray pragmas = QStringLiteral("PRAGMA main.cache_size=-%1; PRAGMA temp.cache_size=-%2; "
+                                              "PRAGMA main.cache_spill=%3; PRAGMA main.mmap_size=%4")
+                                   .arg(kPageCacheKiB)
+                                   .arg(kWorkTableCacheKiB)
+                                   .arg(spillPages)
+                                   .arg(map)
+                                   .toLatin1();
+    // A bound the engine does not take leaves its default: slower, never wrong.
+    sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+}
+
 void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 {
     sqlite3* db = d->db;
@@ -372,6 +445,7 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
             raise(ErrUnrecognizedFormat, kDbSource, path);
         throw translateSqlite(db, rc, kDbSource);
     }
+    sizeCaches(db, d->path);
 }
 
 } // namespace

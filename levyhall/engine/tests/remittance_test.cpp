@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -236,15 +237,28 @@ TEST_F(Remittance, TheListAndItsMarksBelongToTheConnection)
 
 // ---- print and accept ---------------------------------------------------------------
 
+// The bills are written in parcel order and paid in another order, as in a
+// county's file: the report, the pages and the marks follow the receipts.
 TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
 {
-    QList<qint64> bills;
+    QList<qint64> bills; // in receipt order
+    QMap<qint64, int> kindOf; // bill -> 0 discount, 1 face, 2 face with cents
     Currency sum;
     lh::db::Transaction fixture(db());
-    for (int i = 0; i < 120; ++i) {
-        const char* amount = i % 3 == 0 ? "98.00" : i % 3 == 1 ? "100.00" : "110.01";
-        bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), amount);
-        sum += usd(amount);
+    {
+        QMap<qint64, qint64> byReceipt;
+        for (int i = 0; i < 120; ++i) {
+            const char* amount = i % 3 == 0 ? "98.00" : i % 3 == 1 ? "100.00" : "110.01";
+            BillSpec s{QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0'))};
+            s.paid = amount;
+            s.receipt = 5000 + (i * 53 + 7) % 120; // paid in another order than written
+            const qint64 bill = addBill(s);
+            byReceipt.insert(s.receipt, bill);
+            kindOf.insert(bill, i % 3);
+            sum += usd(amount);
+        }
+        bills = byReceipt.values();
+        ASSERT_NE(bills.first(), *std::min_element(bills.begin(), bills.end()));
     }
     const qint64 unmarked = paidBill(QStringLiteral("05-001-001.0-001.00"), "7.00");
     // A -1 mark that no builder alive printed: freed by the print.
@@ -270,16 +284,19 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     for (int i = 0; i < 120; ++i) {
         const auto& b = p.job.bills.at(i);
         EXPECT_EQ(b.id, bills.at(i)); // receipt-number order
-        EXPECT_EQ(b.reportPage, i < 50 ? 2 : i < 100 ? 3 : 4);
+        const int page = i < 50 ? 2 : i < 100 ? 3 : 4;
+        EXPECT_EQ(b.reportPage, page);
+        EXPECT_EQ(count(QStringLiteral("Select ReportPage From AssessedValues Where RemittalID=-1 And ID=%1").arg(bills.at(i))), page);
+        EXPECT_EQ(b.receiptNumber, 5000 + i);
         EXPECT_EQ(b.postedDate, at(2026, 3, 2));
-        EXPECT_EQ(b.paidInPeriod, i % 3 == 0 ? QStringLiteral("Discount") : QStringLiteral("Face"));
+        EXPECT_EQ(b.paidInPeriod, kindOf.value(b.id) == 0 ? QStringLiteral("Discount") : QStringLiteral("Face"));
         printed += b.amountPaid;
     }
-    EXPECT_EQ(p.job.bills.first().owner, QStringLiteral("Current Owner"));
+    EXPECT_EQ(builder.Printed()->billIds, bills);
+    EXPECT_EQ(p.job.bills.at(bills.indexOf(kindOf.firstKey())).owner, QStringLiteral("Current Owner"));
     EXPECT_EQ(printed, sum);
     EXPECT_EQ(builder.Printed()->total, sum);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")), 120);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage=4 And RemittalID=-1")), 20);
 
     // Printing again gives the same marks and pages.
     const QString once = snapshot();
@@ -735,6 +752,74 @@ TEST_F(Remittance, AnAcceptedTotalIsTheExactSumOfAmountsADoubleHoldsJustBelowThe
     for (const auto& b : job->bills)
         reprinted += b.amountPaid;
     EXPECT_EQ(reprinted, usd("1237.72"));
+}
+
+// The review shows an accepted remittance's count and total each time it
+// moves to one: on a county's file its bills lie all over the table, so
+// they come from the bills' RemittalID index alone, never from the bills.
+TEST_F(Remittance, TheReviewsCountAndTotalAreReadFromTheRemittanceIndexAlone)
+{
+    db().execute(QStringLiteral("Insert Into Remittals (ID, [Date], TaxTypeID) Values (4, ?, 1)"), {at(2025, 12, 1)});
+    for (int i = 0; i < 3; ++i)
+        addBill({QStringLiteral("01-%1-001.0-001.00").arg(i), 1, 2025, State::Paid, "12.34", at(2025, 3, 2), false, false, 4});
+    const QStringList run = lh::test::StatementsRun(db(), [&] {
+        const auto r = ReadRemittance(db(), 4);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->count, 3);
+        EXPECT_EQ(r->total, usd("37.02"));
+    });
+    int bills = 0;
+    for (const QString& sql : run) {
+        if (!sql.contains(QLatin1String("AssessedValues")))
+            continue;
+        ++bills;
+        QString plan;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Explain Query Plan ") + sql, {4}))
+            plan += r.value(3).toString() + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX AssessedValues_RemittalID"))) << qPrintable(sql) << "\n" << qPrintable(plan);
+    }
+    EXPECT_EQ(bills, 1);
+}
+
+// On a county's file a print's bills lie all over the table and their
+// receipts follow the payments: every statement that writes the bills
+// (Print's marks, Cancel, Accept, the marks of a builder that is gone)
+// takes them in the order they lie in the file, by their identifiers,
+// never in the order of the RemittalID index (which follows the receipts).
+TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
+{
+    for (int i = 0; i < 6; ++i) {
+        BillSpec s{QStringLiteral("01-%1-001.0-001.00").arg(i)};
+        s.receipt = 900 - i; // paid in the other order
+        addBill(s);
+    }
+    addBill({"05-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1}); // a stale mark
+    RemittanceBuilder builder(db());
+    const QStringList run = lh::test::StatementsRun(db(), [&] {
+        for (bool accept : {false, true}) {
+            builder.Build(county());
+            builder.MarkAll(true);
+            ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+            if (accept) {
+                ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
+            } else {
+                builder.Cancel();
+            }
+        }
+    });
+    int writes = 0;
+    for (const QString& sql : run) {
+        if (!sql.startsWith(QLatin1String("Update AssessedValues")))
+            continue;
+        ++writes;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Explain Query Plan ") + sql, QVariantList(sql.count(QLatin1Char('?')), 1))) {
+            const QString step = r.value(3).toString();
+            if (r.value(1).toInt() == 0 && step.contains(QLatin1String(" AssessedValues "))) {
+                EXPECT_TRUE(step.contains(QLatin1String("INTEGER PRIMARY KEY"))) << qPrintable(sql) << "\n" << qPrintable(step);
+            }
+        }
+    }
+    EXPECT_GE(writes, 5); // the marks, the cancel, the stale mark, the marks again, the accept
 }
 
 // ---- two workstations ----------------------------------------------------------------

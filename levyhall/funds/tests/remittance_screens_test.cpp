@@ -329,7 +329,28 @@ TEST_F(RemittanceScreens, MarksTypedAndClickedWithNoDelayAllReachTheTotalsAndThe
             ASSERT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colParID),
                       QStringLiteral("01-%1-001.0-001.00").arg(row, 3, 10, QLatin1Char('0')));
     EXPECT_LE(w.Builder().LineBlocksRead() - before, 3);
+
+    // Marks taken off the same ways: Space on row 2, a click on row 7's box.
+    v->setCurrentIndex(v->model()->index(2, frmCreateRemittance::colSelected));
+    QTest::keyClick(v, Qt::Key_Space);
+    QTest::keyClick(v, Qt::Key_Down);
+    lh::test::clickItemCheck(v, v->model()->index(7, frmCreateRemittance::colSelected));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.grdRemittals->lineChanged(); }, 60000));
+    EXPECT_EQ(w.lblPaymentCount[1]->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.txtNum[1]->text(), QStringLiteral("$ 80.00"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From temp.TempRemittals Where Selected<>0")), 5);
+    for (int row : {2, 7})
+        EXPECT_FALSE(w.Builder().IsMarked(w.BillIdAt(row))) << row;
+    // A bill taken off is not printed.
+    const qint64 off2 = w.BillIdAt(2), off7 = w.BillIdAt(7);
+    click(w.btnPrintReport);
+    ASSERT_TRUE(w.Builder().Printed());
+    EXPECT_EQ(w.Builder().Printed()->count(), 5);
+    EXPECT_FALSE(w.Builder().Printed()->billIds.contains(off2));
+    EXPECT_FALSE(w.Builder().Printed()->billIds.contains(off7));
+    prompter_.answer(lh::vbYes); // Cancel backs the print out
     click(w.btnCancel);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID<>0")), 0);
 }
 
 TEST_F(RemittanceScreens, WithUnclearedPaymentsAllowedAPendingBillShowsYellowInItsSelectedAndPendingCells)

@@ -68,8 +68,11 @@ IndexDef BillTaxTypeIndex() { return index("TaxTypeID", {QStringLiteral("TaxType
 
 IndexDef BillRemittalIndex()
 {
-    return index("RemittalID", {QStringLiteral("RemittalID"), QStringLiteral("ReceiptNumber"), QStringLiteral("PARID")});
+    return index("RemittalID", {QStringLiteral("RemittalID"), QStringLiteral("ReceiptNumber"), QStringLiteral("PARID"),
+                                QStringLiteral("ID"), QStringLiteral("AmountPaid")});
 }
+
+IndexDef BillFiscalYearIndex() { return index("FiscalYear", "FiscalYear"); }
 
 IndexDef OwnerParcelIndex() { return index("PARID", {QStringLiteral("PARID"), QStringLiteral("EffectiveDate")}); }
 
@@ -197,7 +200,7 @@ QList<TableDef> SchemaTables()
               // dashboard counts parcels by, so it reads them from the index
               // alone, in parcel order (BillParcelIndex).
               {BillParcelIndex(), BillTaxTypeIndex(), index("PaymentID", "PaymentID"),
-               index("ReceiptNumber", "ReceiptNumber"), BillRemittalIndex()}),
+               index("ReceiptNumber", "ReceiptNumber"), BillRemittalIndex(), BillFiscalYearIndex()}),
         table("PaymentPeriods",
               {id(), date("DiscountStart"), date("DiscountEnd"), date("FaceStart"), date("FaceEnd"), date("PenaltyStart"),
                date("PenaltyEnd")}),

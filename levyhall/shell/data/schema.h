@@ -35,8 +35,16 @@ lh::db::IndexDef BillTaxTypeIndex();
 // and the parcel number, so a remittance's bills are read from it alone in
 // report order (the review's list, the reprint), and the remittance builder
 // finds the bills printed and not yet accepted (RemittalID -1) by it,
-// without reading every bill.
+// without reading every bill; then the bill's ID (the last key of the
+// report order) and the amount paid, so a remittance's count and total are
+// read from it alone too.
 lh::db::IndexDef BillRemittalIndex();
+
+// The bills' index "FiscalYear": the fiscal year alone, so the fiscal
+// years that still have bills to remit are found a year at a time, without
+// reading every bill. (It does not carry Remitted: an Accept would then
+// move an entry of it for every bill it remits, a quarter more work.)
+lh::db::IndexDef BillFiscalYearIndex();
 
 // The owners' index "PARID": the parcel number, then the effective date, so
 // a parcel's current owner is the index's last entry of the parcel (the row

@@ -94,6 +94,11 @@ Span rawInsert(const QString& path, int rows)
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    {
+        // The page caches and memory map of the program's connections.
+        Connection like = Connection::open(path);
+        rawsql::tuneLike(db, like);
+    }
     // The values ready in their stored form, made before the clock starts.
     struct Ready {
         QByteArray parcel, date, owner;
@@ -210,6 +215,7 @@ int main(int argc, char** argv)
     {
         Connection db = Connection::open(layerPath);
         rawsql::Database raw(layerPath, rawsql::Database::ReadOnly);
+        rawsql::tuneLike(raw, db);
         const int lookups = std::min(rows, 20000);
         qint64 sink = 0;
         struct Case {

@@ -9,6 +9,8 @@
 //   rawsql::Statement ins(db, "INSERT INTO Parcels (ParID) VALUES (?)");
 //   ins.text(1, id).run();
 
+#include "platform/db/connection.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -54,6 +56,17 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
+
+// Gives the raw connection the page caches and the memory map the
+// program's connection `like` has (platform/db/connection.cpp), read off it:
+// a baseline is the plainest SQL on a connection tuned as the program's.
+inline void tuneLike(sqlite3* db, lh::db::Connection& like)
+{
+    for (const char* pragma : {"main.cache_size", "temp.cache_size", "main.cache_spill", "main.mmap_size"}) {
+        const qint64 value = like.value(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))).toLongLong();
+        exec(db, QStringLiteral("PRAGMA %1=%2").arg(QLatin1String(pragma)).arg(value).toUtf8().constData());
+    }
+}
 
 struct Statement {
     sqlite3* db;
@@ -109,6 +122,10 @@ struct Statement {
         return false;
     }
     qint64 whole(int column) const { return sqlite3_column_int64(st, column); }
+    QString string(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
+    }
     // Runs an INSERT; returns the new row's identifier.
     qint64 insert()
     {

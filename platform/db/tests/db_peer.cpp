@@ -53,7 +53,9 @@ int main(int argc, char** argv)
         }
         if (cmd == QLatin1String("crash")) {
             auto db = peer.open(path, a.at(3), o);
-            db.execute(QStringLiteral("PRAGMA cache_size=5")); // the change spills into the file before its end
+            // The change spills into the file before its end.
+            db.execute(QStringLiteral("PRAGMA cache_size=5"));
+            db.execute(QStringLiteral("PRAGMA cache_spill=5"));
             db.execute(QStringLiteral("BEGIN IMMEDIATE"));
             for (int i = 0; i < 2000; ++i)
                 db.execute(QStringLiteral("INSERT INTO Counter VALUES (?)"), {QString(500, QLatin1Char('x'))});

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSemaphore>
+#include <QStorageInfo>
 #include <QThread>
 #include <memory>
 
@@ -261,6 +263,32 @@ TEST_F(StatementsTest, TemporaryTablesDoNotWaitForAnotherWorkstationsLock)
     EXPECT_EQ(count(db, QStringLiteral("WorkLines")), 2);
     // A write to the file still waits, and says so.
     EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
+}
+
+// A county's file is read through a memory map of the whole file where it
+// lies on a local disk, and each connection's page cache holds what a money
+// action changes at once and its work tables: every way of opening gets
+// them, read-only and reopened too. (The spill bound is odd: the engine
+// takes a multiple of 256 for "off".)
+TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountysFile)
+{
+    OpenOptions readOnly;
+    readOnly.readOnly = true;
+    Connection reader = Connection::open(path, readOnly);
+    Connection reopened = Connection::open(path);
+    reopened.reopen();
+    const QByteArray fs = QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType();
+    const bool local = QList<QByteArray>{"ext4", "ext3", "xfs", "btrfs", "tmpfs", "overlay", "zfs", "f2fs"}.contains(fs);
+    for (Connection* c : {&db, &reader, &reopened}) {
+        EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -64 * 1024);
+        EXPECT_EQ(c->value(QStringLiteral("PRAGMA temp.cache_size")).toLongLong(), -32 * 1024);
+        // What a transaction changes stays in memory up to 256 MiB (4 KiB pages).
+        EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong(), 65537);
+        // (SQLite takes up to its build's bound: 2 GiB less 64 KiB on Debian.)
+        if (local) {
+            EXPECT_GE(c->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), qint64(1) << 30) << fs.constData();
+        }
+    }
 }
 
 TEST_F(StatementsTest, NoQuestionIsAskedWhileATransactionIsOpen)
