@@ -530,11 +530,17 @@ void frmCreateRemittance::btnClearAll_Click()
 void frmCreateRemittance::markRange(bool on)
 {
     commitGridLine();
-    const QDate start = txtStart->Valid() && !txtStart->IsEmpty() ? txtStart->Value().toDateTime().date() : QDate();
-    const QDate end = txtEnd->Valid() && !txtEnd->IsEmpty() ? txtEnd->Value().toDateTime().date() : QDate();
+    // The press names the first box that holds no date, puts the focus
+    // there and keeps what was typed.
+    const auto dateIn = [](const FormattedBox* box) {
+        return box->Valid() && !box->IsEmpty() ? box->Value().toDateTime().date() : QDate();
+    };
+    const QDate start = dateIn(txtStart);
+    const QDate end = dateIn(txtEnd);
     if (!start.isValid() || !end.isValid()) {
-        lh::MsgBox(QStringLiteral("Enter the Range Start and the Range End as dates (mm/dd/yyyy)."), lh::vbOKOnly | lh::vbExclamation,
-                   on ? QStringLiteral("Select Range") : QStringLiteral("Clear Range"));
+        FormattedBox* wrong = start.isValid() ? txtEnd : txtStart;
+        RefuseAtBox(wrong, wrong->NotTakenText(wrong == txtStart ? QStringLiteral("Range Start") : QStringLiteral("Range End")),
+                    on ? QStringLiteral("Select Range") : QStringLiteral("Clear Range"));
         return;
     }
     Builder().MarkRange(start, end, on);

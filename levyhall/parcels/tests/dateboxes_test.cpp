@@ -240,15 +240,20 @@ auto recordScreen(const char* name, const std::function<void(QWidget*)>& prepare
 
 using Open = std::function<void(DateBoxes&, const std::function<void(const Opened&)>&)>;
 
-Open remittanceRange()
+// The remittance builder's range once a remittance is built, the other
+// box holding a date: Select Range names the box.
+Open remittanceRange(const char* other)
 {
-    return [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
+    return [other](DateBoxes& t, const std::function<void(const Opened&)>& check) {
         QWidget* w = t.show("frmCreateRemittance");
         t.prompts.answer(lh::vbYes); // build it
         clickButton(w->findChild<QWidget*>("fraCriteria"), "btnBuild");
         t.wm.settle();
         QApplication::setActiveWindow(w); // the clerk clicks into the built list's window
-        check(Opened{w, {}});
+        auto* otherBox = w->findChild<QLineEdit*>(QString::fromLatin1(other));
+        otherBox->setFocus();
+        lh::test::typeKeys(w, QStringLiteral("05012026"));
+        check(Opened{w, [w] { clickButton(w, "btnSelectRange"); }});
         clickButton(w, "btnCancel"); // nothing printed: nothing asked
         w->hide();
         t.wm.settle();
@@ -299,11 +304,8 @@ const Row kRows[] = {
          clickButton(w, "btnCancel");
          t.wm.settle();
      }},
-    // The remittance builder's range, once a remittance is built: Select
-    // Range names both boxes and leaves the focus where it was (the builder
-    // is being reworked apart).
-    {"frmCreateRemittance/txtStart", nullptr, remittanceRange()},
-    {"frmCreateRemittance/txtEnd", nullptr, remittanceRange()},
+    {"frmCreateRemittance/txtStart", "Range Start takes a date (mm/dd/yyyy).", remittanceRange("txtEnd")},
+    {"frmCreateRemittance/txtEnd", "Range End takes a date (mm/dd/yyyy).", remittanceRange("txtStart")},
     {"frmAddNewOwner/DateEffective", "Please enter the date this owner took effect (mm/dd/yyyy).",
      [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
          t.fromParcels(&frmParcels::mnuAddNewOwner_Click, check, [](QWidget* d) {
