@@ -89,7 +89,7 @@ sqlite3* ConnectionData::checkedHandle(const QString& source) const
 
 CachedStatement& ConnectionData::cachedStatement(const QString& sql, const QString& source)
 {
-    sqlite3* h = checkedHandle(source);
+    checkedHandle(source); // a closed connection raises here
     if (auto it = cache.find(sql); it != cache.end()) {
         sqlite3_reset(it->stmt);
         sqlite3_clear_bindings(it->stmt);
@@ -524,7 +524,7 @@ void Connection::executeScript(const QString& sql)
 
 QVariant Connection::value(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handleOf(*this);
+    handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)
@@ -551,7 +551,7 @@ std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVarian
 
 std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
 {
-    sqlite3* h = handleOf(*this);
+    handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)
@@ -624,7 +624,20 @@ void Connection::vacuumInto(const QString& targetPath)
     execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(targetPath).absoluteFilePath()});
 }
 
-void Connection::snapshotInto(const QString& targetPath)
+namespace {
+
+// A step of the copy holds the source's read lock: about a twentieth of a
+// second at a time, so a write waits that long at most.
+constexpr qint64 kStepTargetMs = 50;
+constexpr int kFirstStepPages = 256;
+constexpr int kMaxStepPages = 1 << 20;
+// Starts again from the first page that many times at most; then the rest
+// goes in one step.
+constexpr int kRestartsBeforeOneStep = 3;
+
+} // namespace
+
+void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& steps)
 {
     sqlite3* source = handleOf(*this);
     if (inTransaction())
@@ -646,19 +659,45 @@ void Connection::snapshotInto(const QString& targetPath)
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup)
         fail(translateSqlite(target, sqlite3_errcode(target), kDbSource));
-    // All pages in one step: the source stays read-locked for the whole
-    // copy, so no write of another connection lands half-way through it.
-    // A writer holding the file makes the step report busy; wait for it.
-    int waited = 0;
+    // Between two steps the copy holds no lock: another connection's write
+    // lands there, and the engine starts the copy again at the next step, so
+    // the copy is still one state of the file. A writer holding the file
+    // makes a step report busy: it is waited for, up to the busy timeout.
+    int pages = steps.pagesPerStep > 0 ? steps.pagesPerStep : kFirstStepPages;
+    int restarts = 0;
+    int copied = 0;
+    QElapsedTimer waiting;
+    QElapsedTimer step;
     const int timeout = d_->options.busyTimeoutMs;
     for (;;) {
-        rc = sqlite3_backup_step(backup, -1);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < timeout) {
-            sqlite3_sleep(20);
-            waited += 20;
+        step.start();
+        rc = sqlite3_backup_step(backup, restarts >= kRestartsBeforeOneStep ? -1 : pages);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (!waiting.isValid())
+                waiting.start();
+            if (waiting.elapsed() >= timeout)
+                break;
+            QThread::usleep(1000 + int(QRandomGenerator::global()->bounded(4000)));
             continue;
         }
-        break;
+        waiting.invalidate();
+        if (rc != SQLITE_OK)
+            break;
+        const int total = sqlite3_backup_pagecount(backup);
+        const int remaining = sqlite3_backup_remaining(backup);
+        // A step never copies less than before unless the copy started again.
+        if (total - remaining <= copied)
+            ++restarts;
+        copied = total - remaining;
+        if (steps.pagesPerStep <= 0) {
+            const qint64 took = step.elapsed();
+            if (took < kStepTargetMs / 2 && pages < kMaxStepPages)
+                pages *= 2;
+            else if (took > kStepTargetMs * 2 && pages > 16)
+                pages /= 2;
+        }
+        if (steps.betweenSteps)
+            steps.betweenSteps(remaining, total);
     }
     const int finish = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
