@@ -69,6 +69,11 @@ struct SnapshotSteps {
     // Called between two steps, while the copy holds no lock on the file,
     // with the pages still to copy and all of them (a progress display).
     std::function<void(int remaining, int total)> betweenSteps;
+    // How long the copy goes on starting again while writes keep landing
+    // between its steps before it takes the rest in one step under one
+    // read lock (five minutes: an office has a quiet moment long enough
+    // for the copy well within that).
+    int patienceMs = 300000;
 };
 
 // One row of a result: values by position or by name (without regard to case).
@@ -199,12 +204,16 @@ public:
     // lock held briefly (a few hundredths of a second), so a write of this
     // or another workstation waits for one step at most, never for the
     // whole copy. The copy is one consistent state of the file: a write
-    // landing between two steps starts it again from the first page, and
-    // when writes keep coming (the third start again) the rest is copied in
-    // one step under one read lock. A writer holding the file is waited for
-    // up to the busy timeout. Refused while this connection has a
-    // transaction open (the copy would carry uncommitted work); a failed
-    // copy leaves no file behind.
+    // landing between two steps starts it again from the first page (after
+    // a short pause). When writes keep coming, the copy is taken in one
+    // step under one read lock once it has started again three times if
+    // the whole copy takes half a second at most at the pace its steps
+    // went, else once it has been starting again for `patienceMs`. A writer
+    // holding the file is waited for up to the busy timeout. Refused while
+    // this connection has a transaction open (the copy would carry
+    // uncommitted work); a failed copy leaves no file behind. The copy is a
+    // working file (an archive or a mailed copy is made of it): it is not
+    // forced to the disk.
     void snapshotInto(const QString& targetPath, const SnapshotSteps& steps = {});
 
     // The shared state, for the data layer's own classes (connection_p.h).

@@ -94,31 +94,49 @@ TEST_F(SnapshotTest, AWriteBetweenTwoStepsLandsAtOnceAndTheCopyStartsAgain)
     EXPECT_EQ(judged(copy), (QStringList{QStringLiteral("ok"), QStringLiteral("602"), QStringLiteral("301")}));
 }
 
+// A write at every step: the copy starts again each time, and then takes
+// the rest in one step under one read lock: a small file after the third
+// start again, any file once the copy's patience is spent.
 TEST_F(SnapshotTest, WhenWritesKeepComingTheCopyEndsAsOneStateOfTheFile)
 {
-    SnapshotSteps steps;
-    steps.pagesPerStep = 8;
-    QList<long> failed;
-    int written = 0;
-    steps.betweenSteps = [&](int, int) {
-        // Bounded, so that a copy that never ends fails instead of hanging.
-        if (written >= 1000)
-            return;
-        if (const long e = writeAPair(2000 + written))
-            failed << e;
-        ++written;
+    struct Case {
+        const char* what;
+        int patienceMs;
+        int mostWrites; // a write after each step: the steps, and the one
     };
-    const QString copy = dir.path(QStringLiteral("copy.db"));
-    copying.snapshotInto(copy, steps);
-    EXPECT_EQ(failed, QList<long>());
-    EXPECT_LT(written, 1000) << "the copy ended while writes kept coming";
-    const QStringList judge = judged(copy);
-    ASSERT_EQ(judge.size(), 3);
-    EXPECT_EQ(judge.at(0), QStringLiteral("ok"));
-    // Never half a transaction; some writes in, not the ones after it.
-    EXPECT_EQ(judge.at(1).toInt(), 2 * judge.at(2).toInt());
-    EXPECT_GT(judge.at(2).toInt(), 300);
-    EXPECT_LE(judge.at(2).toInt(), 300 + written);
+    const Case cases[] = {
+        {"a small file", 300000, 4},
+        {"out of patience", 0, 2},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnapshotSteps steps;
+        steps.pagesPerStep = 8;
+        steps.patienceMs = c.patienceMs;
+        QList<long> failed;
+        int written = 0;
+        steps.betweenSteps = [&](int, int) {
+            // Bounded, so that a copy that never ends fails instead of hanging.
+            if (written >= 1000)
+                return;
+            if (const long e = writeAPair(2000 + 1000 * round + written))
+                failed << e;
+            ++written;
+        };
+        const QString copy = dir.path(QStringLiteral("copy%1.db").arg(++round));
+        const int before = copying.value(QStringLiteral("SELECT count(*) FROM Pairs")).toInt() / 2;
+        copying.snapshotInto(copy, steps);
+        EXPECT_EQ(failed, QList<long>());
+        EXPECT_LE(written, c.mostWrites) << "the copy ended while writes kept coming";
+        const QStringList judge = judged(copy);
+        ASSERT_EQ(judge.size(), 3);
+        EXPECT_EQ(judge.at(0), QStringLiteral("ok"));
+        // Never half a transaction; every write in, all came before the
+        // last step.
+        EXPECT_EQ(judge.at(1).toInt(), 2 * judge.at(2).toInt());
+        EXPECT_EQ(judge.at(2).toInt(), before + written);
+    }
 }
 
 } // namespace
