@@ -13,11 +13,12 @@
 namespace upkeep {
 
 // Copies the database `db` has open into `targetPath` (a new file) through
-// the data layer's online copy (Connection::snapshotInto), in one pass under
-// one read lock, so the copy is a consistent state of the file even while
-// other workstations write. Waits for a writer as long as the connection's
-// busy timeout. Refused while this connection has a transaction open.
-// Raises lh::Error.
+// the data layer's online copy (Connection::snapshotInto): in steps that
+// hold the file's read lock briefly, so a clerk's write waits for one step
+// at most, and started again when a write lands between two steps, so the
+// copy is a consistent state of the file even while other workstations
+// write. Waits for a writer as long as the connection's busy timeout.
+// Refused while this connection has a transaction open. Raises lh::Error.
 void snapshotDatabase(lh::db::Connection& db, const QString& targetPath);
 
 // Creates a new folder that only the current user can read, under the
