@@ -91,8 +91,10 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppre
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A report ends the program with 66 once it is done (its test fails);
 # interceptors called from Qt and the system libraries, which are not
-# instrumented, report nothing of their own.
-export TSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-thread.supp:print_suppressions=0:exitcode=66:halt_on_error=0:ignore_noninstrumented_modules=1:second_deadlock_stack=1"
+# instrumented, report nothing of their own. A test that starts a helper
+# (pdftotext, python3) forks while Qt's pooled threads run; the child goes
+# on to exec the helper, so it is not ended for that (die_after_fork=0).
+export TSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-thread.supp:print_suppressions=0:exitcode=66:halt_on_error=0:ignore_noninstrumented_modules=1:second_deadlock_stack=1:die_after_fork=0"
 cd "$BUILD_DIR"
 # Sanitized programs run a few times slower: a longer limit per test.
 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 900 "$@"
