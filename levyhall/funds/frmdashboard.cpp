@@ -23,6 +23,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <mutex>
+#include <optional>
+
 using lh::engine::BillsToSum;
 using lh::engine::TaxSummation;
 
@@ -90,10 +93,64 @@ void addFigureColumns(lh::Grid* g, const char* taxes)
 class DashboardReader : public QObject {
     Q_OBJECT
 public:
-    explicit DashboardReader(QString path) : path_(std::move(path)) {}
+    explicit DashboardReader(QString path) : path_(std::move(path))
+    {
+        connect(this, &DashboardReader::woken, this, &DashboardReader::serve, Qt::QueuedConnection);
+    }
     std::atomic<int> latest{0};
 
-    // On the reader's thread.
+    // From the screen's thread: what the reader is to do next. It is handed
+    // over under a lock of the standard library's, and the queued call that
+    // wakes the reader carries nothing: Qt hands a queued call's values
+    // over under its own locks, which a build with ThreadSanitizer cannot
+    // see (Qt is not built with it), so it would report them all as races.
+    void ask(int request, const lh::engine::DashboardCriteria& criteria)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            asked_ = Asked{request, criteria};
+        }
+        latest = request;
+        emit woken();
+    }
+    void askToClose(int request)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closeAsked_ = true;
+        }
+        latest = request;
+        emit woken();
+    }
+
+signals:
+    // `reused`: figures kept from this showing, the file unchanged since.
+    void ready(int request, const lh::engine::DashboardFigures& figures, bool reused);
+    void failed(int request, const lh::Error& error);
+    void woken();
+
+private:
+    struct Asked {
+        int request = 0;
+        lh::engine::DashboardCriteria criteria;
+    };
+
+    // On the reader's thread: what was asked since, the connection's close
+    // first (a read asked before it is out of date by then).
+    void serve()
+    {
+        std::optional<Asked> asked;
+        bool close = false;
+        {
+            const std::lock_guard lock(mutex_);
+            asked = std::exchange(asked_, std::nullopt);
+            close = std::exchange(closeAsked_, false);
+        }
+        if (close)
+            this->close();
+        if (asked)
+            read(asked->request, asked->criteria);
+    }
     void read(int request, const lh::engine::DashboardCriteria& criteria)
     {
         if (request != latest.load())
@@ -121,12 +178,9 @@ public:
         db_ = lh::db::Connection();
     }
 
-signals:
-    // `reused`: figures kept from this showing, the file unchanged since.
-    void ready(int request, const lh::engine::DashboardFigures& figures, bool reused);
-    void failed(int request, const lh::Error& error);
-
-private:
+    std::mutex mutex_;
+    std::optional<Asked> asked_;
+    bool closeAsked_ = false;
     QString path_;
     lh::db::Connection db_;
     lh::engine::DashboardCache cache_;
@@ -143,7 +197,7 @@ frmDashBoard::frmDashBoard(QWidget* parent) : QDialog(parent)
 frmDashBoard::~frmDashBoard()
 {
     if (readerThread_) {
-        QMetaObject::invokeMethod(reader_, [r = reader_] { r->close(); }, Qt::QueuedConnection);
+        reader_->askToClose(request_);
         readerThread_->quit();
         readerThread_->wait();
     }
@@ -333,8 +387,7 @@ void frmDashBoard::Update()
     computing_ = true;
     setCursor(Qt::BusyCursor);
     lblStatus->setText(ComputingNote());
-    reader_->latest = request;
-    QMetaObject::invokeMethod(reader_, [r = reader_, request, criteria] { r->read(request, criteria); }, Qt::QueuedConnection);
+    reader_->ask(request, criteria);
 }
 
 void frmDashBoard::figuresFailed(const lh::Error&)
@@ -383,10 +436,8 @@ void frmDashBoard::stopReader()
     computing_ = false;
     unsetCursor();
     localCache_.Clear();
-    if (reader_) {
-        reader_->latest = request_;
-        QMetaObject::invokeMethod(reader_, [r = reader_] { r->close(); }, Qt::QueuedConnection);
-    }
+    if (reader_)
+        reader_->askToClose(request_);
 }
 
 void frmDashBoard::done(int result)

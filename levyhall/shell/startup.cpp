@@ -402,6 +402,13 @@ Startup::Outcome Startup::Load(frmMenu& window)
             SetDatabasePath(dbPath_);
             SetOpenDatabasePath(dbPath_);
         },
+        // This run enters the run file only now that it holds its slot in
+        // the lock file: a start at another workstation meanwhile sees it
+        // live, never as a run that died.
+        [&] {
+            if (start_)
+                start_->Enter(dbPath_, run_);
+        },
         [&] {
             if (QWidget* finder = Screens::Instance(QStringLiteral("frmFilter")))
                 finder->setProperty("ShowExcel", true);

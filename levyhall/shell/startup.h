@@ -6,7 +6,8 @@
 //       least), the self-update in both directions (selfupdate.h);
 //   Load: close box, screen stack, the database location (asking while the
 //       file is missing), structure template, compaction, opening the
-//       database for the life of the process, upgrade, backup, report
+//       database for the life of the process, entering this run in the run
+//       file (only once it holds the file), upgrade, backup, report
 //       catalogue, status bar.
 // Either returns End when the program must end (a refusal, Cancel, a
 // failure, Abort in the error box); the caller then ends without showing

@@ -698,7 +698,25 @@ void Connection::vacuumInto(const QString& targetPath)
     execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(targetPath).absoluteFilePath()});
 }
 
-void Connection::snapshotInto(const QString& targetPath)
+namespace {
+
+// A step of the copy holds the source's read lock: about a twentieth of a
+// second at a time, so a write waits that long at most.
+constexpr qint64 kStepTargetMs = 50;
+constexpr int kFirstStepPages = 256;
+constexpr int kMaxStepPages = 1 << 20;
+// A copy started again three times that would take no longer than this
+// whole, at the pace its steps went, is taken in one step: a write waits
+// that long at most.
+constexpr int kRestartsBeforeOneStep = 3;
+constexpr double kOneStepMs = 500;
+// After a start again, a pause: a clerk's change is often several writes
+// in a row, and the copy starts again at each of them.
+constexpr unsigned long kPauseAfterRestartMs = 200;
+
+} // namespace
+
+void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& steps)
 {
     sqlite3* source = handleOf(*this);
     if (inTransaction())
@@ -717,22 +735,69 @@ void Connection::snapshotInto(const QString& targetPath)
     int rc = sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         fail(translateSqlite(target, rc, kDbSource));
+    // The copy is a new working file, removed when the copy fails: it needs
+    // no journal and is not forced to the disk. Else the last step, which
+    // still holds the source's read lock, would wait for the whole copy to
+    // reach the disk, and every write with it.
+    sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup)
         fail(translateSqlite(target, sqlite3_errcode(target), kDbSource));
-    // All pages in one step: the source stays read-locked for the whole
-    // copy, so no write of another connection lands half-way through it.
-    // A writer holding the file makes the step report busy; wait for it.
-    int waited = 0;
+    // Between two steps the copy holds no lock: another connection's write
+    // lands there, and the engine starts the copy again at the next step, so
+    // the copy is still one state of the file. A writer holding the file
+    // makes a step report busy: it is waited for, up to the busy timeout.
+    int pages = steps.pagesPerStep > 0 ? steps.pagesPerStep : kFirstStepPages;
+    int restarts = 0;
+    int copied = 0;
+    bool oneStep = false;
+    double stepsMs = 0;    // the time the steps took,
+    qint64 stepsPages = 0; // and the pages they copied: the copy's pace
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer waiting;
+    QElapsedTimer step;
     const int timeout = d_->options.busyTimeoutMs;
     for (;;) {
-        rc = sqlite3_backup_step(backup, -1);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < timeout) {
-            sqlite3_sleep(20);
-            waited += 20;
+        step.start();
+        rc = sqlite3_backup_step(backup, oneStep ? -1 : pages);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (!waiting.isValid())
+                waiting.start();
+            if (waiting.elapsed() >= timeout)
+                break;
+            QThread::usleep(1000 + int(QRandomGenerator::global()->bounded(4000)));
             continue;
         }
-        break;
+        waiting.invalidate();
+        if (rc != SQLITE_OK)
+            break;
+        const qint64 took = step.elapsed();
+        const int total = sqlite3_backup_pagecount(backup);
+        const int remaining = sqlite3_backup_remaining(backup);
+        // A step never copies less than before unless the copy started again.
+        const bool restarted = total - remaining <= copied;
+        const int stepPages = restarted ? total - remaining : total - remaining - copied;
+        stepsMs += double(took);
+        stepsPages += stepPages;
+        copied = total - remaining;
+        if (restarted) {
+            ++restarts;
+            const double wholeMs = stepsPages > 0 ? double(total) * stepsMs / double(stepsPages) : kOneStepMs + 1;
+            oneStep = (restarts >= kRestartsBeforeOneStep && wholeMs <= kOneStepMs) || since.elapsed() >= steps.patienceMs;
+        }
+        // The next step as long as the pace of this one gives for the
+        // target, growing no more than twofold (a step read from the cache
+        // says little of one read from the disk).
+        if (steps.pagesPerStep <= 0) {
+            const double pace = double(stepPages) / double(std::max<qint64>(took, 1)); // pages a millisecond
+            pages = std::clamp(int(std::min(pace * double(kStepTargetMs), double(kMaxStepPages))), std::max(16, pages / 4),
+                               std::min(kMaxStepPages, pages * 2));
+        }
+        if (steps.betweenSteps)
+            steps.betweenSteps(remaining, total);
+        if (restarted && !oneStep)
+            QThread::msleep(kPauseAfterRestartMs);
     }
     const int finish = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {

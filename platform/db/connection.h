@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,21 @@ struct OpenOptions {
     // How long a statement waits for another workstation's lock before it
     // fails with 3218.
     int busyTimeoutMs = 10000;
+};
+
+// How Connection::snapshotInto takes its copy.
+struct SnapshotSteps {
+    // Pages copied in one step, under one read lock; 0: as many as take
+    // about a twentieth of a second, found as the copy goes.
+    int pagesPerStep = 0;
+    // Called between two steps, while the copy holds no lock on the file,
+    // with the pages still to copy and all of them (a progress display).
+    std::function<void(int remaining, int total)> betweenSteps;
+    // How long the copy goes on starting again while writes keep landing
+    // between its steps before it takes the rest in one step under one
+    // read lock (five minutes: an office has a quiet moment long enough
+    // for the copy well within that).
+    int patienceMs = 300000;
 };
 
 // One row of a result: values by position or by name (without regard to case).
@@ -184,12 +200,21 @@ public:
     // Refused while a statement of this connection is still stepping.
     void vacuumInto(const QString& targetPath);
     // Writes a page-for-page copy of the database into a new file with the
-    // engine's online backup, in one pass under one read lock, so the copy
-    // is one consistent state even while other workstations write (a writer
-    // holding the file is waited for up to the busy timeout). Refused while
+    // engine's online backup. The copy goes in steps, each under a read
+    // lock held briefly (a few hundredths of a second), so a write of this
+    // or another workstation waits for one step at most, never for the
+    // whole copy. The copy is one consistent state of the file: a write
+    // landing between two steps starts it again from the first page (after
+    // a short pause). When writes keep coming, the copy is taken in one
+    // step under one read lock once it has started again three times if
+    // the whole copy takes half a second at most at the pace its steps
+    // went, else once it has been starting again for `patienceMs`. A writer
+    // holding the file is waited for up to the busy timeout. Refused while
     // this connection has a transaction open (the copy would carry
-    // uncommitted work); a failed copy leaves no file behind.
-    void snapshotInto(const QString& targetPath);
+    // uncommitted work); a failed copy leaves no file behind. The copy is a
+    // working file (an archive or a mailed copy is made of it): it is not
+    // forced to the disk.
+    void snapshotInto(const QString& targetPath, const SnapshotSteps& steps = {});
 
     // The shared state, for the data layer's own classes (connection_p.h).
     std::shared_ptr<ConnectionData> data() const { return d_; }

@@ -1,6 +1,7 @@
 #include "platform/db/sessions.h"
 
 #include "platform/db/errors.h"
+#include "platform/db/heldfile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,38 +23,16 @@ namespace {
 constexpr int kSlotSize = 64;
 constexpr int kNameBytes = 32;
 constexpr int kMaxSlots = 255;
-constexpr off_t kGateOffset = off_t(1) << 30; // far beyond the slots: never file content
+constexpr qint64 kGateOffset = qint64(1) << 30; // far beyond the slots: never file content
+constexpr HeldFile::Range kGate{kGateOffset, 1};
+constexpr HeldFile::Range kAllSlots{0, qint64(kMaxSlots) * kSlotSize};
 
 const QString kSource = QStringLiteral("Data.Database");
 
 QMutex g_nameMutex;
 QString g_machineName;
 
-bool lockRange(int fd, short type, off_t start, off_t len)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    fl.l_pid = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-// Whether another open file description holds a lock that conflicts with a
-// write lock over the range (`unknown` when that cannot be told).
-bool rangeHeld(int fd, off_t start, off_t len, bool unknown = false)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    fl.l_pid = 0;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
-        return unknown;
-    return fl.l_type != F_UNLCK;
-}
+HeldFile::Range slotRange(int slot) { return {qint64(slot) * kSlotSize, kSlotSize}; }
 
 QByteArray slotBytes(const QString& machine)
 {
@@ -72,20 +51,22 @@ QString entryName(const QByteArray& slot)
     return QString::fromLocal8Bit(name).trimmed();
 }
 
-QStringList heldMachines(int fd, int exceptSlot)
+// The machine names of the slots whose locks are held (`mine`'s own slot
+// counts as held when given).
+QStringList heldMachines(const HeldFile& file, int exceptSlot, int mine = -1)
 {
     QStringList out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    const std::optional<FileFacts> facts = file.facts();
+    if (!facts)
         return out;
-    const int slotCount = int(st.st_size / kSlotSize);
+    const int slotCount = int(facts->size / kSlotSize);
     for (int i = 0; i < slotCount && i < kMaxSlots; ++i) {
         if (i == exceptSlot)
             continue;
-        if (!rangeHeld(fd, off_t(i) * kSlotSize, kSlotSize))
+        if (i != mine && !file.heldElsewhere(slotRange(i)))
             continue;
         QByteArray buf(kSlotSize, '\0');
-        if (::pread(fd, buf.data(), kSlotSize, off_t(i) * kSlotSize) == kSlotSize)
+        if (::pread(file.handle(), buf.data(), kSlotSize, off_t(i) * kSlotSize) == kSlotSize)
             out << entryName(buf);
     }
     return out;
@@ -106,17 +87,16 @@ bool hasLockFileName(const QString& path)
     return QFileInfo(path).fileName().endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive);
 }
 
-constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
 // Whether the open file reads as a lock file: no more slots than there can
 // be, every name and user field ends in a NUL (a slot's bytes 31 and 63),
 // and it is not a database. A slot cut short by a crash still counts.
-bool looksLikeLockFile(int fd, const struct stat& st)
+bool looksLikeLockFile(const HeldFile& file)
 {
-    if (!S_ISREG(st.st_mode) || st.st_size > off_t(kMaxSlots) * kSlotSize)
+    const std::optional<FileFacts> facts = file.facts();
+    if (!facts || !facts->regular || facts->size > qint64(kMaxSlots) * kSlotSize)
         return false;
-    QByteArray all(qsizetype(st.st_size), '\0');
-    if (!all.isEmpty() && ::pread(fd, all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
+    QByteArray all(qsizetype(facts->size), '\0');
+    if (!all.isEmpty() && ::pread(file.handle(), all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
         return false;
     if (all.startsWith(QByteArrayLiteral("SQLite format 3")))
         return false;
@@ -126,22 +106,17 @@ bool looksLikeLockFile(int fd, const struct stat& st)
     return true;
 }
 
-// Opens an existing lock file for reading: -1 when there is none, or when
-// what lies there is a link, not a regular file, or not a lock file.
-int openForReading(const QString& databasePath)
+// Opens an existing lock file for reading: not open when there is none, or
+// when what lies there is a link, not a regular file, or not a lock file.
+HeldFile openForReading(const QString& databasePath)
 {
     const QString lock = lockFilePath(databasePath);
     if (lock.isEmpty())
-        return -1;
-    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | kOpenFlags);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !looksLikeLockFile(fd, st)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+        return {};
+    HeldFile file = HeldFile::open(lock, HeldFile::Access::Read);
+    if (file.isOpen() && !looksLikeLockFile(file))
+        file.close();
+    return file;
 }
 
 [[noreturn]] void refuseLockFile(const QString& lockPath, const QString& databasePath)
@@ -161,25 +136,13 @@ int openForReading(const QString& databasePath)
                       .arg(databasePath, lockPath, QString::fromLocal8Bit(std::strerror(err))));
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Creates a file beside the database (never through a link) with the
 // database file's read and write bits, not the creator's umask, and, where
 // the creator may set it, its group: others who may read and write the
-// database may use it. -1 (errno set) when it exists or cannot be made.
-int createBeside(const QByteArray& path, const struct stat& dbStat, int access)
+// database may use it. Not open (error() EEXIST) when something lies there.
+HeldFile createBeside(const QString& path, const FileFacts& database, HeldFile::Access access)
 {
-    const mode_t mode = dbStat.st_mode & 0666;
-    const int fd = ::open(path.constData(), access | O_CREAT | O_EXCL | kOpenFlags, mode);
-    if (fd >= 0) {
-        (void)::fchmod(fd, mode);
-        if (dbStat.st_gid != ::getegid())
-            (void)::fchown(fd, uid_t(-1), dbStat.st_gid);
-    }
-    return fd;
+    return HeldFile::create(path, access, database.mode & 0666, database.group);
 }
 
 } // namespace
@@ -224,37 +187,27 @@ void setMachineName(const QString& name)
 
 QStringList activeMachines(const QString& databasePath)
 {
-    const int fd = openForReading(databasePath);
-    if (fd < 0)
-        return {};
-    QStringList out = heldMachines(fd, -1);
-    ::close(fd);
-    return out;
+    const HeldFile file = openForReading(databasePath);
+    return file.isOpen() ? heldMachines(file, -1) : QStringList();
 }
 
 bool isDatabaseInUse(const QString& databasePath)
 {
-    const int fd = openForReading(databasePath);
-    if (fd < 0)
-        return false;
-    const bool held = rangeHeld(fd, kGateOffset, 1);
-    ::close(fd);
-    return held;
+    const HeldFile file = openForReading(databasePath);
+    return file.isOpen() && file.heldElsewhere(kGate);
 }
 
 QStringList lockFileEntries(const QString& databasePath)
 {
-    const int fd = openForReading(databasePath);
-    if (fd < 0)
+    const HeldFile file = openForReading(databasePath);
+    if (!file.isOpen())
         return {};
-    struct stat st {};
     QByteArray all;
-    if (::fstat(fd, &st) == 0) {
-        all.resize(qsizetype(st.st_size));
-        if (::pread(fd, all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
+    if (const std::optional<FileFacts> facts = file.facts()) {
+        all.resize(qsizetype(facts->size));
+        if (::pread(file.handle(), all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
             all.clear();
     }
-    ::close(fd);
     QStringList out;
     for (qsizetype i = 0; i + kSlotSize <= all.size(); i += kSlotSize)
         out << entryName(all.mid(i, kSlotSize));
@@ -266,50 +219,47 @@ Session::Session(const QString& databasePath, Mode mode)
 {
     checkDatabaseName(databasePath);
     lockPath_ = lockFilePath(databasePath);
-    struct stat dbStat {};
-    if (::stat(QFile::encodeName(databasePath).constData(), &dbStat) != 0)
+    const std::optional<FileFacts> database = fileFactsAt(databasePath);
+    if (!database)
         raise(ErrCannotOpen, kSource, databasePath);
-    const QByteArray lp = QFile::encodeName(lockPath_);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        fd_ = createBeside(lp, dbStat, O_RDWR);
-        if (fd_ < 0 && errno == EEXIST) {
-            fd_ = ::open(lp.constData(), O_RDWR | kOpenFlags);
-            if (fd_ < 0) {
-                const int err = errno;
+    bool held = false;
+    for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+        file_ = createBeside(lockPath_, *database, HeldFile::Access::ReadWrite);
+        if (!file_.isOpen() && file_.error() == EEXIST) {
+            file_ = HeldFile::open(lockPath_, HeldFile::Access::ReadWrite);
+            if (!file_.isOpen()) {
+                const int err = file_.error();
                 if (err == ENOENT)
                     continue; // removed by the last one out meanwhile
                 if (err == ELOOP)
                     refuseLockFile(lockPath_, databasePath);
                 struct stat st {};
-                if (::lstat(lp.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                if (::lstat(QFile::encodeName(lockPath_).constData(), &st) == 0 && !S_ISREG(st.st_mode))
                     refuseLockFile(lockPath_, databasePath);
                 cannotCreateLockFile(lockPath_, databasePath, err);
             }
-            struct stat st {};
-            if (::fstat(fd_, &st) != 0 || sameFile(st, dbStat) || !looksLikeLockFile(fd_, st)) {
-                ::close(fd_);
-                fd_ = -1;
+            const std::optional<FileFacts> facts = file_.facts();
+            if (!facts || facts->sameFileAs(*database) || !looksLikeLockFile(file_)) {
+                file_.close();
                 refuseLockFile(lockPath_, databasePath);
             }
-        } else if (fd_ < 0) {
-            cannotCreateLockFile(lockPath_, databasePath, errno);
+        } else if (!file_.isOpen()) {
+            cannotCreateLockFile(lockPath_, databasePath, file_.error());
         }
-        const short gateType = mode == Mode::Exclusive ? F_WRLCK : F_RDLCK;
-        if (!lockRange(fd_, gateType, kGateOffset, 1)) {
-            if (!rangeHeld(fd_, 0, off_t(kMaxSlots) * kSlotSize)) {
+        const HeldFile::Lock gateType = mode == Mode::Exclusive ? HeldFile::Lock::Exclusive : HeldFile::Lock::Shared;
+        if (!file_.lock(gateType, kGate)) {
+            if (!file_.heldElsewhere(kAllSlots)) {
                 // The gate is held with no slot behind it: a session closing
                 // (it takes the gate for a moment to learn whether it is the
                 // last one out) or one opening exclusively that has not taken
                 // its slot yet. Neither is a workstation holding the file:
                 // look again.
-                ::close(fd_);
-                fd_ = -1;
+                file_.close();
                 ::usleep(5000);
                 continue;
             }
-            const QStringList others = heldMachines(fd_, -1);
-            ::close(fd_);
-            fd_ = -1;
+            const QStringList others = heldMachines(file_, -1);
+            file_.close();
             if (mode == Mode::Shared)
                 raise(ErrFileInUse, kSource, databasePath);
             QString who = others.isEmpty() ? QStringLiteral("another workstation")
@@ -318,28 +268,25 @@ Session::Session(const QString& databasePath, Mode mode)
         }
         // The last connection to close removes the file; make sure ours is
         // still the one at the path, else start again with the new one.
-        struct stat a {}, b {};
-        if (::fstat(fd_, &a) == 0 && ::lstat(lp.constData(), &b) == 0 && sameFile(a, b))
-            break;
-        ::close(fd_);
-        fd_ = -1;
+        held = file_.isAtItsName();
+        if (!held)
+            file_.close();
     }
-    if (fd_ < 0)
+    if (!held)
         raise(ErrCannotOpen, kSource, databasePath);
 
     for (int i = 0; i < kMaxSlots; ++i) {
-        if (lockRange(fd_, F_WRLCK, off_t(i) * kSlotSize, kSlotSize)) {
+        if (file_.lock(HeldFile::Lock::Exclusive, slotRange(i))) {
             slot_ = i;
             break;
         }
     }
     if (slot_ < 0) {
-        ::close(fd_);
-        fd_ = -1;
+        file_.close();
         raise(ErrInUseElsewhere, kSource, QStringLiteral("too many workstations"));
     }
     const QByteArray bytes = slotBytes(machineName());
-    if (::pwrite(fd_, bytes.constData(), kSlotSize, off_t(slot_) * kSlotSize) != kSlotSize) {
+    if (::pwrite(file_.handle(), bytes.constData(), kSlotSize, off_t(slot_) * kSlotSize) != kSlotSize) {
         release();
         raise(ErrCannotOpen, kSource, databasePath);
     }
@@ -352,50 +299,29 @@ Session::~Session()
 
 void Session::release()
 {
-    if (fd_ < 0)
+    if (!file_.isOpen())
         return;
     if (slot_ >= 0) {
         const QByteArray zeros(kSlotSize, '\0');
-        (void)::pwrite(fd_, zeros.constData(), kSlotSize, off_t(slot_) * kSlotSize);
-        lockRange(fd_, F_UNLCK, off_t(slot_) * kSlotSize, kSlotSize);
+        (void)::pwrite(file_.handle(), zeros.constData(), kSlotSize, off_t(slot_) * kSlotSize);
+        file_.unlock(slotRange(slot_));
     }
     // Nobody else on the gate: the lock file goes, as the engine's did;
     // only the file this session holds, never what may lie there now.
-    if (lockRange(fd_, F_WRLCK, kGateOffset, 1) && !rangeHeld(fd_, 0, off_t(kMaxSlots) * kSlotSize)) {
-        const QByteArray lp = QFile::encodeName(lockPath_);
-        struct stat mine {}, there {};
-        if (::fstat(fd_, &mine) == 0 && ::lstat(lp.constData(), &there) == 0 && S_ISREG(there.st_mode)
-            && sameFile(mine, there))
-            ::unlink(lp.constData());
-    }
-    ::close(fd_);
-    fd_ = -1;
+    if (file_.lock(HeldFile::Lock::Exclusive, kGate) && !file_.heldElsewhere(kAllSlots))
+        file_.removeName();
+    file_.close();
     slot_ = -1;
 }
 
 QStringList Session::machines() const
 {
-    if (fd_ < 0)
-        return {};
-    QStringList out;
-    struct stat st {};
-    ::fstat(fd_, &st);
-    const int slotCount = int(st.st_size / kSlotSize);
-    for (int i = 0; i < slotCount && i < kMaxSlots; ++i) {
-        if (i != slot_ && !rangeHeld(fd_, off_t(i) * kSlotSize, kSlotSize))
-            continue;
-        QByteArray buf(kSlotSize, '\0');
-        if (::pread(fd_, buf.data(), kSlotSize, off_t(i) * kSlotSize) == kSlotSize)
-            out << entryName(buf);
-    }
-    return out;
+    return file_.isOpen() ? heldMachines(file_, -1, slot_) : QStringList();
 }
 
 bool Session::othersPresent() const
 {
-    if (fd_ < 0)
-        return false;
-    return !heldMachines(fd_, slot_).isEmpty();
+    return file_.isOpen() && !heldMachines(file_, slot_).isEmpty();
 }
 
 // ---- WorkMark ----------------------------------------------------------------------------
@@ -408,41 +334,38 @@ WorkMark::WorkMark(const QString& databasePath, const QString& suffix)
         return;
     }
     const QString real = realDatabasePath(databasePath);
-    struct stat dbStat {};
-    if (::stat(QFile::encodeName(real).constData(), &dbStat) != 0)
-        dbStat.st_mode = 0660;
-    const QByteArray path = QFile::encodeName(real + suffix);
-    fd_ = createBeside(path, dbStat, O_RDONLY);
-    if (fd_ < 0 && errno == EEXIST)
-        fd_ = ::open(path.constData(), O_RDONLY | kOpenFlags);
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    const std::optional<FileFacts> database = fileFactsAt(real);
+    const QString path = real + suffix;
+    file_ = database ? createBeside(path, *database, HeldFile::Access::Read)
+                     : HeldFile::create(path, HeldFile::Access::Read, 0660);
+    if (!file_.isOpen() && file_.error() == EEXIST)
+        file_ = HeldFile::open(path, HeldFile::Access::Read);
+    const std::optional<FileFacts> facts = file_.facts();
+    if (!facts || !facts->regular)
+        file_.close();
 }
 
-WorkMark::~WorkMark()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+WorkMark::~WorkMark() = default;
 
 void WorkMark::hold(bool on)
 {
-    if (fd_ < 0 || on == held_)
+    if (!file_.isOpen() || on == held_)
         return;
-    if (lockRange(fd_, on ? F_RDLCK : F_UNLCK, 0, 1))
-        held_ = on;
+    if (!on) {
+        file_.unlock({0, 1});
+        held_ = false;
+    } else if (file_.lock(HeldFile::Lock::Shared, {0, 1})) {
+        held_ = true;
+    }
 }
 
 bool WorkMark::othersHold() const
 {
     if (alone_)
         return false;
-    if (fd_ < 0)
+    if (!file_.isOpen())
         return true;
-    return rangeHeld(fd_, 0, 1, true);
+    return file_.heldElsewhere({0, 1}, true);
 }
 
 } // namespace lh::db

@@ -26,6 +26,8 @@
 // Reading the machines that hold a database tests the slot locks, so a slot
 // left behind by a crashed program does not count.
 
+#include "platform/db/heldfile.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -78,7 +80,7 @@ private:
     void release();
     QString dbPath_;
     QString lockPath_;
-    int fd_ = -1;
+    HeldFile file_;
     int slot_ = -1;
 };
 
@@ -111,7 +113,7 @@ public:
     bool othersHold() const;
 
 private:
-    int fd_ = -1;
+    HeldFile file_;
     bool alone_ = false;
     bool held_ = false;
 };

@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray bytesOf(const QString& path)
@@ -216,8 +220,18 @@ TEST(FilesProcesses, ProcessListsAndIdentity)
     EXPECT_EQ(bf.GetCompName(), QSysInfo::machineHostName());
     EXPECT_FALSE(bf.GetLogonUser().isEmpty());
     EXPECT_EQ(bf.GetSystemPath().typeId(), QMetaType::QString);
+    // Back to normal needs the right to lower a process's niceness, which a
+    // run under `nice` as an ordinary user lacks: it then keeps the class
+    // it had (below normal, or idle at 19).
+    errno = 0;
+    const int niceBefore = ::getpriority(PRIO_PROCESS, 0);
+    struct rlimit lowest {};
+    const bool mayLower = niceBefore <= 0 || ::geteuid() == 0 ||
+                          (::getrlimit(RLIMIT_NICE, &lowest) == 0 && 20 - qint64(lowest.rlim_cur) <= 0);
     bf.SetAppPriority(tv::ppNormal);
-    EXPECT_EQ(tv::SetProcessPriority(0, tv::ppNormal), tv::ppNormal);
+    EXPECT_EQ(tv::SetProcessPriority(0, tv::ppNormal),
+              mayLower ? tv::ppNormal : niceBefore >= 19 ? tv::ppIdle : tv::ppBelownormal)
+        << "niceness before: " << niceBefore;
 }
 
 TEST(FilesDialogs, BrowseForFolderAsksThePrompter)

@@ -204,7 +204,11 @@ TEST(HtmlView, EveryCallOpensItsOwnWindowAndReturnsAtOnce)
     EXPECT_TRUE(views.at(1)->windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(views.at(0)->isModal());
     for (QWidget* w : views)
-        w->close(); // deletes itself
+        w->close(); // deletes itself, once the deferred deletions run:
+    // now, so that no closed window stays the active one for later tests
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), "frmView");
 
     try {
         bf.View(lh::Null());

@@ -83,7 +83,10 @@ TEST(Wait, EnsureFormVisableMovesAWindowBack)
     EXPECT_EQ(w.frameGeometry().top(), screen.height() - w.frameGeometry().height());
     EXPECT_EQ(w.pos().x(), 10);
 
-    // No window given and none active: nothing happens.
+    // No window given and none active: nothing happens. (Whatever an
+    // earlier test of this program left active is not.)
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     QWidget* none = nullptr;
     tv::koTimer().EnsureFormVisable(none);
     EXPECT_EQ(none, nullptr);

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QLabel>
@@ -41,20 +42,36 @@
 
 namespace {
 
-// Runs `act` on the next modal dialog that opens (a dialog start-up shows).
-void onNextModal(std::function<void(QWidget*)> act)
-{
-    auto* t = new QTimer;
-    t->setInterval(5);
-    QObject::connect(t, &QTimer::timeout, [t, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            t->stop();
-            t->deleteLater();
-            act(w);
-        }
-    });
-    t->start();
-}
+// Runs `act` on the next modal dialog named `name` that opens (a dialog
+// start-up shows), for as long as the object lives: never on a window left
+// by another test, and never after its own test has ended. A modal window
+// of another name still standing after two minutes fails the test and is
+// closed, so that a start waiting on it cannot hang the test program.
+class OnNextModal {
+public:
+    OnNextModal(const QString& name, std::function<void(QWidget*)> act)
+    {
+        since_.start();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            if (w->objectName() == name) {
+                timer_.stop();
+                act(w);
+            } else if (since_.elapsed() > 120000) {
+                ADD_FAILURE() << "a modal window stood in the way: " << w->objectName().toStdString();
+                w->close();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+};
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -180,7 +197,7 @@ TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
     // OK opens the location dialog (cancelled here), and the question comes back.
     prompts.answer(lh::vbOK).answer(lh::vbCancel);
     QString dialogTitle;
-    onNextModal([&](QWidget* w) {
+    const OnNextModal location("frmSetDatabaseLocation", [&](QWidget* w) {
         dialogTitle = w->windowTitle();
         static_cast<QDialog*>(w)->reject();
     });
@@ -211,7 +228,7 @@ TEST_F(StartupTest, LocationChosenInTheDialogIsOpenedAtOnce)
     prompts.answerFile(sdb.path()).answerFile(QStringList{programDir.path()}); // both browses
     // The browsers' closing activates the dialog again in between, as
     // under a window manager: the choices must survive it.
-    onNextModal([this](QWidget* w) {
+    const OnNextModal location("frmSetDatabaseLocation", [this](QWidget* w) {
         QTest::mouseClick(w->findChild<QPushButton*>("btnBrowse"), Qt::LeftButton);
         wm.settle();
         QTest::mouseClick(w->findChild<QPushButton*>("btnBrowseRunPath"), Qt::LeftButton);

@@ -100,6 +100,30 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
 
 QString backupWorkPrefix() { return QStringLiteral(".levyhall-backup-"); }
 
+namespace {
+
+// Whether a folder holds nothing but what the last release's backup put in
+// its temporary folder: the copy of the books (a database file, or empty
+// while its copy had not begun) and the copy's journal; no folder, no link,
+// nothing else. Anything else makes the folder someone's own.
+bool holdsOnlyACopyOfTheBooks(const QString& folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries) {
+        if (e.isSymLink() || !e.isFile())
+            return false;
+        if (e.size() == 0 || e.fileName().endsWith(QLatin1String("-journal")))
+            continue;
+        QFile f(e.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3", 16))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QStringList removeUnfinishedBackups(const QString& backupFolder)
 {
     QStringList removed = RemoveUnfinishedWork(backupFolder, backupWorkPrefix());
@@ -110,7 +134,7 @@ QStringList removeUnfinishedBackups(const QString& backupFolder)
     for (const QFileInfo& fi : old) {
         if (fi.isSymLink() || fi.ownerId() != uint(::getuid()) || lh::naive(fi.lastModified()) > dayAgo)
             continue;
-        if (QDir(fi.absoluteFilePath()).removeRecursively())
+        if (holdsOnlyACopyOfTheBooks(fi.absoluteFilePath()) && QDir(fi.absoluteFilePath()).removeRecursively())
             removed << fi.absoluteFilePath();
     }
     return removed;

@@ -37,10 +37,12 @@ QString backupWorkPrefix();
 
 // Removes what backups that did not finish left behind: their working
 // folders in the backup folder (a copy of the books, a partial archive)
-// whose process is gone, and the private folders under the system's
-// temporary folder that the last release copied the books into, once they
-// are a day old (a live backup of that release is minutes old). Returns the
-// folders removed.
+// whose process is gone (RemoveUnfinishedWork), and the private folders
+// under the system's temporary folder that the last release copied the
+// books into, once they are a day old (a live backup of that release is
+// minutes old) and hold nothing but that copy and its journal. A folder of
+// either name that holds anything else is someone's own and stays. Returns
+// the folders removed.
 QStringList removeUnfinishedBackups(const QString& backupFolder);
 
 // Writes a ZIP archive holding a snapshot of the open database, stored

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/db/heldfile.h"
 #include "platform/db/sessions.h"
 #include "toolvane/kostring.h"
 
@@ -13,7 +14,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +21,15 @@ namespace {
 
 const QByteArray kFirstLine = QByteArrayLiteral("Levyhall runs 1");
 
-constexpr int kRunFileFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
+using lh::db::FileFacts;
+using lh::db::HeldFile;
 using tv::ko::sq;
+
+// How long a clean end waits for the run file while another start holds it
+// (through its full check, on a county's file a long while): past it the
+// run ends without taking its entry out, which the next start reads as an
+// end that was not clean, as after a crash.
+constexpr int kEndWaitMs = 2000;
 
 quint32 bigEndian(const QByteArray& b, int at)
 {
@@ -51,31 +57,17 @@ lh::db::Connection openForReading(const QString& path)
     return lh::db::Connection::open(path, o);
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Whether the open file is a run file of the program: a regular file under
 // one name, not the database, whose first line is the program's own. Only
 // such a file is ever locked, written or removed.
-bool isRunFile(int fd, const struct stat& database)
+bool isRunFile(const HeldFile& file, const FileFacts& database)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || sameFile(st, database))
+    const std::optional<FileFacts> facts = file.facts();
+    if (!facts || !facts->regular || facts->links != 1 || facts->sameFileAs(database))
         return false;
     const QByteArray want = kFirstLine + '\n';
     QByteArray first(want.size(), '\0');
-    return ::pread(fd, first.data(), size_t(first.size()), 0) == ssize_t(first.size()) && first == want;
-}
-
-bool lockWhole(int fd, short type)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    int rc;
-    do
-        rc = ::fcntl(fd, F_OFD_SETLKW, &fl);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return ::pread(file.handle(), first.data(), size_t(first.size()), 0) == ssize_t(first.size()) && first == want;
 }
 
 // The runs a run file holds; nullopt when it cannot be read or is not one.
@@ -118,64 +110,55 @@ std::optional<DatabaseRuns> readRuns(int fd)
 }
 
 // The run file beside the database, opened and locked for the life of the
-// object. It is made new (exclusive creation, never through a link, its
-// first line written at once) or it is a file whose first line is the
-// program's own; anything else lying at its name is left as it is and the
-// object is not usable.
+// object (waiting up to `waitMs` for another holder). It is made new
+// (exclusive creation, never through a link, its first line written at
+// once) or it is a file whose first line is the program's own; anything
+// else lying at its name is left as it is and the object is not usable.
 class RunFile {
 public:
     enum Open { CreateWhenMissing, ExistingOnly };
 
-    RunFile(const QString& databasePath, Open how)
+    RunFile(const QString& databasePath, Open how, int waitMs = HeldFile::kWaitForever)
     {
-        if (::stat(QFile::encodeName(databasePath).constData(), &db_) != 0)
+        const std::optional<FileFacts> database = lh::db::fileFactsAt(databasePath);
+        if (!database)
             return;
-        const QByteArray path = QFile::encodeName(RunFilePath(databasePath));
-        // Whoever may read and write the database may keep its runs.
-        const mode_t mode = db_.st_mode & 0666;
-        if (how == CreateWhenMissing)
-            fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | kRunFileFlags, mode);
-        if (fd_ >= 0) {
-            created_ = true;
-            (void)::fchmod(fd_, mode);
-            if (db_.st_gid != ::getegid())
-                (void)::fchown(fd_, uid_t(-1), db_.st_gid);
-            const QByteArray first = kFirstLine + '\n';
-            if (::pwrite(fd_, first.constData(), size_t(first.size()), 0) != ssize_t(first.size())) {
-                // Ours and still empty: nothing is left behind.
-                struct stat st {};
-                struct stat at {};
-                if (::fstat(fd_, &st) == 0 && ::lstat(path.constData(), &at) == 0 && sameFile(st, at))
-                    ::unlink(path.constData());
-                close();
+        db_ = *database;
+        const QString path = RunFilePath(databasePath);
+        if (how == CreateWhenMissing) {
+            // Whoever may read and write the database may keep its runs.
+            file_ = HeldFile::create(path, HeldFile::Access::ReadWrite, db_.mode & 0666, db_.group);
+            if (file_.isOpen()) {
+                created_ = true;
+                const QByteArray first = kFirstLine + '\n';
+                if (::pwrite(file_.handle(), first.constData(), size_t(first.size()), 0) != ssize_t(first.size())) {
+                    // Ours and still empty: nothing is left behind.
+                    file_.removeName();
+                    file_.close();
+                    return;
+                }
+            } else if (file_.error() != EEXIST) {
                 return;
             }
-        } else if (how == ExistingOnly || errno == EEXIST) {
-            fd_ = ::open(path.constData(), O_RDWR | kRunFileFlags);
-            if (fd_ < 0)
-                return;
-        } else {
-            return;
         }
-        if (!isRunFile(fd_, db_) || !lockWhole(fd_, F_WRLCK)) {
-            close();
-            return;
-        }
+        if (!file_.isOpen())
+            file_ = HeldFile::open(path, HeldFile::Access::ReadWrite);
+        if (!file_.isOpen() || !isRunFile(file_, db_) || !file_.hold(HeldFile::Lock::Exclusive, {}, waitMs))
+            file_.close();
     }
-    ~RunFile() { close(); }
     RunFile(const RunFile&) = delete;
     RunFile& operator=(const RunFile&) = delete;
 
-    bool usable() const { return fd_ >= 0; }
+    bool usable() const { return file_.isOpen(); }
     // Made by this object (the first start of the file with its run file).
     bool created() const { return created_; }
-    const struct stat& database() const { return db_; }
+    const FileFacts& database() const { return db_; }
 
-    std::optional<DatabaseRuns> read() const { return fd_ >= 0 ? readRuns(fd_) : std::nullopt; }
+    std::optional<DatabaseRuns> read() const { return usable() ? readRuns(file_.handle()) : std::nullopt; }
 
     bool write(const DatabaseRuns& runs) const
     {
-        if (fd_ < 0)
+        if (!usable())
             return false;
         QByteArray out = kFirstLine + '\n';
         if (const auto& s = runs.cleanEnd)
@@ -194,19 +177,14 @@ public:
         // Written over the old contents, then cut to length: the first line
         // stays in place throughout, so a start looking at the file meanwhile
         // still knows it as the program's own.
-        return ::pwrite(fd_, out.constData(), size_t(out.size()), 0) == ssize_t(out.size()) &&
-               ::ftruncate(fd_, off_t(out.size())) == 0 && ::fsync(fd_) == 0;
+        const int fd = file_.handle();
+        return ::pwrite(fd, out.constData(), size_t(out.size()), 0) == ssize_t(out.size()) &&
+               ::ftruncate(fd, off_t(out.size())) == 0 && ::fsync(fd) == 0;
     }
 
 private:
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    struct stat db_ {};
-    int fd_ = -1;
+    FileFacts db_;
+    HeldFile file_;
     bool created_ = false;
 };
 
@@ -214,34 +192,34 @@ private:
 // extension changed to ".runs": its runs are taken into `runs` once and the
 // file removed, but only when it is provably the program's own (see
 // isRunFile). Whatever else lies at that name (the database itself, a file
-// of the clerk's) stays as it is.
-void takeInOldRunFile(const QString& databasePath, const struct stat& database, std::optional<DatabaseRuns>& runs)
+// of the clerk's) stays as it is. True when it was taken in.
+bool takeInOldRunFile(const QString& databasePath, const FileFacts& database, std::optional<DatabaseRuns>& runs)
 {
-    const QByteArray path = QFile::encodeName(OldRunFilePath(databasePath));
-    const int fd = ::open(path.constData(), O_RDONLY | kRunFileFlags);
-    if (fd < 0)
-        return;
-    std::optional<DatabaseRuns> old;
-    struct stat st {};
-    struct stat at {};
-    if (isRunFile(fd, database) && lockWhole(fd, F_RDLCK))
-        old = readRuns(fd);
-    if (old && ::fstat(fd, &st) == 0 && ::lstat(path.constData(), &at) == 0 && sameFile(st, at) &&
-        ::unlink(path.constData()) == 0) {
-        if (!runs) {
-            runs = old;
-        } else {
-            if (!runs->cleanEnd)
-                runs->cleanEnd = old->cleanEnd;
-            for (const DatabaseRun& r : old->open)
-                if (!runs->open.contains(r))
-                    runs->open.append(r);
-        }
+    HeldFile file = HeldFile::open(OldRunFilePath(databasePath), HeldFile::Access::Read);
+    if (!file.isOpen() || !isRunFile(file, database) || !file.hold(HeldFile::Lock::Shared, {}, HeldFile::kWaitForever))
+        return false;
+    const std::optional<DatabaseRuns> old = readRuns(file.handle());
+    if (!old || !file.removeName())
+        return false;
+    if (!runs) {
+        runs = old;
+    } else {
+        if (!runs->cleanEnd)
+            runs->cleanEnd = old->cleanEnd;
+        for (const DatabaseRun& r : old->open)
+            if (!runs->open.contains(r))
+                runs->open.append(r);
     }
-    ::close(fd);
+    return true;
 }
 
 const char* const kCoreTables[] = {"Parcels", "AssessedValues", "Payments"};
+
+// A run of this workstation and user (one instance per user and machine).
+bool isMine(const DatabaseRun& r, const DatabaseRun& me)
+{
+    return r.machine.compare(me.machine, Qt::CaseInsensitive) == 0 && r.user == me.user;
+}
 
 } // namespace
 
@@ -314,7 +292,7 @@ QStringList FullCheckReasons(const std::optional<DatabaseRuns>& runs, const std:
         reasons << QStringLiteral("there is no record of its last runs");
     } else {
         for (const DatabaseRun& r : runs->open) {
-            if (r.machine.compare(me.machine, Qt::CaseInsensitive) == 0 && r.user == me.user)
+            if (isMine(r, me))
                 reasons << QStringLiteral("the last run at this workstation did not end cleanly");
             else if (!live(r.machine))
                 reasons << QStringLiteral("the last run at %1 did not end cleanly").arg(r.machine);
@@ -367,8 +345,9 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
     RunFile file(databasePath, RunFile::CreateWhenMissing);
     // A run file made just now holds no record yet.
     std::optional<DatabaseRuns> runs = file.created() ? std::nullopt : file.read();
-    if (file.usable())
-        takeInOldRunFile(databasePath, file.database(), runs);
+    // The last release's run file is taken in and its runs kept at once.
+    if (file.usable() && takeInOldRunFile(databasePath, file.database(), runs))
+        file.write(*runs);
     const QStringList live = lh::db::activeMachines(databasePath);
     out.fullCheckReasons = FullCheckReasons(runs, ReadDatabaseFileState(databasePath), live, me, backupDue,
                                             DatabaseHeaderProblem(databasePath));
@@ -387,20 +366,27 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
             throw;
         }
     }
-    // This run enters; the runs that did not end were checked just now.
-    DatabaseRuns next = runs.value_or(DatabaseRuns{});
-    next.open.removeIf([&](const DatabaseRun& r) {
-        const bool mine = r.machine.compare(me.machine, Qt::CaseInsensitive) == 0 && r.user == me.user;
-        return mine || !live.contains(r.machine, Qt::CaseInsensitive);
-    });
-    next.open.append(me);
-    out.entered = file.write(next);
+    // The runs that did not end were checked just now: Enter takes them out.
+    if (runs)
+        for (const DatabaseRun& r : std::as_const(runs->open))
+            if (!live.contains(r.machine, Qt::CaseInsensitive) || isMine(r, me))
+                out.checked.append(r);
     return out;
 }
 
-void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me)
+bool DatabaseStart::Enter(const QString& databasePath, const DatabaseRun& me)
 {
-    RunFile file(databasePath, RunFile::ExistingOnly);
+    RunFile file(databasePath, RunFile::CreateWhenMissing);
+    DatabaseRuns next = (file.created() ? std::nullopt : file.read()).value_or(DatabaseRuns{});
+    next.open.removeIf([&](const DatabaseRun& r) { return isMine(r, me) || checked.contains(r); });
+    next.open.append(me);
+    entered = file.write(next);
+    return entered;
+}
+
+void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me, int waitMs)
+{
+    RunFile file(databasePath, RunFile::ExistingOnly, waitMs < 0 ? kEndWaitMs : waitMs);
     std::optional<DatabaseRuns> runs = file.read();
     if (!runs)
         return;

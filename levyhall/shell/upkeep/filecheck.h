@@ -19,11 +19,15 @@
 // "-runs" ("Levy.db" -> "Levy.db-runs"), as the journal's name is made, so
 // it can never be the database itself. It is shared by every workstation
 // like the lock file. Each start that passes its check writes
-// an entry for its run (machine, user, a number of its own) and each clean
-// end takes it out again. A run's entry left behind means it did not end
-// cleanly: its own next start finds its machine and user there (one
-// instance per user and machine), and any other start finds its machine
-// holding no connection to the file (the lock file's slots). The last run
+// an entry for its run (machine, user, a number of its own) once it holds
+// its connection to the file, and so its slot in the lock file (the
+// structure update and compaction, which need the file to themselves, lie
+// between the check and the entry), and each clean end takes it out again.
+// A run's entry left behind means it did not end cleanly: its own next
+// start finds its machine and user there (one instance per user and
+// machine), and any other start finds its machine holding no connection to
+// the file (the lock file's slots). A run still starting has no entry yet,
+// so no other start takes it for one that died. The last run
 // to end cleanly, with no other entry left and no connection held by
 // anyone, records the file as it leaves it: the header's change counter
 // and page count, the size, modification time and identity of the file.
@@ -32,7 +36,10 @@
 // are open the file changes under them, so the comparison waits for the
 // last of them. A failed full check takes the record away, so a clerk who
 // goes on past a damaged file leaves the next start to check again. The
-// run file is read and written under a lock of its own.
+// run file is read and written under a lock of its own (lh::db::HeldFile),
+// which a start holds through its full check; a clean end waits for it a
+// short while only, and past that leaves its entry behind to be read as an
+// end that was not clean.
 //
 // The program writes only a run file of its own: one it creates new
 // (exclusive creation, never through a link, its first line written at
@@ -113,21 +120,26 @@ QStringList FullCheckReasons(const std::optional<DatabaseRuns>& runs, const std:
 bool CompactionWorthIt(qint64 freePages, qint64 pageCount);
 
 // Start-up's check of the database file, before anything is written to it.
-// Makes the cheap check, the full check when FullCheckReasons gives a
+// Makes the cheap check and the full check when FullCheckReasons gives a
 // reason (`fullCheck` with the path and the reasons, default
-// CheckDatabaseIntegrity: raises lh::Error 3049 for a damaged file), and
-// enters this run in the run file. What the
-// start found is kept for CompactDatabase's decision and the run's end.
+// CheckDatabaseIntegrity: raises lh::Error 3049 for a damaged file). What
+// the start found is kept for CompactDatabase's decision, for entering the
+// run once its connection is open (Enter) and for the run's end.
 class DatabaseStart {
 public:
     // `now` decides the backup day (LastBackup and Backuphours, as the
     // backup does).
     static DatabaseStart Check(const QString& databasePath, const DatabaseRun& me, const QDateTime& now,
                                const std::function<void(const QString&, const QStringList&)>& fullCheck);
+    // Enters this run in the run file, taking out this workstation's own
+    // earlier entry and the runs this check found ended and checked. Call it
+    // once this run holds a connection to the file. Returns `entered`.
+    bool Enter(const QString& databasePath, const DatabaseRun& me);
 
     QStringList fullCheckReasons; // empty when the full check did not run
     bool compactionWorthIt = false;
-    bool entered = false; // this run is in the run file
+    QList<DatabaseRun> checked; // the runs found not ended cleanly (checked by the full check)
+    bool entered = false;       // this run is in the run file
 };
 
 // Runs the database's integrity check (reads every page). A damaged
@@ -138,5 +150,7 @@ void CheckDatabaseIntegrity(const QString& path);
 
 // A clean end of this run (after its connections to the file are closed):
 // takes its entry out of the run file and, when it was the last run and
-// nobody holds the file, records the file as it leaves it.
-void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me);
+// nobody holds the file, records the file as it leaves it. Waits for the
+// run file `waitMs` (-1: two seconds) while another start holds it; past
+// that nothing is written and the entry stays, as after a crash.
+void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me, int waitMs = -1);

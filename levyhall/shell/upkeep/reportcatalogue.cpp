@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace upkeep {
 
 namespace {
@@ -126,6 +128,62 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 
 } // namespace upkeep
 
+namespace upkeep {
+namespace {
+
+// Stores a catalogue's blocks in the database at `databasePath`, on a
+// connection of its own. A bad PRINT value stops it before anything is
+// stored.
+void importCatalogueText(const QString& text, const QString& databasePath)
+{
+    const QList<ReportBlock> blocks = parseReportCatalogue(text);
+    lh::db::Connection db = lh::db::Connection::open(databasePath);
+    for (const ReportBlock& b : blocks)
+        storeReportBlock(db, b);
+}
+
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// What the database remembers of a catalogue it has dealt with, in the one
+// preference (64 characters): the hash of the whole file once imported;
+// the hash of the file under another name once refused, as a catalogue that
+// can never be imported is; for a file this user may not read, the hash of
+// what the system tells of it (size, time, identity), which changes with
+// the file.
+QString importedKey(const QByteArray& contents) { return sha256(contents); }
+QString refusedKey(const QByteArray& contents) { return sha256(QByteArrayLiteral("refused\n") + contents); }
+QString unreadableKey(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return sha256(QByteArrayLiteral("unreadable\n"));
+    return sha256(QStringLiteral("unreadable\n%1\n%2.%3\n%4\n%5")
+                      .arg(qint64(st.st_size))
+                      .arg(qint64(st.st_mtim.tv_sec))
+                      .arg(qint64(st.st_mtim.tv_nsec))
+                      .arg(quint64(st.st_dev))
+                      .arg(quint64(st.st_ino))
+                      .toUtf8());
+}
+
+// Tells the clerk, once, why the catalogue cannot be imported, and
+// remembers it so that it is neither offered nor told again until the file
+// changes.
+void refuseCatalogue(const QString& path, const QString& why, const QString& key, lh::db::Connection& db)
+{
+    SetPreference(kImportedCatalogue, key, db);
+    lh::MsgBox(QStringLiteral("The report catalogue '%1' cannot be imported: %2\r"
+                              "It is not offered again until the file changes.")
+                   .arg(QDir::toNativeSeparators(path), why),
+               lh::vbExclamation);
+}
+
+} // namespace
+} // namespace upkeep
+
 void ImportReportDefinitions(const QString& cataloguePath, const QString& databasePath)
 {
     if (!QFileInfo(cataloguePath).isFile() || !QFileInfo(databasePath).isFile())
@@ -136,11 +194,7 @@ void ImportReportDefinitions(const QString& cataloguePath, const QString& databa
                         QStringLiteral("Could not read the report catalogue '%1': %2").arg(cataloguePath, f.errorString()));
     const QString text = QString::fromUtf8(f.readAll());
     f.close();
-    // Parse first: a bad PRINT value stops the import before anything is stored.
-    const QList<upkeep::ReportBlock> blocks = upkeep::parseReportCatalogue(text);
-    lh::db::Connection db = lh::db::Connection::open(databasePath);
-    for (const upkeep::ReportBlock& b : blocks)
-        upkeep::storeReportBlock(db, b);
+    upkeep::importCatalogueText(text, databasePath);
 }
 
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db)
@@ -154,24 +208,37 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
 
-    // A catalogue that could not be moved aside after its import (a folder
-    // this user may not write) stays where it lies: the database remembers
-    // it by its contents, so it is neither offered nor imported again.
+    // A catalogue dealt with before is known by its contents: one imported
+    // and left where it lies (a folder this user may not write), or one that
+    // can never be imported, is neither offered nor told again.
+    const QString remembered = GetPreference(upkeep::kImportedCatalogue, QString(), db).toString();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not read the report catalogue '%1': %2").arg(path, f.errorString()));
-    const QString contents =
-        QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
-    f.close();
-    if (GetPreference(upkeep::kImportedCatalogue, QString(), db).toString() == contents)
+    if (!f.open(QIODevice::ReadOnly)) {
+        const QString key = upkeep::unreadableKey(path);
+        if (remembered != key)
+            upkeep::refuseCatalogue(path, QStringLiteral("it cannot be read (%1).").arg(f.errorString()), key, db);
         return false;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const QString imported = upkeep::importedKey(bytes);
+    const QString refused = upkeep::refusedKey(bytes);
+    if (remembered == imported || remembered == refused)
+        return false;
+    const QString text = QString::fromUtf8(bytes);
+    try {
+        upkeep::parseReportCatalogue(text);
+    } catch (const lh::Error& e) {
+        upkeep::refuseCatalogue(path, e.description(), refused, db);
+        return false;
+    }
 
     const bool silent = GetPreference(QStringLiteral("SilentReportUpdate"), false, db).toBool();
     if (!silent &&
         lh::MsgBox(QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"), lh::vbOKCancel | lh::vbQuestion) != lh::vbOK)
         return false;
 
-    ImportReportDefinitions(path, db.path());
+    upkeep::importCatalogueText(text, db.path());
 
     // Keep the imported file as ReportsDEFOld.txt beside it.
     const QFileInfo fi(path);
@@ -188,6 +255,6 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
         QFile::remove(path);
     }
     if (QFileInfo::exists(path))
-        SetPreference(upkeep::kImportedCatalogue, contents, db);
+        SetPreference(upkeep::kImportedCatalogue, imported, db);
     return true;
 }

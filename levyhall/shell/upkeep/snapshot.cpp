@@ -9,28 +9,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace upkeep {
 
 namespace {
 
+using lh::db::HeldFile;
+
 const QString kSource = QStringLiteral("Upkeep.Snapshot");
 const QString kLockName = QStringLiteral(".lock");
-
-constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-bool lockNow(int fd)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 } // namespace
 
@@ -56,8 +44,8 @@ QString makePrivateTempFolder(const QString& prefix)
 std::shared_ptr<WorkFolder> WorkFolder::make(const QString& parent, const QString& prefix)
 {
     // A cleanup at another workstation may take a folder away between its
-    // making and its lock (it finds no lock held there): then it is made
-    // again. Once locked, no cleanup touches it.
+    // making and its lock (it finds it empty, or no lock held there): then
+    // it is made again. Once locked, no cleanup touches it.
     QString why;
     for (int attempt = 0; attempt < 10; ++attempt) {
         QTemporaryDir dir(QDir(parent).filePath(prefix + QStringLiteral("XXXXXX")));
@@ -66,30 +54,22 @@ std::shared_ptr<WorkFolder> WorkFolder::make(const QString& parent, const QStrin
             break;
         }
         dir.setAutoRemove(false);
-        const QByteArray lockPath = QFile::encodeName(QDir(dir.path()).filePath(kLockName));
-        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
-        if (fd < 0) {
-            why = QString::fromLocal8Bit(std::strerror(errno));
-            if (errno == ENOENT)
+        HeldFile lock = HeldFile::create(QDir(dir.path()).filePath(kLockName), HeldFile::Access::ReadWrite, 0600);
+        if (!lock.isOpen()) {
+            why = QString::fromLocal8Bit(std::strerror(lock.error()));
+            if (lock.error() == ENOENT)
                 continue;
             QDir(dir.path()).removeRecursively();
             break;
         }
-        struct stat held {};
-        struct stat there {};
-        if (lockNow(fd) && ::fstat(fd, &held) == 0 && ::lstat(lockPath.constData(), &there) == 0 && sameFile(held, there))
-            return std::shared_ptr<WorkFolder>(new WorkFolder(dir.path(), fd));
-        ::close(fd);
+        if (lock.hold(HeldFile::Lock::Exclusive))
+            return std::shared_ptr<WorkFolder>(new WorkFolder(dir.path(), std::move(lock)));
         why = QStringLiteral("taken away while it was made");
     }
     throw lh::Error(75, kSource, QStringLiteral("Could not create a working folder in '%1': %2").arg(parent, why));
 }
 
-WorkFolder::~WorkFolder()
-{
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-}
+WorkFolder::~WorkFolder() = default;
 
 QString WorkFolder::filePath(const QString& name) const { return QDir(path_).filePath(name); }
 
@@ -104,20 +84,27 @@ QStringList RemoveUnfinishedWork(const QString& parent, const QString& prefix)
         // Only this user's own folders, never a link or one another user made.
         if (fi.isSymLink() || !fi.isDir() || fi.ownerId() != uint(::getuid()))
             continue;
-        const QByteArray lockPath = QFile::encodeName(QDir(fi.absoluteFilePath()).filePath(kLockName));
-        const int fd = ::open(lockPath.constData(), O_RDWR | kOpenFlags);
-        if (fd < 0 && errno != ENOENT)
+        const QString folder = fi.absoluteFilePath();
+        HeldFile lock = HeldFile::open(QDir(folder).filePath(kLockName), HeldFile::Access::ReadWrite);
+        if (!lock.isOpen()) {
+            // Without its lock file a folder is the program's only while it
+            // is empty (made, its lock not made yet, or its maker killed
+            // between the two); removing it empty, as one step, takes
+            // nothing of anyone's. A folder of the clerk's stays.
+            if (lock.error() == ENOENT && QDir().rmdir(folder))
+                removed << folder;
+            continue;
+        }
+        // The lock file as the program makes it: an empty regular file.
+        const std::optional<lh::db::FileFacts> facts = lock.facts();
+        if (!facts || !facts->regular || facts->size != 0)
             continue;
         // A lock still held: its work goes on. Held by this cleanup from
         // here on, so the folder cannot be taken up again while it goes.
-        if (fd >= 0 && !lockNow(fd)) {
-            ::close(fd);
+        if (!lock.hold(HeldFile::Lock::Exclusive))
             continue;
-        }
-        if (QDir(fi.absoluteFilePath()).removeRecursively())
-            removed << fi.absoluteFilePath();
-        if (fd >= 0)
-            ::close(fd);
+        if (QDir(folder).removeRecursively())
+            removed << folder;
     }
     return removed;
 }

@@ -4,6 +4,7 @@
 // the backups.
 
 #include "platform/db/connection.h"
+#include "platform/db/heldfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,11 +13,12 @@
 namespace upkeep {
 
 // Copies the database `db` has open into `targetPath` (a new file) through
-// the data layer's online copy (Connection::snapshotInto), in one pass under
-// one read lock, so the copy is a consistent state of the file even while
-// other workstations write. Waits for a writer as long as the connection's
-// busy timeout. Refused while this connection has a transaction open.
-// Raises lh::Error.
+// the data layer's online copy (Connection::snapshotInto): in steps that
+// hold the file's read lock briefly, so a clerk's write waits for one step
+// at most, and started again when a write lands between two steps, so the
+// copy is a consistent state of the file even while other workstations
+// write. Waits for a writer as long as the connection's busy timeout.
+// Refused while this connection has a transaction open. Raises lh::Error.
 void snapshotDatabase(lh::db::Connection& db, const QString& targetPath);
 
 // Creates a new folder that only the current user can read, under the
@@ -27,10 +29,11 @@ QString makePrivateTempFolder(const QString& prefix);
 // A working folder: a new folder that only the current user can read,
 // named `prefix` followed by random characters, inside `parent` (the backup
 // folder), where a copy of the books and an archive are made before the
-// archive takes its place. The folder holds a lock file, locked for as long
-// as the object lives (and by nothing once its process has died), so that
-// RemoveUnfinishedWork tells a piece of work still going on from one whose
-// process was killed. The object does not remove the folder; remove() does.
+// archive takes its place. The folder holds an empty lock file ".lock",
+// held (lh::db::HeldFile) for as long as the object lives, and by nothing
+// once its process has died, so that RemoveUnfinishedWork tells a piece of
+// work still going on from one whose process was killed. The object does
+// not remove the folder; remove() does.
 class WorkFolder {
 public:
     // Raises lh::Error 75 when the folder cannot be made and locked.
@@ -46,15 +49,17 @@ public:
     void remove();
 
 private:
-    WorkFolder(QString path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
+    WorkFolder(QString path, lh::db::HeldFile lock) : path_(std::move(path)), lock_(std::move(lock)) {}
     QString path_;
-    int lockFd_ = -1;
+    lh::db::HeldFile lock_;
 };
 
 // Removes the working folders named `prefix` + anything in `parent` that
 // this user made and that no live process holds any more (their work was
-// cut short: a kill, a power cut). Links and other users' folders are left.
-// Returns the folders removed.
+// cut short: a kill, a power cut). A folder is the program's when its lock
+// file (an empty regular file, never a link) lies in it, or when it is
+// empty; any other folder of that name (the clerk's own), a link and other
+// users' folders are left as they are. Returns the folders removed.
 QStringList RemoveUnfinishedWork(const QString& parent, const QString& prefix);
 
 } // namespace upkeep

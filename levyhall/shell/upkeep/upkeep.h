@@ -184,7 +184,11 @@ void ImportReportDefinitions(const QString& cataloguePath, const QString& databa
 // A catalogue that cannot be moved aside (a folder this user may not write)
 // stays where it is, and the database remembers its contents (the preference
 // ImportedReportCatalogue): while it lies there unchanged it is neither
-// offered nor imported again. Returns true when a catalogue was imported.
+// offered nor imported again. A catalogue that can never be imported (a
+// PRINT value that is no truth value, a file this user may not read) is not
+// offered: the clerk is told once what is wrong with it, and the same
+// preference remembers it, so it is not told again until the file changes.
+// Returns true when a catalogue was imported.
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db);
 
 // ---- sending the database -------------------------------------------------------------

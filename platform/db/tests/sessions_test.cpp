@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSet>
 
 #include <fcntl.h>
@@ -522,8 +523,8 @@ TEST_F(SessionsTest, AReadOnlyReadWaitsForALeftoverJournalToBeRolledBack)
         return QString();
     };
     const QString counted = QStringLiteral("SELECT count(*) FROM Counter");
+    Connection open = Connection::open(path, briefly); // open before the change, as the dashboard's is
     {
-        Connection open = Connection::open(path, briefly); // open before the change, as the dashboard's is
         EXPECT_EQ(open.value(counted).toInt(), 1);
         ASSERT_EQ(runPeer({QStringLiteral("crash"), path, QStringLiteral("BACKOFFICE"), QStringLiteral("shared")}), QString());
         ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
@@ -534,17 +535,35 @@ TEST_F(SessionsTest, AReadOnlyReadWaitsForALeftoverJournalToBeRolledBack)
         EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
     }
 
-    // A read that waits long enough, beside a workstation that reads the file.
+    // Reads that wait long enough, through the connection opened before the
+    // change (its statement prepared then: it waits at its step) and one
+    // opened after it, beside a workstation that reads the file. That one
+    // reads only once both readers have begun and had a moment to meet the
+    // journal: a reader that did not wait has failed by then.
+    open.setBusyTimeout(600000);
     OpenOptions waiting = briefly;
     waiting.busyTimeoutMs = 600000;
-    int read = -1;
-    QString failed;
-    std::thread dashboard([&] { failed = failure([&] { read = Connection::open(path, waiting).value(counted).toInt(); }); });
+    int readBefore = -1, readAfter = -1;
+    QString failedBefore, failedAfter;
+    QSemaphore begun;
+    std::thread before([&] {
+        begun.release();
+        failedBefore = failure([&] { readBefore = open.value(counted).toInt(); });
+    });
+    std::thread after([&] {
+        begun.release();
+        failedAfter = failure([&] { readAfter = Connection::open(path, waiting).value(counted).toInt(); });
+    });
+    begun.acquire(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Connection other = Connection::open(path);
     EXPECT_EQ(other.value(counted).toInt(), 1);
-    dashboard.join();
-    EXPECT_EQ(failed, QString());
-    EXPECT_EQ(read, 1);
+    before.join();
+    after.join();
+    EXPECT_EQ(failedBefore, QString());
+    EXPECT_EQ(readBefore, 1);
+    EXPECT_EQ(failedAfter, QString());
+    EXPECT_EQ(readAfter, 1);
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 

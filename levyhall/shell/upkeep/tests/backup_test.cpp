@@ -54,6 +54,26 @@ QStringList everythingIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A scratch folder that the system's temporary folder (TMPDIR) names for
+// the life of the object.
+class BackupTestTemp : public lh::test::ScratchDir {
+public:
+    BackupTestTemp() : old_(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(path())); }
+    ~BackupTestTemp() { qputenv("TMPDIR", old_); }
+    // Sets a folder's (a name inside, or a whole path) times `hoursAgo` before `now`.
+    void age(const QString& folder, const QDateTime& now, int hoursAgo) const
+    {
+        const QDateTime local(now.date(), now.time(), Qt::LocalTime);
+        const struct timespec when = {time_t(local.toSecsSinceEpoch()) - hoursAgo * 3600, 0};
+        const struct timespec times[2] = {when, when};
+        const QString at = QDir::isAbsolutePath(folder) ? folder : path(folder);
+        ::utimensat(AT_FDCWD, QFile::encodeName(at).constData(), times, 0);
+    }
+
+private:
+    QByteArray old_;
+};
+
 class Backup : public ::testing::Test {
 protected:
     void SetUp() override
@@ -405,20 +425,11 @@ TEST_F(Backup, ABackupKilledPartWayLeavesNothingTheNextStartOrBackupDoesNotRemov
 
 TEST_F(Backup, TheLastReleasesCopiesInTheTemporaryFolderGoOnceADayOld)
 {
-    lh::test::ScratchDir tmp;
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    struct Back {
-        QByteArray v;
-        ~Back() { qputenv("TMPDIR", v); }
-    } back{oldTmp};
+    const BackupTestTemp tmp;
     auto copyOfTheBooks = [&](const QString& folder, int hoursAgo) {
         QDir().mkpath(tmp.path(folder));
-        tmp.write(folder + QStringLiteral("/Levy.mdb"), "books");
-        const QDateTime local(clock.now().date(), clock.now().time(), Qt::LocalTime);
-        const struct timespec when = {time_t(local.toSecsSinceEpoch()) - hoursAgo * 3600, 0};
-        const struct timespec times[2] = {when, when};
-        ::utimensat(AT_FDCWD, QFile::encodeName(tmp.path(folder)).constData(), times, 0);
+        tmp.write(folder + QStringLiteral("/Levy.mdb"), QByteArray("SQLite format 3\0 the books", 27));
+        tmp.age(folder, clock.now(), hoursAgo);
     };
     copyOfTheBooks(QStringLiteral("levyhall-snapshot-a1B2c3"), 30);
     copyOfTheBooks(QStringLiteral("levyhall-snapshot-d4E5f6"), 0); // a backup of that release going on
@@ -427,4 +438,62 @@ TEST_F(Backup, TheLastReleasesCopiesInTheTemporaryFolderGoOnceADayOld)
     upkeep::removeUnfinishedBackups(backups());
     EXPECT_EQ(everythingIn(tmp.path()),
               (QStringList{QStringLiteral("levyhall-mail-g7H8i9"), QStringLiteral("levyhall-snapshot-d4E5f6")}));
+}
+
+// Folders named as the backups' working folders, or as the last release's
+// copies in the temporary folder, that the program did not make: only a
+// folder holding its lock file (an empty regular file) or nothing at all is
+// the program's, and only a copy of the books and its journal in the
+// temporary folder; anything else there is the clerk's and stays whole.
+TEST_F(Backup, FoldersOfThoseNamesThatTheProgramDidNotMakeStay)
+{
+    const BackupTestTemp tmp;
+    const QByteArray books("SQLite format 3\0 the books", 27);
+    struct Case {
+        const char* what;
+        QString folder; // in the backup folder (".levyhall-backup-...") or the temporary one
+        QList<QPair<QString, QByteArray>> files; // a name ending in "/" is a folder
+        bool removed;
+    };
+    const QString work = upkeep::backupWorkPrefix();
+    const Case cases[] = {
+        {"the clerk's photographs", work + "photos", {{"holiday.jpg", "jpeg"}}, false},
+        {"the clerk's folder with a .lock of its own", work + "notes", {{".lock", "my notes"}, {"a.txt", "x"}}, false},
+        {"a .lock that is a folder", work + "lockdir", {{".lock/", {}}, {"copy/Levy.mdb", books}}, false},
+        {"a backup killed part way", work + "a1B2c3", {{".lock", {}}, {"copy/Levy.mdb", books}}, true},
+        {"made, its lock not yet", work + "d4E5f6", {}, true},
+        {"the clerk's notes, a day old", "levyhall-snapshot-notes", {{"notes.txt", "mine"}}, false},
+        {"a copy of the books and a folder", "levyhall-snapshot-g7H8i9", {{"Levy.mdb", books}, {"sub/", {}}}, false},
+        {"the last release's copy and its journal", "levyhall-snapshot-j1K2l3", {{"Levy.mdb", books}, {"Levy.mdb-journal", "j"}}, true},
+        {"the last release's copy not begun", "levyhall-snapshot-m4N5o6", {{"Levy.mdb", {}}}, true},
+    };
+    auto placeOf = [&](const Case& c) {
+        return c.folder.startsWith(work) ? QDir(backups()).filePath(c.folder) : tmp.path(c.folder);
+    };
+    for (const Case& c : cases) {
+        const QString at = placeOf(c);
+        ASSERT_TRUE(QDir().mkpath(at));
+        for (const auto& [name, bytes] : c.files) {
+            if (name.endsWith(u'/')) {
+                ASSERT_TRUE(QDir().mkpath(at + u'/' + name));
+                continue;
+            }
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(at + u'/' + name).path()));
+            QFile f(at + u'/' + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        // A day and more old, as the temporary folder's leftovers must be.
+        tmp.age(at, clock.now(), 30);
+    }
+    upkeep::removeUnfinishedBackups(backups());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString at = placeOf(c);
+        EXPECT_EQ(QFileInfo::exists(at), !c.removed);
+        if (!c.removed) {
+            for (const auto& [name, bytes] : c.files)
+                EXPECT_TRUE(QFileInfo::exists(at + u'/' + name)) << name.toStdString();
+        }
+    }
 }

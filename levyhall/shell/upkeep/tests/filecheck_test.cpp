@@ -3,6 +3,8 @@
 
 #include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/data/schema.h"
+#include "platform/db/heldfile.h"
+#include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <future>
 #include <unistd.h>
 
 namespace {
@@ -114,14 +117,14 @@ struct CheckedStart {
     QStringList reasons;
     bool entered = false;
 };
-CheckedStart checkAndEnd(const QString& path, bool end = true)
+CheckedStart checkAndEnd(const QString& path, bool end = true, const DatabaseRun& run = kMe)
 {
     CheckedStart out;
-    const DatabaseStart s = DatabaseStart::Check(path, kMe, QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
-                                                 [&](const QString&, const QStringList& why) { out.reasons = why; });
-    out.entered = s.entered;
+    DatabaseStart s = DatabaseStart::Check(path, run, QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
+                                           [&](const QString&, const QStringList& why) { out.reasons = why; });
+    out.entered = s.Enter(path, run);
     if (end)
-        EndDatabaseRun(path, kMe);
+        EndDatabaseRun(path, run);
     return out;
 }
 
@@ -163,6 +166,11 @@ TEST(FileCheck, WhatLiesAtTheRunFilesNameAndIsNotOursIsLeftAsItIs)
              QFile f(at);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("my own notes\n");
+         }},
+        {"a file of the clerk's longer than a run file's first line", [](const QString& at, lh::test::ScratchDir&) {
+             QFile f(at);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("my own notes, longer than the first line the program writes\n");
          }},
         {"an empty file", [](const QString& at, lh::test::ScratchDir&) { ASSERT_TRUE(QFile(at).open(QIODevice::WriteOnly)); }},
         {"a link to a run file elsewhere", [ours](const QString& at, lh::test::ScratchDir& dir) {
@@ -224,5 +232,64 @@ TEST(FileCheck, TheLastReleasesRunFileIsTakenInOnceWhenItIsOurs)
         // Read once: the next start goes by the new run file alone.
         EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
     }
+}
+
+// A start at another workstation that comes while this one is between its
+// check and its connection (the structure update and compaction lie
+// between) sees nothing of this run: no needless full check, no entry
+// dropped, so this run's later crash is still checked.
+TEST(FileCheck, ARunStillStartingIsNotTakenForOneThatDied)
+{
+    lh::test::ScratchDir dir;
+    const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
+    const DatabaseRun a{QStringLiteral("a-1"), QStringLiteral("WS-A"), QStringLiteral("lee")};
+    const DatabaseRun b{QStringLiteral("b-1"), QStringLiteral("WS-B"), QStringLiteral("pat")};
+    const DatabaseRun c{QStringLiteral("c-1"), QStringLiteral("WS-C"), QStringLiteral("kim")};
+    struct MachineBack {
+        ~MachineBack() { lh::db::setMachineName(QString()); }
+    } machineBack;
+    checkAndEnd(path, true, c); // a clean end on record
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 0));
+    QStringList checkedAtB{QStringLiteral("none")};
+    DatabaseStart atA = DatabaseStart::Check(path, a, now, nullptr);
+    EXPECT_EQ(atA.fullCheckReasons, QStringList());
+
+    DatabaseStart atB = DatabaseStart::Check(path, b, now, [&](const QString&, const QStringList& why) { checkedAtB = why; });
+    EXPECT_EQ(checkedAtB, QStringList{QStringLiteral("none")}) << checkedAtB.join(u'/').toStdString();
+    lh::db::setMachineName(QStringLiteral("WS-B"));
+    lh::db::Connection atBsFile = lh::db::Connection::open(path);
+    EXPECT_TRUE(atB.Enter(path, b));
+    lh::db::setMachineName(QStringLiteral("WS-A"));
+    lh::db::Connection atAsFile = lh::db::Connection::open(path);
+    EXPECT_TRUE(atA.Enter(path, a));
+
+    // B ends first; A dies.
+    atBsFile.close();
+    EndDatabaseRun(path, b);
+    atAsFile.close();
+    EXPECT_EQ(checkAndEnd(path, true, c).reasons, QStringList{QStringLiteral("the last run at WS-A did not end cleanly")});
+    EXPECT_EQ(checkAndEnd(path, true, c).reasons, QStringList());
+}
+
+// A clean end while another start holds the run file through its full
+// check waits a short while, then ends and leaves its entry, which the
+// next start reads as an end that was not clean.
+TEST(FileCheck, AnEndWaitsForTheRunFileABoundedTime)
+{
+    lh::test::ScratchDir dir;
+    const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
+    checkAndEnd(path); // a clean end on record
+    ASSERT_TRUE(checkAndEnd(path, false).entered);
+    lh::db::HeldFile otherStart = lh::db::HeldFile::open(RunFilePath(path), lh::db::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::db::HeldFile::Lock::Exclusive));
+    auto ending = std::async(std::launch::async, [&] { EndDatabaseRun(path, kMe, 50); });
+    if (ending.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        otherStart.close();
+        ending.wait();
+        FAIL() << "the end waited for as long as the other start held the run file";
+    }
+    otherStart.close();
+    EXPECT_EQ(checkAndEnd(path).reasons, QStringList{QStringLiteral("the last run at this workstation did not end cleanly")});
+    EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
 }
 } // namespace

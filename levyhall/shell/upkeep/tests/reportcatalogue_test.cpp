@@ -188,7 +188,7 @@ TEST_F(Catalogue, ACatalogueInAFolderNobodyMayWriteIsImportedOnce)
 {
     const QString program = dir.path(QStringLiteral("prog"));
     QDir().mkpath(program);
-    const QByteArray text = "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nEND\r\n";
+    const QByteArray text = "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nDESCRIPTION=The month's totals by district\r\nEND\r\n";
     const QString file = dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
     auto writable = [program](bool yes) {
         const QFileDevice::Permissions p = QFile::permissions(program);
@@ -212,21 +212,82 @@ TEST_F(Catalogue, ACatalogueInAFolderNobodyMayWriteIsImportedOnce)
         p.waitForFinished(-1);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
     };
-    EXPECT_EQ(start(), QStringLiteral("IMPORTED 1"));
+    const QString offered = QStringLiteral("MESSAGE NEW REPORTS FOUND | Add to Reports Manager?\n");
+    EXPECT_EQ(start(), offered + QStringLiteral("IMPORTED 1"));
     EXPECT_EQ(start(), QStringLiteral("IMPORTED 0")) << "not offered, not imported again";
     EXPECT_EQ(start(), QStringLiteral("IMPORTED 0"));
-    EXPECT_EQ(reports(), QStringList{QStringLiteral("Totals|Monthly||||||false")});
+    EXPECT_EQ(reports(), QStringList{QStringLiteral("Totals|Monthly|The month's totals by district|||||false")});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), text);
     EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/ReportsDEFOld.txt")));
 
-    // A new catalogue there is a new one: imported, once.
+    // A new catalogue there is a new one, though it differs only past its
+    // first 64 bytes: imported, once.
     writable(true);
-    dir.write(QStringLiteral("prog/ReportsDef.txt"), "START\r\nTYPE=Monthly\r\nNAME=Arrears\r\nEND\r\n");
+    ASSERT_GT(text.indexOf("district"), 64);
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), QByteArray(text).replace("district", "District"));
     writable(false);
-    EXPECT_EQ(start(), QStringLiteral("IMPORTED 1"));
+    EXPECT_EQ(start(), offered + QStringLiteral("IMPORTED 1"));
     EXPECT_EQ(start(), QStringLiteral("IMPORTED 0"));
     EXPECT_EQ(reports().size(), 2);
+
+    // A catalogue this user may not read is told once, until it changes;
+    // once readable it is offered.
+    writable(true);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+    const QString unreadable = QStringLiteral("MESSAGE The report catalogue '%1' cannot be imported: it cannot be read "
+                                              "(Permission denied). | It is not offered again until the file changes.\n")
+                                   .arg(file);
+    EXPECT_EQ(start(), unreadable + QStringLiteral("IMPORTED 0"));
+    EXPECT_EQ(start(), QStringLiteral("IMPORTED 0"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), "START\r\nTYPE=Monthly\r\nNAME=Arrears by year\r\nEND\r\n");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+    EXPECT_EQ(start(), unreadable + QStringLiteral("IMPORTED 0")) << "changed: told again";
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_EQ(start(), offered + QStringLiteral("IMPORTED 1"));
+    EXPECT_EQ(reports().size(), 3);
+}
+
+// A catalogue that can never be imported (a PRINT value that is no truth
+// value) is not offered: the clerk is told once what is wrong with it, and
+// not again until the file changes, anywhere in it (past its first 64
+// bytes here); once mended it is offered and imported.
+TEST_F(Catalogue, ACatalogueThatCanNeverBeImportedIsToldOnceUntilItChanges)
+{
+    const QString program = dir.path(QStringLiteral("prog"));
+    QDir().mkpath(program);
+    const QByteArray head = "START\r\nTYPE=Monthly\r\nNAME=Totals of the month, by district\r\nFILE=totals.rpt\r\n";
+    ASSERT_GT(head.size(), 64);
+    auto catalogue = [&](const QByteArray& print) {
+        dir.write(QStringLiteral("prog/ReportsDef.txt"), head + "PRINT=" + print + "\r\nEND\r\n");
+    };
+    lh::test::ScriptedPrompter prompter;
+    auto told = [&] {
+        QStringList texts = prompter.messages();
+        prompter.asked.clear();
+        return texts;
+    };
+    const QString why = QStringLiteral("The report catalogue '%1' cannot be imported: Type mismatch: PRINT=%2\r"
+                                       "It is not offered again until the file changes.");
+    const QString path = program + QStringLiteral("/ReportsDef.txt");
+    catalogue("maybe");
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList{why.arg(path, QStringLiteral("maybe"))});
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList());
+
+    catalogue("maybf");
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList{why.arg(path, QStringLiteral("maybf"))});
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList());
+
+    catalogue("True");
+    prompter.answer(lh::vbOK);
+    EXPECT_TRUE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList{QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?")});
+    EXPECT_EQ(reports(), QStringList{QStringLiteral("Totals of the month, by district|Monthly||totals.rpt||||true")});
 }
 

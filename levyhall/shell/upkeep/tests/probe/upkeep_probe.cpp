@@ -11,7 +11,8 @@
 // when no backup was due).
 //
 // catalogue: the report catalogue step (ImportNewReportCatalogue); every
-// question gets its default answer. Ends with "IMPORTED 1" or "IMPORTED 0".
+// question gets its default answer, and is written as "MESSAGE <text>"
+// (its line breaks as " | "). Ends with "IMPORTED 1" or "IMPORTED 0".
 //
 // An error is written as "ERROR <number> <description>" (exit code 1).
 
@@ -32,7 +33,11 @@ void say(const QString& line)
 
 class DefaultAnswers : public lh::Prompter {
 protected:
-    int showMessage(const lh::MessageRequest& r) override { return lh::defaultButtonOf(r.style); }
+    int showMessage(const lh::MessageRequest& r) override
+    {
+        say(QStringLiteral("MESSAGE ") + QString(r.text).replace(u'\r', QStringLiteral(" | ")));
+        return lh::defaultButtonOf(r.style);
+    }
     std::optional<QString> showInput(const lh::InputRequest&) override { return std::nullopt; }
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
 };

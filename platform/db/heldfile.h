@@ -1,0 +1,108 @@
+#pragma once
+// A file the program holds by a lock: the lock file and the work marks
+// beside the database (sessions.h), the run record beside it, the lock of a
+// backup's working folder.
+//
+// Such a file is opened as it lies at its name: never through a symbolic
+// link, never as a terminal, never blocking on a pipe. Its locks are open
+// file description locks, so two holders in one process count as two, and
+// however a holder ends (killed, a power cut) its system lets the lock go.
+// Whoever removes such a file removes it while holding it, so a holder
+// proves, once it has its lock, that the file it locked is still the one at
+// the name (hold(), isAtItsName()): otherwise it holds a file that has gone
+// and opens the name again. What the file holds (slots, a record, nothing)
+// is its user's own: it reads and writes it through handle().
+//
+//   lh::db::HeldFile f = lh::db::HeldFile::create(path, HeldFile::Access::ReadWrite, 0600);
+//   if (!f.isOpen() && f.error() == EEXIST)
+//       f = lh::db::HeldFile::open(path, HeldFile::Access::ReadWrite);
+//   if (f.isOpen() && f.hold(HeldFile::Lock::Exclusive))
+//       ::pwrite(f.handle(), ...);               // the payload is the caller's
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace lh::db {
+
+// What a file is, as the system tells it.
+struct FileFacts {
+    bool regular = false; // a regular file (not a folder, link, device, pipe)
+    qint64 size = 0;
+    quint64 links = 0;    // the names it has
+    quint64 device = 0;
+    quint64 inode = 0;
+    unsigned mode = 0;    // its permission bits
+    unsigned group = 0;
+    bool sameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The file a path leads to (links followed); nullopt when there is none.
+std::optional<FileFacts> fileFactsAt(const QString& path);
+
+// A range of a held file's bytes; a length of 0 runs to the end of the
+// file and beyond.
+struct HeldRange {
+    qint64 start = 0;
+    qint64 length = 0;
+};
+
+class HeldFile {
+public:
+    enum class Access { Read, ReadWrite };
+    enum class Lock { Shared, Exclusive };
+    using Range = HeldRange;
+    // How long a lock is waited for, in milliseconds.
+    static constexpr int kNoWait = 0;
+    static constexpr int kWaitForever = -1;
+
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(HeldFile&& other) noexcept;
+    HeldFile& operator=(HeldFile&& other) noexcept;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Opens the file lying at `path`; not open (error() says why: ENOENT,
+    // ELOOP for a link, ...) when it cannot be.
+    static HeldFile open(const QString& path, Access access);
+    // Makes the file new at `path` (exclusive creation: EEXIST when anything
+    // lies there, a link included) with the read and write bits of `mode`
+    // whatever the umask, and, where the creator may set it, the group
+    // `group` (none: the creator's).
+    static HeldFile create(const QString& path, Access access, unsigned mode, std::optional<unsigned> group = std::nullopt);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The system's error number of the open or create that failed.
+    int error() const { return error_; }
+    QString path() const { return path_; }
+    // The open file's descriptor, for reading and writing what it holds.
+    int handle() const { return fd_; }
+    // What the open file is; nullopt when it is not open.
+    std::optional<FileFacts> facts() const;
+
+    // Takes a lock over the range, waiting up to `waitMs` for a holder of a
+    // conflicting one (kNoWait, kWaitForever). False when it is not taken.
+    bool lock(Lock type, Range range = {}, int waitMs = kNoWait);
+    void unlock(Range range = {});
+    // Whether another holder has a lock over any byte of the range
+    // (`whenUnknown` when that cannot be told).
+    bool heldElsewhere(Range range = {}, bool whenUnknown = false) const;
+    // Whether the open file is the one lying at its name now: not removed,
+    // not replaced by another file or a link.
+    bool isAtItsName() const;
+    // The idiom: takes the lock, then proves the locked file is the one at
+    // its name. False when the lock is not taken, or (the lock let go again)
+    // when the file has gone from its name meanwhile.
+    bool hold(Lock type, Range range = {}, int waitMs = kNoWait);
+    // Removes the file's name, only while the file lying there is this one.
+    bool removeName();
+    void close();
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    QString path_;
+};
+
+} // namespace lh::db

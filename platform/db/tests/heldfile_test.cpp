@@ -1,0 +1,55 @@
+// A file held by a lock beside the database: its lock, the proof that the
+// locked file is the one at its name, a bounded wait for another holder.
+// (Its users' own tests: sessions_test.cpp, the run record's and the
+// backup's working folders' in the upkeep tests.)
+
+#include "platform/db/heldfile.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+using lh::db::HeldFile;
+
+namespace {
+
+TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
+{
+    lh::test::ScratchDir dir;
+    const QString path = dir.path(QStringLiteral("Levy.db-runs"));
+    HeldFile first = HeldFile::create(path, HeldFile::Access::ReadWrite, 0600);
+    ASSERT_TRUE(first.isOpen());
+    EXPECT_FALSE(HeldFile::create(path, HeldFile::Access::ReadWrite, 0600).isOpen());
+    HeldFile second = HeldFile::open(path, HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(second.isOpen());
+
+    // Two holders in one process are two: the second waits a bounded time.
+    ASSERT_TRUE(first.hold(HeldFile::Lock::Exclusive));
+    EXPECT_TRUE(second.heldElsewhere());
+    EXPECT_FALSE(second.lock(HeldFile::Lock::Shared, {}, 20));
+    EXPECT_FALSE(first.heldElsewhere());
+
+    // The first removes its file and lets it go; a new file takes the name.
+    EXPECT_TRUE(first.removeName());
+    first.close();
+    HeldFile third = HeldFile::create(path, HeldFile::Access::ReadWrite, 0600);
+    ASSERT_TRUE(third.isOpen());
+    EXPECT_FALSE(second.removeName()) << "the file at the name is not the second's";
+    EXPECT_FALSE(second.hold(HeldFile::Lock::Exclusive)) << "locked, but not the file at the name";
+    EXPECT_FALSE(second.heldElsewhere()) << "let go again";
+    EXPECT_TRUE(third.hold(HeldFile::Lock::Exclusive));
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // Never through a link.
+    const QString link = dir.path(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(path, link));
+    const HeldFile linked = HeldFile::open(link, HeldFile::Access::Read);
+    EXPECT_FALSE(linked.isOpen());
+    EXPECT_EQ(linked.error(), ELOOP);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The online copy of an open database (the backup's): taken in steps that
+// hold the file's read lock briefly, and still one state of the file.
+
+#include "platform/db/db.h"
+#include "testsupport/printers.h"
+#include "testsupport/python.h"
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+using namespace lh::db;
+
+namespace {
+
+// Python's own sqlite3 judges the copy: its integrity and its rows.
+const char* kJudgeCopy = R"py(
+import sqlite3, sys
+c = sqlite3.connect(sys.stdin.readline().strip())
+print(c.execute('pragma integrity_check').fetchone()[0])
+print(c.execute('select count(*) from Pairs').fetchone()[0])
+print(c.execute("select count(*) from Pairs where Half='second'").fetchone()[0])
+)py";
+
+class SnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.path(QStringLiteral("Levy.db"));
+        Connection db = Connection::create(path);
+        db.executeScript(QStringLiteral("CREATE TABLE Pairs (N INTEGER, Half TEXT, Filler TEXT);"));
+        Transaction tx(db);
+        for (int i = 0; i < 300; ++i)
+            writePair(db, i);
+        tx.commit();
+        // The copy is taken on a connection of its own, as the backup's is.
+        OpenOptions readOnly;
+        readOnly.readOnly = true;
+        copying = Connection::open(path, readOnly);
+        // A write that waits for the copy fails after a second.
+        writer = Connection::open(path);
+        writer.setBusyTimeout(1000);
+    }
+    static void writePair(Connection& db, int n)
+    {
+        for (const char* half : {"first", "second"})
+            db.execute(QStringLiteral("INSERT INTO Pairs VALUES (?, ?, ?)"), {n, QString::fromLatin1(half), QString(400, u'x')});
+    }
+    // A pair of rows in one transaction of the other connection; the
+    // error's number when it could not land.
+    long writeAPair(int n)
+    {
+        try {
+            Transaction tx(writer);
+            writePair(writer, n);
+            tx.commit();
+        } catch (const lh::Error& e) {
+            return e.number();
+        }
+        return 0;
+    }
+    // integrity, rows, second halves
+    QStringList judged(const QString& copy) { return lh::test::python(QString::fromLatin1(kJudgeCopy), {copy}); }
+
+    lh::test::ScratchDir dir;
+    QString path;
+    Connection copying;
+    Connection writer;
+};
+
+TEST_F(SnapshotTest, AWriteBetweenTwoStepsLandsAtOnceAndTheCopyStartsAgain)
+{
+    SnapshotSteps steps;
+    steps.pagesPerStep = 8;
+    int pauses = 0;
+    QList<long> writes;
+    int totalPages = 0;
+    int lastRemaining = -1;
+    steps.betweenSteps = [&](int remaining, int total) {
+        totalPages = total;
+        // After the first step another workstation writes.
+        if (++pauses == 1)
+            writes << writeAPair(1000);
+        lastRemaining = remaining;
+    };
+    const QString copy = dir.path(QStringLiteral("copy.db"));
+    copying.snapshotInto(copy, steps);
+    ASSERT_GT(totalPages, 8 * 4) << "a copy of several steps";
+    EXPECT_EQ(writes, QList<long>{0}) << "the write landed while the copy was under way";
+    EXPECT_GT(pauses, totalPages / 8) << "the copy started again after the write";
+    EXPECT_LE(lastRemaining, 8);
+    // The copy is the file as the write left it.
+    EXPECT_EQ(judged(copy), (QStringList{QStringLiteral("ok"), QStringLiteral("602"), QStringLiteral("301")}));
+}
+
+// A write at every step: the copy starts again each time, and then takes
+// the rest in one step under one read lock: a small file after the third
+// start again, any file once the copy's patience is spent.
+TEST_F(SnapshotTest, WhenWritesKeepComingTheCopyEndsAsOneStateOfTheFile)
+{
+    struct Case {
+        const char* what;
+        int patienceMs;
+        int mostWrites; // a write after each step: the steps, and the one
+    };
+    const Case cases[] = {
+        {"a small file", 300000, 4},
+        {"out of patience", 0, 2},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnapshotSteps steps;
+        steps.pagesPerStep = 8;
+        steps.patienceMs = c.patienceMs;
+        QList<long> failed;
+        int written = 0;
+        steps.betweenSteps = [&](int, int) {
+            // Bounded, so that a copy that never ends fails instead of hanging.
+            if (written >= 1000)
+                return;
+            if (const long e = writeAPair(2000 + 1000 * round + written))
+                failed << e;
+            ++written;
+        };
+        const QString copy = dir.path(QStringLiteral("copy%1.db").arg(++round));
+        const int before = copying.value(QStringLiteral("SELECT count(*) FROM Pairs")).toInt() / 2;
+        copying.snapshotInto(copy, steps);
+        EXPECT_EQ(failed, QList<long>());
+        EXPECT_LE(written, c.mostWrites) << "the copy ended while writes kept coming";
+        const QStringList judge = judged(copy);
+        ASSERT_EQ(judge.size(), 3);
+        EXPECT_EQ(judge.at(0), QStringLiteral("ok"));
+        // Never half a transaction; every write in, all came before the
+        // last step.
+        EXPECT_EQ(judge.at(1).toInt(), 2 * judge.at(2).toInt());
+        EXPECT_EQ(judge.at(2).toInt(), before + written);
+    }
+}
+
+} // namespace
