@@ -329,7 +329,7 @@ const std::vector<RuleHome>& ruleHomes()
          false,
          {QStringLiteral("platform/db/")},
          "only the data layer talks to SQLite; no other library names its handle (HACKING: Layers)",
-         R"p(#include <sqlite3.h>)p"},
+         R"p(#include "sqlite3.h")p"},
     };
     return rows;
 }
