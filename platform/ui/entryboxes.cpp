@@ -64,7 +64,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != box_)
+        // A box being destroyed is a QLineEdit no more: its focus leaving
+        // then is no date's business.
+        if (watched != box_ || !qobject_cast<QLineEdit*>(watched))
             return false;
         switch (event->type()) {
         case QEvent::FocusIn: {

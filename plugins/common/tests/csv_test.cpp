@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +220,12 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
     };
     auto read = [&](const QString& path) {
         QProcess probe;
+        // Under the address sanitizer, memory freed is held back a while
+        // (its quarantine) and would count as the reading's own.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("quarantine_size_mb=0"));
+        probe.setProcessEnvironment(env);
         probe.start(lh::test::binDir() + QStringLiteral("/importread_probe"), {path});
         EXPECT_TRUE(probe.waitForFinished(120000));
         EXPECT_EQ(probe.exitCode(), 0);
