@@ -624,10 +624,13 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
         return;
     const qint64 count =
         number(GSV(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), db(), {value}));
-    // The parcel shown stays as it is, with what was typed on it (the entry
-    // reports the number the screen itself put there too).
-    if (count > 0 && !IsShown(value))
-        FindKey(value);
+    // The parcel shown keeps what was typed on it: its own number (the entry
+    // reports the number the screen itself put there too) leaves it as it
+    // is; another parcel is shown once the clerk has saved or dropped the
+    // edits. Kept (Cancel, a Save refused), its number goes back into the
+    // entry, which Post Payment takes.
+    if (count > 0 && !ShowRequested(value) && HasUnsavedEdits())
+        parcelEntry_->setValue(currentParID());
     showRecord(count > 0);
 }
 

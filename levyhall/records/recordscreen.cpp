@@ -209,27 +209,17 @@ bool RecordScreen::findKeyIn(lh::db::Recordset& rs, const QVariant& key) const
     return !rs.noMatch();
 }
 
-bool RecordScreen::IsShown(const QVariant& key) const
-{
-    if (!daoMain_->hasRecordset())
-        return false;
-    // Looked up apart from the record shown, which stays where it is.
-    lh::db::Recordset& rs = daoMain_->recordset();
-    if (rs.isEmpty() || rs.bof() || rs.eof())
-        return false;
-    lh::db::Recordset found = rs.clone();
-    return findKeyIn(found, key) && found.bookmark() == rs.bookmark();
-}
-
 bool RecordScreen::ShowRequested(const QVariant& key)
 {
     if (!daoMain_->hasRecordset() || !HasUnsavedEdits())
         return FindKey(key);
-    if (IsShown(key))
-        return true; // what was typed stays
-    lh::db::Recordset requested = daoMain_->recordset().clone();
+    // Looked up apart from the record shown, which stays where it is.
+    lh::db::Recordset& shown = daoMain_->recordset();
+    lh::db::Recordset requested = shown.clone();
     if (!findKeyIn(requested, key))
         return false;
+    if (!shown.bof() && !shown.eof() && requested.bookmark() == shown.bookmark())
+        return true; // what was typed stays
     const int answer =
         lh::MsgBox(QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
                                   "Do you want to save them before another record is shown?\r\n\r\n"

@@ -141,9 +141,6 @@ public:
     // Save refused, keeps the record shown with what was typed. True when
     // the record asked for is shown.
     bool ShowRequested(const QVariant& key);
-    // Whether the record shown is the one whose key field holds `key` (looked
-    // up as FindKey looks; nothing moves).
-    bool IsShown(const QVariant& key) const;
     // Shows the program-wide record finder with these texts; a chosen row
     // moves daoMain to the record whose key field holds the row's first
     // column. A cancelled finder leaves the screen where it was. False when

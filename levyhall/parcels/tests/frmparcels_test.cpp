@@ -371,6 +371,67 @@ TEST_F(ParcelScreen, OpensAParcelByTypedNumberAndHidesTheRecordForAnUnknownOne)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+// The clerk types into Location, then types a parcel number: his own
+// parcel's keeps what was typed without a word; another parcel's is shown
+// only once he has saved or dropped the edits, and Cancel (or a Save
+// refused) keeps the parcel and its number in the entry.
+TEST_F(ParcelScreen, ANumberTypedOverUnsavedEditsAsksBeforeAnotherParcelIsShown)
+{
+    const QString question = QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
+                                            "Do you want to save them before another record is shown?\r\n\r\n"
+                                            "Yes saves them, No drops them, Cancel stays on this record with them.");
+    // A text wider than the column is pasted, then a key typed.
+    const QString longest(100, u'L');
+    QApplication::clipboard()->setText(longest);
+    const struct {
+        const char* name;
+        QString typed;    // into Location
+        const char* keys; // into the parcel entry
+        int answer;       // to the question, when asked
+        QStringList says;
+        QString shown; // the parcel shown at the end, and the entry's number
+        QString location;
+        QString storedA; // parcel A's stored Location
+    } cases[] = {
+        {"its own number", "13 ELM ST", "1-1-1-1", 0, {}, kA, "13 ELM ST", "12 ELM ST"},
+        {"saved", "14 ELM ST", "1-2-3-4", lh::vbYes, {question}, kB, "3 OAK AVE", "14 ELM ST"},
+        {"dropped", "15 ELM ST", "1-2-3-4", lh::vbNo, {question}, kB, "3 OAK AVE", "12 ELM ST"},
+        {"stayed", "16 ELM ST", "1-2-3-4", lh::vbCancel, {question}, kA, "16 ELM ST", "12 ELM ST"},
+        {"save refused", longest + "X", "1-2-3-4", lh::vbYes, {question, "Location holds at most 100 characters."}, kA,
+         longest + "X", "12 ELM ST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdb.db().execute("Update Parcels Set Location='12 ELM ST' Where ParID=?", {kA});
+        prompts.asked.clear();
+        prompts.onMessage = [&](const lh::MessageRequest& m) { return m.text == question ? c.answer : 0; };
+        frmParcels* s = open();
+        auto* location = static_cast<QLineEdit*>(s->txtFields(4));
+        QTest::mouseClick(location, Qt::LeftButton);
+        location->selectAll();
+        if (c.typed.startsWith(longest)) {
+            QTest::keyClick(location, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClicks(location, c.typed.mid(longest.size()));
+        } else {
+            QTest::keyClicks(location, c.typed);
+        }
+        s->ParcelEntry1()->part(0)->setFocus();
+        s->ParcelEntry1()->part(0)->selectAll();
+        type(c.keys);
+        waitForEntry(s);
+        waitForEntry(s); // the number written back into the entry, reported again
+        EXPECT_EQ(prompts.messages(), c.says);
+        EXPECT_EQ(current(s), c.shown);
+        EXPECT_EQ(s->ParcelEntry1()->Value(), c.shown);
+        EXPECT_TRUE(s->RecordShown());
+        EXPECT_EQ(location->text(), c.location);
+        EXPECT_EQ(sdb.db().value("Select Location From Parcels Where ParID=?", {kA}).toString(), c.storedA);
+        s->KON1()->ClickButton("Undo");
+        Screens::DropInstances();
+    }
+    prompts.onMessage = nullptr;
+}
+
 TEST_F(ParcelScreen, OpensAParcelFromAScannedBarCode)
 {
     frmParcels* s = open();
