@@ -7,6 +7,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/moneyentry.h"
+#include "platform/runtime/takestext.h"
 #include "platform/runtime/variant.h"
 
 namespace lh::engine {
@@ -248,14 +249,14 @@ std::optional<QString> RefundAmountProblem(const QVariant& typed)
 {
     const QString box = QStringLiteral("Amount");
     if (isBlank(typed) || (typed.typeId() == QMetaType::QString && typed.toString().trimmed().isEmpty()))
-        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(box);
+        return lh::TakesText(lh::Takes::Amount, box);
     lh::Currency amount;
     try {
         amount = lh::EnteredMoney(typed);
     } catch (const lh::Error& e) {
         if (e.number() != lh::Error::typeMismatch().number())
             throw;
-        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(box);
+        return lh::TakesText(lh::Takes::Amount, box);
     }
     return lh::MoneyEntryProblem(amount, box);
 }

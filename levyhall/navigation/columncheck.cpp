@@ -4,7 +4,8 @@
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
 #include "platform/runtime/format.h"
-#include "platform/ui/prompter.h"
+#include "platform/runtime/takestext.h"
+#include "platform/ui/entryboxes.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -78,9 +79,9 @@ QString whatColumnTakes(const QString& box, const lh::db::FieldInfo& field)
     };
     switch (field.type) {
     case FieldType::Date:
-        return QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(box);
+        return lh::TakesText(lh::Takes::Date, box);
     case FieldType::Currency:
-        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(box);
+        return lh::TakesText(lh::Takes::Amount, box);
     case FieldType::Byte:
         return whole(0, 255);
     case FieldType::Integer:
@@ -91,7 +92,7 @@ QString whatColumnTakes(const QString& box, const lh::db::FieldInfo& field)
     case FieldType::Single:
     case FieldType::Double:
     case FieldType::Decimal:
-        return QStringLiteral("%1 takes a number.").arg(box);
+        return lh::TakesText(lh::Takes::Number, box);
     case FieldType::Boolean:
         return QStringLiteral("%1 takes Yes or No.").arg(box);
     case FieldType::Text:
@@ -146,13 +147,6 @@ lh::db::FieldInfo ColumnOf(lh::db::Connection& db, const QString& table, const Q
     lh::db::raise(lh::db::ErrItemNotFound, QStringLiteral("ColumnOf"), table + QLatin1Char('.') + column);
 }
 
-void ShowColumnRefusal(QWidget* box, const QString& text, const QString& title)
-{
-    lh::MsgBox(text, lh::vbOKOnly | lh::vbExclamation, title);
-    if (box)
-        box->setFocus();
-}
-
 bool BoxFitsColumn(QWidget* box, lh::db::Connection& db, const QString& table, const QString& column,
                    const QString& title, const QVariant& value)
 {
@@ -163,6 +157,6 @@ bool BoxFitsColumn(QWidget* box, lh::db::Connection& db, const QString& table, c
     const auto why = ColumnRefusal(box, shown, ColumnOf(db, table, column), column);
     if (!why)
         return true;
-    ShowColumnRefusal(box, *why, title);
+    lh::RefuseAtBox(box, *why, title);
     return false;
 }

@@ -43,6 +43,3 @@ lh::db::FieldInfo ColumnOf(lh::db::Connection& db, const QString& table, const Q
 // returns false.
 bool BoxFitsColumn(QWidget* box, lh::db::Connection& db, const QString& table, const QString& column,
                    const QString& title = QString(), const QVariant& value = QVariant());
-
-// Tells the clerk a refusal (under `title`) and puts the focus on the box.
-void ShowColumnRefusal(QWidget* box, const QString& text, const QString& title = QString());

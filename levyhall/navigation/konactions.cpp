@@ -1,6 +1,7 @@
 #include "levyhall/navigation/konactions.h"
 
 #include "levyhall/navigation/columncheck.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 
 #include <QMetaProperty>
@@ -397,7 +398,7 @@ bool KonActions::fieldsRefused()
     const std::optional<KonBoundFields::Refusal> refusal = bound ? bound->CheckChanges(rs()) : std::nullopt;
     if (!refusal)
         return false;
-    ShowColumnRefusal(refusal->box, refusal->text);
+    lh::RefuseAtBox(refusal->box, refusal->text);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
@@ -911,7 +912,7 @@ void frmPostPayment::checkItemChanged(int row, int col)
                                                                      QStringLiteral("Number")),
                                          QStringLiteral("Check Number"))) {
                 refreshChecks(); // the number as it was
-                ShowColumnRefusal(nullptr, *why, QStringLiteral("Check Number"));
+                lh::RefuseAtBox(nullptr, *why, QStringLiteral("Check Number"));
                 return;
             }
         const QString amountText = grdChecks->item(row, 1)->text();

@@ -4,6 +4,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/takestext.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
@@ -147,10 +148,8 @@ bool FormattedBox::Valid() const
 QString FormattedBox::NotTakenText(const QString& caption) const
 {
     if (kind_ == Date)
-        return QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(caption);
-    if (edit_.contains(QLatin1Char('$')))
-        return QStringLiteral("%1 takes an amount of dollars and cents.").arg(caption);
-    return QStringLiteral("%1 takes a number.").arg(caption);
+        return lh::TakesText(lh::Takes::Date, caption);
+    return lh::TakesText(edit_.contains(QLatin1Char('$')) ? lh::Takes::Amount : lh::Takes::Number, caption);
 }
 
 bool FormattedBox::IsEmpty() const
