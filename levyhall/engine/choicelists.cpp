@@ -19,7 +19,8 @@ QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
     // year asked whether a bill of it is not remitted, its bills read in the
     // order they were written until one is: a year's unpaid bills lie all
     // through it, so the work grows with the years, not with the bills (a
-    // year remitted whole, or all but its last bills, reads its bills).
+    // year remitted whole, or all but its last bills, reads its bills). The
+    // years are sorted as asked: the few found, not the bills.
     QList<int> out;
     for (const lh::db::Row& r :
          db.rows(QStringLiteral("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
@@ -27,7 +28,7 @@ QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
                                 "Where y.FiscalYear Is Not Null) "
                                 "Select FiscalYear From y Where FiscalYear Is Not Null And Exists (Select 1 From AssessedValues a "
                                 "Where a.FiscalYear=y.FiscalYear And ") +
-                 detail::BillStates(u"a").notRemitted() + QStringLiteral(")")))
+                 detail::BillStates(u"a").notRemitted() + QStringLiteral(") Order By FiscalYear")))
         out.append(int(detail::whole(r.value(0))));
     return out;
 }
