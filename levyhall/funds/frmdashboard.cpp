@@ -197,7 +197,9 @@ frmDashBoard::frmDashBoard(QWidget* parent) : QDialog(parent)
 frmDashBoard::~frmDashBoard()
 {
     if (readerThread_) {
-        reader_->askToClose(request_);
+        // A read asked and not begun is out of date with the close: the
+        // number moves on, so the reader skips it and leaves the connection closed.
+        reader_->askToClose(++request_);
         readerThread_->quit();
         readerThread_->wait();
     }
