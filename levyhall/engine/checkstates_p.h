@@ -74,8 +74,6 @@ public:
     }
     // On a deposit, by either column (see "Deposited, by either column").
     QString deposited() const { return QLatin1Char('(') + set(u"BankDepositID") + or_() + set(u"Deposited") + QLatin1Char(')'); }
-    // Marked cleared by the bank.
-    QString cleared() const { return set(u"ClearedBank"); }
     QString notCleared() const { return zero(u"ClearedBank"); }
     // Deposited and not cleared yet: the dashboard's checks on their way.
     QString depositedNotCleared() const { return deposited() + and_() + notCleared(); }
@@ -89,19 +87,13 @@ private:
     QString p_;
 };
 
+// Over the refund table's columns unqualified (no statement joins it).
 class RefundStates {
 public:
-    // `table`: the refund table's name or alias in the statement; empty for
-    // unqualified column names.
-    explicit RefundStates(QStringView table = {}) : p_(table.isEmpty() ? QString() : table.toString() + QLatin1Char('.')) {}
-
     // The refund check is out: it is not deleted, and its payment is not
     // backed out.
-    QString sent() const { return QStringLiteral("coalesce(%1Sent,0)<>0").arg(p_); }
-    QString notSent() const { return QStringLiteral("coalesce(%1Sent,0)=0").arg(p_); }
-
-private:
-    QString p_;
+    QString sent() const { return QStringLiteral("coalesce(Sent,0)<>0"); }
+    QString notSent() const { return QStringLiteral("coalesce(Sent,0)=0"); }
 };
 
 } // namespace lh::engine::detail
