@@ -68,32 +68,57 @@ bool RecordReader::fill(bool keep)
     if (n < 0)
         throw lh::Error(57, kSource, QStringLiteral("The file '%1' could not be read: %2").arg(file_.fileName(), file_.errorString()));
     bytes_.resize(n);
+    if (encoding_ == Encoding::Windows1252) {
+        eof_ = n == 0;
+        if (keep)
+            buf_ += tv::ko::fromAnsi(bytes_);
+        return n > 0;
+    }
+    // The bytes the text read so far ends in that begin a sequence they do
+    // not finish: the decoder holds them for the next piece.
+    const QByteArray held = tail_.right(cutShort(tail_));
     if (n == 0) {
         eof_ = true;
         // A sequence the file's end cuts short is no UTF-8.
-        if (encoding_ == Encoding::Utf8 && cutShort(tail_) > 0)
-            throw NotUtf8();
-        return false;
+        if (held.isEmpty())
+            return false;
+        readOnAsWindows1252(held, keep);
+        return true;
     }
     tail_ += bytes_.right(4);
     tail_ = tail_.right(4);
-    if (encoding_ == Encoding::Utf8) {
-        const QString piece = utf8_(bytes_);
-        if (utf8_.hasError())
-            throw NotUtf8();
-        if (keep)
-            buf_ += piece;
-    } else if (keep) {
-        buf_ += tv::ko::fromAnsi(bytes_);
+    const QString piece = utf8_(bytes_);
+    if (utf8_.hasError()) {
+        readOnAsWindows1252(held + bytes_, keep);
+        return true;
+    }
+    if (keep) {
+        // Whether text that reads otherwise in Windows-1252 goes out: the
+        // bytes that are text now, those held before included.
+        const qsizetype text = std::max<qsizetype>(0, n - cutShort(tail_));
+        asciiOut_ = asciiOut_ && held.isEmpty() &&
+                    std::all_of(bytes_.cbegin(), bytes_.cbegin() + text, [](char b) { return uchar(b) < 0x80; });
+        buf_ += piece;
     }
     return true;
 }
 
+void RecordReader::readOnAsWindows1252(const QByteArray& rest, bool keep)
+{
+    // The text already out reads otherwise in Windows-1252: the caller reads
+    // the file again.
+    if (!asciiOut_)
+        throw NotUtf8();
+    // Else it reads the same, and the reading goes on from `rest`.
+    encoding_ = Encoding::Windows1252;
+    if (keep)
+        buf_ += tv::ko::fromAnsi(rest);
+}
+
 void RecordReader::CheckRestIsUtf8()
 {
-    if (encoding_ == Encoding::Utf8)
-        while (fill(false)) {
-        }
+    while (encoding_ == Encoding::Utf8 && fill(false)) {
+    }
 }
 
 RecordReader::Status RecordReader::next(QStringView* record)
@@ -345,29 +370,19 @@ void CSV::setFields(std::shared_ptr<csv::Fields> vData)
 
 void CSV::OpenFile(const QString& FileName)
 {
-    // The file's lines (records), read as UTF-8 when the whole file is valid
-    // UTF-8, else as Windows-1252. An empty file has no lines at all.
-    QStringList lines;
-    for (auto encoding : {scan::RecordReader::Encoding::Utf8, scan::RecordReader::Encoding::Windows1252}) {
-        try {
-            scan::RecordReader reader(FileName, encoding);
-            lines.clear();
-            QStringView record;
-            for (;;) {
-                const auto status = reader.next(&record);
-                if (status == scan::RecordReader::End)
-                    break;
-                if (status == scan::RecordReader::LoneCarriageReturn) {
-                    reader.CheckRestIsUtf8();
-                    throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
-                }
-                lines << record.toString();
-            }
-            break;
-        } catch (const scan::RecordReader::NotUtf8&) {
-            continue; // read again as Windows-1252
+    // The file's lines (records). An empty file has no lines at all.
+    QStringList lines = scan::ReadRecords(FileName, [](scan::RecordReader& reader) {
+        QStringList read;
+        QStringView record;
+        for (;;) {
+            const auto status = reader.next(&record);
+            if (status == scan::RecordReader::End)
+                return read;
+            if (status == scan::RecordReader::LoneCarriageReturn)
+                throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
+            read << record.toString();
         }
-    }
+    });
     lines_ = std::move(lines);
 
     auto fields = Fields();

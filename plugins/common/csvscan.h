@@ -25,9 +25,11 @@
 namespace csv::scan {
 
 // The records of a file, one at a time. The file's text is UTF-8 when the
-// whole file is valid UTF-8, else Windows-1252: a reader told to read UTF-8
-// raises NotUtf8 at the first bytes that are not, and the caller reads the
-// file again as Windows-1252 (CheckRestIsUtf8 tells before a refusal of
+// whole file is valid UTF-8, else Windows-1252. A reader told to read UTF-8
+// that meets bytes that are not goes on in Windows-1252 when all the text
+// it has handed out is ASCII (it reads the same in both); else it raises
+// NotUtf8, and the file is read again as Windows-1252 (ReadRecords below
+// does both; CheckRestIsUtf8 tells before a refusal whose text depends on
 // what was read so far).
 //
 // A record ends at a line end outside quotes: a line feed, with the
@@ -46,7 +48,8 @@ public:
     // (file not found), one that cannot be read 70 (permission denied).
     explicit RecordReader(const QString& fileName, Encoding encoding = Encoding::Utf8);
 
-    // The text is not UTF-8 (a reader of Encoding::Utf8 only).
+    // The text is not UTF-8, and text that reads otherwise in Windows-1252
+    // has gone out (a reader of Encoding::Utf8 only).
     struct NotUtf8 : std::exception {
         const char* what() const noexcept override { return "not UTF-8"; }
     };
@@ -63,20 +66,25 @@ public:
     // file). A file that cannot be read on raises error 57.
     Status next(QStringView* record);
 
-    // Reads the rest of the file and raises NotUtf8 when it is not UTF-8.
+    // Reads the rest of the file and raises NotUtf8 when it is not UTF-8
+    // and what was read so far reads otherwise in Windows-1252.
     void CheckRestIsUtf8();
 
 private:
     // Reads one more piece of the file, into the buffer when `keep`; false
     // at the file's end.
     bool fill(bool keep);
+    // Bytes that are not UTF-8 met: `rest` and what follows are read as
+    // Windows-1252, or NotUtf8 raised.
+    void readOnAsWindows1252(const QByteArray& rest, bool keep);
     QChar at(qsizetype absolute) const { return buf_.at(absolute - base_); }
 
     QFile file_;
     Encoding encoding_;
     QStringDecoder utf8_{QStringDecoder::Utf8};
     QByteArray bytes_;
-    QByteArray tail_; // the last bytes read, for a sequence the file's end cuts short
+    QByteArray tail_; // the last bytes read, for a sequence a piece's end cuts short
+    bool asciiOut_ = true; // the buffer's text so far came from ASCII bytes alone (it reads the same in Windows-1252)
     bool eof_ = false;
 
     QString buf_;       // the text from base_ on
@@ -88,6 +96,22 @@ private:
     qsizetype unclosedFrom_ = -1; // from here on a quoted value is known never to close (-1: nowhere yet)
     bool first_ = true, endedByLineFeed_ = false, done_ = false;
 };
+
+// Calls `read` with a RecordReader of the file and gives back what it
+// gives: the file read as UTF-8 when it is valid UTF-8, else as
+// Windows-1252. A file whose first bytes that are not UTF-8 come after
+// text that is not ASCII is read a second time, by a second call of `read`.
+template <class Read>
+auto ReadRecords(const QString& fileName, Read&& read)
+{
+    try {
+        RecordReader reader(fileName);
+        return read(reader);
+    } catch (const RecordReader::NotUtf8&) {
+        RecordReader reader(fileName, RecordReader::Encoding::Windows1252);
+        return read(reader);
+    }
+}
 
 // Whether the file's lines end in a carriage return alone: its first record
 // (the header line) holds a carriage return that no line feed follows. Such

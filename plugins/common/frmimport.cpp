@@ -445,9 +445,7 @@ bool frmImport::refusedAtABox(const ImportEngine& engine, const lh::imports::Imp
             lh::RefuseAtBox(box, r.Text, r.Title, styleOf(r.Kind));
             return true;
         }
-        // A date of the periods missing: the control names its box below.
-        if (r.About != ImportRefusal::PaymentPeriods || !PaymentPeriods1->Wrong())
-            throw;
+        // Else a date of the periods is missing: the control names its box below.
     }
     if (const std::optional<PaymentPeriods::WrongBox> wrong = PaymentPeriods1->Wrong()) {
         lh::RefuseAtBox(PaymentPeriods1->box(wrong->index), wrong->text, QStringLiteral("Payment Periods"), lh::vbCritical);

@@ -801,7 +801,7 @@ void ImportEngine::CheckChoices(const ImportChoices& choices) const
                              choices.FaceEnd, choices.PenaltyStart, choices.PenaltyEnd};
     for (const QDate& d : periods)
         if (!d.isValid())
-            throw refuse("Every date of the payment periods must be entered.", "Payment Periods", ImportRefusal::PaymentPeriods);
+            throw refuse("Every date of the payment periods must be entered.", "Payment Periods", ImportRefusal::NoChoice);
 }
 
 void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress)

@@ -140,7 +140,7 @@ struct ImportChoices {
 class ImportRefusal : public std::exception {
 public:
     enum Icon { Critical, Exclamation, Information };
-    enum Choice { NoChoice, EffectiveDate, FiscalSubYear, PaymentPeriods };
+    enum Choice { NoChoice, EffectiveDate, FiscalSubYear };
     ImportRefusal(QString text, QString title, Icon icon, QString status = QString(), Choice about = NoChoice);
     const char* what() const noexcept override { return what_.constData(); }
 

@@ -9,30 +9,27 @@ namespace {
 
 using csv::scan::RecordReader;
 
-ImportTable readTable(const QString& path, RecordReader::Encoding encoding)
+ImportTable readTable(const QString& path, RecordReader& reader)
 {
     ImportTable t;
     t.FileName = path;
-    RecordReader reader(path, encoding);
-    // A refusal of what was read so far stands only once the file is known
-    // to be read in its own encoding.
-    auto refuse = [&](const ImportRefusal& refusal) {
-        reader.CheckRestIsUtf8();
-        throw refusal;
-    };
     QStringView record;
     RecordReader::Status status = reader.next(&record);
     if (status == RecordReader::End)
         return t;
     if (status == RecordReader::LoneCarriageReturn)
-        refuse(ImportRefusal(csv::scan::CarriageReturnOnlyText() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
-                             ImportEngine::CannotReadTitle(), ImportRefusal::Critical));
+        throw ImportRefusal(csv::scan::CarriageReturnOnlyText() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
+                            ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
 
     csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {
         const QString name = made ? std::move(*made) : v.toString();
-        // The header may name a column once only (names compared without regard to case).
-        if (t.Column(name) >= 0)
-            refuse(ImportEngine::DuplicateColumn(int(t.Names.size()) + 1, name));
+        // The header may name a column once only (names compared without
+        // regard to case). The refusal names it, so it stands once the file
+        // is known to be read in its own encoding.
+        if (t.Column(name) >= 0) {
+            reader.CheckRestIsUtf8();
+            throw ImportEngine::DuplicateColumn(int(t.Names.size()) + 1, name);
+        }
         t.Names << name;
         if (!name.trimmed().isEmpty())
             t.HeaderWidth = int(t.Names.size());
@@ -69,12 +66,7 @@ ImportTable readTable(const QString& path, RecordReader::Encoding encoding)
 
 ImportTable ReadImportFile(const QString& path)
 {
-    // A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
-    try {
-        return readTable(path, RecordReader::Encoding::Utf8);
-    } catch (const RecordReader::NotUtf8&) {
-        return readTable(path, RecordReader::Encoding::Windows1252);
-    }
+    return csv::scan::ReadRecords(path, [&path](RecordReader& reader) { return readTable(path, reader); });
 }
 
 ImportChoices StartingChoices(ImportKind kind, const QDate& today)

@@ -62,8 +62,7 @@ AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill
         throw StreetLightRefusal(QStringLiteral("Enter the Effective Date of the bill."), title, StreetLightRefusal::EffectiveDate);
     for (const QDate& d : bill.Periods)
         if (!d.isValid())
-            throw StreetLightRefusal(QStringLiteral("Every date of the payment periods must be entered."), title,
-                                     StreetLightRefusal::Periods);
+            throw StreetLightRefusal(QStringLiteral("Every date of the payment periods must be entered."), title);
 
     AddedBill added;
     lh::db::Transaction tx(db);

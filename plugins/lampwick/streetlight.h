@@ -37,7 +37,7 @@ inline const QString kAddTitle = QStringLiteral("Add Street Light Bill");
 // (About), which gets the focus.
 class StreetLightRefusal : public std::exception {
 public:
-    enum Value { NoValue, Amount, EffectiveDate, Periods };
+    enum Value { NoValue, Amount, EffectiveDate };
     StreetLightRefusal(QString text, QString title, Value about = NoValue);
     const char* what() const noexcept override { return what_.constData(); }
     QString Text;

@@ -186,15 +186,15 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     pdfFile.close();
     if (savedAs.isEmpty())
         return;
-    // The clerk learns where the bill is before anything else happens; the
-    // desktop's viewer then shows it while the clerk works on.
-    lh::MsgBox(QStringLiteral("No printer is installed. ") + savedAsText(savedAs) +
-                   QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer."),
-               lh::vbInformation, kTitle);
+    // The bill goes to the desktop's viewer first, so that the one message
+    // telling the clerk where it is says what became of it too. The viewer,
+    // or the watcher's word of an opener that failed at once, may come up
+    // while the message is shown.
     const bool handed = viewerOpener() ? viewerOpener()(savedAs) : startViewerWatch(savedAs);
-    if (!handed)
-        lh::MsgBox(QStringLiteral("The bill could not be handed to the desktop's PDF viewer.\r\n\r\n") + savedAsText(savedAs),
-                   lh::vbExclamation, kTitle);
+    lh::MsgBox(QStringLiteral("No printer is installed. ") + savedAsText(savedAs) +
+                   (handed ? QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer.")
+                           : QStringLiteral("\r\n\r\nIt could not be handed to the desktop's PDF viewer.")),
+               handed ? lh::vbInformation : lh::vbExclamation, kTitle);
 }
 
 bool IsViewerWatch(const QStringList& arguments)

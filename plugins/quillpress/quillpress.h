@@ -10,14 +10,15 @@
 // Bills", the setting CopyCount of the plug-in, 3 when never stored) and
 // prints them three to a page, as one print job: to the default printer,
 // or, with no printer installed, into a new PDF file in the user's
-// documents folder. Then a message tells the clerk where the file was
-// saved, and the file is handed to the desktop's viewer through a watcher:
-// this program started apart ("quillpress --show-pdf FILE"), which runs the
-// desktop's file opener (xdg-open) and waits for it however long it takes,
-// while the run has answered its call and the clerk works on. When the
-// opener fails, however late, the watcher tells the clerk so and where the
-// file is. No key press is sent to any window. Errors go back to the
-// caller.
+// documents folder. Then the file is handed to the desktop's viewer through
+// a watcher: this program started apart ("quillpress --show-pdf FILE"),
+// which runs the desktop's file opener (xdg-open) and waits for it however
+// long it takes, while the run has answered its call and the clerk works
+// on. One message tells the clerk where the file was saved, and that it is
+// opened in the viewer, or, when the watcher could not be started, that it
+// could not be handed to it. When the opener fails, however late, the
+// watcher tells the clerk so and where the file is. No key press is sent to
+// any window. Errors go back to the caller.
 
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/connection.h"

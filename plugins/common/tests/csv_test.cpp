@@ -266,10 +266,27 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
     }
 }
 
+// Whether the reader takes the file in one reading: it raises NotUtf8, for
+// the file to be read again, only when text that reads otherwise in
+// Windows-1252 went out before the first bytes that are not UTF-8.
+bool readInOnePass(const QString& path)
+{
+    csv::scan::RecordReader reader(path);
+    QStringView record;
+    try {
+        while (reader.next(&record) == csv::scan::RecordReader::Record) {
+        }
+    } catch (const csv::scan::RecordReader::NotUtf8&) {
+        return false;
+    }
+    return true;
+}
+
 // A file is read a piece at a time: what lies across the end of a piece
 // reads as it does anywhere else (judged by Python's csv module), and a
 // byte that is not UTF-8 found in a later piece has the whole file read as
-// Windows-1252, the lines before it included.
+// Windows-1252, the lines before it included: in one reading when they are
+// ASCII alone, else in a second one.
 TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
 {
     ScratchDir dir;
@@ -280,6 +297,7 @@ TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
         const char* name;
         QByteArray text;
         const char* encoding = "utf-8";
+        bool onePass = true;
     } cases[] = {
         {"a doubled quote", "ID,Note,Amount\r\n0,#,0\r\n1,\"say \"|\"hi\r\nthere\"\"\",5\r\n2,last,6\r\n"},
         {"a closing quote", "ID,Note,Amount\r\n0,#,0\r\n1,\"a, b\"|,5\r\n2,last,6\r\n"},
@@ -288,7 +306,11 @@ TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
         {"the header's line end", "ID,#,Amount\r|\n1,plain,5\r\n2,last,6\r\n"},
         {"a letter of two bytes", "ID,Note,Amount\r\n0,#,0\r\n1,Ren\xC3|\xA9,5\r\n2,last,6\r\n"},
         {"a letter of three bytes", "ID,Note,Amount\r\n0,#,0\r\n1,\xE2\x82|\xAC 5,5\r\n2,last,6\r\n"},
-        {"a Windows-1252 letter in the second piece", "ID,Ren\xC3\xA9,Amount\r\n0,#,0\r\n1,Ren|\xE9,5\r\n2,last,6\r\n", "cp1252"},
+        {"a Windows-1252 letter in the second piece after UTF-8 letters",
+         "ID,Ren\xC3\xA9,Amount\r\n0,#,0\r\n1,Ren|\xE9,5\r\n2,last,6\r\n", "cp1252", false},
+        {"a Windows-1252 letter in the second piece after ASCII alone", "ID,Name,Amount\r\n0,#,0\r\n1,Ren|\xE9,5\r\n2,last,6\r\n",
+         "cp1252"},
+        {"a Windows-1252 letter ending the first piece", "ID,Name,Amount\r\n0,#,0\r\n1,\xC9\xE9|,5\r\n2,last,6\r\n", "cp1252"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +323,7 @@ TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
 
         const QList<QStringList> rows = pythonRows(path, QString::fromLatin1(c.encoding));
         ASSERT_GE(rows.size(), 3);
+        EXPECT_EQ(readInOnePass(path), c.onePass);
         const lh::imports::ImportTable table = lh::imports::ReadImportFile(path);
         csv::CSV reader;
         reader.OpenFile(path);
@@ -330,6 +353,31 @@ TEST(CsvReader, Utf8IsReadAsUtf8AndAnythingElseAsWindows1252)
     reader.OpenFile(ansi);
     EXPECT_EQ(reader.Fields()->Item(1)->Records().Item(1).toString(), QStringLiteral("Ren\u00e9"));
     EXPECT_EQ(reader.Fields()->Item(2)->Records().Item(1).toString(), QStringLiteral("\u20ac 5"));
+
+    // A byte that is not UTF-8 in the file's first piece, or a letter the
+    // file's end cuts short, has the file read as Windows-1252, in one
+    // reading unless text that is not ASCII went out before it.
+    const struct {
+        const char* name;
+        QByteArray text;
+        QStringList values;
+        bool onePass;
+    } files[] = {
+        {"after UTF-8 letters in the same piece", "Owner,Note\r\nRen\xC3\xA9,Caf\xE9\r\n",
+         {QStringLiteral("Ren\u00c3\u00a9"), QStringLiteral("Caf\u00e9")}, true},
+        {"cut short by the end after ASCII alone", "Owner,Note\r\nRen,Caf\xE9", {QStringLiteral("Ren"), QStringLiteral("Caf\u00e9")}, true},
+        {"cut short by the end after UTF-8 letters", "Owner,Note\r\nRen\xC3\xA9,Caf\xC3",
+         {QStringLiteral("Ren\u00c3\u00a9"), QStringLiteral("Caf\u00c3")}, false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.write(QStringLiteral("w2.csv"), f.text);
+        EXPECT_EQ(readInOnePass(path), f.onePass);
+        expectAgreesWithPython(path, QStringLiteral("cp1252"), 1);
+        const lh::imports::ImportTable table = lh::imports::ReadImportFile(path);
+        ASSERT_EQ(table.RecordCount(), 1);
+        EXPECT_EQ((QStringList{table.ValueText(0, 1), table.ValueText(1, 1)}), f.values);
+    }
 }
 
 TEST(CsvReader, HeaderOnlyAndEmptyFilesHaveNoRecords)

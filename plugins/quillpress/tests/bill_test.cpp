@@ -296,8 +296,10 @@ TEST(PrintRun, WithoutAPrinterTheBillIsANewPdfInTheDocumentsFolderOpenedInTheVie
     ASSERT_EQ(NoPrinterPdfPath(kParcel, QStringLiteral("county")), planted);
     ASSERT_TRUE(QFile::link(victim, planted));
     QStringList opened;
-    setViewerOpener([&opened](const QString& path) {
+    qsizetype toldBeforeOpening = -1;
+    setViewerOpener([&](const QString& path) {
         opened << path;
+        toldBeforeOpening = prompter.messages().size();
         return true;
     });
     prompter.answerInput(QStringLiteral("1"));
@@ -309,19 +311,22 @@ TEST(PrintRun, WithoutAPrinterTheBillIsANewPdfInTheDocumentsFolderOpenedInTheVie
     const QString saved = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000 (2).pdf"));
     EXPECT_TRUE(run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")}).contains(QStringLiteral("GARROWAY MARTHA")));
     EXPECT_EQ(opened, QStringList{saved});
-    // The clerk is told where the bill is before the viewer shows it.
+    // The bill is handed on first; then one message tells where it is and that it was.
+    EXPECT_EQ(toldBeforeOpening, 0);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No printer is installed. The bill was saved as:\r\n") + saved +
                                                QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer.")});
+    EXPECT_EQ(prompter.lastMessage()->style, lh::vbInformation);
 
-    // It cannot even be handed on: the clerk is told that too.
+    // It cannot even be handed on: the one message says so, and claims no viewer.
     setViewerOpener([](const QString&) { return false; });
     prompter.answerInput(QStringLiteral("1"));
     PrintTaxGroupBills(sdb.db(), kParcel, QStringLiteral("COUNTY"), nullptr, QString(), {});
     setViewerOpener({});
     const QString third = QDir(docs.path()).filePath(QStringLiteral("Tax Bill 01-001-004.0-012.00 COUNTY 2026-12-12 093000 (3).pdf"));
-    ASSERT_EQ(prompter.messages().size(), 3);
-    EXPECT_EQ(prompter.messages().last(), QStringLiteral("The bill could not be handed to the desktop's PDF viewer.\r\n\r\n"
-                                                         "The bill was saved as:\r\n") + third);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("No printer is installed. The bill was saved as:\r\n") + third +
+                                              QStringLiteral("\r\n\r\nIt could not be handed to the desktop's PDF viewer."));
+    EXPECT_EQ(prompter.lastMessage()->style, lh::vbExclamation);
     EXPECT_TRUE(QFileInfo(third).isFile());
 }
 
@@ -638,10 +643,13 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheO
             ::kill(pid_t(pidIn(viewerPid)), SIGKILL);
             break;
         }
-        // The watcher tells what it has to tell and ends.
+        // The watcher tells what it has to tell and ends. An opener that
+        // cannot start at all is told of as soon as the watcher is, maybe
+        // before the run's own message.
         if (c.told) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return messages().size() > 2; }, 60000)) << qPrintable(messages().join(QLatin1Char('|')));
-            const QString told = messages().last();
+            const QStringList after = messages().mid(1);
+            const QString told = after.value(after.indexOf(toldAtAnswer) == 0 ? 1 : 0);
             EXPECT_TRUE(told.startsWith(QStringLiteral("Quillpress\tNo program could show the bill: ") + QString::fromLatin1(c.told)))
                 << qPrintable(told);
             EXPECT_TRUE(told.endsWith(QStringLiteral(".\\n\\n") + savedAs)) << qPrintable(told);
@@ -649,7 +657,7 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheO
         if (!c.work.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !processAlive(pidIn(watcherPid)); }, 60000));
         }
-        EXPECT_EQ(messages().value(1), toldAtAnswer);
+        EXPECT_TRUE(messages().mid(1).contains(toldAtAnswer)) << qPrintable(messages().join(QLatin1Char('|')));
         EXPECT_EQ(messages().size(), c.told ? 3 : 2) << qPrintable(messages().join(QLatin1Char('|')));
     }
 }
