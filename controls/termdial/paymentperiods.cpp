@@ -4,6 +4,7 @@
 #include "controls/termdial/quickentry.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/takestext.h"
 #include "platform/runtime/variant.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ std::optional<Fault> faultOf(const std::array<QDate, PaymentPeriods::DateCount>&
     const auto caption = &PaymentPeriods::BoxCaption;
     for (int i = 0; i < PaymentPeriods::DateCount; ++i)
         if (!d[i].isValid())
-            return Fault{i, "One or more dates Invalid", QStringLiteral("%1 takes a date (mm/dd/yyyy).").arg(caption(i))};
+            return Fault{i, "One or more dates Invalid", lh::TakesText(lh::Takes::Date, caption(i))};
     if (check == PaymentPeriods::EveryDate)
         return std::nullopt;
 
