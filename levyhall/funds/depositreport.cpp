@@ -9,9 +9,9 @@ namespace {
 lh::report::BankDepositJob withBank()
 {
     lh::report::BankDepositJob job;
-    const QString section = QStringLiteral("Settings");
-    job.bankName = lh::GetSetting(LevyhallTitle(), section, QStringLiteral("BankName"));
-    job.bankAccount = lh::GetSetting(LevyhallTitle(), section, QStringLiteral("BankAccount"));
+    auto setting = [](const lh::stored::Setting& s) { return lh::GetSetting(LevyhallTitle(), s.section, s.key, s.fallback); };
+    job.bankName = setting(lh::stored::BankName);
+    job.bankAccount = setting(lh::stored::BankAccount);
     job.printingDate = lh::appClock().now().date();
     return job;
 }

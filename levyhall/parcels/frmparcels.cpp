@@ -471,14 +471,7 @@ void frmParcels::setBillCaptions()
 
 void frmParcels::LoadBeforeNavigator()
 {
-    // A district outside 0..99 (or not a whole number) counts as 99.
-    const QString stored =
-        lh::GetSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"), QStringLiteral("99"));
-    const std::optional<double> n = lh::ParseNumber(stored);
-    int district = 99;
-    if (n && *n >= 0 && *n <= 99 && double(qint64(*n)) == *n)
-        district = int(*n);
-    parcelEntry_->setDefaultDistrict(district);
+    parcelEntry_->setDefaultDistrict(SavedDefaultDistrict());
     GetTabs(this);
 }
 

@@ -397,10 +397,7 @@ void frmPostPayment::Form_Unload()
 
 int frmPostPayment::defaultDistrict()
 {
-    bool ok = false;
-    const int district = lh::GetSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"),
-                                        QStringLiteral("99")).trimmed().toInt(&ok);
-    return ok ? qBound(0, district, 255) : 99;
+    return SavedDefaultDistrict();
 }
 
 void frmPostPayment::showEvent(QShowEvent* e)

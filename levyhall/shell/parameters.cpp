@@ -47,8 +47,8 @@ QString BuildParametersXML(const QString& PARID, const QString& dbLocation, cons
     leaf(QStringLiteral("DBLocation"), dbLocation);
     leaf(QStringLiteral("PARID"), PARID);
     leaf(QStringLiteral("DISTRICTS"), config.Districts()->DistrictNumbersasString());
-    leaf(QStringLiteral("DefaultDistrict"),
-         lh::GetSetting(appTitle, QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"), QStringLiteral("99")));
+    const lh::stored::Setting& district = lh::stored::DefaultDistrict;
+    leaf(QStringLiteral("DefaultDistrict"), lh::GetSetting(appTitle, district.section, district.key, district.fallback));
     leaf(QStringLiteral("AppTitle"), appTitle);
     doc.appendChild(root);
     return doc.toString(-1);

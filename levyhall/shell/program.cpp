@@ -1,6 +1,8 @@
 #include "levyhall/shell/program.h"
 
 #include "levyhall/shell/screenstack.h"
+#include "platform/runtime/convert.h"
+#include "platform/settings/settings.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +21,14 @@ ProgramValues& values()
     return v;
 }
 } // namespace
+
+int SavedDefaultDistrict()
+{
+    const lh::stored::Setting& s = lh::stored::DefaultDistrict;
+    const int none = s.fallback.toInt();
+    const std::optional<double> n = lh::ParseNumber(lh::GetSetting(LevyhallTitle(), s.section, s.key, s.fallback));
+    return n && *n >= 0 && *n <= 99 && double(qint64(*n)) == *n ? int(*n) : none;
+}
 
 QString ProgramFolder()
 {

@@ -12,6 +12,10 @@ class cScreenStack;
 
 // The application title the main program keeps its settings under.
 inline QString LevyhallTitle() { return lh::stored::SettingsApp; }
+// The setting DefaultDistrict, the district the screens start on: a whole
+// number 0 to 99, as the Preferences dialog saves it; anything else (none
+// saved, a value edited by hand) counts as 99, none chosen.
+int SavedDefaultDistrict();
 // The main window's caption (also handed to the update helper).
 inline QString MainCaption() { return QStringLiteral("2006 Levyhall - by Corrix Electronics"); }
 

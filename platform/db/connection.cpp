@@ -235,18 +235,6 @@ QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type)
     return toProgramValue(s, type);
 }
 
-bool LeftoverJournalWait::again(int rc)
-{
-    if (rc != SQLITE_READONLY_ROLLBACK)
-        return false;
-    if (!waited_.isValid())
-        waited_.start();
-    if (waited_.elapsed() >= timeoutMs_)
-        return false;
-    QThread::usleep(1000 + int(QRandomGenerator::global()->bounded(4000)));
-    return true;
-}
-
 sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QString& source)
 {
     sqlite3* db = d->checkedHandle(source);
@@ -755,28 +743,34 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     qint64 stepsPages = 0; // and the pages they copied: the copy's pace
     QElapsedTimer since;
     since.start();
-    QElapsedTimer waiting;
+    LockWait waiting(d_->options.busyTimeoutMs);
     QElapsedTimer step;
-    const int timeout = d_->options.busyTimeoutMs;
     for (;;) {
         step.start();
         rc = sqlite3_backup_step(backup, oneStep ? -1 : pages);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (!waiting.isValid())
-                waiting.start();
-            if (waiting.elapsed() >= timeout)
+            // The source's busy handler may have waited inside the step
+            // already; or not (the engine counts its calls from a
+            // statement's start, not a step's: once it has given up, or its
+            // wait began a timeout ago, a later step reports busy at once).
+            // Either way the wait counts from the start of the step that met
+            // the lock, so that all of it stays within the busy timeout.
+            waiting.beganAt(step);
+            if (!waiting.again())
                 break;
-            QThread::usleep(1000 + int(QRandomGenerator::global()->bounded(4000)));
             continue;
         }
-        waiting.invalidate();
+        waiting.reset();
         if (rc != SQLITE_OK)
             break;
         const qint64 took = step.elapsed();
         const int total = sqlite3_backup_pagecount(backup);
         const int remaining = sqlite3_backup_remaining(backup);
-        // A step never copies less than before unless the copy started again.
-        const bool restarted = total - remaining <= copied;
+        // A step that went on from where the last one ended copied the
+        // pages asked for, or the rest; any other count is a copy started
+        // again from the first page (which may be more pages than the
+        // steps before copied: a step may be twice the last).
+        const bool restarted = total - remaining != copied + std::min(pages, total - copied);
         const int stepPages = restarted ? total - remaining : total - remaining - copied;
         stepsMs += double(took);
         stepsPages += stepPages;

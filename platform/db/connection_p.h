@@ -2,6 +2,7 @@
 // Private state of a connection, shared by the data layer's classes.
 
 #include "platform/db/connection.h"
+#include "platform/db/lockwait_p.h"
 #include "platform/db/sessions.h"
 
 #include <QElapsedTimer>
@@ -98,14 +99,13 @@ FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size = nullptr);
 //   while ((rc = attempt()) != SQLITE_OK && wait.again(rc)) {}
 class LeftoverJournalWait {
 public:
-    explicit LeftoverJournalWait(int timeoutMs) : timeoutMs_(timeoutMs) {}
+    explicit LeftoverJournalWait(int timeoutMs) : wait_(timeoutMs) {}
     // True, after a short wait, when the result is that journal and the
     // timeout has not passed.
-    bool again(int resultCode);
+    bool again(int resultCode) { return resultCode == SQLITE_READONLY_ROLLBACK && wait_.again(); }
 
 private:
-    int timeoutMs_;
-    QElapsedTimer waited_;
+    LockWait wait_;
 };
 
 // Prepares a statement or raises the translated error.

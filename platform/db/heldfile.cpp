@@ -1,9 +1,7 @@
 #include "platform/db/heldfile.h"
+#include "platform/db/lockwait_p.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -116,17 +114,14 @@ bool HeldFile::lock(Lock type, Range range, int waitMs)
         while (rc != 0 && errno == EINTR);
         return rc == 0;
     }
-    // A bounded wait: tried again in short, slightly random steps, as the
-    // data layer waits for another workstation's lock.
-    QElapsedTimer waited;
-    waited.start();
+    // A bounded wait, as the data layer waits for another workstation's lock.
+    LockWait wait(waitMs);
     for (;;) {
         struct flock attempt = fl;
         if (::fcntl(fd_, F_OFD_SETLK, &attempt) == 0)
             return true;
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited.elapsed() >= waitMs)
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || !wait.again())
             return false;
-        QThread::usleep(1000 + QRandomGenerator::global()->bounded(4000));
     }
 }
 

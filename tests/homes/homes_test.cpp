@@ -195,7 +195,7 @@ struct RuleHome {
     bool anyCase;           // SQL: no regard to case
     QStringList homes;      // the files (or folders, ending in "/") where the spelling belongs
     const char* why;
-    const char* planted;    // a second spelling as a source line would hold it
+    const char* planted;    // a second spelling as a source line would hold it (or lines: one on each)
 };
 void PrintTo(const RuleHome& r, std::ostream* os) { *os << r.name; }
 
@@ -295,14 +295,16 @@ const std::vector<RuleHome>& ruleHomes()
          "only when it runs, or never",
          R"p(QMetaObject::invokeMethod(parcels, "UpdateParcel", Qt::QueuedConnection);)p"},
         {"CollectorSettings",
-         "a key of the collector's settings (tcTitle, tcAddr1, tcAddr2, tcHours1, tcHours2, tcPhone)",
+         "a key of the collector's settings (tcTitle, tcAddr1, tcAddr2, tcHours1, tcHours2, tcPhone, BankName, "
+         "BankAccount)",
          Look::Literals,
-         {QStringLiteral(R"(\btc(?:Title|Addr[12]|Hours[12]|Phone)\b)")},
+         {QStringLiteral(R"(\b(?:tc(?:Title|Addr[12]|Hours[12]|Phone)|Bank(?:Name|Account))\b)")},
          false,
          {QStringLiteral("levyhall/shell/data/storedsettings.h")},
-         "the Preferences dialog writes and the printed bill reads the same settings: one declaration of each "
-         "(section, key, default)",
-         R"p(b.tcPhone = lh::GetSetting(appTitle, QStringLiteral("Settings"), QStringLiteral("tcPhone"));)p"},
+         "the Preferences dialog writes and the printed bill and deposit report read the same settings: one "
+         "declaration of each (section, key, default)",
+         "b.tcPhone = lh::GetSetting(appTitle, QStringLiteral(\"Settings\"), QStringLiteral(\"tcPhone\"));\n"
+         "job.bankName = lh::GetSetting(LevyhallTitle(), section, QStringLiteral(\"BankName\"));"},
         {"SettingsName",
          "a per-user setting read or written under an application name spelled out",
          Look::Code,
@@ -410,8 +412,11 @@ TEST_P(RuleHomes, FindsAPlantedSecondSpelling)
     const QList<QRegularExpression> patterns = patternsOf(row);
     const QString text = QStringLiteral("// a line planted by the test\n") + QString::fromUtf8(row.planted) + QLatin1Char('\n');
     const QList<Spelling> found = spellingsIn(row, patterns, readSourceText(QStringLiteral("levyhall/planted.cpp"), text));
-    ASSERT_EQ(found.size(), 1) << row.planted;
-    EXPECT_EQ(found.first().line, 2);
+    // One spelling on each planted line.
+    const qsizetype lines = QString::fromUtf8(row.planted).count(QLatin1Char('\n')) + 1;
+    ASSERT_EQ(found.size(), lines) << row.planted;
+    for (qsizetype i = 0; i < lines; ++i)
+        EXPECT_EQ(found.at(i).line, int(i) + 2);
     EXPECT_FALSE(isHome(row, found.first().path));
     // Commented out it is no spelling.
     EXPECT_TRUE(spellingsIn(row, patterns, readSourceText(QStringLiteral("levyhall/planted.cpp"), QStringLiteral("/* ") + text + QStringLiteral(" */")))

@@ -666,6 +666,19 @@ TEST_F(PostPaymentForm, TheParcelEntryTakesAChangedDefaultDistrictAtTheNextShowi
     EXPECT_EQ(f->ParcelEntry1->Value(), parcel(2));
 }
 
+// As on the parcel screen: a whole number 0 to 99, as the Preferences
+// dialog saves it; anything else is no district chosen.
+TEST_F(PostPaymentForm, ADefaultDistrictOutsideWhatThePreferencesSaveCountsAs99)
+{
+    const std::pair<const char*, int> cases[] = {{"1", 1}, {"150", 99}, {"7", 7}, {"-1", 99}, {"2.5", 99}, {"300", 99}};
+    for (const auto& [stored, district] : cases) {
+        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", QString::fromLatin1(stored));
+        open();
+        EXPECT_EQ(f->ParcelEntry1->DefaultDistrict(), district) << stored;
+        f->accept(); // hidden and kept loaded: the next showing reads the setting again
+    }
+}
+
 TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
 {
     Screens::Register("frmPostPayment", [] { return new frmPostPayment; });

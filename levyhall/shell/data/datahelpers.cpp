@@ -11,6 +11,7 @@
 #include "platform/ui/prompter.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace {
@@ -300,20 +301,8 @@ int RunDataStep(const std::function<void()>& step, bool* boxOpen)
             int answer = lh::vbAbort;
             {
                 // Set while the box is up, back as it was however it ends.
-                struct Open {
-                    bool* flag;
-                    bool was;
-                    explicit Open(bool* f) : flag(f), was(f && *f)
-                    {
-                        if (flag)
-                            *flag = true;
-                    }
-                    ~Open()
-                    {
-                        if (flag)
-                            *flag = was;
-                    }
-                } open(boxOpen);
+                bool ignored = false;
+                const QScopedValueRollback open(boxOpen ? *boxOpen : ignored, true);
                 answer = ShowDataError(e);
             }
             if (answer == lh::vbRetry)

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
+#include <limits>
+
 using lh::db::FieldDef;
 using lh::db::FieldType;
 using lh::db::IndexDef;
@@ -89,11 +92,13 @@ QueryDef CurrentOwnersQuery()
 namespace {
 
 // A work table as each connection makes it, and how much of it the files
-// carry: the first `fileColumns` columns, without its indexes (0: no copy).
+// carry: the first `fileColumns` columns, without its indexes (0: no copy;
+// kWhole: every column).
 struct WorkTable {
     TableDef def;
     qsizetype fileColumns = 0;
 };
+constexpr qsizetype kWhole = std::numeric_limits<qsizetype>::max();
 
 IndexDef uniqueIndex(const char* name, const char* field)
 {
@@ -104,13 +109,12 @@ IndexDef uniqueIndex(const char* name, const char* field)
 
 QList<WorkTable> workTables()
 {
-    const qsizetype whole = -1;
-    QList<WorkTable> tables = {
+    return {
         {table("TempParcels",
                {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
                 money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
-         whole},
-        {table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}), whole},
+         kWhole},
+        {table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}), kWhole},
         // The refund of the payment being posted, until Post stores it in
         // Refunds (it used to be a Refunds row with PaymentID 0, shared by
         // every workstation: no file carries a copy).
@@ -140,10 +144,6 @@ QList<WorkTable> workTables()
                {uniqueIndex("Bill", "AssessedValuesID")}),
          0},
     };
-    for (WorkTable& t : tables)
-        if (t.fileColumns == whole)
-            t.fileColumns = t.def.fields.size();
-    return tables;
 }
 
 } // namespace
@@ -164,7 +164,7 @@ QList<TableDef> SchemaWorkTables()
     for (WorkTable& t : workTables()) {
         if (t.fileColumns == 0)
             continue;
-        t.def.fields.resize(t.fileColumns);
+        t.def.fields.resize(std::min(t.fileColumns, t.def.fields.size()));
         t.def.indexes.clear();
         out << t.def;
     }

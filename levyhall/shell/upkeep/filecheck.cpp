@@ -25,12 +25,6 @@ using lh::db::FileFacts;
 using lh::db::HeldFile;
 using tv::ko::sq;
 
-// How long a clean end waits for the run file while another start holds it
-// (through its full check, on a county's file a long while): past it the
-// run ends without taking its entry out, which the next start reads as an
-// end that was not clean, as after a crash.
-constexpr int kEndWaitMs = 2000;
-
 quint32 bigEndian(const QByteArray& b, int at)
 {
     return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) | (quint32(quint8(b[at + 2])) << 8) |
@@ -386,7 +380,7 @@ bool DatabaseStart::Enter(const QString& databasePath, const DatabaseRun& me)
 
 void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me, int waitMs)
 {
-    RunFile file(databasePath, RunFile::ExistingOnly, waitMs < 0 ? kEndWaitMs : waitMs);
+    RunFile file(databasePath, RunFile::ExistingOnly, waitMs);
     std::optional<DatabaseRuns> runs = file.read();
     if (!runs)
         return;

@@ -148,9 +148,16 @@ public:
 // first (as any reader of the file would), else nothing is written.
 void CheckDatabaseIntegrity(const QString& path);
 
+// How long a clean end waits for the run file while another start holds it
+// (through its full check, on a county's file a long while): past it the
+// run ends without taking its entry out, which the next start reads as an
+// end that was not clean, as after a crash.
+constexpr int kEndWaitMs = 2000;
+
 // A clean end of this run (after its connections to the file are closed):
 // takes its entry out of the run file and, when it was the last run and
 // nobody holds the file, records the file as it leaves it. Waits for the
-// run file `waitMs` (-1: two seconds) while another start holds it; past
-// that nothing is written and the entry stays, as after a crash.
-void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me, int waitMs = -1);
+// run file `waitMs` (as HeldFile::lock: kWaitForever, -1, waits for good)
+// while another start holds it; past that nothing is written and the entry
+// stays, as after a crash.
+void EndDatabaseRun(const QString& databasePath, const DatabaseRun& me, int waitMs = kEndWaitMs);

@@ -131,13 +131,8 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 namespace upkeep {
 namespace {
 
-// Stores a catalogue's blocks in the database at `databasePath`, on a
-// connection of its own. A bad PRINT value stops it before anything is
-// stored.
-void importCatalogueText(const QString& text, const QString& databasePath)
+void storeReportBlocks(lh::db::Connection& db, const QList<ReportBlock>& blocks)
 {
-    const QList<ReportBlock> blocks = parseReportCatalogue(text);
-    lh::db::Connection db = lh::db::Connection::open(databasePath);
     for (const ReportBlock& b : blocks)
         storeReportBlock(db, b);
 }
@@ -194,7 +189,10 @@ void ImportReportDefinitions(const QString& cataloguePath, const QString& databa
                         QStringLiteral("Could not read the report catalogue '%1': %2").arg(cataloguePath, f.errorString()));
     const QString text = QString::fromUtf8(f.readAll());
     f.close();
-    upkeep::importCatalogueText(text, databasePath);
+    // Read whole first: a bad PRINT value stops the import before anything is stored.
+    const QList<upkeep::ReportBlock> blocks = upkeep::parseReportCatalogue(text);
+    lh::db::Connection db = lh::db::Connection::open(databasePath);
+    upkeep::storeReportBlocks(db, blocks);
 }
 
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db)
@@ -225,9 +223,9 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
     const QString refused = upkeep::refusedKey(bytes);
     if (remembered == imported || remembered == refused)
         return false;
-    const QString text = QString::fromUtf8(bytes);
+    QList<upkeep::ReportBlock> blocks;
     try {
-        upkeep::parseReportCatalogue(text);
+        blocks = upkeep::parseReportCatalogue(QString::fromUtf8(bytes));
     } catch (const lh::Error& e) {
         upkeep::refuseCatalogue(path, e.description(), refused, db);
         return false;
@@ -238,7 +236,7 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
         lh::MsgBox(QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"), lh::vbOKCancel | lh::vbQuestion) != lh::vbOK)
         return false;
 
-    upkeep::importCatalogueText(text, db.path());
+    upkeep::storeReportBlocks(db, blocks);
 
     // Keep the imported file as ReportsDEFOld.txt beside it.
     const QFileInfo fi(path);

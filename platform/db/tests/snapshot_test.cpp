@@ -94,25 +94,63 @@ TEST_F(SnapshotTest, AWriteBetweenTwoStepsLandsAtOnceAndTheCopyStartsAgain)
     EXPECT_EQ(judged(copy), (QStringList{QStringLiteral("ok"), QStringLiteral("602"), QStringLiteral("301")}));
 }
 
+// A writer holding the file past the copy's busy timeout: the copy fails
+// as a locked read does, and leaves no file behind.
+TEST_F(SnapshotTest, AWriterHoldingTheFileStopsTheCopyAsLocked)
+{
+    copying.setBusyTimeout(300);
+    SnapshotSteps steps;
+    steps.pagesPerStep = 8;
+    bool holding = false;
+    steps.betweenSteps = [&](int, int) {
+        if (!holding)
+            writer.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        holding = true;
+    };
+    const QString copy = dir.path(QStringLiteral("copy.db"));
+    long error = 0;
+    try {
+        copying.snapshotInto(copy, steps);
+    } catch (const lh::Error& e) {
+        error = e.number();
+    }
+    writer.execute(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(holding);
+    EXPECT_EQ(error, 3218);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
 // A write at every step: the copy starts again each time, and then takes
 // the rest in one step under one read lock: a small file after the third
-// start again, any file once the copy's patience is spent.
+// start again, any file once the copy's patience is spent. The copy sees
+// a start again however long the step: one that finds its own step sizes
+// takes each step up to twice the last, more than all the steps before it.
 TEST_F(SnapshotTest, WhenWritesKeepComingTheCopyEndsAsOneStateOfTheFile)
 {
     struct Case {
         const char* what;
+        int pagesPerStep;
         int patienceMs;
         int mostWrites; // a write after each step: the steps, and the one
+        int bulkRows;   // rows of a page or so, added first
     };
     const Case cases[] = {
-        {"a small file", 300000, 4},
-        {"out of patience", 0, 2},
+        {"a small file", 8, 300000, 4, 0},
+        {"out of patience", 8, 0, 2, 0},
+        {"out of patience, steps as the copy finds them", 0, 0, 2, 3000},
     };
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.bulkRows > 0) {
+            writer.execute(QStringLiteral("CREATE TABLE Bulk (Filler TEXT)"));
+            Transaction tx(writer);
+            for (int i = 0; i < c.bulkRows; ++i)
+                writer.execute(QStringLiteral("INSERT INTO Bulk VALUES (?)"), {QString(3000, u'y')});
+            tx.commit();
+        }
         SnapshotSteps steps;
-        steps.pagesPerStep = 8;
+        steps.pagesPerStep = c.pagesPerStep;
         steps.patienceMs = c.patienceMs;
         QList<long> failed;
         int written = 0;
