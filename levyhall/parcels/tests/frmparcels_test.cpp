@@ -272,6 +272,21 @@ protected:
     qint64 period = 0, county = 0, muni = 0, lights = 0, payment = 0;
 };
 
+// Types over a box as a clerk does: a click, the text selected whole, then
+// the keys; a text that starts with what is on the clipboard is pasted and
+// the rest typed (a column's whole width is pasted, not typed key by key).
+void typeOver(QLineEdit* box, const QString& typed, const QString& onClipboard)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    if (typed.startsWith(onClipboard)) {
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(box, typed.mid(onClipboard.size()));
+    } else {
+        QTest::keyClicks(box, typed);
+    }
+}
+
 } // namespace
 
 TEST_F(ParcelScreen, ShowsTheRecordWithItsLookupsOwnersAndBills)
@@ -407,14 +422,7 @@ TEST_F(ParcelScreen, ANumberTypedOverUnsavedEditsAsksBeforeAnotherParcelIsShown)
         prompts.onMessage = [&](const lh::MessageRequest& m) { return m.text == question ? c.answer : 0; };
         frmParcels* s = open();
         auto* location = static_cast<QLineEdit*>(s->txtFields(4));
-        QTest::mouseClick(location, Qt::LeftButton);
-        location->selectAll();
-        if (c.typed.startsWith(longest)) {
-            QTest::keyClick(location, Qt::Key_V, Qt::ControlModifier);
-            QTest::keyClicks(location, c.typed.mid(longest.size()));
-        } else {
-            QTest::keyClicks(location, c.typed);
-        }
+        typeOver(location, c.typed, longest);
         s->ParcelEntry1()->part(0)->setFocus();
         s->ParcelEntry1()->part(0)->selectAll();
         type(c.keys);
@@ -655,15 +663,7 @@ TEST_F(ParcelScreen, ComingBackOnARequestedRecordNeverReplacesTypedEditsWithoutA
             parcels = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
             wm.activate(parcels);
             wm.settle();
-            auto* box = static_cast<QLineEdit*>(parcels->txtFields(4));
-            QTest::mouseClick(box, Qt::LeftButton);
-            box->selectAll();
-            if (c.typed.startsWith(longest)) {
-                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-                QTest::keyClicks(box, c.typed.mid(longest.size()));
-            } else {
-                QTest::keyClicks(box, c.typed);
-            }
+            typeOver(static_cast<QLineEdit*>(parcels->txtFields(4)), c.typed, longest);
             parcels->grdAssessedValues()->setRow(rowOf(parcels->grdAssessedValues(), "ID", lights));
             ASSERT_TRUE(parcels->PrepareBillsMenu());
             item(parcels->mnuBills(), "mnuViewPayment")->trigger();
