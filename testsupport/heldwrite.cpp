@@ -1,5 +1,7 @@
 #include "testsupport/heldwrite.h"
 
+#include "levyhall/shell/data/datahelpers.h"
+
 namespace lh::test {
 
 namespace {
@@ -49,10 +51,10 @@ void HeldWrite::release()
     proc_.waitForFinished(30000);
 }
 
-std::function<int(const lh::MessageRequest&)> HeldWrite::answerDataErrors(int button, int* boxes)
+std::function<int(const lh::MessageRequest&)> HeldWrite::answerLockedFile(int button, int* boxes)
 {
     return [this, button, boxes](const lh::MessageRequest& m) {
-        if ((m.style & 0xF) != lh::vbAbortRetryIgnore)
+        if ((m.style & 0xF) != lh::vbRetryCancel || m.title != LockedFileTitle())
             return 0;
         ++*boxes;
         if (button == lh::vbRetry)

@@ -7,7 +7,7 @@
 //
 //   lh::test::HeldWrite other(sdb.path());
 //   ASSERT_TRUE(other.held());
-//   prompts.onMessage = other.answerDataErrors(lh::vbRetry, &boxes); // lets go, then Retry
+//   prompts.onMessage = other.answerLockedFile(lh::vbRetry, &boxes); // lets go, then Retry
 //   ...                                                               // the clerk's action
 //
 // The destructor lets go too.
@@ -32,11 +32,11 @@ public:
     // It ends its transaction and leaves (waits until it has).
     void release();
 
-    // For ScriptedPrompter::onMessage: the data layer's error box (Abort,
-    // Retry, Ignore) is counted in `boxes` and answered `button`; before a
-    // Retry the other workstation lets go, as a clerk would wait for it.
-    // Other boxes go on to the prompter's lists.
-    std::function<int(const lh::MessageRequest&)> answerDataErrors(int button, int* boxes);
+    // For ScriptedPrompter::onMessage: the runner's box of a locked file
+    // (Retry, Cancel: RunDataStep) is counted in `boxes` and answered
+    // `button`; before a Retry the other workstation lets go, as a clerk
+    // would wait for it. Other boxes go on to the prompter's lists.
+    std::function<int(const lh::MessageRequest&)> answerLockedFile(int button, int* boxes);
 
 private:
     QProcess proc_;

@@ -30,6 +30,11 @@ namespace {
 const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00");
 const QString kMoneyEdit = QStringLiteral("$ ###,##0.00;($ ###,##0.00)");
 
+// The writes of the shared file this screen's presses start (RunDataStep).
+const WriteAction kCleared("frmBankDeposits/ClearedBank", "marking the check cleared or not");
+const WriteAction kMarkAllCleared("frmBankDeposits/MarkAllCleared", "marking the deposit's checks cleared");
+const WriteAction kChangeDeposit("frmBankDeposits/ChangeDeposit", "saving the deposit's changes");
+
 lh::Currency moneyOf(const QVariant& v)
 {
     if (!v.isValid() || lh::IsNull(v) || v.toString().trimmed().isEmpty())
@@ -221,7 +226,7 @@ void frmBankDeposits::ToggleCleared(int row)
         const QVariant was = grdChecks_->cellValue(row, ColClearedBank);
         const bool cleared = was.isValid() && !lh::IsNull(was) && was.toBool();
         lh::engine::ClearOutcome out = lh::engine::ClearOutcome::Unchanged;
-        if (RunDataStep([&] { out = lh::engine::SetCheckCleared(ProgramDatabase(), check, !cleared, lh::appClock().now()); }) !=
+        if (RunDataStep(kCleared, [&] { out = lh::engine::SetCheckCleared(ProgramDatabase(), check, !cleared, lh::appClock().now()); }) !=
             lh::vbOK)
             return;
         const QString refusal = lh::engine::ClearRefusalText(out);
@@ -237,7 +242,7 @@ void frmBankDeposits::btnMarkAllCleared_Click()
     const qint64 deposit = currentDepositId();
     if (deposit == 0)
         return;
-    if (RunDataStep([&] { lh::engine::MarkAllChecksCleared(ProgramDatabase(), deposit, lh::appClock().now()); }) != lh::vbOK)
+    if (RunDataStep(kMarkAllCleared, [&] { lh::engine::MarkAllChecksCleared(ProgramDatabase(), deposit, lh::appClock().now()); }) != lh::vbOK)
         return;
     daoChecks_->refresh();
 }
@@ -357,7 +362,7 @@ void frmBankDeposits::onBeforeSave()
         rs.cancelUpdate(); // the navigator's own edit is not written
     lh::engine::DepositChangeOutcome out;
     auto change = [&](lh::engine::NumberCheck numbers) {
-        return RunDataStep([&] { out = lh::engine::ChangeAcceptedDeposit(ProgramDatabase(), id, cash, date, number, numbers); }) ==
+        return RunDataStep(kChangeDeposit, [&] { out = lh::engine::ChangeAcceptedDeposit(ProgramDatabase(), id, cash, date, number, numbers); }) ==
                lh::vbOK;
     };
     if (!change(lh::engine::RefuseDuplicateNumber)) {

@@ -44,6 +44,13 @@ namespace {
 const QString kForm = QStringLiteral("frmCreateRemittance");
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The writes of the shared file this screen's presses start (RunDataStep).
+const WriteAction kReset("frmCreateRemittance/CreateNew", "starting a new remittance");
+const WriteAction kBuild("frmCreateRemittance/Build", "building the remittance");
+const WriteAction kPrint("frmCreateRemittance/Print", "marking the remittance's bills as printed");
+const WriteAction kAccept("frmCreateRemittance/Accept", "accepting the remittance");
+const WriteAction kCancel("frmCreateRemittance/Cancel", "backing out the remittance");
+
 QString setting(const char* key, const char* dflt)
 {
     return lh::GetSetting(LevyhallTitle(), kForm, QString::fromLatin1(key), QString::fromLatin1(dflt));
@@ -392,7 +399,7 @@ void frmCreateRemittance::setMarkingEnabled(bool on)
 
 void frmCreateRemittance::ResetRemittanceScreen()
 {
-    if (RunDataStep([this] { Builder().Reset(); }, &reporting_) != lh::vbOK)
+    if (RunDataStep(kReset, [this] { Builder().Reset(); }, &reporting_) != lh::vbOK)
         return;
     btnPrintReport->setEnabled(false);
     printed_ = false;
@@ -484,7 +491,7 @@ void frmCreateRemittance::btnBuild_Click()
             return;
         btnAcceptRemittance->setEnabled(false);
         lh::engine::RemittanceBuildOutcome out;
-        if (RunDataStep([&] { out = Builder().Build(Criteria()); }, &reporting_) != lh::vbOK)
+        if (RunDataStep(kBuild, [&] { out = Builder().Build(Criteria()); }, &reporting_) != lh::vbOK)
             return;
         if (out.status != lh::engine::RemittanceFilterOutcome::Ready) {
             LoadRemittanceBills();
@@ -580,7 +587,7 @@ void frmCreateRemittance::btnPrintReport_Click()
     const bool marked = guard("btnPrintReport_Click", [&] {
         commitGridLine();
         UpdateRemittanceTotals();
-        stepped = RunDataStep([&] { out = Builder().Print(today()); }, &reporting_) == lh::vbOK;
+        stepped = RunDataStep(kPrint, [&] { out = Builder().Print(today()); }, &reporting_) == lh::vbOK;
     });
     if (!marked || !stepped)
         return;
@@ -612,7 +619,7 @@ void frmCreateRemittance::btnAcceptRemittance_Click()
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton1, QStringLiteral("Accept Remittance?")) != lh::vbYes)
             return;
         lh::engine::RemittanceAcceptOutcome out;
-        if (RunDataStep([&] { out = Builder().Accept(today()); }, &reporting_) != lh::vbOK)
+        if (RunDataStep(kAccept, [&] { out = Builder().Accept(today()); }, &reporting_) != lh::vbOK)
             return;
         switch (out.status) {
         case lh::engine::RemittanceAcceptOutcome::Accepted:
@@ -645,7 +652,7 @@ void frmCreateRemittance::btnCancel_Click()
                            QStringLiteral("Are you sure this is the Action you wish to take?"),
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton3, QStringLiteral("Cancel Remittance?")) != lh::vbYes)
             return;
-        if (RunDataStep([this] { Builder().Cancel(); }, &reporting_) != lh::vbOK)
+        if (RunDataStep(kCancel, [this] { Builder().Cancel(); }, &reporting_) != lh::vbOK)
             return;
         leave();
     });

@@ -33,6 +33,7 @@ const QString kForm = QStringLiteral("frmMakeDeposit");
 const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
 const QString kOnHandShown = QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00");
 const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+const WriteAction kAcceptDeposit("frmMakeDeposit/Accept", "accepting the deposit");
 
 enum Figure { CashOnHand, CashToDeposit, ChecksOnHand, ChecksToDeposit, TotalDeposit, OnHandCount, SelectedCount, DepositNumber };
 
@@ -425,13 +426,14 @@ void frmMakeDeposit::btnAccept_Click()
 
     lh::db::Connection& db = ProgramDatabase();
     lh::engine::AcceptOutcome out;
-    if (RunDataStep([&] { out = lh::engine::AcceptDeposit(db, request); }) != lh::vbOK)
+    if (RunDataStep(kAcceptDeposit, [&] { out = lh::engine::AcceptDeposit(db, request); }) != lh::vbOK)
         return;
     if (out.status == lh::engine::AcceptOutcome::DuplicateNumber) {
         if (lh::MsgBox(lh::engine::AcceptRefusalText(out) + QStringLiteral("\r\n\r\nAccept the deposit with this number anyway?"),
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Make Deposit?")) != lh::vbYes)
             return;
-        if (RunDataStep([&] { out = lh::engine::AcceptDeposit(db, request, lh::engine::AllowDuplicateNumber); }) != lh::vbOK)
+        if (RunDataStep(kAcceptDeposit, [&] { out = lh::engine::AcceptDeposit(db, request, lh::engine::AllowDuplicateNumber); }) !=
+            lh::vbOK)
             return;
     }
     if (out.status != lh::engine::AcceptOutcome::Accepted) {

@@ -20,6 +20,8 @@
 
 namespace {
 
+const WriteAction kRefundSent("frmRefunds/Sent", "saving whether the refund was sent");
+
 qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
 
 // A stored flag reads as a Boolean column reads it, as the engine reads it.
@@ -251,7 +253,7 @@ void frmRefunds::onBeforeSave()
     if (!typedOver) {
         if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
             return; // untouched: another workstation's marking stays as it is
-        if (RunDataStep([&] { saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state); }) != lh::vbOK) {
+        if (RunDataStep(kRefundSent, [&] { saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state); }) != lh::vbOK) {
             KON1()->SetReply(QStringLiteral("NO")); // nothing of this save is written
             return;
         }

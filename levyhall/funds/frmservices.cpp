@@ -24,6 +24,7 @@ namespace {
 
 const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
 const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+const WriteAction kAcceptService("frmAcceptCheckForService/AcceptPayment", "accepting the service payment");
 
 // The amount in a number box: nullopt while empty; false in `ok` while it
 // holds text that is no number.
@@ -183,7 +184,7 @@ void frmAcceptCheckForService::btnAcceptPayment_Click()
         }
         const lh::engine::ServicePayment p = *Payment();
         lh::engine::ServiceOutcome out;
-        if (RunDataStep([&] { out = lh::engine::AcceptServicePayment(ProgramDatabase(), p); }) != lh::vbOK)
+        if (RunDataStep(kAcceptService, [&] { out = lh::engine::AcceptServicePayment(ProgramDatabase(), p); }) != lh::vbOK)
             return;
         if (!out.accepted()) {
             lh::MsgBox(lh::engine::ServiceRefusalText(out.refusal, p), lh::vbExclamation);

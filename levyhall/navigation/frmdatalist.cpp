@@ -30,6 +30,11 @@ constexpr int kGridExtraTwips = 1000;  // the grid beyond column 1
 constexpr int kFormExtraTwips = 135;   // the window beyond the grid
 constexpr int kMinHeightTwips = 2000;
 
+// The list's writes of the shared file (RunDataStep): a line written (and
+// the new lines' marker after it), a line deleted.
+const WriteAction kSaveLine("frmDataList/SaveLine", "saving the list's line");
+const WriteAction kDeleteLine("frmDataList/DeleteLine", "deleting the list's line");
+
 bool isLowerLetter(const QKeyEvent* e)
 {
     const QString t = e->text();
@@ -56,6 +61,10 @@ frmDataList::frmDataList(QWidget* parent) : QDialog(parent)
     grdDataList->addColumn(QStringLiteral("ID"), QStringLiteral("ID"));
     grdDataList->addColumn(QString(), QStringLiteral("Type"));
     grdDataList->setDataSource(Data1);
+    grdDataList->setWriter([](lh::Grid::WriteKind kind, const std::function<void()>& write) {
+        return RunDataStep(kind == lh::Grid::WriteKind::Line ? kSaveLine : kDeleteLine, write, nullptr, DataErrors::PassOn) ==
+               lh::vbOK;
+    });
     // Cell editors are children of the view's viewport: watch them as they come.
     grdDataList->view()->viewport()->installEventFilter(this);
 
@@ -260,7 +269,9 @@ void frmDataList::followUpSave()
     try {
         if (Data1->hasRecordset()) {
             Data1->recordset().requery();
-            if (rules_.MarkNewRows())
+            bool marked = false;
+            RunDataStep(kSaveLine, [&] { marked = rules_.MarkNewRows(); }, nullptr, DataErrors::PassOn);
+            if (marked)
                 Data1->recordset().requery();
         }
     } catch (const lh::Error&) {

@@ -254,8 +254,11 @@ bool DataListRules::MarkNewRows() const
         db_.execute(QStringLiteral("UPDATE %1 Set %2=? WHERE %2=0").arg(quoteName(setup.Table), f),
                     {ParseMarkerLiteral(setup.AutoFieldValue)});
         return true;
-    } catch (const lh::Error&) {
-        // The rows stay unmarked; the list is read again all the same.
+    } catch (const lh::Error& e) {
+        // A locked file is the writer's to offer Retry at (frmDataList);
+        // otherwise the rows stay unmarked and the list is read again.
+        if (e.number() == lh::db::ErrLocked)
+            throw;
         return false;
     }
 }

@@ -109,7 +109,8 @@ public:
     // ---- after a save ----------------------------------------------------------
 
     // Stamps rows whose marker field is 0 with the marker value; false when
-    // there is nothing to do or the update failed (the failure is passed over).
+    // there is nothing to do or the update failed (the failure is passed
+    // over, but for a locked file, raised for the caller's runner).
     bool MarkNewRows() const;
 
     // The value of a marker literal: a number, a text in single quotes (inner

@@ -1,6 +1,7 @@
 #include "levyhall/navigation/konactions.h"
 
 #include "levyhall/navigation/columncheck.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 
@@ -10,6 +11,21 @@
 namespace {
 
 const char* const kSource = "Levyhall.KON";
+
+// The navigator's writes of the shared file (RunDataStep): a record
+// screen's Add (a new record takes its identifier at once), Save (also the
+// automatic one before a move) and Delete.
+const WriteAction kAdd("KON/Add", "starting a new record");
+const WriteAction kSave("KON/Save", "saving the record");
+const WriteAction kDelete("KON/Delete", "deleting the record");
+
+// The recordset's write under the runner; false when the clerk cancelled
+// it at a locked file (nothing written, the record as it was typed).
+// Other errors go on to the navigator's own handling.
+bool written(const WriteAction& action, const std::function<void()>& write)
+{
+    return RunDataStep(action, write, nullptr, DataErrors::PassOn) == lh::vbOK;
+}
 
 bool isVeto(const QString& reply)
 {
@@ -427,7 +443,8 @@ bool KonActions::AutoSaveRecord()
     }
     if (adding) {
         QVariant id = idValue();
-        r.update();
+        if (!written(kSave, [&] { r.update(); }))
+            return false; // the new record stays pending, with what was typed
         if (isEmptyValue(id)) {
             lh::db::Recordset c = r.clone();
             c.setBookmark(r.lastModified());
@@ -438,7 +455,8 @@ bool KonActions::AutoSaveRecord()
         recordCount_ = qint32(r.recordCount());
         emit AfterAdd(id); // the host hears of the new record as after a Save
     } else {
-        r.update();
+        if (!written(kSave, [&] { r.update(); }))
+            return false; // the edit stays pending, with what was typed
         emit AfterSave(IdField());
     }
     UpdateControls();
@@ -492,14 +510,19 @@ void KonActions::actAdd()
     if (!preActionGuard(QStringLiteral("add")))
         return;
     lh::db::Recordset& r = rs();
+    bool begun = true;
     if (settings_.DataMode == 2 && r.bof() && r.eof()) {
-        step([&] { r.addNew(); });
+        step([&] { begun = written(kAdd, [&] { r.addNew(); }); });
     } else {
         view_->SetScrollEnabled(false);
         if (r.editMode() != lh::db::EditMode::None)
             return;
         emit AddButtonPressed();
-        step([&] { r.addNew(); });
+        step([&] { begun = written(kAdd, [&] { r.addNew(); }); });
+    }
+    if (!begun) { // cancelled at a locked file: the record shown stays
+        view_->SetScrollEnabled(true);
+        return;
     }
     view_->LetEventsRun();
     step([&] { view_->UpdateButtons(); });
@@ -532,7 +555,10 @@ void KonActions::actSave()
             saving_ = false;
             return;
         }
-        r.update();
+        if (!written(kSave, [&] { r.update(); })) {
+            saving_ = false; // the new record stays pending, with what was typed
+            return;
+        }
         if (isEmptyValue(id)) {
             // The identifier the engine gave the row just added, not the
             // one of the record that stays current after the update.
@@ -554,7 +580,12 @@ void KonActions::actSave()
             saving_ = false;
             return;
         }
-        step([&] { r.update(); });
+        bool saved = true;
+        step([&] { saved = written(kSave, [&] { r.update(); }); });
+        if (!saved) {
+            saving_ = false; // the edit stays pending, with what was typed
+            return;
+        }
         emit AfterSave(IdField());
         view_->SetScrollEnabled(true);
         step([&] { rs().moveFirst(); });
@@ -600,7 +631,8 @@ void KonActions::actDelete()
             noted = mode == 1 ? r.absolutePosition() : r.absolutePosition() + 1;
             id = idValue();
         });
-        r.deleteRecord();
+        if (!written(kDelete, [&] { r.deleteRecord(); }))
+            return;
         recordCount_ = qint32(r.recordCount());
         if (recordCount_ > 0) {
             step([&] {

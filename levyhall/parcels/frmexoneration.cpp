@@ -25,6 +25,7 @@
 namespace {
 const QString kDisplay = QStringLiteral("$ ###,###,##0;($ ###,###,##0);$ 0;$ 0");
 const QString kEdit = QStringLiteral("$###,###,##0");
+const WriteAction kEnterExoneration("frmExoneration/Accept", "entering the exoneration");
 
 // A New box's whole dollars. A number beyond the range of a whole number
 // reads as the largest (or smallest) one, which the engine refuses naming
@@ -208,7 +209,7 @@ void frmExoneration::btnAccept_Click()
                            lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                            QStringLiteral("Enter Exoneration?")) != lh::vbYes)
                 return;
-            if (RunDataStep([&] { check = EnterExoneration(req, db); }) != lh::vbOK)
+            if (RunDataStep(kEnterExoneration, [&] { check = EnterExoneration(req, db); }) != lh::vbOK)
                 return;
         }
         if (check != ExonerationCheck::Entered) {

@@ -57,6 +57,15 @@ const QString kMoney = QStringLiteral("Currency");
 const QString kWindowDate = QStringLiteral("mmm - d");
 const QString kWindowAmount = QStringLiteral("$##,###,##0.00");
 
+// The writes of the shared file this screen's presses start (RunDataStep).
+const WriteAction kAddOwner("frmParcels/AddNewOwner", "adding the new owner");
+const WriteAction kEditOwner("frmParcels/EditOwner", "saving the owner's names");
+const WriteAction kDeleteOwner("frmParcels/DeleteOwner", "deleting the owner");
+const WriteAction kMakeCurrentOwner("frmParcels/MakeCurrentOwner", "making the owner the current one");
+const WriteAction kChangeAddress("frmParcels/ChangeAddress", "saving the mailing address");
+const WriteAction kRemoveBill("frmParcels/RemoveBill", "removing the bill");
+const WriteAction kBackoutPayment("frmParcels/BackoutPayment", "backing out the payment");
+
 lh::db::Connection& db() { return ProgramDatabase(); }
 
 QString text(const QVariant& v) { return (!v.isValid() || lh::IsNull(v)) ? QString() : v.toString(); }
@@ -820,10 +829,14 @@ void frmParcels::mnuAddNewOwner_Click()
     const OwnerNames now = CurrentOwnerNames(parId, db());
     dlg->txtFields(0)->setText(now.owner1);
     dlg->txtFields(1)->setText(now.owner2);
-    Screens::ShowModal(dlg);
-    if (dlg->Cancel)
-        return;
-    AddOwner(parId, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), dlg->EffectiveDate(), db());
+    // Cancel at a locked file opens the dialog again on what was typed.
+    do {
+        Screens::ShowModal(dlg);
+        if (dlg->Cancel)
+            return;
+    } while (RunDataStep(kAddOwner, [&] {
+                 AddOwner(parId, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), dlg->EffectiveDate(), db());
+             }) != lh::vbOK);
     daoMain_Reposition();
 }
 
@@ -852,10 +865,12 @@ void frmParcels::mnuEditOwner_Click()
     dlg->SetDateVisible(false);
     dlg->txtFields(0)->setText(text(ownerField(r, QStringLiteral("Owner 1"))));
     dlg->txtFields(1)->setText(text(ownerField(r, QStringLiteral("Owner 2"))));
-    Screens::ShowModal(dlg);
-    if (dlg->Cancel)
-        return;
-    EditOwner(id, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), db());
+    do {
+        Screens::ShowModal(dlg);
+        if (dlg->Cancel)
+            return;
+    } while (RunDataStep(kEditOwner, [&] { EditOwner(id, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), db()); }) !=
+             lh::vbOK);
     daoMain_Reposition();
 }
 
@@ -870,7 +885,8 @@ void frmParcels::mnuDeleteOwner_Click()
                                   "be reversed."),
                    lh::vbYesNoCancel | lh::vbInformation | lh::vbDefaultButton2, QStringLiteral("Delete Owner?")) != lh::vbYes)
         return;
-    DeleteOwner(id, db());
+    if (RunDataStep(kDeleteOwner, [&] { DeleteOwner(id, db()); }) != lh::vbOK)
+        return;
     daoMain_Reposition();
 }
 
@@ -879,7 +895,9 @@ void frmParcels::mnuMakeCurrentOwner_Click()
     const int r = ownerRow();
     if (r < 0)
         return;
-    MakeCurrentOwner(number(ownerField(r, QStringLiteral("ID"))), db());
+    const qint64 id = number(ownerField(r, QStringLiteral("ID")));
+    if (RunDataStep(kMakeCurrentOwner, [&] { MakeCurrentOwner(id, db()); }) != lh::vbOK)
+        return;
     daoMain_Reposition();
 }
 
@@ -897,15 +915,21 @@ void frmParcels::mnuChangeAddress_Click()
     frmEditAddress* dlg = AddressDialog();
     for (int i = 0; i < 3; ++i)
         dlg->txtFields(i)->setText(text(rs.value(QStringLiteral("Paddr %1").arg(i + 1))));
-    Screens::ShowModal(dlg);
-    addressWriting_ = true;
-    if (dlg->UserCanceled)
-        return;
     lh::db::Recordset c = rs.clone();
-    c.edit();
-    for (int i = 0; i < 3; ++i)
-        c.setValue(QStringLiteral("Paddr %1").arg(i + 1), dlg->txtFields(i)->text());
-    c.update();
+    // Cancel at a locked file opens the dialog again on what was typed.
+    do {
+        addressWriting_ = false;
+        Screens::ShowModal(dlg);
+        addressWriting_ = true;
+        if (dlg->UserCanceled)
+            return;
+    } while (RunDataStep(kChangeAddress, [&] {
+                 if (c.editMode() == lh::db::EditMode::None)
+                     c.edit();
+                 for (int i = 0; i < 3; ++i)
+                     c.setValue(QStringLiteral("Paddr %1").arg(i + 1), dlg->txtFields(i)->text());
+                 c.update();
+             }) != lh::vbOK);
     rs.resync();
 }
 
@@ -976,7 +1000,7 @@ void frmParcels::mnuRemoveBill_Click()
                        lh::vbYesNoCancel | lh::vbCritical | lh::vbDefaultButton2,
                        QStringLiteral("Remove Bill?")) != lh::vbYes)
             return;
-        if (RunDataStep([&] { check = RemoveBill(id, db()); }) != lh::vbOK)
+        if (RunDataStep(kRemoveBill, [&] { check = RemoveBill(id, db()); }) != lh::vbOK)
             return;
     }
     if (check != RemoveBillCheck::Removed) {
@@ -1004,7 +1028,7 @@ void frmParcels::mnuBackoutPayment_Click()
                        lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                        QStringLiteral("Backout Payment?")) != lh::vbYes)
             return;
-        if (RunDataStep([&] { check = BackoutPayment(paymentId, db()); }) != lh::vbOK)
+        if (RunDataStep(kBackoutPayment, [&] { check = BackoutPayment(paymentId, db()); }) != lh::vbOK)
             return;
     }
     if (!check.done)

@@ -45,6 +45,18 @@ const QString kForm = QStringLiteral("frmPostPayment");
 const QString kCrLf = QStringLiteral("\r\n");
 const QColor kYellow(255, 255, 0), kGreen(0, 255, 0), kRed(255, 0, 0);
 
+// The writes of the shared file this screen's presses start (RunDataStep).
+// The work-table steps among them take the file's write lock too: they
+// are one transaction with the receipt numbers they check.
+const WriteAction kAddParcel("frmPostPayment/AddParcel", "adding the parcel to the payment");
+const WriteAction kNewPaymentForParcel("frmPostPayment/NewPaymentForParcel", "starting a new payment for the parcel");
+const WriteAction kChangeReceipt("frmPostPayment/ChangeReceiptNumber", "changing the parcel's receipt number");
+const WriteAction kRemoveParcel("frmPostPayment/RemoveParcel", "removing the parcel from the payment");
+const WriteAction kClearMoney("frmPostPayment/ClearMoney", "clearing the payment's money");
+const WriteAction kClearAllParcels("frmPostPayment/ClearAllParcels", "removing every parcel from the payment");
+const WriteAction kTaxTypeUse("frmPostPayment/TaxTypeUse", "changing the tax types in use");
+const WriteAction kPost("frmPostPayment/Post", "posting the payment");
+
 QString setting(const QString& key, const QString& dflt)
 {
     return lh::GetSetting(LevyhallTitle(), kForm, key, dflt);
@@ -522,7 +534,8 @@ void frmPostPayment::AddParcel(const QString& PARID)
             for (const WorkLine& l : Posting().Lines(lh::naive(pricedDate_)))
                 if (!parcels.contains(l.parId))
                     parcels << l.parId;
-            Posting().StartNewPayment();
+            if (RunDataStep(kNewPaymentForParcel, [&] { Posting().StartNewPayment(); }) != lh::vbOK)
+                return;
             if (DatePosted->date() != lh::appClock().now().date()) {
                 DatePosted->SetValue(lh::appClock().now().date());
                 pricedDate_ = DatePosted->date();
@@ -557,7 +570,12 @@ void frmPostPayment::addParcelFromEntry()
     if (!postingDateOk())
         return;
     const QString parId = ParcelEntry1->Value();
-    ParcelLoad load = Posting().AddParcel(parId, BillsToLoad(cboInterims->currentIndex()), PostingDate());
+    ParcelLoad load;
+    // Receipt numbers are taken as the lines are made: Cancel at a locked
+    // file leaves the payment and the typed parcel number as they were.
+    if (RunDataStep(kAddParcel, [&] { load = Posting().AddParcel(parId, BillsToLoad(cboInterims->currentIndex()), PostingDate()); }) !=
+        lh::vbOK)
+        return;
     switch (load.status) {
     case ParcelLoad::NotValidParcel:
         lh::MsgBox(QStringLiteral("Not Valid Parcel ID!"), lh::vbCritical);
@@ -599,7 +617,10 @@ void frmPostPayment::addParcelFromEntry()
             stopped = true;
             break;
         }
-        Posting().UseAlternateReceiptNumber(load, *answer);
+        if (RunDataStep(kAddParcel, [&] { Posting().UseAlternateReceiptNumber(load, *answer); }) != lh::vbOK) {
+            stopped = true; // as if no number were given: the earlier groups' lines stay
+            break;
+        }
     }
     if (load.status == ParcelLoad::CounterAtEnd) {
         // Nothing of the group was made; the lines of earlier groups stay.
@@ -704,7 +725,9 @@ void frmPostPayment::mnuChangeReceiptNumber_Click()
                 QStringLiteral("Change Receipt Number"), proposed);
             if (!answer || answer->isEmpty())
                 return;
-            const ReceiptChange change = Posting().ChangeReceiptNumber(id, *answer);
+            ReceiptChange change;
+            if (RunDataStep(kChangeReceipt, [&] { change = Posting().ChangeReceiptNumber(id, *answer); }) != lh::vbOK)
+                return;
             if (change.status == ReceiptChange::InvalidNumber) {
                 sayNotAReceiptNumber();
             } else if (change.status == ReceiptChange::NumberUsed) {
@@ -739,7 +762,9 @@ void frmPostPayment::mnuRemoveParcel_Click()
         text += QStringLiteral("Are you sure you want to take this action?");
         if (lh::MsgBox(text, lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Remove Parcel?")) != lh::vbYes)
             return;
-        const RemoveParcelOutcome out = Posting().RemoveParcel(parId);
+        RemoveParcelOutcome out;
+        if (RunDataStep(kRemoveParcel, [&] { out = Posting().RemoveParcel(parId); }) != lh::vbOK)
+            return;
         if (out.moneyCleared)
             moneyGone();
         refreshLines();
@@ -773,7 +798,8 @@ void frmPostPayment::askAboutMoneyLeft(const QString& parId, const QString& held
 
 void frmPostPayment::clearMoney()
 {
-    Posting().ClearMoney();
+    if (RunDataStep(kClearMoney, [&] { Posting().ClearMoney(); }) != lh::vbOK)
+        return;
     moneyGone();
 }
 
@@ -824,7 +850,8 @@ void frmPostPayment::btnClearAllParcels_Click()
                                       QStringLiteral("Clear All Parcels from This Payment?"));
         if (answer != lh::vbYes)
             return;
-        Posting().StartNewPayment();
+        if (RunDataStep(kClearAllParcels, [&] { Posting().StartNewPayment(); }) != lh::vbOK)
+            return;
         moneyGone();
         refreshLines();
         ParcelEntry1->Clear();
@@ -875,8 +902,10 @@ void frmPostPayment::taxTypeItemChanged(int row, int col)
     if (col != 1)
         return;
     RunHandler(this, QStringLiteral("grdTaxTypes_AfterColEdit"), [&] {
-        Posting().SetTaxTypeUse(grdTaxTypes->item(row, 0)->data(Qt::UserRole).toLongLong(),
-                                grdTaxTypes->item(row, 1)->checkState() == Qt::Checked);
+        const qint64 type = grdTaxTypes->item(row, 0)->data(Qt::UserRole).toLongLong();
+        const bool use = grdTaxTypes->item(row, 1)->checkState() == Qt::Checked;
+        // Cancel at a locked file: the tick shows what is stored again.
+        RunDataStep(kTaxTypeUse, [&] { Posting().SetTaxTypeUse(type, use); });
         refreshTaxTypes();
     });
 }
@@ -1096,7 +1125,7 @@ void frmPostPayment::btnPostPayment_Click()
     PostOutcome done;
     const lh::Currency cash = txtNum[0]->value().value_or(lh::Currency());
     // The payment lands whole or not at all; Retry runs it again.
-    if (RunDataStep([&] { done = Posting().Post(PostingDate(), cash); }) != lh::vbOK)
+    if (RunDataStep(kPost, [&] { done = Posting().Post(PostingDate(), cash); }) != lh::vbOK)
         return;
     RunHandler(this, QStringLiteral("btnPostPayment_Click"), [&] {
         switch (done.status) {

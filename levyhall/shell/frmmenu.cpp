@@ -1,5 +1,6 @@
 #include "levyhall/shell/frmmenu.h"
 
+#include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmchooseimport.h"
@@ -34,6 +35,7 @@
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
+const WriteAction kClearAllRecords("frmMenu/ClearAllRecords", "clearing every parcel record");
 
 // Deployment values: the maker's site and its support page.
 QString webSite()
@@ -613,15 +615,7 @@ void frmMenu::mnuClearParcels_Click()
                    lh::vbYesNoCancel | lh::vbDefaultButton2 | lh::vbCritical,
                    QStringLiteral("Delete ALL Parcels From Database")) != lh::vbYes)
         return;
-    for (;;) {
-        try {
-            ClearAllRecordsIn(ProgramDatabase());
-            break;
-        } catch (const lh::Error& e) {
-            if (ShowDataError(e) != lh::vbRetry)
-                break;
-        }
-    }
+    RunDataStep(kClearAllRecords, [] { ClearAllRecordsIn(ProgramDatabase()); });
     Update();
 }
 

@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <sys/vfs.h>
 
@@ -273,12 +275,42 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
     return stmt;
 }
 
+namespace {
+
+std::atomic<WriteWatch> g_writeWatch{nullptr};
+
+// A row of the file changed: outside a transaction, the statement's own
+// write, which the step tells the watch of once it is done.
+void fileRowChanged(void* arg, int, const char* database, const char*, sqlite3_int64)
+{
+    auto* d = static_cast<ConnectionData*>(arg);
+    if (std::strcmp(database, "main") == 0 && sqlite3_get_autocommit(d->db))
+        d->fileChanged = true;
+}
+
+} // namespace
+
+void setWriteWatch(WriteWatch watch) { g_writeWatch.store(watch); }
+
+WriteWatch writeWatch() { return g_writeWatch.load(); }
+
+void watchWrites(ConnectionData* d)
+{
+    if (writeWatch() && d->db)
+        sqlite3_update_hook(d->db, fileRowChanged, d);
+}
+
 bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source, const QString& sql)
 {
     LeftoverJournalWait wait(d->options.busyTimeoutMs);
     int rc;
     while ((rc = sqlite3_step(stmt)) != SQLITE_ROW && rc != SQLITE_DONE && wait.again(rc))
         sqlite3_reset(stmt); // no row was read: the read had not begun
+    if (d->fileChanged) {
+        d->fileChanged = false;
+        if (const WriteWatch watch = writeWatch())
+            watch(sql);
+    }
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -434,6 +466,7 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
         throw translateSqlite(db, rc, kDbSource);
     }
     sizeCaches(db, d->path);
+    watchWrites(d);
 }
 
 } // namespace
@@ -540,6 +573,7 @@ void Connection::reopen()
     d_->session = std::move(fresh.d_->session);
     fresh.d_->db = nullptr;
     sqlite3_busy_handler(d_->db, busyHandler, d_.get());
+    watchWrites(d_.get());
 }
 
 QString Connection::path() const
@@ -1014,6 +1048,8 @@ Transaction::Transaction(Connection& db) : db_(db)
         savepoint_ = QStringLiteral("lh_sp_%1").arg(++db_.data()->savepointCounter);
         db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
     } else {
+        if (const WriteWatch watch = writeWatch())
+            watch(QStringLiteral("BEGIN IMMEDIATE"));
         db_.execute(QStringLiteral("BEGIN IMMEDIATE"));
     }
     active_ = true;

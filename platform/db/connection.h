@@ -61,6 +61,16 @@ struct OpenOptions {
     int busyTimeoutMs = 10000;
 };
 
+// Watches every connection opened from then on as it begins a write of its
+// database file: before the BEGIN IMMEDIATE of an outermost Transaction,
+// and after a statement run outside any transaction changed rows of the
+// file (not of the connection's temporary tables), with the statement's
+// text. The tests keep a rule with it: every write a clerk's press starts
+// runs under the one runner (RunDataStep, levyhall/shell/data). The watch
+// runs on the connection's thread and returns normally; nullptr: none.
+using WriteWatch = void (*)(const QString& sql);
+void setWriteWatch(WriteWatch watch);
+
 // How Connection::snapshotInto takes its copy.
 struct SnapshotSteps {
     // Pages copied in one step, under one read lock; 0: as many as take

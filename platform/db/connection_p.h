@@ -47,6 +47,9 @@ struct ConnectionData {
     int savepointCounter = 0;
     int generation = 0; // counts close/reopen: statements of an older handle are stale
     QElapsedTimer busyStart; // since the current wait for a lock began
+    // A statement outside a transaction changed rows of the file (the write
+    // watch's update hook sets it; the step that ran it tells the watch).
+    bool fileChanged = false;
     // Prepared statements kept for SQL text run again and again.
     QHash<QString, CachedStatement> cache;
     QList<QString> cacheOrder;
@@ -107,6 +110,11 @@ public:
 private:
     LockWait wait_;
 };
+
+// The write watch in use (setWriteWatch); nullptr when none.
+WriteWatch writeWatch();
+// Lets the watch see the connection's writes (after it is opened).
+void watchWrites(ConnectionData* d);
 
 // Prepares a statement or raises the translated error.
 sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sql, const QString& source);

@@ -313,6 +313,7 @@ struct Grid::Impl {
     std::vector<std::unique_ptr<GridColumn>> columns;
     bool filterBar = false;
     bool allowDelete = false;
+    Grid::Writer writer;
     bool syncing = false;
     int lastRow = -1, lastCol = -1;
     // Rows in the order the clerk selected them. An entry counts while
@@ -325,6 +326,14 @@ struct Grid::Impl {
     bool selectorPick = false;
     GridPrintInfo printInfo;
 
+    // A write of the rows, through the host's writer when it has one.
+    bool written(Grid::WriteKind kind, const std::function<void()>& write)
+    {
+        if (writer)
+            return writer(kind, write);
+        write();
+        return true;
+    }
     void rebuildBar();
     void placeBar();
     void applyLayout();
@@ -639,6 +648,7 @@ void Grid::setAllowAddNew(bool on)
 }
 bool Grid::allowAddNew() const { return d->model->allowAddNew_; }
 void Grid::setAllowDelete(bool on) { d->allowDelete = on; }
+void Grid::setWriter(Writer writer) { d->writer = std::move(writer); }
 bool Grid::allowDelete() const { return d->allowDelete; }
 void Grid::setMultiSelect(bool on)
 {
@@ -749,20 +759,24 @@ bool Grid::commitLine()
     const int row = m->pendingRow_;
     const bool adding = row >= m->sourceRows();
     try {
-        db::Recordset& rs = d->source->recordset();
-        db::Recordset c = rs.clone();
-        if (adding) {
-            c.addNew();
-        } else {
-            c.setAbsolutePosition(row);
-            c.edit();
-        }
-        for (const auto& [col, v] : m->pending_) {
-            const int sc = m->sourceColumn(col);
-            if (sc >= 0)
-                c.setValue(sc, v);
-        }
-        c.update();
+        // A new line takes its identifier as it begins: that is a write too.
+        const bool ran = d->written(WriteKind::Line, [&] {
+            db::Recordset c = d->source->recordset().clone();
+            if (adding) {
+                c.addNew();
+            } else {
+                c.setAbsolutePosition(row);
+                c.edit();
+            }
+            for (const auto& [col, v] : m->pending_) {
+                const int sc = m->sourceColumn(col);
+                if (sc >= 0)
+                    c.setValue(sc, v);
+            }
+            c.update();
+        });
+        if (!ran)
+            return false;
     } catch (const lh::Error& e) {
         reportDataError(e);
         return false;
@@ -821,7 +835,8 @@ bool Grid::deleteCurrentRow()
         db::Recordset& rs = d->source->recordset();
         db::Recordset c = rs.clone();
         c.setBookmark(rs.bookmarkAt(r));
-        c.deleteRecord();
+        if (!d->written(WriteKind::Delete, [&] { c.deleteRecord(); }))
+            return false;
         rs.requery();
     } catch (const lh::Error& e) {
         reportDataError(e);

@@ -213,6 +213,15 @@ public:
     void cancelLine();
     // Deletes the current row after beforeDelete (AllowDelete).
     bool deleteCurrentRow();
+    // Runs each write of the grid's rows (a line written, a row deleted)
+    // through `writer`, the host's runner of writes of the shared file: it
+    // calls `write` and answers whether it ran; false (the clerk cancelled
+    // it at a locked file) leaves the line as typed and the row where it is.
+    // An error the write raises reaches the grid's report as before. Without
+    // a writer the grid writes directly.
+    enum class WriteKind { Line, Delete };
+    using Writer = std::function<bool(WriteKind kind, const std::function<void()>& write)>;
+    void setWriter(Writer writer);
 
     // ---- printing ---------------------------------------------------------
     GridPrintInfo& printInfo();

@@ -2,6 +2,7 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/entryboxes.h"
@@ -45,6 +46,7 @@ namespace {
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kLocation = QStringLiteral("Sub 'btnImport_Click' of Form 'frmImport'");
 constexpr int kPaintEveryMs = 50;
+const WriteAction kImport("frmImport/Import", "importing the file");
 
 int styleOf(ImportRefusal::Icon icon)
 {
@@ -416,8 +418,16 @@ void frmImport::runImport()
     ProgressBar1->setValue(0);
     setStatus(QStringLiteral("Importing Records..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const lh::imports::ImportResult result =
-        engine.Write(c, accepted, [this](int d, int t) { showProgress(d, t); });
+    lh::imports::ImportResult result;
+    // The run is one transaction: Cancel at a locked file imports nothing
+    // and leaves the form as the clerk filled it.
+    if (RunDataStep(kImport, [&] { result = engine.Write(c, accepted, [this](int d, int t) { showProgress(d, t); }); }, nullptr,
+                    DataErrors::PassOn) != lh::vbOK) {
+        lockForm(false);
+        ProgressBar1->setValue(0);
+        setStatus(QString());
+        return;
+    }
 
     lh::MsgBox(ImportEngine::ImportedText(result), lh::vbInformation, ImportEngine::FinalTitle(setup_.Kind));
     recordsImported_ = result.Imported;

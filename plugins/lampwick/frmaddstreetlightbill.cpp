@@ -3,6 +3,7 @@
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
 #include "levyhall/parcels/parcelentry.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/ui/entryboxes.h"
@@ -26,6 +27,14 @@
 #include <QVBoxLayout>
 
 namespace lampwick {
+
+namespace {
+
+// The form's writes of the shared file (RunDataStep).
+const WriteAction kEnforceTaxStructure("frmAddStreetLightBill/Load", "making the street-light tax type ready");
+const WriteAction kAddBill("frmAddStreetLightBill/AddBill", "adding the street-light bill");
+
+} // namespace
 
 // The amount box: "$ ###,###.##;;Null;$0.00" while it does not have the
 // focus, "####0.00" while it is edited. It takes up to twelve digits before
@@ -148,7 +157,8 @@ frmAddStreetLightBill::~frmAddStreetLightBill() = default;
 
 void frmAddStreetLightBill::Form_Load()
 {
-    EnforceTaxStructure();
+    // Cancel at a locked file: the form is not shown (Loaded() is false).
+    loaded_ = RunDataStep(kEnforceTaxStructure, [this] { EnforceTaxStructure(); }, nullptr, DataErrors::PassOn) == lh::vbOK;
     tv::DisableCloseButton(this);
     const QList<QDate> periods = StartingPeriods(lh::appClock().now().date().year());
     for (int i = 0; i < PaymentPeriods::DateCount; ++i)
@@ -246,7 +256,10 @@ void frmAddStreetLightBill::btnAddBill_Click()
     for (int i = 0; i < PaymentPeriods::DateCount; ++i)
         bill.Periods[size_t(i)] = ucPaymentPeriods1->Date(i).toDate();
     try {
-        addedBillId_ = AddStreetLightBill(db_, bill, lh::appClock().now().date().year()).BillID;
+        // Cancel at a locked file: nothing written, the form as it was.
+        if (RunDataStep(kAddBill, [&] { addedBillId_ = AddStreetLightBill(db_, bill, lh::appClock().now().date().year()).BillID; },
+                        nullptr, DataErrors::PassOn) != lh::vbOK)
+            return;
     } catch (const StreetLightRefusal& r) {
         QWidget* const box = r.About == StreetLightRefusal::Amount          ? static_cast<QWidget*>(txtAmount)
                              : r.About == StreetLightRefusal::EffectiveDate ? static_cast<QWidget*>(txtEffDate)

@@ -17,8 +17,10 @@
 // does nothing.
 //
 // Loading the form makes sure the street-light tax type exists; an error
-// there is raised to whoever creates the form. Errors of the buttons are
-// reported in the form, which stays open with nothing written.
+// there is raised to whoever creates the form, and a locked file offers
+// Retry, whose Cancel leaves the form unloaded (Loaded() false: it is not
+// shown). Errors of the buttons are reported in the form, which stays open
+// with nothing written; a locked file offers Retry there too.
 
 #include "platform/db/connection.h"
 #include "plugins/common/frmabout.h"
@@ -59,6 +61,8 @@ public:
     void EnforceTaxStructure();
 
     int State() const { return state_; }
+    // False when the clerk cancelled loading at a locked file.
+    bool Loaded() const { return loaded_; }
     // The bill the last Add added (0 while none).
     qint64 AddedBillID() const { return addedBillId_; }
 
@@ -86,6 +90,7 @@ private:
     QString parid_;
     int state_ = 0;
     bool activated_ = false; // this showing has had its first activation
+    bool loaded_ = false;
     qint64 addedBillId_ = 0;
 
     ParcelEntry* ParcelEntry1 = nullptr;

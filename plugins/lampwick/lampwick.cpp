@@ -53,10 +53,12 @@ bool Method1(const QString& XML, const std::optional<QString>& SiteConfig)
         frmAddStreetLightBill form(call.DB, About());
         form.SingleEntry = true;
         form.setDefaultDistrict(district);
-        form.setPARID(parid);
-        lh::plugin::InstallTestDriver(form);
-        form.exec();
-        canceled = form.UserCanceled;
+        if (form.Loaded()) {
+            form.setPARID(parid);
+            lh::plugin::InstallTestDriver(form);
+            form.exec();
+            canceled = form.UserCanceled;
+        }
     }
     call.DB.close();
     if (canceled)

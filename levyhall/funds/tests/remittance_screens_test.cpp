@@ -769,8 +769,8 @@ TEST_F(RemittanceScreens, EscapeIsCancelAskingFirstOncePrintedAndBackingOutThePr
 }
 
 // Another workstation holds the file as the clerk prints, cancels or
-// accepts: the data layer's box offers Retry, which does it once the file is
-// free; Abort writes nothing and leaves the screen where it was.
+// accepts: the runner's box offers Retry, which does it once the file is
+// free; Cancel writes nothing and leaves the screen where it was.
 TEST_F(RemittanceScreens, PrintCancelAndAcceptMetAtALockedFileAreRetriedOrLeftAsTheyWere)
 {
     ProgramDatabase().setBusyTimeout(200);
@@ -785,12 +785,12 @@ TEST_F(RemittanceScreens, PrintCancelAndAcceptMetAtALockedFileAreRetriedOrLeftAs
     auto held = [&](int button, const std::function<void()>& action) {
         lh::test::HeldWrite other(sdb_.path());
         ASSERT_TRUE(other.held());
-        prompter_.onMessage = other.answerDataErrors(button, &boxes);
+        prompter_.onMessage = other.answerLockedFile(button, &boxes);
         action();
         prompter_.onMessage = nullptr;
     };
 
-    held(lh::vbAbort, [&] { click(w.btnPrintReport); });
+    held(lh::vbCancel, [&] { click(w.btnPrintReport); });
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(count(mark), 0);
     EXPECT_FALSE(w.btnAcceptRemittance->isEnabled());
@@ -801,7 +801,7 @@ TEST_F(RemittanceScreens, PrintCancelAndAcceptMetAtALockedFileAreRetriedOrLeftAs
     EXPECT_EQ(count(mark), -1);
     EXPECT_TRUE(w.btnAcceptRemittance->isEnabled());
 
-    held(lh::vbAbort, [&] {
+    held(lh::vbCancel, [&] {
         prompter_.answer(lh::vbYes); // cancel the printed remittance
         click(w.btnCancel);
     });

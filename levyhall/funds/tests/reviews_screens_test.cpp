@@ -873,20 +873,20 @@ TEST_F(ReviewScreens, UntickingSentOnASentRefundIsKeptUntilSaved)
 }
 
 // Another workstation holds the file as the clerk accepts a service or
-// saves a refund's Sent: the data layer's box offers Retry, which takes the
-// money once the file is free, and Abort leaves nothing written and what
+// saves a refund's Sent: the runner's box offers Retry, which takes the
+// money once the file is free, and Cancel leaves nothing written and what
 // was typed in place.
 TEST_F(ReviewScreens, AServiceOrARefundSentMetAtALockedFileIsRetriedOrLeftWhole)
 {
     ProgramDatabase().setBusyTimeout(200);
-    for (const int button : {lh::vbAbort, lh::vbRetry}) {
-        SCOPED_TRACE(button == lh::vbRetry ? "Retry" : "Abort");
+    for (const int button : {lh::vbCancel, lh::vbRetry}) {
+        SCOPED_TRACE(button == lh::vbRetry ? "Retry" : "Cancel");
         const bool retried = button == lh::vbRetry;
         int boxes = 0;
         {
             lh::test::HeldWrite other(sdb.path());
             ASSERT_TRUE(other.held());
-            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            prompts.onMessage = other.answerLockedFile(button, &boxes);
             frmAcceptCheckForService f;
             f.show();
             QTest::keyClicks(f.txtFields(1), "Pat O'Brien");
@@ -899,7 +899,7 @@ TEST_F(ReviewScreens, AServiceOrARefundSentMetAtALockedFileIsRetriedOrLeftWhole)
         }
         lh::test::HeldWrite other(sdb.path());
         ASSERT_TRUE(other.held());
-        prompts.onMessage = other.answerDataErrors(button, &boxes);
+        prompts.onMessage = other.answerLockedFile(button, &boxes);
         auto* r = showOn<frmRefunds>("frmRefunds", 1);
         r->chkSent()->click();
         r->KON1()->ClickButton(QStringLiteral("Save"));

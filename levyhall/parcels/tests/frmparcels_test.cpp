@@ -1354,8 +1354,8 @@ TEST_F(ParcelScreen, ANumberTypedOverTheOneShownIsFoundWhateverTheSpeed)
 #include "frmparcels_test.moc"
 
 // Another workstation holds the file as the clerk removes a bill, backs a
-// payment out or enters an exoneration: the data layer's box offers Retry,
-// which does it once the file is free; Abort leaves everything as it was
+// payment out or enters an exoneration: the runner's box offers Retry,
+// which does it once the file is free; Cancel leaves everything as it was
 // (and the exoneration's dialog open on what was typed).
 TEST_F(ParcelScreen, RemoveBackoutAndExonerationMetAtALockedFileAreRetriedOrLeftWhole)
 {
@@ -1365,13 +1365,13 @@ TEST_F(ParcelScreen, RemoveBackoutAndExonerationMetAtALockedFileAreRetriedOrLeft
     const qint64 hand = bill(4, "15.00");
     s->daoMain_Reposition();
     int boxes = 0;
-    for (const int button : {lh::vbAbort, lh::vbRetry}) {
-        SCOPED_TRACE(button == lh::vbRetry ? "Retry" : "Abort");
+    for (const int button : {lh::vbCancel, lh::vbRetry}) {
+        SCOPED_TRACE(button == lh::vbRetry ? "Retry" : "Cancel");
         const bool retried = button == lh::vbRetry;
         {
             lh::test::HeldWrite other(sdb.path());
             ASSERT_TRUE(other.held());
-            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            prompts.onMessage = other.answerLockedFile(button, &boxes);
             g->setRow(rowOf(g, "ID", hand));
             prompts.answer(lh::vbYes);
             s->mnuRemoveBill_Click();
@@ -1380,7 +1380,7 @@ TEST_F(ParcelScreen, RemoveBackoutAndExonerationMetAtALockedFileAreRetriedOrLeft
         {
             lh::test::HeldWrite other(sdb.path());
             ASSERT_TRUE(other.held());
-            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            prompts.onMessage = other.answerLockedFile(button, &boxes);
             g->setRow(rowOf(g, "ID", lights));
             prompts.answer(lh::vbYes);
             s->mnuBackoutPayment_Click();
@@ -1390,7 +1390,7 @@ TEST_F(ParcelScreen, RemoveBackoutAndExonerationMetAtALockedFileAreRetriedOrLeft
     }
     EXPECT_EQ(boxes, 4);
 
-    // The group's bills are open now: Accept at a locked file, Abort, then Retry.
+    // The group's bills are open now: Accept at a locked file, Cancel, then Retry.
     g->setRow(rowOf(g, "ID", county));
     Script script;
     script.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
@@ -1398,10 +1398,10 @@ TEST_F(ParcelScreen, RemoveBackoutAndExonerationMetAtALockedFileAreRetriedOrLeft
         d->txtNewNum(3)->setFocus();
         d->txtNewNum(3)->selectAll();
         QTest::keyClicks(d->txtNewNum(3), "2000");
-        for (const int button : {lh::vbAbort, lh::vbRetry}) {
+        for (const int button : {lh::vbCancel, lh::vbRetry}) {
             lh::test::HeldWrite other(sdb.path());
             ASSERT_TRUE(other.held());
-            prompts.onMessage = other.answerDataErrors(button, &boxes);
+            prompts.onMessage = other.answerLockedFile(button, &boxes);
             prompts.answer(lh::vbYes);
             QTest::mouseClick(d->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
             EXPECT_EQ(sdb.db().value("Select Total From AssessedValues Where ID=?", {county}).toInt(),

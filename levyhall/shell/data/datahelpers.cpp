@@ -287,10 +287,22 @@ int ShowDataError(const lh::Error& e)
     return lh::MsgBox(text, lh::vbAbortRetryIgnore | lh::vbCritical, QStringLiteral("Error:") + QString::number(e.number()));
 }
 
-int RunDataStep(const std::function<void()>& step, bool* boxOpen)
+namespace {
+
+QList<const WriteAction*>& writeActions()
+{
+    static QList<const WriteAction*> all;
+    return all;
+}
+
+thread_local int t_writeActionDepth = 0;
+
+int runStep(const WriteAction* action, const std::function<void()>& step, bool* boxOpen, DataErrors others)
 {
     while (true) {
         try {
+            int& depth = t_writeActionDepth;
+            const QScopedValueRollback inAction(depth, depth + (action ? 1 : 0));
             step();
             return lh::vbOK;
         } catch (const lh::Error& e) {
@@ -298,16 +310,54 @@ int RunDataStep(const std::function<void()>& step, bool* boxOpen)
             // before the box is shown: the caller's handler rolls it back.
             if (ProgramDatabase().inTransaction())
                 throw;
+            const bool locked = e.number() == lh::db::ErrLocked;
+            if (!locked && others == DataErrors::PassOn)
+                throw;
             int answer = lh::vbAbort;
             {
                 // Set while the box is up, back as it was however it ends.
                 bool ignored = false;
                 const QScopedValueRollback open(boxOpen ? *boxOpen : ignored, true);
-                answer = ShowDataError(e);
+                answer = locked ? lh::MsgBox(LockedFileText(action), lh::vbRetryCancel | lh::vbExclamation, LockedFileTitle())
+                                : ShowDataError(e);
             }
             if (answer == lh::vbRetry)
                 continue;
+            if (locked)
+                return lh::vbCancel;
             return answer == lh::vbIgnore ? lh::vbIgnore : lh::vbAbort;
         }
     }
 }
+
+} // namespace
+
+WriteAction::WriteAction(const char* name, const char* doing) : name_(name), doing_(doing)
+{
+    writeActions().append(this);
+}
+
+WriteAction::~WriteAction() { writeActions().removeOne(this); }
+
+QList<const WriteAction*> WriteAction::All() { return writeActions(); }
+
+int RunDataStep(const WriteAction& action, const std::function<void()>& step, bool* boxOpen, DataErrors others)
+{
+    return runStep(&action, step, boxOpen, others);
+}
+
+int RunDataStep(const std::function<void()>& step, bool* boxOpen) { return runStep(nullptr, step, boxOpen, DataErrors::Box); }
+
+bool InWriteAction() { return t_writeActionDepth > 0; }
+
+QString LockedFileText(const WriteAction* action)
+{
+    QString what = action ? action->doing() : QStringLiteral("what you asked for");
+    if (!what.isEmpty())
+        what[0] = what.at(0).toUpper();
+    return what + QStringLiteral(" was not done: another workstation is writing to the database file just now "
+                                 "(it may be posting a payment, printing a remittance or making a backup).\r\r"
+                                 "Retry to do it once that workstation is finished, or Cancel to leave everything as it was.");
+}
+
+QString LockedFileTitle() { return QStringLiteral("Database File in Use"); }

@@ -103,10 +103,73 @@ void AddFieldIfMissing(lh::db::Connection& db, const QString& table, const QStri
 // and Ignore with the critical icon. Returns vbAbort, vbRetry or vbIgnore.
 int ShowDataError(const lh::Error& e);
 
-// Runs one step under the error box: Retry runs it again; the result is
-// vbOK when the step succeeded, else the button that ended it (vbAbort or
-// vbIgnore). An error while the program's database still has a transaction
-// open is raised instead of shown (no box with a transaction held).
-// `boxOpen`, when given, is set while the box is up, as RunHandler's is: a
-// screen whose timer ticks skips its ticks meanwhile.
+// ---- writing the shared file at the clerk's press ---------------------------------------
+
+// A write of the shared file that a press of the clerk's starts (a button,
+// a menu command, a record screen's Save, a dialog's accepting button, a
+// plug-in's form), declared once at namespace scope beside the handler
+// that runs it, with the words that tell the clerk what was being done:
+//
+//   const WriteAction kPostPayment("frmPostPayment/Post", "posting the payment");
+//
+// Every action declared in the program's libraries is listed by All(), in
+// the order they were made: the tests' table of write paths is taken from
+// it, so a new action without a row there fails it.
+class WriteAction {
+public:
+    // `name`: "<window>/<action>"; `doing`: what the clerk asked for, in
+    // the words of "... was not done", beginning in lower case.
+    WriteAction(const char* name, const char* doing);
+    ~WriteAction();
+    WriteAction(const WriteAction&) = delete;
+    WriteAction& operator=(const WriteAction&) = delete;
+
+    QString name() const { return QString::fromLatin1(name_); }
+    QString doing() const { return QString::fromLatin1(doing_); }
+
+    static QList<const WriteAction*> All();
+
+private:
+    const char* name_;
+    const char* doing_;
+};
+
+// The one runner of every write of the shared file a clerk's press starts.
+// The step is one engine call (or one write of a record screen), a
+// transaction that lands whole or not at all, so running it again is safe
+// and the clerk types nothing twice.
+//   - At a locked file (another workstation's Post or remittance, a backup,
+//     a compaction holds it past the busy timeout) the box says in plain
+//     words what was not done and that another workstation holds the file,
+//     with Retry and Cancel (LockedFileText): Retry runs the step once more
+//     (and offers the box again while the file stays held), Cancel returns
+//     vbCancel with the file and the screen as they were.
+//   - Any other database error shows the data layer's error box: Retry runs
+//     the step again, Abort and Ignore return vbAbort or vbIgnore. With
+//     DataErrors::PassOn it goes on to the caller instead, whose handling
+//     of such errors stays its own (the record navigator's messages, a
+//     plug-in's report under its own title).
+// vbOK when the step succeeded. An error while the program's database still
+// has a transaction open is raised instead of shown (no box with a
+// transaction held). `boxOpen`, when given, is set while a box is up, as
+// RunHandler's is: a screen whose timer ticks skips its ticks meanwhile.
+//
+//   if (RunDataStep(kPostPayment, [&] { out = Posting().Post(date, cash); }) != lh::vbOK)
+//       return; // Cancel: nothing posted, the screen as it stood
+enum class DataErrors { Box, PassOn };
+int RunDataStep(const WriteAction& action, const std::function<void()>& step, bool* boxOpen = nullptr,
+                DataErrors others = DataErrors::Box);
+
+// A step that reads (the record finder's rows) or works on a file of its
+// own (a compaction) under the same boxes, naming no action.
 int RunDataStep(const std::function<void()>& step, bool* boxOpen = nullptr);
+
+// Whether a write action's step runs on this thread now (the tests' watch
+// of the data layer asks it of every write a press begins).
+bool InWriteAction();
+
+// The box of a locked file: what `action` was doing was not done, and why,
+// in plain words (without an action: what was asked). Style vbRetryCancel
+// with the exclamation icon, under LockedFileTitle().
+QString LockedFileText(const WriteAction* action);
+QString LockedFileTitle();

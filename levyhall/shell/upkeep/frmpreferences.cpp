@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 
+#include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/definitions.h"
@@ -7,6 +8,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/formstate.h"
@@ -128,6 +130,8 @@ bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
 } // namespace upkeep
 
 namespace {
+
+const WriteAction kSavePreferences("frmPreferences/Accept", "saving the preferences");
 
 QLineEdit* lineEdit(QWidget* parent, const QString& name, int index = -1)
 {
@@ -328,7 +332,12 @@ void frmPreferences::rememberTab()
 void frmPreferences::accept()
 {
     try {
-        if (!upkeep::savePreferenceValues(values(), db_))
+        bool saved = false;
+        // Cancel at a locked file: nothing saved, the clerk's entries stay.
+        if (RunDataStep(kSavePreferences, [&] { saved = upkeep::savePreferenceValues(values(), db_); }, nullptr,
+                        DataErrors::PassOn) != lh::vbOK)
+            return;
+        if (!saved)
             return; // the box said why; the clerk's entries stay
     } catch (const lh::Error& e) {
         BrennaFunctions bf;

@@ -265,6 +265,47 @@ TEST_F(StatementsTest, TemporaryTablesDoNotWaitForAnotherWorkstationsLock)
     EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
 }
 
+// The write watch sees a connection begin each write of its file, and
+// nothing else: a transaction's BEGIN IMMEDIATE (not the statements inside
+// it), a statement outside one that changed the file's rows (a recordset's
+// too), but no read, no write of the connection's own temporary tables and
+// no statement that changed nothing.
+QStringList g_watched;
+void watchWrite(const QString& sql) { g_watched << sql; }
+
+TEST_F(StatementsTest, TheWriteWatchSeesEachWriteOfTheFileBegin)
+{
+    setWriteWatch(&watchWrite);
+    struct Off {
+        ~Off() { setWriteWatch(nullptr); }
+    } off;
+    g_watched.clear();
+    Connection c = Connection::open(path);
+    createTable(c, workLines(true));
+    c.execute(QStringLiteral("INSERT INTO WorkLines (PARID) VALUES ('temp')"));
+    c.value(QStringLiteral("SELECT count(*) FROM T"));
+    c.execute(QStringLiteral("UPDATE T SET N = 1 WHERE ID = -1"));
+    EXPECT_TRUE(g_watched.isEmpty()) << g_watched.join(u'|').toStdString();
+
+    c.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)"));
+    {
+        Transaction tx(c);
+        c.execute(QStringLiteral("INSERT INTO T (N) VALUES (2)"));
+        Transaction nested(c); // a savepoint: the file is held already
+        nested.commit();
+        tx.commit();
+    }
+    Recordset rs = c.openRecordset(QStringLiteral("Select * From T Where N = 2"));
+    rs.edit();
+    rs.setValue(QStringLiteral("N"), 3);
+    rs.update();
+    c.reopen(); // a reopened connection is watched as well
+    c.execute(QStringLiteral("DELETE FROM T WHERE N = 3"));
+    EXPECT_EQ(g_watched, (QStringList{QStringLiteral("INSERT INTO T (N) VALUES (1)"), QStringLiteral("BEGIN IMMEDIATE"),
+                                      QStringLiteral("UPDATE \"T\" SET \"N\"=? WHERE \"ID\"=?"),
+                                      QStringLiteral("DELETE FROM T WHERE N = 3")}));
+}
+
 // A county's file is read through a memory map of the whole file where it
 // lies on a local disk, and each connection's page cache holds what a money
 // action changes at once and its work tables: every way of opening gets

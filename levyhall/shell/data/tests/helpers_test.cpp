@@ -152,13 +152,96 @@ TEST_F(HelpersTest, TablesAndColumnsAreFoundWithoutRegardToCase)
     EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
-TEST_F(HelpersTest, RunDataStepRetriesUntilTheClerkStops)
+// The runner of a write at the clerk's press: a locked file is told in
+// plain words, naming what was not done, with Retry (the step once more)
+// and Cancel; any other database error gets the data layer's box, or goes
+// on to the caller when it keeps its own handling.
+TEST_F(HelpersTest, TheWriteRunnerOffersRetryAtALockedFileAndTheDataBoxForOtherErrors)
 {
-    int calls = 0;
-    prompter.answer(lh::vbRetry).answer(lh::vbIgnore);
-    EXPECT_EQ(RunDataStep([&] { ++calls; throw lh::Error(3218, QStringLiteral("X"), QStringLiteral("locked")); }), lh::vbIgnore);
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(RunDataStep([&] { ++calls; }), lh::vbOK);
+    const WriteAction posting("Test/Post", "posting the payment");
+    EXPECT_TRUE(WriteAction::All().contains(&posting));
+    const lh::Error locked(3218, QStringLiteral("Data.Database"), QStringLiteral("Could not update; currently locked."));
+    const lh::Error duplicate(3022, QStringLiteral("Data.Database"), QStringLiteral("duplicate key"));
+
+    struct Case {
+        const char* name;
+        lh::Error error;
+        DataErrors others;
+        QList<int> answers;  // the clerk's, box by box
+        int result;          // RunDataStep's answer; -1: the error reaches the caller
+        int calls;           // the step's runs
+        int style;           // of every box shown
+    };
+    const Case cases[] = {
+        {"locked, Retry then Cancel", locked, DataErrors::Box, {lh::vbRetry, lh::vbCancel}, lh::vbCancel, 2,
+         lh::vbRetryCancel | lh::vbExclamation},
+        {"locked, Retry until free", locked, DataErrors::PassOn, {lh::vbRetry}, lh::vbOK, 2, lh::vbRetryCancel | lh::vbExclamation},
+        {"other, Retry then Ignore", duplicate, DataErrors::Box, {lh::vbRetry, lh::vbIgnore}, lh::vbIgnore, 2,
+         lh::vbAbortRetryIgnore | lh::vbCritical},
+        {"other, passed on", duplicate, DataErrors::PassOn, {}, -1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.asked.clear();
+        for (int a : c.answers)
+            prompter.answer(a);
+        int calls = 0;
+        bool inside = false;
+        const int failures = c.result == lh::vbOK ? 1 : 1000; // "until free": the second run succeeds
+        int result = -1;
+        try {
+            result = RunDataStep(
+                posting,
+                [&] {
+                    inside = InWriteAction();
+                    if (++calls <= failures)
+                        throw c.error;
+                },
+                nullptr, c.others);
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), c.error.number());
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(InWriteAction());
+        ASSERT_EQ(prompter.asked.size(), c.answers.size());
+        for (const auto& m : prompter.asked) {
+            EXPECT_EQ(m.style, c.style);
+            if (c.error.number() == 3218) {
+                EXPECT_EQ(m.title, LockedFileTitle());
+                EXPECT_TRUE(m.text.startsWith(QStringLiteral("Posting the payment was not done: another workstation is "
+                                                             "writing to the database file")))
+                    << m.text.toStdString();
+            } else {
+                EXPECT_EQ(m.title, QStringLiteral("Error:3022"));
+            }
+        }
+    }
+    // A reading step is no write action; its locked file is told the same way.
+    bool inside = true;
+    prompter.asked.clear();
+    prompter.answer(lh::vbCancel);
+    EXPECT_EQ(RunDataStep([&] {
+                  inside = InWriteAction();
+                  throw locked;
+              }),
+              lh::vbCancel);
+    EXPECT_FALSE(inside);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_TRUE(prompter.asked.first().text.startsWith(QStringLiteral("What you asked for was not done")));
+}
+
+TEST(WriteActions, AnActionIsListedWhileItLives)
+{
+    const qsizetype before = WriteAction::All().size();
+    {
+        const WriteAction passing("Test/Passing", "passing by");
+        EXPECT_EQ(WriteAction::All().size(), before + 1);
+        EXPECT_EQ(WriteAction::All().last()->name(), QStringLiteral("Test/Passing"));
+        EXPECT_EQ(WriteAction::All().last()->doing(), QStringLiteral("passing by"));
+    }
+    EXPECT_EQ(WriteAction::All().size(), before);
 }
 
 TEST_F(HelpersTest, NoErrorBoxWhileATransactionIsOpen)
@@ -182,7 +265,8 @@ TEST_F(HelpersTest, NoErrorBoxWhileATransactionIsOpen)
     int calls = 0;
     try {
         Transaction tx(db);
-        RunDataStep([&] { ++calls; throw lh::Error(3218, QStringLiteral("X"), QStringLiteral("locked")); });
+        const WriteAction action("Test/Step", "doing the step");
+        RunDataStep(action, [&] { ++calls; throw lh::Error(3218, QStringLiteral("X"), QStringLiteral("locked")); });
         ADD_FAILURE() << "the step's error did not reach the caller";
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), 3218);
