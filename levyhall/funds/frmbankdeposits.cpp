@@ -362,13 +362,12 @@ void frmBankDeposits::onBeforeSave()
         rs.cancelUpdate(); // the navigator's own edit is not written
     lh::engine::DepositChangeOutcome out;
     auto change = [&](lh::engine::NumberCheck numbers) {
-        return RunDataStep(kChangeDeposit, [&] { out = lh::engine::ChangeAcceptedDeposit(ProgramDatabase(), id, cash, date, number, numbers); }) ==
+        return RunDataStep(kChangeDeposit,
+                           [&] { out = lh::engine::ChangeAcceptedDeposit(ProgramDatabase(), id, cash, date, number, numbers); }) ==
                lh::vbOK;
     };
-    if (!change(lh::engine::RefuseDuplicateNumber)) {
-        reshow();
-        return;
-    }
+    if (!change(lh::engine::RefuseDuplicateNumber))
+        return; // not written (Cancel at a locked file): what was typed stays, to be saved again
     if (out.status == lh::engine::DepositChangeOutcome::DuplicateNumber &&
         lh::MsgBox(QStringLiteral("Deposit number %1 is already used by another deposit.\r\n\r\nSave this deposit with the same "
                                   "number anyway?")

@@ -46,7 +46,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 // The writes of the shared file this screen's presses start (RunDataStep).
 const WriteAction kReset("frmCreateRemittance/CreateNew", "starting a new remittance");
-const WriteAction kBuild("frmCreateRemittance/Build", "building the remittance");
 const WriteAction kPrint("frmCreateRemittance/Print", "marking the remittance's bills as printed");
 const WriteAction kAccept("frmCreateRemittance/Accept", "accepting the remittance");
 const WriteAction kCancel("frmCreateRemittance/Cancel", "backing out the remittance");
@@ -491,7 +490,9 @@ void frmCreateRemittance::btnBuild_Click()
             return;
         btnAcceptRemittance->setEnabled(false);
         lh::engine::RemittanceBuildOutcome out;
-        if (RunDataStep(kBuild, [&] { out = Builder().Build(Criteria()); }, &reporting_) != lh::vbOK)
+        // Build reads the file and fills this workstation's own list: a
+        // reading step (Create New frees what a print had marked).
+        if (RunDataStep([&] { out = Builder().Build(Criteria()); }, &reporting_) != lh::vbOK)
             return;
         if (out.status != lh::engine::RemittanceFilterOutcome::Ready) {
             LoadRemittanceBills();

@@ -763,8 +763,8 @@ void frmParcels::btnPostPayment_Click()
         QWidget* w;
         ~Reset() { w->setProperty("PostingFromParcelScreen", false); }
     } reset{post};
-    posting->AddParcel(parcelEntry_->Value());
-    Screens::ShowModal(post);
+    if (posting->AddParcel(parcelEntry_->Value()))
+        Screens::ShowModal(post);
 }
 
 // ---- owners and the address -----------------------------------------------------------------------------

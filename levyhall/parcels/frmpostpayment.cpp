@@ -523,8 +523,9 @@ void frmPostPayment::repriceLines()
 
 // ---- lines ----------------------------------------------------------------------------------
 
-void frmPostPayment::AddParcel(const QString& PARID)
+bool frmPostPayment::AddParcel(const QString& PARID)
 {
+    bool started = true;
     RunHandler(this, QStringLiteral("AddParcel"), [&] {
         ensureLoaded();
         // A parcel that does not exist changes nothing.
@@ -534,8 +535,10 @@ void frmPostPayment::AddParcel(const QString& PARID)
             for (const WorkLine& l : Posting().Lines(lh::naive(pricedDate_)))
                 if (!parcels.contains(l.parId))
                     parcels << l.parId;
-            if (RunDataStep(kNewPaymentForParcel, [&] { Posting().StartNewPayment(); }) != lh::vbOK)
+            if (RunDataStep(kNewPaymentForParcel, [&] { Posting().StartNewPayment(); }) != lh::vbOK) {
+                started = false;
                 return;
+            }
             if (DatePosted->date() != lh::appClock().now().date()) {
                 DatePosted->SetValue(lh::appClock().now().date());
                 pricedDate_ = DatePosted->date();
@@ -553,6 +556,7 @@ void frmPostPayment::AddParcel(const QString& PARID)
         ParcelEntry1->setValue(PARID);
         addParcelFromEntry();
     });
+    return started;
 }
 
 void frmPostPayment::btnAddParcel_Click()

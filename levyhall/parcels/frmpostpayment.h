@@ -10,13 +10,14 @@
 //   - the main window sets SingleEntry to false and shows it;
 //   - the parcel screen sets SingleEntry and PostingFromParcelScreen to
 //     true, calls AddParcel(parcel number) (a new payment for that parcel)
-//     and shows it; after one posted payment the screen hides itself:
+//     and shows it unless the clerk cancelled that at a locked file; after
+//     one posted payment the screen hides itself:
 //
 //       QWidget* w = Screens::Instance("frmPostPayment");
 //       w->setProperty("SingleEntry", true);
 //       w->setProperty("PostingFromParcelScreen", true);
-//       qobject_cast<ParcelPosting*>(w)->AddParcel(parId);
-//       Screens::ShowModal(w);
+//       if (qobject_cast<ParcelPosting*>(w)->AddParcel(parId))
+//           Screens::ShowModal(w);
 //       w->setProperty("PostingFromParcelScreen", false);
 //
 // After each posted payment it gives the notice PaymentPosted
@@ -68,7 +69,7 @@ public:
     // refund and cash of an earlier unfinished payment are dropped (the clerk
     // is told what money went), the posting date becomes today and the
     // parcel's bills are added.
-    void AddParcel(const QString& PARID) override;
+    bool AddParcel(const QString& PARID) override;
     // Recomputes the payment boxes, the refund and Post buttons and the count.
     void RefreshTotals();
 

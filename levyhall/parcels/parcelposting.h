@@ -10,8 +10,10 @@
 class ParcelPosting {
 public:
     virtual ~ParcelPosting() = default;
-    // Starts a new payment for the parcel (its number as the clerk typed it).
-    virtual void AddParcel(const QString& PARID) = 0;
+    // Starts a new payment for the parcel (its number as the clerk typed
+    // it). False when the clerk cancelled it at a locked file: the posting
+    // screen is not shown then.
+    virtual bool AddParcel(const QString& PARID) = 0;
 };
 
 Q_DECLARE_INTERFACE(ParcelPosting, "levyhall.ParcelPosting")

@@ -132,10 +132,11 @@ class FakePosting : public QDialog, public ParcelPosting {
     Q_INTERFACES(ParcelPosting)
 public:
     QStringList log;
-    void AddParcel(const QString& parcel) override
+    bool AddParcel(const QString& parcel) override
     {
         log << QStringLiteral("AddParcel %1 single=%2 fromParcels=%3")
                    .arg(parcel, property("SingleEntry").toString(), property("PostingFromParcelScreen").toString());
+        return true;
     }
 
 protected:

@@ -1,0 +1,959 @@
+// Every write of the shared file a press starts, met at a locked file: a
+// second process holds the file (BEGIN IMMEDIATE) as the clerk presses. The
+// runner's box says in plain words what was not done and that another
+// workstation holds the file, with Retry and Cancel; Cancel leaves the file
+// and every window as they were, and Retry, once the file is free, writes
+// what one press on a free file writes. The table holds a row for every
+// WriteAction the program's libraries declare, and for the navigator's Add,
+// Save and Delete of every record screen the registry holds: a write path
+// without a row fails TheTableHasARowForEveryWritePath.
+
+#include "controls/termdial/datebox.h"
+#include "levyhall/engine/deposits.h"
+#include "levyhall/engine/posting.h"
+#include "levyhall/engine/tests/postingfixture.h"
+#include "levyhall/funds/dashboardscreens.h"
+#include "levyhall/funds/frmbankdeposits.h"
+#include "levyhall/funds/frmmakedeposit.h"
+#include "levyhall/funds/fundsscreens.h"
+#include "levyhall/funds/remittancescreens.h"
+#include "levyhall/funds/reviewscreens.h"
+#include "levyhall/navigation/frmdatalist.h"
+#include "levyhall/navigation/frmdatalistrules.h"
+#include "levyhall/navigation/frmfilter.h"
+#include "levyhall/navigation/kon.h"
+#include "levyhall/parcels/frmexoneration.h"
+#include "levyhall/parcels/frmparcels.h"
+#include "levyhall/parcels/frmpostpayment.h"
+#include "levyhall/parcels/moneybox.h"
+#include "levyhall/parcels/ownerdialogs.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/records/boundcontrols.h"
+#include "levyhall/records/recordscreen.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/frmmenu.h"
+#include "levyhall/shell/parameters.h"
+#include "levyhall/shell/program.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/screenstack.h"
+#include "levyhall/shell/siteconfig.h"
+#include "levyhall/shell/upkeep/frmpreferences.h"
+#include "platform/db/definitions.h"
+#include "platform/grid/grid.h"
+#include "platform/report/engine.h"
+#include "platform/settings/settings.h"
+#include "plugins/common/frmimport.h"
+#include "plugins/lampwick/frmaddstreetlightbill.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/heldwrite.h"
+#include "testsupport/printers.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
+#include "testsupport/windowmanager.h"
+#include "toolvane/formsutil.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QHash>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace writepaths_test {
+
+using posting_test::parcel;
+using QS = QString;
+
+// ---- the office -----------------------------------------------------------------------------------
+
+// An office with something for every write path: the posting fixture's
+// three tax types and counters, parcels 1 and 6 with open bills (1 with a
+// user's owner record), parcel 2 paid by check and deposited, 3 paid in
+// cash (to remit), 4 paid by check still on hand, 5 over-paid with a refund
+// not sent; a tax type, group and counter nothing points at; a lookup list.
+void seed(lh::db::Connection& db)
+{
+    using namespace lh::engine;
+    posting_test::seedOffice(db, 6);
+    db.execute(QS("Update AssessedValues Set Total=10000, Rate=10, [Fair Land]=2000, [Fair Bldg]=8000, [Fair Total]=10000, "
+                  "Land=1000, Building=4000 Where PARID=?"),
+               {parcel(1)});
+    db.execute(QS("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate, Source) "
+                  "Values (?, 'USER OWNER', '', '2020-01-01 00:00:00', 'U')"),
+               {parcel(1)});
+    db.execute(QS("Insert Into TaxTypes (ID, Type, TaxGroupID, [Use]) Values (9, 'Zz Unused', 1, 0)"));
+    // A bill of the clerk's own (not imported), which may be removed.
+    db.execute(QS("Insert Into TaxTypes (ID, Type, TaxGroupID, [Use]) Values (4, 'Street Lights', 1, 0)"));
+    posting_test::addBill(db, parcel(1), 4, "25.50");
+    db.execute(QS("Insert Into TaxGroups (ID, GroupName) Values (9, 'Zz Unused')"));
+    db.execute(QS("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (9, 'Zz Unused', 1, 0)"));
+    db.execute(QS("Create Table ProductLines (ID Integer Primary Key AutoIncrement, ProductLine Text(50))"));
+    db.execute(QS("Insert Into ProductLines (ProductLine) Values ('LAMPS'), ('WICKS')"));
+    db.execute(QS("Insert Into Preferences (BackupPath, ReportPath) Values ('', '')"));
+    const QDateTime day = posting_test::kFace;
+    auto pay = [&](int i, const char* cash, const char* check, const char* refund = nullptr) {
+        PaymentPosting p(db);
+        p.AddParcel(parcel(i), BillsToLoad::All, day);
+        if (check)
+            p.AddCheck(QS("10%1").arg(i), posting_test::cur(check));
+        if (refund)
+            p.SaveRefund({QS("REFUNDED OWNER"), QS("12 Main St"), QString(), posting_test::cur(refund)});
+        const PostOutcome out = p.Post(day, posting_test::cur(cash));
+        ASSERT_EQ(out.status, PostOutcome::Posted) << i;
+    };
+    pay(2, "0", "600");
+    pay(3, "600", nullptr);
+    pay(4, "0", "600");
+    pay(5, "650", nullptr, "50");
+    DepositRequest deposit;
+    deposit.checkIds = {db.value(QS("Select ID From Checks Where Number='102'")).toLongLong()};
+    deposit.checkTotal = posting_test::cur("600");
+    deposit.date = day.date();
+    ASSERT_EQ(AcceptDeposit(db, deposit).status, AcceptOutcome::Accepted);
+}
+
+// Every row of every table of the file, in order, and of the connection's
+// own work tables: what a press wrote.
+QStringList fileRows(lh::db::Connection& db)
+{
+    QStringList out;
+    for (const lh::db::Row& t : db.rows(QS("Select 'main.' || name From main.sqlite_master Where type='table' Union All "
+                                           "Select 'temp.' || name From temp.sqlite_master Where type='table' Order By 1"))) {
+        const QString table = t.value(0).toString();
+        const QString schema = table.section(u'.', 0, 0), name = table.section(u'.', 1);
+        for (const lh::db::Row& r :
+             db.rows(QS("Select * From %1.%2 Order By rowid").arg(schema, lh::db::quoteName(name)))) {
+            QStringList values;
+            for (const QVariant& v : r.values())
+                values << (v.isNull() ? QS("<null>") : v.toString());
+            out << table + u':' + values.join(u'|');
+        }
+    }
+    return out;
+}
+
+// The cell of a grid whose editor `w` is; invalid for any other widget.
+QModelIndex cellOf(const QWidget* w)
+{
+    const QWidget* viewport = w->parentWidget();
+    auto* view = viewport ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    return view && view->viewport() == viewport ? view->indexAt(w->geometry().center()) : QModelIndex();
+}
+
+// What every window shown holds: each box's text, each tick, each list's
+// choice, each grid's cells, each button's state.
+QStringList windowsShown()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMenu*>(w))
+            continue;
+        out << QS("window ") + w->objectName();
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(w) || cellOf(c).isValid())
+                continue;
+            const QString name = c->objectName() + u' ';
+            // A box of money, a number or a date by what it holds: its text
+            // changes with the focus alone.
+            if (auto* m = qobject_cast<MoneyBox*>(c))
+                out << name + (m->value() ? m->value()->toString() : QS("<empty>"));
+            else if (auto* f = qobject_cast<FormattedBox*>(c); f && f->kind() != FormattedBox::Text)
+                out << name + f->Value().toString();
+            else if (auto* db = qobject_cast<lh::DateBox*>(c))
+                out << name + db->Value().toString();
+            else if (auto* e = qobject_cast<QLineEdit*>(c))
+                out << name + e->text();
+            else if (auto* p = qobject_cast<QPlainTextEdit*>(c))
+                out << name + p->toPlainText();
+            else if (auto* b = qobject_cast<QAbstractButton*>(c))
+                out << name + b->text() + (b->isCheckable() && b->isChecked() ? QS(" ticked") : QString()) +
+                           (b->isEnabled() ? QString() : QS(" greyed"));
+            else if (auto* cb = qobject_cast<QComboBox*>(c))
+                out << name + cb->currentText();
+            else if (auto* v = qobject_cast<QTableView*>(c)) {
+                const QAbstractItemModel* m = v->model();
+                // A cell being typed into shows what its editor holds.
+                QHash<QModelIndex, QString> typing;
+                for (QLineEdit* e : v->viewport()->findChildren<QLineEdit*>())
+                    if (e->isVisible())
+                        typing.insert(cellOf(e), e->text());
+                for (int r = 0; m && r < m->rowCount(); ++r)
+                    for (int k = 0; k < m->columnCount(); ++k) {
+                        const QModelIndex i = m->index(r, k);
+                        out << name + QS("%1,%2 ").arg(r).arg(k) + typing.value(i, i.data().toString()) +
+                                   i.data(Qt::CheckStateRole).toString();
+                    }
+            }
+        }
+    }
+    return out;
+}
+
+// What one list has that the other lacks, line by line ("-" only before,
+// "+" only after); empty when they are alike.
+QString changes(const QStringList& before, const QStringList& after)
+{
+    QStringList out;
+    for (const QString& l : before)
+        if (!after.contains(l))
+            out << u'-' + l;
+    for (const QString& l : after)
+        if (!before.contains(l))
+            out << u'+' + l;
+    if (out.isEmpty() && before != after)
+        out << QS("(the same lines in another order)");
+    return out.join(u'\n');
+}
+
+// ---- the desk: one office, its screens and the clerk ------------------------------------------------
+
+// Runs the steps in turn, each on the next modal window shown (a dialog a
+// press opens, or opens again), from inside that window's event loop.
+class DialogSteps : public QObject {
+public:
+    DialogSteps()
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible()) {
+                handled_ = nullptr;
+                return;
+            }
+            if (m == handled_ || steps_.empty())
+                return;
+            handled_ = m;
+            auto step = std::move(steps_.front());
+            steps_.erase(steps_.begin());
+            QTimer::singleShot(0, m, [this, m, step] {
+                step(m);
+                // Left by the step: a showing again is the next one's.
+                if (!m->isVisible())
+                    handled_ = nullptr;
+            });
+        });
+        timer_.start();
+    }
+    void add(std::function<void(QWidget*)> step) { steps_.push_back(std::move(step)); }
+    bool done() const { return steps_.empty(); }
+
+private:
+    QTimer timer_;
+    std::vector<std::function<void(QWidget*)>> steps_;
+    QPointer<QWidget> handled_;
+};
+
+class Desk {
+public:
+    Desk()
+    {
+        sdb.makeProgramDatabase();
+        SetOpenDatabasePath(sdb.path());
+        seed(db());
+        ProgramDatabase().setBusyTimeout(100);
+        savedDistricts_ = SiteConfig().Districts();
+        auto d = std::make_shared<cDistricts>();
+        d->Add(QS("01"), QS("North"));
+        SiteConfig().setDistricts(d);
+        SetReportEngine(&reports_);
+        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel(1));
+        ScreenStack().Clear();
+        Screens::Register(QS("frmFilter"), [] { return new frmFilter; });
+        RegisterParcelScreens();
+        RegisterFundsScreens();
+        RegisterReviewScreens();
+        RegisterRemittanceScreens();
+        RegisterDashboardScreens();
+    }
+    ~Desk()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<QMenu*>(w))
+                w->hide();
+        owned_.clear();
+        Screens::DropInstances();
+        for (const QString& name : Screens::Names())
+            Screens::Unregister(name);
+        ScreenStack().Clear();
+        SetReportEngine(nullptr);
+        SiteConfig().setDistricts(savedDistricts_);
+        QCoreApplication::processEvents();
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    lh::db::Connection& db() { return sdb.db(); }
+
+    // A registered screen as the main window shows it, active.
+    template <typename T = QWidget>
+    T* show(const char* name)
+    {
+        QWidget* w = Screens::Instance(QString::fromLatin1(name));
+        w->setProperty("SearchID", QVariant());
+        w->setProperty("SecondTimeThru", false);
+        w->show();
+        wm.activate(w);
+        wm.settle();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << name;
+        return qobject_cast<T*>(w);
+    }
+    // A window of the test's own (a form the plug-ins make), shown active.
+    template <typename T>
+    T* own(std::unique_ptr<T> w)
+    {
+        T* raw = w.get();
+        owned_.push_back(std::unique_ptr<QWidget>(w.release()));
+        raw->show();
+        wm.activate(raw);
+        wm.settle();
+        return raw;
+    }
+
+    template <typename T = QWidget>
+    static T* child(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+    void click(QWidget* w)
+    {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+        wm.settle();
+    }
+    void click(QWidget* window, const char* name) { click(child(window, name)); }
+    // The navigator's button, clicked.
+    void navigator(QWidget* screen, const char* key)
+    {
+        auto* s = qobject_cast<RecordScreen*>(screen);
+        QAction* action = s->KON1()->Button(QString::fromLatin1(key));
+        for (QToolButton* b : s->KON1()->Toolbar()->findChildren<QToolButton*>())
+            if (b->defaultAction() == action)
+                click(b);
+    }
+    // What the clerk types over what a box holds.
+    static void typeOver(QWidget* box, const QString& text)
+    {
+        box->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(box))
+            e->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    // A menu command picked.
+    void pick(QMenu* menu, const char* name)
+    {
+        QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(a && a->isEnabled() && a->isVisible()) << name;
+        a->trigger();
+        wm.settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5 && !steps.done(); ++i)
+            QTest::qWait(20);
+        wm.settle();
+    }
+
+    lh::test::ScratchSettings settings;
+    lh::test::ScratchDir dir;
+    lh::test::ScratchDatabase sdb;
+    lh::test::FixedClock clock{lh::naive(QDate(2026, 5, 12), QTime(10, 0))};
+    lh::test::ScriptedPrompter prompts;
+    lh::test::WindowManager wm{prompts};
+    DialogSteps steps;
+    // True while the press meets the file held and the clerk cancels.
+    bool cancelling = false;
+    // Set by the row for the press: what it works on.
+    QPointer<QWidget> window;
+
+private:
+    lh::report::PdfEngine reports_{dir.path()};
+    std::shared_ptr<cDistricts> savedDistricts_;
+    std::vector<std::unique_ptr<QWidget>> owned_;
+};
+
+// ---- the rows ---------------------------------------------------------------------------------------
+
+struct Row {
+    std::string name;   // the write path: "<window>/<action>", the navigator's "<screen>/KON/<button>"
+    const char* action; // the WriteAction whose words the box says
+    // Opens the window the clerk's way and types what the press needs.
+    std::function<void(Desk&)> prepare;
+    // The press, with the answers to what it asks before it writes.
+    std::function<void(Desk&)> press;
+    // The title of the question after which the other workstation takes
+    // the file (a press whose write comes after another write); empty: it
+    // holds the file before the press.
+    const char* holdAt = "";
+};
+
+// The posting screen with parcel 1 added (its lines), ready for the press.
+void postingWithParcel(Desk& d, int i = 1)
+{
+    auto* f = d.show<frmPostPayment>("frmPostPayment");
+    d.window = f;
+    f->ParcelEntry1->setValue(parcel(i));
+    d.click(f->btnAddParcel);
+}
+
+// A pick of the posting lines' menu on the first line.
+void lineMenu(Desk& d, void (frmPostPayment::*command)())
+{
+    auto* f = qobject_cast<frmPostPayment*>(d.window.data());
+    f->TDBGrid1->setCurrentCell(0, frmPostPayment::colParcel);
+    (f->*command)();
+    d.wm.settle();
+}
+
+// The parcel screen on parcel 1, a row of one of its grids chosen.
+void parcelsOn(Desk& d, lh::Grid* (frmParcels::*grid)() const = nullptr, const QString& column = {}, const QVariant& value = {})
+{
+    auto* p = d.show<frmParcels>("frmParcels");
+    d.window = p;
+    if (!grid)
+        return;
+    lh::Grid* g = (p->*grid)();
+    lh::db::Recordset& rs = g->dataSource()->recordset();
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (rs.valueAt(r, rs.fieldIndex(column)).toString() == value.toString())
+            g->setRow(r);
+}
+
+frmParcels* parcels(Desk& d) { return qobject_cast<frmParcels*>(d.window.data()); }
+
+// The dialog a parcel-screen command opens: typed into and accepted; when
+// the clerk cancels at the locked file it opens again on what was typed,
+// and the clerk leaves it by its Cancel.
+void dialogAccepted(Desk& d, const char* box, const QString& typed)
+{
+    d.steps.add([box, typed](QWidget* dlg) {
+        Desk::typeOver(Desk::child(dlg, box), typed);
+        QTest::mouseClick(Desk::child(dlg, "btnAccept"), Qt::LeftButton);
+    });
+    if (d.cancelling)
+        d.steps.add([box, typed](QWidget* dlg) {
+            EXPECT_EQ(Desk::child<QLineEdit>(dlg, box)->text(), typed);
+            QTest::mouseClick(Desk::child(dlg, "btnCancel"), Qt::LeftButton);
+        });
+}
+
+// A record screen shown, on its last record when `last`.
+std::function<void(Desk&)> recordScreen(const char* name, bool last = false)
+{
+    return [name, last](Desk& d) {
+        d.window = d.show(name);
+        if (last)
+            d.navigator(d.window, "Last");
+    };
+}
+
+// A record screen with a box typed over, for Save.
+std::function<void(Desk&)> recordTyped(const char* name, const char* box, const char* text)
+{
+    return [name, box, text](Desk& d) {
+        recordScreen(name)(d);
+        Desk::typeOver(Desk::child(d.window, box), QString::fromLatin1(text));
+    };
+}
+
+std::function<void(Desk&)> navigatorPress(const char* key, int answer = 0)
+{
+    return [key, answer](Desk& d) {
+        if (answer)
+            d.prompts.answer(answer);
+        d.navigator(d.window, key);
+    };
+}
+
+// The lookup-list editor on the product lines, asking nothing.
+lh::Grid* dataList(Desk& d)
+{
+    for (const char* key : {"ConfirmChanges", "ConfirmDeletes"})
+        lh::SaveSetting(DataListRules::SettingsTitle(), QS("Settings"), QString::fromLatin1(key), QS("0"));
+    auto list = std::make_unique<frmDataList>();
+    list->applySetup(ProductLinesSetup());
+    d.window = d.own(std::move(list));
+    return Desk::child<lh::Grid>(d.window, "grdDataList");
+}
+
+// Where the clerk's keys go in a grid: its cell editor once one is open.
+QWidget* cellTyping(lh::Grid* g)
+{
+    QLineEdit* editor = g->view()->viewport()->findChild<QLineEdit*>();
+    return editor && editor->isVisible() ? static_cast<QWidget*>(editor) : static_cast<QWidget*>(g->view());
+}
+
+// The remittance builder with the County list built and every bill marked.
+void remittanceMarked(Desk& d)
+{
+    d.window = d.show("frmCreateRemittance");
+    d.prompts.answer(lh::vbYes);
+    d.click(d.window, "btnBuild");
+    d.click(d.window, "btnSelectAll");
+}
+
+std::vector<Row> rows()
+{
+    using lh::vbYes;
+    std::vector<Row> r = {
+        // ---- posting
+        {"frmPostPayment/AddParcel", "frmPostPayment/AddParcel",
+         [](Desk& d) {
+             auto* f = d.show<frmPostPayment>("frmPostPayment");
+             d.window = f;
+             f->ParcelEntry1->setValue(parcel(1));
+         },
+         [](Desk& d) { d.click(qobject_cast<frmPostPayment*>(d.window.data())->btnAddParcel); }},
+        {"frmPostPayment/NewPaymentForParcel", "frmPostPayment/NewPaymentForParcel", [](Desk& d) { parcelsOn(d); },
+         [](Desk& d) {
+             // Parcels' Post Payment: a new payment for the parcel, the
+             // posting screen shown on it, which the clerk leaves.
+             if (!d.cancelling)
+                 d.steps.add([](QWidget* f) { QTest::mouseClick(Desk::child(f, "btnCancel"), Qt::LeftButton); });
+             d.click(parcels(d)->btnPostPayment());
+         }},
+        {"frmPostPayment/ChangeReceiptNumber", "frmPostPayment/ChangeReceiptNumber", [](Desk& d) { postingWithParcel(d); },
+         [](Desk& d) {
+             d.prompts.answerInput(QS("777"));
+             lineMenu(d, &frmPostPayment::mnuChangeReceiptNumber_Click);
+         }},
+        {"frmPostPayment/RemoveParcel", "frmPostPayment/RemoveParcel", [](Desk& d) { postingWithParcel(d); },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             lineMenu(d, &frmPostPayment::mnuRemoveParcel_Click);
+         }},
+        {"frmPostPayment/ClearMoney", "frmPostPayment/ClearMoney",
+         [](Desk& d) {
+             // Parcels 1 and 6 paid in cash; once parcel 1 has left, the
+             // payment is over and the clerk clears its money.
+             postingWithParcel(d);
+             auto* f = qobject_cast<frmPostPayment*>(d.window.data());
+             f->ParcelEntry1->setValue(parcel(6));
+             d.click(f->btnAddParcel);
+             Desk::typeOver(f->txtNum[0], QS("1200"));
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes).answer(vbYes); // remove parcel 1, clear the money
+             lineMenu(d, &frmPostPayment::mnuRemoveParcel_Click);
+         },
+         "Clear the Money of This Payment?"},
+        {"frmPostPayment/ClearAllParcels", "frmPostPayment/ClearAllParcels", [](Desk& d) { postingWithParcel(d); },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             d.click(qobject_cast<frmPostPayment*>(d.window.data())->btnClearAllParcels);
+         }},
+        {"frmPostPayment/TaxTypeUse", "frmPostPayment/TaxTypeUse",
+         [](Desk& d) { d.window = d.show<frmPostPayment>("frmPostPayment"); },
+         [](Desk& d) {
+             QTableWidget* g = qobject_cast<frmPostPayment*>(d.window.data())->grdTaxTypes;
+             const QRect tick = g->visualItemRect(g->item(0, 1));
+             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(tick.left() + 8, tick.center().y()));
+             d.wm.settle();
+         }},
+        {"frmPostPayment/Post", "frmPostPayment/Post",
+         [](Desk& d) {
+             postingWithParcel(d);
+             Desk::typeOver(qobject_cast<frmPostPayment*>(d.window.data())->txtNum[0], QS("600"));
+         },
+         [](Desk& d) { d.click(qobject_cast<frmPostPayment*>(d.window.data())->btnPostPayment); }},
+
+        // ---- the parcel screen and its dialogs
+        {"frmParcels/AddNewOwner", "frmParcels/AddNewOwner", [](Desk& d) { parcelsOn(d); },
+         [](Desk& d) {
+             dialogAccepted(d, "txtFields0", QS("NEW OWNER"));
+             parcels(d)->PrepareOwnersMenu();
+             d.pick(parcels(d)->mnuOwners(), "mnuAddNewOwner");
+         }},
+        {"frmParcels/EditOwner", "frmParcels/EditOwner",
+         [](Desk& d) { parcelsOn(d, &frmParcels::grdOwners, QS("Owner 1"), QS("USER OWNER")); },
+         [](Desk& d) {
+             dialogAccepted(d, "txtFields0", QS("EDITED OWNER"));
+             parcels(d)->PrepareOwnersMenu();
+             d.pick(parcels(d)->mnuOwners(), "mnuEditOwner");
+         }},
+        {"frmParcels/DeleteOwner", "frmParcels/DeleteOwner",
+         [](Desk& d) { parcelsOn(d, &frmParcels::grdOwners, QS("Owner 1"), QS("USER OWNER")); },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             parcels(d)->PrepareOwnersMenu();
+             d.pick(parcels(d)->mnuOwners(), "mnuDeleteOwner");
+         }},
+        {"frmParcels/MakeCurrentOwner", "frmParcels/MakeCurrentOwner",
+         [](Desk& d) { parcelsOn(d, &frmParcels::grdOwners, QS("Owner 1"), QS("USER OWNER")); },
+         [](Desk& d) {
+             parcels(d)->PrepareOwnersMenu();
+             d.pick(parcels(d)->mnuOwners(), "mnuMakeCurrentOwner");
+         }},
+        {"frmParcels/ChangeAddress", "frmParcels/ChangeAddress", [](Desk& d) { parcelsOn(d); },
+         [](Desk& d) {
+             dialogAccepted(d, "txtFields0", QS("PO BOX 9"));
+             d.pick(parcels(d)->mnuAddress(), "mnuChangeAddress");
+         }},
+        {"frmParcels/RemoveBill", "frmParcels/RemoveBill",
+         [](Desk& d) { parcelsOn(d, &frmParcels::grdAssessedValues, QS("TaxTypeID"), 4); },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             parcels(d)->PrepareBillsMenu();
+             d.pick(parcels(d)->mnuBills(), "mnuRemoveBill");
+         }},
+        {"frmParcels/BackoutPayment", "frmParcels/BackoutPayment",
+         [](Desk& d) {
+             lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel(5));
+             parcelsOn(d, &frmParcels::grdAssessedValues, QS("TaxTypeID"), 1);
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             parcels(d)->PrepareBillsMenu();
+             d.pick(parcels(d)->mnuBills(), "mnuBackoutPayment");
+         }},
+        {"frmExoneration/Accept", "frmExoneration/Accept",
+         [](Desk& d) { parcelsOn(d, &frmParcels::grdAssessedValues, QS("TaxTypeID"), 1); },
+         [](Desk& d) {
+             // The dialog stays open on what was typed when the clerk cancels.
+             d.steps.add([&d](QWidget* dlg) {
+                 Desk::typeOver(Desk::child(dlg, "txtNewNum3"), QS("9000"));
+                 d.prompts.answer(lh::vbYes);
+                 QTest::mouseClick(Desk::child(dlg, "btnAccept"), Qt::LeftButton);
+                 if (d.cancelling) {
+                     EXPECT_TRUE(dlg->isVisible());
+                     EXPECT_EQ(Desk::child<FormattedBox>(dlg, "txtNewNum3")->Value().toLongLong(), 9000);
+                     QTest::mouseClick(Desk::child(dlg, "btnCancel"), Qt::LeftButton);
+                 }
+             });
+             parcels(d)->PrepareBillsMenu();
+             d.pick(parcels(d)->mnuBills(), "mnuEnterExoneration");
+         }},
+
+        // ---- the deposits
+        {"frmMakeDeposit/Accept", "frmMakeDeposit/Accept",
+         [](Desk& d) {
+             d.window = d.show("frmMakeDeposit");
+             auto* grid = Desk::child<QTableWidget>(d.window, "grdChecks");
+             grid->setCurrentCell(0, 0);
+             QTest::keyClick(grid, Qt::Key_Space);
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             d.click(d.window, "btnAccept");
+         }},
+        {"frmBankDeposits/ClearedBank", "frmBankDeposits/ClearedBank", recordScreen("frmBankDeposits"),
+         [](Desk& d) {
+             auto* g = Desk::child<lh::Grid>(d.window, "grdChecks");
+             g->setRow(0);
+             g->setCol(frmBankDeposits::ColClearedBank);
+             QTest::keyClick(g->view(), Qt::Key_Space);
+             d.wm.settle();
+         }},
+        {"frmBankDeposits/MarkAllCleared", "frmBankDeposits/MarkAllCleared", recordScreen("frmBankDeposits"),
+         [](Desk& d) { d.click(d.window, "btnMarkAllCleared"); }},
+
+        // ---- reviews and services
+        {"frmAcceptCheckForService/AcceptPayment", "frmAcceptCheckForService/AcceptPayment",
+         [](Desk& d) {
+             d.window = d.show("frmAcceptCheckForService");
+             Desk::typeOver(Desk::child(d.window, "txtFields1"), QS("Hall rental"));
+             Desk::typeOver(Desk::child(d.window, "txtNum0"), QS("25"));
+         },
+         [](Desk& d) { d.click(d.window, "btnAcceptPayment"); }},
+        {"frmRefunds/Sent", "frmRefunds/Sent",
+         [](Desk& d) {
+             d.window = d.show("frmRefunds");
+             auto* sent = Desk::child<QCheckBox>(d.window, "chkSent");
+             QTest::mouseClick(sent, Qt::LeftButton, {}, QPoint(8, sent->height() / 2));
+         },
+         navigatorPress("Save")},
+
+        // ---- the remittance builder
+        {"frmCreateRemittance/Print", "frmCreateRemittance/Print", remittanceMarked,
+         [](Desk& d) { d.click(d.window, "btnPrintReport"); }},
+        {"frmCreateRemittance/Accept", "frmCreateRemittance/Accept",
+         [](Desk& d) {
+             remittanceMarked(d);
+             d.click(d.window, "btnPrintReport");
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             d.click(d.window, "btnAcceptRemittance");
+         }},
+        {"frmCreateRemittance/Cancel", "frmCreateRemittance/Cancel",
+         [](Desk& d) {
+             remittanceMarked(d);
+             d.click(d.window, "btnPrintReport");
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             d.click(d.window, "btnCancel");
+         }},
+        {"frmCreateRemittance/CreateNew", "frmCreateRemittance/CreateNew",
+         [](Desk& d) {
+             remittanceMarked(d);
+             d.click(d.window, "btnPrintReport");
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes);
+             d.click(d.window, "btnCreateNewRemittance");
+         }},
+
+        // ---- the lookup-list editor
+        {"frmDataList/SaveLine", "frmDataList/SaveLine",
+         [](Desk& d) {
+             lh::Grid* g = dataList(d);
+             g->setRow(g->rowCount()); // the empty new line
+             g->setCol(1);
+             for (const QChar c : QS("lanterns"))
+                 QTest::keyClick(cellTyping(g), c.toLatin1());
+         },
+         [](Desk& d) {
+             QTest::keyClick(cellTyping(Desk::child<lh::Grid>(d.window, "grdDataList")), Qt::Key_Return);
+             d.settle();
+         }},
+        {"frmDataList/DeleteLine", "frmDataList/DeleteLine", [](Desk& d) { dataList(d)->setRow(1); },
+         [](Desk& d) {
+             QTest::keyClick(Desk::child<lh::Grid>(d.window, "grdDataList")->view(), Qt::Key_Delete, Qt::ControlModifier);
+             d.wm.settle();
+         }},
+
+        // ---- the main window and Preferences
+        {"frmMenu/ClearAllRecords", "frmMenu/ClearAllRecords",
+         [](Desk& d) { d.window = d.own(std::make_unique<frmMenu>()); },
+         [](Desk& d) {
+             d.prompts.answer(vbYes).answer(vbYes);
+             auto* a = d.window->findChild<QAction*>(QS("mnuClearParcels"));
+             ASSERT_TRUE(a);
+             a->trigger();
+             d.wm.settle();
+         }},
+        {"frmPreferences/Accept", "frmPreferences/Accept",
+         [](Desk& d) {
+             d.window = d.own(std::make_unique<frmPreferences>(ProgramDatabase()));
+             for (QLineEdit* path : d.window->findChildren<QLineEdit*>(QS("txtPath")))
+                 if (tv::controlIndex(path) == 1)
+                     Desk::typeOver(path, QS("/srv/reports"));
+         },
+         [](Desk& d) { d.click(d.window, "btnAccept"); }},
+
+        // ---- the plug-ins' forms
+        {"frmAddStreetLightBill/Load", "frmAddStreetLightBill/Load", [](Desk&) {},
+         [](Desk& d) {
+             auto form = std::make_unique<lampwick::frmAddStreetLightBill>(d.db(), lh::plugin::AboutInfo{});
+             if (form->Loaded())
+                 d.own(std::move(form));
+         }},
+        {"frmAddStreetLightBill/AddBill", "frmAddStreetLightBill/AddBill",
+         [](Desk& d) {
+             auto* f = d.own(std::make_unique<lampwick::frmAddStreetLightBill>(d.db(), lh::plugin::AboutInfo{}));
+             d.window = f;
+             f->setPARID(parcel(6));
+             Desk::typeOver(Desk::child(f, "txtAmount"), QS("25.50"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         },
+         [](Desk& d) { d.click(d.window, "btnAddBill"); }},
+        {"frmImport/Import", "frmImport/Import",
+         [](Desk& d) {
+             const QString path = d.dir.write(
+                 QS("county.csv"),
+                 "Code,Parid,Dist,School Dist,Owner 1,Owner 2,Paddr 1,Paddr 2,Paddr 3,Location,Legal 1,Legal 2,Tax Code,Acres,Book,"
+                 "Page,LUC,C&G Flag,Land,Bldg,Total,Fair Land,Fair Bldg,Fair Total,County Rate,Cnty Tax,Muni Rate,Muni Tax,Tax Total\r\n"
+                 "R,01-009-001.0-001.00,01,101,ABLE ANN,,PO BOX 1,,SAMPLETON PA,1 MILL ROAD,LOT 1,,R,1,1,1,1,,1000,4000,5000,2000,"
+                 "8000,10000,4.75,23.75,1.25,6.25,30.00\r\n");
+             lh::SaveSetting(QS("Shirefile"), QS("Settings"), QS("CountyImportFile"), path);
+             auto f = std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(lh::imports::ImportKind::County), d.db());
+             f->Districts = QS("01");
+             d.window = d.own(std::move(f));
+         },
+         [](Desk& d) {
+             d.prompts.answer(vbYes); // the file's year imported again: yes
+             d.click(d.window, "btnImport");
+         }},
+    };
+
+    // ---- the navigator of the record screens
+    r.push_back({"frmParcels/KON/Save", "KON/Save", recordTyped("frmParcels", "txtFields4", "LOT ONE"), navigatorPress("Save")});
+    r.push_back({"frmRefunds/KON/Save", "KON/Save", recordTyped("frmRefunds", "txtFields1", "CALLED"), navigatorPress("Save")});
+    r.push_back({"frmBankDeposits/KON/Save", "frmBankDeposits/ChangeDeposit", recordTyped("frmBankDeposits", "txtNum0", "5"),
+                 navigatorPress("Save", vbYes)});
+    r.push_back({"frmBankDeposits/KON/Add", "KON/Add", recordScreen("frmBankDeposits"), [](Desk& d) {
+                     // The deposit is made on the creation screen, which the clerk leaves.
+                     if (!d.cancelling)
+                         d.steps.add([](QWidget* m) { QTest::mouseClick(Desk::child(m, "btnCancel"), Qt::LeftButton); });
+                     d.navigator(d.window, "Add");
+                 }});
+    for (const char* screen : {"frmTaxTypes", "frmTaxGroups", "frmReceiptCounters"}) {
+        const std::string s = screen;
+        const char* box = s == "frmTaxTypes" ? "txtReportTitle" : s == "frmTaxGroups" ? "txtReportLine1" : "txtName";
+        r.push_back({s + "/KON/Save", "KON/Save", recordTyped(screen, box, "CHANGED"), navigatorPress("Save")});
+        r.push_back({s + "/KON/Add", "KON/Add", recordScreen(screen), navigatorPress("Add")});
+        r.push_back({s + "/KON/Delete", "KON/Delete", recordScreen(screen, true), navigatorPress("Delete", vbYes)});
+    }
+    return r;
+}
+
+// Boxes other than the runner's that a locked file must never bring up.
+QStringList rawErrorBoxes(const lh::test::ScriptedPrompter& p)
+{
+    QStringList out;
+    for (const lh::test::Asked& a : p.asked)
+        if (a.title.contains(QS("Program Error")) || a.title.startsWith(QS("Error:")))
+            out << a.title + QS(": ") + a.text;
+    return out;
+}
+
+const WriteAction* actionNamed(const QString& name)
+{
+    for (const WriteAction* a : WriteAction::All())
+        if (a->name() == name)
+            return a;
+    return nullptr;
+}
+
+// A row's name in test output.
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+class WritePaths : public ::testing::TestWithParam<Row> {};
+
+TEST_P(WritePaths, MetAtALockedFileRetryWritesOnceAndCancelLeavesAllAsItWas)
+{
+    const Row& row = GetParam();
+    const WriteAction* action = actionNamed(QString::fromLatin1(row.action));
+    ASSERT_TRUE(action) << row.action;
+
+    // One press on a free file: what it writes.
+    QStringList written;
+    {
+        Desk d;
+        row.prepare(d);
+        const QStringList before = fileRows(d.db());
+        row.press(d);
+        d.settle();
+        written = fileRows(d.db());
+        EXPECT_NE(changes(before, written), QString())
+            << "the press wrote nothing; it said: " << d.prompts.messages().join(u'|').toStdString();
+        EXPECT_TRUE(d.steps.done());
+        EXPECT_EQ(rawErrorBoxes(d.prompts), QStringList());
+    }
+
+    // The press met at the file held by another workstation, which takes
+    // it before the press or once the row's question is asked; the clerk
+    // answers the runner's box `button`.
+    QStringList boxes;
+    QStringList file, windows; // as the other workstation took the file
+    auto pressHeld = [&](Desk& d, int button) {
+        std::unique_ptr<lh::test::HeldWrite> other;
+        auto hold = [&] {
+            file = fileRows(d.db());
+            windows = windowsShown();
+            other = std::make_unique<lh::test::HeldWrite>(d.sdb.path());
+            EXPECT_TRUE(other->held());
+        };
+        if (!*row.holdAt)
+            hold();
+        d.prompts.onMessage = [&, button](const lh::MessageRequest& m) {
+            if (m.title == QString::fromLatin1(row.holdAt) && !other)
+                hold();
+            if (m.title != LockedFileTitle())
+                return 0;
+            EXPECT_EQ(m.style, lh::vbRetryCancel | lh::vbExclamation);
+            boxes << m.text;
+            if (button == lh::vbRetry)
+                other->release();
+            return button;
+        };
+        d.cancelling = button == lh::vbCancel;
+        row.press(d);
+        d.settle();
+        d.prompts.onMessage = nullptr;
+        d.cancelling = false;
+        EXPECT_TRUE(d.steps.done());
+        EXPECT_EQ(rawErrorBoxes(d.prompts), QStringList());
+    };
+    {
+        SCOPED_TRACE("Cancel");
+        Desk d;
+        row.prepare(d);
+        pressHeld(d, lh::vbCancel);
+        EXPECT_EQ(boxes, QStringList{LockedFileText(action)});
+        EXPECT_EQ(changes(file, fileRows(d.db())), QString()) << "Cancel left the file changed";
+        EXPECT_EQ(changes(windows, windowsShown()), QString()) << "Cancel left a window changed";
+    }
+    {
+        SCOPED_TRACE("Retry");
+        boxes.clear();
+        Desk d;
+        row.prepare(d);
+        pressHeld(d, lh::vbRetry);
+        EXPECT_EQ(boxes, QStringList{LockedFileText(action)});
+        EXPECT_EQ(changes(written, fileRows(d.db())), QString()) << "Retry wrote otherwise than one press";
+    }
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, WritePaths, ::testing::ValuesIn(rows()), rowName);
+
+// The write paths are taken from the program: every WriteAction its
+// libraries declare (the navigator's, per record screen of the registry,
+// as its set-up offers the button), each with a row.
+TEST(WritePathsTable, HasARowForEveryWritePath)
+{
+    Desk d;
+    QStringList paths;
+    for (const WriteAction* a : WriteAction::All())
+        if (!a->name().startsWith(QS("KON/")) && !a->name().startsWith(QS("Test/")))
+            paths << a->name();
+    for (const QString& name : Screens::Names()) {
+        auto* screen = qobject_cast<RecordScreen*>(Screens::Instance(name));
+        if (!screen)
+            continue;
+        const RecordScreenSetup& s = screen->Setup();
+        if (!s.readOnly)
+            paths << name + QS("/KON/Save");
+        if (s.addButton)
+            paths << name + QS("/KON/Add");
+        if (s.deleteButton)
+            paths << name + QS("/KON/Delete");
+    }
+    // A row covers its own path and the action whose box it meets (the
+    // deposits screen's Save is its ChangeDeposit).
+    QStringList covered, stale;
+    for (const Row& r : rows()) {
+        const QString name = QString::fromStdString(r.name);
+        covered << name << QString::fromLatin1(r.action);
+        if (!paths.contains(name))
+            stale << name;
+    }
+    QStringList missing;
+    for (const QString& p : std::as_const(paths))
+        if (!covered.contains(p))
+            missing << p;
+    EXPECT_EQ(missing, QStringList()) << "write paths without a row";
+    EXPECT_EQ(stale, QStringList()) << "rows of no write path";
+}
+
+} // namespace writepaths_test
