@@ -49,7 +49,6 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     for (int i = 0; i < 3; ++i) {
         txtFields_[i] = new QLineEdit(b);
         txtFields_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
-        txtFields_[i]->setMaxLength(i == 0 ? 100 : 255);
         SetFocusColors(txtFields_[i]);
         bound->bind(txtFields_[i], QString::fromLatin1(fieldNames[i]));
     }

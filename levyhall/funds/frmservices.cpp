@@ -4,6 +4,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
+#include "toolvane/columncheck.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/moneyentry.h"
@@ -47,11 +48,11 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("frmAcceptCheckForService"));
     setWindowTitle(QStringLiteral("Accept Check for Service"));
-    const int lengths[] = {50, 100, 255}; // Checks.Number, Services.From, Services.Services
+    const std::pair<const char*, const char*> columns[] = {{"Checks", "Number"}, {"Services", "From"}, {"Services", "Services"}};
     for (int i = 0; i < 3; ++i) {
         txtFields_[i] = new QLineEdit(this);
         txtFields_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
-        txtFields_[i]->setMaxLength(lengths[i]);
+        TieToColumn(txtFields_[i], QString::fromLatin1(columns[i].first), QString::fromLatin1(columns[i].second));
         SetFocusColors(txtFields_[i]);
     }
     auto money = [this](const QString& name) {
@@ -178,6 +179,8 @@ void frmAcceptCheckForService::btnAcceptPayment_Click()
     RunHandler(this, QStringLiteral("btnAcceptPayment_Click"), [&] {
         // The button is never greyed for what was typed: its press names
         // the box that is wrong, and what was typed stays to be put right.
+        if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))
+            return;
         if (const std::optional<Refusal> refused = Refused()) {
             RefuseAtBox(refused->box, refused->text);
             return;

@@ -1,6 +1,6 @@
 #include "levyhall/navigation/konactions.h"
 
-#include "levyhall/navigation/columncheck.h"
+#include "toolvane/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
@@ -86,6 +86,15 @@ KonBoundFields::KonBoundFields(lh::db::DataSource* source) : QObject(source), so
         if (m == lh::db::EditMode::AddNew || (m == lh::db::EditMode::None && was == lh::db::EditMode::AddNew))
             UpdateControls();
     });
+}
+
+QList<QPair<QWidget*, QString>> KonBoundFields::Bindings() const
+{
+    QList<QPair<QWidget*, QString>> out;
+    for (const Binding& b : bindings_)
+        if (b.widget)
+            out.append({b.widget.data(), b.field});
+    return out;
 }
 
 KonBoundFields* KonBoundFields::of(lh::db::DataSource* source)

@@ -59,6 +59,8 @@ public:
     static KonBoundFields* of(lh::db::DataSource* source);
 
     void bind(QWidget* w, const QString& field);
+    // The boxes bound, each with its field, in the order bound.
+    QList<QPair<QWidget*, QString>> Bindings() const;
     // Shows the current record (or the new record's buffer) in every field,
     // dropping what was typed (UpdateControls).
     void UpdateControls();

@@ -1,6 +1,6 @@
 #include "levyhall/parcels/frmissuerefund.h"
 
-#include "levyhall/navigation/columncheck.h"
+#include "toolvane/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
@@ -32,6 +32,11 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     tv::setControlIndex(txtAddress, QStringLiteral("txtFields"), 1);
     ColourOnFocus(txtAddress);
     txtAddress->setFixedHeight(70);
+    // The payee, the address as stored (CR LF between its lines) and the
+    // notes go into the refund's columns.
+    TieToColumn(txtFields[0], QStringLiteral("Refunds"), QStringLiteral("Owner"));
+    TieToColumn(txtAddress, QStringLiteral("Refunds"), QStringLiteral("Address"), [this] { return QVariant(Address()); });
+    TieToColumn(txtFields[1], QStringLiteral("Refunds"), QStringLiteral("Notes"));
     auto* amount = new MoneyBox(this);
     tv::setControlIndex(amount, QStringLiteral("txtNum"), 0);
     amount->setDisplayFormat(QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00"));
@@ -86,12 +91,7 @@ bool frmIssueRefund::ShowModal()
 
 void frmIssueRefund::Command1_Click()
 {
-    // The payee, the address as stored and the notes go into the refund's columns.
-    const QString table = QStringLiteral("Refunds");
-    lh::db::Connection& db = ProgramDatabase();
-    if (!BoxFitsColumn(txtFields[0], db, table, QStringLiteral("Owner"), windowTitle()) ||
-        !BoxFitsColumn(txtAddress, db, table, QStringLiteral("Address"), windowTitle(), Address()) ||
-        !BoxFitsColumn(txtFields[1], db, table, QStringLiteral("Notes"), windowTitle()))
+    if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))
         return;
     const auto amount = txtNum[0]->value();
     if (!amount || amount->isZero()) {

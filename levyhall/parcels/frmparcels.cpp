@@ -249,7 +249,6 @@ void frmParcels::buildFields()
     QLineEdit* taxCode = lineBox(0, true);
     QLineEdit* landUse = lineBox(1, true);
     QLineEdit* cg = lineBox(6, true);
-    cg->setMaxLength(1);
     cg->setFixedWidth(cg->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 12);
     FormattedBox* book = numBox(0, QStringLiteral("####0;;"), QStringLiteral("###0"));
     FormattedBox* page = numBox(1, QStringLiteral("####0;;"), QStringLiteral("####0"));

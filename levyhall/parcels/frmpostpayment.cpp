@@ -1,7 +1,7 @@
 #include "levyhall/parcels/frmpostpayment.h"
 
 #include "controls/termdial/datebox.h"
-#include "levyhall/navigation/columncheck.h"
+#include "toolvane/columncheck.h"
 #include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/data/datahelpers.h"
@@ -235,6 +235,7 @@ void frmPostPayment::buildControls()
     DatePosted->setDisplayFormat(QStringLiteral("ddd mm/dd/yyyy"));
     txtCheckNumber = new QLineEdit(payFrame);
     tv::setControlIndex(txtCheckNumber, QStringLiteral("txtFields"), 0);
+    TieToColumn(txtCheckNumber, QStringLiteral("Checks"), QStringLiteral("Number")); // as typed
     ColourOnFocus(txtCheckNumber);
     for (int i = 0; i <= 6; ++i) {
         auto* box = new MoneyBox(payFrame);
@@ -965,8 +966,7 @@ void frmPostPayment::btnAddCheck_Click()
 {
     RunHandler(this, QStringLiteral("btnAddCheck_Click"), [&] {
         // The number goes into the check's column as typed.
-        if (!BoxFitsColumn(txtCheckNumber, Posting().connection(), QStringLiteral("Checks"), QStringLiteral("Number"),
-                           QStringLiteral("Check Number")))
+        if (!BoxFitsItsColumn(txtCheckNumber, Posting().connection(), QStringLiteral("Check Number")))
             return;
         const CheckEntry e = Posting().AddCheck(txtCheckNumber->text(), txtNum[1]->value());
         switch (e.status) {

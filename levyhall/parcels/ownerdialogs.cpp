@@ -1,6 +1,6 @@
 #include "levyhall/parcels/ownerdialogs.h"
 
-#include "levyhall/navigation/columncheck.h"
+#include "toolvane/columncheck.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
@@ -34,6 +34,9 @@ frmAddNewOwner::frmAddNewOwner(QWidget* parent) : QDialog(parent)
     owner1_->setObjectName(QStringLiteral("txtFields0"));
     owner2_ = new QLineEdit(this);
     owner2_->setObjectName(QStringLiteral("txtFields1"));
+    // The names go into the owner's columns as typed.
+    TieToColumn(owner1_, QStringLiteral("Owners"), QStringLiteral("Owner 1"));
+    TieToColumn(owner2_, QStringLiteral("Owners"), QStringLiteral("Owner 2"));
     for (QLineEdit* t : {owner1_, owner2_}) {
         t->installEventFilter(this);
         SetFocusColors(t);
@@ -87,9 +90,7 @@ void frmAddNewOwner::btnAccept_Click()
         dateEffective_->setFocus();
         return;
     }
-    // The names go into the owner's columns as typed.
-    if (!BoxFitsColumn(owner1_, ProgramDatabase(), QStringLiteral("Owners"), QStringLiteral("Owner 1"), windowTitle()) ||
-        !BoxFitsColumn(owner2_, ProgramDatabase(), QStringLiteral("Owners"), QStringLiteral("Owner 2"), windowTitle()))
+    if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))
         return;
     Cancel = false;
     hide();
@@ -131,6 +132,7 @@ frmEditAddress::frmEditAddress(QWidget* parent) : QDialog(parent)
         lines_[i] = new QLineEdit(this);
         lines_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
         lines_[i]->setMinimumWidth(320);
+        TieToColumn(lines_[i], QStringLiteral("Parcels"), QStringLiteral("Paddr %1").arg(i + 1));
         SetFocusColors(lines_[i]);
         g->addWidget(new QLabel(QStringLiteral("Address %1").arg(i + 1), this), i, 0);
         g->addWidget(lines_[i], i, 1);
@@ -163,12 +165,11 @@ bool frmEditAddress::event(QEvent* e)
 
 void frmEditAddress::btnAccept_Click()
 {
-    for (int i = 0; i < 3; ++i)
-        if (!BoxFitsColumn(lines_[i], ProgramDatabase(), QStringLiteral("Parcels"), QStringLiteral("Paddr %1").arg(i + 1),
-                           windowTitle())) {
-            refused_ = lines_[i];
-            return;
-        }
+    QWidget* refused = nullptr;
+    if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle(), &refused)) {
+        refused_ = qobject_cast<QLineEdit*>(refused);
+        return;
+    }
     UserCanceled = false;
     hide();
 }

@@ -314,7 +314,6 @@ frmReceiptCounters::frmReceiptCounters(QWidget* parent)
     txtYear->setObjectName(QStringLiteral("txtFiscalYear"));
     txtYear->SetFormats(QStringLiteral("0000;;0000"), QStringLiteral("0000"));
     auto* txtSubYear = textBox(QStringLiteral("txtFiscalSubYear"), frame, false);
-    txtSubYear->setMaxLength(2);
     auto* txtNext = new FormattedBox(FormattedBox::Number, b);
     txtNext->setObjectName(QStringLiteral("txtNextStampNumber"));
     txtNext->SetFormats(QStringLiteral("000000;;000000"), QStringLiteral("000000"));

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTabWidget>
 
 namespace lh {
 
@@ -160,8 +161,15 @@ void SelectOnClick(QLineEdit* box) { new ClickSelects(box); }
 void RefuseAtBox(QWidget* box, const QString& text, const QString& title, int style)
 {
     MsgBox(text, style, title);
-    if (box)
-        box->setFocus();
+    if (!box)
+        return;
+    // A box on a page of tabs not shown: its page is shown first.
+    for (QWidget* w = box->parentWidget(); w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(box))
+                    tabs->setCurrentIndex(i);
+    box->setFocus();
 }
 
 } // namespace lh

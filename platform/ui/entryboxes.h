@@ -68,8 +68,8 @@ void SelectOnClick(QLineEdit* box);
 
 // An accepting press refused over one box: an accepting button is never
 // greyed for what the clerk typed, its press says why (`style`, the title
-// empty: the program's), the focus goes to the box, and what it holds stays
-// as typed to be put right.
+// empty: the program's), the focus goes to the box (its page of tabs shown),
+// and what it holds stays as typed to be put right.
 void RefuseAtBox(QWidget* box, const QString& text, const QString& title = QString(), int style = vbExclamation);
 
 } // namespace lh

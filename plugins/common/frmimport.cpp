@@ -12,6 +12,7 @@
 #include "plugins/common/plugindriver.h"
 #include "plugins/common/pluginentry.h"
 #include "toolvane/brennafunctions.h"
+#include "toolvane/columncheck.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/kostring.h"
 
@@ -160,8 +161,7 @@ frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db,
     if (setup_.Kind == ImportKind::Interim) {
         txtFields0 = new QLineEdit(this);
         txtFields0->setObjectName(QStringLiteral("txtFields0"));
-        // InterimBills.FiscalSubYear holds two characters.
-        txtFields0->setMaxLength(2);
+        TieToColumn(txtFields0, QStringLiteral("InterimBills"), QStringLiteral("FiscalSubYear"));
         fields->addWidget(new QLabel(QStringLiteral("Fiscal Sub Year"), this), row, 0);
         fields->addWidget(txtFields0, row++, 1);
         lh::SetTabOrder({txtEffDate, txtFields0}); // the row below the date, before the periods
@@ -445,6 +445,8 @@ bool frmImport::refusedAtABox(const ImportEngine& engine, const lh::imports::Imp
         lh::RefuseAtBox(numFiscalYear, text, QStringLiteral("Must Enter Valid Fiscal Year"), lh::vbCritical);
         return true;
     }
+    if (!BoxesFitTheirColumns(this, db_, windowTitle()))
+        return true;
     try {
         engine.CheckChoices(c);
     } catch (const ImportRefusal& r) {

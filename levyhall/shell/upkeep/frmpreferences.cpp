@@ -10,6 +10,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
+#include "toolvane/columncheck.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/formstate.h"
 
@@ -178,7 +179,6 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
     txtNum << lineEdit(tab0, QStringLiteral("txtNum"), 0);
     // A district number has two digits: 0 to 99.
     txtNum[0]->setValidator(new QIntValidator(0, 99, txtNum[0]));
-    txtNum[0]->setMaxLength(2);
     txtNum[0]->setMaximumWidth(80);
     f0->addRow(QStringLiteral("Title"), txtTitle);
     f0->addRow(QStringLiteral("Address 1"), txtAddress[0]);
@@ -203,6 +203,7 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
     auto* f2 = new QFormLayout(tab2);
     for (int i = 0; i < 2; ++i) {
         txtPath << lineEdit(tab2, QStringLiteral("txtPath"), i);
+        TieToColumn(txtPath[i], QStringLiteral("Preferences"), i == 0 ? QStringLiteral("BackupPath") : QStringLiteral("ReportPath"));
         auto* b = new QPushButton(QStringLiteral("..."), tab2);
         tv::setControlIndex(b, QStringLiteral("btnBrowse"), i);
         b->setAutoDefault(false);
@@ -332,6 +333,10 @@ void frmPreferences::rememberTab()
 void frmPreferences::accept()
 {
     try {
+        // The paths go into the Preferences table's columns (a file without
+        // the table is told so by the save itself).
+        if (lh::db::tableExists(db_, QStringLiteral("Preferences")) && !BoxesFitTheirColumns(this, db_, windowTitle()))
+            return;
         bool saved = false;
         // Cancel at a locked file: nothing saved, the clerk's entries stay.
         if (RunDataStep(kSavePreferences, [&] { saved = upkeep::savePreferenceValues(values(), db_); }, nullptr,

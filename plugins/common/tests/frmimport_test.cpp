@@ -7,6 +7,7 @@
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
 #include "platform/settings/settings.h"
+#include "toolvane/columncheck.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -122,8 +123,9 @@ TEST_F(ImportForm, StartingValuesFollowTheClocksYear)
         EXPECT_EQ(f.findChild<QWidget*>(QStringLiteral("Frame1")) != nullptr, c.frame);
         auto* sub = f.findChild<QLineEdit*>(QStringLiteral("txtFields0"));
         EXPECT_EQ(sub != nullptr, c.subYear);
-        if (sub) {
-            EXPECT_EQ(sub->maxLength(), 2);
+        if (sub) { // as wide as the interim bills' column (the presses tests type it full)
+            ASSERT_TRUE(TieOf(sub));
+            EXPECT_EQ(TieOf(sub)->table + u'.' + TieOf(sub)->column, QStringLiteral("InterimBills.FiscalSubYear"));
         }
         EXPECT_EQ(f.RecordsImported(), 0);
     }

@@ -1,4 +1,4 @@
-#include "levyhall/navigation/columncheck.h"
+#include "toolvane/columncheck.h"
 
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
@@ -63,9 +63,12 @@ QString boxCaption(const QWidget* box, const QString& fallback)
     for (const QLabel* label : box->window()->findChildren<QLabel*>())
         if (label->buddy() == box && !captionOf(label).isEmpty())
             return captionOf(label);
-    if (const QWidget* parent = box->parentWidget())
-        if (const QLabel* label = labelBefore(parent->layout(), box); label && !captionOf(label).isEmpty())
-            return captionOf(label);
+    // The label before it, or before the row that holds it (a box with its
+    // browse button).
+    for (const QWidget* w = box; w && !w->isWindow(); w = w->parentWidget())
+        if (const QWidget* parent = w->parentWidget())
+            if (const QLabel* label = labelBefore(parent->layout(), w); label && !captionOf(label).isEmpty())
+                return captionOf(label);
     return fallback;
 }
 
@@ -159,4 +162,70 @@ bool BoxFitsColumn(QWidget* box, lh::db::Connection& db, const QString& table, c
         return true;
     lh::RefuseAtBox(box, *why, title);
     return false;
+}
+
+// ---- boxes tied to their columns ---------------------------------------------------------
+
+namespace {
+
+// The tie a box carries as a child of its own (gone with the box).
+class ColumnTieOf : public QObject {
+public:
+    ColumnTieOf(QWidget* box, ColumnTie tie, std::function<QVariant()> value)
+        : QObject(box), tie(std::move(tie)), value(std::move(value))
+    {
+        setObjectName(QStringLiteral("lhColumnTie"));
+    }
+    ColumnTie tie;
+    std::function<QVariant()> value;
+};
+
+ColumnTieOf* tieObject(const QWidget* box)
+{
+    return box ? box->findChild<ColumnTieOf*>(QStringLiteral("lhColumnTie"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+void TieToColumn(QWidget* box, const QString& table, const QString& column, std::function<QVariant()> value)
+{
+    delete tieObject(box);
+    new ColumnTieOf(box, {table, column}, std::move(value));
+}
+
+std::optional<ColumnTie> TieOf(const QWidget* box)
+{
+    if (const ColumnTieOf* t = tieObject(box))
+        return t->tie;
+    return std::nullopt;
+}
+
+QList<QWidget*> TiedBoxes(const QWidget* window)
+{
+    QList<QWidget*> out;
+    if (!window)
+        return out;
+    // Not the boxes of a dialog the window owns: that is a window of its own.
+    for (ColumnTieOf* t : window->findChildren<ColumnTieOf*>(QStringLiteral("lhColumnTie")))
+        if (auto* box = static_cast<QWidget*>(t->parent()); box->window() == window)
+            out << box;
+    return out;
+}
+
+bool BoxFitsItsColumn(QWidget* box, lh::db::Connection& db, const QString& title)
+{
+    const ColumnTieOf* t = tieObject(box);
+    return !t || BoxFitsColumn(box, db, t->tie.table, t->tie.column, title, t->value ? t->value() : QVariant());
+}
+
+bool BoxesFitTheirColumns(QWidget* window, lh::db::Connection& db, const QString& title, QWidget** refused)
+{
+    for (QWidget* box : TiedBoxes(window)) {
+        if (!BoxFitsItsColumn(box, db, title)) {
+            if (refused)
+                *refused = box;
+            return false;
+        }
+    }
+    return true;
 }

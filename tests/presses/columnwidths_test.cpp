@@ -1,0 +1,317 @@
+// Every box whose text goes into a column takes what the column holds, and
+// one character more is refused at the accepting press, naming the box,
+// which keeps the focus and what was typed; the column's whole width is
+// stored. The boxes are taken from the windows themselves: the record
+// screens' bound boxes and every box a window ties to its column where the
+// box is made, on every registered screen, the dialogs they open,
+// Preferences and the plug-ins' forms. A window with such a box and no row
+// fails EveryWindowWithABoxOfAColumnHasARow.
+
+#include "tests/presses/desk.h"
+
+#include "levyhall/navigation/kon.h"
+#include "levyhall/navigation/konactions.h"
+#include "levyhall/parcels/frmissuerefund.h"
+#include "levyhall/parcels/frmparcels.h"
+#include "levyhall/parcels/frmpostpayment.h"
+#include "levyhall/parcels/parcelentry.h"
+#include "levyhall/records/recordscreen.h"
+#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/screenregistry.h"
+#include "levyhall/shell/upkeep/frmpreferences.h"
+#include "platform/db/definitions.h"
+#include "platform/settings/settings.h"
+#include "plugins/common/frmimport.h"
+#include "plugins/lampwick/frmaddstreetlightbill.h"
+#include "toolvane/columncheck.h"
+#include "toolvane/formsutil.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace columnwidths_test {
+
+using namespace presses_test;
+using QS = QString;
+
+// A box of a window and the column it goes into.
+struct ColumnBox {
+    QPointer<QWidget> box;
+    ColumnTie column;
+    int width = 0; // the column's text size
+};
+
+// The boxes of the window whose text goes into a text column: its record
+// navigator's bound boxes and the boxes it ties to their columns, those the
+// clerk can type into.
+QList<ColumnBox> columnBoxes(QWidget* window, lh::db::Connection& db)
+{
+    QList<ColumnBox> out;
+    auto add = [&](QWidget* box, const ColumnTie& tie) {
+        auto* line = qobject_cast<QLineEdit*>(box);
+        auto* text = qobject_cast<QPlainTextEdit*>(box);
+        if ((!line && !text) || (line && line->isReadOnly()) || (text && text->isReadOnly()))
+            return;
+        const lh::db::FieldInfo f = ColumnOf(db, tie.table, tie.column);
+        if (f.type == lh::db::FieldType::Text && f.size > 0)
+            out.append({box, tie, f.size});
+    };
+    if (auto* screen = qobject_cast<RecordScreen*>(window))
+        for (const auto& [box, field] : KonBoundFields::of(screen->daoMain())->Bindings())
+            add(box, {screen->Setup().tableName, field});
+    for (QWidget* box : TiedBoxes(window))
+        add(box, *TieOf(box));
+    return out;
+}
+
+// "window/box" (a box of an indexed name with its index).
+QString boxName(const QWidget* box)
+{
+    QString name = box->objectName();
+    if (tv::hasControlIndex(box))
+        name += QString::number(tv::controlIndex(box));
+    return box->window()->objectName() + u'/' + name;
+}
+
+// The texts of the window's labels, as a caption is read.
+QStringList captions(const QWidget* window)
+{
+    QStringList out;
+    for (const QLabel* l : window->findChildren<QLabel*>()) {
+        QString t = l->text().remove(u'&').trimmed();
+        if (t.endsWith(u':'))
+            t.chop(1);
+        if (!t.isEmpty())
+            out << t.trimmed();
+    }
+    return out;
+}
+
+using Inside = std::function<void(QWidget* window)>;
+
+struct Row {
+    const char* window;
+    // Opens the window the clerk's way, its other boxes filled so that only
+    // the box tried can be wrong, and runs `inside` while it is shown (a
+    // modal dialog from inside its own showing).
+    std::function<void(Desk&, const Inside& inside)> open;
+    // The accepting press.
+    std::function<void(Desk&, QWidget* window)> press;
+    // Where the press puts the text first: the box's table, else this.
+    const char* storedIn = nullptr;
+};
+
+void clickButton(QWidget* window, const char* name)
+{
+    QTest::mouseClick(Desk::child(window, name), Qt::LeftButton);
+}
+
+// A screen of the registry, shown.
+std::function<void(Desk&, const Inside&)> screen(const char* name)
+{
+    return [name](Desk& d, const Inside& inside) { inside(d.show(name)); };
+}
+
+std::function<void(Desk&, QWidget*)> navigatorSave()
+{
+    return [](Desk& d, QWidget* w) { d.navigator(w, "Save"); };
+}
+
+// A dialog of the parcel screen, opened by a menu command on parcel 1.
+std::function<void(Desk&, const Inside&)> parcelsDialog(QMenu* (frmParcels::*menu)() const, const char* command)
+{
+    return [menu, command](Desk& d, const Inside& inside) {
+        auto* p = d.show<frmParcels>("frmParcels");
+        p->PrepareOwnersMenu();
+        d.steps.add(inside);
+        d.pick((p->*menu)(), command);
+        d.settle();
+    };
+}
+
+std::vector<Row> rows()
+{
+    return {
+        {"frmParcels", screen("frmParcels"), navigatorSave()},
+        {"frmRefunds", screen("frmRefunds"), navigatorSave()},
+        {"frmTaxTypes", screen("frmTaxTypes"), navigatorSave()},
+        {"frmTaxGroups", screen("frmTaxGroups"), navigatorSave()},
+        {"frmReceiptCounters", screen("frmReceiptCounters"), navigatorSave()},
+        {"frmAddNewOwner", parcelsDialog(&frmParcels::mnuOwners, "mnuAddNewOwner"),
+         [](Desk&, QWidget* w) { clickButton(w, "btnAccept"); }},
+        {"frmEditAddress", parcelsDialog(&frmParcels::mnuAddress, "mnuChangeAddress"),
+         [](Desk&, QWidget* w) { clickButton(w, "btnAccept"); }},
+        // The check typed into the payment goes into its work table first.
+        {"frmPostPayment",
+         [](Desk& d, const Inside& inside) {
+             auto* f = d.show<frmPostPayment>("frmPostPayment");
+             f->ParcelEntry1->setValue(parcel(1));
+             d.click(f->btnAddParcel);
+             Desk::typeOver(f->txtNum[1], QS("10"));
+             inside(f);
+         },
+         [](Desk& d, QWidget* w) { d.click(qobject_cast<frmPostPayment*>(w)->btnAddCheck); }, "TempChecks"},
+        // The refund of an over-payment, into its work table first.
+        {"frmIssueRefund",
+         [](Desk& d, const Inside& inside) {
+             auto* f = d.show<frmPostPayment>("frmPostPayment");
+             f->ParcelEntry1->setValue(parcel(1));
+             d.click(f->btnAddParcel);
+             Desk::typeOver(f->txtNum[0], QS("650"));
+             QTest::keyClick(f->txtNum[0], Qt::Key_Tab);
+             d.steps.add(inside);
+             d.click(f->btnIssueRefund);
+             d.settle();
+         },
+         [](Desk&, QWidget* w) { clickButton(w, "Command1"); }, "TempRefunds"},
+        {"frmAcceptCheckForService",
+         [](Desk& d, const Inside& inside) {
+             QWidget* w = d.show("frmAcceptCheckForService");
+             Desk::typeOver(Desk::child(w, "txtFields1"), QS("Hall rental"));
+             Desk::typeOver(Desk::child(w, "txtFields0"), QS("2001"));
+             Desk::typeOver(Desk::child(w, "txtNum1"), QS("25"));
+             inside(w);
+         },
+         [](Desk&, QWidget* w) { clickButton(w, "btnAcceptPayment"); }},
+        {"frmPreferences",
+         [](Desk& d, const Inside& inside) { inside(d.own(std::make_unique<frmPreferences>(ProgramDatabase()))); },
+         [](Desk&, QWidget* w) { clickButton(w, "btnAccept"); }},
+        // An interim file of parcel 1, under the fiscal sub year typed.
+        {"frmImport",
+         [](Desk& d, const Inside& inside) {
+             const QString path = d.dir.write(
+                 QS("interim.csv"),
+                 "ID,Parid,Location,Owner,Class,COUNTY/MUNI DATE,C/M MONTHS,SCHOOL DATE,SCHOOL MONTHS,B/T,REASON,PREV LAND,PREV BLDG,"
+                 "PREV TOTAL,CURR LAND,CURR BLDG,CURR TOTAL,ASMT CHANGE LAND,ASMT CHANGE BLDG,ASMT CHANGE TOTAL,CNTY TX DOLLARS,"
+                 "MUNI TX DOLLARS,SCHOOL TX DOLLARS,Book,Page,LUC,SchoolCode,Addr1,Addr2,Addr3\r\n"
+                 "01,01-001-001.0-001.00,1 MILL ROAD,ABLE ANN,R,07/01/2026,6,,,BUILDING ONLY,GARAGE,1000,4000,5000,1000,6000,7000,0,"
+                 "2000,2000,4.75,1.25,,1,1,1,101,PO BOX 1,,SAMPLETON PA\r\n");
+             lh::SaveSetting(QS("Midrun"), QS("Settings"), QS("CountyImportFile"), path);
+             auto f = std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(lh::imports::ImportKind::Interim),
+                                                              d.db());
+             f->Districts = QS("01");
+             inside(d.own(std::move(f)));
+         },
+         [](Desk&, QWidget* w) { clickButton(w, "btnImport"); }},
+    };
+}
+
+class ColumnWidths : public ::testing::TestWithParam<Row> {};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.window; }
+
+// Each box of the row's window: one character more than its column holds is
+// refused at the press, naming the box, which keeps the focus and the text,
+// and nothing of it is stored; the column's whole width is stored.
+TEST_P(ColumnWidths, EveryBoxTakesItsColumnsWidthAndRefusesOneMoreNamingIt)
+{
+    const Row& row = GetParam();
+    // The boxes, as the window shows them to the clerk.
+    QStringList names;
+    {
+        Desk d;
+        row.open(d, [&](QWidget* w) {
+            for (const ColumnBox& b : columnBoxes(w, d.db()))
+                names << boxName(b.box);
+            if (auto* dlg = qobject_cast<QDialog*>(w))
+                dlg->reject();
+        });
+    }
+    ASSERT_FALSE(names.isEmpty()) << row.window << " has no box of a column";
+    for (const QString& name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        Desk d;
+        ColumnTie column;
+        QString full;
+        bool tried = false;
+        row.open(d, [&](QWidget* w) {
+            ColumnBox box;
+            for (const ColumnBox& b : columnBoxes(w, d.db()))
+                if (boxName(b.box) == name)
+                    box = b;
+            ASSERT_TRUE(box.box);
+            tried = true;
+            column = box.column;
+            full = QString(box.width, u'W');
+            // One more: refused naming the box, nothing stored.
+            Desk::pasteOver(box.box, full + u'W');
+            d.prompts.asked.clear();
+            row.press(d, w);
+            d.wm.settle();
+            const QStringList said = d.prompts.messages();
+            ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+            const QString tail = QS(" holds at most %1 characters.").arg(box.width);
+            EXPECT_TRUE(said.first().endsWith(tail)) << said.first().toStdString();
+            EXPECT_TRUE(captions(w).contains(said.first().chopped(tail.size()))) << said.first().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), box.box.data());
+            const QString kept = qobject_cast<QLineEdit*>(box.box) ? qobject_cast<QLineEdit*>(box.box)->text()
+                                                                   : qobject_cast<QPlainTextEdit*>(box.box)->toPlainText();
+            EXPECT_EQ(kept, full + u'W');
+            EXPECT_TRUE(w->isVisible());
+            // The column's width: taken.
+            Desk::pasteOver(box.box, full);
+            d.prompts.asked.clear();
+            row.press(d, w);
+            d.wm.settle();
+        });
+        d.settle();
+        ASSERT_TRUE(tried);
+        const QString table = row.storedIn ? QString::fromLatin1(row.storedIn) : column.table;
+        EXPECT_EQ(d.db().value(QS("Select Count(*) From %1 Where %2=?").arg(lh::db::quoteName(table), lh::db::quoteName(column.column)),
+                               {full})
+                      .toInt(),
+                  1)
+            << "stored in " << table.toStdString() << "." << column.column.toStdString() << "; said "
+            << d.prompts.messages().join(u'|').toStdString();
+    }
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.window; }
+
+INSTANTIATE_TEST_SUITE_P(Every, ColumnWidths, ::testing::ValuesIn(rows()), rowName);
+
+// The windows are the registered screens, the dialogs they open,
+// Preferences and the plug-ins' forms; each that has a box of a column has a
+// row, and each row's window has one.
+TEST(ColumnWidthsTable, EveryWindowWithABoxOfAColumnHasARow)
+{
+    Desk d;
+    QList<QWidget*> windows;
+    for (const QString& name : Screens::Names())
+        windows << Screens::Instance(name);
+    auto* parcels = qobject_cast<frmParcels*>(Screens::Instance(QS("frmParcels")));
+    parcels->OwnerDialog();
+    parcels->AddressDialog();
+    parcels->ExonerationDialog();
+    parcels->InterimViewer();
+    for (QWidget* w : QList<QWidget*>(windows))
+        for (QDialog* dlg : w->findChildren<QDialog*>())
+            windows << dlg;
+    frmPreferences preferences(ProgramDatabase());
+    lampwick::frmAddStreetLightBill streetLights(d.db(), lh::plugin::AboutInfo{});
+    windows << &preferences << &streetLights;
+    std::vector<std::unique_ptr<lh::plugin::frmImport>> imports;
+    for (auto kind : {lh::imports::ImportKind::County, lh::imports::ImportKind::School, lh::imports::ImportKind::Interim}) {
+        imports.push_back(std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(kind), d.db()));
+        windows << imports.back().get();
+    }
+    QStringList withBoxes;
+    for (QWidget* w : std::as_const(windows))
+        if (!columnBoxes(w, d.db()).isEmpty() && !withBoxes.contains(w->objectName()))
+            withBoxes << w->objectName();
+    QStringList table;
+    for (const Row& r : rows())
+        table << QString::fromLatin1(r.window);
+    withBoxes.sort();
+    table.sort();
+    EXPECT_EQ(withBoxes, table);
+}
+
+} // namespace columnwidths_test
