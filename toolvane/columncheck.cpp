@@ -3,83 +3,19 @@
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/values.h"
-#include "platform/runtime/format.h"
 #include "platform/runtime/takestext.h"
 #include "platform/ui/entryboxes.h"
 
-#include <QBoxLayout>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMetaProperty>
 #include <QWidget>
 
 namespace {
 
-// The label's text as the clerk reads it: no accelerator mark, no colon.
-QString captionOf(const QLabel* label)
-{
-    QString t = label->text();
-    t.remove(QLatin1Char('&'));
-    t = t.trimmed();
-    if (t.endsWith(QLatin1Char(':')))
-        t.chop(1);
-    return t.trimmed();
-}
-
-// The label placed before `box` in the layout that holds it: the cell to
-// its left in a grid, its row's label in a form, the item before it in a row.
-const QLabel* labelBefore(const QLayout* layout, const QWidget* box)
-{
-    if (!layout)
-        return nullptr;
-    const int at = layout->indexOf(const_cast<QWidget*>(box));
-    if (at >= 0) {
-        if (const auto* grid = qobject_cast<const QGridLayout*>(layout)) {
-            int row = 0, column = 0, rows = 0, columns = 0;
-            grid->getItemPosition(at, &row, &column, &rows, &columns);
-            const QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
-            return left ? qobject_cast<const QLabel*>(left->widget()) : nullptr;
-        }
-        if (const auto* form = qobject_cast<const QFormLayout*>(layout))
-            return qobject_cast<const QLabel*>(form->labelForField(const_cast<QWidget*>(box)));
-        if (qobject_cast<const QBoxLayout*>(layout) && at > 0)
-            return qobject_cast<const QLabel*>(layout->itemAt(at - 1)->widget());
-        return nullptr;
-    }
-    for (int i = 0; i < layout->count(); ++i)
-        if (const QLabel* found = labelBefore(layout->itemAt(i)->layout(), box))
-            return found;
-    return nullptr;
-}
-
-// The name the clerk knows a box by.
-QString boxCaption(const QWidget* box, const QString& fallback)
-{
-    if (!box)
-        return fallback;
-    if (!box->accessibleName().isEmpty())
-        return box->accessibleName();
-    for (const QLabel* label : box->window()->findChildren<QLabel*>())
-        if (label->buddy() == box && !captionOf(label).isEmpty())
-            return captionOf(label);
-    // The label before it, or before the row that holds it (a box with its
-    // browse button).
-    for (const QWidget* w = box; w && !w->isWindow(); w = w->parentWidget())
-        if (const QWidget* parent = w->parentWidget())
-            if (const QLabel* label = labelBefore(parent->layout(), w); label && !captionOf(label).isEmpty())
-                return captionOf(label);
-    return fallback;
-}
-
 // What a column of this type takes, said of the box named `box`.
 QString whatColumnTakes(const QString& box, const lh::db::FieldInfo& field)
 {
     using lh::db::FieldType;
-    const auto whole = [&](qint64 lo, qint64 hi) {
-        const QString f = QStringLiteral("#,##0");
-        return QStringLiteral("%1 takes a whole number from %2 to %3.").arg(box, lh::Format(lo, f), lh::Format(hi, f));
-    };
+    const auto whole = [&](qint64 lo, qint64 hi) { return lh::WholeNumberText(box, lo, hi); };
     switch (field.type) {
     case FieldType::Date:
         return lh::TakesText(lh::Takes::Date, box);
@@ -129,7 +65,7 @@ std::optional<QString> ColumnRefusal(const QWidget* box, const QVariant& value, 
     }
     if (takes)
         return std::nullopt;
-    return whatColumnTakes(boxCaption(box, fallback.isEmpty() ? column.name : fallback), column);
+    return whatColumnTakes(lh::BoxCaption(box, fallback.isEmpty() ? column.name : fallback), column);
 }
 
 lh::db::FieldInfo ColumnOf(lh::db::Connection& db, const QString& table, const QString& column)

@@ -14,6 +14,9 @@ DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] { onEdited(); });
     TakeDates(this);
+    TakesEntry(this, Takes::Date, [this](const QString& caption) {
+        return pending_.isEmpty() ? std::nullopt : std::optional<QString>(TakesText(Takes::Date, caption));
+    });
 }
 
 QVariant DateBox::Value() const
@@ -94,7 +97,7 @@ void DateBox::onEdited()
 {
     const QString shown = displayText();
     date_ = parseEditText(shown);
-    pending_ = IsBlankEntry(shown) || date_.isValid() ? QString() : shown;
+    pending_ = IsBlankEntry(shown) || date_.isValid() ? QString() : UnfinishedDate(shown);
     emit Changed();
 }
 

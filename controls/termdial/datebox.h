@@ -1,8 +1,10 @@
 #pragma once
 // A date entry box whose value is a date or Null (empty or not a complete
-// date). Without the focus it shows its date as "MMM d, yyyy"; with the
-// focus it is edited through the mask "mm/dd/yyyy". Every change of its
-// contents is reported, typed or set by code.
+// date). Without the focus it shows its date as "MMM d, yyyy", or what the
+// clerk typed that is no date as typed, without the mask's blanks ("05/1"),
+// which the accepting press names (lh::TakesEntry); with the focus it is
+// edited through the mask "mm/dd/yyyy". Every change of its contents is
+// reported, typed or set by code.
 //
 // Taking the focus, by Tab or by a click anywhere in the box, it selects
 // what it holds, so typing replaces it; an empty box puts the cursor at the

@@ -88,6 +88,7 @@ PaymentPeriods::PaymentPeriods(QWidget* parent) : QWidget(parent)
         const bool start = (i % 2) == 0;
         auto* b = new lh::DateBox(this);
         b->setObjectName(QStringLiteral("txtDates%1").arg(i));
+        b->setAccessibleName(BoxCaption(i)); // "Discount Start": what every refusal calls it
         b->setFont(designFont);
         if (start) {
             auto* cap = new QLabel(QString::fromLatin1(kPeriodCaptions[col]), this);

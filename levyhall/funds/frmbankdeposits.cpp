@@ -338,11 +338,9 @@ void frmBankDeposits::onBeforeSave()
     };
     if (id == 0)
         return;
-    if (!txtNum_[0]->Valid() || !txtNum_[7]->Valid() || !txtDates0_->Valid()) {
-        lh::MsgBox(QStringLiteral("Please enter a valid date, cash amount and deposit number."), lh::vbExclamation,
-                   QStringLiteral("Bank Deposit"));
+    // A box holding what it cannot read is named (the one wording).
+    if (!lh::EntriesTaken(this, QStringLiteral("Bank Deposit")))
         return;
-    }
     if (lh::MsgBox(QStringLiteral("This deposit has been accepted.\r\n\r\nDo you want to change its cash amount, date and "
                                   "deposit number to the values shown?"),
                    lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?")) != lh::vbYes) {

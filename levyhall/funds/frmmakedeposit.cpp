@@ -374,6 +374,8 @@ bool frmMakeDeposit::numberRefused()
     // A number that is no deposit number (2.5, 19 digits, 0) is refused, never
     // rounded, cut or replaced by the next one.
     FormattedBox* number = txtNum_[DepositNumber];
+    if (!lh::EntryTaken(number, windowTitle()))
+        return true; // typed text that is no number at all
     if (number->IsEmpty() || lh::engine::DepositNumberOf(number->Value()))
         return false;
     RefuseAtBox(number, lh::engine::DepositNumberRefusalText(), windowTitle());

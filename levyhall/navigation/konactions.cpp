@@ -88,6 +88,21 @@ KonBoundFields::KonBoundFields(lh::db::DataSource* source) : QObject(source), so
     });
 }
 
+void KonBoundFields::speakAsColumn(QWidget* box, const QString& field)
+{
+    // What a bound box cannot read is told as its column tells it.
+    lh::WordEntry(box, [this, box, field](const QString& caption) -> std::optional<QString> {
+        try {
+            if (!source_ || !source_->hasRecordset())
+                return std::nullopt;
+            const QMetaProperty up = box->metaObject()->userProperty();
+            return ColumnRefusal(box, up.isValid() ? up.read(box) : QVariant(), source_->recordset().field(field), caption);
+        } catch (const lh::Error&) {
+            return std::nullopt;
+        }
+    });
+}
+
 QList<QPair<QWidget*, QString>> KonBoundFields::Bindings() const
 {
     QList<QPair<QWidget*, QString>> out;
@@ -109,6 +124,8 @@ KonBoundFields* KonBoundFields::of(lh::db::DataSource* source)
 void KonBoundFields::bind(QWidget* w, const QString& field)
 {
     bindings_.append({w, field, QVariant(), QVariant()});
+    if (lh::EntryOf(w))
+        speakAsColumn(w, field);
     UpdateControls();
 }
 
@@ -209,6 +226,14 @@ void KonBoundFields::WriteChanges(lh::db::Recordset& rs)
     }
 }
 
+std::optional<KonBoundFields::Refusal> KonBoundFields::CheckTyped() const
+{
+    for (const auto& [b, now] : changes())
+        if (auto why = lh::EntryProblem(b->widget))
+            return Refusal{b->widget, *why};
+    return std::nullopt;
+}
+
 std::optional<KonBoundFields::Refusal> KonBoundFields::CheckChanges(const lh::db::Recordset& rs) const
 {
     for (const auto& [b, now] : changes()) {
@@ -218,6 +243,11 @@ std::optional<KonBoundFields::Refusal> KonBoundFields::CheckChanges(const lh::db
         } catch (const lh::Error&) {
             continue; // a field the records lack: the write reports it
         }
+        // Typed text the box cannot read is told as the box tells it (the
+        // one wording of every box); a value the column cannot take, as the
+        // column does.
+        if (auto why = lh::EntryProblem(b->widget))
+            return Refusal{b->widget, *why};
         if (auto why = ColumnRefusal(b->widget, now, field, b->field))
             return Refusal{b->widget, *why};
     }
@@ -412,6 +442,13 @@ bool KonActions::saveRefused()
 // box and writes nothing.
 bool KonActions::fieldsRefused()
 {
+    // Typed text a box cannot read is named first, in the box's own words,
+    // before the host's checks of what the boxes hold.
+    if (KonBoundFields* bound = KonBoundFields::of(source_))
+        if (const std::optional<KonBoundFields::Refusal> typed = bound->CheckTyped()) {
+            lh::RefuseAtBox(typed->box, typed->text);
+            return true;
+        }
     reply_.clear();
     emit CheckFields(IdField());
     if (isVeto(reply_)) {

@@ -80,6 +80,7 @@ public:
     QList<QWidget*> ShowChangedElsewhere();
 
     // The first field changed since it was shown (in the order bound) whose
+    // box holds typed text it cannot read (lh::EntryProblem), or whose
     // column cannot take what it holds, through ColumnRefusal
     // (columncheck.h): text that is no date, amount or number for its
     // column, a whole number beyond the column, text longer than the column.
@@ -90,6 +91,9 @@ public:
         QString text;
     };
     std::optional<Refusal> CheckChanges(const lh::db::Recordset& rs) const;
+    // The first field changed since it was shown whose box holds typed text
+    // it cannot read (lh::EntryProblem), named in the box's own words.
+    std::optional<Refusal> CheckTyped() const;
 
 private:
     struct Binding {
@@ -100,6 +104,9 @@ private:
     };
     // Shows `v`, the field's value, in the box.
     static void show(Binding& b, const QVariant& v);
+    // A box that takes money, a date or a number says what it cannot read
+    // in its column's words.
+    void speakAsColumn(QWidget* box, const QString& field);
     // The bindings whose box changed since it was shown, with what it holds.
     using Change = std::pair<const Binding*, QVariant>;
     QList<Change> changes() const;

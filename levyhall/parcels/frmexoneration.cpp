@@ -91,7 +91,17 @@ frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
             new_[size_t(i)] = new NewValueBox(box);
             new_[size_t(i)]->setObjectName(QStringLiteral("txtNewNum%1").arg(i));
             new_[size_t(i)]->SetFormats(kDisplay, kEdit);
+            // Whole dollars: text that is none is kept as typed and named so.
+            lh::TakesEntry(new_[size_t(i)], lh::Takes::Amount, [this, i](const QString&) {
+                return new_[size_t(i)]->Valid()
+                           ? std::nullopt
+                           : std::optional<QString>(QStringLiteral("Please enter a whole dollar amount in %1.").arg(lh::engine::ExonerationValueName(i)));
+            });
             new_[size_t(i)]->setAlignment(Qt::AlignRight);
+            new_[size_t(i)]->setAccessibleName(lh::engine::ExonerationValueName(i));
+            // The new totals follow from the values above them: shown, not typed.
+            if (i % 3 == 2)
+                lh::SetReadOnlyBox(new_[size_t(i)]);
             current_[size_t(i)]->setAlignment(Qt::AlignRight);
             SetFocusColors(new_[size_t(i)]);
             g->addWidget(current_[size_t(i)], r + 1, 1);
@@ -167,6 +177,9 @@ void frmExoneration::reject() { btnCancel_Click(); }
 void frmExoneration::btnAccept_Click()
 {
     using namespace lh::engine;
+    // What was typed that is no amount or no date, named first.
+    if (!lh::EntriesTaken(this, windowTitle()))
+        return;
     ExonerationRequest req;
     req.parId = parId_;
     req.taxGroupId = taxGroupId_;
@@ -174,9 +187,7 @@ void frmExoneration::btnAccept_Click()
     for (int i = 0; i < 6; ++i) {
         FormattedBox* b = new_[size_t(i)];
         if (!b->Valid() || b->IsEmpty()) {
-            lh::MsgBox(QStringLiteral("Please enter a whole dollar amount in %1.").arg(ExonerationValueName(i)),
-                       lh::vbOKOnly | lh::vbExclamation, windowTitle());
-            b->setFocus();
+            lh::RefuseAtBox(b, QStringLiteral("Please enter a whole dollar amount in %1.").arg(ExonerationValueName(i)), windowTitle());
             return;
         }
         req.newValues[size_t(i)] = wholeDollars(b->Value());
@@ -184,9 +195,7 @@ void frmExoneration::btnAccept_Click()
     }
     const QVariant d = date_->Value();
     if (!date_->Valid() || lh::IsNull(d)) {
-        lh::MsgBox(QStringLiteral("Please enter the Effective Date (mm/dd/yyyy)."), lh::vbOKOnly | lh::vbExclamation,
-                   windowTitle());
-        date_->setFocus();
+        lh::RefuseAtBox(date_, QStringLiteral("Please enter the Effective Date (mm/dd/yyyy)."), windowTitle());
         return;
     }
     req.effectiveDate = lh::DateOnly(d.toDateTime());
@@ -197,8 +206,7 @@ void frmExoneration::btnAccept_Click()
     RunHandler(this, QStringLiteral("btnAccept_Click"), [&] {
         lh::db::Connection& db = ProgramDatabase();
         if (const auto problem = CheckExonerationValues(req, db)) {
-            lh::MsgBox(problem->text, lh::vbOKOnly | lh::vbExclamation, windowTitle());
-            new_[size_t(problem->index)]->setFocus();
+            lh::RefuseAtBox(new_[size_t(problem->index)], problem->text, windowTitle());
             return;
         }
         ExonerationCheck check = CheckExoneration(parId_, taxGroupId_, fiscalYear_, db);

@@ -3,6 +3,7 @@
 #include "toolvane/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/moneyentry.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/formsutil.h"
@@ -93,21 +94,22 @@ void frmIssueRefund::Command1_Click()
 {
     if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))
         return;
+    // Typed text that is no amount is named as such, not taken for none.
+    if (!lh::EntryTaken(txtNum[0], QStringLiteral("Refund Amount"), lh::vbCritical))
+        return;
     const auto amount = txtNum[0]->value();
     if (!amount || amount->isZero()) {
-        lh::MsgBox(QStringLiteral("Must Enter a Refund Amount before accepting the refund!"), lh::vbCritical,
-                   QStringLiteral("No Refund Amount Entered!"));
-        txtNum[0]->setFocus();
+        lh::RefuseAtBox(txtNum[0], QStringLiteral("Must Enter a Refund Amount before accepting the refund!"),
+                        QStringLiteral("No Refund Amount Entered!"), lh::vbCritical);
         return;
     }
     if (*amount < lh::Currency()) {
-        lh::MsgBox(QStringLiteral("The Refund Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Refund Amount"));
-        txtNum[0]->setFocus();
+        lh::RefuseAtBox(txtNum[0], QStringLiteral("The Refund Amount cannot be negative!"), QStringLiteral("Negative Refund Amount"),
+                        lh::vbCritical);
         return;
     }
     if (auto why = lh::MoneyEntryProblem(*amount, QStringLiteral("Refund Amount"))) {
-        lh::MsgBox(*why, lh::vbCritical, QStringLiteral("Refund Amount"));
-        txtNum[0]->setFocus();
+        lh::RefuseAtBox(txtNum[0], *why, QStringLiteral("Refund Amount"), lh::vbCritical);
         return;
     }
     UserCancel = false;

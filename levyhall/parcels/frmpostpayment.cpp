@@ -391,8 +391,10 @@ void frmPostPayment::Form_Load()
 
 void frmPostPayment::Form_Activate()
 {
+    // Cash typed that is no amount stays as typed, to be named at Post.
     const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
-    txtNum[0]->setValue(stored.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(stored));
+    if (txtNum[0]->readable())
+        txtNum[0]->setValue(stored.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(stored));
     RefreshTotals();
     if (focusOnActivate_) {
         focusOnActivate_ = false;
@@ -492,14 +494,17 @@ QDateTime frmPostPayment::PostingDate() const
 
 bool frmPostPayment::postingDateOk()
 {
+    // Typed text that is no date is named as such, and stays as typed.
+    if (!lh::EntryTaken(DatePosted, QStringLiteral("Posted Date"), lh::vbCritical))
+        return false;
     if (PaymentPosting::PostingDateOk(PostingDate()))
         return true;
     if (DatePosted->date().isValid())
-        lh::MsgBox(QStringLiteral("The Posted Date must lie between 01/01/0001 and 12/31/9999."), lh::vbCritical,
-                   QStringLiteral("Posted Date"));
+        lh::RefuseAtBox(DatePosted, QStringLiteral("The Posted Date must lie between 01/01/0001 and 12/31/9999."),
+                        QStringLiteral("Posted Date"), lh::vbCritical);
     else
-        lh::MsgBox(QStringLiteral("Please enter a valid Posted Date."), lh::vbCritical, QStringLiteral("No Posted Date"));
-    DatePosted->setFocus();
+        lh::RefuseAtBox(DatePosted, QStringLiteral("Please enter a valid Posted Date."), QStringLiteral("No Posted Date"),
+                        lh::vbCritical);
     return false;
 }
 
@@ -965,28 +970,28 @@ void frmPostPayment::checkItemChanged(int row, int col)
 void frmPostPayment::btnAddCheck_Click()
 {
     RunHandler(this, QStringLiteral("btnAddCheck_Click"), [&] {
-        // The number goes into the check's column as typed.
+        // The number goes into the check's column as typed; an amount typed
+        // that is none is named, not taken for an empty box.
         if (!BoxFitsItsColumn(txtCheckNumber, Posting().connection(), QStringLiteral("Check Number")))
+            return;
+        if (!txtCheckNumber->text().trimmed().isEmpty() && !lh::EntryTaken(txtNum[1], QStringLiteral("Check Amount"), lh::vbCritical))
             return;
         const CheckEntry e = Posting().AddCheck(txtCheckNumber->text(), txtNum[1]->value());
         switch (e.status) {
         case CheckEntry::NoNumber:
-            lh::MsgBox(QStringLiteral("Must Enter a Check Number before adding a check!"), lh::vbCritical,
-                       QStringLiteral("No Check number Entered!"));
-            txtCheckNumber->setFocus();
+            lh::RefuseAtBox(txtCheckNumber, QStringLiteral("Must Enter a Check Number before adding a check!"),
+                            QStringLiteral("No Check number Entered!"), lh::vbCritical);
             return;
         case CheckEntry::NoAmount:
-            lh::MsgBox(QStringLiteral("Must Enter a Check Amount before adding a check!"), lh::vbCritical,
-                       QStringLiteral("No Check Amount Entered!"));
-            txtNum[1]->setFocus();
+            lh::RefuseAtBox(txtNum[1], QStringLiteral("Must Enter a Check Amount before adding a check!"),
+                            QStringLiteral("No Check Amount Entered!"), lh::vbCritical);
             return;
         case CheckEntry::NegativeAmount:
-            lh::MsgBox(QStringLiteral("A Check Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Negative Check Amount"));
-            txtNum[1]->setFocus();
+            lh::RefuseAtBox(txtNum[1], QStringLiteral("A Check Amount cannot be negative!"), QStringLiteral("Negative Check Amount"),
+                            lh::vbCritical);
             return;
         case CheckEntry::AmountRefused:
-            lh::MsgBox(e.problem, lh::vbCritical, QStringLiteral("Check Amount"));
-            txtNum[1]->setFocus();
+            lh::RefuseAtBox(txtNum[1], e.problem, QStringLiteral("Check Amount"), lh::vbCritical);
             return;
         case CheckEntry::Added:
             break;
@@ -1044,7 +1049,8 @@ void frmPostPayment::cashGotFocus()
 void frmPostPayment::checkAmountGotFocus()
 {
     const auto amount = txtNum[1]->value();
-    if (!loaded_ || keptMoney_ || (amount && !amount->isZero()) || !totals_.imbalance || *totals_.imbalance >= lh::Currency())
+    if (!loaded_ || keptMoney_ || !txtNum[1]->readable() || (amount && !amount->isZero()) || !totals_.imbalance ||
+        *totals_.imbalance >= lh::Currency())
         return;
     txtNum[1]->setValue(totals_.taxSubTotal - (totals_.checkSubTotal + txtNum[0]->value().value_or(lh::Currency())));
     txtNum[1]->selectAll();
@@ -1070,7 +1076,8 @@ void frmPostPayment::RefreshTotals()
         btnIssueRefund->setEnabled(t.over());
     }
     btnDeleteRefund->setEnabled(t.hasRefund);
-    btnPostPayment->setEnabled(t.canPost());
+    // Never greyed for what was typed: cash that is no amount is named at its press.
+    btnPostPayment->setEnabled(t.canPost() || !txtNum[0]->readable());
     lblParcelCount->setText(QStringLiteral("(%1)").arg(t.receiptCount));
 }
 
@@ -1081,8 +1088,7 @@ void frmPostPayment::btnIssueRefund_Click()
     RunHandler(this, QStringLiteral("btnIssueRefund_Click"), [&] {
         // An over-payment made of cash the books cannot take is no refund.
         if (!totals_.cashProblem.isEmpty()) {
-            lh::MsgBox(totals_.cashProblem, lh::vbCritical, QStringLiteral("Issue Refund"));
-            txtNum[0]->setFocus();
+            lh::RefuseAtBox(txtNum[0], totals_.cashProblem, QStringLiteral("Issue Refund"), lh::vbCritical);
             return;
         }
         const auto pending = Posting().PendingRefund();
@@ -1124,7 +1130,7 @@ void frmPostPayment::btnDeleteRefund_Click()
 
 void frmPostPayment::btnPostPayment_Click()
 {
-    if (!postingDateOk())
+    if (!postingDateOk() || !lh::EntryTaken(txtNum[0], QStringLiteral("Post Payment"), lh::vbCritical))
         return;
     PostOutcome done;
     const lh::Currency cash = txtNum[0]->value().value_or(lh::Currency());
@@ -1175,8 +1181,7 @@ void frmPostPayment::btnPostPayment_Click()
             lh::MsgBox(QStringLiteral("The Cash Amount cannot be negative!"), lh::vbCritical, QStringLiteral("Post Payment"));
             return;
         case PostOutcome::CashRefused:
-            lh::MsgBox(done.problem, lh::vbCritical, QStringLiteral("Post Payment"));
-            txtNum[0]->setFocus();
+            lh::RefuseAtBox(txtNum[0], done.problem, QStringLiteral("Post Payment"), lh::vbCritical);
             return;
         case PostOutcome::InvalidDate:
             postingDateOk();

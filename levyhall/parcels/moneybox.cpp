@@ -2,6 +2,7 @@
 
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
+#include "platform/ui/entryboxes.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -48,21 +49,27 @@ MoneyBox::MoneyBox(QWidget* parent) : QLineEdit(parent)
     ColourOnFocus(this);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         value_ = std::nullopt;
+        unread_.clear();
         if (!text.trimmed().isEmpty()) {
             try {
                 // Beyond the range of money it reads as too large, so the
                 // check of typed money names the box instead of finding it empty.
                 value_ = lh::EnteredMoney(text);
-            } catch (const lh::Error&) { // not an amount: the box counts as empty
+            } catch (const lh::Error&) { // not an amount: kept as typed, to be named at the press
+                unread_ = text;
             }
         }
         emit valueEdited();
+    });
+    lh::TakesEntry(this, lh::Takes::Amount, [this](const QString& caption) {
+        return readable() ? std::nullopt : std::optional<QString>(lh::TakesText(lh::Takes::Amount, caption));
     });
 }
 
 void MoneyBox::setValue(std::optional<lh::Currency> value)
 {
     value_ = value;
+    unread_.clear();
     showValue();
 }
 
@@ -99,7 +106,9 @@ QSize MoneyBox::sizeHint() const { return QLineEdit::sizeHint().expandedTo(minim
 
 void MoneyBox::showValue()
 {
-    if (editing_)
+    if (!unread_.isEmpty())
+        setText(unread_);
+    else if (editing_)
         setText(value_ ? lh::Format(*value_, editFormat_) : QString());
     else
         setText(value_ ? lh::Format(*value_, displayFormat_) : lh::Format(QVariant(), displayFormat_));
@@ -110,6 +119,8 @@ void MoneyBox::focusInEvent(QFocusEvent* e)
     editing_ = true;
     showValue();
     QLineEdit::focusInEvent(e);
+    if (selectOnFocus_)
+        selectAll();
     emit gotFocus();
 }
 

@@ -10,9 +10,12 @@
 //   std::optional<lh::Currency> v = cash.value();    // nullopt while empty
 //
 // What the clerk types is read as an amount as it is typed ("8", "$ 1,234.50",
-// "(3.25)"); text that is not an amount leaves the box empty, and an amount
-// beyond the range of money reads as one too large to take
-// (lh::EnteredMoney). With setRefuseMinus the box refuses a typed "-".
+// "(3.25)"); an amount beyond the range of money reads as one too large to
+// take (lh::EnteredMoney). Text that is not an amount ("48x0") is kept and
+// shown as typed, the box's value empty meanwhile: it never becomes an
+// amount of its own, and the accepting press names the box
+// (lh::EntryTaken: "Cash Amount takes an amount of dollars and cents.").
+// With setRefuseMinus the box refuses a typed "-".
 
 #include "platform/runtime/currency.h"
 
@@ -32,12 +35,16 @@ public:
     explicit MoneyBox(QWidget* parent = nullptr);
 
     std::optional<lh::Currency> value() const { return value_; }
+    // False while the box holds typed text that is no amount.
+    bool readable() const { return unread_.isEmpty(); }
     // Sets the value and shows it; raises no valueEdited.
     void setValue(std::optional<lh::Currency> value);
     void setDisplayFormat(const QString& format);
     QString displayFormat() const { return displayFormat_; }
     void setEditFormat(const QString& format);
     void setRefuseMinus(bool on) { refuseMinus_ = on; }
+    // Taking the focus, however it comes, the box selects what it holds.
+    void setSelectOnFocus(bool on) { selectOnFocus_ = on; }
 
     // As wide as the widest amount either format shows: the largest a clerk
     // can enter, of either sign.
@@ -58,8 +65,10 @@ private:
     void showValue();
 
     std::optional<lh::Currency> value_;
+    QString unread_; // typed text that is no amount, shown as typed
     QString displayFormat_ = StandardFormat();
     QString editFormat_ = StandardEditFormat();
     bool editing_ = false;
     bool refuseMinus_ = false;
+    bool selectOnFocus_ = false;
 };

@@ -6,6 +6,7 @@
 #include "levyhall/shell/formutils.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 
@@ -84,10 +85,10 @@ QDateTime frmAddNewOwner::EffectiveDate() const
 
 void frmAddNewOwner::btnAccept_Click()
 {
+    if (dateVisible_ && !lh::EntriesTaken(this, windowTitle()))
+        return;
     if (dateVisible_ && !EffectiveDate().isValid()) {
-        lh::MsgBox(QStringLiteral("Please enter the date this owner took effect (mm/dd/yyyy)."),
-                   lh::vbOKOnly | lh::vbExclamation, windowTitle());
-        dateEffective_->setFocus();
+        lh::RefuseAtBox(dateEffective_, QStringLiteral("Please enter the date this owner took effect (mm/dd/yyyy)."), windowTitle());
         return;
     }
     if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))

@@ -83,9 +83,8 @@ bool refuseOnSave(RecordScreen* screen, QWidget* box, const std::optional<QStrin
 {
     if (!problem)
         return false;
-    lh::MsgBox(*problem, lh::vbExclamation, screen->windowTitle());
     screen->KON1()->SetReply(QStringLiteral("NO"));
-    box->setFocus();
+    lh::RefuseAtBox(box, *problem, screen->windowTitle());
     return true;
 }
 

@@ -81,6 +81,7 @@ FormattedBox::FormattedBox(Kind kind, QWidget* parent) : QLineEdit(parent), kind
         display_ = edit_ = QStringLiteral("mm/dd/yyyy");
         lh::TakeDates(this);
     }
+    markEntry();
     connect(this, &QLineEdit::textEdited, this, &FormattedBox::typed);
 }
 
@@ -88,7 +89,18 @@ void FormattedBox::SetFormats(const QString& display, const QString& edit)
 {
     display_ = display;
     edit_ = edit;
+    markEntry();
     showValue();
+}
+
+void FormattedBox::markEntry()
+{
+    if (kind_ == Text)
+        return;
+    const lh::Takes what = kind_ == Date ? lh::Takes::Date : edit_.contains(QLatin1Char('$')) ? lh::Takes::Amount : lh::Takes::Number;
+    lh::TakesEntry(this, what, [this](const QString& caption) {
+        return Valid() ? std::nullopt : std::optional<QString>(NotTakenText(caption));
+    });
 }
 
 QVariant FormattedBox::parse(const QString& text) const
@@ -187,7 +199,9 @@ void FormattedBox::typed(const QString& text)
         // What the mask shows: blanks are no digits, a whole date is one.
         const QString shown = displayText();
         const QDate d = lh::DateOfEntry(shown);
-        value_ = lh::IsBlankEntry(shown) ? lh::Null() : d.isValid() ? QVariant(lh::naive(d, QTime(0, 0))) : QVariant(text);
+        value_ = lh::IsBlankEntry(shown)  ? lh::Null()
+                 : d.isValid()            ? QVariant(lh::naive(d, QTime(0, 0)))
+                                          : QVariant(lh::UnfinishedDate(shown)); // kept as typed, without the mask's blanks
     } else {
         value_ = parse(text);
     }

@@ -86,6 +86,9 @@ protected:
 private:
     void showValue();
     void typed(const QString& text);
+    // Says what the box takes (lh::TakesEntry): a date, an amount (its edit
+    // format has the dollar sign) or a number.
+    void markEntry();
     QVariant parse(const QString& text) const;
 
     Kind kind_;

@@ -7,6 +7,8 @@
 //   lh::MsgBox(lh::TakesText(lh::Takes::Date, QStringLiteral("Date Deposited")));
 //   // "Date Deposited takes a date (mm/dd/yyyy)."
 
+#include "platform/runtime/format.h"
+
 #include <QString>
 
 namespace lh {
@@ -24,6 +26,14 @@ inline QString TakesText(Takes what, const QString& box)
         break;
     }
     return QStringLiteral("%1 takes a number.").arg(box);
+}
+
+// The same of a box that takes whole numbers between two bounds:
+// "Keep Backup copies for takes a whole number from 1 to 99,999.".
+inline QString WholeNumberText(const QString& box, qint64 lowest, qint64 highest)
+{
+    const QString f = QStringLiteral("#,##0");
+    return QStringLiteral("%1 takes a whole number from %2 to %3.").arg(box, Format(lowest, f), Format(highest, f));
 }
 
 } // namespace lh

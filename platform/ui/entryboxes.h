@@ -16,10 +16,15 @@
 //   void focusOutEvent(QFocusEvent* e) override { QLineEdit::focusOutEvent(e); if (!lh::IsTakingDate(this)) setText(shownText()); }
 //   const QDate d = lh::DateOfEntry(displayText());      // as the clerk types
 
+#include "platform/runtime/takestext.h"
 #include "platform/ui/prompter.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QLineEdit;
@@ -65,6 +70,55 @@ void SelectEntry(QLineEdit* box);
 // stays his own, and a click into the box that has the focus places the
 // cursor.
 void SelectOnClick(QLineEdit* box);
+
+// What an unfinished date shows once its box is left: what was typed, the
+// mask's blanks taken out ("05/1_/____" shows "05/1"), so nothing unfinished
+// looks like a date; typed again, the mask puts it back in its places.
+QString UnfinishedDate(const QString& masked);
+
+// The date a pasted text is: eight plain digits (mm dd yyyy), or month, day
+// and a four-digit year between slashes; an invalid QDate for any other
+// text. A date box takes a paste only when it is a date (TakeDates).
+QDate PastedDate(const QString& text);
+
+// The name the clerk knows a box by: its accessible name, the label whose
+// buddy it is, else the label before it (or before the row that holds it)
+// in its layout; `fallback` when it has none.
+QString BoxCaption(const QWidget* box, const QString& fallback = QString());
+
+// A box that takes money, a date or a number: it keeps what the clerk typed
+// when it cannot read it and shows it as typed (never a value made of it),
+// and says so when asked (`refusal`: why it cannot take what it holds,
+// naming the box by the caption given; nothing when it can). Every such box
+// of the program says what it takes where it is made, so that the accepting
+// press refuses it in the one wording (TakesText) at the one place
+// (RefuseAtBox), and so that the tests find every one.
+//
+//   lh::TakesEntry(box, lh::Takes::Amount, [this](const QString& caption) {
+//       return readable() ? std::nullopt : std::optional(lh::TakesText(lh::Takes::Amount, caption));
+//   });
+//   ...
+//   if (!lh::EntryTaken(txtCash, QStringLiteral("Post Payment")))   // at the press
+//       return;
+using EntryRefusal = std::function<std::optional<QString>(const QString& caption)>;
+void TakesEntry(QWidget* box, Takes what, EntryRefusal refusal);
+// Other words for the box's refusal, said when it cannot read what it holds
+// (a bound box speaks as its column does: "Check # takes a whole number
+// from ... to ..."); nothing from `words` keeps the box's own.
+void WordEntry(QWidget* box, EntryRefusal words);
+// What the box takes; nothing for a box that takes no money, date or number.
+std::optional<Takes> EntryOf(const QWidget* box);
+// Why the box cannot take what it holds, naming it; nothing when it can.
+std::optional<QString> EntryProblem(const QWidget* box);
+// The boxes of `window` that take money, a date or a number and that the
+// clerk can type into, in the order they were made (not those of a dialog
+// the window owns).
+QList<QWidget*> Entries(const QWidget* window);
+// At an accepting press: false, the box refused (RefuseAtBox), when it
+// holds what it cannot read; true otherwise.
+bool EntryTaken(QWidget* box, const QString& title = QString(), int style = vbExclamation);
+// The same for every box of `window` (Entries), refusing the first.
+bool EntriesTaken(QWidget* window, const QString& title = QString(), int style = vbExclamation);
 
 // An accepting press refused over one box: an accepting button is never
 // greyed for what the clerk typed, its press says why (`style`, the title

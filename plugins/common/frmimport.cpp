@@ -67,7 +67,16 @@ int styleOf(ImportRefusal::Icon icon)
 // instead of giving way to the year the box held before.
 class YearBox : public QSpinBox {
 public:
-    using QSpinBox::QSpinBox;
+    explicit YearBox(QWidget* parent) : QSpinBox(parent)
+    {
+        lh::TakesEntry(this, lh::Takes::Number, [this](const QString& caption) {
+            return hasAcceptableInput() ? std::nullopt
+                                        : std::optional<QString>(QStringLiteral("%1 takes a year from %2 to %3.")
+                                                                     .arg(caption)
+                                                                     .arg(minimum())
+                                                                     .arg(maximum()));
+        });
+    }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override
@@ -439,12 +448,10 @@ void frmImport::runImport()
 // cannot take is named, gets the focus and keeps what it holds (true).
 bool frmImport::refusedAtABox(const ImportEngine& engine, const lh::imports::ImportChoices& c)
 {
-    if (!numFiscalYear->hasAcceptableInput()) {
-        const QString text =
-            QStringLiteral("Fiscal Year takes a year from %1 to %2.").arg(numFiscalYear->minimum()).arg(numFiscalYear->maximum());
-        lh::RefuseAtBox(numFiscalYear, text, QStringLiteral("Must Enter Valid Fiscal Year"), lh::vbCritical);
+    if (!lh::EntryTaken(numFiscalYear, QStringLiteral("Must Enter Valid Fiscal Year"), lh::vbCritical))
         return true;
-    }
+    if (!lh::EntryTaken(txtEffDate, QStringLiteral("Must Enter Valid Effective Date"), lh::vbCritical))
+        return true;
     if (!BoxesFitTheirColumns(this, db_, windowTitle()))
         return true;
     try {

@@ -2,6 +2,7 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
+#include "levyhall/parcels/moneybox.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/clock.h"
@@ -36,55 +37,30 @@ const WriteAction kAddBill("frmAddStreetLightBill/AddBill", "adding the street-l
 
 } // namespace
 
+namespace {
+
 // The amount box: "$ ###,###.##;;Null;$0.00" while it does not have the
 // focus, "####0.00" while it is edited. It takes up to twelve digits before
 // the point, however they are grouped (separators do not count), so every
 // amount up to the largest the books hold goes in whole and one a digit
-// larger reaches the refusal that names the box.
-class AmountBox : public QLineEdit {
-public:
-    explicit AmountBox(QWidget* parent) : QLineEdit(parent)
-    {
-        setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^\\$?\\s*(?=,*(?:[0-9],*){0,12}(?:\\.|$))[0-9,]*(?:\\.[0-9]{0,2})?$")), this));
-        setAlignment(Qt::AlignRight);
-        QFont f(QStringLiteral("Liberation Mono"));
-        f.setStyleHint(QFont::Monospace);
-        setFont(f);
-        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-            value_ = lh::Currency::tryParse(text).value_or(lh::Currency());
-        });
-    }
-    lh::Currency Value() const { return value_; }
-    void SetValue(lh::Currency v)
-    {
-        value_ = v;
-        showValue();
-    }
+// larger reaches the refusal that names the box. What it cannot read as an
+// amount (separators alone) stays as typed, named at Add's press.
+MoneyBox* amountBox(QWidget* parent)
+{
+    auto* box = new MoneyBox(parent);
+    box->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^\\$?\\s*(?=,*(?:[0-9],*){0,12}(?:\\.|$))[0-9,]*(?:\\.[0-9]{0,2})?$")), box));
+    box->setDisplayFormat(QStringLiteral("$ ###,###.##;;Null;$0.00"));
+    box->setEditFormat(QStringLiteral("####0.00"));
+    box->setRefuseMinus(true);
+    box->setSelectOnFocus(true);
+    QFont f(QStringLiteral("Liberation Mono"));
+    f.setStyleHint(QFont::Monospace);
+    box->setFont(f);
+    return box;
+}
 
-protected:
-    void focusInEvent(QFocusEvent* e) override
-    {
-        editing_ = true;
-        showValue();
-        QLineEdit::focusInEvent(e);
-        selectAll();
-    }
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QLineEdit::focusOutEvent(e);
-        editing_ = false;
-        showValue();
-    }
-
-private:
-    void showValue()
-    {
-        setText(lh::Format(value_, editing_ ? QStringLiteral("####0.00") : QStringLiteral("$ ###,###.##;;Null;$0.00")));
-    }
-    lh::Currency value_;
-    bool editing_ = false;
-};
+} // namespace
 
 QList<QDate> StartingPeriods(int year)
 {
@@ -108,7 +84,7 @@ frmAddStreetLightBill::frmAddStreetLightBill(lh::db::Connection& db, const lh::p
     ucPaymentPeriods1->setObjectName(QStringLiteral("ucPaymentPeriods1"));
     auto* frameLayout = new QVBoxLayout(Frame1);
     frameLayout->addWidget(ucPaymentPeriods1);
-    txtAmount = new AmountBox(this);
+    txtAmount = amountBox(this);
     txtAmount->setObjectName(QStringLiteral("txtAmount"));
     txtEffDate = new lh::DateBox(this);
     txtEffDate->setObjectName(QStringLiteral("txtEffDate"));
@@ -164,7 +140,7 @@ void frmAddStreetLightBill::Form_Load()
     for (int i = 0; i < PaymentPeriods::DateCount; ++i)
         ucPaymentPeriods1->SetDate(i, periods.at(i));
     ParcelEntry1->setValue(QStringLiteral("00-000-000.0-000.00"));
-    txtAmount->SetValue(lh::Currency());
+    txtAmount->setValue(lh::Currency());
     txtEffDate->SetValue(lh::appClock().now().date());
     setState(0);
 }
@@ -233,7 +209,7 @@ void frmAddStreetLightBill::ParcelEntry1_Change(const QString& value)
 
 void frmAddStreetLightBill::txtAmount_Change()
 {
-    if (txtAmount->Value() > lh::Currency())
+    if (txtAmount->value().value_or(lh::Currency()) > lh::Currency())
         state_ = 2;
     applyStateRule();
 }
@@ -244,14 +220,17 @@ void frmAddStreetLightBill::btnAddBill_Click()
         return;
     // The boxes in their order: a date the periods lack first, then what
     // the bill's own check refuses (the amount, the effective date), named
-    // at its box with nothing written.
+    // at its box with nothing written; text that is no amount or no date is
+    // named as such.
     if (const std::optional<PaymentPeriods::WrongBox> wrong = ucPaymentPeriods1->Wrong(PaymentPeriods::EveryDate)) {
         lh::RefuseAtBox(ucPaymentPeriods1->box(wrong->index), wrong->text, kAddTitle, lh::vbCritical);
         return;
     }
+    if (!lh::EntriesTaken(this, kAddTitle, lh::vbCritical))
+        return;
     StreetLightBill bill;
     bill.PARID = ParcelEntry1->Value();
-    bill.Amount = txtAmount->Value();
+    bill.Amount = txtAmount->value().value_or(lh::Currency());
     bill.EffectiveDate = txtEffDate->date();
     for (int i = 0; i < PaymentPeriods::DateCount; ++i)
         bill.Periods[size_t(i)] = ucPaymentPeriods1->Date(i).toDate();
@@ -272,7 +251,7 @@ void frmAddStreetLightBill::btnAddBill_Click()
     }
     state_ = 0;
     ParcelEntry1->Clear();
-    txtAmount->SetValue(lh::Currency());
+    txtAmount->setValue(lh::Currency());
     applyStateRule();
     ParcelEntry1->setFocus();
     if (SingleEntry)

@@ -27,6 +27,7 @@
 
 #include <QDialog>
 
+class MoneyBox;
 class ParcelEntry;
 class PaymentPeriods;
 class QGroupBox;
@@ -40,7 +41,6 @@ class DateBox;
 
 namespace lampwick {
 
-class AmountBox;
 
 class frmAddStreetLightBill : public QDialog {
     Q_OBJECT
@@ -96,7 +96,7 @@ private:
     ParcelEntry* ParcelEntry1 = nullptr;
     QGroupBox* Frame1 = nullptr;
     PaymentPeriods* ucPaymentPeriods1 = nullptr;
-    AmountBox* txtAmount = nullptr;
+    MoneyBox* txtAmount = nullptr;
     lh::DateBox* txtEffDate = nullptr;
     QPushButton* btnAddBill = nullptr;
     QPushButton* btnCancel = nullptr;

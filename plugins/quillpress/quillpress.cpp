@@ -192,7 +192,7 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     // while the message is shown.
     const bool handed = viewerOpener() ? viewerOpener()(savedAs) : startViewerWatch(savedAs);
     lh::MsgBox(QStringLiteral("No printer is installed. ") + savedAsText(savedAs) +
-                   (handed ? QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer.")
+                   (handed ? QStringLiteral("\r\n\r\nIt was handed to the desktop's PDF viewer to open.")
                            : QStringLiteral("\r\n\r\nIt could not be handed to the desktop's PDF viewer.")),
                handed ? lh::vbInformation : lh::vbExclamation, kTitle);
 }

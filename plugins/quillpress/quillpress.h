@@ -14,9 +14,9 @@
 // a watcher: this program started apart ("quillpress --show-pdf FILE"),
 // which runs the desktop's file opener (xdg-open) and waits for it however
 // long it takes, while the run has answered its call and the clerk works
-// on. One message tells the clerk where the file was saved, and that it is
-// opened in the viewer, or, when the watcher could not be started, that it
-// could not be handed to it. When the opener fails, however late, the
+// on. One message tells the clerk where the file was saved, and that it
+// was handed to the viewer (all that is known when the message is shown),
+// or, when the watcher could not be started, that it could not be. When the opener fails, however late, the
 // watcher tells the clerk so and where the file is. No key press is sent to
 // any window. Errors go back to the caller.
 

@@ -71,14 +71,6 @@ QList<ColumnBox> columnBoxes(QWidget* window, lh::db::Connection& db)
     return out;
 }
 
-// "window/box" (a box of an indexed name with its index).
-QString boxName(const QWidget* box)
-{
-    QString name = box->objectName();
-    if (tv::hasControlIndex(box))
-        name += QString::number(tv::controlIndex(box));
-    return box->window()->objectName() + u'/' + name;
-}
 
 // The texts of the window's labels, as a caption is read.
 QStringList captions(const QWidget* window)
@@ -94,35 +86,7 @@ QStringList captions(const QWidget* window)
     return out;
 }
 
-using Inside = std::function<void(QWidget* window)>;
-
-struct Row {
-    const char* window;
-    // Opens the window the clerk's way, its other boxes filled so that only
-    // the box tried can be wrong, and runs `inside` while it is shown (a
-    // modal dialog from inside its own showing).
-    std::function<void(Desk&, const Inside& inside)> open;
-    // The accepting press.
-    std::function<void(Desk&, QWidget* window)> press;
-    // Where the press puts the text first: the box's table, else this.
-    const char* storedIn = nullptr;
-};
-
-void clickButton(QWidget* window, const char* name)
-{
-    QTest::mouseClick(Desk::child(window, name), Qt::LeftButton);
-}
-
-// A screen of the registry, shown.
-std::function<void(Desk&, const Inside&)> screen(const char* name)
-{
-    return [name](Desk& d, const Inside& inside) { inside(d.show(name)); };
-}
-
-std::function<void(Desk&, QWidget*)> navigatorSave()
-{
-    return [](Desk& d, QWidget* w) { d.navigator(w, "Save"); };
-}
+using Row = WindowRow;
 
 // A dialog of the parcel screen, opened by a menu command on parcel 1.
 std::function<void(Desk&, const Inside&)> parcelsDialog(QMenu* (frmParcels::*menu)() const, const char* command)
@@ -136,18 +100,18 @@ std::function<void(Desk&, const Inside&)> parcelsDialog(QMenu* (frmParcels::*men
     };
 }
 
-std::vector<Row> rows()
+std::vector<WindowRow> rows()
 {
     return {
-        {"frmParcels", screen("frmParcels"), navigatorSave()},
-        {"frmRefunds", screen("frmRefunds"), navigatorSave()},
-        {"frmTaxTypes", screen("frmTaxTypes"), navigatorSave()},
-        {"frmTaxGroups", screen("frmTaxGroups"), navigatorSave()},
-        {"frmReceiptCounters", screen("frmReceiptCounters"), navigatorSave()},
+        {"frmParcels", opensScreen("frmParcels"), pressesNavigator("Save")},
+        {"frmRefunds", opensScreen("frmRefunds"), pressesNavigator("Save")},
+        {"frmTaxTypes", opensScreen("frmTaxTypes"), pressesNavigator("Save")},
+        {"frmTaxGroups", opensScreen("frmTaxGroups"), pressesNavigator("Save")},
+        {"frmReceiptCounters", opensScreen("frmReceiptCounters"), pressesNavigator("Save")},
         {"frmAddNewOwner", parcelsDialog(&frmParcels::mnuOwners, "mnuAddNewOwner"),
-         [](Desk&, QWidget* w) { clickButton(w, "btnAccept"); }},
+         pressesButton("btnAccept")},
         {"frmEditAddress", parcelsDialog(&frmParcels::mnuAddress, "mnuChangeAddress"),
-         [](Desk&, QWidget* w) { clickButton(w, "btnAccept"); }},
+         pressesButton("btnAccept")},
         // The check typed into the payment goes into its work table first.
         {"frmPostPayment",
          [](Desk& d, const Inside& inside) {
@@ -170,7 +134,7 @@ std::vector<Row> rows()
              d.click(f->btnIssueRefund);
              d.settle();
          },
-         [](Desk&, QWidget* w) { clickButton(w, "Command1"); }, "TempRefunds"},
+         pressesButton("Command1"), "TempRefunds"},
         {"frmAcceptCheckForService",
          [](Desk& d, const Inside& inside) {
              QWidget* w = d.show("frmAcceptCheckForService");
@@ -179,10 +143,10 @@ std::vector<Row> rows()
              Desk::typeOver(Desk::child(w, "txtNum1"), QS("25"));
              inside(w);
          },
-         [](Desk&, QWidget* w) { clickButton(w, "btnAcceptPayment"); }},
+         pressesButton("btnAcceptPayment")},
         {"frmPreferences",
          [](Desk& d, const Inside& inside) { inside(d.own(std::make_unique<frmPreferences>(ProgramDatabase()))); },
-         [](Desk&, QWidget* w) { clickButton(w, "btnAccept"); }},
+         pressesButton("btnAccept")},
         // An interim file of parcel 1, under the fiscal sub year typed.
         {"frmImport",
          [](Desk& d, const Inside& inside) {
@@ -199,13 +163,11 @@ std::vector<Row> rows()
              f->Districts = QS("01");
              inside(d.own(std::move(f)));
          },
-         [](Desk&, QWidget* w) { clickButton(w, "btnImport"); }},
+         pressesButton("btnImport")},
     };
 }
 
-class ColumnWidths : public ::testing::TestWithParam<Row> {};
-
-void PrintTo(const Row& r, std::ostream* os) { *os << r.window; }
+class ColumnWidths : public ::testing::TestWithParam<WindowRow> {};
 
 // Each box of the row's window: one character more than its column holds is
 // refused at the press, naming the box, which keeps the focus and the text,
@@ -213,35 +175,25 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.window; }
 TEST_P(ColumnWidths, EveryBoxTakesItsColumnsWidthAndRefusesOneMoreNamingIt)
 {
     const Row& row = GetParam();
-    // The boxes, as the window shows them to the clerk.
-    QStringList names;
-    {
-        Desk d;
-        row.open(d, [&](QWidget* w) {
-            for (const ColumnBox& b : columnBoxes(w, d.db()))
-                names << boxName(b.box);
-            if (auto* dlg = qobject_cast<QDialog*>(w))
-                dlg->reject();
-        });
-    }
-    ASSERT_FALSE(names.isEmpty()) << row.window << " has no box of a column";
-    for (const QString& name : std::as_const(names)) {
-        SCOPED_TRACE(name.toStdString());
-        Desk d;
-        ColumnTie column;
-        QString full;
-        bool tried = false;
-        row.open(d, [&](QWidget* w) {
+    ColumnTie column;
+    QString full;
+    auto boxes = [](Desk& d, QWidget* w) {
+        QList<QWidget*> out;
+        for (const ColumnBox& b : columnBoxes(w, d.db()))
+            out << b.box;
+        return out;
+    };
+    eachBoxOfRow(
+        row, boxes,
+        [&](Desk& d, QWidget* w, QWidget* b) {
             ColumnBox box;
-            for (const ColumnBox& b : columnBoxes(w, d.db()))
-                if (boxName(b.box) == name)
-                    box = b;
-            ASSERT_TRUE(box.box);
-            tried = true;
+            for (const ColumnBox& c : columnBoxes(w, d.db()))
+                if (c.box == b)
+                    box = c;
             column = box.column;
             full = QString(box.width, u'W');
             // One more: refused naming the box, nothing stored.
-            Desk::pasteOver(box.box, full + u'W');
+            Desk::pasteOver(b, full + u'W');
             d.prompts.asked.clear();
             row.press(d, w);
             d.wm.settle();
@@ -250,68 +202,37 @@ TEST_P(ColumnWidths, EveryBoxTakesItsColumnsWidthAndRefusesOneMoreNamingIt)
             const QString tail = QS(" holds at most %1 characters.").arg(box.width);
             EXPECT_TRUE(said.first().endsWith(tail)) << said.first().toStdString();
             EXPECT_TRUE(captions(w).contains(said.first().chopped(tail.size()))) << said.first().toStdString();
-            EXPECT_EQ(QApplication::focusWidget(), box.box.data());
-            const QString kept = qobject_cast<QLineEdit*>(box.box) ? qobject_cast<QLineEdit*>(box.box)->text()
-                                                                   : qobject_cast<QPlainTextEdit*>(box.box)->toPlainText();
+            EXPECT_EQ(QApplication::focusWidget(), b);
+            const QString kept = qobject_cast<QLineEdit*>(b) ? qobject_cast<QLineEdit*>(b)->text()
+                                                             : qobject_cast<QPlainTextEdit*>(b)->toPlainText();
             EXPECT_EQ(kept, full + u'W');
             EXPECT_TRUE(w->isVisible());
             // The column's width: taken.
-            Desk::pasteOver(box.box, full);
+            Desk::pasteOver(b, full);
             d.prompts.asked.clear();
             row.press(d, w);
             d.wm.settle();
+        },
+        [&](Desk& d) {
+            const QString table = row.storedIn ? QString::fromLatin1(row.storedIn) : column.table;
+            EXPECT_EQ(d.db()
+                          .value(QS("Select Count(*) From %1 Where %2=?").arg(lh::db::quoteName(table), lh::db::quoteName(column.column)),
+                                 {full})
+                          .toInt(),
+                      1)
+                << "stored in " << table.toStdString() << "." << column.column.toStdString() << "; said "
+                << d.prompts.messages().join(u'|').toStdString();
         });
-        d.settle();
-        ASSERT_TRUE(tried);
-        const QString table = row.storedIn ? QString::fromLatin1(row.storedIn) : column.table;
-        EXPECT_EQ(d.db().value(QS("Select Count(*) From %1 Where %2=?").arg(lh::db::quoteName(table), lh::db::quoteName(column.column)),
-                               {full})
-                      .toInt(),
-                  1)
-            << "stored in " << table.toStdString() << "." << column.column.toStdString() << "; said "
-            << d.prompts.messages().join(u'|').toStdString();
-    }
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.window; }
-
-INSTANTIATE_TEST_SUITE_P(Every, ColumnWidths, ::testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Every, ColumnWidths, ::testing::ValuesIn(rows()), windowRowName);
 
 // The windows are the registered screens, the dialogs they open,
 // Preferences and the plug-ins' forms; each that has a box of a column has a
 // row, and each row's window has one.
 TEST(ColumnWidthsTable, EveryWindowWithABoxOfAColumnHasARow)
 {
-    Desk d;
-    QList<QWidget*> windows;
-    for (const QString& name : Screens::Names())
-        windows << Screens::Instance(name);
-    auto* parcels = qobject_cast<frmParcels*>(Screens::Instance(QS("frmParcels")));
-    parcels->OwnerDialog();
-    parcels->AddressDialog();
-    parcels->ExonerationDialog();
-    parcels->InterimViewer();
-    for (QWidget* w : QList<QWidget*>(windows))
-        for (QDialog* dlg : w->findChildren<QDialog*>())
-            windows << dlg;
-    frmPreferences preferences(ProgramDatabase());
-    lampwick::frmAddStreetLightBill streetLights(d.db(), lh::plugin::AboutInfo{});
-    windows << &preferences << &streetLights;
-    std::vector<std::unique_ptr<lh::plugin::frmImport>> imports;
-    for (auto kind : {lh::imports::ImportKind::County, lh::imports::ImportKind::School, lh::imports::ImportKind::Interim}) {
-        imports.push_back(std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(kind), d.db()));
-        windows << imports.back().get();
-    }
-    QStringList withBoxes;
-    for (QWidget* w : std::as_const(windows))
-        if (!columnBoxes(w, d.db()).isEmpty() && !withBoxes.contains(w->objectName()))
-            withBoxes << w->objectName();
-    QStringList table;
-    for (const Row& r : rows())
-        table << QString::fromLatin1(r.window);
-    withBoxes.sort();
-    table.sort();
-    EXPECT_EQ(withBoxes, table);
+    expectRowsFor(rows(), [](QWidget* w) { return !columnBoxes(w, ProgramDatabase()).isEmpty(); });
 }
 
 } // namespace columnwidths_test

@@ -10,6 +10,7 @@
 #include "levyhall/funds/reviewscreens.h"
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
+#include "levyhall/parcels/frmparcels.h"
 #include "levyhall/parcels/moneybox.h"
 #include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/records/boundcontrols.h"
@@ -21,12 +22,18 @@
 #include "levyhall/shell/screenstack.h"
 #include "platform/db/definitions.h"
 #include "platform/settings/settings.h"
+#include "toolvane/formsutil.h"
+#include "plugins/common/frmimport.h"
+#include "plugins/lampwick/frmaddstreetlightbill.h"
+#include "levyhall/shell/upkeep/frmpreferences.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QTabWidget>
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -304,6 +311,120 @@ void Desk::settle()
     for (int i = 0; i < 5 && !steps.done(); ++i)
         QTest::qWait(20);
     wm.settle();
+}
+
+ProgramWindows programWindows(Desk& d)
+{
+    ProgramWindows out;
+    for (const QString& name : Screens::Names())
+        out.windows << Screens::Instance(name);
+    auto* parcels = qobject_cast<frmParcels*>(Screens::Instance(QS("frmParcels")));
+    parcels->OwnerDialog();
+    parcels->AddressDialog();
+    parcels->ExonerationDialog();
+    parcels->InterimViewer();
+    for (QWidget* w : QList<QWidget*>(out.windows))
+        for (QDialog* dlg : w->findChildren<QDialog*>())
+            out.windows << dlg;
+    out.owned.push_back(std::make_unique<frmPreferences>(ProgramDatabase()));
+    out.owned.push_back(std::make_unique<lampwick::frmAddStreetLightBill>(d.db(), lh::plugin::AboutInfo{}));
+    for (auto kind : {lh::imports::ImportKind::County, lh::imports::ImportKind::School, lh::imports::ImportKind::Interim})
+        out.owned.push_back(std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(kind), d.db()));
+    for (const auto& w : out.owned)
+        out.windows << w.get();
+    return out;
+}
+
+std::function<void(Desk&, const Inside&)> opensScreen(const char* name)
+{
+    return [name](Desk& d, const Inside& inside) { inside(d.show(name)); };
+}
+
+std::function<void(Desk&, QWidget*)> pressesNavigator(const char* key)
+{
+    return [key](Desk& d, QWidget* w) { d.navigator(w, key); };
+}
+
+std::function<void(Desk&, QWidget*)> pressesButton(const char* name)
+{
+    return [name](Desk&, QWidget* w) { QTest::mouseClick(Desk::child(w, name), Qt::LeftButton); };
+}
+
+namespace {
+
+// The page of tabs that holds the box, shown (as the clerk picks its tab).
+void reveal(QWidget* box)
+{
+    for (QWidget* w = box->parentWidget(); w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(box))
+                    tabs->setCurrentIndex(i);
+}
+
+} // namespace
+
+QString boxName(const QWidget* box)
+{
+    QString name = box->objectName();
+    if (tv::hasControlIndex(box))
+        name += QString::number(tv::controlIndex(box));
+    return box->window()->objectName() + u'/' + name;
+}
+
+void eachBoxOfRow(const WindowRow& row, const std::function<QList<QWidget*>(Desk&, QWidget* window)>& boxesOf,
+                  const std::function<void(Desk&, QWidget* window, QWidget* box)>& check,
+                  const std::function<void(Desk&)>& after)
+{
+    QStringList names;
+    {
+        Desk d;
+        row.open(d, [&](QWidget* w) {
+            for (QWidget* box : boxesOf(d, w)) {
+                reveal(box);
+                if (box->isVisible())
+                    names << boxName(box);
+            }
+            if (auto* dlg = qobject_cast<QDialog*>(w))
+                dlg->reject();
+        });
+    }
+    ASSERT_FALSE(names.isEmpty()) << row.window << " has no such box";
+    for (const QString& name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        Desk d;
+        bool tried = false;
+        row.open(d, [&](QWidget* w) {
+            QWidget* box = nullptr;
+            for (QWidget* b : boxesOf(d, w))
+                if (boxName(b) == name)
+                    box = b;
+            ASSERT_TRUE(box);
+            tried = true;
+            reveal(box);
+            check(d, w, box);
+        });
+        d.settle();
+        ASSERT_TRUE(tried);
+        if (after)
+            after(d);
+    }
+}
+
+void expectRowsFor(const std::vector<WindowRow>& rows, const std::function<bool(QWidget*)>& has)
+{
+    Desk d;
+    const ProgramWindows program = programWindows(d);
+    QStringList found;
+    for (QWidget* w : program.windows)
+        if (has(w) && !found.contains(w->objectName()))
+            found << w->objectName();
+    QStringList table;
+    for (const WindowRow& r : rows)
+        table << QString::fromLatin1(r.window);
+    found.sort();
+    table.sort();
+    EXPECT_EQ(found, table);
 }
 
 } // namespace presses_test

@@ -134,4 +134,44 @@ private:
     std::vector<std::unique_ptr<QWidget>> owned_;
 };
 
+// Every window of the program a clerk types into: the registered screens,
+// the dialogs they open, Preferences and the plug-ins' forms (made here and
+// owned by the list).
+struct ProgramWindows {
+    QList<QWidget*> windows;
+    std::vector<std::unique_ptr<QWidget>> owned;
+};
+ProgramWindows programWindows(Desk& d);
+
+// A window of the box tables: how the clerk opens it (its other boxes
+// holding what they take) with `inside` run while it is shown (a modal
+// dialog from inside its own showing), and its accepting press.
+using Inside = std::function<void(QWidget* window)>;
+struct WindowRow {
+    const char* window;
+    std::function<void(Desk&, const Inside& inside)> open;
+    // Empty where nothing typed is written.
+    std::function<void(Desk&, QWidget* window)> press;
+    // Where the press puts a box's text first: the box's table, else this.
+    const char* storedIn = nullptr;
+};
+inline void PrintTo(const WindowRow& r, std::ostream* os) { *os << r.window; }
+inline std::string windowRowName(const ::testing::TestParamInfo<WindowRow>& info) { return info.param.window; }
+
+// A screen of the registry, shown.
+std::function<void(Desk&, const Inside&)> opensScreen(const char* name);
+// The press of the navigator's button, or of a button of the window.
+std::function<void(Desk&, QWidget*)> pressesNavigator(const char* key);
+std::function<void(Desk&, QWidget*)> pressesButton(const char* name);
+// "window/box" (a box of an indexed name with its index).
+QString boxName(const QWidget* box);
+// Each box `boxesOf` finds in the row's window (named as boxName names
+// it), at a desk of its own: `check` runs while the window is shown,
+// `after` once it is left.
+void eachBoxOfRow(const WindowRow& row, const std::function<QList<QWidget*>(Desk&, QWidget* window)>& boxesOf,
+                  const std::function<void(Desk&, QWidget* window, QWidget* box)>& check,
+                  const std::function<void(Desk&)>& after = {});
+// The program's windows of which `has` holds are the rows' windows.
+void expectRowsFor(const std::vector<WindowRow>& rows, const std::function<bool(QWidget*)>& has);
+
 } // namespace presses_test

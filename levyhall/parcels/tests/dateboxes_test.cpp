@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -201,6 +202,24 @@ public:
         EXPECT_EQ(box->displayText(), held);
         lh::test::typeKeys(o.window, QStringLiteral("12252026"));
         EXPECT_EQ(box->displayText(), "12/25/2026");
+        // A paste takes a date only when the text pasted is one, whole.
+        for (const auto& [pasted, shown] : {std::pair{"not a date", "12/25/2026"}, std::pair{"03/04/2027", "03/04/2027"},
+                                            std::pair{"0512", "03/04/2027"}, std::pair{"07042026", "07/04/2026"},
+                                            std::pair{"13/01/2026", "07/04/2026"}}) {
+            QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->displayText(), QString::fromLatin1(shown)) << pasted;
+        }
+        // An unfinished date, once left, shows what was typed and no blanks;
+        // the box taken again puts it back in the mask's places.
+        box->clearFocus();
+        QTest::mouseClick(box, Qt::LeftButton);
+        lh::test::typeKeys(o.window, QStringLiteral("051"));
+        box->clearFocus();
+        EXPECT_EQ(box->displayText(), "05/1");
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(box->displayText(), "05/1_/____");
         if (!o.press)
             return;
         // The calendar has no 30th of February: the accepting press names
@@ -306,14 +325,14 @@ const Row kRows[] = {
      }},
     {"frmCreateRemittance/txtStart", "Range Start takes a date (mm/dd/yyyy).", remittanceRange("txtEnd")},
     {"frmCreateRemittance/txtEnd", "Range End takes a date (mm/dd/yyyy).", remittanceRange("txtStart")},
-    {"frmAddNewOwner/DateEffective", "Please enter the date this owner took effect (mm/dd/yyyy).",
+    {"frmAddNewOwner/DateEffective", "Effective Date takes a date (mm/dd/yyyy).",
      [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
          t.fromParcels(&frmParcels::mnuAddNewOwner_Click, check, [](QWidget* d) {
              return std::function<void()>([d] { clickButton(d, "btnAccept"); });
          });
      }},
     // Enter Exoneration with every New box holding whole dollars.
-    {"frmExoneration/EffectiveDate", "Please enter the Effective Date (mm/dd/yyyy).",
+    {"frmExoneration/EffectiveDate", "Effective Date takes a date (mm/dd/yyyy).",
      [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
          t.fromParcels(&frmParcels::mnuEnterExoneration_Click, check, [](QWidget* d) {
              for (int i = 0; i < 6; ++i) {
@@ -326,7 +345,7 @@ const Row kRows[] = {
          });
      }},
     // Post Payment: Add Parcel prices the parcel's bills on the Posted Date.
-    {"frmPostPayment/DatePosted", "Please enter a valid Posted Date.",
+    {"frmPostPayment/DatePosted", "Posted Date takes a date (mm/dd/yyyy).",
      [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
          auto* f = static_cast<frmPostPayment*>(t.show("frmPostPayment"));
          f->ParcelEntry1->setValue(kDateParcel);

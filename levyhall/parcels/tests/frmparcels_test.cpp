@@ -751,8 +751,10 @@ TEST_F(ParcelScreen, OwnerActions)
     script.start();
     s->mnuAddNewOwner_Click();
     ASSERT_TRUE(script.done());
-    const QString noDate = QStringLiteral("Please enter the date this owner took effect (mm/dd/yyyy).");
-    EXPECT_EQ(prompts.messages().mid(1), (QStringList{noDate, noDate}));
+    // No date, then one the calendar lacks (the one wording of a box that
+    // holds what it cannot read).
+    EXPECT_EQ(prompts.messages().mid(1), (QStringList{QStringLiteral("Please enter the date this owner took effect (mm/dd/yyyy)."),
+                                                      QStringLiteral("Effective Date takes a date (mm/dd/yyyy).")}));
     const auto added = sdb.db().row("Select [Owner 1], [Owner 2], Source, EffectiveDate From Owners Where Source='U' "
                                     "And [Owner 2] Is Not Null");
     ASSERT_TRUE(added);
@@ -888,7 +890,7 @@ TEST_F(ParcelScreen, AddNewOwnerOpensOnTodaysDateSelected)
     s->mnuAddNewOwner_Click();
     EXPECT_TRUE(script.done());
     EXPECT_EQ(shown, "03/10/2026");
-    EXPECT_EQ(prompts.messages(), QStringList{"Please enter the date this owner took effect (mm/dd/yyyy)."});
+    EXPECT_EQ(prompts.messages(), QStringList{"Effective Date takes a date (mm/dd/yyyy)."});
 }
 
 TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
@@ -1107,17 +1109,16 @@ TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrderAtEveryOpeni
         Script typed;
         typed.add(shown, [&] {
             EXPECT_EQ(QApplication::focusWidget(), d->txtNewNum(0));
+            // The new totals follow from the values above them: no stops.
             keys(QStringLiteral("3000\t7000\t"));
             stops << QApplication::focusWidget();
-            for (int i = 0; i < 3; ++i) {
-                keys(QStringLiteral("\t"));
-                stops << QApplication::focusWidget();
-            }
+            keys(QStringLiteral("\t"));
+            stops << QApplication::focusWidget();
             EXPECT_EQ(d->txtNewNum(0)->Value().toLongLong(), 3000);
             EXPECT_EQ(d->txtNewNum(1)->Value().toLongLong(), 7000);
             EXPECT_EQ(d->txtNewNum(2)->Value().toLongLong(), 10000);
             EXPECT_EQ(d->txtCurrentNum(1)->Value().toLongLong(), 0); // as read from the bills
-            EXPECT_EQ(stops, (QList<QWidget*>{d->txtNewNum(2), d->txtNewNum(3), d->txtNewNum(4), d->txtNewNum(5)}));
+            EXPECT_EQ(stops, (QList<QWidget*>{d->txtNewNum(3), d->txtNewNum(4)}));
             keys(QStringLiteral("\t"));
             EXPECT_EQ(QApplication::focusWidget(), d->EffectiveDate());
             keys(QStringLiteral("\t\t"));

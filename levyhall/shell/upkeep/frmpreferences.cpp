@@ -8,6 +8,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
 #include "toolvane/columncheck.h"
@@ -144,6 +145,21 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name, int index = -1)
     return e;
 }
 
+// A box of a whole number from `lowest` to `highest`: a key that cannot
+// belong to one is refused; a number outside them stays as typed and is
+// named at Accept (an emptied box stores its default).
+void takesWholeNumber(QLineEdit* box, int lowest, int highest)
+{
+    box->setValidator(new QIntValidator(lowest, highest, box));
+    lh::TakesEntry(box, lh::Takes::Number, [box, lowest, highest](const QString& caption) -> std::optional<QString> {
+        bool ok = false;
+        const qlonglong n = box->text().trimmed().toLongLong(&ok);
+        if (box->text().trimmed().isEmpty() || (ok && n >= lowest && n <= highest))
+            return std::nullopt;
+        return lh::WholeNumberText(caption, lowest, highest);
+    });
+}
+
 QWidget* withSuffix(QWidget* box, const QString& suffix)
 {
     auto* w = new QWidget;
@@ -178,7 +194,7 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
     txtPhone = lineEdit(tab0, QStringLiteral("txtPhone"));
     txtNum << lineEdit(tab0, QStringLiteral("txtNum"), 0);
     // A district number has two digits: 0 to 99.
-    txtNum[0]->setValidator(new QIntValidator(0, 99, txtNum[0]));
+    takesWholeNumber(txtNum[0], 0, 99);
     txtNum[0]->setMaximumWidth(80);
     f0->addRow(QStringLiteral("Title"), txtTitle);
     f0->addRow(QStringLiteral("Address 1"), txtAddress[0]);
@@ -218,10 +234,10 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
         f2->addRow(i == 0 ? QStringLiteral("Backup Path") : QStringLiteral("Report Path"), row);
     }
     txtDays = lineEdit(tab2, QStringLiteral("txtDays"));
-    txtDays->setValidator(new QIntValidator(1, 99999, txtDays));
+    takesWholeNumber(txtDays, 1, 99999);
     txtDays->setMaximumWidth(80);
     txtBackUpHours = lineEdit(tab2, QStringLiteral("txtBackUpHours"));
-    txtBackUpHours->setValidator(new QIntValidator(0, 99999, txtBackUpHours));
+    takesWholeNumber(txtBackUpHours, 0, 99999);
     txtBackUpHours->setMaximumWidth(80);
     f2->addRow(QStringLiteral("Keep Backup copies for"), withSuffix(txtDays, QStringLiteral("Days")));
     f2->addRow(QStringLiteral("Only Backup Every"), withSuffix(txtBackUpHours, QStringLiteral("Hours")));
@@ -335,7 +351,8 @@ void frmPreferences::accept()
     try {
         // The paths go into the Preferences table's columns (a file without
         // the table is told so by the save itself).
-        if (lh::db::tableExists(db_, QStringLiteral("Preferences")) && !BoxesFitTheirColumns(this, db_, windowTitle()))
+        if (!lh::EntriesTaken(this, windowTitle()) ||
+            (lh::db::tableExists(db_, QStringLiteral("Preferences")) && !BoxesFitTheirColumns(this, db_, windowTitle())))
             return;
         bool saved = false;
         // Cancel at a locked file: nothing saved, the clerk's entries stay.

@@ -152,7 +152,7 @@ TEST_F(ImportForm, ImportNamesTheBoxTypedWrongAndKeepsWhatItHolds)
         {"txtDates1", "03202026", "03/20/2026", "Discount End leaves the Discount period shorter than 28 days.",
          "Payment Periods", "04302026", false},
         {"txtDates2", "", "__/__/____", "Face Start takes a date (mm/dd/yyyy).", "Payment Periods", "05012026", true},
-        {"txtEffDate", "02302026", "02/30/2026", "A valid File Effective Date must be entered.",
+        {"txtEffDate", "02302026", "02/30/2026", "File Effective Date takes a date (mm/dd/yyyy).",
          "Must Enter Valid Effective Date", "01252026", false},
         {"numFiscalYear", "202", "202", "Fiscal Year takes a year from 2000 to 2099.", "Must Enter Valid Fiscal Year", "2026",
          false},

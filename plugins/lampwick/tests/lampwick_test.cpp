@@ -328,7 +328,7 @@ TEST_F(StreetLightForm, AddNamesTheBoxTypedWrongAndKeepsWhatItHolds)
         {"txtDates0", "", "__/__/____", "Discount Start takes a date (mm/dd/yyyy).", "01012026", true},
         {"txtAmount", "0", "0.00", "The Tax Amount must be more than $0.00.", "25.50", false},
         {"txtAmount", "100000000000", "100000000000.00", "Tax Amount cannot be more than $ 99,999,999,999.99.", "25.50", true},
-        {"txtEffDate", "02302026", "02/30/2026", "Enter the Effective Date of the bill.", "04012026", false},
+        {"txtEffDate", "02302026", "02/30/2026", "Effective Date takes a date (mm/dd/yyyy).", "04012026", false},
     };
     lh::test::WindowManager wm(prompter);
     for (const Case& c : cases) {

@@ -314,7 +314,7 @@ TEST(PrintRun, WithoutAPrinterTheBillIsANewPdfInTheDocumentsFolderOpenedInTheVie
     // The bill is handed on first; then one message tells where it is and that it was.
     EXPECT_EQ(toldBeforeOpening, 0);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No printer is installed. The bill was saved as:\r\n") + saved +
-                                               QStringLiteral("\r\n\r\nIt is opened in the desktop's PDF viewer.")});
+                                               QStringLiteral("\r\n\r\nIt was handed to the desktop's PDF viewer to open.")});
     EXPECT_EQ(prompter.lastMessage()->style, lh::vbInformation);
 
     // It cannot even be handed on: the one message says so, and claims no viewer.
@@ -617,7 +617,7 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheO
         // Told where the bill is as it was saved, before the opener's end is known.
         const QString savedAs = QStringLiteral("The bill was saved as:\\n") + saved;
         const QString toldAtAnswer = QStringLiteral("Quillpress\tNo printer is installed. ") + savedAs +
-                                     QStringLiteral("\\n\\nIt is opened in the desktop's PDF viewer.");
+                                     QStringLiteral("\\n\\nIt was handed to the desktop's PDF viewer to open.");
         if (c.then != Ends) {
             EXPECT_EQ(messages().mid(1), QStringList{toldAtAnswer}); // after the copy count
         }
