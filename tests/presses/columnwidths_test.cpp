@@ -149,20 +149,12 @@ std::vector<WindowRow> rows()
          pressesButton("btnAccept")},
         // An interim file of parcel 1, under the fiscal sub year typed.
         {"frmImport",
-         [](Desk& d, const Inside& inside) {
-             const QString path = d.dir.write(
-                 QS("interim.csv"),
-                 "ID,Parid,Location,Owner,Class,COUNTY/MUNI DATE,C/M MONTHS,SCHOOL DATE,SCHOOL MONTHS,B/T,REASON,PREV LAND,PREV BLDG,"
-                 "PREV TOTAL,CURR LAND,CURR BLDG,CURR TOTAL,ASMT CHANGE LAND,ASMT CHANGE BLDG,ASMT CHANGE TOTAL,CNTY TX DOLLARS,"
-                 "MUNI TX DOLLARS,SCHOOL TX DOLLARS,Book,Page,LUC,SchoolCode,Addr1,Addr2,Addr3\r\n"
-                 "01,01-001-001.0-001.00,1 MILL ROAD,ABLE ANN,R,07/01/2026,6,,,BUILDING ONLY,GARAGE,1000,4000,5000,1000,6000,7000,0,"
-                 "2000,2000,4.75,1.25,,1,1,1,101,PO BOX 1,,SAMPLETON PA\r\n");
-             lh::SaveSetting(QS("Midrun"), QS("Settings"), QS("CountyImportFile"), path);
-             auto f = std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(lh::imports::ImportKind::Interim),
-                                                              d.db());
-             f->Districts = QS("01");
-             inside(d.own(std::move(f)));
-         },
+         opensImport(int(lh::imports::ImportKind::Interim),
+                     "ID,Parid,Location,Owner,Class,COUNTY/MUNI DATE,C/M MONTHS,SCHOOL DATE,SCHOOL MONTHS,B/T,REASON,PREV LAND,"
+                     "PREV BLDG,PREV TOTAL,CURR LAND,CURR BLDG,CURR TOTAL,ASMT CHANGE LAND,ASMT CHANGE BLDG,ASMT CHANGE TOTAL,"
+                     "CNTY TX DOLLARS,MUNI TX DOLLARS,SCHOOL TX DOLLARS,Book,Page,LUC,SchoolCode,Addr1,Addr2,Addr3\r\n"
+                     "01,01-001-001.0-001.00,1 MILL ROAD,ABLE ANN,R,07/01/2026,6,,,BUILDING ONLY,GARAGE,1000,4000,5000,1000,6000,"
+                     "7000,0,2000,2000,4.75,1.25,,1,1,1,101,PO BOX 1,,SAMPLETON PA\r\n"),
          pressesButton("btnImport")},
     };
 }

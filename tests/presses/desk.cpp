@@ -340,6 +340,19 @@ std::function<void(Desk&, const Inside&)> opensScreen(const char* name)
     return [name](Desk& d, const Inside& inside) { inside(d.show(name)); };
 }
 
+std::function<void(Desk&, const Inside&)> opensImport(int kind, const char* lines)
+{
+    return [kind, lines](Desk& d, const Inside& inside) {
+        const auto k = lh::imports::ImportKind(kind);
+        const QString path = d.dir.write(QS("import.csv"), lines);
+        const lh::plugin::ImportFormSetup setup = lh::plugin::ImportPluginSetup(k);
+        lh::SaveSetting(setup.About.Title, QS("Settings"), lh::plugin::frmImport::FileSettingKey(k), path);
+        auto f = std::make_unique<lh::plugin::frmImport>(setup, d.db());
+        f->Districts = QS("01");
+        inside(d.own(std::move(f)));
+    };
+}
+
 std::function<void(Desk&, QWidget*)> pressesNavigator(const char* key)
 {
     return [key](Desk& d, QWidget* w) { d.navigator(w, key); };

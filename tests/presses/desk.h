@@ -160,6 +160,9 @@ inline std::string windowRowName(const ::testing::TestParamInfo<WindowRow>& info
 
 // A screen of the registry, shown.
 std::function<void(Desk&, const Inside&)> opensScreen(const char* name);
+// An import plug-in's form of that kind (0 county, 1 school, 2 interim) on
+// district 01, its file of these lines the one last chosen.
+std::function<void(Desk&, const Inside&)> opensImport(int kind, const char* lines);
 // The press of the navigator's button, or of a button of the window.
 std::function<void(Desk&, QWidget*)> pressesNavigator(const char* key);
 std::function<void(Desk&, QWidget*)> pressesButton(const char* name);

@@ -186,14 +186,7 @@ std::vector<WindowRow> rows()
              inside(f);
          },
          pressesButton("btnAddBill")},
-        {"frmImport",
-         [](Desk& d, const Inside& inside) {
-             const QString path = d.dir.write(QS("county.csv"), "Code,Parid\r\n");
-             lh::SaveSetting(QS("Shirefile"), QS("Settings"), QS("CountyImportFile"), path);
-             auto f = std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(lh::imports::ImportKind::County), d.db());
-             f->Districts = QS("01");
-             inside(d.own(std::move(f)));
-         },
+        {"frmImport", opensImport(int(lh::imports::ImportKind::County), "Code,Parid\r\n"),
          pressesButton("btnImport")},
     };
 }
