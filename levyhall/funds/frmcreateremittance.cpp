@@ -45,6 +45,8 @@ const QString kForm = QStringLiteral("frmCreateRemittance");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The writes of the shared file this screen's presses start (RunDataStep).
+// Opening and Create New free the print marks a builder gone left behind.
+const WriteAction kOpen("frmCreateRemittance/Open", "opening the remittance builder");
 const WriteAction kReset("frmCreateRemittance/CreateNew", "starting a new remittance");
 const WriteAction kPrint("frmCreateRemittance/Print", "marking the remittance's bills as printed");
 const WriteAction kAccept("frmCreateRemittance/Accept", "accepting the remittance");
@@ -396,10 +398,10 @@ void frmCreateRemittance::setMarkingEnabled(bool on)
         w->setEnabled(on);
 }
 
-void frmCreateRemittance::ResetRemittanceScreen()
+bool frmCreateRemittance::ResetRemittanceScreen(bool opening)
 {
-    if (RunDataStep(kReset, [this] { Builder().Reset(); }, &reporting_) != lh::vbOK)
-        return;
+    if (RunDataStep(opening ? kOpen : kReset, [this] { Builder().Reset(); }, &reporting_) != lh::vbOK)
+        return false;
     btnPrintReport->setEnabled(false);
     printed_ = false;
     grdRemittals->hide();
@@ -452,6 +454,7 @@ void frmCreateRemittance::ResetRemittanceScreen()
         btnBuild->setEnabled(false);
         lh::MsgBox(nothing, lh::vbOKOnly | lh::vbInformation, QStringLiteral("Create Remittance"));
     }
+    return true;
 }
 
 void frmCreateRemittance::LoadRemittanceBills()
@@ -686,7 +689,11 @@ void frmCreateRemittance::btnCreateNewRemittance_Click()
 void frmCreateRemittance::Form_Load()
 {
     loaded_ = true;
-    ResetRemittanceScreen();
+    // Cancelled at a locked file as it opens: the screen is not opened.
+    if (!ResetRemittanceScreen(true)) {
+        QTimer::singleShot(0, this, [this] { leave(); });
+        return;
+    }
     Timer1->start();
 }
 

@@ -87,7 +87,9 @@ public:
     qint64 BillIdAt(int row) const;
 
     // ---- the screen's routines -------------------------------------------------
-    void ResetRemittanceScreen();
+    // False when the clerk cancelled it at a locked file: nothing changed.
+    // `opening`: as the screen opens (else Create New).
+    bool ResetRemittanceScreen(bool opening = false);
     void LoadRemittanceBills();
     void UpdateRemittanceTotals();
 

@@ -344,6 +344,17 @@ std::vector<Row> rows()
          navigatorPress("Save")},
 
         // ---- the remittance builder
+        // Opened while a builder gone left its print marks: they are freed.
+        {"frmCreateRemittance/Open", "frmCreateRemittance/Open",
+         [](Desk& d) {
+             d.db().execute(QS("Update AssessedValues Set RemittalID=-1, ReportPage=2 Where PARID=? And TaxTypeID=1"), {parcel(3)});
+         },
+         [](Desk& d) {
+             QWidget* w = Screens::Instance(QS("frmCreateRemittance"));
+             w->show();
+             d.wm.settle();
+             QTest::qWait(20); // a cancelled opening leaves from the event loop
+         }},
         {"frmCreateRemittance/Print", "frmCreateRemittance/Print", remittanceMarked,
          [](Desk& d) { d.click(d.window, "btnPrintReport"); }},
         {"frmCreateRemittance/Accept", "frmCreateRemittance/Accept",
