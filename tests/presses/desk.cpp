@@ -308,8 +308,8 @@ void Desk::pick(QMenu* menu, const char* name)
 
 void Desk::settle()
 {
-    for (int i = 0; i < 5 && !steps.done(); ++i)
-        QTest::qWait(20);
+    // A dialog a press opens from the event loop comes after the press.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return steps.done(); }, 10000)) << "a dialog the steps wait for never came";
     wm.settle();
 }
 
