@@ -11,10 +11,11 @@ include(GoogleTest)
 option(LH_UNITY_TESTS "Compile each test program's sources in batches" ON)
 # GCC takes a fixture in a batched source's anonymous namespace for one in a
 # header (-Wsubobject-linkage); in a test source it is where it belongs.
+# Other compilers do not know the option, so only GCC is given it.
 set(LH_TEST_COMPILE_OPTIONS
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
   $<$<CONFIG:RelWithDebInfo>:-g1>
-  -Wno-subobject-linkage)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
 # The limit of one test, seconds (the sanitizer build raises it: its programs
 # run a few times slower).
@@ -40,12 +41,17 @@ function(lh_add_test target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${LH_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(T_CORE)
     set(parts lh_testsupport_core lh_testsupport_main)
+    set(kind core)
   else()
     set(parts lh_testsupport_gui)
+    set(kind gui)
   endif()
   if(T_DATABASE)
     list(APPEND parts lh_testsupport_db)
+    string(APPEND kind "-database")
   endif()
+  # Its kind, for the target compile-check (LevyhallProgram.cmake).
+  set_target_properties(${target} PROPERTIES LH_TEST_KIND ${kind})
   target_link_libraries(${target} PRIVATE ${T_LIBS} ${parts} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
