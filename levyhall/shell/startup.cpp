@@ -403,11 +403,12 @@ Startup::Outcome Startup::Load(frmMenu& window)
             SetOpenDatabasePath(dbPath_);
         },
         // This run enters the run file only now that it holds its slot in
-        // the lock file: a start at another workstation meanwhile sees it
-        // live, never as a run that died.
+        // the lock file (Enter takes the connection that holds it): a start
+        // at another workstation meanwhile sees it live, never as a run
+        // that died.
         [&] {
             if (start_)
-                start_->Enter(dbPath_, run_);
+                start_->Enter(ProgramDatabase(), run_);
         },
         [&] {
             if (QWidget* finder = Screens::Instance(QStringLiteral("frmFilter")))

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sys/vfs.h>
 
@@ -370,29 +371,19 @@ constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
-bool onNetworkFileSystem(const QString& path)
+std::optional<quint32> systemFileSystemType(const QString& path)
 {
     struct statfs fs {};
     if (statfs(QFile::encodeName(path).constData(), &fs) != 0)
-        return true; // unknown: read as from a share
-    switch (static_cast<quint32>(fs.f_type)) {
-    case 0x6969u:     // NFS
-    case 0x517Bu:     // SMB
-    case 0xFF534D42u: // CIFS
-    case 0xFE534D42u: // SMB2
-    case 0x65735546u: // FUSE (sshfs and the like)
-    case 0x01021997u: // 9P
-    case 0x5346414Fu: // AFS
-    case 0x00C36400u: // Ceph
-        return true;
-    default:
-        return false;
-    }
+        return std::nullopt;
+    return static_cast<quint32>(fs.f_type);
 }
+
+std::atomic<FileSystemTypeReader> fileSystemTypeOf{&systemFileSystemType};
 
 void sizeCaches(sqlite3* db, const QString& path)
 {
-    const qint64 map = onNetworkFileSystem(path) ? 0 : kMemoryMapBytes;
+    const qint64 map = memoryMapBytesFor(fileSystemTypeOf.load()(path));
     int pageSize = 4096;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
@@ -437,6 +428,30 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 }
 
 } // namespace
+
+qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType)
+{
+    if (!fileSystemType)
+        return 0; // unknown: read as from a share
+    switch (*fileSystemType) {
+    case 0x6969u:     // NFS
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x65735546u: // FUSE (sshfs and the like)
+    case 0x01021997u: // 9P
+    case 0x5346414Fu: // AFS
+    case 0x00C36400u: // Ceph
+        return 0;
+    default:
+        return kMemoryMapBytes;
+    }
+}
+
+FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader)
+{
+    return fileSystemTypeOf.exchange(reader ? reader : &systemFileSystemType);
+}
 
 Connection Connection::open(const QString& pathIn, const OpenOptions& options)
 {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -107,6 +108,19 @@ public:
 private:
     LockWait wait_;
 };
+
+// The memory map a connection reads its file through, by the type of the
+// file system the file lies on (statfs's f_type; nullopt: unknown): none on
+// a network file system or one that cannot be told (an I/O error under the
+// map would end the program at the read instead of reaching its error box),
+// else the whole file.
+qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType);
+// Where a connection being opened learns its file's file-system type: the
+// system's statfs, unless another reader is put in its place (a test's
+// network file system, which no test can mount). Returns the reader it
+// replaced; null puts the system's back.
+using FileSystemTypeReader = std::optional<quint32> (*)(const QString& path);
+FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader);
 
 // Prepares a statement or raises the translated error.
 sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sql, const QString& source);

@@ -320,6 +320,7 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
                                    const std::function<void(const QString&, const QStringList&)>& fullCheck)
 {
     DatabaseStart out;
+    out.databasePath_ = databasePath;
     bool backupDue = false;
     {
         // The cheap check: the schema read (the program's tables there), and
@@ -368,9 +369,13 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
     return out;
 }
 
-bool DatabaseStart::Enter(const QString& databasePath, const DatabaseRun& me)
+bool DatabaseStart::Enter(const lh::db::Connection& held, const DatabaseRun& me)
 {
-    RunFile file(databasePath, RunFile::CreateWhenMissing);
+    const std::optional<FileFacts> database = lh::db::fileFactsAt(databasePath_);
+    const std::optional<FileFacts> heldFile = held.isOpen() ? lh::db::fileFactsAt(held.path()) : std::nullopt;
+    if (!database || !heldFile || !heldFile->sameFileAs(*database))
+        return entered = false;
+    RunFile file(databasePath_, RunFile::CreateWhenMissing);
     DatabaseRuns next = (file.created() ? std::nullopt : file.read()).value_or(DatabaseRuns{});
     next.open.removeIf([&](const DatabaseRun& r) { return isMine(r, me) || checked.contains(r); });
     next.open.append(me);

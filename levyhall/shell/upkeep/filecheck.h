@@ -132,14 +132,21 @@ public:
     static DatabaseStart Check(const QString& databasePath, const DatabaseRun& me, const QDateTime& now,
                                const std::function<void(const QString&, const QStringList&)>& fullCheck);
     // Enters this run in the run file, taking out this workstation's own
-    // earlier entry and the runs this check found ended and checked. Call it
-    // once this run holds a connection to the file. Returns `entered`.
-    bool Enter(const QString& databasePath, const DatabaseRun& me);
+    // earlier entry and the runs this check found ended and checked. It
+    // takes the connection by which this run holds the file (its slot in the
+    // lock file): a run is entered only while it holds one, so a start at
+    // another workstation meanwhile sees it live, never as a run that died.
+    // Nothing is written (false) when `held` is not open on the file this
+    // start checked. Returns `entered`.
+    bool Enter(const lh::db::Connection& held, const DatabaseRun& me);
 
     QStringList fullCheckReasons; // empty when the full check did not run
     bool compactionWorthIt = false;
     QList<DatabaseRun> checked; // the runs found not ended cleanly (checked by the full check)
     bool entered = false;       // this run is in the run file
+
+private:
+    QString databasePath_; // the file checked
 };
 
 // Runs the database's integrity check (reads every page). A damaged
