@@ -35,28 +35,3 @@ function(lh_add_program_target)
   endif()
   message(STATUS "Target 'program' builds: ${program_targets}")
 endfunction()
-
-# lh_add_compile_check_target(): the target "compile-check", which compiles
-# every library of the tree and the first test program of each kind (Qt Core
-# or windowed, with or without the scratch database: lh_add_test's
-# LH_TEST_KIND), so that each set of compile options the tree uses is met.
-# CI builds it with Debian's clang and at Release (scripts/build-variants.sh),
-# where the whole tree would not fit its time.
-function(lh_add_compile_check_target)
-  set(checked)
-  set(kinds)
-  lh_all_targets(targets)
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    get_target_property(kind ${t} LH_TEST_KIND)
-    if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
-      list(APPEND checked ${t})
-    elseif(kind AND NOT kind IN_LIST kinds)
-      list(APPEND kinds ${kind})
-      list(APPEND checked ${t})
-    endif()
-  endforeach()
-  add_custom_target(compile-check)
-  add_dependencies(compile-check ${checked})
-  message(STATUS "Target 'compile-check' builds: ${checked}")
-endfunction()

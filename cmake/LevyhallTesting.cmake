@@ -41,17 +41,12 @@ function(lh_add_test target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${LH_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(T_CORE)
     set(parts lh_testsupport_core lh_testsupport_main)
-    set(kind core)
   else()
     set(parts lh_testsupport_gui)
-    set(kind gui)
   endif()
   if(T_DATABASE)
     list(APPEND parts lh_testsupport_db)
-    string(APPEND kind "-database")
   endif()
-  # Its kind, for the target compile-check (LevyhallProgram.cmake).
-  set_target_properties(${target} PROPERTIES LH_TEST_KIND ${kind})
   target_link_libraries(${target} PRIVATE ${T_LIBS} ${parts} GTest::gtest GTest::gmock)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

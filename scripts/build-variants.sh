@@ -3,10 +3,9 @@
 # of its own, a warning in our own code stopping it: with Debian's clang
 # (build-clang/, RelWithDebInfo) and with GCC at Release, -O3
 # (build-release/). Installs clang when it is missing.
-#   bash scripts/build-variants.sh                the whole tree both ways
-#   bash scripts/build-variants.sh compile-check  the libraries and a test program
-#                                                 of each kind only (what CI builds)
-#   JOBS=2 bash scripts/build-variants.sh         at most 2 compilations at once
+#   bash scripts/build-variants.sh              the whole tree both ways (what CI builds)
+#   bash scripts/build-variants.sh <target>...  those targets only, both ways
+#   JOBS=2 bash scripts/build-variants.sh       at most 2 compilations at once
 # CLANG_BUILD_DIR and RELEASE_BUILD_DIR name the folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
