@@ -17,6 +17,9 @@
 //                  in use elsewhere, exclusive opening; work marks
 //   heldfile.h     a file held by a lock beside the database (the lock
 //                  file's, the run record's, a backup's working folder's)
+//   shownrow.h     ShownRow: a write of a row a clerk was shown, compared
+//                  with the row as stored in the write's own transaction
+//                  (CompareShown, WriteShown, SaveShown)
 //   sql.h          Sql: SQL text with its parameters' values, put together
 //                  in pieces (record sources and rows take it)
 //   values.h       FieldType numbers, the value mapping (money, dates,
@@ -48,5 +51,6 @@
 #include "platform/db/heldfile.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sessions.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/sql.h"
 #include "platform/db/values.h"
