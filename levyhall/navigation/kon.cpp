@@ -45,6 +45,7 @@ public:
             host->hide();
     }
     void LetEventsRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    QString Title() const override { return k->Caption(); }
     // the layout and the keys
     bool ReadOnly() const override { return k->ReadOnly(); }
     QString TableName() const override { return k->TableName(); }
@@ -95,6 +96,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
     connect(actions_, &KonActions::BeforeMove, this, &KON::BeforeMove);
     connect(actions_, &KonActions::AfterMove, this, &KON::AfterMove);
     connect(actions_, &KonActions::AddButtonPressed, this, &KON::AddButtonPressed);
+    connect(actions_, &KonActions::ChangedElsewhere, this, &KON::ChangedElsewhere);
 
     connect(layout_, &KonLayout::ButtonClicked, this, &KON::buttonClicked);
     QScrollBar* hscroll = layout_->ScrollBar();

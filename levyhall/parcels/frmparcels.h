@@ -28,6 +28,7 @@
 //
 // Every handler reports its own errors (DisplayError); none reaches Qt.
 
+#include "levyhall/engine/owners.h"
 #include "levyhall/records/recordscreen.h"
 
 #include <QPointer>
@@ -133,6 +134,7 @@ protected:
     void LoadBeforeNavigator() override;
     void LoadAfterNavigator() override;
     void ActivateRefresh() override;
+    void RecordReadAgain() override;
     bool ActivationSuspended() const override { return addressDialogOpen_; }
     void FindRequested() override;
     void ExitRequested() override;
@@ -155,6 +157,11 @@ private:
     // The owners grid's current row when it is a user-entered owner; else
     // the refusal is shown and -1 comes back.
     int userOwnerRow(const QString& refusal, const QString& title);
+    // An owners grid row as it is shown (what a write of it depends on).
+    lh::engine::ShownOwner shownOwner(int row) const;
+    // True when the owner write landed; else its refusal told and the
+    // owners shown as stored.
+    bool ownerWritten(const lh::engine::OwnerOutcome& out, const QString& title);
     void guardedAction(const QString& handler, void (frmParcels::*action)());
 
     ParcelEntry* parcelEntry_ = nullptr;
