@@ -483,7 +483,13 @@ void frmParcels::LoadAfterNavigator()
     BuildToolbar();
 }
 
-void frmParcels::ActivateRefresh() { daoMain_Reposition(); }
+void frmParcels::ActivateRefresh()
+{
+    // Hidden for a number that is no parcel, the record is not shown again
+    // over the number the clerk typed.
+    if (recordShown_)
+        daoMain_Reposition();
+}
 
 void frmParcels::RecordReadAgain() { daoMain_Reposition(); }
 
