@@ -13,6 +13,7 @@
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/parcels/tests/typeover.h"
 
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
@@ -116,10 +117,7 @@ protected:
         wm.activate(s);
         wm.settle();
         if (auto* p = qobject_cast<frmParcels*>(s)) {
-            QElapsedTimer waited;
-            waited.start();
-            while (p->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 5000)
-                QTest::qWait(10);
+            parcel_test::waitForReport(p->ParcelEntry1());
             wm.settle();
         }
         return s;
