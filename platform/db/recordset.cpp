@@ -201,7 +201,11 @@ struct RecordsetData {
         ShownRow row(baseTable, keyColumn, keyValue(key));
         for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
             const FieldInfo& f = fields.at(it.key());
-            row.depends(f.origin.isEmpty() ? f.name : f.origin, it.value());
+            const QString column = f.origin.isEmpty() ? f.name : f.origin;
+            if (mode != EditMode::None && it.key() < dirty.size() && dirty.at(it.key()))
+                row.change(column, it.value(), buffer.at(it.key()));
+            else
+                row.depends(column, it.value());
         }
         ShownCheck::Status status = CompareShown(db, row).status;
         if (status == ShownCheck::Deleted)

@@ -109,7 +109,10 @@ ShownCheck CompareShown(Connection& db, const ShownRow& row)
     check.stored = st.row();
     for (int i = 0; i < row.columns().size(); ++i) {
         const ShownRow::Column& c = row.columns().at(i);
-        if (!SameShownValue(c.shown, st.value(i), st.columnType(i)))
+        const QVariant now = st.value(i);
+        // What another workstation stored is lost only when it differs from
+        // what the write puts there.
+        if (!SameShownValue(c.shown, now, st.columnType(i)) && !(c.written && SameShownValue(c.value, now, st.columnType(i))))
             check.changed << c.name;
     }
     if (!check.changed.isEmpty())

@@ -21,6 +21,9 @@
 // (recordset.h: setShown); its failures are the errors ErrChangedElsewhere
 // (3197) and ErrRecordDeleted (3167).
 //
+// A column written with the value it holds already (another workstation
+// stored the same) is no change lost.
+//
 // Values compare as the column reads them (values.h): money exactly, dates
 // to the second, flags as a Boolean column reads them, text exactly (case
 // counts: a name corrected from "smith" to "Smith" is a change); Null and

@@ -63,6 +63,7 @@ TEST_F(ShownRowTest, AWriteLandsOnlyWhileWhatItDependsOnHoldsWhatWasShown)
         {"a column the write does not depend on", "UPDATE Items SET Code=8 WHERE ID=1", ShownCheck::Same, {}},
         {"the same amount stored again", "UPDATE Items SET Amount=60.0 WHERE ID=1", ShownCheck::Same, {}},
         {"the written column", "UPDATE Items SET Name='other' WHERE ID=1", ShownCheck::Changed, {"Name"}},
+        {"the written column, to what this write puts there", "UPDATE Items SET Name='typed' WHERE ID=1", ShownCheck::Same, {}},
         {"only its case", "UPDATE Items SET Name='SHOWN' WHERE ID=1", ShownCheck::Changed, {"Name"}},
         {"money it depends on", "UPDATE Items SET Amount=50 WHERE ID=1", ShownCheck::Changed, {"Amount"}},
         {"a flag", "UPDATE Items SET Sent=1 WHERE ID=1", ShownCheck::Changed, {"Sent"}},
