@@ -23,8 +23,11 @@
 // section the host form's objectName.
 //
 // Fields of the host bound to the data source (KonBoundFields) show the
-// current record; their changes are written by Save and dropped by the
-// moves, as the data control did with its bound controls.
+// current record; their changes are written by Save, each only while the
+// record still holds what the field was shown from (a record changed or
+// deleted at another workstation is shown and told, nothing written). A
+// move, Add, Find, Print, View or Exit over changes not saved asks first
+// (KeepOrAsk: Yes saves, No drops, Cancel stays); Undo drops them.
 //
 // The actions themselves (moves, the pending new record or edit, save,
 // undo, delete, the automatic save and the host's replies) are KonActions

@@ -5,6 +5,15 @@
 // save, undo, delete, the automatic save before leaving a record, and the
 // host's part in each action through the events below and its Reply.
 //
+// Save and Delete write the record only while it holds what its fields were
+// shown from (platform/db/shownrow.h), under the data layer's error box
+// (RunDataStep: Retry at a locked file): changed at another workstation,
+// nothing is written, each field it changed shows what is stored and the
+// others keep what was typed (ChangedElsewhere); deleted there, the clerk
+// is told plainly and a record that exists is shown. Without AutoSave, the
+// actions that leave the record or show it again go through KeepOrAsk
+// first: what was typed is never dropped unasked.
+//
 // A host answers inside its handler (direct connection): "NO" or "CANCEL"
 // stops the action; after DeleteRecord, "FORCEDELETE", "OK" or "YES"
 // deletes without asking. Reply is kept in upper case.
