@@ -317,9 +317,18 @@ QString KonActions::KeepOrAskText()
                           "Yes saves them, No drops them, Cancel stays on this record with them.");
 }
 
+bool KonActions::typedEdits() const
+{
+    if (settings_.ReadOnly || !source_)
+        return false;
+    const auto* bound = source_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
+    return (bound && bound->DataChanged()) || (hostEdits_ && hostEdits_());
+}
+
 bool KonActions::KeepOrAsk()
 {
-    if (!HasPendingEdits())
+    // A new record with nothing typed into it yet is left as a move always left it.
+    if (!typedEdits())
         return true;
     const int answer = lh::MsgBox(KeepOrAskText(), lh::vbYesNoCancel | lh::vbQuestion, view_->Title());
     if (answer == lh::vbYes)
@@ -327,7 +336,7 @@ bool KonActions::KeepOrAsk()
     else if (answer == lh::vbNo)
         actUndo();
     // Still unsaved (Cancel, or a Save refused): the record shown stays, with what was typed.
-    return !HasPendingEdits();
+    return !typedEdits();
 }
 
 void KonActions::writeBoundFields()

@@ -226,8 +226,8 @@ public:
     // Never on a read-only navigator, which saves nothing.
     bool HasPendingEdits() const;
     // The one way the boxes come to show another record, or the record read
-    // again, while what was typed is not saved: nothing pending, true at
-    // once; else the clerk is asked: Yes saves through Save (its checks, its
+    // again, while what was typed is not saved: nothing typed (a new record
+    // left blank included), true at once; else the clerk is asked: Yes saves through Save (its checks, its
     // refusals naming their box), No drops the edits (Undo), Cancel keeps
     // them. True when nothing is pending any more: the caller shows the
     // record; false: the record shown stays, with what was typed.
@@ -284,6 +284,8 @@ private:
     void positionRefresh();
     bool saveRefused();
     bool fieldsRefused();
+    // A bound box or a box of the host's own changed since it was shown.
+    bool typedEdits() const;
     // Runs the write of the record under the data layer's error box: true
     // when it landed; a record changed or deleted at another workstation is
     // shown and told (false), as is a write abandoned at the box.

@@ -467,6 +467,44 @@ TEST_F(KonTest, EveryActionKeepsOrAsksAboutWhatWasTypedNeverDropsIt)
     }
 }
 
+// The scroll bar and the quick find show another record too: over what was
+// typed they ask first, and Cancel leaves the record and the bar as they were.
+TEST_F(KonTest, TheScrollBarAndTheQuickFindAskBeforeAnotherRecordIsShown)
+{
+    addRows({"A", "B", "C"});
+    open(QStringLiteral("Select * From Counters Order By ID"), true, [this] {
+        kon->SetQuickFindDropDown(true);
+        kon->SetQuickFindDropDownField(QStringLiteral("Name"));
+    });
+    const struct {
+        const char* how;
+        std::function<void()> move;
+    } ways[] = {
+        {"scroll bar", [this] { kon->ScrollBar()->setValue(3); }},
+        {"quick find", [this] {
+             kon->QuickFindList()->setCurrentIndex(2);
+             emit kon->QuickFindList()->activated(2);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        txtName->setText("typed");
+        prompts.asked.clear();
+        prompts.answer(lh::vbCancel);
+        w.move();
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+        EXPECT_EQ(txtName->text(), "typed");
+        EXPECT_EQ(dao->recordset().value("ID").toInt(), 1);
+        EXPECT_EQ(kon->ScrollBar()->value(), 1);
+        prompts.answer(lh::vbNo);
+        w.move();
+        wm.settle();
+        EXPECT_EQ(current(), "C");
+        kon->ClickButton("First");
+    }
+}
+
 // The question's answers: Yes saves through Save and goes on, No drops and
 // goes on, and a Save refused keeps the record with what was typed.
 TEST_F(KonTest, AMoveOverTypedEditsGoesOnOnlyOnceTheyAreSavedOrDropped)
