@@ -18,7 +18,12 @@
 // grid "Enter Exoneration", "Backout Payment", "Remove Bill", "View
 // Payment", "View Remittal", "View Interim Bill Info". What they compute and
 // write is in the money engine (levyhall/engine: parcelbills.h, owners.h,
-// exoneration.h); the screen asks the clerk and shows the answers.
+// exoneration.h); the screen asks the clerk and shows the answers. An
+// owner's row, the address lines and the bills' values are written only
+// while they hold what the clerk was shown: changed at another workstation,
+// the dialog comes again with what is stored in each box the other changed
+// and what was typed in the rest. A dialog cancelled changes nothing on the
+// screen; one that wrote shows the record again keeping what was typed.
 //
 // The strip above the grids holds the Post Payment button (the posting
 // screen frmPostPayment through the screen registry: SingleEntry and
