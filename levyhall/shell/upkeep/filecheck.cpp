@@ -4,7 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"
 #include "toolvane/kostring.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 const QByteArray kFirstLine = QByteArrayLiteral("Levyhall runs 1");
 
-using lh::db::FileFacts;
-using lh::db::HeldFile;
+using lh::FileFacts;
+using lh::HeldFile;
 using tv::ko::sq;
 
 quint32 bigEndian(const QByteArray& b, int at)
@@ -114,14 +114,14 @@ public:
 
     RunFile(const QString& databasePath, Open how, int waitMs = HeldFile::kWaitForever)
     {
-        const std::optional<FileFacts> database = lh::db::fileFactsAt(databasePath);
+        const std::optional<FileFacts> database = lh::fileFactsAt(databasePath);
         if (!database)
             return;
         db_ = *database;
         const QString path = RunFilePath(databasePath);
         if (how == CreateWhenMissing) {
             // Whoever may read and write the database may keep its runs.
-            file_ = HeldFile::create(path, HeldFile::Access::ReadWrite, db_.mode & 0666, db_.group);
+            file_ = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::RunRecord, db_));
             if (file_.isOpen()) {
                 created_ = true;
                 const QByteArray first = kFirstLine + '\n';

@@ -36,7 +36,7 @@
 // are open the file changes under them, so the comparison waits for the
 // last of them. A failed full check takes the record away, so a clerk who
 // goes on past a damaged file leaves the next start to check again. The
-// run file is read and written under a lock of its own (lh::db::HeldFile),
+// run file is read and written under a lock of its own (lh::HeldFile),
 // which a start holds through its full check; a clean end waits for it a
 // short while only, and past that leaves its entry behind to be read as an
 // end that was not clean.

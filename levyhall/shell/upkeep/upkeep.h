@@ -32,6 +32,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,7 +115,10 @@ struct BackupMessages {
 // `KeepBackupCopiesForDays` days. The archive holds a consistent snapshot of
 // the database. The backup folder is the preference `BackupPath`; when it is
 // not set, the run path when this user can write it, else the "Backups"
-// folder of the per-user data folder. LastBackup is set once the archive is
+// folder of the per-user data folder (made, and kept, the user's alone).
+// The archive takes the database file's read and write bits and its group,
+// never more (madefiles.h): a copy of the books is read by those who may
+// read the books. LastBackup is set once the archive is
 // complete. Returns the archive's path, or an empty text when none was
 // written. (PrepareBackup, WriteBackupArchive and FinishBackup are its three
 // steps, for a caller that compresses on another thread.)
@@ -137,6 +141,12 @@ struct PendingBackup {
     // lies and the archive is written before it takes its place; held by
     // this backup for as long as a copy of this object lives.
     std::shared_ptr<upkeep::WorkFolder> work;
+    // Set to stop the backup where it stands (the program closes): the
+    // snapshot and the archive then stop within a step, raise lh::Error 18
+    // and leave no archive; LastBackup stays, so a later start backs up.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    // Whether `stop` is set, for the copy and the compression to ask.
+    std::function<bool()> stopped() const;
 };
 
 // Decides whether a backup is due and takes the snapshot (on the database's

@@ -3,7 +3,7 @@
 
 #include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/data/schema.h"
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
 
@@ -280,8 +280,8 @@ TEST(FileCheck, AnEndWaitsForTheRunFileABoundedTime)
     const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
     checkAndEnd(path); // a clean end on record
     ASSERT_TRUE(checkAndEnd(path, false).entered);
-    lh::db::HeldFile otherStart = lh::db::HeldFile::open(RunFilePath(path), lh::db::HeldFile::Access::ReadWrite);
-    ASSERT_TRUE(otherStart.hold(lh::db::HeldFile::Lock::Exclusive));
+    lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
     auto ending = std::async(std::launch::async, [&] { EndDatabaseRun(path, kMe, 50); });
     if (ending.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
         otherStart.close();
