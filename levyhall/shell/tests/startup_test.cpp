@@ -191,6 +191,32 @@ TEST_F(StartupTest, NewerLocalProgramIsCopiedOverTheMasterUnlessTheSettingSaysNo
     }
 }
 
+// An office user puts a link at the master copy's name, to a file of the
+// clerk's own: the clerk's start replaces the link with the program and
+// leaves the file it led to as it was.
+TEST_F(StartupTest, ALinkAtTheMastersNameIsReplacedAndTheFileItLedToKept)
+{
+    lh::test::ScratchDir shared, clerks;
+    setDatabaseLocation(shared.write("Levyhall.db", "x"));
+    const QString own = clerks.write("private.txt", "the clerk's own");
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0600), 0);
+    QFile f(own);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    f.close();
+    const QString master = shared.path("levyhall");
+    ASSERT_TRUE(QFile::link(own, master));
+    Startup s(seams);
+    EXPECT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the clerk's own"));
+    EXPECT_FALSE(QFileInfo(master).isSymLink());
+    QFile m(master);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.readAll(), QByteArray("program"));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" | ").toStdString();
+}
+
 TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
 {
     setDatabaseLocation(programDir.path("nowhere.db"));
