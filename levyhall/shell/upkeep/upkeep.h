@@ -184,21 +184,22 @@ QString ExpandAppPath(const QString& path, const QString& programFolder);
 // ---- report catalogue ------------------------------------------------------------------
 
 // Imports a report catalogue file into ReportTypes and Reports of the
-// database at `databasePath` (on a connection of its own). Nothing happens
-// when either file is missing.
+// database at `databasePath` (on a connection of its own), whole in one
+// transaction or not at all. Nothing happens when either file is missing.
 void ImportReportDefinitions(const QString& cataloguePath, const QString& databasePath);
 
 // Start-up's catalogue step: finds "ReportsDef.txt" in the run-path folder,
 // else in the program folder; asks "NEW REPORTS FOUND" unless the preference
 // SilentReportUpdate is set; imports it and keeps it as "ReportsDEFOld.txt".
-// A catalogue that cannot be moved aside (a folder this user may not write)
-// stays where it is, and the database remembers its contents (the preference
-// ImportedReportCatalogue): while it lies there unchanged it is neither
-// offered nor imported again. A catalogue that can never be imported (a
-// PRINT value that is no truth value, a file this user may not read) is not
-// offered: the clerk is told once what is wrong with it, and the same
-// preference remembers it, so it is not told again until the file changes.
-// Returns true when a catalogue was imported.
+// The import is one transaction, which also remembers the catalogue's
+// contents (the preference ImportedReportCatalogue): a catalogue is stored
+// whole or not at all, and while it lies there unchanged (a kill before it
+// was moved aside, a folder this user may not write) it is neither offered
+// nor imported again. A catalogue that can never be imported (a PRINT value
+// that is no truth value, a value its column cannot hold, no report in it,
+// a file this user may not read) is not offered: the clerk is told once what
+// is wrong with it, and the same preference remembers it, so it is not told
+// again until the file changes. Returns true when a catalogue was imported.
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db);
 
 // ---- sending the database -------------------------------------------------------------
