@@ -400,12 +400,19 @@ Startup::Outcome Startup::Load(frmMenu& window)
         // Before anything writes to the file: a damaged database stops here.
         [&] {
             start_.reset();
-            start_ = DatabaseStart::Check(dbPath_, run_, lh::appClock().now(), [&](const QString& path, const QStringList& why) {
-                checkReasons_ = why;
-                Splash().Message(QStringLiteral("Checking the Database"));
-                QCoreApplication::processEvents();
-                seams_.checkIntegrity(path);
-            });
+            start_ = DatabaseStart::Check(
+                dbPath_, run_, lh::appClock().now(),
+                [&](const QString& path, const QStringList& why) {
+                    checkReasons_ = why;
+                    Splash().Message(QStringLiteral("Checking the Database"));
+                    QCoreApplication::processEvents();
+                    seams_.checkIntegrity(path);
+                },
+                [&] {
+                    Splash().Message(QStringLiteral("Waiting for Another Workstation's Check of the Database"));
+                    QCoreApplication::processEvents();
+                },
+                seams_.runFileWaitMs);
         },
         [&] { Splash().Message(QStringLiteral("Checking for Update Database file")); },
         [&] {
@@ -435,8 +442,9 @@ Startup::Outcome Startup::Load(frmMenu& window)
         // the lock file: a start at another workstation meanwhile sees it
         // live, never as a run that died.
         [&] {
-            if (start_)
-                start_->Enter(dbPath_, run_);
+            if (start_ && !start_->Enter(dbPath_, run_, seams_.runFileWaitMs) && start_->heldElsewhere)
+                note(QStringLiteral("This run is not in the database's run record (another workstation's start held it): "
+                                    "the next start here reads the whole file."));
         },
         [&] {
             if (QWidget* finder = Screens::Instance(QStringLiteral("frmFilter")))

@@ -44,6 +44,9 @@ struct StartupSeams {
     std::function<void(const PendingBackup&)> writeBackupArchive;
     // The full check of the database file. Default: CheckDatabaseIntegrity.
     std::function<void(const QString&)> checkIntegrity;
+    // How long the start waits for the database's run record while another
+    // start holds it, before it is told (filecheck.h).
+    int runFileWaitMs = kStartWaitMs;
 };
 
 class BackgroundBackup;

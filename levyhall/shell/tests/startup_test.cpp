@@ -817,3 +817,27 @@ TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)
     }
     EXPECT_EQ(fileBytes(target), "keep me");
 }
+
+// Another workstation's start holds the run record through its full check:
+// this start waits a bounded time, then the clerk is told in the data
+// error box, naming the record; Abort ends with nothing written, and once
+// the other start lets go the next start goes on.
+TEST_F(StartupCheckTest, ARunRecordHeldByAnotherStartIsWaitedForABoundedTimeThenTold)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    ASSERT_EQ(start(true).outcome, Startup::Run);
+    lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
+    seams.runFileWaitMs = 50;
+    const Started held = start(true);
+    EXPECT_EQ(held.outcome, Startup::End);
+    ASSERT_EQ(held.boxes.size(), 1);
+    EXPECT_TRUE(held.boxes.first().startsWith("Error:3218: ")) << held.boxes.first().toStdString();
+    EXPECT_TRUE(held.boxes.first().contains(RunFilePath(path))) << held.boxes.first().toStdString();
+    otherStart.close();
+    const Started after = start(true);
+    EXPECT_EQ(after.outcome, Startup::Run) << after.boxes.join(" / ").toStdString();
+    EXPECT_EQ(after.fullChecks, 0);
+}
