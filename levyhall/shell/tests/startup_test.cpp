@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -539,6 +541,42 @@ TEST_F(StartupTest, TheBackupIsCopiedAndCompressedOnceTheMainWindowIsUp)
     EXPECT_EQ(unzip.exitCode(), 0);
     EXPECT_TRUE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
     menu.hide();
+}
+
+// The program is closed while its backup's copy keeps starting again under
+// other workstations' writes (here: a copy that goes on until it is
+// stopped): the close stops it and ends at once, with no archive, no half
+// of one and no LastBackup (the next start backs up), and says nothing.
+TEST_F(StartupTest, ACloseWhileTheBackupKeepsStartingAgainStopsItAndLeavesNoArchive)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path(), sdb.db());
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    std::atomic<bool> copying{false}, stoppedByTheClose{false};
+    seams.writeBackupArchive = [&](const PendingBackup& b) {
+        copying = true;
+        QElapsedTimer since;
+        since.start();
+        while (!b.stopped()() && since.elapsed() < 150000)
+            QThread::msleep(5);
+        stoppedByTheClose = b.stopped()();
+        WriteBackupArchive(b); // stopped: it writes nothing
+    };
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, 30000));
+    s.Finish();
+    menu.hide();
+    EXPECT_TRUE(stoppedByTheClose) << "the close waited for the copy to end by itself";
+    EXPECT_EQ(lh::test::threadsNamed(Startup::BackupThreadName()), 0);
+    EXPECT_EQ(QDir(programDir.path()).entryList({"*Backup.ZIP*", ".levyhall-backup-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    lh::db::Connection db = lh::db::Connection::open(sdb.path());
+    EXPECT_FALSE(GetPreference("LastBackup", QVariant(), db).isValid());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
 }
 
 TEST_F(StartupTest, TheBackupFolderNoteStaysInView)
