@@ -17,13 +17,15 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultFolder()
 {
+    // The per-user data folder is made (or narrowed, when an older release
+    // left it wider) at every start, whichever folder the lock takes.
+    const QString data = lh::UserDataFolder();
+    lh::MakeFolder(lh::MadeFile::DataFolder, data);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     struct stat st {};
     if (!runtime.isEmpty() && ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
         st.st_uid == ::geteuid() && (st.st_mode & 022) == 0)
         return runtime;
-    const QString data = lh::UserDataFolder();
-    lh::MakeFolder(lh::MadeFile::DataFolder, data);
     return data;
 }
 

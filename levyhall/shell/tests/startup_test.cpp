@@ -286,7 +286,7 @@ TEST_F(StartupTest, WholeStartOverAScratchDatabase)
         ASSERT_TRUE(QFile::copy(tpl.path(), programDir.path("UpdateDB.mdb")));
     }
     programDir.write("UpdateDB(old).mdb", "older template");
-    programDir.write("ReportsDef.txt", "catalogue");
+    programDir.write("ReportsDef.txt", "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nEND\r\n");
     prompts.onMessage = [](const lh::MessageRequest& r) {
         return r.text.startsWith("NEW REPORTS FOUND") ? int(lh::vbCancel) : 0;
     };
