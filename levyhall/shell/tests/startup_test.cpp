@@ -173,6 +173,37 @@ TEST_F(StartupTest, NewerMasterCopyStartsTheHelperWithAnArgumentList)
     EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath()}));
 }
 
+// A newer master copy reached through a link, or lying in a folder others
+// may write: refused with a box, and nothing is run.
+TEST_F(StartupTest, ANewerMasterCopyOthersCouldPlantIsRefusedAndNothingRun)
+{
+    programDir.write("patchling", "helper");
+    QFile program(ProgramPath());
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    program.close();
+    for (const bool viaLink : {true, false}) {
+        SCOPED_TRACE(viaLink ? "a link at the master's name" : "an office folder everybody may write");
+        lh::test::ScratchDir shared, open;
+        ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+        const QString db = (viaLink ? shared : open).write("Levyhall.db", "x");
+        if (viaLink)
+            ASSERT_TRUE(QFile::link(open.write("levyhall", "an outsider's program"), shared.path("levyhall")));
+        else
+            open.write("levyhall", "an outsider's program");
+        setDatabaseLocation(db);
+        prompts.asked.clear();
+        started.clear();
+        Startup s(seams);
+        EXPECT_EQ(s.Initialise(menu), Startup::Run);
+        EXPECT_TRUE(started.isEmpty());
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages().first().startsWith("A newer copy of the program was found, but it is not used"))
+            << prompts.messages().first().toStdString();
+        ::chmod(QFile::encodeName(open.path()).constData(), 0700);
+    }
+}
+
 TEST_F(StartupTest, NewerLocalProgramIsCopiedOverTheMasterUnlessTheSettingSaysNo)
 {
     for (const char* setting : {"False", "True"}) {
