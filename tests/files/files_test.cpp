@@ -31,6 +31,8 @@
 #include <functional>
 #include <grp.h>
 #include <map>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +79,8 @@ protected:
     void SetUp() override
     {
         oldMask_ = ::umask(022);
-        oldRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        for (const char* name : kEnvironment)
+            oldEnvironment_.push_back(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
         qunsetenv("XDG_RUNTIME_DIR");
         // The per-user folders are made new under the scratch folder.
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.path("data")));
@@ -105,8 +108,12 @@ protected:
     {
         ::umask(oldMask_);
         lh::setSettingsRoot(QString());
-        if (!oldRuntime_.isEmpty())
-            qputenv("XDG_RUNTIME_DIR", oldRuntime_);
+        for (size_t i = 0; i < std::size(kEnvironment); ++i) {
+            if (oldEnvironment_[i])
+                qputenv(kEnvironment[i], *oldEnvironment_[i]);
+            else
+                qunsetenv(kEnvironment[i]);
+        }
     }
 
     lh::test::ScratchDir home, office;
@@ -116,8 +123,9 @@ protected:
     unsigned officeGroup = 0;
 
 private:
+    static constexpr const char* kEnvironment[] = {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
     mode_t oldMask_ = 022;
-    QByteArray oldRuntime_;
+    std::vector<std::optional<QByteArray>> oldEnvironment_;
 };
 
 } // namespace
@@ -294,6 +302,4 @@ TEST_F(MadeFiles, APlantedInstanceLockDoesNotKeepTheClerkFromStarting)
     EXPECT_EQ(madeAt(clerk.lockPath()).owner, unsigned(::geteuid()));
     SingleInstance second;
     EXPECT_FALSE(second.tryAcquire()) << "one instance still";
-    qunsetenv("TMPDIR");
-    qunsetenv("XDG_RUNTIME_DIR");
 }
