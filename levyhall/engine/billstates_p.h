@@ -60,9 +60,10 @@
 // flag) and "held by an accepted remittance" (either of them) agree. What
 // decides whether money may still move (backout, clearing, exoneration,
 // removal, the remittance list, print and accept) takes either as held; the
-// dashboard, the parcel reports and the fiscal-year lists read the flag,
-// which the bills' parcel-number index carries (schema.h) and RemittalID
-// does not.
+// dashboard, the parcel reports and the fiscal-year lists read the flag.
+// Neither the parcel-number nor the fiscal-year index carries it, and the
+// RemittalID index holds the accepted bills only (schema.h): an Accept moves
+// no entry but its bills' own, added at that index's end.
 //
 // The dashboard and the paid parcels report count each bill once, in the
 // first state that applies: remitted, else pending, else paid.
@@ -74,8 +75,10 @@
 //
 // Each condition is a plain term over the columns, in parentheses where it
 // has an Or, so it joins others with And; an index the statement uses stays
-// usable (the parcel-number index carries Closed, Remitted, PaymentPending
-// and Paid; the RemittalID index finds printed bills).
+// usable (the parcel-number index carries Closed, PaymentPending and Paid;
+// printed() and onRemittance() carry, written as the schema writes them,
+// the conditions of the partial indexes "Printed" and "RemittalID", which
+// a statement can use only when its Where has them).
 
 #include <QString>
 #include <QStringView>
@@ -108,12 +111,14 @@ public:
     }
     QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
     // Held by the one accepted remittance whose ID the statement binds at
-    // this "?": RemittalID is compared bare, so the RemittalID index gives
-    // its bills in report order, and an ID of 0 or -1 (free or printed
-    // bills) finds none.
+    // this "?": RemittalID is compared bare and RemittalID>0 written as the
+    // condition of the bills' partial RemittalID index is, so that index
+    // gives its bills in report order, and an ID of 0 or -1 (free or
+    // printed bills) finds none.
     QString onRemittance() const { return QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_); }
     // On a printed remittance that is not accepted. RemittalID is compared
-    // bare, so the bills' RemittalID index finds them.
+    // bare, as the condition of the bills' partial index "Printed" is
+    // written, so that index finds them.
     QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }
 
     QString notClosed() const { return zero(u"Closed"); }

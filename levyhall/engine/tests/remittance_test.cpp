@@ -7,6 +7,7 @@
 #include "levyhall/engine/parcelbills.h"
 #include "levyhall/engine/tests/remittancefixture.h"
 
+#include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -820,6 +821,61 @@ TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
         }
     }
     EXPECT_GE(writes, 5); // the marks, the cancel, the stale mark, the marks again, the accept
+}
+
+// A remittance's bills lie all over a county's file, so an index entry
+// that moves with each of them is a page of the index written. Print,
+// Cancel and Accept are run over paid bills with the file's own indexes,
+// and every column their writes change is found by comparing the bills
+// before and after: an index of the bills that carries such a column is a
+// partial index whose condition on RemittalID holds only the bills of a
+// print or of the accepted remittances, never every bill.
+TEST_F(Remittance, PrintAndAcceptMoveNoEntryOfAnIndexOfEveryBill)
+{
+    for (int i = 0; i < 4; ++i)
+        paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i));
+    addBill({"05-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1}); // a stale mark
+    const auto bills = [&] {
+        QMap<qint64, lh::db::Row> out;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Select * From AssessedValues")))
+            out.insert(r.value(QStringLiteral("ID")).toLongLong(), r);
+        return out;
+    };
+    QSet<QString> written;
+    RemittanceBuilder builder(db());
+    const auto step = [&](const std::function<void()>& action) {
+        const QMap<qint64, lh::db::Row> before = bills();
+        action();
+        const QMap<qint64, lh::db::Row> after = bills();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            for (int c = 0; c < it->size(); ++c)
+                if (it->value(c) != after.value(it.key()).value(c))
+                    written.insert(it->names().at(c).toLower());
+    };
+    step([&] {
+        builder.Build(county());
+        builder.MarkAll(true);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    });
+    step([&] { builder.Cancel(); });
+    step([&] {
+        builder.Build(county());
+        builder.MarkAll(true);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+        ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
+    });
+    EXPECT_EQ(written, (QSet<QString>{QStringLiteral("remittalid"), QStringLiteral("reportpage"), QStringLiteral("remitted")}));
+    int partial = 0;
+    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db(), QStringLiteral("AssessedValues"))) {
+        for (const QString& f : ix.fields) {
+            if (!written.contains(f.toLower()))
+                continue;
+            EXPECT_TRUE(ix.where.contains(QStringLiteral("RemittalID"), Qt::CaseInsensitive))
+                << qPrintable(ix.name) << " carries " << qPrintable(f) << " for every bill";
+            ++partial;
+        }
+    }
+    EXPECT_GT(partial, 0); // the remittances' own indexes
 }
 
 // ---- two workstations ----------------------------------------------------------------
