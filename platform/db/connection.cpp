@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sys/vfs.h>
 
@@ -370,8 +371,12 @@ constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
+std::atomic<bool> g_asOnAShare{false};
+
 bool onNetworkFileSystem(const QString& path)
 {
+    if (g_asOnAShare)
+        return true;
     struct statfs fs {};
     if (statfs(QFile::encodeName(path).constData(), &fs) != 0)
         return true; // unknown: read as from a share
@@ -411,6 +416,12 @@ void sizeCaches(sqlite3* db, const QString& path)
     // A bound the engine does not take leaves its default: slower, never wrong.
     sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
 }
+
+} // namespace
+
+void SizeCachesAsOnAShare(bool on) { g_asOnAShare = on; }
+
+namespace {
 
 void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 {

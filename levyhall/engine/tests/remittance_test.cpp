@@ -380,6 +380,32 @@ TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesThe
     EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
 }
 
+// A marked bill whose amount paid changed since the list was read still
+// qualifies: Print brings the list up to date and prints the amount as it
+// stands, over a print already standing, and that print is what Accept
+// remits.
+TEST_F(Remittance, AMarkedBillChangedSinceTheListWasReadIsPrintedAsItStands)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"), "10.00");
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"), "20.00");
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.MarkAll(true);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    db().execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), b});
+
+    const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
+    EXPECT_EQ(builder.Printed()->billIds, (QList<qint64>{a, b}));
+    EXPECT_EQ(builder.Printed()->total, usd("22.50"));
+    EXPECT_EQ(p.job.bills.at(1).amountPaid, usd("12.50"));
+    EXPECT_EQ(builder.Totals().markedPaid, usd("22.50"));
+    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")).toInt(), 2);
+    const RemittanceAcceptOutcome accepted = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(accepted.status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_EQ(accepted.total, usd("22.50"));
+}
+
 // Refresh reads the list back from its table only when the table changed;
 // either way the clerk sees the bills as they stand: a line shown is read
 // from its bill again (a new owner), an amount paid changed reaches the
