@@ -32,7 +32,12 @@
 //              /usr/bin/time -v for the outside view). Baseline: the raw
 //              engine stepping through the report's rows.
 //
-// Usage: county_bench [--db PATH | --keep FOLDER] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
+// The dashboard is measured with the memory map on and then off (every
+// connection sized as on a network file system, the raw ones too: its
+// figures' names end in "[map off]"); --map-on or --map-off measures one.
+//
+// Usage: county_bench [--db PATH | --keep FOLDER] [--parcels N[,N...]] [--map-on | --map-off]
+//                     [dashboard|startup|report-pdf|report-preview ...]
 // Each database is built at /tmp/county-N.db (FOLDER/county-N.db, or PATH
 // for one size) when missing and kept.
 
@@ -87,9 +92,12 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 // Each figure's medians at each size, for the growth from one size to the next.
 std::map<std::string, std::map<int, Span>> grown;
 int currentParcels = 0;
+// Read with the memory map off, as in a network folder: the figures' names say so.
+bool mapOff = false;
 
-void quote(const QString& what, const Rounds& r, const char* goal = nullptr)
+void quote(const QString& whatIn, const Rounds& r, const char* goal = nullptr)
 {
+    const QString what = mapOff ? whatIn + QStringLiteral(" [map off]") : whatIn;
     line(what, r, goal);
     grown[what.toStdString()][currentParcels] = r.median();
 }
@@ -214,9 +222,9 @@ void benchDashboard(const QString& path)
     // The figures take more rounds than the window: each round is short,
     // and the median of nine ratios holds still on a loaded machine.
     constexpr int kRounds = 5, kFigureRounds = 9;
-    std::printf("dashboard (%d rounds of the figures, %d of the window; baseline of the figures: the plainest raw passes that "
-                "compute the same figures):\n",
-                kFigureRounds, kRounds);
+    std::printf("dashboard, memory map %s (%d rounds of the figures, %d of the window; baseline of the figures: the plainest raw "
+                "passes that compute the same figures), %s:\n",
+                mapOff ? "off, as in a network folder" : "on", kFigureRounds, kRounds, qPrintable(benchclock::loadText()));
     lh::db::Connection db = lh::db::Connection::open(path);
     SetProgramDatabase(db);
     // The raw statements are prepared before the clock, on a connection of their own.
@@ -528,12 +536,17 @@ int main(int argc, char** argv)
     QString db, keep = QStringLiteral("/tmp");
     QList<int> sizes;
     QStringList steps;
+    QList<bool> maps = {true, false};
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
             db = args.at(++i);
         else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size())
             keep = args.at(++i);
+        else if (args.at(i) == QLatin1String("--map-on"))
+            maps = {true};
+        else if (args.at(i) == QLatin1String("--map-off"))
+            maps = {false};
         else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
             for (const QString& n : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 sizes << std::max(1000, n.toInt());
@@ -557,8 +570,15 @@ int main(int argc, char** argv)
         BuildCountyDatabase(path, parcels);
         std::printf("county database %s: %d parcels (%.0f MB)\n", qPrintable(path), parcels, double(QFileInfo(path).size()) / 1e6);
         for (const QString& step : steps) {
-            if (step == QLatin1String("dashboard"))
-                benchDashboard(path);
+            if (step == QLatin1String("dashboard")) {
+                for (const bool map : maps) {
+                    mapOff = !map;
+                    lh::db::SizeCachesAsOnAShare(mapOff);
+                    benchDashboard(path);
+                }
+                mapOff = false;
+                lh::db::SizeCachesAsOnAShare(false);
+            }
             else if (step == QLatin1String("startup"))
                 benchStartup(path, settings.path());
             else if (step == QLatin1String("report") || step == QLatin1String("report-pdf"))
