@@ -553,6 +553,12 @@ TEST_F(ImportEngineTest, InterimLinesAreChangesEachImportedAndTheirRatesBounded)
           interimLine(P1, bo, QStringLiteral("6"), QStringLiteral("12"), QString(), QString(), QStringLiteral("600"))},
          nullptr, {15, 30}},
         {"a rate of the whole change", {change(P1, "6", "50", "100")}, nullptr, {1000, 600}},
+        // Each value apart, not the line's text run together: a character
+        // moved from one column to the next is another line.
+        {"two lines alike but for a character moved to the next column",
+         {change(P1, "6", "150", "20000"),
+          change(P1, "6", "150", "20000").replace(QStringLiteral("77 NEW LANE,ABLE ANN"), QStringLiteral("77 NEW LAN,EABLE ANN"))},
+         nullptr, {15, 3, 15, 3}},
         {"the same line twice", {change(P1, "6", "150", "20000"), change(P2, "6", "150", "20000"), change(P1, "6", "150", "20000")},
          "Line 4, column 'Parid': the line repeats line 2 in every column: the interim bills of parcel '01-001-001.0-001.00' "
          "for fiscal year 2026, sub-year 'A', would be imported twice."},
@@ -591,8 +597,8 @@ TEST_F(ImportEngineTest, InterimLinesAreChangesEachImportedAndTheirRatesBounded)
         }
     }
     // Each change of P1 has its own detail row, its bills tied to it.
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From InterimBills Where PARID=?"), {P1}), 5);
-    EXPECT_EQ(count(QStringLiteral("Select Count(Distinct InterimID) From AssessedValues Where PARID=?"), {P1}), 5);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From InterimBills Where PARID=?"), {P1}), 7);
+    EXPECT_EQ(count(QStringLiteral("Select Count(Distinct InterimID) From AssessedValues Where PARID=?"), {P1}), 7);
 }
 
 TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedApart)
