@@ -178,6 +178,27 @@ void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
                 rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
+            case QMetaType::QString: {
+                // A short text of plain ASCII (most of a county file's) is
+                // bound from a buffer on the stack: the engine copies it.
+                const QString& t = *static_cast<const QString*>(v.constData());
+                char ascii[256];
+                qsizetype n = 0;
+                if (t.size() <= qsizetype(sizeof ascii)) {
+                    for (const QChar c : t) {
+                        if (c.unicode() >= 0x80)
+                            break;
+                        ascii[n++] = char(c.unicode());
+                    }
+                }
+                if (n == t.size()) {
+                    rc = sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
+                } else {
+                    const QByteArray u = t.toUtf8();
+                    rc = sqlite3_bind_text(stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                }
+                break;
+            }
             default: {
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);

@@ -8,6 +8,12 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
 namespace lh::imports {
 
 using detail::kCrLf2;
@@ -20,13 +26,16 @@ bool sameName(const QString& a, const QString& b)
     return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// Binds the values in order from parameter 1, without a list of its own.
-void bindEach(lh::db::Statement& statement, std::initializer_list<QVariant> values)
+// Binds the values in order from parameter `after` + 1, without a list of its own.
+void bindEach(lh::db::Statement& statement, int after, std::initializer_list<QVariant> values)
 {
-    int i = 0;
+    int i = after;
     for (const QVariant& v : values)
         statement.bind(++i, v);
 }
+
+// The lines a county or school file's rows are written for at a time.
+constexpr int kWriteChunk = 64;
 
 } // namespace
 
@@ -68,6 +77,10 @@ ImportResult ImportEngine::Write(const ImportChoices& choices, bool duplicatesAc
     return result;
 }
 
+// The lines of a county or school file are written a chunk at a time,
+// each table's rows of the chunk with one statement (a parcel's, an
+// owner's and a bill's row per statement would each cost the engine a
+// statement's round of its own).
 void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
                                        const ImportProgress& progress)
 {
@@ -84,78 +97,136 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
     const int rate2 = county ? at("Muni Rate") : -1;
     const int tax2 = county ? at("Muni Tax") : -1;
     const qint64 type1 = county ? ts.CountyID : ts.SchoolID;
-
-    // A new parcel is added; a parcel already there has its address and
-    // descriptive lines brought up to date and keeps the rest.
-    lh::db::Statement addParcel(
-        db_, QStringLiteral("Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
-                            "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) "
-                            "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) On Conflict (ParID) Do Nothing"));
-    lh::db::Statement updateParcel(
-        db_, QStringLiteral("Update Parcels Set Dist=?, [School Dist]=?, [Paddr 1]=?, [Paddr 2]=?, [Paddr 3]=?, Location=?, "
-                            "[Legal 1]=?, [Legal 2]=? Where ParID=?"));
-    lh::db::Statement currentOwner(db_, QStringLiteral("Select ID, [Owner 1], [Owner 2] From qCurrentOwners Where PARID=?"));
-    lh::db::Statement addOwner(
-        db_, QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, ?, ?, ?)"));
-    // A bill statement for each tax type, the values every bill of the run
-    // shares bound once (a statement keeps its values from row to row).
-    const QString billSql =
-        QStringLiteral("Insert Into AssessedValues (PARID, Land, Building, Total, Rate, [Fair Land], [Fair Bldg], [Fair Total], "
-                       "[Tax Amount], OwnerID, TaxTypeID, EffectiveDate, PaymentPeriodID, FiscalYear) "
-                       "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    lh::db::Statement addBill1(db_, billSql);
-    lh::db::Statement addBill2(db_, billSql);
     // The date as the program stores a day: its midnight.
     const QVariant effective(lh::naive(choices.EffectiveDate));
-    for (auto [add, type] : {std::pair{&addBill1, type1}, std::pair{&addBill2, ts.MunicipalID}}) {
-        add->bind(11, type);
-        add->bind(12, effective);
-        add->bind(13, periodId);
-        add->bind(14, choices.FiscalYear);
-    }
+
+    // The statements of a chunk of n lines (m owners), made once for each n.
+    const auto rows = [](int n, int width) {
+        QStringList all;
+        all.reserve(n);
+        for (int i = 0; i < n; ++i)
+            all << QLatin1Char('(') + QStringLiteral("?, ").repeated(width - 1) + QStringLiteral("?)");
+        return all.join(QStringLiteral(", "));
+    };
+    std::map<int, lh::db::Statement> parcelsOf, ownersOf, lookupsOf, billsOf;
+    const auto statement = [&](std::map<int, lh::db::Statement>& made, int n,
+                               const std::function<QString(int)>& sql) -> lh::db::Statement& {
+        auto it = made.find(n);
+        if (it == made.end())
+            it = made.emplace(n, lh::db::Statement(db_, sql(n))).first;
+        return it->second;
+    };
+    // A new parcel is added; a parcel already there has its address and
+    // descriptive lines brought up to date and keeps the rest.
+    const auto parcelsSql = [&](int n) {
+        return QStringLiteral("Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
+                              "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) Values ") +
+               rows(n, 15) +
+               QStringLiteral(" On Conflict (ParID) Do Update Set Dist=excluded.Dist, [School Dist]=excluded.[School Dist], "
+                              "[Paddr 1]=excluded.[Paddr 1], [Paddr 2]=excluded.[Paddr 2], [Paddr 3]=excluded.[Paddr 3], "
+                              "Location=excluded.Location, [Legal 1]=excluded.[Legal 1], [Legal 2]=excluded.[Legal 2]");
+    };
+    // The current owners of the chunk's parcels, before the run adds any.
+    const auto lookupsSql = [](int n) {
+        return QStringLiteral("Select PARID, ID, [Owner 1], [Owner 2] From qCurrentOwners Where PARID In (") +
+               QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?)");
+    };
+    const auto ownersSql = [&](int m) {
+        return QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values ") + rows(m, 4) +
+               QStringLiteral(" Returning ID, PARID");
+    };
+    // A line's bills: the County and the Municipal bill of a county file
+    // (in that order), the School bill of a school file; the values the
+    // run's bills share are ?1 to ?5, each line's values follow.
+    constexpr int kShared = 5;
+    const int perLine = county ? 12 : 10;
+    const auto billsSql = [&](int n) {
+        QStringList values;
+        for (int i = 0; i < n; ++i) {
+            const int p = kShared + 1 + i * perLine;
+            const auto bill = [p](int rate, int tax, int type) {
+                return QStringLiteral("(?%1, ?%2, ?%3, ?%4, ?%5, ?%6, ?%7, ?%8, ?%9, ?%10, ?%11, ?1, ?2, ?3)")
+                    .arg(p)
+                    .arg(p + 1)
+                    .arg(p + 2)
+                    .arg(p + 3)
+                    .arg(p + rate)
+                    .arg(p + 4)
+                    .arg(p + 5)
+                    .arg(p + 6)
+                    .arg(p + tax)
+                    .arg(p + 7)
+                    .arg(type);
+            };
+            values << bill(8, 9, 4);
+            if (county)
+                values << bill(10, 11, 5);
+        }
+        return QStringLiteral("Insert Into AssessedValues (PARID, Land, Building, Total, Rate, [Fair Land], [Fair Bldg], [Fair Total], "
+                              "[Tax Amount], OwnerID, TaxTypeID, EffectiveDate, PaymentPeriodID, FiscalYear) Values ") +
+               values.join(QStringLiteral(", "));
+    };
+
+    // A parcel number as the parcel key compares it (its characters are
+    // those of a bar code: the key's own case folding is this one).
+    const auto key = [](const QVariant& v) { return v.toString().toUpper(); };
     const int records = table_.RecordCount();
-    for (int r = 1; r <= records; ++r) {
-        const QVariant id = cell(r, parid);
-        bindEach(addParcel, {id, cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
-                           cell(r, location), cell(r, legal1), cell(r, legal2), cell(r, taxCode), cell(r, acres), cell(r, book),
-                           cell(r, page), cell(r, luc), cell(r, cg)});
-        const bool added = addParcel.exec() > 0;
+    for (int first = 1; first <= records; first += kWriteChunk) {
+        const int n = std::min(kWriteChunk, records - first + 1);
+        lh::db::Statement& parcels = statement(parcelsOf, n, parcelsSql);
+        lh::db::Statement& lookup = statement(lookupsOf, n, lookupsSql);
+        for (int i = 0; i < n; ++i) {
+            const int r = first + i;
+            bindEach(parcels, i * 15, {cell(r, parid), cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
+                                       cell(r, location), cell(r, legal1), cell(r, legal2), cell(r, taxCode), cell(r, acres),
+                                       cell(r, book), cell(r, page), cell(r, luc), cell(r, cg)});
+            lookup.bind(i + 1, cell(r, parid));
+        }
+        parcels.exec();
 
-        qint64 ownerId = 0;
-        bool reuse = false;
-        if (!added) {
-            bindEach(updateParcel, {cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
-                                  cell(r, location), cell(r, legal1), cell(r, legal2), id});
-            if (updateParcel.exec() != 1)
-                throw lh::Error(3021, QStringLiteral("ImportEngine"),
-                                QStringLiteral("The parcel '%1' could be neither added nor updated.").arg(id.toString()));
-
-            currentOwner.bind(1, id);
-            QString name1, name2;
-            if (currentOwner.step()) {
-                ownerId = currentOwner.value(0).toLongLong();
-                name1 = currentOwner.value(1).toString();
-                name2 = currentOwner.value(2).toString();
+        // Each line's owner: its parcel's current owner when the names are
+        // the same, else a new owner of the run.
+        QHash<QString, qint64> ownerOf;
+        QHash<QString, std::pair<QString, QString>> current;
+        while (lookup.step()) {
+            const QString parcel = key(lookup.value(0));
+            current.insert(parcel, {lookup.value(2).toString(), lookup.value(3).toString()});
+            ownerOf.insert(parcel, lookup.value(1).toLongLong());
+        }
+        lookup.reset();
+        QList<int> newOwners;
+        for (int i = 0; i < n; ++i) {
+            const int r = first + i;
+            const auto it = current.constFind(key(cell(r, parid)));
+            if (it == current.constEnd() || !sameName(it->first, cell(r, owner1).toString()) ||
+                !sameName(it->second, cell(r, owner2).toString()))
+                newOwners << r;
+        }
+        if (!newOwners.isEmpty()) {
+            lh::db::Statement& owners = statement(ownersOf, int(newOwners.size()), ownersSql);
+            for (int i = 0; i < newOwners.size(); ++i) {
+                const int r = newOwners.at(i);
+                bindEach(owners, i * 4, {cell(r, parid), cell(r, owner1), cell(r, owner2), effective});
             }
-            currentOwner.reset();
-            reuse = sameName(name1, cell(r, owner1).toString()) && sameName(name2, cell(r, owner2).toString());
-        }
-        if (!reuse) {
-            bindEach(addOwner, {id, cell(r, owner1), cell(r, owner2), effective});
-            addOwner.exec();
-            ownerId = db_.lastInsertId();
+            while (owners.step())
+                ownerOf.insert(key(owners.value(1)), owners.value(0).toLongLong());
+            owners.reset();
         }
 
-        auto bill = [&](lh::db::Statement& add, int rate, int tax) {
-            bindEach(add, {id, cell(r, land), cell(r, bldg), cell(r, total), cell(r, rate), cell(r, fairLand), cell(r, fairBldg),
-                           cell(r, fairTotal), cell(r, tax), ownerId});
-            add.exec();
-        };
-        bill(addBill1, rate1, tax1);
-        if (county)
-            bill(addBill2, rate2, tax2);
-        ++result.Imported;
-        report(progress, r, records);
+        lh::db::Statement& bills = statement(billsOf, n, billsSql);
+        bindEach(bills, 0, {effective, periodId, choices.FiscalYear, type1, county ? QVariant(ts.MunicipalID) : QVariant()});
+        for (int i = 0; i < n; ++i) {
+            const int r = first + i;
+            const QVariant id = cell(r, parid);
+            bindEach(bills, kShared + i * perLine,
+                     {id, cell(r, land), cell(r, bldg), cell(r, total), cell(r, fairLand), cell(r, fairBldg), cell(r, fairTotal),
+                      ownerOf.value(key(id)), cell(r, rate1), cell(r, tax1)});
+            if (county)
+                bindEach(bills, kShared + i * perLine + 10, {cell(r, rate2), cell(r, tax2)});
+        }
+        bills.exec();
+        result.Imported += n;
+        report(progress, first + n - 1, records);
     }
 }
 

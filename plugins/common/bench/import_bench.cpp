@@ -7,10 +7,13 @@
 // the raw SQLite API, its statements prepared and its values made before
 // its clock starts, in one transaction: the baseline. The two run in paired
 // rounds, one after the other with the order alternating, each in wall and
-// CPU time, and the median of the rounds' own ratios is quoted. Targets:
-// the whole import under 1.5 s, and within 2x of the baseline. Before the
-// rounds, the reading's peak memory beside the file's size and the size of
-// its values as text, which is all the reading keeps.
+// CPU time, and the median of the rounds' own ratios is quoted. In the
+// same rounds the import runs again in turn with the sqlite3 shell reading
+// the same file and writing the same rows (shellImport), a process of its
+// own. Targets: the whole import under 1.5 s, within 1.3x of the raw
+// inserts and 1.5x of the shell. Before the rounds, the reading's peak
+// memory beside the file's size and the size of its values as text, which
+// is all the reading keeps.
 //
 // Usage: import_bench [LINES [ROUNDS]]
 
