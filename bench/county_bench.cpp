@@ -95,10 +95,15 @@ int currentParcels = 0;
 // Read with the memory map off, as in a network folder: the figures' names say so.
 bool mapOff = false;
 
-void quote(const QString& whatIn, const Rounds& r, const char* goal = nullptr)
+// A figure's line; with a goal in wall time (goalMs), the plainest
+// passes' own time beside it where that is beyond the goal on this machine.
+void quote(const QString& whatIn, const Rounds& r, const char* goal = nullptr, double goalMs = 0)
 {
     const QString what = mapOff ? whatIn + QStringLiteral(" [map off]") : whatIn;
-    line(what, r, goal);
+    const double limit = r.baselineMedian().wall;
+    line(what, r, goal,
+         goalMs > 0 && limit > goalMs ? QStringLiteral("   LIMIT %1 ms: the baseline's own time here, beyond the goal").arg(limit, 0, 'f', 0)
+                                      : QString());
     grown[what.toStdString()][currentParcels] = r.median();
 }
 
@@ -315,8 +320,8 @@ void benchDashboard(const QString& path)
     std::printf("  (baselines of the window: a bare dialog of the same size shown until painted; the figures shown: that\n"
                 "   and the raw passes; a new selection: the raw passes alone, SQL only, no paint)\n");
     quote(QStringLiteral("window made, shown and painted"), up, "< 300 ms at 100k");
-    quote(QStringLiteral("figures shown"), figures, "< 500 ms at 100k, < 1500 ms at 300k");
-    quote(QStringLiteral("new selection: Normal Bills Only"), fresh, "< 1500 ms");
+    quote(QStringLiteral("figures shown"), figures, "< 500 ms at 100k, < 1500 ms at 300k", currentParcels <= 100000 ? 500 : 1500);
+    quote(QStringLiteral("new selection: Normal Bills Only"), fresh, "< 1500 ms", 1500);
     quote(QStringLiteral("seen again: ALL Bills (bare dialog)"), back, "< 10 ms");
     SetProgramDatabase(lh::db::Connection());
     db.close();

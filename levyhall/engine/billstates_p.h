@@ -80,6 +80,8 @@
 // the conditions of the partial indexes "Printed" and "RemittalID", which
 // a statement can use only when its Where has them).
 
+#include "levyhall/shell/data/schema.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -111,15 +113,18 @@ public:
     }
     QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
     // Held by the one accepted remittance whose ID the statement binds at
-    // this "?": RemittalID is compared bare and RemittalID>0 written as the
-    // condition of the bills' partial RemittalID index is, so that index
-    // gives its bills in report order, and an ID of 0 or -1 (free or
+    // this "?": RemittalID is compared bare, with the condition of the
+    // bills' partial RemittalID index (schema.h, which defines it), so that
+    // index gives its bills in report order, and an ID of 0 or -1 (free or
     // printed bills) finds none.
-    QString onRemittance() const { return QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_); }
-    // On a printed remittance that is not accepted. RemittalID is compared
-    // bare, as the condition of the bills' partial index "Printed" is
-    // written, so that index finds them.
-    QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }
+    QString onRemittance() const
+    {
+        return QStringLiteral("%1RemittalID=?").arg(p_) + and_() + p_ + remittalIndexCondition();
+    }
+    // On a printed remittance that is not accepted: the condition of the
+    // bills' partial index "Printed" (schema.h, which defines it), so that
+    // index finds them.
+    QString printed() const { return p_ + printedIndexCondition() + and_() + notRemitted(); }
 
     QString notClosed() const { return zero(u"Closed"); }
     // The earlier program's shared print mark.
@@ -146,6 +151,20 @@ private:
     // set(column) where a Null is not set anyway: a term not under Not.
     QString whenSet(QStringView column) const { return QStringLiteral("%1%2<>0").arg(p_, column); }
     static QString and_() { return QStringLiteral(" And "); }
+    // The conditions of the bills' partial indexes as the schema writes
+    // them, each a term over RemittalID that begins with the column's name
+    // (the table's name or alias is put before it): a statement uses such
+    // an index only when its Where has the condition written the same way.
+    static const QString& remittalIndexCondition()
+    {
+        static const QString c = BillRemittalIndex().where;
+        return c;
+    }
+    static const QString& printedIndexCondition()
+    {
+        static const QString c = BillPrintedIndex().where;
+        return c;
+    }
     static QString or_() { return QStringLiteral(" Or "); }
 
     QString p_;

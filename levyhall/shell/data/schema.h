@@ -34,7 +34,9 @@
 // Closed, InterimID, PaymentPending and Paid, so a parcel's bills and the
 // states posting changes are read from the index alone. It does not carry
 // Remitted (Accept would move an entry of it for every bill it remits): the
-// dashboard's count of parcels reads that flag from the bill.
+// dashboard's count of parcels reads that flag from the bill (measured at
+// 300,000 parcels of one fiscal year: about 0.2 s more, where Accept
+// takes about half as long).
 lh::db::IndexDef BillParcelIndex();
 
 // The bills' index "TaxTypeID": the tax type, then the fiscal year, so the
