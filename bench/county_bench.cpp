@@ -89,8 +89,9 @@ using benchtools::statusMb;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// Each figure's medians at each size, for the growth from one size to the next.
-std::map<std::string, std::map<int, Span>> grown;
+// Each figure's medians at each size (and its baseline's), for the growth
+// from one size to the next.
+std::map<std::string, std::map<int, Span>> grown, grownBaseline;
 int currentParcels = 0;
 // Read with the memory map off, as in a network folder: the figures' names say so.
 bool mapOff = false;
@@ -105,6 +106,7 @@ void quote(const QString& whatIn, const Rounds& r, const char* goal = nullptr, d
          goalMs > 0 && limit > goalMs ? QStringLiteral("   LIMIT %1 ms: the baseline's own time here, beyond the goal").arg(limit, 0, 'f', 0)
                                       : QString());
     grown[what.toStdString()][currentParcels] = r.median();
+    grownBaseline[what.toStdString()][currentParcels] = r.baselineMedian();
 }
 
 // Shows a window and runs the event loop until a paint event of it has
@@ -517,8 +519,14 @@ void printGrowth(const QList<int>& sizes)
             if (a == bySize.end() || b == bySize.end() || a->second.wall <= 0 || a->second.cpu <= 0)
                 continue;
             const double wall = b->second.wall / a->second.wall, cpu = b->second.cpu / a->second.cpu;
-            std::printf("  %-46s wall %7.2fx (exponent %5.2f)   CPU %7.2fx (exponent %5.2f)\n", name.c_str(), wall,
-                        std::log(wall) / scale, cpu, std::log(std::max(cpu, 1e-6)) / scale);
+            // Beside it the baseline's own growth, where the figure has one.
+            QString base;
+            const auto& baseline = grownBaseline[name];
+            const auto a0 = baseline.find(n0), b0 = baseline.find(n1);
+            if (a0 != baseline.end() && b0 != baseline.end() && a0->second.wall > 0 && b0->second.wall > 0)
+                base = QStringLiteral("   baseline's wall exponent %1").arg(std::log(b0->second.wall / a0->second.wall) / scale, 5, 'f', 2);
+            std::printf("  %-46s wall %7.2fx (exponent %5.2f)   CPU %7.2fx (exponent %5.2f)%s\n", name.c_str(), wall,
+                        std::log(wall) / scale, cpu, std::log(std::max(cpu, 1e-6)) / scale, qPrintable(base));
         }
     }
     std::fflush(stdout);

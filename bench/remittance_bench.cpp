@@ -35,9 +35,10 @@
 // system (lh::db::SizeCachesAsOnAShare), the plain side's too.
 //
 // The first Print and Accept of a process are timed in processes of their
-// own (this program started again with --first), the builder's and the
-// plainest SQL's in turn, each after its list was built and marked; the
-// builder's process gives its own memory (RssAnon) at its peak during the
+// own (this program started again with --first), the builder's, then its
+// screen's (the Print click to the preview's first page, the Accept click),
+// each in turn with the plainest SQL's, each after its list was built and
+// marked; each gives its own memory (RssAnon) at its peak during the
 // Print, and the mapped file's pages it held then (RssFile) apart.
 //
 // The screens run offscreen. The builder is opened (shown and painted) in
@@ -94,6 +95,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace lh::engine;
@@ -195,16 +197,19 @@ struct Plain {
             ids.push_back(all.whole(0));
     }
 
-    // The builder's opening: the fiscal years with bills left to remit (a
-    // year at a time through the fiscal-year index) and the tax types.
+    // The builder's opening: the list emptied, the fiscal years with bills
+    // left to remit (a year at a time through the fiscal-year index) and
+    // the tax types.
     Timing opening()
     {
+        Stmt clear(db, "Delete From List");
         Stmt years(db, "With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
                        "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
                        "Where y.FiscalYear Is Not Null) Select FiscalYear From y Where FiscalYear Is Not Null And Exists "
                        "(Select 1 From AssessedValues a Where a.FiscalYear=y.FiscalYear And coalesce(a.Remitted,0)=0)");
         Stmt types(db, "Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID");
         return timeOf([&] {
+            clear.run();
             years.readAll();
             types.readByType();
         });
@@ -484,124 +489,6 @@ Figures measureEngine(const QString& path, int rounds)
     return f;
 }
 
-// ---- the first Print and Accept of a process -------------------------------------------
-
-// What a child process measured: its first Print and Accept, its own
-// memory (anonymous) before the Print and at its peak during it, and the
-// mapped file's pages it held at that peak.
-struct FirstRun {
-    Timing print, accept;
-    double anonBefore = 0, anonPeak = 0, filePeak = 0;
-    bool ok = false;
-};
-
-// The child's side: the list built and marked, then the first Print and
-// Accept of the process timed, the Print's memory sampled as it runs.
-// "program": the builder on the County bills; "plain": the plainest SQL on
-// the Municipal bills.
-int firstOfAProcess(const QString& side, const QString& path)
-{
-    lh::db::Connection db = lh::db::Connection::open(path);
-    FirstRun run;
-    if (side == QLatin1String("program")) {
-        RemittanceBuilder b(db);
-        b.Build(kCounty);
-        b.MarkAll(true);
-        run.anonBefore = benchtools::statusMb("RssAnon:");
-        RemittancePrintOutcome printed;
-        {
-            benchtools::MemoryPeak peak;
-            run.print = timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); });
-            run.anonPeak = peak.anon();
-            run.filePeak = peak.file();
-        }
-        RemittanceAcceptOutcome accepted;
-        run.accept = timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); });
-        run.ok = printed.status == RemittancePrintOutcome::Printed && accepted.status == RemittanceAcceptOutcome::Accepted;
-    } else {
-        Plain plain(path, db);
-        plain.build();
-        plain.markAll(true);
-        run.anonBefore = benchtools::statusMb("RssAnon:");
-        {
-            benchtools::MemoryPeak peak;
-            run.print = plain.print();
-            run.anonPeak = peak.anon();
-            run.filePeak = peak.file();
-        }
-        run.accept = plain.accept();
-        run.ok = true;
-    }
-    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %.1f %d\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
-                run.anonBefore, run.anonPeak, run.filePeak, int(run.ok));
-    return run.ok ? 0 : 1;
-}
-
-// The parent's side: a child process started for one side, its line read.
-FirstRun childRun(const QString& side, const QString& path, bool share)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(),
-            QStringList{QStringLiteral("--first"), side, path} + (share ? QStringList{QStringLiteral("--map-off")} : QStringList{}));
-    p.waitForFinished(600000);
-    FirstRun run;
-    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (v.size() != 9 || v[0] != "first") {
-        std::fprintf(stderr, "the %s child said no figures\n", qPrintable(side));
-        return run;
-    }
-    run.print = {v[1].toDouble(), v[2].toDouble()};
-    run.accept = {v[3].toDouble(), v[4].toDouble()};
-    run.anonBefore = v[5].toDouble();
-    run.anonPeak = v[6].toDouble();
-    run.filePeak = v[7].toDouble();
-    run.ok = v[8] == "1";
-    return run;
-}
-
-// The first Print and Accept of a process, each side in a process of its
-// own, in turn; the accepts taken back after each round.
-Figures measureFirst(const QString& path, int rounds, bool share)
-{
-    Figures f;
-    qint64 before = 0;
-    {
-        rawsql::Database db(path, rawsql::Database::ReadOnly);
-        Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
-        before = last.next() ? last.whole(0) : 0;
-        last.next();
-    }
-    double anonBefore = 0, anonPeak = 0, filePeak = 0, plainPeak = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const auto [program, plain] = benchclock::inTurn(round, [&] { return childRun(QStringLiteral("program"), path, share); },
-                                                         [&] { return childRun(QStringLiteral("plain"), path, share); });
-        f["first Print of a process"].p.add(program.print, plain.print);
-        f["first Accept of a process"].p.add(program.accept, plain.accept);
-        anonBefore = std::max(anonBefore, program.anonBefore);
-        anonPeak = std::max(anonPeak, program.anonPeak);
-        filePeak = std::max(filePeak, program.filePeak);
-        plainPeak = std::max(plainPeak, plain.anonPeak);
-        rawsql::Database db(path);
-        exec(db, "BEGIN IMMEDIATE");
-        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>? And RemittalID>0");
-        Stmt gone(db, "Delete From Remittals Where ID>?");
-        freed.integer(1, before).run();
-        gone.integer(1, before).run();
-        exec(db, "COMMIT");
-    }
-    f["first Print of a process"].goal("< 2 s", 2000);
-    f["first Accept of a process"].goal("< 1.5 s", 1500);
-    f["first Print of a process"].note =
-        QStringLiteral("   (each side a process of its own)   memory: %1 MB of its own at the peak (%2 MB before Print; the plainest SQL's "
-                       "process %3 MB), mapped file pages %4 MB apart   goal < 150 MB")
-            .arg(anonPeak, 0, 'f', 1)
-            .arg(anonBefore, 0, 'f', 1)
-            .arg(plainPeak, 0, 'f', 1)
-            .arg(filePeak, 0, 'f', 1);
-    return f;
-}
-
 // ---- the screens ---------------------------------------------------------------------
 
 // The application notes the event that took longest to handle while asked to.
@@ -861,6 +748,178 @@ Figures measureScreen(const QString& path, int rounds)
     return f;
 }
 
+// ---- the first Print and Accept of a process -------------------------------------------
+
+// What a child process measured: its first Print and Accept, its own
+// memory (anonymous) before the Print and at its peak during it, and the
+// mapped file's pages it held at that peak.
+struct FirstRun {
+    Timing print, accept;
+    double anonBefore = 0, anonPeak = 0, filePeak = 0;
+    bool ok = false;
+};
+
+// The child's side: the list built and marked, then the first Print and
+// Accept of the process timed, the Print's memory sampled as it runs.
+// "program": the builder on the County bills; "screen": the builder's
+// screen on them, the Print click timed to the preview's first page (its
+// window then closed) and the Accept click to the screen gone; "plain":
+// the plainest SQL on the Municipal bills.
+int firstOfAProcess(const QString& side, const QString& path)
+{
+    lh::db::Connection db = lh::db::Connection::open(path);
+    FirstRun run;
+    if (side == QLatin1String("screen")) {
+        SetProgramDatabase(db);
+        lh::report::PreviewEngine preview;
+        SetReportEngine(&preview);
+        auto* w = new frmCreateRemittance;
+        {
+            PaintSeen painted(w);
+            w->show();
+            untilPainted(painted);
+        }
+        w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+        QTest::mouseClick(w->btnBuild, Qt::LeftButton);
+        QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        run.anonBefore = benchtools::statusMb("RssAnon:");
+        {
+            benchtools::MemoryPeak peak;
+            PreviewCloser closer;
+            QTest::mouseClick(w->btnPrintReport, Qt::LeftButton);
+            run.print = closer.firstPage;
+            run.anonPeak = peak.anon();
+            run.filePeak = peak.file();
+        }
+        run.ok = w->RemittancePrinted();
+        run.accept = clicked(w->btnAcceptRemittance);
+        run.ok = run.ok && !w->isVisible();
+        delete w;
+        SetReportEngine(nullptr);
+        SetProgramDatabase(lh::db::Connection());
+    } else if (side == QLatin1String("program")) {
+        RemittanceBuilder b(db);
+        b.Build(kCounty);
+        b.MarkAll(true);
+        run.anonBefore = benchtools::statusMb("RssAnon:");
+        RemittancePrintOutcome printed;
+        {
+            benchtools::MemoryPeak peak;
+            run.print = timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); });
+            run.anonPeak = peak.anon();
+            run.filePeak = peak.file();
+        }
+        RemittanceAcceptOutcome accepted;
+        run.accept = timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); });
+        run.ok = printed.status == RemittancePrintOutcome::Printed && accepted.status == RemittanceAcceptOutcome::Accepted;
+    } else {
+        Plain plain(path, db);
+        plain.build();
+        plain.markAll(true);
+        run.anonBefore = benchtools::statusMb("RssAnon:");
+        {
+            benchtools::MemoryPeak peak;
+            run.print = plain.print();
+            run.anonPeak = peak.anon();
+            run.filePeak = peak.file();
+        }
+        run.accept = plain.accept();
+        run.ok = true;
+    }
+    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %.1f %d\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
+                run.anonBefore, run.anonPeak, run.filePeak, int(run.ok));
+    return run.ok ? 0 : 1;
+}
+
+// The parent's side: a child process started for one side, its line read.
+FirstRun childRun(const QString& side, const QString& path, bool share)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            QStringList{QStringLiteral("--first"), side, path} + (share ? QStringList{QStringLiteral("--map-off")} : QStringList{}));
+    p.waitForFinished(600000);
+    FirstRun run;
+    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (v.size() != 9 || v[0] != "first") {
+        std::fprintf(stderr, "the %s child said no figures\n", qPrintable(side));
+        return run;
+    }
+    run.print = {v[1].toDouble(), v[2].toDouble()};
+    run.accept = {v[3].toDouble(), v[4].toDouble()};
+    run.anonBefore = v[5].toDouble();
+    run.anonPeak = v[6].toDouble();
+    run.filePeak = v[7].toDouble();
+    run.ok = v[8] == "1";
+    return run;
+}
+
+// The first Print and Accept of a process, each side in a process of its
+// own, in turn; the accepts taken back after each round.
+Figures measureFirst(const QString& path, int rounds, bool share)
+{
+    Figures f;
+    qint64 before = 0;
+    {
+        rawsql::Database db(path, rawsql::Database::ReadOnly);
+        Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
+        before = last.next() ? last.whole(0) : 0;
+        last.next();
+    }
+    const auto undo = [&] {
+        rawsql::Database db(path);
+        exec(db, "BEGIN IMMEDIATE");
+        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>? And RemittalID>0");
+        Stmt gone(db, "Delete From Remittals Where ID>?");
+        freed.integer(1, before).run();
+        gone.integer(1, before).run();
+        exec(db, "COMMIT");
+    };
+    // The peaks of each side's own memory during Print (and what it held
+    // before), and the mapped file's pages at the peak.
+    struct Memory {
+        double before = 0, peak = 0, file = 0;
+        void note(const FirstRun& r)
+        {
+            before = std::max(before, r.anonBefore);
+            peak = std::max(peak, r.anonPeak);
+            file = std::max(file, r.filePeak);
+        }
+        QString text() const
+        {
+            return QStringLiteral("%1 MB of its own at the peak (%2 MB before Print), mapped file pages %3 MB apart")
+                .arg(peak, 0, 'f', 1)
+                .arg(before, 0, 'f', 1)
+                .arg(file, 0, 'f', 1);
+        }
+    } engine, screen, plainSide;
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* side : {"program", "screen"}) {
+            const bool isScreen = qstrcmp(side, "screen") == 0;
+            const auto [program, plain] = benchclock::inTurn(round, [&] { return childRun(QString::fromLatin1(side), path, share); },
+                                                             [&] { return childRun(QStringLiteral("plain"), path, share); });
+            f[isScreen ? "first Print click of a process, to the preview's first page" : "first Print of a process"].p.add(program.print,
+                                                                                                                        plain.print);
+            f[isScreen ? "first Accept click of a process" : "first Accept of a process"].p.add(program.accept, plain.accept);
+            (isScreen ? screen : engine).note(program);
+            plainSide.note(plain);
+            undo();
+        }
+    }
+    f["first Print of a process"].goal("< 2 s", 2000);
+    f["first Accept of a process"].goal("< 1.5 s", 1500);
+    f["first Print click of a process, to the preview's first page"].goal("< 2 s", 2000);
+    f["first Accept click of a process"].goal("< 1.5 s", 1500);
+    f["first Print of a process"].note = QStringLiteral("   (each side a process of its own)   memory: ") + engine.text() +
+                                         QStringLiteral("   goal < 150 MB");
+    f["first Print click of a process, to the preview's first page"].note =
+        QStringLiteral("   (each side a process of its own; baseline: the plainest SQL, no layout or paint)   memory: ") + screen.text() +
+        QStringLiteral("; the plainest SQL's process %1 MB").arg(plainSide.peak, 0, 'f', 1);
+    f["first Accept click of a process"].note = kSqlOnly;
+    return f;
+}
+
 // The size of the list and of the review's remittances, as the file has them.
 QString sizesOf(const QString& path)
 {
@@ -908,7 +967,11 @@ int main(int argc, char** argv)
     }();
     // A child of measureFirst: --first program|plain PATH [--map-off]
     if (args.size() >= 3 && args[0] == QLatin1String("--first")) {
-        QCoreApplication app(argc, argv);
+        // Windows only for the screen's side: the others' memory is the engine's own.
+        const std::unique_ptr<QCoreApplication> app(args[1] == QLatin1String("screen") ? new TimingApp(argc, argv)
+                                                                                        : new QCoreApplication(argc, argv));
+        YesPrompter prompter;
+        lh::setPrompter(&prompter);
         lh::db::SizeCachesAsOnAShare(args.contains(QStringLiteral("--map-off")));
         return firstOfAProcess(args[1], args[2]);
     }
@@ -995,11 +1058,16 @@ int main(int argc, char** argv)
                 if (it == f0.end() || name.find("longest") != std::string::npos)
                     continue;
                 const Timing a = it->second.p.median(), b = fig.p.median();
+                const Timing a0 = it->second.p.baselineMedian(), b0 = fig.p.baselineMedian();
                 if (a.wall <= 0 || a.cpu <= 0)
                     continue;
                 const double scale = std::log(double(n1) / n0);
-                std::printf("  %-46s wall %8.1fx (exponent %5.2f)   cpu %8.1fx (exponent %5.2f)\n", name.c_str(), b.wall / a.wall,
-                            std::log(b.wall / a.wall) / scale, b.cpu / a.cpu, std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale);
+                // Beside it the baseline's own growth: what the same reads
+                // and writes cost SQLite at each size.
+                std::printf("  %-46s wall %8.1fx (exponent %5.2f)   cpu %8.1fx (exponent %5.2f)   baseline's wall exponent %5.2f\n",
+                            name.c_str(), b.wall / a.wall, std::log(b.wall / a.wall) / scale, b.cpu / a.cpu,
+                            std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale,
+                            a0.wall > 0 && b0.wall > 0 ? std::log(b0.wall / a0.wall) / scale : 0.0);
             }
         }
     benchclock::printProcess();

@@ -495,9 +495,15 @@ int RemittanceBuilder::MarkAll(bool on)
     if (!built_)
         return 0;
     db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>?"), {on, on});
+    // Every listed bill marked or none: the totals of the marks are those
+    // of the list, or nothing.
     int changed = 0;
-    for (int row = 0; row < list_.size(); ++row)
-        changed += noteMark(row, on) ? 1 : 0;
+    for (Listed& l : list_) {
+        changed += l.marked != on ? 1 : 0;
+        l.marked = on;
+    }
+    totals_.marked = on ? totals_.listed : 0;
+    totals_.markedPaid = on ? totals_.listedPaid : lh::Currency();
     return changed;
 }
 
