@@ -915,7 +915,7 @@ Figures measureFirst(const QString& path, int rounds, bool share)
                                          QStringLiteral("   goal < 150 MB");
     f["first Print click of a process, to the preview's first page"].note =
         QStringLiteral("   (each side a process of its own; baseline: the plainest SQL, no layout or paint)   memory: ") + screen.text() +
-        QStringLiteral("; the plainest SQL's process %1 MB").arg(plainSide.peak, 0, 'f', 1);
+        QStringLiteral("; the plainest SQL's process %1 MB   goal < 150 MB").arg(plainSide.peak, 0, 'f', 1);
     f["first Accept click of a process"].note = kSqlOnly;
     return f;
 }
