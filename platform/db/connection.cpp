@@ -385,8 +385,13 @@ int busyHandler(void* arg, int attempt)
 // file ahead of its commit (SQLite's cache spill, which in a rollback
 // journal syncs the journal and searches its list of changed pages again
 // and again): a 90,000-bill remittance's print or accept on a county's
-// file changes about 35,000 pages (150 MB), written once, at the commit,
+// file changes about 25,000 pages (100 MB), written once, at the commit,
 // after which the cache gives back what lies beyond its 64 MiB.
+//
+// Without the map (a network folder) the same 64 MiB hold the file's pages
+// read: measured at 300,000 parcels, every remittance and dashboard figure
+// meets its goal so, and a print's own memory stays under 150 MB, which a
+// cache large enough for a county's list of bills (twice this) would not.
 constexpr int kPageCacheKiB = 64 * 1024;
 constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
