@@ -53,7 +53,10 @@
 // screen gone. The review is timed from showing to its first paint, and
 // from the navigator's Next to the next remittance painted.
 //
-// Usage: remittance_bench [--no-screen] [--no-engine] [--no-first] [--map-on | --map-off]
+// With --index-shapes, also what each shape of the bills' indexes costs
+// Print, Accept and the other readers (measureIndexShapes).
+//
+// Usage: remittance_bench [--no-screen] [--no-engine] [--no-first] [--index-shapes] [--map-on | --map-off]
 //                         [--rounds N] [--keep FOLDER] [PARCELS ...]
 //        (default 10000 100000 300000, 3 rounds, the map on and off)
 // With --keep the databases are written to FOLDER (remit-PARCELS.db) and
@@ -80,6 +83,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -95,6 +99,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -920,6 +925,104 @@ Figures measureFirst(const QString& path, int rounds, bool share)
     return f;
 }
 
+// ---- the bills' index shapes -------------------------------------------------------------
+
+// What each shape of the bills' indexes costs, on copies of the file: the
+// plainest SQL's Print and Accept of the Municipal list, the dashboard's
+// two passes over the bills (by tax type, by parcel), the review's count,
+// total and bills of remittance 1, and 200 postings of two bills each in
+// transactions of their own. The shapes: the indexes before the partial
+// ones (the RemittalID index of every bill, the parcel index carrying
+// Remitted), the partial RemittalID and Printed indexes with that parcel
+// index, and the schema's own. Medians of the rounds, wall and CPU time.
+void measureIndexShapes(const QString& made, const QString& folder, int rounds)
+{
+    struct Shape {
+        const char* name;
+        std::vector<const char*> ddl;
+    };
+    const char* const everyBill =
+        "CREATE INDEX AssessedValues_RemittalID ON AssessedValues (RemittalID, ReceiptNumber, PARID, ID, AmountPaid)";
+    const char* const parcelWithRemitted =
+        "CREATE INDEX AssessedValues_PARID ON AssessedValues (PARID, Closed, InterimID, Remitted, PaymentPending, Paid)";
+    const Shape shapes[] = {
+        {"before: RemittalID of every bill, parcel index with Remitted",
+         {"DROP INDEX AssessedValues_Printed", "DROP INDEX AssessedValues_RemittalID", everyBill, "DROP INDEX AssessedValues_PARID",
+          parcelWithRemitted}},
+        {"partial RemittalID and Printed, parcel index with Remitted", {"DROP INDEX AssessedValues_PARID", parcelWithRemitted}},
+        {"the schema's: partial RemittalID and Printed, parcel index without Remitted", {}},
+    };
+    // The dashboard's states of a bill, each counted once.
+    const QString pending = QStringLiteral("a.PaymentPending<>0 And coalesce(a.Remitted,0)=0");
+    const QString cleared = QStringLiteral("a.Paid<>0 And coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)=0");
+    const QString remitted = QStringLiteral("a.Remitted<>0");
+    const QString counts = QStringLiteral("Count(*) Filter (Where %1) As p, Count(*) Filter (Where %2) As c, "
+                                          "Count(*) Filter (Where %3) As r")
+                               .arg(pending, cleared, remitted);
+    std::printf("  the bills' index shapes (%d rounds, medians; the plainest SQL on copies of the file), %s:\n", rounds,
+                qPrintable(benchclock::loadText()));
+    for (const Shape& shape : shapes) {
+        const QString path = QDir(folder).filePath(QStringLiteral("shape.db"));
+        QFile::remove(path);
+        QFile::copy(made, path);
+        {
+            rawsql::Database db(path);
+            for (const char* ddl : shape.ddl)
+                exec(db, ddl);
+        }
+        lh::db::Connection program = lh::db::Connection::open(path);
+        Plain plain(path, program);
+        plain.noteRemittances();
+        Stmt types(plain.db, QStringLiteral("Select a.TaxTypeID, Sum(a.[Tax Amount]), Count(*), %1 From AssessedValues a "
+                                            "Where coalesce(a.Closed,0)=0 Group By a.TaxTypeID")
+                                 .arg(counts));
+        Stmt parcels(plain.db, QStringLiteral("Select Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) From (Select %1 From "
+                                              "AssessedValues a Where coalesce(a.Closed,0)=0 Group By a.PARID)")
+                                   .arg(counts));
+        Stmt open(plain.db, "Select ID From AssessedValues Where coalesce(Paid,0)=0 And coalesce(PaymentPending,0)=0 "
+                            "And FiscalYear=2026 And TaxTypeID=2 Limit 400");
+        std::vector<qint64> unpaid;
+        while (open.next())
+            unpaid.push_back(open.whole(0));
+        std::shuffle(unpaid.begin(), unpaid.end(), std::mt19937(54));
+        Stmt post(plain.db, "Update AssessedValues Set Paid=1, PaymentID=?, ReceiptNumber=?, AmountPaid=12.5 Where ID=?");
+        std::vector<Timing> print, accept, typePass, parcelPass, review, posting;
+        for (int round = 0; round < rounds; ++round) {
+            plain.build();
+            plain.markAll(true);
+            print.push_back(plain.print());
+            accept.push_back(plain.accept());
+            plain.undoAccepts();
+            typePass.push_back(timeOf([&] { types.readAll(); }));
+            parcelPass.push_back(timeOf([&] { parcels.readAll(); }));
+            review.push_back(plain.review(1));
+            const Timing t = timeOf([&] {
+                for (size_t i = 0; i + 1 < unpaid.size(); i += 2) {
+                    exec(plain.db, "BEGIN IMMEDIATE");
+                    for (size_t b = i; b < i + 2; ++b)
+                        post.integer(1, 900000 + qint64(b)).integer(2, 800000 + qint64(b)).integer(3, unpaid[b]).run();
+                    exec(plain.db, "COMMIT");
+                }
+            });
+            posting.push_back({t.wall / double(std::max<size_t>(1, unpaid.size() / 2)), t.cpu / double(std::max<size_t>(1, unpaid.size() / 2))});
+            exec(plain.db, "UPDATE AssessedValues SET Paid=0, PaymentID=0, ReceiptNumber=0, AmountPaid=0 WHERE PaymentID>=900000");
+        }
+        const auto median = [](std::vector<Timing> v) {
+            benchclock::Rounds r;
+            for (const Timing& t : v)
+                r.add(t, t);
+            return QStringLiteral("%1 ms (cpu %2)").arg(r.median().wall, 0, 'f', 1).arg(r.median().cpu, 0, 'f', 1);
+        };
+        std::printf("    %s:\n      Print %s, Accept %s; the dashboard's passes: by tax type %s, by parcel %s; the review %s; "
+                    "a posting %s\n",
+                    shape.name, qPrintable(median(print)), qPrintable(median(accept)), qPrintable(median(typePass)),
+                    qPrintable(median(parcelPass)), qPrintable(median(review)), qPrintable(median(posting)));
+        std::fflush(stdout);
+        program.close();
+    }
+    QFile::remove(QDir(folder).filePath(QStringLiteral("shape.db")));
+}
+
 // The size of the list and of the review's remittances, as the file has them.
 QString sizesOf(const QString& path)
 {
@@ -978,7 +1081,7 @@ int main(int argc, char** argv)
     TimingApp app(argc, argv);
     YesPrompter prompter;
     lh::setPrompter(&prompter);
-    bool screen = true, engine = true, first = true;
+    bool screen = true, engine = true, first = true, shapes = false;
     QList<bool> maps = {true, false};
     int rounds = 3;
     QString keep;
@@ -990,6 +1093,8 @@ int main(int argc, char** argv)
             engine = false;
         else if (args[i] == QLatin1String("--no-first"))
             first = false;
+        else if (args[i] == QLatin1String("--index-shapes"))
+            shapes = true;
         else if (args[i] == QLatin1String("--map-on"))
             maps = {true};
         else if (args[i] == QLatin1String("--map-off"))
@@ -1036,6 +1141,8 @@ int main(int argc, char** argv)
                 const Figures s = measureScreen(fresh(), rounds);
                 f.insert(s.begin(), s.end());
             }
+            if (shapes)
+                measureIndexShapes(made, dir.path(), rounds);
             for (const auto& [name, fig] : f)
                 printFigure(name, fig);
             runs[map].emplace_back(parcels, f);
