@@ -244,8 +244,9 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Literals,
          stateConditions(QStringLiteral("Paid|PaymentPending|Remitted|Closed"), QStringLiteral("RemittalID")),
          true,
-         {QStringLiteral("levyhall/engine/billstates_p.h")},
-         "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states)",
+         {QStringLiteral("levyhall/engine/billstates_p.h"), QStringLiteral("levyhall/shell/data/schema.cpp")},
+         "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states); "
+         "the conditions of the bills' partial indexes are defined with the indexes, and BillStates takes them from there",
          R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ParID=? And coalesce(Paid,0)=0"), {parId});)p"},
         {"CheckOrRefundState",
          "a condition on a check's state (Deposited, BankDepositID, ClearedBank) or a refund's (Sent)",
