@@ -178,6 +178,27 @@ void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
                 rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
+            case QMetaType::QString: {
+                // A short text of plain ASCII (most of a county file's) is
+                // bound from a buffer on the stack: the engine copies it.
+                const QString& t = *static_cast<const QString*>(v.constData());
+                char ascii[256];
+                qsizetype n = 0;
+                if (t.size() <= qsizetype(sizeof ascii)) {
+                    for (const QChar c : t) {
+                        if (c.unicode() >= 0x80)
+                            break;
+                        ascii[n++] = char(c.unicode());
+                    }
+                }
+                if (n == t.size()) {
+                    rc = sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
+                } else {
+                    const QByteArray u = t.toUtf8();
+                    rc = sqlite3_bind_text(stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                }
+                break;
+            }
             default: {
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -364,12 +385,19 @@ int busyHandler(void* arg, int attempt)
 // file ahead of its commit (SQLite's cache spill, which in a rollback
 // journal syncs the journal and searches its list of changed pages again
 // and again): a 90,000-bill remittance's print or accept on a county's
-// file changes about 35,000 pages (150 MB), written once, at the commit,
+// file changes about 25,000 pages (100 MB), written once, at the commit,
 // after which the cache gives back what lies beyond its 64 MiB.
+//
+// Without the map (a network folder) the same 64 MiB hold the file's pages
+// read: measured at 300,000 parcels, every remittance and dashboard figure
+// meets its goal so, and a print's own memory stays under 150 MB, which a
+// cache large enough for a county's list of bills (twice this) would not.
 constexpr int kPageCacheKiB = 64 * 1024;
 constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
+
+constexpr quint32 kNfs = 0x6969u;
 
 std::optional<quint32> systemFileSystemType(const QString& path)
 {
@@ -378,6 +406,8 @@ std::optional<quint32> systemFileSystemType(const QString& path)
         return std::nullopt;
     return static_cast<quint32>(fs.f_type);
 }
+
+std::optional<quint32> aShare(const QString&) { return kNfs; }
 
 std::atomic<FileSystemTypeReader> fileSystemTypeOf{&systemFileSystemType};
 
@@ -402,6 +432,14 @@ void sizeCaches(sqlite3* db, const QString& path)
     // A bound the engine does not take leaves its default: slower, never wrong.
     sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
 }
+
+} // namespace
+
+// Every connection's file taken for one on NFS, through the same reader a
+// test puts in place of the system's.
+void SizeCachesAsOnAShare(bool on) { setFileSystemTypeReader(on ? &aShare : nullptr); }
+
+namespace {
 
 void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 {
@@ -434,7 +472,7 @@ qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType)
     if (!fileSystemType)
         return 0; // unknown: read as from a share
     switch (*fileSystemType) {
-    case 0x6969u:     // NFS
+    case kNfs:
     case 0x517Bu:     // SMB
     case 0xFF534D42u: // CIFS
     case 0xFE534D42u: // SMB2
@@ -760,7 +798,12 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     since.start();
     LockWait waiting(d_->options.busyTimeoutMs);
     QElapsedTimer step;
+    bool stopped = false;
     for (;;) {
+        if (steps.stopped && steps.stopped()) {
+            stopped = true;
+            break;
+        }
         step.start();
         rc = sqlite3_backup_step(backup, oneStep ? -1 : pages);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -809,6 +852,8 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
             QThread::msleep(kPauseAfterRestartMs);
     }
     const int finish = sqlite3_backup_finish(backup);
+    if (stopped)
+        fail(lh::Error(18, kDbSource, QStringLiteral("The copy of the database was stopped before it was whole.")));
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
         const int code = rc != SQLITE_DONE ? rc : finish;
         fail(translateSqlite(code, QString::fromUtf8(sqlite3_errstr(code)), kDbSource));

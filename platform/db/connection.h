@@ -74,6 +74,11 @@ struct SnapshotSteps {
     // read lock (five minutes: an office has a quiet moment long enough
     // for the copy well within that).
     int patienceMs = 300000;
+    // Asked before every step (a step tried again after a writer held the
+    // file included): once it answers true the copy stops, its file is
+    // removed and lh::Error 18 (interrupted) is raised (a program that
+    // closes does not wait for it).
+    std::function<bool()> stopped;
 };
 
 // One row of a result: values by position or by name (without regard to case).
@@ -302,5 +307,10 @@ private:
 // SQL quoting of a name for statements the data layer builds: "Tax Amount"
 // -> "\"Tax Amount\"" (double quotes doubled inside).
 QString quoteName(const QString& name);
+
+// For the benchmarks: every connection opened after SizeCachesAsOnAShare(true)
+// is read as one on a network file system is (no memory map, the page
+// cache of a shared folder), whatever file system its file lies on.
+void SizeCachesAsOnAShare(bool on);
 
 } // namespace lh::db

@@ -2,7 +2,7 @@
 // Private state of a connection, shared by the data layer's classes.
 
 #include "platform/db/connection.h"
-#include "platform/db/lockwait_p.h"
+#include "platform/runtime/lockwait.h"
 #include "platform/db/sessions.h"
 
 #include <QElapsedTimer>
@@ -117,8 +117,9 @@ private:
 qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType);
 // Where a connection being opened learns its file's file-system type: the
 // system's statfs, unless another reader is put in its place (a test's
-// network file system, which no test can mount). Returns the reader it
-// replaced; null puts the system's back.
+// network file system, which no test can mount; SizeCachesAsOnAShare puts
+// one that answers NFS). Returns the reader it replaced; null puts the
+// system's back.
 using FileSystemTypeReader = std::optional<quint32> (*)(const QString& path);
 FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader);
 

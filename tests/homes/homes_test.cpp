@@ -244,8 +244,9 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Literals,
          stateConditions(QStringLiteral("Paid|PaymentPending|Remitted|Closed"), QStringLiteral("RemittalID")),
          true,
-         {QStringLiteral("levyhall/engine/billstates_p.h")},
-         "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states)",
+         {QStringLiteral("levyhall/engine/billstates_p.h"), QStringLiteral("levyhall/shell/data/schema.cpp")},
+         "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states); "
+         "the conditions of the bills' partial indexes are defined with the indexes, and BillStates takes them from there",
          R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ParID=? And coalesce(Paid,0)=0"), {parId});)p"},
         {"CheckOrRefundState",
          "a condition on a check's state (Deposited, BankDepositID, ClearedBank) or a refund's (Sent)",
@@ -257,14 +258,20 @@ const std::vector<RuleHome>& ruleHomes()
          "CheckStates and RefundStates, beside the life of a check",
          R"p(db.value(QStringLiteral("Select Count(*) From Checks Where PaymentID=? And Deposited<>0"), {id});)p"},
         {"FileLock",
-         "an open-file-description lock (F_OFD_SETLK, F_OFD_SETLKW, F_OFD_GETLK)",
+         "a lock on a file: fcntl's record locks (F_OFD_SETLK, F_SETLK, ...), flock(), lockf(), QLockFile",
          Look::Code,
-         {QStringLiteral(R"(\bF_OFD_(?:SETLKW?|GETLK)\b)")},
+         {QStringLiteral(R"(\bF_(?:OFD_)?(?:SETLKW?|GETLK)\b)"), QStringLiteral(R"(\bflock\s*\()"),
+          QStringLiteral(R"(\blockf\s*\()"), QStringLiteral(R"(\bQLockFile\b)")},
          false,
-         {QStringLiteral("platform/db/")},
-         "a file held beside the database is opened without following a link, locked and proved to be the file at "
-         "its name in one place, the data layer's",
-         R"p(if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;)p"},
+         {QStringLiteral("platform/runtime/heldfile.cpp")},
+         "the program holds a file one way, HeldFile: opened without following a link, locked, proved to be the "
+         "file at its name, let go however its holder ends (the lock file, the run record, the settings' writers, "
+         "the error log, the one-instance lock)",
+         R"p(if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
+while (::flock(fd, LOCK_EX) != 0) {}
+QLockFile lock(path + QStringLiteral(".lock"));
+(void)::lockf(fd, F_LOCK, 0);
+if (::fcntl(fd, F_SETLKW, &fl) != 0) return false;)p"},
         {"Quoting",
          "text put between single quotes, or its quotes doubled, by a helper of its own",
          Look::Code,
@@ -324,6 +331,26 @@ const std::vector<RuleHome>& ruleHomes()
          "every table, column and index has one definition, the schema's (work tables included), which the data "
          "layer makes (HACKING: The schema)",
          R"p(db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.TempRemittals_Bill ON TempRemittals (AssessedValuesID)"));)p"},
+        {"SharedFileWrite",
+         "a write of the shared file spelled as SQL (UPDATE, DELETE FROM, INSERT INTO)",
+         Look::Literals,
+         {QStringLiteral(R"(^\s*(?:update|delete\s+from|insert\s+into)\s)")},
+         true,
+         {QStringLiteral("levyhall/engine/"), QStringLiteral("levyhall/shell/"), QStringLiteral("levyhall/navigation/frmdatalistrules.cpp"),
+          QStringLiteral("platform/db/"), QStringLiteral("plugins/")},
+         "a screen writes a row the clerk was shown through the engine, which compares what was shown with what is "
+         "stored in the write's own transaction, or through its navigator (HACKING: A write of a row the clerk was shown)",
+         R"p(db().execute(QStringLiteral("Update Parcels Set [Paddr 1]=? Where ParID=?"), {line, parId});)p"},
+        {"RecordsetWrite",
+         "a recordset's row written by hand (edit(), addNew(), deleteRecord())",
+         Look::Code,
+         {QStringLiteral(R"((?:\.|->)\s*(?:edit|addNew|deleteRecord)\s*\(\s*\))")},
+         false,
+         {QStringLiteral("levyhall/navigation/konactions.cpp"), QStringLiteral("levyhall/shell/data/preferences.cpp"),
+          QStringLiteral("platform/db/"), QStringLiteral("platform/grid/")},
+         "a record screen's boxes are written by its navigator and a grid's lines by the grid, each carrying what the "
+         "clerk was shown (HACKING: A write of a row the clerk was shown)",
+         R"p(lh::db::Recordset c = rs.clone(); c.edit();)p"},
         {"SqliteHeader",
          "the SQLite header included",
          Look::Code,
