@@ -77,6 +77,8 @@
 // usable (the parcel-number index carries Closed, Remitted, PaymentPending
 // and Paid; the RemittalID index finds printed bills).
 
+#include "platform/db/statementwatch.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -90,35 +92,35 @@ public:
 
     // Neither paid nor pending: what posting takes and the unpaid parcels
     // report lists (when not closed).
-    QString open() const { return zero(u"Paid") + and_() + zero(u"PaymentPending"); }
+    QString open() const { return term(zero(u"Paid") + and_() + zero(u"PaymentPending")); }
     // Paid in full: in cash, or every check of its payment has cleared.
-    QString paid() const { return set(u"Paid"); }
+    QString paid() const { return term(set(u"Paid")); }
     // Paid by checks of which one at least has not cleared.
-    QString pending() const { return set(u"PaymentPending"); }
+    QString pending() const { return term(set(u"PaymentPending")); }
     // Paid or pending: a payment stands on it.
-    QString paidOrPending() const { return QLatin1Char('(') + paid() + or_() + pending() + QLatin1Char(')'); }
+    QString paidOrPending() const { return term(QLatin1Char('(') + paid() + or_() + pending() + QLatin1Char(')')); }
 
     // The Remitted flag (see "Held and remitted" above).
-    QString remitted() const { return set(u"Remitted"); }
-    QString notRemitted() const { return zero(u"Remitted"); }
+    QString remitted() const { return term(set(u"Remitted")); }
+    QString notRemitted() const { return term(zero(u"Remitted")); }
     // On an accepted remittance: money that may no longer move.
     QString held() const
     {
-        return QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')');
+        return term(QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')'));
     }
-    QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
+    QString notHeld() const { return term(QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted()); }
     // Held by the one accepted remittance whose ID the statement binds at
     // this "?": RemittalID is compared bare, so the RemittalID index gives
     // its bills in report order, and an ID of 0 or -1 (free or printed
     // bills) finds none.
-    QString onRemittance() const { return QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_); }
+    QString onRemittance() const { return term(QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_)); }
     // On a printed remittance that is not accepted. RemittalID is compared
     // bare, so the bills' RemittalID index finds them.
-    QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }
+    QString printed() const { return term(QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted()); }
 
-    QString notClosed() const { return zero(u"Closed"); }
+    QString notClosed() const { return term(zero(u"Closed")); }
     // The earlier program's shared print mark.
-    QString selected() const { return set(u"Selected"); }
+    QString selected() const { return term(set(u"Selected")); }
 
     // The dashboard's states, each bill in one: remitted, else pending, else
     // cleared (paid), else none; as plain terms, for a sum's or a count's
@@ -128,14 +130,18 @@ public:
     // notRemitted() asks. The own flag is asked bare: where a term stands
     // (never under Not) a Null is not set, as coalesce(...,0)<>0 has it, in
     // fewer steps for every bill.
-    QString dashboardRemitted() const { return whenSet(u"Remitted"); }
-    QString dashboardPending() const { return whenSet(u"PaymentPending") + and_() + notRemitted(); }
+    QString dashboardRemitted() const { return term(whenSet(u"Remitted")); }
+    QString dashboardPending() const { return term(whenSet(u"PaymentPending") + and_() + notRemitted()); }
     QString dashboardCleared() const
     {
-        return whenSet(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending");
+        return term(whenSet(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending"));
     }
 
 private:
+    // A term as its statement carries it: marked as this home's, so the
+    // test programs' check of every statement (testsupport/statereads.h)
+    // tells it from the same columns read anywhere else.
+    static QString term(const QString& t) { return lh::db::homeTerm(u"BillStates", t); }
     QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
     QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
     // set(column) where a Null is not set anyway: a term not under Not.

@@ -319,9 +319,14 @@ std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 deposi
     d.storedCheckAmount = row->currency(3);
     d.depositNumber = whole(row->value(4));
     for (const lh::db::Row& r :
-         db.rows(QStringLiteral("Select %1 From Checks Where BankDepositID=? Order By ID").arg(kChecksColumns), {depositId}))
+         db.rows(QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onDeposit()), {depositId}))
         d.checks.append(checkOf(r));
     return d;
+}
+
+lh::db::Sql DepositChecksSource(qint64 depositId)
+{
+    return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
 }
 
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
@@ -419,11 +424,11 @@ int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTi
 {
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
-        QStringLiteral("Select ID, PaymentID From Checks Where BankDepositID=? And %1 Order By ID").arg(kCheck.notCleared()),
+        QStringLiteral("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),
         {depositId});
     if (open.isEmpty())
         return 0;
-    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where BankDepositID=? And ") + kCheck.notCleared(),
+    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where %1 And %2").arg(kCheck.onDeposit(), kCheck.notCleared()),
                {when, depositId});
     QSet<qint64> payments;
     for (const lh::db::Row& r : open) {

@@ -203,7 +203,7 @@ void frmBankDeposits::Reposition()
     if (!hasCurrent(daoMain()))
         return;
     lh::db::Recordset& rs = daoMain()->recordset();
-    daoChecks_->setRecordSource(QStringLiteral("Select * From Checks Where BankDepositID=? Order By ID"), {currentDepositId()});
+    daoChecks_->setRecordSource(lh::engine::DepositChecksSource(currentDepositId()));
     daoChecks_->refresh();
     lblChecksTotal_->setText(QStringLiteral("Checks Total (%1)").arg(grdChecks_->rowCount()));
     const lh::Currency total = moneyOf(rs.value(QStringLiteral("CashAmount"))) + moneyOf(rs.value(QStringLiteral("CheckAmount")));
