@@ -6,7 +6,8 @@
 // PaymentPending, Remitted, RemittalID (0 or empty free, -1 on a printed
 // remittance not yet accepted, above 0 the accepted Remittals.ID), Closed
 // and, in files of the earlier program, Selected. An empty value counts as
-// 0 in every one of them.
+// 0 in every one of them; a flag is read as lh::db::asFlag reads it (the
+// text "False", "No" or "" is clear), here as in the screens' C++.
 //
 // The life of a bill, action by action:
 //
@@ -78,6 +79,7 @@
 // and Paid; the RemittalID index finds printed bills).
 
 #include "platform/db/statementwatch.h"
+#include "platform/db/values.h"
 
 #include <QString>
 #include <QStringView>
@@ -127,14 +129,12 @@ public:
     // Filter (Where ...), so a bill a term leaves out never reaches the sum.
     // Each asks its own flag first, so a bill without it is left out at the
     // first question, and then that the states before it are not set, as
-    // notRemitted() asks. The own flag is asked bare: where a term stands
-    // (never under Not) a Null is not set, as coalesce(...,0)<>0 has it, in
-    // fewer steps for every bill.
-    QString dashboardRemitted() const { return term(whenSet(u"Remitted")); }
-    QString dashboardPending() const { return term(whenSet(u"PaymentPending") + and_() + notRemitted()); }
+    // notRemitted() asks.
+    QString dashboardRemitted() const { return term(set(u"Remitted")); }
+    QString dashboardPending() const { return term(set(u"PaymentPending") + and_() + notRemitted()); }
     QString dashboardCleared() const
     {
-        return term(whenSet(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending"));
+        return term(set(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending"));
     }
 
 private:
@@ -142,10 +142,10 @@ private:
     // test programs' check of every statement (testsupport/statereads.h)
     // tells it from the same columns read anywhere else.
     static QString term(const QString& t) { return lh::db::homeTerm(u"BillStates", t); }
-    QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
-    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
-    // set(column) where a Null is not set anyway: a term not under Not.
-    QString whenSet(QStringView column) const { return QStringLiteral("%1%2<>0").arg(p_, column); }
+    // A flag read as every reader reads it, in SQL and C++ alike
+    // (lh::db::asFlag): text "False", "No" or "" is clear.
+    QString set(QStringView column) const { return lh::db::flagSetSql(p_ + column.toString()); }
+    QString zero(QStringView column) const { return lh::db::flagClearSql(p_ + column.toString()); }
     static QString and_() { return QStringLiteral(" And "); }
     static QString or_() { return QStringLiteral(" Or "); }
 

@@ -7,6 +7,7 @@
 #include "platform/runtime/variant.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimeZone>
 #include <cmath>
 #include <sqlite3.h>
@@ -50,16 +51,33 @@ std::optional<double> numberOf(const QString& text)
     return d;
 }
 
-// Stored flag text: "True"/"Yes" and "False"/"No" (any case), else the
-// number it reads as, not 0 (text that is no number is clear).
-bool flagOfText(const QString& text)
+// The words a flag is written as, set and clear (any case); the SQL
+// reading (flagSetSql) takes the set ones from here too.
+constexpr const char* kSetWords[] = {"True", "Yes", "On"};
+constexpr const char* kClearWords[] = {"False", "No", "Off"};
+
+// The flag a word gives, blanks around it left out; nullopt for any other text.
+std::optional<bool> flagWord(const QString& text)
 {
     const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
-        return false;
-    return t.toDouble() != 0;
+    for (const char* w : kSetWords)
+        if (t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char* w : kClearWords)
+        if (t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return false;
+    return std::nullopt;
+}
+
+// Stored flag text: a word (flagWord), else set when the whole text is a
+// finite number other than 0; any other text is clear.
+bool flagOfText(const QString& text)
+{
+    if (const std::optional<bool> w = flagWord(text))
+        return *w;
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) && d != 0;
 }
 
 double roundHalfEven(double v)
@@ -482,15 +500,9 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     case FieldType::Boolean: {
         if (isBool)
             return value.toBool();
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            for (const char* yes : {"True", "Yes", "On"})
-                if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
-                    return true;
-            for (const char* no : {"False", "No", "Off"})
-                if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
-                    return false;
-        }
+        if (isText)
+            if (const std::optional<bool> w = flagWord(value.toString()))
+                return *w;
         if (auto d = asDouble())
             return *d != 0;
         mismatch(fieldName);
@@ -638,6 +650,38 @@ std::optional<QDateTime> asDate(const QVariant& v)
         break;
     }
     raise(ErrTypeMismatch, kValuesSource);
+}
+
+namespace {
+
+// The set words as an SQL list, upper case: ('TRUE','YES','ON').
+QString setWordsSql()
+{
+    QStringList words;
+    for (const char* w : kSetWords)
+        words << QStringLiteral("'%1'").arg(QString::fromLatin1(w).toUpper());
+    return QLatin1Char('(') + words.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The column's text without the blanks around it (as QString::trimmed
+// takes them off), upper case.
+QString trimmedUpperSql(QStringView column)
+{
+    return QStringLiteral("Upper(Trim(%1,char(32,9,10,11,12,13)))").arg(column);
+}
+
+} // namespace
+
+QString flagSetSql(QStringView column)
+{
+    // Text sorts after every number, so x<'' holds for numbers alone and
+    // x>='' for text (and blobs).
+    return QStringLiteral("(%1 Is Not Null And (%1<>0 And %1<'' Or %1>='' And %2 In %3))").arg(column, trimmedUpperSql(column), setWordsSql());
+}
+
+QString flagClearSql(QStringView column)
+{
+    return QStringLiteral("(%1 Is Null Or %1=0 Or %1>='' And %2 Not In %3)").arg(column, trimmedUpperSql(column), setWordsSql());
 }
 
 bool asFlag(const QVariant& v)

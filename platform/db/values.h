@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <optional>
 
@@ -148,11 +149,24 @@ lh::Currency asCurrency(const QVariant& value);
 // raises 3464.
 std::optional<QDateTime> asDate(const QVariant& value);
 
-// As a flag, as a Boolean column reads what it holds: a Boolean as it is;
-// text "True"/"Yes" set and "False"/"No" clear (any case), other text set
-// when it reads as a number other than 0 ("0.0" and "abc" are clear); a
-// number or money set when not 0. Null, Empty, dates and anything else
-// are clear.
+// ---- flags ----------------------------------------------------------------
+// A stored flag is read one way, in C++ and in SQL alike. A number is set
+// when not 0. A text, blanks around it left out, is set when it is True,
+// Yes or On (any case) or a finite number other than 0, and clear when it
+// is False, No or Off, empty, or any other text. Null is clear. (A flag
+// column keeps text that reads as a number as that number, so in SQL a text
+// is set by the words alone.) Written, a flag is 1 or 0: a bool binds as
+// one, and an assignment to a flag column (coerceForField) takes the words
+// and numbers and refuses any other text.
+
+// As a flag, as above: a Boolean as it is; money and numbers set when not
+// 0; text as above. Null, Empty, dates and anything else are clear.
 bool asFlag(const QVariant& value);
+// The same reading of a flag column (its name as the statement names it)
+// as an SQL condition, set or clear; each a plain term in parentheses that
+// never gives Null:
+//   "Select ID From Checks Where " + flagClearSql(u"k.ClearedBank")
+QString flagSetSql(QStringView column);
+QString flagClearSql(QStringView column);
 
 } // namespace lh::db

@@ -182,6 +182,53 @@ TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
     EXPECT_TRUE(lh::IsNull(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE PARID='Smith'"))));
 }
 
+// One reading of a stored flag: whatever a flag column holds (a file of
+// another program may hold words or blanks), the SQL terms and the C++
+// readers answer alike, and the SQL never answers Null.
+TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
+{
+    struct Stored {
+        QVariant value;
+        bool set;
+    };
+    const Stored table[] = {
+        {lh::Null(), false},
+        {0, false},
+        {1, true},
+        {-1, true},
+        {0.5, true},
+        {QStringLiteral("True"), true},
+        {QStringLiteral(" yes "), true},
+        {QStringLiteral("ON"), true},
+        {QStringLiteral("\tTrue\n"), true},
+        {QStringLiteral("False"), false},
+        {QStringLiteral("No"), false},
+        {QStringLiteral("off"), false},
+        {QStringLiteral(""), false},
+        {QStringLiteral("  "), false},
+        {QStringLiteral("abc"), false},
+        {QStringLiteral("Truely"), false},
+        {QStringLiteral("inf"), false},
+        {QStringLiteral("0"), false},    // a flag column keeps it as the number
+        {QStringLiteral("2"), true},
+        {QStringLiteral(" 0.0 "), false},
+    };
+    for (const Stored& s : table) {
+        db.execute(QStringLiteral("DELETE FROM Bills"));
+        db.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES (?)"), {s.value});
+        const QString what = s.value.toString() + QStringLiteral(" (") + QString::fromLatin1(s.value.typeName()) + QLatin1Char(')');
+        EXPECT_EQ(asFlag(s.value), s.set) << "asFlag " << what.toStdString();
+        EXPECT_EQ(asFlag(db.value(QStringLiteral("SELECT Paid FROM Bills"))), s.set) << "as read " << what.toStdString();
+        const QVariantList sql = db.row(QStringLiteral("SELECT %1, %2 FROM Bills").arg(flagSetSql(u"Paid"), flagClearSql(u"Paid")))->values();
+        EXPECT_EQ(sql, (QVariantList{s.set ? 1 : 0, s.set ? 0 : 1})) << "SQL " << what.toStdString();
+    }
+    // Written, a flag is 1 or 0: the words and numbers an assignment takes.
+    for (const char* word : {"True", "yes", "On", "2"})
+        EXPECT_EQ(coerceForField(QString::fromLatin1(word), FieldType::Boolean), QVariant(true)) << word;
+    for (const char* word : {"False", "NO", "off", "0"})
+        EXPECT_EQ(coerceForField(QString::fromLatin1(word), FieldType::Boolean), QVariant(false)) << word;
+}
+
 TEST_F(ValuesTest, DateLiteralsOutsideQuotedTextBecomeStoredText)
 {
     struct Case {
