@@ -2,6 +2,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
+#include "platform/runtime/convert.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
@@ -24,13 +25,6 @@ QDateTime naiveDateTime(const QDate& d, const QTime& t)
 }
 
 QDate dayZero() { return QDate(1899, 12, 30); }
-
-int expandYear(int year, int digits)
-{
-    if (digits <= 2)
-        return year < 30 ? 2000 + year : 1900 + year;
-    return year;
-}
 
 [[noreturn]] void mismatch(const QString& fieldName)
 {
@@ -327,38 +321,6 @@ std::optional<QDateTime> fromStoredDate(const QString& text)
     return naiveDateTime(d, t);
 }
 
-std::optional<QDateTime> parseUsDate(const QString& text)
-{
-    if (auto iso = fromStoredDate(text))
-        return iso;
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{1,2})[/-](\\d{1,2})[/-](\\d{2,4})"
-        "(?:\\s+(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int year = expandYear(m.captured(3).toInt(), int(m.captured(3).size()));
-    const QDate d(year, m.captured(1).toInt(), m.captured(2).toInt());
-    int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.captured(6).toInt();
-    const QString ampm = m.captured(7).toUpper();
-    if (!m.captured(4).isEmpty() && m.captured(5).isEmpty() && ampm.isEmpty())
-        return std::nullopt; // "3/5/2006 4" is not a time
-    if (!ampm.isEmpty()) {
-        if (hour < 1 || hour > 12)
-            return std::nullopt;
-        if (ampm == QLatin1String("AM") && hour == 12)
-            hour = 0;
-        else if (ampm == QLatin1String("PM") && hour != 12)
-            hour += 12;
-    }
-    const QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
-    return naiveDateTime(d, t);
-}
-
 QString convertDateLiterals(const QString& sql)
 {
     if (!sql.contains(QLatin1Char('#')))
@@ -379,7 +341,7 @@ QString convertDateLiterals(const QString& sql)
             const int close = int(sql.indexOf(QLatin1Char('#'), i + 1));
             if (close > i) {
                 const QString inner = sql.mid(i + 1, close - i - 1);
-                const auto dt = parseUsDate(inner);
+                const auto dt = lh::ParseDate(inner);
                 if (!dt)
                     raise(ErrSyntax, QStringLiteral("Data.Database"), QStringLiteral("#") + inner + QStringLiteral("#"));
                 out += QLatin1Char('\'') + toStoredDate(*dt) + QLatin1Char('\'');
@@ -422,7 +384,7 @@ QVariant toProgramValue(const StoredValue& s, FieldType type)
         if (s.storage == SQLITE_TEXT) {
             if (auto d = fromStoredDate(s.text))
                 return *d;
-            if (auto d = parseUsDate(s.text))
+            if (auto d = lh::ParseDate(s.text))
                 return *d;
             return s.text;
         }
@@ -529,7 +491,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
         if (tid == QMetaType::QTime)
             return naiveDateTime(dayZero(), value.toTime());
         if (isText) {
-            if (auto d = parseUsDate(value.toString()))
+            if (auto d = lh::ParseDate(value.toString()))
                 return *d;
             mismatch(fieldName);
         }
@@ -642,7 +604,7 @@ std::optional<QDateTime> asDate(const QVariant& v)
         const QString t = v.toString().trimmed();
         if (auto d = fromStoredDate(t))
             return d;
-        if (auto d = parseUsDate(t))
+        if (auto d = lh::ParseDate(t))
             return d;
         break;
     }

@@ -81,13 +81,9 @@ std::optional<QDateTime> fromStoredDate(const QString& text);
 // between, for the two forms this layer writes ("YYYY-MM-DD HH:MM:SS",
 // "YYYY-MM-DD"); nullopt for anything else (fromStoredDate reads the rest).
 std::optional<QDateTime> storedDateOf(const char* text, qsizetype length);
-// Reads a date as the clerk or the SQL date literal writes it, month first:
-// "3/5/2006", "03/05/2006 4:05:09 PM", "3/5/2006 16:05", or year first
-// "2006-03-05". Two-digit years 00..29 are 2000..2029, 30..99 1930..1999.
-std::optional<QDateTime> parseUsDate(const QString& text);
-
 // Replaces every #date# literal that stands outside quoted text, bracketed
-// names and comments with the stored date text in single quotes:
+// names and comments with the stored date text in single quotes (the date
+// read as lh::ParseDate reads a date's text, the one reader of it):
 // "Where D>=#03/05/2006#" -> "Where D>='2006-03-05 00:00:00'". A #...#
 // pair that does not hold a date raises error 3075.
 QString convertDateLiterals(const QString& sql);
@@ -144,8 +140,8 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
 // and Empty (a sum over no rows, no row at all) are 0. Anything else raises
 // 3464 (type mismatch); an amount past the money range, overflow 6.
 lh::Currency asCurrency(const QVariant& value);
-// As a date: a naive QDateTime as it is; stored date text or a date as the
-// clerk writes it read as one. Null and Empty give nullopt. Anything else
+// As a date: a naive QDateTime as it is; stored date text, or a date as the
+// clerk writes it (lh::ParseDate), read as one. Null and Empty give nullopt. Anything else
 // raises 3464.
 std::optional<QDateTime> asDate(const QVariant& value);
 

@@ -4,7 +4,9 @@
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
+#include "platform/runtime/convert.h"
 #include "testsupport/errors.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,56 @@ TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
         EXPECT_EQ(coerceForField(QString::fromLatin1(word), FieldType::Boolean), QVariant(true)) << word;
     for (const char* word : {"False", "NO", "off", "0"})
         EXPECT_EQ(coerceForField(QString::fromLatin1(word), FieldType::Boolean), QVariant(false)) << word;
+}
+
+// One reader of a date as text (lh::ParseDate): the clerk's text, an SQL
+// date literal, date text stored in a date column, asDate and an assignment
+// to a date column answer alike, on the inputs two readers once answered
+// apart and on a few they shared.
+TEST_F(ValuesTest, EveryDateTextIsReadByTheOneParser)
+{
+    const lh::test::FixedClock clock(naive(2026, 6, 1, 9, 30));
+    struct Case {
+        const char* text;
+        QDateTime date; // invalid: no date
+    } cases[] = {
+        {"3/5/2006", naive(2006, 3, 5)},
+        {"3-5-06", naive(2006, 3, 5)},
+        {"3/5/2006 4:05:09 PM", naive(2006, 3, 5, 16, 5, 9)},
+        {"2006-03-05", naive(2006, 3, 5)},
+        {"2006-03-05T16:05:09", naive(2006, 3, 5, 16, 5, 9)},
+        {"Dec 11, 2026", naive(2026, 12, 11)},
+        {"11 December 2026", naive(2026, 12, 11)},
+        {"Monday 3/5/2006", naive(2006, 3, 5)},
+        {"12/11", naive(2026, 12, 11)},        // this year
+        {"12/2026", naive(2026, 12, 1)},
+        {"4:25 PM", naive(1899, 12, 30, 16, 25)}, // a time alone, on day 0
+        {"16:25", naive(1899, 12, 30, 16, 25)},
+        {"3/5/0099", {}},                       // before the year 100
+        {"2/30/2006", {}},
+        {"3/5/2006 4", {}},
+        {"3/5/2006 13:00 PM", {}},
+        {"abc", {}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const bool isDate = c.date.isValid();
+        EXPECT_EQ(lh::ParseDate(text), isDate ? std::optional(c.date) : std::nullopt) << c.text;
+        EXPECT_EQ(lh::test::errorNumber([&] { asDate(text); }), isDate ? 0L : long(ErrTypeMismatch)) << c.text;
+        if (isDate) {
+            EXPECT_EQ(asDate(text), c.date) << c.text;
+            EXPECT_EQ(coerceForField(text, FieldType::Date), QVariant(c.date)) << c.text;
+        }
+        const QString literal = QStringLiteral("Select #%1#").arg(text);
+        EXPECT_EQ(lh::test::errorNumber([&] { convertDateLiterals(literal); }), isDate ? 0L : long(ErrSyntax)) << c.text;
+        if (isDate) {
+            EXPECT_EQ(asDate(db.value(literal)), c.date) << c.text;
+        }
+        // Stored as text where a date belongs (an older file's), read back.
+        db.execute(QStringLiteral("DELETE FROM Bills"));
+        db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES (?)"), {text});
+        EXPECT_EQ(db.value(QStringLiteral("SELECT EffectiveDate FROM Bills")), isDate ? QVariant(c.date) : QVariant(text)) << c.text;
+    }
 }
 
 TEST_F(ValuesTest, DateLiteralsOutsideQuotedTextBecomeStoredText)
