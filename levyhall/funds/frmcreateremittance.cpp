@@ -14,6 +14,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
@@ -44,11 +45,6 @@ namespace {
 const QString kForm = QStringLiteral("frmCreateRemittance");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString setting(const char* key, const char* dflt)
-{
-    return lh::GetSetting(LevyhallTitle(), kForm, QString::fromLatin1(key), QString::fromLatin1(dflt));
-}
-void saveSetting(const char* key, const QString& value) { lh::SaveSetting(LevyhallTitle(), kForm, QString::fromLatin1(key), value); }
 
 template <class W>
 W* named(W* w, const char* name)
@@ -272,7 +268,7 @@ void frmCreateRemittance::buildControls()
     connect(cboTaxType, &QComboBox::activated, this, [this](int index) {
         guard("cboTaxType_Click", [&] {
             if (!filling_ && index >= 0)
-                saveSetting("SelectedTaxTypeID", QString::number(cboTaxType->itemData(index).toLongLong()));
+                lh::SaveSetting(LevyhallTitle(), lh::stored::RemittanceTaxType, QString::number(cboTaxType->itemData(index).toLongLong()));
         });
     });
     connect(chkAllowUnclearedPayments, &QCheckBox::clicked, this, [this] { ucDistrictSelector1->SetViewState(0); });
@@ -416,14 +412,14 @@ void frmCreateRemittance::ResetRemittanceScreen()
         cboFiscalYear->addItem(QString::number(year));
     cboFiscalYear->setCurrentIndex(cboFiscalYear->count() > 0 ? 0 : -1);
 
-    const int kind = int(lh::Val(setting("BillTypeIndex", "0")));
+    const int kind = int(lh::Val(lh::GetSetting(LevyhallTitle(), lh::stored::RemittanceBillKind)));
     cboInterims->setCurrentIndex(kind >= 0 && kind < cboInterims->count() ? kind : 0);
 
     cboTaxType->clear();
     for (const auto& t : lh::engine::ReadTaxTypeChoices(ProgramDatabase()))
         cboTaxType->addItem(t.type, t.id);
     cboTaxType->setCurrentIndex(cboTaxType->count() > 0 ? 0 : -1);
-    const qint64 stored = qint64(lh::Val(setting("SelectedTaxTypeID", "0")));
+    const qint64 stored = qint64(lh::Val(lh::GetSetting(LevyhallTitle(), lh::stored::RemittanceTaxType)));
     for (int i = 0; i < cboTaxType->count(); ++i)
         if (cboTaxType->itemData(i).toLongLong() == stored) {
             cboTaxType->setCurrentIndex(i);
@@ -472,7 +468,7 @@ void frmCreateRemittance::btnBuild_Click()
 {
     guard("btnBuild_Click", [this] {
         ucDistrictSelector1->SetViewState(0);
-        saveSetting("SelectedDistricts", ucDistrictSelector1->SelectedItems());
+        lh::SaveSetting(LevyhallTitle(), lh::stored::RemittanceDistricts, ucDistrictSelector1->SelectedItems());
         if (cboTaxType->currentIndex() < 0) {
             lh::MsgBox(QStringLiteral("You must First Select a Valid Tax Group."), lh::vbOKOnly | lh::vbInformation,
                        QStringLiteral("Select Tax Group First"));
@@ -685,7 +681,7 @@ void frmCreateRemittance::Form_Load()
 void frmCreateRemittance::Form_Unload()
 {
     Timer1->stop();
-    saveSetting("BillTypeIndex", QString::number(cboInterims->currentIndex()));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::RemittanceBillKind, QString::number(cboInterims->currentIndex()));
     SaveCheckBoxes(this);
     loaded_ = false;
 }

@@ -8,6 +8,7 @@
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
@@ -322,7 +323,7 @@ void frmDashBoard::Form_Load()
         ucDistrictSelector1->SetSelectedItems(QStringLiteral("ALL"));
         ucDistrictSelector1->SetEnabled(false);
     } else {
-        QString saved = lh::GetSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), QStringLiteral("ALL")).trimmed();
+        QString saved = lh::GetSetting(LevyhallTitle(), lh::stored::DashboardDistricts).trimmed();
         ucDistrictSelector1->SetSelectedItems(saved.isEmpty() ? QStringLiteral("ALL") : saved);
         ucDistrictSelector1->SetEnabled(true);
     }
@@ -333,7 +334,7 @@ void frmDashBoard::Form_Load()
 void frmDashBoard::Form_Unload()
 {
     ucDistrictSelector1->SetViewState(0);
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), ucDistrictSelector1->SelectedItems());
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DashboardDistricts, ucDistrictSelector1->SelectedItems());
 }
 
 void frmDashBoard::clearFigures()

@@ -8,6 +8,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/sheet/sheet.h"
 #include "platform/ui/prompter.h"
@@ -550,18 +551,18 @@ void frmFilter::SaveFilterHistory()
     const QString entry = FilterHistoryEntry(texts);
     if (entry.isEmpty())
         return;
-    const QString key = QStringLiteral("FilterHistory");
-    const QString old = lh::GetSetting(lh::defaultTitle(), hostFormName_, key, QString());
+    const lh::SettingAt history = lh::stored::FilterHistory.of(hostFormName_);
+    const QString old = lh::GetSetting(lh::defaultTitle(), history);
     const QString now = FilterHistoryAdd(old, entry);
     if (now != old)
-        lh::SaveSetting(lh::defaultTitle(), hostFormName_, key, now);
+        lh::SaveSetting(lh::defaultTitle(), history, now);
 }
 
 void frmFilter::RecallFilterHistory(int step)
 {
     if (!allowHistory_)
         return;
-    const QString value = lh::GetSetting(lh::defaultTitle(), hostFormName_, QStringLiteral("FilterHistory"), QString());
+    const QString value = lh::GetSetting(lh::defaultTitle(), lh::stored::FilterHistory.of(hostFormName_));
     historyPos_ = FilterHistoryStep(historyPos_, step, bf().ItemCount(value, kFilterSep));
     const QString entry = bf().Item(value, kFilterSep, historyPos_);
     const QStringList texts = FilterHistoryTexts(entry, grid_->columnCount());

@@ -1,6 +1,7 @@
 #include "levyhall/navigation/kon.h"
 
 #include "platform/db/errors.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/formsutil.h"
@@ -573,7 +574,7 @@ void KON::SaveLastViewedID()
     lh::db::Recordset& r = rs();
     if (r.bof() || r.eof())
         return;
-    lh::SaveSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), idValue().toString());
+    lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()), idValue().toString());
 }
 
 // ---- button states and position ------------------------------------------------------------
@@ -704,7 +705,7 @@ QVariant KON::OpenRecordset()
         SetDataCtl(found);
     }
     if (rememberLast_) {
-        const QString id = lh::GetSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), QStringLiteral("0"));
+        const QString id = lh::GetSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()));
         if (opt().DataMode == 1) {
             if (!dataCtl_->hasRecordset())
                 return QVariant();

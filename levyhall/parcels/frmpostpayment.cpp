@@ -10,6 +10,7 @@
 #include "levyhall/shell/screennotices.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
@@ -45,10 +46,6 @@ const QString kForm = QStringLiteral("frmPostPayment");
 const QString kCrLf = QStringLiteral("\r\n");
 const QColor kYellow(255, 255, 0), kGreen(0, 255, 0), kRed(255, 0, 0);
 
-QString setting(const QString& key, const QString& dflt)
-{
-    return lh::GetSetting(LevyhallTitle(), kForm, key, dflt);
-}
 
 QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& captions)
 {
@@ -366,7 +363,7 @@ void frmPostPayment::Form_Load()
     if (!posting_ || !(posting_->connection().data() == ProgramDatabase().data()))
         posting_ = std::make_unique<PaymentPosting>(ProgramDatabase());
     ParcelEntry1->setDefaultDistrict(defaultDistrict());
-    const int kind = setting(QStringLiteral("BillTypeIndex"), QStringLiteral("0")).toInt();
+    const int kind = lh::GetSetting(LevyhallTitle(), lh::stored::PostingBillKind).toInt();
     cboInterims->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : 0);
     loaded_ = true;
     // Lines kept from an earlier showing are priced at the date shown now.
@@ -378,7 +375,7 @@ void frmPostPayment::Form_Load()
 
 void frmPostPayment::Form_Activate()
 {
-    const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
+    const QString stored = lh::GetSetting(LevyhallTitle(), lh::stored::PostingCash);
     txtNum[0]->setValue(stored.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(stored));
     RefreshTotals();
     if (focusOnActivate_) {
@@ -390,7 +387,7 @@ void frmPostPayment::Form_Activate()
 
 void frmPostPayment::Form_Unload()
 {
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("BillTypeIndex"), QString::number(cboInterims->currentIndex()));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::PostingBillKind, QString::number(cboInterims->currentIndex()));
     SaveCheckBoxes(this);
     loaded_ = false;
 }
@@ -796,7 +793,7 @@ QString frmPostPayment::moneyHeld()
     const QString format = MoneyBox::StandardFormat();
     auto money = [&](lh::Currency c) { return lh::Format(QVariant::fromValue(c), format); };
     // The cash box as last typed (kept between showings).
-    const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
+    const QString stored = lh::GetSetting(LevyhallTitle(), lh::stored::PostingCash);
     if (const auto cash = lh::Currency::tryParse(stored); cash && !cash->isZero())
         lines << QStringLiteral("\tCash Amount:\t") + money(*cash);
     const QList<WorkCheck> checks = Posting().Checks();
@@ -987,14 +984,14 @@ void frmPostPayment::btnClearAllChecks_Click()
 void frmPostPayment::setCash(std::optional<lh::Currency> cash)
 {
     txtNum[0]->setValue(cash);
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
+    lh::SaveSetting(LevyhallTitle(), lh::stored::PostingCash, cash ? cash->toString() : QString());
 }
 
 void frmPostPayment::cashEdited()
 {
     keptMoney_ = false;
     const auto cash = txtNum[0]->value();
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
+    lh::SaveSetting(LevyhallTitle(), lh::stored::PostingCash, cash ? cash->toString() : QString());
     RefreshTotals();
 }
 

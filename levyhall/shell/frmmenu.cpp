@@ -13,6 +13,7 @@
 #include "platform/db/definitions.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
@@ -33,18 +34,15 @@
 #include <QToolButton>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 
 // Deployment values: the maker's site and its support page.
 QString webSite()
 {
-    return lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("VendorWebSite"),
-                          QStringLiteral("https://www.example.com/levyhall/"));
+    return lh::GetSetting(LevyhallTitle(), lh::stored::VendorWebSite);
 }
 QString supportSite()
 {
-    return lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("VendorSupportSite"),
-                          QStringLiteral("https://www.example.com/levyhall/support/"));
+    return lh::GetSetting(LevyhallTitle(), lh::stored::VendorSupportSite);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "plugins/common/parcelfunction.h"
@@ -31,8 +32,6 @@ namespace quillpress {
 namespace {
 
 const QString kTitle = QStringLiteral("Quillpress");
-const QString kSettings = QStringLiteral("Settings");
-const QString kCopyCount = QStringLiteral("CopyCount");
 const QString kShowPdfArgument = QStringLiteral("--show-pdf");
 
 void setUpPdf(QPdfWriter& writer)
@@ -141,12 +140,12 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     }
     const QImage form = BillFormPicture(bill.FiscalYear, QCoreApplication::applicationDirPath() + QStringLiteral("/Images"));
 
-    const int stored = int(lh::Val(lh::GetSetting(kTitle, kSettings, kCopyCount, QStringLiteral("3"))));
+    const int stored = int(lh::Val(lh::GetSetting(kTitle, lh::stored::BillCopies)));
     const QString title = word == QLatin1String("SCHOOL") ? QStringLiteral("Print School Bills") : QStringLiteral("Print County & Township Bills");
     int n = CopyCountOf(lh::prompter().inputBox(QStringLiteral("Copy Count?"), title, QString::number(stored)));
     if (n <= 0)
         return;
-    lh::SaveSetting(kTitle, kSettings, kCopyCount, QString::number(n));
+    lh::SaveSetting(kTitle, lh::stored::BillCopies, QString::number(n));
 
     // One job for the run, a page for every three copies.
     QString savedAs; // the PDF file made because no printer is installed
