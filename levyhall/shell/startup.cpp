@@ -116,7 +116,8 @@ public:
     }
     ~BackgroundBackup()
     {
-        wait();
+        if (started_ || !finished_)
+            wait();
         delete thread_;
     }
     bool started() const { return started_; }
@@ -132,6 +133,33 @@ public:
         start();
         thread_->wait();
         finish();
+    }
+    // The program closes: the backup stops where it stands (a worker not
+    // begun is never started, one at work stops within a step of its copy
+    // or its compression) and leaves no archive; LastBackup stays, so a
+    // later start makes it. Told to nobody: the clerk asked to close.
+    void stop()
+    {
+        backup_.stop->store(true);
+        if (started_)
+            thread_->wait();
+        if (!finished_) {
+            finished_ = true;
+            std::optional<lh::Error> error;
+            {
+                QMutexLocker lock(&mutex_);
+                error = error_;
+            }
+            if (started_ && !error) {
+                // Whole before the stop came: kept.
+                try {
+                    FinishBackup(backup_, ProgramDatabase());
+                    return;
+                } catch (const lh::Error&) {
+                }
+            }
+            DiscardBackup(backup_);
+        }
     }
 
 private:
@@ -208,7 +236,8 @@ void Startup::Finish()
     // The screens go first: a screen's own threads and connections to the
     // file (the dashboard's reader) end with it, before the run is closed.
     Screens::DropInstances();
-    waitForBackup();
+    if (backup_)
+        backup_->stop();
     if (!start_ || !start_->entered)
         return;
     ProgramDatabase().close();
@@ -368,12 +397,19 @@ Startup::Outcome Startup::Load(frmMenu& window)
         // Before anything writes to the file: a damaged database stops here.
         [&] {
             start_.reset();
-            start_ = DatabaseStart::Check(dbPath_, run_, lh::appClock().now(), [&](const QString& path, const QStringList& why) {
-                checkReasons_ = why;
-                Splash().Message(QStringLiteral("Checking the Database"));
-                QCoreApplication::processEvents();
-                seams_.checkIntegrity(path);
-            });
+            start_ = DatabaseStart::Check(
+                dbPath_, run_, lh::appClock().now(),
+                [&](const QString& path, const QStringList& why) {
+                    checkReasons_ = why;
+                    Splash().Message(QStringLiteral("Checking the Database"));
+                    QCoreApplication::processEvents();
+                    seams_.checkIntegrity(path);
+                },
+                [&] {
+                    Splash().Message(QStringLiteral("Waiting for Another Workstation's Check of the Database"));
+                    QCoreApplication::processEvents();
+                },
+                seams_.runFileWaitMs);
         },
         [&] { Splash().Message(QStringLiteral("Checking for Update Database file")); },
         [&] {
@@ -403,8 +439,9 @@ Startup::Outcome Startup::Load(frmMenu& window)
         // the lock file: a start at another workstation meanwhile sees it
         // live, never as a run that died.
         [&] {
-            if (start_)
-                start_->Enter(dbPath_, run_);
+            if (start_ && !start_->Enter(dbPath_, run_, seams_.runFileWaitMs) && start_->heldElsewhere)
+                note(QStringLiteral("This run is not in the database's run record (another workstation's start held it): "
+                                    "the next start here reads the whole file."));
         },
         [&] {
             if (QWidget* finder = Screens::Instance(QStringLiteral("frmFilter")))

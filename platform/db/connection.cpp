@@ -761,7 +761,12 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     since.start();
     LockWait waiting(d_->options.busyTimeoutMs);
     QElapsedTimer step;
+    bool stopped = false;
     for (;;) {
+        if (steps.stopped && steps.stopped()) {
+            stopped = true;
+            break;
+        }
         step.start();
         rc = sqlite3_backup_step(backup, oneStep ? -1 : pages);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -810,6 +815,8 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
             QThread::msleep(kPauseAfterRestartMs);
     }
     const int finish = sqlite3_backup_finish(backup);
+    if (stopped)
+        fail(lh::Error(18, kDbSource, QStringLiteral("The copy of the database was stopped before it was whole.")));
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
         const int code = rc != SQLITE_DONE ? rc : finish;
         fail(translateSqlite(code, QString::fromUtf8(sqlite3_errstr(code)), kDbSource));

@@ -75,6 +75,11 @@ struct SnapshotSteps {
     // read lock (five minutes: an office has a quiet moment long enough
     // for the copy well within that).
     int patienceMs = 300000;
+    // Asked before every step (a step tried again after a writer held the
+    // file included): once it answers true the copy stops, its file is
+    // removed and lh::Error 18 (interrupted) is raised (a program that
+    // closes does not wait for it).
+    std::function<bool()> stopped;
 };
 
 // One row of a result: values by position or by name (without regard to case).

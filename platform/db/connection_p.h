@@ -2,7 +2,7 @@
 // Private state of a connection, shared by the data layer's classes.
 
 #include "platform/db/connection.h"
-#include "platform/db/lockwait_p.h"
+#include "platform/runtime/lockwait.h"
 #include "platform/db/sessions.h"
 #include "platform/db/statementwatch.h"
 

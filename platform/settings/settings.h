@@ -7,7 +7,9 @@
 // "DataBaseLocation" is read back under "DatabaseLocation". A write is on disk
 // when the call returns, so another process sees it on its next read.
 // Writers in several processes take turns on a lock file beside the store's
-// file and each reads the file afresh under it, so no key is lost.
+// file (lh::HeldFile) and each reads the file afresh under it, so no key is
+// lost. The store's folder and its files are the user's alone (0700, 0600:
+// the bank's name and account are among the settings).
 //
 // A setting is read and written only through its declaration: its section,
 // its key and the value a reader takes when none is stored, in one object

@@ -725,6 +725,12 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
             refuseValue(file, monthsSpec, record,
                         QStringLiteral("the number of months '%1' cannot be negative; the line bills a tax for those months.")
                             .arg(months.toInt()));
+        // A bill is for its fiscal year: twelve months at most.
+        if (months.toInt() > 12)
+            refuseValue(file, monthsSpec, record,
+                        QStringLiteral("the number of months '%1' is more than the 12 of a year; the line bills a tax for "
+                                       "those months of its year.")
+                            .arg(months.toInt()));
     }
     if (!bills)
         return;

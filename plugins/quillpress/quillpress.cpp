@@ -3,6 +3,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/heldfile.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -24,7 +25,9 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace quillpress {
@@ -74,16 +77,23 @@ QString CreateNoPrinterPdf(const QString& PARID, const QString& groupWord, QFile
 {
     const QString first = NoPrinterPdfPath(PARID, groupWord);
     const QString stem = first.left(first.size() - 4);
+    QString why;
     for (int n = 1; n <= 100; ++n) {
         const QString path = n == 1 ? first : QStringLiteral("%1 (%2).pdf").arg(stem).arg(n);
-        file.setFileName(path);
-        // A new file only: never through a link or over a file planted at the name.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+        // A new file only: never through a link or over a file planted at
+        // the name; the clerk's alone (it names the taxpayer).
+        lh::HeldFile made = lh::HeldFile::create(path, lh::HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::BillPdf));
+        if (made.isOpen()) {
+            file.setFileName(path);
+            if (file.open(made.release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+                return path;
+            break;
+        }
+        why = QString::fromLocal8Bit(std::strerror(made.error()));
+        if (made.error() != EEXIST)
             break; // not a name taken: the folder cannot be written
     }
-    throw lh::Error(75, kTitle, QStringLiteral("The bill could not be saved in '%1': %2").arg(QFileInfo(first).absolutePath(), file.errorString()));
+    throw lh::Error(75, kTitle, QStringLiteral("The bill could not be saved in '%1': %2").arg(QFileInfo(first).absolutePath(), why));
 }
 
 lh::plugin::AboutInfo About()
@@ -112,7 +122,7 @@ QString NoPrinterPdfPath(const QString& PARID, const QString& groupWord)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QDir().mkpath(folder);
+    lh::MakeFolder(lh::MadeFile::DocumentsFolder, folder);
     QString name = QStringLiteral("Tax Bill %1 %2 %3.pdf")
                        .arg(PARID, groupWord.toUpper(), lh::Format(lh::appClock().now(), QStringLiteral("yyyy-mm-dd hhnnss")));
     // The parcel number came from outside: it names no folder.

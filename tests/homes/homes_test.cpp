@@ -257,14 +257,20 @@ const std::vector<RuleHome>& ruleHomes()
          "CheckStates and RefundStates, beside the life of a check",
          R"p(db.value(QStringLiteral("Select Count(*) From Checks Where PaymentID=? And Deposited<>0"), {id});)p"},
         {"FileLock",
-         "an open-file-description lock (F_OFD_SETLK, F_OFD_SETLKW, F_OFD_GETLK)",
+         "a lock on a file: fcntl's record locks (F_OFD_SETLK, F_SETLK, ...), flock(), lockf(), QLockFile",
          Look::Code,
-         {QStringLiteral(R"(\bF_OFD_(?:SETLKW?|GETLK)\b)")},
+         {QStringLiteral(R"(\bF_(?:OFD_)?(?:SETLKW?|GETLK)\b)"), QStringLiteral(R"(\bflock\s*\()"),
+          QStringLiteral(R"(\blockf\s*\()"), QStringLiteral(R"(\bQLockFile\b)")},
          false,
-         {QStringLiteral("platform/db/")},
-         "a file held beside the database is opened without following a link, locked and proved to be the file at "
-         "its name in one place, the data layer's",
-         R"p(if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;)p"},
+         {QStringLiteral("platform/runtime/heldfile.cpp")},
+         "the program holds a file one way, HeldFile: opened without following a link, locked, proved to be the "
+         "file at its name, let go however its holder ends (the lock file, the run record, the settings' writers, "
+         "the error log, the one-instance lock)",
+         R"p(if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
+while (::flock(fd, LOCK_EX) != 0) {}
+QLockFile lock(path + QStringLiteral(".lock"));
+(void)::lockf(fd, F_LOCK, 0);
+if (::fcntl(fd, F_SETLKW, &fl) != 0) return false;)p"},
         {"Quoting",
          "text put between single quotes, or its quotes doubled, by a helper of its own",
          Look::Code,

@@ -4,6 +4,7 @@
 #include "testsupport/scriptedprompter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -57,6 +58,39 @@ TEST(Prompter, QtBoxReturnsTheClickedButton)
         box->button(QMessageBox::Retry)->click();
     });
     EXPECT_EQ(prompter().msgBox("Disk busy", vbAbortRetryIgnore | vbCritical, "Title"), vbRetry);
+}
+
+// What a box quotes is shown as it stands: a county file's cell or another
+// workstation's name holding a tag is never a live link or markup. Asked
+// the way the clerk meets it, in a message box and in an input box.
+TEST(Prompter, QtBoxesShowTheirTextAsPlainCharacters)
+{
+    setPrompter(nullptr);
+    const QString quoted = QStringLiteral("Line 3, column 'Owner 1': <a href=\"http://example.invalid\">Click here</a> <b>now</b>");
+    auto plainLabels = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QStringList seen;
+        if (box)
+            for (QLabel* l : box->findChildren<QLabel*>())
+                if (l->text() == quoted)
+                    seen << (l->textFormat() == Qt::PlainText ? QStringLiteral("plain") : QStringLiteral("rich"));
+        return seen;
+    };
+    QStringList fromMessage, fromInput;
+    QTimer::singleShot(0, [&] {
+        fromMessage = plainLabels();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    prompter().msgBox(quoted, vbOKOnly | vbExclamation, "Cannot read the file");
+    QTimer::singleShot(0, [&] {
+        fromInput = plainLabels();
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    prompter().inputBox(quoted, "Receipt", QString());
+    EXPECT_EQ(fromMessage, QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(fromInput, QStringList{QStringLiteral("plain")});
 }
 
 TEST(Clock, FixedClockMovesBothClocks)

@@ -455,6 +455,12 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
                                                       QStringLiteral("150"), QStringLiteral("0"), QStringLiteral("600"))});
          },
          "Line 2, column 'C/M MONTHS': the number of months is 0 or empty"},
+        {"more months than a year has", ImportKind::Interim,
+         [] {
+             return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("12"), QStringLiteral("13"),
+                                                      QStringLiteral("150"), QStringLiteral("30"), QStringLiteral("600"))});
+         },
+         "Line 2, column 'SCHOOL MONTHS': the number of months '13' is more than the 12 of a year"},
         {"empty change", ImportKind::Interim,
          [] {
              return file(kInterimHeader, {interimLine(P1, QStringLiteral("Building Only"), QStringLiteral("6"), QStringLiteral("12"),

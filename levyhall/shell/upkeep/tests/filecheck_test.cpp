@@ -3,7 +3,7 @@
 
 #include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/data/schema.h"
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
 
@@ -280,8 +280,8 @@ TEST(FileCheck, AnEndWaitsForTheRunFileABoundedTime)
     const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
     checkAndEnd(path); // a clean end on record
     ASSERT_TRUE(checkAndEnd(path, false).entered);
-    lh::db::HeldFile otherStart = lh::db::HeldFile::open(RunFilePath(path), lh::db::HeldFile::Access::ReadWrite);
-    ASSERT_TRUE(otherStart.hold(lh::db::HeldFile::Lock::Exclusive));
+    lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
     auto ending = std::async(std::launch::async, [&] { EndDatabaseRun(path, kMe, 50); });
     if (ending.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
         otherStart.close();
@@ -291,5 +291,49 @@ TEST(FileCheck, AnEndWaitsForTheRunFileABoundedTime)
     otherStart.close();
     EXPECT_EQ(checkAndEnd(path).reasons, QStringList{QStringLiteral("the last run at this workstation did not end cleanly")});
     EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
+}
+
+// A start that meets the run file held by another start (through its full
+// check) says that it waits, waits a bounded time and is then told, naming
+// the run file, with nothing written; once the other start lets go, it
+// starts. Entering the run waits a bounded time too.
+TEST(FileCheck, AStartWaitsForAHeldRunFileABoundedTimeAndIsTold)
+{
+    lh::test::ScratchDir dir;
+    const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
+    checkAndEnd(path);
+    const QByteArray before = [&] {
+        QFile f(RunFilePath(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
+    int told = 0;
+    auto starting = std::async(std::launch::async, [&]() -> std::optional<lh::Error> {
+        try {
+            DatabaseStart::Check(path, kMe, QDateTime(QDate(2026, 3, 2), QTime(9, 0)), nullptr, [&] { ++told; }, 50);
+        } catch (const lh::Error& e) {
+            return e;
+        }
+        return std::nullopt;
+    });
+    if (starting.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        otherStart.close();
+        starting.wait();
+        FAIL() << "the start waited for as long as the other start held the run file";
+    }
+    const std::optional<lh::Error> refused = starting.get();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), 3218);
+    EXPECT_TRUE(refused->description().contains(RunFilePath(path))) << refused->description().toStdString();
+    EXPECT_EQ(told, 1);
+    DatabaseStart entering;
+    EXPECT_FALSE(entering.Enter(path, kMe, 50));
+    EXPECT_TRUE(entering.heldElsewhere);
+    otherStart.close();
+    QFile after(RunFilePath(path));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_TRUE(checkAndEnd(path).entered);
 }
 } // namespace

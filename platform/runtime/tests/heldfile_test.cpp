@@ -3,7 +3,7 @@
 // (Its users' own tests: sessions_test.cpp, the run record's and the
 // backup's working folders' in the upkeep tests.)
 
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include <cerrno>
 
-using lh::db::HeldFile;
+using lh::HeldFile;
 
 namespace {
 
@@ -21,9 +21,9 @@ TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
 {
     lh::test::ScratchDir dir;
     const QString path = dir.path(QStringLiteral("Levy.db-runs"));
-    HeldFile first = HeldFile::create(path, HeldFile::Access::ReadWrite, 0600);
+    HeldFile first = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::Readers{});
     ASSERT_TRUE(first.isOpen());
-    EXPECT_FALSE(HeldFile::create(path, HeldFile::Access::ReadWrite, 0600).isOpen());
+    EXPECT_FALSE(HeldFile::create(path, HeldFile::Access::ReadWrite, lh::Readers{}).isOpen());
     HeldFile second = HeldFile::open(path, HeldFile::Access::ReadWrite);
     ASSERT_TRUE(second.isOpen());
 
@@ -36,7 +36,7 @@ TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
     // The first removes its file and lets it go; a new file takes the name.
     EXPECT_TRUE(first.removeName());
     first.close();
-    HeldFile third = HeldFile::create(path, HeldFile::Access::ReadWrite, 0600);
+    HeldFile third = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::Readers{});
     ASSERT_TRUE(third.isOpen());
     EXPECT_FALSE(second.removeName()) << "the file at the name is not the second's";
     EXPECT_FALSE(second.hold(HeldFile::Lock::Exclusive)) << "locked, but not the file at the name";
