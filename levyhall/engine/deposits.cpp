@@ -55,7 +55,7 @@ bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
                .toLongLong() > 0;
 }
 
-QString moneyText(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
+QString moneyText(lh::Currency c) { return lh::Format(c, lh::formats::Money); }
 
 // The boxes the clerk types a deposit's cash into: on the deposit screen and
 // on the screen of accepted deposits.

@@ -16,6 +16,7 @@
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
+#include "platform/runtime/format.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -27,8 +28,8 @@
 
 namespace {
 
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00;($ ###,##0.00)");
+const QString kMoneyShown = lh::formats::MoneyBareZero;
+const QString kMoneyEdit = lh::formats::MoneyEditSigned;
 
 lh::Currency moneyOf(const QVariant& v)
 {
@@ -97,7 +98,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     grdChecks_->setDataSource(daoChecks_);
     grdChecks_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))->setNumberFormat(QStringLiteral("Short Date"));
     lh::GridColumn* amount = grdChecks_->addColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
-    amount->setNumberFormat(QStringLiteral("Currency"));
+    amount->setNumberFormat(lh::formats::Currency);
     amount->setAlignment(Qt::AlignRight);
     grdChecks_->addColumn(QStringLiteral("Number"), QStringLiteral("Number"));
     grdChecks_->addColumn(QStringLiteral("Owner"), QStringLiteral("Owner"))->setWidth(180);

@@ -78,7 +78,7 @@ frmCreateRemittance::frmCreateRemittance(QWidget* parent) : QDialog(parent)
 
 frmCreateRemittance::~frmCreateRemittance() = default;
 
-QString frmCreateRemittance::MoneyFormat() { return QStringLiteral("$ ###,###,##0.00;($ ###,###,##0.00);$ 0.00;$ 0.00"); }
+QString frmCreateRemittance::MoneyFormat() { return lh::formats::Money; }
 
 RemittanceBuilder& frmCreateRemittance::Builder()
 {
@@ -146,8 +146,8 @@ void frmCreateRemittance::buildControls()
         const Unbound columns[] = {
             {"Receipt Number", 100, "", Qt::AlignRight},     {"Posted Date", 80, "Short Date", Qt::AlignLeft},
             {"ParID", 140, "", Qt::AlignLeft},               {"Owner", 160, "", Qt::AlignLeft},
-            {"Tax Type", 80, "", Qt::AlignLeft},             {"Tax Amount", 85, "Currency", Qt::AlignRight},
-            {"Amount Paid", 85, "Currency", Qt::AlignRight}, {"Paid In Period", 90, "", Qt::AlignLeft},
+            {"Tax Type", 80, "", Qt::AlignLeft},             {"Tax Amount", 85, lh::formats::Currency, Qt::AlignRight},
+            {"Amount Paid", 85, lh::formats::Currency, Qt::AlignRight}, {"Paid In Period", 90, "", Qt::AlignLeft},
             {"Payment Pending", 110, "", Qt::AlignLeft},
         };
         for (const Unbound& u : columns) {

@@ -8,6 +8,7 @@
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
+#include "platform/runtime/format.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/screenroom.h"
@@ -81,7 +82,7 @@ void addFigureColumns(lh::Grid* g, const char* taxes)
         c->setAlignment(Qt::AlignRight);
         c->setWidth(i % 2 == 0 ? 110 : 70);
         if (i % 2 == 0)
-            c->setNumberFormat(QStringLiteral("Currency"));
+            c->setNumberFormat(lh::formats::Currency);
     }
 }
 
@@ -206,7 +207,7 @@ frmDashBoard::~frmDashBoard()
     }
 }
 
-QString frmDashBoard::MoneyFormat() { return QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"); }
+QString frmDashBoard::MoneyFormat() { return lh::formats::MoneyBareZero; }
 
 void frmDashBoard::buildControls()
 {

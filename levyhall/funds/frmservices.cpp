@@ -11,6 +11,7 @@
 #include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/screenroom.h"
+#include "platform/runtime/format.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,8 +23,8 @@
 
 namespace {
 
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+const QString kMoneyShown = lh::formats::Money;
+const QString kMoneyEdit = lh::formats::MoneyEdit;
 
 // The amount in a number box: nullopt while empty; false in `ok` while it
 // holds text that is no number.
@@ -226,7 +227,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     for (const auto& [field, caption] : {std::pair{"CheckAmount", "Check Amount"}, std::pair{"CashAmount", "Cash Amount"},
                                          std::pair{"total", "Total"}}) {
         lh::GridColumn* c = grdServices_->addColumn(QString::fromLatin1(field), QString::fromLatin1(caption));
-        c->setNumberFormat(QStringLiteral("Currency"));
+        c->setNumberFormat(lh::formats::Currency);
         c->setAlignment(Qt::AlignRight);
     }
     auto* v = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "levyhall/navigation/kon.h"
 
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
@@ -799,7 +800,7 @@ void KON::cboQuickFind_Click()
     try {
         const QVariant id = QuickFindList()->currentData();
         lh::db::Recordset& r = rs();
-        r.findFirst(QLatin1Char('[') + opt().IDField + QStringLiteral("]=?"), {id});
+        r.findFirst(lh::db::quoteName(opt().IDField) + QStringLiteral("=?"), {id});
         // A choice made while adding leaves the new record as a move does;
         // the navigator then no longer claims to be adding.
         if (!filling_ && actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {

@@ -1,6 +1,7 @@
 #include "levyhall/navigation/konactions.h"
 
 #include "levyhall/navigation/columncheck.h"
+#include "platform/db/connection.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 
@@ -253,7 +254,7 @@ void KonActions::FindByCondition(const QString& field, const QVariant& value, bo
         if (ok)
             v = n;
     }
-    r.findFirst(QLatin1Char('[') + field + QStringLiteral("]=?"), {v});
+    r.findFirst(lh::db::quoteName(field) + QStringLiteral("=?"), {v});
 }
 
 void KonActions::GetRecordCount()

@@ -23,8 +23,8 @@
 #include <limits>
 
 namespace {
-const QString kDisplay = QStringLiteral("$ ###,###,##0;($ ###,###,##0);$ 0;$ 0");
-const QString kEdit = QStringLiteral("$###,###,##0");
+const QString kDisplay = lh::formats::Dollars;
+const QString kEdit = lh::formats::DollarsEdit;
 
 // A New box's whole dollars. A number beyond the range of a whole number
 // reads as the largest (or smallest) one, which the engine refuses naming

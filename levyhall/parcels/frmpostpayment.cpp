@@ -79,7 +79,7 @@ QTableWidgetItem* tick(bool on)
     return item;
 }
 
-QString money(lh::Currency c) { return lh::Format(c, QStringLiteral("Currency")); }
+QString money(lh::Currency c) { return lh::Format(c, lh::formats::Currency); }
 
 QString lastReceiptText() { return lh::Format(PaymentPosting::kLastReceiptNumber, QStringLiteral("#,##0")); }
 
@@ -232,7 +232,7 @@ void frmPostPayment::buildControls()
     }
     txtNum[0]->setRefuseMinus(true);
     txtNum[1]->setRefuseMinus(true);
-    txtNum[5]->setDisplayFormat(QStringLiteral("Over $ ###,##0.00;(Short $ ###,##0.00);$ 0.00;$ 0.00"));
+    txtNum[5]->setDisplayFormat(lh::formats::OverShort);
     btnAddCheck = button("btnAddCheck", "Add Check to Payment");
     btnClearAllChecks = button("btnClearAllChecks", "Clear All Checks");
     btnClearAllChecks->setToolTip(QStringLiteral("Clear All Checks from this Payment"));
@@ -646,7 +646,7 @@ void frmPostPayment::refreshLines()
         TDBGrid1->setItem(i, colTax, cell(l.taxType));
         TDBGrid1->setItem(i, colAmount, cell(money(l.amount)));
         TDBGrid1->setItem(i, colGroup, cell(l.taxGroup));
-        TDBGrid1->setItem(i, colSubTotal, cell(lh::Format(l.parcelSubTotal, QStringLiteral("$###,##0.00"))));
+        TDBGrid1->setItem(i, colSubTotal, cell(lh::Format(l.parcelSubTotal, lh::formats::MoneyInText)));
         TDBGrid1->setItem(i, colReceipt, cell(QString::number(l.receiptNumber)));
         auto* period = cell(l.periodName);
         period->setBackground(l.rateSign < 0 ? kGreen : l.rateSign > 0 ? kRed : kYellow);

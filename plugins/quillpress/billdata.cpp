@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/shell/data/storedsettings.h"
+#include "platform/db/connection.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
@@ -72,7 +73,7 @@ QString GetParcelField(lh::db::Connection& db, const QString& PARID, const QStri
     if (field.isEmpty())
         throw lh::Error(3265, QStringLiteral("GetParcelField"),
                         QStringLiteral("Item not found in this collection: the parcel has no field '%1'.").arg(fieldName));
-    return textOf(db.value(QStringLiteral("Select [%1] From Parcels Where ParID=?").arg(field), {PARID}));
+    return textOf(db.value(QStringLiteral("Select %1 From Parcels Where ParID=?").arg(lh::db::quoteName(field)), {PARID}));
 }
 
 QString GetDistrictName(const cSiteConfig* config, const QString& PARID)
