@@ -373,7 +373,6 @@ void frmFilter::SetupColumns()
         defs.append(d);
     }
 
-    bool anyHold = false;
     const QFontMetrics fm(font());
     for (int i = 1; i <= n; ++i) {
         const FinderColumnDef& d = defs.at(i - 1);
@@ -394,9 +393,7 @@ void frmFilter::SetupColumns()
         c->setUnderline(d.underline);
         c->setCheckBox(d.checkBox);
         c->setHold(d.hold);
-        anyHold = anyHold || d.hold;
     }
-    Q_UNUSED(anyHold);
 }
 
 // ---- the filter --------------------------------------------------------------------

@@ -762,7 +762,7 @@ void Recordset::setValue(int index, const QVariant& value)
     const FieldInfo& f = d.fields.at(index);
     if (!f.updatable)
         raise(ErrFieldNotUpdatable, kSource);
-    QVariant v = coerceForField(value, f.type, f.name);
+    QVariant v = coerceForField(value, f.type);
     if (f.type == FieldType::Text && f.size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.size)
         raise(ErrFieldTooSmall, kSource);
     d.buffer[index] = v;

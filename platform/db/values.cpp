@@ -26,9 +26,8 @@ QDateTime naiveDateTime(const QDate& d, const QTime& t)
 
 QDate dayZero() { return QDate(1899, 12, 30); }
 
-[[noreturn]] void mismatch(const QString& fieldName)
+[[noreturn]] void mismatch()
 {
-    Q_UNUSED(fieldName);
     raise(ErrTypeMismatch, kValuesSource);
 }
 
@@ -435,7 +434,7 @@ QVariant toProgramValue(const StoredValue& s, FieldType type)
     }
 }
 
-QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName)
+QVariant coerceForField(const QVariant& value, FieldType type)
 {
     if (!value.isValid() || lh::IsNull(value))
         return lh::Null();
@@ -467,7 +466,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
                 return *w;
         if (auto d = asDouble())
             return *d != 0;
-        mismatch(fieldName);
+        mismatch();
     }
     case FieldType::Currency: {
         if (isCurrency)
@@ -475,11 +474,11 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
         if (isText) {
             if (auto c = lh::Currency::tryParse(value.toString()))
                 return QVariant::fromValue(*c);
-            mismatch(fieldName);
+            mismatch();
         }
         if (auto d = asDouble())
             return QVariant::fromValue(lh::Currency::fromDouble(*d));
-        mismatch(fieldName);
+        mismatch();
     }
     case FieldType::Date: {
         if (tid == QMetaType::QDateTime) {
@@ -493,7 +492,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
         if (isText) {
             if (auto d = lh::ParseDate(value.toString()))
                 return *d;
-            mismatch(fieldName);
+            mismatch();
         }
         if (auto d = asDouble()) {
             // a date number: days from 30 December 1899, the fraction the time of day
@@ -502,7 +501,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
             const qint64 secs = qint64(std::llround(frac * 86400.0));
             return naiveDateTime(dayZero().addDays(qint64(*d < 0 ? std::ceil(*d) : days)), QTime(0, 0).addSecs(int(secs % 86400)));
         }
-        mismatch(fieldName);
+        mismatch();
     }
     case FieldType::Text:
     case FieldType::Memo:
@@ -524,14 +523,14 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     case FieldType::BigInt: {
         auto d = asDouble();
         if (!d)
-            mismatch(fieldName);
+            mismatch();
         const double r = roundHalfEven(*d);
         double lo = -2147483648.0, hi = 2147483647.0;
         if (type == FieldType::Byte) { lo = 0; hi = 255; }
         if (type == FieldType::Integer) { lo = -32768; hi = 32767; }
         if (type == FieldType::BigInt) { lo = -9.2e18; hi = 9.2e18; }
         if (r < lo || r > hi)
-            mismatch(fieldName);
+            mismatch();
         return type == FieldType::BigInt ? QVariant(qlonglong(r)) : QVariant(int(r));
     }
     case FieldType::Single:
@@ -539,7 +538,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     case FieldType::Decimal: {
         auto d = asDouble();
         if (!d)
-            mismatch(fieldName);
+            mismatch();
         return type == FieldType::Single ? double(float(*d)) : *d;
     }
     case FieldType::Binary:

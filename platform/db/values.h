@@ -107,7 +107,7 @@ QVariant toProgramValue(const StoredValue& stored, FieldType type);
 // to that column converts it: text into a number, date, money or flag
 // column is read as one ("12.50", "3/5/2006", "True"); a value that cannot be
 // converted raises 3464 (type mismatch). Empty becomes Null.
-QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName = QString());
+QVariant coerceForField(const QVariant& value, FieldType type);
 
 // ---- values computed in SQL ------------------------------------------------
 // A column of an expression (Sum(Amount), Max(DatePosted), a CASE) has no
