@@ -73,7 +73,8 @@ using StatementWatcher = std::function<void(const PreparedStatement&)>;
 // thread that prepared the statement, after the statement is prepared and
 // before it runs, for every statement of every connection, whatever opened
 // it; a statement the engine prepares again by itself (after a change of
-// the schema) is not reported again.
+// the schema) is not reported again, nor are the statements of a schema
+// script (Connection::executeScript). The watcher must not throw.
 void watchStatements(StatementWatcher watcher);
 
 } // namespace lh::db
