@@ -1,6 +1,9 @@
 #include "testsupport/statereads.h"
 
 
+#include "testsupport/scratch.h"
+
+#include <QDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -84,8 +87,16 @@ QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& statement)
 
 bool preparedByTests(const lh::db::PreparedStatement& statement)
 {
-    static const QRegularExpression folder(QStringLiteral("(^|/)(tests|bench|testsupport)/"));
-    return folder.match(statement.preparedAt).hasMatch();
+    // The source's place in the tree: the compiler names it from the tree's
+    // top ("./levyhall/...", "../testsupport/...") or by its whole path.
+    QString path = statement.preparedAt;
+    const QString root = QDir::cleanPath(sourceDir()) + QLatin1Char('/');
+    if (path.startsWith(root))
+        path = path.mid(root.size());
+    while (path.startsWith(QLatin1String("./")) || path.startsWith(QLatin1String("../")))
+        path = path.mid(path.indexOf(QLatin1Char('/')) + 1);
+    static const QRegularExpression folder(QStringLiteral("^(?:[^:]*/)?(?:tests|bench|testsupport)/"));
+    return folder.match(path).hasMatch();
 }
 
 void reportStateReads(const lh::db::PreparedStatement& statement)

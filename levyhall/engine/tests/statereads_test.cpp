@@ -7,6 +7,7 @@
 #include "levyhall/engine/checkstates_p.h"
 #include "platform/db/recordset.h"
 #include "testsupport/printers.h"
+#include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/statereads.h"
 
@@ -191,14 +192,20 @@ TEST_F(StateReads, TheTestsOwnStatementsPassAndAProgramsFailsItsTest)
         preparedBy([&] { lh::db::Statement st(sdb.db(), QStringLiteral("Select ID From AssessedValues Where IfNull(Paid,0)=0")); });
     ASSERT_EQ(seen.size(), 1);
     g_plantedStatement = seen.first();
-    for (const char* tests : {"levyhall/engine/tests/posting_test.cpp:40", "./testsupport/enginework.cpp:7", "tests/month/month.cpp:3",
-                              "../bench/countydb.cpp:9"}) {
-        g_plantedStatement.preparedAt = QString::fromLatin1(tests);
-        EXPECT_TRUE(lh::test::preparedByTests(g_plantedStatement)) << tests;
-        EXPECT_TRUE(lh::test::stateReadsOutsideHomes(g_plantedStatement).isEmpty()) << tests;
+    const QString root = lh::test::sourceDir();
+    for (const QString& tests : {QStringLiteral("levyhall/engine/tests/posting_test.cpp:40"), QStringLiteral("./testsupport/enginework.cpp:7"),
+                                 QStringLiteral("tests/month/month.cpp:3"), QStringLiteral("../bench/countydb.cpp:9"),
+                                 root + QStringLiteral("/levyhall/funds/tests/x_test.cpp:5")}) {
+        g_plantedStatement.preparedAt = tests;
+        EXPECT_TRUE(lh::test::preparedByTests(g_plantedStatement)) << tests.toStdString();
+        EXPECT_TRUE(lh::test::stateReadsOutsideHomes(g_plantedStatement).isEmpty()) << tests.toStdString();
+    }
+    // A program source, also in a clone under a folder named tests.
+    for (const QString& program : {QStringLiteral("./levyhall/funds/frmcontests.cpp:88"), root + QStringLiteral("/levyhall/funds/frmcontests.cpp:88")}) {
+        g_plantedStatement.preparedAt = program;
+        EXPECT_FALSE(lh::test::preparedByTests(g_plantedStatement)) << program.toStdString();
     }
     g_plantedStatement.preparedAt = QStringLiteral("./levyhall/funds/frmcontests.cpp:88");
-    EXPECT_FALSE(lh::test::preparedByTests(g_plantedStatement));
     EXPECT_NONFATAL_FAILURE(lh::test::reportStateReads(g_plantedStatement), "levyhall/funds/frmcontests.cpp:88");
 }
 
