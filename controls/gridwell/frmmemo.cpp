@@ -1,9 +1,9 @@
 #include "controls/gridwell/frmmemo.h"
 
 #include "controls/gridwell/gridwelllib.h"
+#include "platform/settings/keptsettings.h"
 #include "platform/ui/twips.h"
 #include "platform/runtime/error.h"
-#include "platform/settings/keptsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"

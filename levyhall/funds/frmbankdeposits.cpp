@@ -12,11 +12,11 @@
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
-#include "platform/runtime/format.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -7,11 +7,11 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
-#include "platform/runtime/format.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

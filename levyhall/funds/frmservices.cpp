@@ -6,12 +6,12 @@
 #include "levyhall/shell/program.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/escapekey.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/screenroom.h"
-#include "platform/runtime/format.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

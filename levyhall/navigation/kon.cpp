@@ -1,8 +1,8 @@
 #include "levyhall/navigation/kon.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/formsutil.h"

@@ -2,11 +2,11 @@
 
 #include "levyhall/navigation/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/formsutil.h"
-#include "platform/runtime/format.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>

@@ -1,6 +1,7 @@
 #include "levyhall/shell/frmmenu.h"
 
 #include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmchooseimport.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
@@ -13,7 +14,6 @@
 #include "platform/db/definitions.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
-#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"

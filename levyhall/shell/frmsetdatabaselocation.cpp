@@ -1,7 +1,7 @@
 #include "levyhall/shell/frmsetdatabaselocation.h"
 
-#include "levyhall/shell/formutils.h"
 #include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"

@@ -1,8 +1,8 @@
 #include "levyhall/shell/program.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/screenstack.h"
 #include "platform/runtime/convert.h"
-#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "levyhall/shell/startup.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/frmmenu.h"
@@ -15,7 +16,6 @@
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
-#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/firstpaint.h"
 #include "platform/ui/prompter.h"

@@ -2,8 +2,8 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
-#include "platform/runtime/clock.h"
 #include "levyhall/shell/data/storedsettings.h"
+#include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"

@@ -1,10 +1,10 @@
 #include "plugins/quillpress/quillpress.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/heldfile.h"
-#include "levyhall/shell/data/storedsettings.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "plugins/common/parcelfunction.h"
