@@ -61,9 +61,10 @@
 // flag) and "held by an accepted remittance" (either of them) agree. What
 // decides whether money may still move (backout, clearing, exoneration,
 // removal, the remittance list, print and accept) takes either as held; the
-// dashboard, the parcel reports and the fiscal-year lists read the flag,
-// which the bills' parcel-number index carries (schema.h) and RemittalID
-// does not.
+// dashboard, the parcel reports and the fiscal-year lists read the flag.
+// Neither the parcel-number nor the fiscal-year index carries it, and the
+// RemittalID index holds the accepted bills only (schema.h): an Accept moves
+// no entry but its bills' own, added at that index's end.
 //
 // The dashboard and the paid parcels report count each bill once, in the
 // first state that applies: remitted, else pending, else paid.
@@ -75,8 +76,12 @@
 //
 // Each condition is a plain term over the columns, in parentheses where it
 // has an Or, so it joins others with And; an index the statement uses stays
-// usable (the parcel-number index carries Closed, Remitted, PaymentPending
-// and Paid; the RemittalID index finds printed bills).
+// usable (the parcel-number index carries Closed, PaymentPending and Paid;
+// printed() and onRemittance() carry, written as the schema writes them,
+// the conditions of the partial indexes "Printed" and "RemittalID", which
+// a statement can use only when its Where has them).
+
+#include "levyhall/shell/data/schema.h"
 
 #include "platform/db/statementwatch.h"
 #include "platform/db/values.h"
@@ -112,13 +117,18 @@ public:
     }
     QString notHeld() const { return term(QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted()); }
     // Held by the one accepted remittance whose ID the statement binds at
-    // this "?": RemittalID is compared bare, so the RemittalID index gives
-    // its bills in report order, and an ID of 0 or -1 (free or printed
-    // bills) finds none.
-    QString onRemittance() const { return term(QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_)); }
-    // On a printed remittance that is not accepted. RemittalID is compared
-    // bare, so the bills' RemittalID index finds them.
-    QString printed() const { return term(QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted()); }
+    // this "?": RemittalID is compared bare, with the condition of the
+    // bills' partial RemittalID index (schema.h, which defines it), so that
+    // index gives its bills in report order, and an ID of 0 or -1 (free or
+    // printed bills) finds none.
+    QString onRemittance() const
+    {
+        return term(QStringLiteral("%1RemittalID=?").arg(p_) + and_() + p_ + remittalIndexCondition());
+    }
+    // On a printed remittance that is not accepted: the condition of the
+    // bills' partial index "Printed" (schema.h, which defines it), so that
+    // index finds them.
+    QString printed() const { return term(p_ + printedIndexCondition() + and_() + notRemitted()); }
 
     QString notClosed() const { return term(zero(u"Closed")); }
     // The earlier program's shared print mark.
@@ -147,6 +157,20 @@ private:
     QString set(QStringView column) const { return lh::db::flagSetSql(p_ + column.toString()); }
     QString zero(QStringView column) const { return lh::db::flagClearSql(p_ + column.toString()); }
     static QString and_() { return QStringLiteral(" And "); }
+    // The conditions of the bills' partial indexes as the schema writes
+    // them, each a term over RemittalID that begins with the column's name
+    // (the table's name or alias is put before it): a statement uses such
+    // an index only when its Where has the condition written the same way.
+    static const QString& remittalIndexCondition()
+    {
+        static const QString c = BillRemittalIndex().where;
+        return c;
+    }
+    static const QString& printedIndexCondition()
+    {
+        static const QString c = BillPrintedIndex().where;
+        return c;
+    }
     static QString or_() { return QStringLiteral(" Or "); }
 
     QString p_;

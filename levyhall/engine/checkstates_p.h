@@ -39,8 +39,8 @@
 //   new          Post stores the refund of the payment being posted, not
 //                sent.
 //   sent         the refunds screen marks it sent or not sent again
-//                (SaveRefundSentState, only while Sent is what the clerk
-//                saw). A sent refund is never deleted and holds up the
+//                (its Save, only while Sent and the mailing date are what
+//                the clerk saw). A sent refund is never deleted and holds up the
 //                backout of its payment; a backout deletes its payment's
 //                refunds not sent. The dashboard counts the refunds not
 //                sent as not paid.

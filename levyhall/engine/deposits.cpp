@@ -4,6 +4,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/shownrow.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
@@ -329,56 +330,66 @@ lh::db::Sql DepositChecksSource(qint64 depositId)
     return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
 }
 
-DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
-                                           const QDate& date, std::optional<qint64> depositNumber, NumberCheck numbers)
+DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& c, NumberCheck numbers)
 {
     DepositChangeOutcome out;
-    const lh::Currency newCash = cash.value_or(lh::Currency());
-    if (newCash < lh::Currency()) {
-        out.status = DepositChangeOutcome::NegativeCash;
-        return out;
+    const lh::Currency newCash = c.cash.changed ? c.cash.changed->value_or(lh::Currency()) : lh::Currency();
+    if (c.cash.changed) {
+        if (newCash < lh::Currency()) {
+            out.status = DepositChangeOutcome::NegativeCash;
+            return out;
+        }
+        if (auto problem = lh::MoneyEntryProblem(newCash, kCashTotal)) {
+            out.status = DepositChangeOutcome::CashNotTaken;
+            out.cashProblem = *problem;
+            return out;
+        }
     }
-    if (auto problem = lh::MoneyEntryProblem(newCash, kCashTotal)) {
-        out.status = DepositChangeOutcome::CashNotTaken;
-        out.cashProblem = *problem;
-        return out;
-    }
-    if (!date.isValid()) {
+    if (c.date.changed && !c.date.changed->isValid()) {
         out.status = DepositChangeOutcome::NoDate;
         return out;
     }
-    if (!lh::db::isStorableDate(date)) {
+    if (c.date.changed && !lh::db::isStorableDate(*c.date.changed)) {
         out.status = DepositChangeOutcome::DateNotTaken;
-        return out;
-    }
-    lh::db::Transaction tx(db);
-    const auto row = db.row(QStringLiteral("Select CashAmount, DepositNumber From BankDeposits Where ID=?"), {depositId});
-    if (!row) {
-        out.status = DepositChangeOutcome::NoSuchDeposit;
         return out;
     }
     // The number the deposit holds is kept as it is, also one an earlier
     // release stored (0, below 0): only a number given anew is checked.
-    const QVariant stored = row->value(1);
-    const bool numberKept = depositNumber && !detail::isBlank(stored) && detail::whole(stored) == *depositNumber;
-    if (depositNumber && !numberKept && !DepositNumberOf(*depositNumber)) {
+    const std::optional<qint64> newNumber = c.number.changed.value_or(std::nullopt);
+    if (newNumber && !DepositNumberOf(*newNumber)) {
         out.status = DepositChangeOutcome::NumberNotTaken;
+        return out;
+    }
+    lh::db::ShownRow row(QStringLiteral("BankDeposits"), QStringLiteral("ID"), c.depositId);
+    if (c.cash.changed)
+        row.change(QStringLiteral("CashAmount"), c.cash.shown, QVariant::fromValue(newCash));
+    if (c.date.changed)
+        row.change(QStringLiteral("Date"), c.date.shown, *c.date.changed);
+    if (c.number.changed)
+        row.change(QStringLiteral("DepositNumber"), c.number.shown, newNumber ? QVariant(*newNumber) : lh::Null());
+    lh::db::Transaction tx(db);
+    const lh::db::ShownCheck shown = lh::db::CompareShown(db, row);
+    if (shown.status == lh::db::ShownCheck::Deleted) {
+        out.status = DepositChangeOutcome::NoSuchDeposit;
+        return out;
+    }
+    if (shown.status == lh::db::ShownCheck::Changed) {
+        out.status = DepositChangeOutcome::ChangedElsewhere;
         return out;
     }
     out.cashOnHand = GetCashOnHand(db);
     // The office's cash after the change: what it holds now, with this
-    // deposit's old cash back in the drawer and the new cash taken out.
-    if (out.cashOnHand + row->currency(0) - newCash < lh::Currency()) {
+    // deposit's old cash (as shown, and as stored) back in the drawer and the
+    // new cash taken out.
+    if (c.cash.changed && out.cashOnHand + lh::db::asCurrency(c.cash.shown) - newCash < lh::Currency()) {
         out.status = DepositChangeOutcome::CashAboveOnHand;
         return out;
     }
-    if (depositNumber && !numberKept && numbers == RefuseDuplicateNumber && numberTaken(db, *depositNumber, depositId)) {
+    if (newNumber && numbers == RefuseDuplicateNumber && numberTaken(db, *newNumber, c.depositId)) {
         out.status = DepositChangeOutcome::DuplicateNumber;
         return out;
     }
-    db.execute(QStringLiteral("Update BankDeposits Set CashAmount=?, [Date]=?, DepositNumber=? Where ID=?"),
-               {QVariant::fromValue(newCash), date,
-                depositNumber ? QVariant(*depositNumber) : lh::Null(), depositId});
+    lh::db::WriteShown(db, row);
     tx.commit();
     return out;
 }

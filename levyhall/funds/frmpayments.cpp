@@ -50,6 +50,7 @@ RecordScreenSetup frmPayments::ScreenSetup()
     s.recordSource = QStringLiteral("Payments");
     s.tableName = QStringLiteral("Payments");
     s.caption = QStringLiteral("Payments");
+    s.recordName = QStringLiteral("payment");
     s.readOnly = true;
     s.requestable = true;
     s.exitClearsStackWithCtrl = true;

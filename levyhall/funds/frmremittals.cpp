@@ -41,6 +41,7 @@ RecordScreenSetup frmRemittals::ScreenSetup()
     s.recordSource = QStringLiteral("Remittals");
     s.tableName = QStringLiteral("Remittals");
     s.caption = QStringLiteral("Remittals");
+    s.recordName = QStringLiteral("remittance");
     s.readOnly = true;
     s.findButton = true;
     s.printButton = true;

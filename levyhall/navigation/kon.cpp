@@ -47,6 +47,7 @@ public:
             host->hide();
     }
     void LetEventsRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    QString Title() const override { return k->Caption(); }
     // the layout and the keys
     bool ReadOnly() const override { return k->ReadOnly(); }
     QString TableName() const override { return k->TableName(); }
@@ -97,6 +98,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
     connect(actions_, &KonActions::BeforeMove, this, &KON::BeforeMove);
     connect(actions_, &KonActions::AfterMove, this, &KON::AfterMove);
     connect(actions_, &KonActions::AddButtonPressed, this, &KON::AddButtonPressed);
+    connect(actions_, &KonActions::ChangedElsewhere, this, &KON::ChangedElsewhere);
 
     connect(layout_, &KonLayout::ButtonClicked, this, &KON::buttonClicked);
     QScrollBar* hscroll = layout_->ScrollBar();
@@ -797,13 +799,22 @@ void KON::FillQuickFindValues()
 
 void KON::cboQuickFind_Click()
 {
+    // The list filled on the record shown names that record: nothing moves.
+    if (filling_)
+        return;
     try {
         const QVariant id = QuickFindList()->currentData();
+        // Another record over what was typed: asked first (the list is
+        // filled again on the record shown when the clerk stays).
+        if (!actions_->KeepOrAsk()) {
+            RecordSetReposition();
+            return;
+        }
         lh::db::Recordset& r = rs();
         r.findFirst(lh::db::quoteName(opt().IDField) + QStringLiteral("=?"), {id});
         // A choice made while adding leaves the new record as a move does;
         // the navigator then no longer claims to be adding.
-        if (!filling_ && actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {
+        if (actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {
             actions_->setAddingRecord(false);
             ScrollBar()->setEnabled(true);
         }
@@ -820,6 +831,15 @@ void KON::cboQuickFind_Click()
 void KON::scrollMove()
 {
     const int v = ScrollBar()->isSliderDown() ? ScrollBar()->sliderPosition() : ScrollBar()->value();
+    // Another record over what was typed: the clerk is asked first, and a
+    // Cancel puts the bar back on the record shown.
+    bool kept = false;
+    RunGuarded(QStringLiteral("Sub 'HScroll1_Change' of User Control 'KON'"), QString::fromLatin1(kSource),
+               [&] { kept = !actions_->KeepOrAsk(); });
+    if (kept) {
+        PositionRefresh();
+        return;
+    }
     auto twice = [](auto&& f) {
         try {
             f();

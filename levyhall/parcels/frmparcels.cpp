@@ -133,6 +133,7 @@ RecordScreenSetup frmParcels::ScreenSetup()
     s.requestable = true;
     s.textKey = true;
     s.exitClearsStackWithCtrl = true;
+    s.recordName = QStringLiteral("parcel");
     return s;
 }
 
@@ -482,7 +483,15 @@ void frmParcels::LoadAfterNavigator()
     BuildToolbar();
 }
 
-void frmParcels::ActivateRefresh() { daoMain_Reposition(); }
+void frmParcels::ActivateRefresh()
+{
+    // Hidden for a number that is no parcel, the record is not shown again
+    // over the number the clerk typed.
+    if (recordShown_)
+        daoMain_Reposition();
+}
+
+void frmParcels::RecordReadAgain() { daoMain_Reposition(); }
 
 void frmParcels::FindRequested() { FindThroughFinder(ParcelFinderRS(), ParcelFinderTitle(), ParcelFinderFieldDefs()); }
 
@@ -621,9 +630,19 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
     // reports the number the screen itself put there too) leaves it as it
     // is; another parcel is shown once the clerk has saved or dropped the
     // edits. Kept (Cancel, a Save refused), its number goes back into the
-    // entry, which Post Payment takes.
-    if (count > 0 && !ShowRequested(value) && HasUnsavedEdits())
+    // entry, which Post Payment takes. A number that is no parcel hides the
+    // record only once its edits are saved or dropped: the record stays in
+    // sight, with what was typed, while the clerk is asked.
+    const bool kept = count > 0 ? !ShowRequested(value) && HasUnsavedEdits() : !KON1()->KeepOrAsk();
+    if (kept) {
         parcelEntry_->setValue(currentParID());
+        showRecord(true);
+        return;
+    }
+    // A Save on the way showed the parcel saved, its number in the entry:
+    // the number typed goes back.
+    if (count == 0 && parcelEntry_->Value() != value)
+        parcelEntry_->setValue(value);
     showRecord(count > 0);
 }
 
@@ -823,8 +842,28 @@ void frmParcels::mnuAddNewOwner_Click()
     Screens::ShowModal(dlg);
     if (dlg->Cancel)
         return;
-    AddOwner(parId, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), dlg->EffectiveDate(), db());
+    const OwnerOutcome out = AddOwner(parId, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), dlg->EffectiveDate(), db());
+    if (out.status == OwnerOutcome::Gone) {
+        KON1()->RecordDeletedElsewhere(); // the parcel: plainly, and another one shown
+        return;
+    }
     daoMain_Reposition();
+}
+
+ShownOwner frmParcels::shownOwner(int row) const
+{
+    return ShownOwner{number(ownerField(row, QStringLiteral("ID"))), ownerField(row, QStringLiteral("Owner 1")),
+                      ownerField(row, QStringLiteral("Owner 2")), ownerField(row, QStringLiteral("EffectiveDate"))};
+}
+
+bool frmParcels::ownerWritten(const OwnerOutcome& out, const QString& title)
+{
+    if (out.status == OwnerOutcome::Written)
+        return true;
+    lh::MsgBox(OwnerRefusalText(out), lh::vbExclamation, title);
+    // The owners as stored now: a row changed or deleted elsewhere shows so.
+    daoMain_Reposition();
+    return false;
 }
 
 int frmParcels::userOwnerRow(const QString& refusal, const QString& title)
@@ -846,17 +885,34 @@ void frmParcels::mnuEditOwner_Click()
                                QStringLiteral("Can't Edit Imported Owner Information"));
     if (r < 0)
         return;
-    const qint64 id = number(ownerField(r, QStringLiteral("ID")));
+    ShownOwner shown = shownOwner(r);
     frmAddNewOwner* dlg = OwnerDialog();
     dlg->setWindowTitle(QStringLiteral("Edit Owner"));
     dlg->SetDateVisible(false);
-    dlg->txtFields(0)->setText(text(ownerField(r, QStringLiteral("Owner 1"))));
-    dlg->txtFields(1)->setText(text(ownerField(r, QStringLiteral("Owner 2"))));
-    Screens::ShowModal(dlg);
-    if (dlg->Cancel)
-        return;
-    EditOwner(id, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), db());
-    daoMain_Reposition();
+    dlg->txtFields(0)->setText(text(shown.owner1));
+    dlg->txtFields(1)->setText(text(shown.owner2));
+    for (;;) {
+        Screens::ShowModal(dlg);
+        if (dlg->Cancel)
+            return;
+        const OwnerOutcome out = EditOwner(shown, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), db());
+        if (out.status != OwnerOutcome::ChangedElsewhere) {
+            ownerWritten(out, dlg->windowTitle());
+            if (out.status == OwnerOutcome::Written)
+                daoMain_Reposition();
+            return;
+        }
+        ownerWritten(out, dlg->windowTitle());
+        // The dialog again: a name changed elsewhere shows what is stored,
+        // a name the clerk typed over keeps what was typed.
+        const ShownOwner stored{shown.id, out.stored.value(QStringLiteral("Owner 1")), out.stored.value(QStringLiteral("Owner 2")),
+                                out.stored.value(QStringLiteral("EffectiveDate"))};
+        const QVariant ShownOwner::*names[] = {&ShownOwner::owner1, &ShownOwner::owner2};
+        for (int i = 0; i < 2; ++i)
+            if (text(stored.*names[i]) != text(shown.*names[i]) || dlg->txtFields(i)->text() == text(shown.*names[i]))
+                dlg->txtFields(i)->setText(text(stored.*names[i]));
+        shown = stored;
+    }
 }
 
 void frmParcels::mnuDeleteOwner_Click()
@@ -865,13 +921,13 @@ void frmParcels::mnuDeleteOwner_Click()
                                QStringLiteral("Can't Delete Imported Owner Information"));
     if (r < 0)
         return;
-    const qint64 id = number(ownerField(r, QStringLiteral("ID")));
+    const ShownOwner shown = shownOwner(r);
     if (lh::MsgBox(QStringLiteral("Are you sure you want to delete this owner from this Parcel?\r\n\r\nThis action can not "
                                   "be reversed."),
                    lh::vbYesNoCancel | lh::vbInformation | lh::vbDefaultButton2, QStringLiteral("Delete Owner?")) != lh::vbYes)
         return;
-    DeleteOwner(id, db());
-    daoMain_Reposition();
+    if (ownerWritten(DeleteOwner(shown, db()), QStringLiteral("Delete Owner?")))
+        daoMain_Reposition();
 }
 
 void frmParcels::mnuMakeCurrentOwner_Click()
@@ -879,8 +935,8 @@ void frmParcels::mnuMakeCurrentOwner_Click()
     const int r = ownerRow();
     if (r < 0)
         return;
-    MakeCurrentOwner(number(ownerField(r, QStringLiteral("ID"))), db());
-    daoMain_Reposition();
+    if (ownerWritten(MakeCurrentOwner(shownOwner(r), db()), QStringLiteral("Make Current Owner")))
+        daoMain_Reposition();
 }
 
 void frmParcels::mnuChangeAddress_Click()
@@ -895,18 +951,44 @@ void frmParcels::mnuChangeAddress_Click()
     } flags{addressDialogOpen_, addressWriting_};
     addressDialogOpen_ = true;
     frmEditAddress* dlg = AddressDialog();
-    for (int i = 0; i < 3; ++i)
-        dlg->txtFields(i)->setText(text(rs.value(QStringLiteral("Paddr %1").arg(i + 1))));
-    Screens::ShowModal(dlg);
-    addressWriting_ = true;
-    if (dlg->UserCanceled)
-        return;
-    lh::db::Recordset c = rs.clone();
-    c.edit();
-    for (int i = 0; i < 3; ++i)
-        c.setValue(QStringLiteral("Paddr %1").arg(i + 1), dlg->txtFields(i)->text());
-    c.update();
-    rs.resync();
+    const QString parId = currentParID();
+    std::array<QVariant, 3> shown;
+    for (int i = 0; i < 3; ++i) {
+        shown[size_t(i)] = rs.value(QStringLiteral("Paddr %1").arg(i + 1));
+        dlg->txtFields(i)->setText(text(shown[size_t(i)]));
+    }
+    for (;;) {
+        Screens::ShowModal(dlg);
+        if (dlg->UserCanceled)
+            return;
+        std::array<QString, 3> typed;
+        for (int i = 0; i < 3; ++i)
+            typed[size_t(i)] = dlg->txtFields(i)->text();
+        const OwnerOutcome out = ChangeParcelAddress(parId, shown, typed, db());
+        if (out.status == OwnerOutcome::Written)
+            break;
+        if (out.status == OwnerOutcome::Gone) {
+            addressDialogOpen_ = false;
+            KON1()->RecordDeletedElsewhere();
+            return;
+        }
+        lh::MsgBox(OwnerRefusalText(out, QStringLiteral("parcel")), lh::vbExclamation, dlg->windowTitle());
+        // The dialog again: a line changed elsewhere, or not typed over,
+        // shows what is stored; a line the clerk typed over keeps it.
+        const std::optional<lh::db::Row> now =
+            db().row(QStringLiteral("Select [Paddr 1], [Paddr 2], [Paddr 3] From Parcels Where ParID=?"), {parId});
+        if (!now)
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            const QVariant stored = now->value(i);
+            if (text(stored) != text(shown[size_t(i)]) || typed[size_t(i)] == text(shown[size_t(i)]))
+                dlg->txtFields(i)->setText(text(stored));
+            shown[size_t(i)] = stored;
+        }
+    }
+    // The address box shows the lines as stored; the boxes typed into keep what was typed.
+    addressWriting_ = false;
+    ShowStoredAgain();
 }
 
 // ---- bills -----------------------------------------------------------------------------------------------
@@ -953,13 +1035,12 @@ void frmParcels::mnuEnterExoneration_Click()
     dlg->setTaxGroupID(number(billField(r, QStringLiteral("TaxGroupID"))));
     dlg->setFiscalYear(number(billField(r, QStringLiteral("FiscalYear"))));
     Screens::ShowModal(dlg);
-    // The parcel's notes carry the exoneration's line now.
-    lh::db::Recordset& rs = daoMain()->recordset();
-    if (!rs.isEmpty() && !rs.bof() && !rs.eof()) {
-        rs.resync();
-        KonBoundFields::of(daoMain())->UpdateControls();
-    }
-    daoMain_Reposition();
+    // Cancelled, the screen behind is as it was. Entered, the parcel's notes
+    // carry the exoneration's line now: the notes box shows it unless the
+    // clerk typed into it (then Save finds the note and shows it, writing
+    // nothing over it), and every other edit stays.
+    if (dlg->Entered())
+        ShowStoredAgain();
 }
 
 void frmParcels::mnuRemoveBill_Click()

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sys/vfs.h>
 
@@ -175,6 +176,27 @@ void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
             case QMetaType::QByteArray: {
                 const QByteArray b = v.toByteArray();
                 rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QString: {
+                // A short text of plain ASCII (most of a county file's) is
+                // bound from a buffer on the stack: the engine copies it.
+                const QString& t = *static_cast<const QString*>(v.constData());
+                char ascii[256];
+                qsizetype n = 0;
+                if (t.size() <= qsizetype(sizeof ascii)) {
+                    for (const QChar c : t) {
+                        if (c.unicode() >= 0x80)
+                            break;
+                        ascii[n++] = char(c.unicode());
+                    }
+                }
+                if (n == t.size()) {
+                    rc = sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
+                } else {
+                    const QByteArray u = t.toUtf8();
+                    rc = sqlite3_bind_text(stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                }
                 break;
             }
             default: {
@@ -375,15 +397,24 @@ int busyHandler(void* arg, int attempt)
 // file ahead of its commit (SQLite's cache spill, which in a rollback
 // journal syncs the journal and searches its list of changed pages again
 // and again): a 90,000-bill remittance's print or accept on a county's
-// file changes about 35,000 pages (150 MB), written once, at the commit,
+// file changes about 25,000 pages (100 MB), written once, at the commit,
 // after which the cache gives back what lies beyond its 64 MiB.
+//
+// Without the map (a network folder) the same 64 MiB hold the file's pages
+// read: measured at 300,000 parcels, every remittance and dashboard figure
+// meets its goal so, and a print's own memory stays under 150 MB, which a
+// cache large enough for a county's list of bills (twice this) would not.
 constexpr int kPageCacheKiB = 64 * 1024;
 constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
+std::atomic<bool> g_asOnAShare{false};
+
 bool onNetworkFileSystem(const QString& path)
 {
+    if (g_asOnAShare)
+        return true;
     struct statfs fs {};
     if (statfs(QFile::encodeName(path).constData(), &fs) != 0)
         return true; // unknown: read as from a share
@@ -423,6 +454,12 @@ void sizeCaches(sqlite3* db, const QString& path)
     // A bound the engine does not take leaves its default: slower, never wrong.
     sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
 }
+
+} // namespace
+
+void SizeCachesAsOnAShare(bool on) { g_asOnAShare = on; }
+
+namespace {
 
 void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 {

@@ -314,4 +314,9 @@ private:
 // -> "\"Tax Amount\"" (double quotes doubled inside).
 QString quoteName(const QString& name);
 
+// For the benchmarks: every connection opened after SizeCachesAsOnAShare(true)
+// is read as one on a network file system is (no memory map, the page
+// cache of a shared folder), whatever file system its file lies on.
+void SizeCachesAsOnAShare(bool on);
+
 } // namespace lh::db

@@ -15,6 +15,9 @@
 //                  rename, drop, rebuild; the LhFieldInfo metadata table
 //   sessions.h     the lock file beside the database: machines holding it,
 //                  in use elsewhere, exclusive opening; work marks
+//   shownrow.h     ShownRow: a write of a row a clerk was shown, compared
+//                  with the row as stored in the write's own transaction
+//                  (CompareShown, WriteShown, SaveShown)
 //   sql.h          Sql: SQL text with its parameters' values, put together
 //                  in pieces (record sources and rows take it)
 //   values.h       FieldType numbers, the value mapping (money, dates,
@@ -45,5 +48,6 @@
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sessions.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/sql.h"
 #include "platform/db/values.h"

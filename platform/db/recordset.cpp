@@ -3,6 +3,7 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
@@ -64,6 +65,11 @@ struct RecordsetData {
     EditMode mode = EditMode::None;
     QVariantList buffer;
     QList<bool> dirty;
+    // What the clerk was shown of the current row's columns (by field), for
+    // the next update() or deleteRecord(); a field set during an edit
+    // without one counts the value the edit began from.
+    QHash<int, QVariant> shown;
+    QVariantList original; // the row as the edit began from it
     qint64 newKey = 0;
     bool haveNewKey = false;
 
@@ -98,6 +104,8 @@ struct RecordsetData {
         mode = EditMode::None;
         buffer.clear();
         dirty.clear();
+        original.clear();
+        shown.clear();
         haveNewKey = false;
         if (was)
             notify(RecordsetEvent::EditEnded);
@@ -105,6 +113,7 @@ struct RecordsetData {
     void moved()
     {
         currentDeleted = false;
+        shown.clear();
         notify(RecordsetEvent::Moved, pos);
     }
     int fieldIdx(const QString& nameIn) const
@@ -180,6 +189,33 @@ struct RecordsetData {
         if (textKeys)
             return key >= 0 && key < keyEnds.size() ? QVariant(QString::fromUtf8(keyText(key))) : QVariant();
         return QVariant(qlonglong(key));
+    }
+    // Compares what was shown of the row (shown) with the row as stored,
+    // inside the caller's transaction: 3197 when another workstation changed
+    // one of those columns, 3167 when the row is gone (unless a gone row is
+    // `goneIs` Same: a delete of a row already deleted). The edit is dropped
+    // then, and the row is read again at the next look.
+    void checkShown(qint64 key, ShownCheck::Status goneIs = ShownCheck::Deleted)
+    {
+        if (shown.isEmpty() || baseIsView)
+            return;
+        ShownRow row(baseTable, keyColumn, keyValue(key));
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            const FieldInfo& f = fields.at(it.key());
+            const QString column = f.origin.isEmpty() ? f.name : f.origin;
+            if (mode != EditMode::None && it.key() < dirty.size() && dirty.at(it.key()))
+                row.change(column, it.value(), buffer.at(it.key()));
+            else
+                row.depends(column, it.value());
+        }
+        ShownCheck::Status status = CompareShown(db, row).status;
+        if (status == ShownCheck::Deleted)
+            status = goneIs;
+        if (status == ShownCheck::Same)
+            return;
+        dropEdit();
+        invalidate();
+        raise(status == ShownCheck::Changed ? ErrChangedElsewhere : ErrRecordDeleted, kSource);
     }
     // The key of the first column of a keyset statement's row. A text met
     // for the first time gets the next number; while no number was handed
@@ -765,8 +801,26 @@ void Recordset::setValue(int index, const QVariant& value)
     QVariant v = coerceForField(value, f.type);
     if (f.type == FieldType::Text && f.size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.size)
         raise(ErrFieldTooSmall, kSource);
+    if (d.mode == EditMode::Edit && !d.shown.contains(index) && index < d.original.size())
+        d.shown.insert(index, d.original.at(index));
     d.buffer[index] = v;
     d.dirty[index] = true;
+}
+
+void Recordset::setShown(const QString& name, const QVariant& value)
+{
+    setShown(data().checkedIdx(name), value);
+}
+
+void Recordset::setShown(int index, const QVariant& value)
+{
+    RecordsetData& d = data();
+    if (index < 0 || index >= d.fields.size())
+        raise(ErrItemNotFound, kSource);
+    if (d.mode == EditMode::AddNew)
+        return; // a new row was shown to nobody
+    d.requireCurrent();
+    d.shown.insert(index, value);
 }
 
 // ---- editing -------------------------------------------------------------------------------
@@ -841,8 +895,12 @@ void Recordset::edit()
     if (!d.updatable)
         raise(ErrReadOnly, kSource);
     const QVariantList row = d.currentRow();
+    // What the clerk was shown before the edit began stays the condition.
+    const QHash<int, QVariant> shown = d.shown;
     d.dropEdit();
     d.buffer = row;
+    d.original = row;
+    d.shown = shown;
     d.dirty = QList<bool>(row.size(), false);
     d.mode = EditMode::Edit;
     d.notify(RecordsetEvent::EditBegun);
@@ -902,9 +960,12 @@ void Recordset::update()
         d.notify(RecordsetEvent::Added, int(d.keys.size()) - 1);
         return;
     }
-    // Edit
+    // Edit: written only while the row still holds what was shown of it,
+    // compared in the write's own transaction.
     const qint64 key = d.keys.at(d.pos);
     if (!cols.isEmpty()) {
+        Transaction tx(d.db);
+        d.checkShown(key);
         QStringList sets;
         for (const QString& c : std::as_const(cols))
             sets << c + QStringLiteral("=?");
@@ -918,6 +979,7 @@ void Recordset::update()
             d.invalidate();
             raise(ErrRecordDeleted, kSource);
         }
+        tx.commit();
     }
     d.lastModified = QVariant(qlonglong(key));
     d.mode = EditMode::None;
@@ -945,15 +1007,26 @@ void Recordset::deleteRecord()
         d.dropEdit();
     d.requireCurrent();
     const qint64 key = d.keys.at(d.pos);
-    d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
-                     .arg(quoteName(d.baseTable),
-                          d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
-                 {qlonglong(key)});
+    qint64 n = 0;
+    {
+        Transaction tx(d.db);
+        d.checkShown(key, ShownCheck::Same);
+        n = d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
+                             .arg(quoteName(d.baseTable),
+                                  d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
+                         {d.keyValue(key)});
+        tx.commit();
+    }
     const int row = d.pos;
     d.keys.removeAt(row);
     d.currentDeleted = true;
+    d.shown.clear();
     d.invalidate();
     d.notify(RecordsetEvent::Deleted, row);
+    // A row another workstation deleted first is gone all the same; the
+    // caller hears that it was not this delete that took it.
+    if (n == 0 && !d.baseIsView)
+        raise(ErrRecordDeleted, kSource);
 }
 
 // ---- finding -------------------------------------------------------------------------------

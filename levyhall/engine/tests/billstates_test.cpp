@@ -109,6 +109,7 @@ QString textOf(ExonerationCheck c)
     case ExonerationCheck::BillPaid: return QStringLiteral("paid");
     case ExonerationCheck::BillRemitted: return QStringLiteral("remitted");
     case ExonerationCheck::ValueRefused: return QStringLiteral("value refused");
+    case ExonerationCheck::ChangedElsewhere: return QStringLiteral("changed elsewhere");
     case ExonerationCheck::Entered: return QStringLiteral("entered");
     }
     return QStringLiteral("?");
@@ -271,7 +272,8 @@ protected:
             r.fiscalYear = kYear;
             r.newValues = {0, 0, 0, 0, 0, 6000};
             r.effectiveDate = at(2026, 3, 1);
-            ASSERT_EQ(EnterExoneration(r, db()), ExonerationCheck::Entered);
+            ASSERT_EQ(EnterExoneration(r, CurrentExonerationValues(r.parId, r.taxGroupId, r.fiscalYear, db()), db()),
+                      ExonerationCheck::Entered);
             return;
         }
         case Step::Remove:

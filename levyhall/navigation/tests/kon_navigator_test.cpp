@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -403,11 +404,132 @@ TEST_F(KonTest, UndoDropsTypedChanges)
     kon->ClickButton("Undo");
     EXPECT_EQ(txtName->text(), "A");
     EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
-    // a move without AutoSave drops them too
-    txtName->setText("changed");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// Every action of the navigator's toolbar, taken from the toolbar itself,
+// with a name typed and not saved: none drops it unasked. An action that
+// shows another record (or leaves the screen) asks first, and Cancel keeps
+// the record with what was typed; Save writes it; Undo is the clerk's own
+// drop; the rest keep it. A button without a row here fails.
+TEST_F(KonTest, EveryActionKeepsOrAsksAboutWhatWasTypedNeverDropsIt)
+{
+    enum Then { Asks, Saves, Drops, Keeps };
+    const QHash<QString, Then> table = {
+        {"First", Asks}, {"Prev", Asks}, {"Next", Asks},  {"Last", Asks},  {"Add", Asks},   {"Find", Asks}, {"View", Asks},
+        {"Print", Asks}, {"Exit", Asks}, {"Save", Saves}, {"Undo", Drops}, {"Copy", Keeps}, {"Delete", Keeps},
+    };
+    addRows({"A", "B", "C"});
+    open();
+    const QList<QAction*> buttons = kon->Toolbar()->actions();
+    ASSERT_EQ(buttons.size(), 13);
+    for (QAction* button : buttons) {
+        const QString tag = button->data().toString();
+        SCOPED_TRACE(tag.toStdString());
+        ASSERT_TRUE(table.contains(tag)) << "a navigator action without a row";
+        db().execute("Update Counters Set Name = Substr('ABC', ID, 1)");
+        dao->refresh();
+        kon->ClickButton("Next"); // on B
+        ASSERT_EQ(current(), "B");
+        txtName->setText("typed");
+        prompts.asked.clear();
+        // Cancel to the question; No to Delete's own.
+        prompts.onMessage = [](const lh::MessageRequest& m) { return m.text == KonActions::KeepOrAskText() ? lh::vbCancel : lh::vbNo; };
+        kon->ClickButton(tag);
+        wm.settle();
+        const QString storedB = db().value("Select Name From Counters Where ID=2").toString();
+        switch (table.value(tag)) {
+        case Asks:
+            ASSERT_EQ(prompts.messages().size(), 1);
+            EXPECT_EQ(prompts.messages().first(), KonActions::KeepOrAskText());
+            EXPECT_EQ(txtName->text(), "typed");
+            EXPECT_EQ(current(), "B");
+            EXPECT_EQ(storedB, "B");
+            EXPECT_TRUE(host->isVisible());
+            break;
+        case Saves:
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            EXPECT_EQ(storedB, "typed");
+            break;
+        case Drops:
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            EXPECT_EQ(txtName->text(), "B");
+            break;
+        case Keeps:
+            EXPECT_EQ(txtName->text(), "typed");
+            EXPECT_EQ(storedB, "B");
+            break;
+        }
+        prompts.onMessage = nullptr;
+        kon->ClickButton("Undo");
+        host->show();
+        kon->ClickButton("First");
+    }
+}
+
+// The scroll bar and the quick find show another record too: over what was
+// typed they ask first, and Cancel leaves the record and the bar as they were.
+TEST_F(KonTest, TheScrollBarAndTheQuickFindAskBeforeAnotherRecordIsShown)
+{
+    addRows({"A", "B", "C"});
+    open(QStringLiteral("Select * From Counters Order By ID"), true, [this] {
+        kon->SetQuickFindDropDown(true);
+        kon->SetQuickFindDropDownField(QStringLiteral("Name"));
+    });
+    const struct {
+        const char* how;
+        std::function<void()> move;
+    } ways[] = {
+        {"scroll bar", [this] { kon->ScrollBar()->setValue(3); }},
+        {"quick find", [this] {
+             kon->QuickFindList()->setCurrentIndex(2);
+             emit kon->QuickFindList()->activated(2);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        txtName->setText("typed");
+        prompts.asked.clear();
+        prompts.answer(lh::vbCancel);
+        w.move();
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+        EXPECT_EQ(txtName->text(), "typed");
+        EXPECT_EQ(dao->recordset().value("ID").toInt(), 1);
+        EXPECT_EQ(kon->ScrollBar()->value(), 1);
+        prompts.answer(lh::vbNo);
+        w.move();
+        wm.settle();
+        EXPECT_EQ(current(), "C");
+        kon->ClickButton("First");
+    }
+}
+
+// The question's answers: Yes saves through Save and goes on, No drops and
+// goes on, and a Save refused keeps the record with what was typed.
+TEST_F(KonTest, AMoveOverTypedEditsGoesOnOnlyOnceTheyAreSavedOrDropped)
+{
+    addRows({"A", "B"});
+    open();
+    txtName->setText("typed");
+    prompts.answer(lh::vbYes);
     kon->ClickButton("Next");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "typed");
+    EXPECT_EQ(current(), "B");
+
+    txtName->setText("dropped");
+    prompts.answer(lh::vbNo);
     kon->ClickButton("Prev");
-    EXPECT_EQ(txtName->text(), "A");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), "B");
+    EXPECT_EQ(txtName->text(), "typed");
+
+    // The table refuses the name: the Save is refused and the move stays.
+    txtName->setText("BAD");
+    prompts.answer(lh::vbYes);
+    kon->ClickButton("Next");
+    EXPECT_EQ(dao->recordset().value("ID").toInt(), 1);
+    EXPECT_EQ(txtName->text(), "BAD");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "typed");
 }
 
 TEST_F(KonTest, ExitHidesTheHostUnlessVetoed)

@@ -12,6 +12,7 @@
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/parcels/tests/typeover.h"
 
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
@@ -128,10 +129,7 @@ public:
         w->setProperty("SecondTimeThru", false);
         showActivated(w);
         if (auto* p = qobject_cast<frmParcels*>(w)) {
-            QElapsedTimer waited;
-            waited.start();
-            while (p->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 5000)
-                QTest::qWait(10);
+            parcel_test::waitForReport(p->ParcelEntry1());
             wm.settle();
         }
         return w;

@@ -247,11 +247,7 @@ protected:
     // The parcel entry reports its change after its 250 ms timer.
     void waitForEntry(frmParcels* s)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (s->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 3000)
-            QTest::qWait(20);
-        EXPECT_FALSE(s->ParcelEntry1()->changeTimer()->isActive());
+        EXPECT_TRUE(parcel_test::waitForReport(s->ParcelEntry1()));
         QCoreApplication::processEvents();
     }
     int rowOf(lh::Grid* g, const QString& field, const QVariant& value)

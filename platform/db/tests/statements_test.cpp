@@ -289,6 +289,14 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountys
             EXPECT_GE(c->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), qint64(1) << 30) << fs.constData();
         }
     }
+    // Read as on a network file system (what the benchmarks measure the
+    // office's shared folder by): no map, the same page caches.
+    SizeCachesAsOnAShare(true);
+    Connection shared = Connection::open(path);
+    SizeCachesAsOnAShare(false);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), 0);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -64 * 1024);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong(), 65537);
 }
 
 TEST_F(StatementsTest, NoQuestionIsAskedWhileATransactionIsOpen)
