@@ -636,13 +636,13 @@ QString trimmedUpperSql(QStringView column)
 QString flagSetSql(QStringView column)
 {
     // Text sorts after every number, so x<'' holds for numbers alone and
-    // x>='' for text (and blobs).
-    return QStringLiteral("(%1 Is Not Null And (%1<>0 And %1<'' Or %1>='' And %2 In %3))").arg(column, trimmedUpperSql(column), setWordsSql());
+    // x>='' for text (and blobs); a number is asked no more than that.
+    return QStringLiteral("(%1<>0 And (%1<'' Or %2 In %3))").arg(column, trimmedUpperSql(column), setWordsSql());
 }
 
 QString flagClearSql(QStringView column)
 {
-    return QStringLiteral("(%1 Is Null Or %1=0 Or %1>='' And %2 Not In %3)").arg(column, trimmedUpperSql(column), setWordsSql());
+    return QStringLiteral("(coalesce(%1,0)=0 Or %1>='' And %2 Not In %3)").arg(column, trimmedUpperSql(column), setWordsSql());
 }
 
 bool asFlag(const QVariant& v)

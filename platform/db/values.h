@@ -159,8 +159,11 @@ std::optional<QDateTime> asDate(const QVariant& value);
 // 0; text as above. Null, Empty, dates and anything else are clear.
 bool asFlag(const QVariant& value);
 // The same reading of a flag column (its name as the statement names it)
-// as an SQL condition, set or clear; each a plain term in parentheses that
-// never gives Null:
+// as an SQL condition, set or clear, each a plain term in parentheses. A
+// number is asked as it stands (x<>0, coalesce(x,0)=0), the words only of a
+// text, so a county's bills cost a comparison or two each; the set term is
+// Null for a Null flag, which a condition takes as not set: the negation of
+// one is the other, never Not.
 //   "Select ID From Checks Where " + flagClearSql(u"k.ClearedBank")
 QString flagSetSql(QStringView column);
 QString flagClearSql(QStringView column);

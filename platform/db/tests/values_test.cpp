@@ -185,8 +185,9 @@ TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
 }
 
 // One reading of a stored flag: whatever a flag column holds (a file of
-// another program may hold words or blanks), the SQL terms and the C++
-// readers answer alike, and the SQL never answers Null.
+// another program may hold words or blanks), the SQL conditions and the C++
+// readers answer alike, the set and the clear condition each other's
+// negation.
 TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
 {
     struct Stored {
@@ -221,8 +222,9 @@ TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
         const QString what = s.value.toString() + QStringLiteral(" (") + QString::fromLatin1(s.value.typeName()) + QLatin1Char(')');
         EXPECT_EQ(asFlag(s.value), s.set) << "asFlag " << what.toStdString();
         EXPECT_EQ(asFlag(db.value(QStringLiteral("SELECT Paid FROM Bills"))), s.set) << "as read " << what.toStdString();
-        const QVariantList sql = db.row(QStringLiteral("SELECT %1, %2 FROM Bills").arg(flagSetSql(u"Paid"), flagClearSql(u"Paid")))->values();
-        EXPECT_EQ(sql, (QVariantList{s.set ? 1 : 0, s.set ? 0 : 1})) << "SQL " << what.toStdString();
+        const int set = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + flagSetSql(u"Paid")).toInt();
+        const int clear = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + flagClearSql(u"Paid")).toInt();
+        EXPECT_EQ((QList<int>{set, clear}), (QList<int>{s.set ? 1 : 0, s.set ? 0 : 1})) << "SQL " << what.toStdString();
     }
     // Written, a flag is 1 or 0: the words and numbers an assignment takes.
     for (const char* word : {"True", "yes", "On", "2"})
