@@ -49,6 +49,7 @@
 #include "levyhall/engine/parcelreports.h"
 #include "levyhall/funds/frmdashboard.h"
 #include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "platform/db/db.h"
 #include "platform/runtime/clock.h"
@@ -275,7 +276,7 @@ void benchDashboard(const QString& path)
             showUntilPainted(&dialog);
         });
     };
-    lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), QStringLiteral("ALL"));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DashboardDistricts, QStringLiteral("ALL"));
     Rounds up, figures, fresh, back;
     for (int i = 0; i < kRounds; ++i) {
         // Every showing reads afresh on a new connection of the screen; the
@@ -399,7 +400,7 @@ void benchStartup(const QString& path, const QString& settingsRoot)
         QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QString::fromLatin1(v), d);
     }
-    lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"), path);
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DataBaseLocation, path);
     QProcessEnvironment endEnv = env, stayEnv = env;
     endEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
     stayEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("stay"));

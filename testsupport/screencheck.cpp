@@ -75,7 +75,7 @@ bool readOnlyBox(const QWidget* w)
 }
 
 // The option buttons that exclude each other with `r`, in the order Qt keeps them.
-QList<QRadioButton*> radioGroup(QRadioButton* r, QWidget* window)
+QList<QRadioButton*> radioGroup(QRadioButton* r)
 {
     QList<QRadioButton*> out;
     if (QButtonGroup* g = r->group()) {
@@ -90,7 +90,6 @@ QList<QRadioButton*> radioGroup(QRadioButton* r, QWidget* window)
     }
     if (out.isEmpty())
         out << r;
-    Q_UNUSED(window);
     return out;
 }
 
@@ -494,7 +493,7 @@ QList<QWidget*> TabStopsInReadingOrder(QWidget* window)
             continue;
         // A group of option buttons is one stop: the one chosen, else the first.
         if (auto* r = qobject_cast<QRadioButton*>(w)) {
-            const QList<QRadioButton*> group = radioGroup(r, window);
+            const QList<QRadioButton*> group = radioGroup(r);
             QRadioButton* chosen = nullptr;
             for (QRadioButton* o : group)
                 if (o->isChecked() && focusable(o, window))

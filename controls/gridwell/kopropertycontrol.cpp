@@ -568,14 +568,12 @@ GW_EDITOR_FACTORY(AddMemoField, ftMemo)
 // ------------------------------------------------------- settings store
 
 namespace {
-bool placeGiven(QString& app, QString& section, QString& setting)
+bool placeGiven(QString& app, const lh::SettingAt& place)
 {
     app = app.trimmed();
-    section = section.trimmed();
-    setting = setting.trimmed();
     const char* missing = app.isEmpty() ? "AppName is not optional!"
-                          : section.isEmpty() ? "Section is not optional!"
-                          : setting.isEmpty() ? "Setting is not optional!" : nullptr;
+                          : place.section().trimmed().isEmpty() ? "Section is not optional!"
+                          : place.key().trimmed().isEmpty() ? "Setting is not optional!" : nullptr;
     if (missing) {
         lh::MsgBox(QLatin1String(missing), lh::vbOKOnly | lh::vbCritical, QLatin1String(gw::kControlTitle));
         return false;
@@ -584,11 +582,11 @@ bool placeGiven(QString& app, QString& section, QString& setting)
 }
 } // namespace
 
-void koPropertyControl::SaveValuesToRegistry(const QString& appName, const QString& section, const QString& setting)
+void koPropertyControl::SaveValuesToRegistry(const QString& appName, const lh::SettingAt& place)
 {
     try {
-        QString app = appName, sec = section, key = setting;
-        if (!placeGiven(app, sec, key))
+        QString app = appName;
+        if (!placeGiven(app, place))
             return;
         QString text;
         for (Field* f : *fields_) {
@@ -596,19 +594,19 @@ void koPropertyControl::SaveValuesToRegistry(const QString& appName, const QStri
             v.replace(QLatin1String("\r\n"), QLatin1String("%CRLF%"));
             text += QLatin1String("\r\n") + f->Name() + QLatin1Char('=') + v;
         }
-        lh::SaveSetting(app, sec, key, text.mid(2));
+        lh::SaveSetting(app, place, text.mid(2));
     } catch (...) {
         gw::reportError(loc("Sub", "SaveValuesToRegistry"));
     }
 }
 
-void koPropertyControl::GetValuesFromRegistry(const QString& appName, const QString& section, const QString& setting)
+void koPropertyControl::GetValuesFromRegistry(const QString& appName, const lh::SettingAt& place)
 {
     try {
-        QString app = appName, sec = section, key = setting;
-        if (!placeGiven(app, sec, key))
+        QString app = appName;
+        if (!placeGiven(app, place))
             return;
-        const QString text = lh::GetSetting(app, sec, key, QString());
+        const QString text = lh::GetSetting(app, place);
         if (text.isEmpty())
             return;
         for (const QString& entry : text.split(QLatin1String("\r\n"))) {

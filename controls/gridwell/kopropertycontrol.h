@@ -15,6 +15,7 @@
 
 #include "controls/gridwell/fields.h"
 #include "controls/gridwell/rowsheet.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/olecolor.h"
 
 #include <QPointer>
@@ -76,9 +77,10 @@ public:
     Field* AddFieldByDefString(const QString& defString);
     void LoadDefFile(const QString& fileName);
     void ReadDef(const QString& defString);
-    // All values as one settings entry, and back.
-    void SaveValuesToRegistry(const QString& appName, const QString& section, const QString& setting);
-    void GetValuesFromRegistry(const QString& appName, const QString& section, const QString& setting);
+    // All values as one settings entry, and back, at the place the caller
+    // declared (platform/settings/settings.h).
+    void SaveValuesToRegistry(const QString& appName, const lh::SettingAt& place);
+    void GetValuesFromRegistry(const QString& appName, const lh::SettingAt& place);
     int ScaleMode() const { return scaleMode_; }
     void setScaleMode(int m) { scaleMode_ = m; emit PropertyChanged(QStringLiteral("ScaleMode")); }
     QObject* Parent() const { return parent(); }

@@ -56,7 +56,7 @@ bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
                .toLongLong() > 0;
 }
 
-QString moneyText(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
+QString moneyText(lh::Currency c) { return lh::Format(c, lh::formats::Money); }
 
 // The boxes the clerk types a deposit's cash into: on the deposit screen and
 // on the screen of accepted deposits.
@@ -320,9 +320,14 @@ std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 deposi
     d.storedCheckAmount = row->currency(3);
     d.depositNumber = whole(row->value(4));
     for (const lh::db::Row& r :
-         db.rows(QStringLiteral("Select %1 From Checks Where BankDepositID=? Order By ID").arg(kChecksColumns), {depositId}))
+         db.rows(QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onDeposit()), {depositId}))
         d.checks.append(checkOf(r));
     return d;
+}
+
+lh::db::Sql DepositChecksSource(qint64 depositId)
+{
+    return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
 }
 
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& c, NumberCheck numbers)
@@ -430,11 +435,11 @@ int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTi
 {
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
-        QStringLiteral("Select ID, PaymentID From Checks Where BankDepositID=? And %1 Order By ID").arg(kCheck.notCleared()),
+        QStringLiteral("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),
         {depositId});
     if (open.isEmpty())
         return 0;
-    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where BankDepositID=? And ") + kCheck.notCleared(),
+    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where %1 And %2").arg(kCheck.onDeposit(), kCheck.notCleared()),
                {when, depositId});
     QSet<qint64> payments;
     for (const lh::db::Row& r : open) {

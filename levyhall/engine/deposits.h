@@ -195,6 +195,9 @@ struct AcceptedDeposit {
 
 // The deposit and its checks; nullopt when there is no such deposit.
 std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 depositId);
+// The record source of the deposit screen's checks: every column of the
+// checks the deposit holds, in identifier order.
+lh::db::Sql DepositChecksSource(qint64 depositId);
 
 // A value of an accepted deposit the clerk may change: as it was read for
 // the screen that showed it (`shown`, the stored value), and the clerk's

@@ -127,7 +127,7 @@ std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationR
     return std::nullopt;
 }
 
-QString ExonerationValueFormat() { return QStringLiteral("$ ###,###,##0;($ ###,###,##0);$ 0;$ 0"); }
+QString ExonerationValueFormat() { return lh::formats::Dollars; }
 
 std::array<QString, 6> ExonerationValueTexts(const ExonerationValues& values)
 {

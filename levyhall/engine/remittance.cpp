@@ -426,9 +426,12 @@ int RemittanceBuilder::refreshList(bool join)
         if (!gone.isEmpty())
             db_.execute(QStringLiteral("Delete From TempRemittals Where ID In (Select value From json_each(?))"), {idList(gone)});
         if (!reread.isEmpty())
+            // One table after From: with a join there, the engine reads every
+            // column of the joined tables for the update, bill states among
+            // them (the test programs' check of every statement sees that).
             db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
-                                       "PaymentID=a.PaymentID, DatePosted=p.DatePosted From AssessedValues a Left Join Payments p "
-                                       "On p.ID=a.PaymentID Where TempRemittals.ID In (Select value From json_each(?)) "
+                                       "PaymentID=a.PaymentID, DatePosted=(Select p.DatePosted From Payments p Where p.ID=a.PaymentID) "
+                                       "From AssessedValues a Where TempRemittals.ID In (Select value From json_each(?)) "
                                        "And a.ID=TempRemittals.AssessedValuesID"),
                         {idList(reread)});
         changed = !gone.isEmpty() || !reread.isEmpty();

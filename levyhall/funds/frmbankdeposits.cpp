@@ -13,6 +13,7 @@
 #include "platform/db/shownrow.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00;($ ###,##0.00)");
+const QString kMoneyShown = lh::formats::MoneyBareZero;
+const QString kMoneyEdit = lh::formats::MoneyEditSigned;
 
 lh::Currency moneyOf(const QVariant& v)
 {
@@ -99,7 +100,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     grdChecks_->setDataSource(daoChecks_);
     grdChecks_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))->setNumberFormat(QStringLiteral("Short Date"));
     lh::GridColumn* amount = grdChecks_->addColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
-    amount->setNumberFormat(QStringLiteral("Currency"));
+    amount->setNumberFormat(lh::formats::Currency);
     amount->setAlignment(Qt::AlignRight);
     grdChecks_->addColumn(QStringLiteral("Number"), QStringLiteral("Number"));
     grdChecks_->addColumn(QStringLiteral("Owner"), QStringLiteral("Owner"))->setWidth(180);
@@ -205,7 +206,7 @@ void frmBankDeposits::Reposition()
     if (!hasCurrent(daoMain()))
         return;
     lh::db::Recordset& rs = daoMain()->recordset();
-    daoChecks_->setRecordSource(QStringLiteral("Select * From Checks Where BankDepositID=? Order By ID"), {currentDepositId()});
+    daoChecks_->setRecordSource(lh::engine::DepositChecksSource(currentDepositId()));
     daoChecks_->refresh();
     lblChecksTotal_->setText(QStringLiteral("Checks Total (%1)").arg(grdChecks_->rowCount()));
     const lh::Currency total = moneyOf(rs.value(QStringLiteral("CashAmount"))) + moneyOf(rs.value(QStringLiteral("CheckAmount")));

@@ -7,6 +7,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
@@ -54,7 +55,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     }
     txtNum1_ = new FormattedBox(FormattedBox::Number, b);
     txtNum1_->setObjectName(QStringLiteral("txtNum1"));
-    txtNum1_->SetFormats(QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"), QStringLiteral("$ ###,##0.00;($ ###,##0.00)"));
+    txtNum1_->SetFormats(lh::formats::MoneyBareZero, lh::formats::MoneyEditSigned);
     txtNum1_->setAlignment(Qt::AlignRight);
     SetFocusColors(txtNum1_);
     bound->bind(txtNum1_, QStringLiteral("Amount"));

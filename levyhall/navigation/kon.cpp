@@ -1,5 +1,7 @@
 #include "levyhall/navigation/kon.h"
 
+#include "levyhall/shell/data/storedsettings.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -575,7 +577,7 @@ void KON::SaveLastViewedID()
     lh::db::Recordset& r = rs();
     if (r.bof() || r.eof())
         return;
-    lh::SaveSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), idValue().toString());
+    lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()), idValue().toString());
 }
 
 // ---- button states and position ------------------------------------------------------------
@@ -706,7 +708,7 @@ QVariant KON::OpenRecordset()
         SetDataCtl(found);
     }
     if (rememberLast_) {
-        const QString id = lh::GetSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), QStringLiteral("0"));
+        const QString id = lh::GetSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()));
         if (opt().DataMode == 1) {
             if (!dataCtl_->hasRecordset())
                 return QVariant();
@@ -809,7 +811,7 @@ void KON::cboQuickFind_Click()
             return;
         }
         lh::db::Recordset& r = rs();
-        r.findFirst(QLatin1Char('[') + opt().IDField + QStringLiteral("]=?"), {id});
+        r.findFirst(lh::db::quoteName(opt().IDField) + QStringLiteral("=?"), {id});
         // A choice made while adding leaves the new record as a move does;
         // the navigator then no longer claims to be adding.
         if (actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {

@@ -2,6 +2,7 @@
 
 #include "levyhall/navigation/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/shownrow.h"
 #include "platform/ui/entryboxes.h"
@@ -357,7 +358,7 @@ void KonActions::FindByCondition(const QString& field, const QVariant& value, bo
         if (ok)
             v = n;
     }
-    r.findFirst(QLatin1Char('[') + field + QStringLiteral("]=?"), {v});
+    r.findFirst(lh::db::quoteName(field) + QStringLiteral("=?"), {v});
 }
 
 void KonActions::GetRecordCount()

@@ -24,7 +24,7 @@
 
 namespace {
 const QString kDisplay = lh::engine::ExonerationValueFormat();
-const QString kEdit = QStringLiteral("$###,###,##0");
+const QString kEdit = lh::formats::DollarsEdit;
 
 // A New box's whole dollars. A number beyond the range of a whole number
 // reads as the largest (or smallest) one, which the engine refuses naming

@@ -2,6 +2,7 @@
 
 #include "levyhall/navigation/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
@@ -34,8 +35,8 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     txtAddress->setFixedHeight(70);
     auto* amount = new MoneyBox(this);
     tv::setControlIndex(amount, QStringLiteral("txtNum"), 0);
-    amount->setDisplayFormat(QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00"));
-    amount->setEditFormat(QStringLiteral("$ ###,###.##"));
+    amount->setDisplayFormat(lh::formats::MoneyShort);
+    amount->setEditFormat(lh::formats::MoneyShortEdit);
     amount->setRefuseMinus(true);
     txtNum << amount;
     form->addRow(QStringLiteral("Owner"), txtFields[0]);

@@ -53,9 +53,9 @@ using namespace lh::engine;
 namespace {
 
 const QString kForm = QStringLiteral("frmParcels");
-const QString kMoney = QStringLiteral("Currency");
+const QString kMoney = lh::formats::Currency;
 const QString kWindowDate = QStringLiteral("mmm - d");
-const QString kWindowAmount = QStringLiteral("$##,###,##0.00");
+const QString kWindowAmount = lh::formats::MoneyInText;
 
 lh::db::Connection& db() { return ProgramDatabase(); }
 
@@ -358,9 +358,9 @@ void frmParcels::buildGrids()
         {"EffectiveDate", "", "mm/dd/yy"}, {"Fair Land", "", "##,###,##0"}, {"Fair Bldg", "", "##,###,##0"},
         {"Fair Total", "", "##,###,##0"},  {"Land", "", "##,###,##0"},      {"Building", "", "##,###,##0"},
         {"Total", "", "##,###,##0"},       {"Type", "", ""},                {"Rate", "", ""},
-        {"Tax Amount", "", "Currency"},    {"GroupName", "Tax Group", ""},  {"", "", "Currency"},
-        {"", "Payment", ""},               {"AmountPaid", "Amount Paid", "Currency"},
-        {"", "", "Currency"},              {"", "Payment Date", ""},        {"ReceiptNumber", "Receipt #", ""},
+        {"Tax Amount", "", lh::formats::Currency},    {"GroupName", "Tax Group", ""},  {"", "", lh::formats::Currency},
+        {"", "Payment", ""},               {"AmountPaid", "Amount Paid", lh::formats::Currency},
+        {"", "", lh::formats::Currency},              {"", "Payment Date", ""},        {"ReceiptNumber", "Receipt #", ""},
         {"", "Remitted", ""},
     };
     for (const Col& c : bills) {
@@ -387,10 +387,10 @@ void frmParcels::buildGrids()
     grdPeriods_->setRecordSelectors(false);
     const Col periods[PeriodColumnCount] = {
         {"EffectiveDate", "Effective Date", "mm/dd/yy"}, {"Type", "Type", ""}, {"Rate", "Rate", ""},
-        {"GroupName", "Tax Group", ""}, {"Tax Amount", "Tax Amount", "Currency"}, {"", "Tax Group Total", "Currency"},
-        {"", "Face Amount", "$##,###,##0.00"}, {"", "Face Start", ""}, {"", "Face End", ""},
-        {"", "Discount Amount", "$##,###,##0.00"}, {"", "Discount Start", ""}, {"", "Discount End", ""},
-        {"", "Penalty Amount", "$##,###,##0.00"}, {"", "Penalty Start", ""}, {"", "Penalty End", ""},
+        {"GroupName", "Tax Group", ""}, {"Tax Amount", "Tax Amount", lh::formats::Currency}, {"", "Tax Group Total", lh::formats::Currency},
+        {"", "Face Amount", lh::formats::MoneyInText}, {"", "Face Start", ""}, {"", "Face End", ""},
+        {"", "Discount Amount", lh::formats::MoneyInText}, {"", "Discount Start", ""}, {"", "Discount End", ""},
+        {"", "Penalty Amount", lh::formats::MoneyInText}, {"", "Penalty Start", ""}, {"", "Penalty End", ""},
     };
     for (const Col& c : periods) {
         lh::GridColumn* col = grdPeriods_->addColumn(QString::fromLatin1(c.field), QString::fromLatin1(c.caption));

@@ -6,6 +6,7 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
@@ -223,7 +224,7 @@ bool RecordScreen::findKeyIn(lh::db::Recordset& rs, const QVariant& key) const
         if (double(value.toLongLong()) != *n)
             return false;
     }
-    rs.findFirst(QLatin1Char('[') + setup_.idField + QStringLiteral("]=?"), {value});
+    rs.findFirst(lh::db::quoteName(setup_.idField) + QStringLiteral("=?"), {value});
     return !rs.noMatch();
 }
 

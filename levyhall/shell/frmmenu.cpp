@@ -1,6 +1,7 @@
 #include "levyhall/shell/frmmenu.h"
 
 #include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmchooseimport.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
@@ -33,18 +34,15 @@
 #include <QToolButton>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 
 // Deployment values: the maker's site and its support page.
 QString webSite()
 {
-    return lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("VendorWebSite"),
-                          QStringLiteral("https://www.example.com/levyhall/"));
+    return lh::GetSetting(LevyhallTitle(), lh::stored::VendorWebSite);
 }
 QString supportSite()
 {
-    return lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("VendorSupportSite"),
-                          QStringLiteral("https://www.example.com/levyhall/support/"));
+    return lh::GetSetting(LevyhallTitle(), lh::stored::VendorSupportSite);
 }
 } // namespace
 

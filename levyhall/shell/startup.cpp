@@ -1,5 +1,6 @@
 #include "levyhall/shell/startup.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/frmmenu.h"
@@ -35,7 +36,6 @@
 #include <QThread>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 
 // Names in messages are quoted by the library's SQ, as everywhere else.
 QString (&SQ)(const QString&) = tv::ko::sq;
@@ -247,9 +247,7 @@ void Startup::Finish()
 
 bool Startup::UpdateExeOnServer()
 {
-    const QString v = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("UpdateEXEonServer"), QStringLiteral("True"))
-                          .trimmed()
-                          .toLower();
+    const QString v = lh::GetSetting(LevyhallTitle(), lh::stored::UpdateExeOnServer).trimmed().toLower();
     return !(v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"));
 }
 
@@ -279,7 +277,7 @@ Startup::Outcome Startup::Initialise(frmMenu& window)
         return End;
     }
 
-    const QString dbLocation = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("DataBaseLocation"));
+    const QString dbLocation = lh::GetSetting(LevyhallTitle(), lh::stored::DataBaseLocation);
     const SelfUpdatePlan plan =
         PlanSelfUpdate(dbLocation, ProgramPath(), ProgramFolder(), UpdateExeOnServer(), window.windowTitle());
     switch (plan.action) {
@@ -313,8 +311,7 @@ Startup::StepResult Startup::locateDatabase()
 {
     for (;;) {
         Splash().Message(QStringLiteral("Reading Database Location"));
-        dbPath_ = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("DataBaseLocation"),
-                                 frmSetDatabaseLocation::DefaultDatabaseLocation());
+        dbPath_ = StoredDatabaseLocation();
         QString text;
         if (!dbPath_.isEmpty() && QFileInfo(dbPath_).isFile()) {
             // A file that is no database of the program is refused before
@@ -394,7 +391,7 @@ Startup::Outcome Startup::Load(frmMenu& window)
         [&] { Splash().Message(QStringLiteral("Checking for program update...")); },
         [&] { quit = locateDatabase() == Quit; },
         [&] {
-            SetRunPath(lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("RunPathLocation")));
+            SetRunPath(lh::GetSetting(LevyhallTitle(), lh::stored::RunPathLocation));
             RemoveSentDatabaseCopies();
         },
         // Before anything writes to the file: a damaged database stops here.

@@ -265,9 +265,13 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     LeftoverJournalWait wait(d->options.busyTimeoutMs);
+    const bool watched = statementsWatched();
     int rc;
-    while ((rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail)) != SQLITE_OK && wait.again(rc)) {
-    }
+    do {
+        if (watched)
+            startWatch(d);
+        rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    } while (rc != SQLITE_OK && wait.again(rc));
     if (rc != SQLITE_OK)
         throw translateSqlite(db, rc, source, sqlIn);
     if (!stmt)
@@ -290,6 +294,14 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
                 raise(ErrCharactersAfterEnd, source);
             }
             i = after;
+        }
+    }
+    if (watched) {
+        try {
+            reportWatch(d, stmt, sql);
+        } catch (...) {
+            sqlite3_finalize(stmt);
+            throw;
         }
     }
     return stmt;
@@ -613,8 +625,9 @@ sqlite3* handleOf(const Connection& db)
     return d->checkedHandle(kDbSource);
 }
 
-qint64 Connection::execute(const QString& sql, const QVariantList& params)
+qint64 Connection::execute(const QString& sql, const QVariantList& params, std::source_location where)
 {
+    const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource).stmt;
     for (int i = 0; i < params.size(); ++i)
@@ -625,8 +638,9 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params)
     return sqlite3_changes64(h);
 }
 
-void Connection::executeScript(const QString& sql)
+void Connection::executeScript(const QString& sql, std::source_location where)
 {
+    const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     char* err = nullptr;
     const QByteArray utf8 = convertDateLiterals(sql).toUtf8();
@@ -637,8 +651,9 @@ void Connection::executeScript(const QString& sql)
         throw translateSqlite(h, rc, kDbSource, sql);
 }
 
-QVariant Connection::value(const QString& sql, const QVariantList& params)
+QVariant Connection::value(const QString& sql, const QVariantList& params, std::source_location where)
 {
+    const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
@@ -654,18 +669,19 @@ QVariant Connection::value(const QString& sql, const QVariantList& params)
     return out;
 }
 
-lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params)
+lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, std::source_location where)
 {
-    return asCurrency(value(sql, params));
+    return asCurrency(value(sql, params, where));
 }
 
-std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params)
+std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, std::source_location where)
 {
-    return asDate(value(sql, params));
+    return asDate(value(sql, params, where));
 }
 
-std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
+std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, std::source_location where)
 {
+    const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
@@ -678,9 +694,9 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
     return out;
 }
 
-QList<Row> Connection::rows(const QString& sql, const QVariantList& params)
+QList<Row> Connection::rows(const QString& sql, const QVariantList& params, std::source_location where)
 {
-    Statement st(*this, sql);
+    Statement st(*this, sql, where);
     st.bindAll(params);
     QList<Row> out;
     while (st.step())
@@ -688,9 +704,9 @@ QList<Row> Connection::rows(const QString& sql, const QVariantList& params)
     return out;
 }
 
-qint64 Connection::insert(const QString& sql, const QVariantList& params)
+qint64 Connection::insert(const QString& sql, const QVariantList& params, std::source_location where)
 {
-    execute(sql, params);
+    execute(sql, params, where);
     return sqlite3_last_insert_rowid(handleOf(*this));
 }
 
@@ -704,9 +720,9 @@ qint64 Connection::changes() const
     return sqlite3_changes64(handleOf(*this));
 }
 
-Statement Connection::prepare(const QString& sql)
+Statement Connection::prepare(const QString& sql, std::source_location where)
 {
-    return Statement(*this, sql);
+    return Statement(*this, sql, where);
 }
 
 bool Connection::inTransaction() const
@@ -878,8 +894,9 @@ QString quoteName(const QString& name)
 
 Statement::Statement() = default;
 
-Statement::Statement(const Connection& db, const QString& sql) : db_(db.data()), sql_(sql)
+Statement::Statement(const Connection& db, const QString& sql, std::source_location where) : db_(db.data()), sql_(sql)
 {
+    const StatementOrigin origin(where);
     if (!db_)
         raise(ErrObjectNotSet, kStmtSource);
     stmt_ = prepareStatement(db_.get(), sql, kStmtSource);

@@ -23,6 +23,7 @@ struct RecordsetData {
     Connection db;
     QString source;
     QVariantList params;            // values of the source's "?" parameters
+    std::source_location openedAt;  // where the program opened it (statementwatch.h)
     RecordsetType type = RecordsetType::Dynaset;
     bool open = false;
 
@@ -270,7 +271,7 @@ void loadKeys(RecordsetData& d)
     d.keys.clear();
     d.rows.clear();
     if (d.materialized) {
-        Statement st(d.db, d.source);
+        Statement st(d.db, d.source, d.openedAt);
         st.bindAll(d.params);
         d.fields.clear();
         const int n = st.columnCount();
@@ -299,7 +300,7 @@ void loadKeys(RecordsetData& d)
         sql += QStringLiteral(" ORDER BY ") + d.keyOrder;
     if (!d.tail.isEmpty())
         sql += QLatin1Char(' ') + d.tail;
-    Statement st(d.db, sql);
+    Statement st(d.db, sql, d.openedAt);
     st.bindAll(d.params);
     sqlite3_stmt* h = StatementAccess::handle(st);
     const bool firstReading = d.keyEnds.isEmpty();
@@ -311,7 +312,7 @@ void describeKeysetFields(RecordsetData& d)
 {
     const QString fetchSql = QStringLiteral("SELECT ") + d.selectList + QStringLiteral(" FROM ") + d.fromClause
         + QStringLiteral(" WHERE ") + d.keyExpr + QStringLiteral("=?");
-    d.fetch = std::make_unique<Statement>(d.db, fetchSql);
+    d.fetch = std::make_unique<Statement>(d.db, fetchSql, d.openedAt);
     Statement& st = *d.fetch;
     std::optional<TableDef> def;
     if (!d.baseIsView)
@@ -453,14 +454,16 @@ Recordset& Recordset::operator=(const Recordset&) = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
-Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type)
-    : Recordset(db, source, QVariantList(), type)
+Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type, std::source_location where)
+    : Recordset(db, source, QVariantList(), type, where)
 {
 }
 
-Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type)
+Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type,
+                     std::source_location where)
     : d_(std::make_shared<RecordsetData>())
 {
+    d_->openedAt = where;
     if (!db.isOpen())
         raise(ErrObjectNotSet, kSource);
     d_->db = db;
@@ -470,14 +473,15 @@ Recordset::Recordset(const Connection& db, const QString& source, const QVariant
     openData(*d_);
 }
 
-Recordset Connection::openRecordset(const QString& source, RecordsetType type)
+Recordset Connection::openRecordset(const QString& source, RecordsetType type, std::source_location where)
 {
-    return Recordset(*this, source, type);
+    return Recordset(*this, source, type, where);
 }
 
-Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type)
+Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type,
+                                    std::source_location where)
 {
-    return Recordset(*this, source, params, type);
+    return Recordset(*this, source, params, type, where);
 }
 
 RecordsetData& Recordset::data() const
@@ -705,11 +709,12 @@ Recordset Recordset::clone() const
     c->fields = d.fields;
     c->fieldIndex = d.fieldIndex;
     c->defaults = d.defaults;
+    c->openedAt = d.openedAt;
     c->pos = d.currentDeleted ? -1 : d.pos;
     if (c->pos >= c->keys.size())
         c->pos = int(c->keys.size());
     if (!d.materialized && d.fetch)
-        c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
+        c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
     return Recordset(c);
 }
 
@@ -719,7 +724,7 @@ void Recordset::requery()
     d.dropEdit();
     handleOf(d.db);
     if (!d.materialized && d.fetch) // the connection may have been reopened since
-        d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
+        d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
     loadKeys(d);
     d.pos = d.keys.isEmpty() ? -1 : 0;
     d.currentDeleted = false;
@@ -793,7 +798,7 @@ void Recordset::setValue(int index, const QVariant& value)
     const FieldInfo& f = d.fields.at(index);
     if (!f.updatable)
         raise(ErrFieldNotUpdatable, kSource);
-    QVariant v = coerceForField(value, f.type, f.name);
+    QVariant v = coerceForField(value, f.type);
     if (f.type == FieldType::Text && f.size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.size)
         raise(ErrFieldTooSmall, kSource);
     if (d.mode == EditMode::Edit && !d.shown.contains(index) && index < d.original.size())
@@ -941,7 +946,7 @@ void Recordset::update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteName(d.baseTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        d.db.execute(sql, params);
+        d.db.execute(sql, params, d.openedAt);
         const qint64 key = d.haveNewKey ? d.newKey : d.db.lastInsertId();
         // A new row joins the end of the keyset; the row current before stays current.
         d.keys.append(key);
@@ -968,7 +973,7 @@ void Recordset::update()
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                                 .arg(quoteName(d.baseTable), sets.join(QStringLiteral(", ")),
                                      d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn));
-        const qint64 n = d.db.execute(sql, params);
+        const qint64 n = d.db.execute(sql, params, d.openedAt);
         if (n == 0 && !d.baseIsView) {
             d.dropEdit();
             d.invalidate();
@@ -1037,7 +1042,7 @@ QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition, const QVar
     if (!d.where.isEmpty())
         sql += QLatin1Char('(') + d.where + QStringLiteral(") AND ");
     sql += QLatin1Char('(') + condition + QLatin1Char(')');
-    Statement st(d.db, sql);
+    Statement st(d.db, sql, d.openedAt);
     st.bindAll(d.params + params);
     QSet<qint64> out;
     while (st.step())
@@ -1069,7 +1074,7 @@ void find(RecordsetData& d, const QString& condition, const QVariantList& params
         QStringList cols;
         for (int i = 0; i < d.fields.size(); ++i)
             cols << QStringLiteral("?%1 AS %2").arg(i + 1).arg(quoteName(d.fields.at(i).name));
-        Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition));
+        Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition), d.openedAt);
         for (int i = start; i >= 0 && i < n; i += step) {
             st.reset();
             // the row's values are ?1..?n; the condition's own "?" follow them
@@ -1090,12 +1095,31 @@ void find(RecordsetData& d, const QString& condition, const QVariantList& params
 
 } // namespace
 
-void Recordset::findFirst(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::First); }
-void Recordset::findLast(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::Last); }
-void Recordset::findNext(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::Next); }
-void Recordset::findPrevious(const QString& condition, const QVariantList& params)
+namespace {
+
+void findFor(RecordsetData& d, const QString& condition, const QVariantList& params, FindDir dir, const std::source_location& where)
 {
-    find(data(), condition, params, FindDir::Previous);
+    const StatementOrigin origin(where);
+    find(d, condition, params, dir);
+}
+
+} // namespace
+
+void Recordset::findFirst(const QString& condition, const QVariantList& params, std::source_location where)
+{
+    findFor(data(), condition, params, FindDir::First, where);
+}
+void Recordset::findLast(const QString& condition, const QVariantList& params, std::source_location where)
+{
+    findFor(data(), condition, params, FindDir::Last, where);
+}
+void Recordset::findNext(const QString& condition, const QVariantList& params, std::source_location where)
+{
+    findFor(data(), condition, params, FindDir::Next, where);
+}
+void Recordset::findPrevious(const QString& condition, const QVariantList& params, std::source_location where)
+{
+    findFor(data(), condition, params, FindDir::Previous, where);
 }
 bool Recordset::noMatch() const { return data().noMatch; }
 

@@ -119,9 +119,10 @@ public:
     using Listener = std::function<void(const RecordsetEvent&)>;
 
     Recordset();
-    Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset);
+    Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset,
+              std::source_location where = std::source_location::current());
     Recordset(const Connection& db, const QString& source, const QVariantList& params,
-              RecordsetType type = RecordsetType::Dynaset);
+              RecordsetType type = RecordsetType::Dynaset, std::source_location where = std::source_location::current());
     ~Recordset();
     Recordset(const Recordset&);
     Recordset& operator=(const Recordset&);
@@ -203,10 +204,10 @@ public:
     void deleteRecord();
 
     // ---- finding
-    void findFirst(const QString& condition, const QVariantList& params = {});
-    void findLast(const QString& condition, const QVariantList& params = {});
-    void findNext(const QString& condition, const QVariantList& params = {});
-    void findPrevious(const QString& condition, const QVariantList& params = {});
+    void findFirst(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    void findLast(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    void findNext(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    void findPrevious(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
     bool noMatch() const;
 
     // ---- notification

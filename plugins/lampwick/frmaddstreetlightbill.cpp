@@ -27,7 +27,7 @@
 
 namespace lampwick {
 
-// The amount box: "$ ###,###.##;;Null;$0.00" while it does not have the
+// The amount box: lh::formats::MoneyShortOrNull while it does not have the
 // focus, "####0.00" while it is edited. It takes up to twelve digits before
 // the point, however they are grouped (separators do not count), so every
 // amount up to the largest the books hold goes in whole and one a digit
@@ -71,7 +71,7 @@ protected:
 private:
     void showValue()
     {
-        setText(lh::Format(value_, editing_ ? QStringLiteral("####0.00") : QStringLiteral("$ ###,###.##;;Null;$0.00")));
+        setText(lh::Format(value_, editing_ ? QStringLiteral("####0.00") : lh::formats::MoneyShortOrNull));
     }
     lh::Currency value_;
     bool editing_ = false;

@@ -1,5 +1,6 @@
 #include "plugins/quillpress/quillpress.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
@@ -34,8 +35,6 @@ namespace quillpress {
 namespace {
 
 const QString kTitle = QStringLiteral("Quillpress");
-const QString kSettings = QStringLiteral("Settings");
-const QString kCopyCount = QStringLiteral("CopyCount");
 const QString kShowPdfArgument = QStringLiteral("--show-pdf");
 
 void setUpPdf(QPdfWriter& writer)
@@ -151,12 +150,12 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     }
     const QImage form = BillFormPicture(bill.FiscalYear, QCoreApplication::applicationDirPath() + QStringLiteral("/Images"));
 
-    const int stored = int(lh::Val(lh::GetSetting(kTitle, kSettings, kCopyCount, QStringLiteral("3"))));
+    const int stored = int(lh::Val(lh::GetSetting(kTitle, lh::stored::BillCopies)));
     const QString title = word == QLatin1String("SCHOOL") ? QStringLiteral("Print School Bills") : QStringLiteral("Print County & Township Bills");
     int n = CopyCountOf(lh::prompter().inputBox(QStringLiteral("Copy Count?"), title, QString::number(stored)));
     if (n <= 0)
         return;
-    lh::SaveSetting(kTitle, kSettings, kCopyCount, QString::number(n));
+    lh::SaveSetting(kTitle, lh::stored::BillCopies, QString::number(n));
 
     // One job for the run, a page for every three copies.
     QString savedAs; // the PDF file made because no printer is installed

@@ -157,7 +157,7 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
              return work->filePath(QStringLiteral(".lock"));
          }}},
         {lh::MadeFile::SettingsFolder, {0700, false, [] {
-             lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankAccount"), QStringLiteral("0012-3456"));
+             lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankAccount"), QStringLiteral("0012-3456"));
              return lh::settingsRoot();
          }}},
         {lh::MadeFile::Settings, {0600, false, [] { return lh::settingsRoot() + QStringLiteral("/levyhall.ini"); }}},
@@ -248,7 +248,7 @@ TEST_F(MadeFiles, WhatAnOlderReleaseLeftWiderIsNarrowed)
     log.close();
     ::chmod(QFile::encodeName(log.fileName()).constData(), 0644);
 
-    lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankAccount"), QStringLiteral("0012-3456"));
+    lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankAccount"), QStringLiteral("0012-3456"));
     BrennaFunctions().DisplayError(5, QStringLiteral("a test"), QStringLiteral("Files"), QStringLiteral("Sub 'Made'"));
     upkeep::defaultBackupFolder(QString());
     quillpress::NoPrinterPdfPath(QStringLiteral("01-001"), QStringLiteral("COUNTY"));
@@ -257,7 +257,7 @@ TEST_F(MadeFiles, WhatAnOlderReleaseLeftWiderIsNarrowed)
     EXPECT_EQ(madeAt(data + QStringLiteral("/Backups")).mode, 0700u);
     EXPECT_EQ(madeAt(lh::settingsRoot()).mode, 0700u);
     EXPECT_EQ(madeAt(ini.fileName()).mode, 0600u);
-    EXPECT_EQ(lh::GetSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankName")),
+    EXPECT_EQ(lh::test::storedSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankName")),
               QStringLiteral("First County Bank"));
     EXPECT_EQ(madeAt(log.fileName()).mode, 0600u);
     EXPECT_EQ(madeAt(home.path("Documents")).mode, 0755u);

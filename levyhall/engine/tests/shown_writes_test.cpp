@@ -117,7 +117,7 @@ const DeclaredWrite kDeclared[] = {
     {"PaymentPosting::SetTaxTypeUse", Guard::Preference, "the land use the posting screen offers first for the tax type"},
     {"RemittanceBuilder::freeStaleMarks", Guard::Rechecked, "only marks of builders that are gone"},
     {"RemittanceBuilder::clearPrinted", Guard::Rechecked, "only this builder's own print marks"},
-    {"RemittanceBuilder::printMarked", Guard::Rechecked, "the listed bills checked again as they stand"},
+    {"RemittanceBuilder::printMarked", Guard::Rechecked, "Print's marks: the listed bills checked again as they stand"},
     {"RemittanceBuilder::Accept", Guard::Rechecked, "the printed bills must still qualify (BillsChanged)"},
 };
 

@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         sdb.makeProgramDatabase();
-        lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("O'Hare's Savings Bank"));
-        lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankAccount"), QStringLiteral("77-1234"));
+        lh::test::storeSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("O'Hare's Savings Bank"));
+        lh::test::storeSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankAccount"), QStringLiteral("77-1234"));
         SetReportEngine(&reports);
         RegisterFundsScreens();
     }

@@ -187,7 +187,7 @@ protected:
     // The payments screen remembers this payment as the one shown last.
     void remember(int paymentId)
     {
-        lh::SaveSetting(lh::defaultTitle(), QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
+        lh::test::storeSetting(lh::defaultTitle(), QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
                         QString::number(paymentId));
     }
     // Shows a record screen on record `id`, as the main window does.

@@ -47,7 +47,7 @@ protected:
 
     static void setSetting(const char* key, const char* value)
     {
-        lh::SaveSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QString::fromLatin1(key),
+        lh::test::storeSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QString::fromLatin1(key),
                         QString::fromLatin1(value));
     }
     lh::db::Connection& db() { return sdb.db(); }

@@ -143,7 +143,7 @@ protected:
     qint64 count() { return db().value(QStringLiteral("Select Count(*) From Counters")).toLongLong(); }
     QString lastViewed()
     {
-        return lh::GetSetting(lh::defaultTitle(), QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
+        return lh::test::storedSetting(lh::defaultTitle(), QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
     }
 
     lh::test::ScratchSettings settings;
@@ -289,7 +289,7 @@ TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRe
     db().executeScript("CREATE TABLE Parcels2 (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Name VARCHAR(25))");
     for (const char* id : {"A0", "O'B", "Z9"})
         db().execute("Insert Into Parcels2 (ParID, Name) Values (?, ?)", {QString::fromLatin1(id), QStringLiteral("x")});
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
     QLineEdit* txtParID = nullptr;
     open("Select * From Parcels2 Order By ParID", true, [&] {
         kon->SetIDField("ParID");
@@ -322,13 +322,13 @@ TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRe
 TEST_F(KonTest, RememberedNumericRecordIsRestoredAndAMissingOneLeavesTheFirst)
 {
     addRows({"A", "B", "C"});
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2");
     open();
     EXPECT_EQ(current(), "B");
     EXPECT_EQ(kon->RecordLabel(), "2 of 3");
     delete host;
     host = nullptr;
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2 OR 1=1");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2 OR 1=1");
     open();
     EXPECT_EQ(current(), "A");
 }
@@ -771,7 +771,7 @@ TEST_F(KonTest, AMoveEndedByAForeignExceptionReleasesTheGuard)
 TEST_F(KonTest, SecondDataModeCountsPositionsFromOne)
 {
     addRows({"A", "B", "C"});
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "3");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "3");
     open("Select * From Counters Order By ID", true, [this] { kon->SetDataMode(2); });
     EXPECT_EQ(current(), "C");
     EXPECT_EQ(kon->RecordLabel(), "3 of 3");

@@ -84,7 +84,7 @@ protected:
                    "[Fair Land], [Fair Bldg], [Fair Total], Land, Building) Values (?, 1, 2026, ?, ?, 10000, 5.5, 4000, 8000, 12000, "
                    "3000, 7000)",
                    {kShownA, period, shownCash("55.00")});
-        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
         SiteConfig().Clear();
         ScreenStack().Clear();
         Screens::Register("frmFilter", [] { return new frmFilter; });
@@ -106,7 +106,7 @@ protected:
     // the main window shows it and the clerk clicks into it.
     RecordScreen* showScreen(const QString& name, const QVariant& key)
     {
-        lh::SaveSetting(lh::defaultTitle(), name, "LastViewedID", key.toString());
+        lh::test::storeSetting(lh::defaultTitle(), name, "LastViewedID", key.toString());
         auto* s = qobject_cast<RecordScreen*>(Screens::Instance(name));
         if (!s)
             return nullptr;

@@ -105,7 +105,7 @@ protected:
     }
     void setDatabaseLocation(const QString& path)
     {
-        lh::SaveSetting("Levyhall", "Settings", "DataBaseLocation", path);
+        lh::test::storeSetting("Levyhall", "Settings", "DataBaseLocation", path);
     }
 
     lh::test::ScratchSettings settings;
@@ -216,7 +216,7 @@ TEST_F(StartupTest, NewerLocalProgramIsCopiedOverTheMasterUnlessTheSettingSaysNo
         ASSERT_TRUE(m.open(QIODevice::ReadWrite));
         ASSERT_TRUE(m.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
         m.close();
-        lh::SaveSetting("Levyhall", "Settings", "UpdateEXEonServer", setting);
+        lh::test::storeSetting("Levyhall", "Settings", "UpdateEXEonServer", setting);
         Startup s(seams);
         EXPECT_EQ(s.Initialise(menu), Startup::Run);
         ASSERT_TRUE(m.open(QIODevice::ReadOnly));
@@ -310,7 +310,7 @@ TEST_F(StartupTest, WholeStartOverAScratchDatabase)
     sdb.close(); // the structure update needs the file to itself
     QFile::copy(lh::test::sourceDir() + "/samples/SiteConfig.xml", programDir.path("SiteConfig.xml"));
     setDatabaseLocation(sdb.path());
-    lh::SaveSetting("Levyhall", "Settings", "RunPathLocation", programDir.path());
+    lh::test::storeSetting("Levyhall", "Settings", "RunPathLocation", programDir.path());
     // A structure template to apply, an older applied one, and a report catalogue.
     {
         lh::test::ScratchDatabase tpl;

@@ -230,7 +230,7 @@ std::optional<QDateTime> readPreferenceDate(const QVariant& value)
     const QString text = value.toString().trimmed();
     if (auto d = lh::db::fromStoredDate(text))
         return d;
-    return lh::db::parseUsDate(text);
+    return lh::ParseDate(text);
 }
 
 } // namespace upkeep

@@ -137,7 +137,7 @@ TEST_F(StatementsTest, EveryReaderTakesADateColumnsTextAlike)
         {"03/05/2006 4:05:09 PM", afternoon},
         {"2006-02-30 00:00:00", QStringLiteral("2006-02-30 00:00:00")},
         {"2006-03-05 24:00:00", QStringLiteral("2006-03-05 24:00:00")},
-        {"2006/03/05 16:05:09", QStringLiteral("2006/03/05 16:05:09")},
+        {"2006/03/05 16:05:09", afternoon}, // year first, as the one date reader takes it
         {"2006-03-05 16:05:0x", QStringLiteral("2006-03-05 16:05:0x")},
     };
     for (const auto& c : cases) {
