@@ -625,7 +625,7 @@ sqlite3* handleOf(const Connection& db)
     return d->checkedHandle(kDbSource);
 }
 
-qint64 Connection::execute(const QString& sql, const QVariantList& params, std::source_location where)
+qint64 Connection::execute(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
@@ -638,7 +638,7 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, std::
     return sqlite3_changes64(h);
 }
 
-void Connection::executeScript(const QString& sql, std::source_location where)
+void Connection::executeScript(const QString& sql, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
@@ -651,7 +651,7 @@ void Connection::executeScript(const QString& sql, std::source_location where)
         throw translateSqlite(h, rc, kDbSource, sql);
 }
 
-QVariant Connection::value(const QString& sql, const QVariantList& params, std::source_location where)
+QVariant Connection::value(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
@@ -669,17 +669,17 @@ QVariant Connection::value(const QString& sql, const QVariantList& params, std::
     return out;
 }
 
-lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, std::source_location where)
+lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     return asCurrency(value(sql, params, where));
 }
 
-std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, std::source_location where)
+std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     return asDate(value(sql, params, where));
 }
 
-std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, std::source_location where)
+std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
@@ -694,7 +694,7 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
     return out;
 }
 
-QList<Row> Connection::rows(const QString& sql, const QVariantList& params, std::source_location where)
+QList<Row> Connection::rows(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     Statement st(*this, sql, where);
     st.bindAll(params);
@@ -704,7 +704,7 @@ QList<Row> Connection::rows(const QString& sql, const QVariantList& params, std:
     return out;
 }
 
-qint64 Connection::insert(const QString& sql, const QVariantList& params, std::source_location where)
+qint64 Connection::insert(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     execute(sql, params, where);
     return sqlite3_last_insert_rowid(handleOf(*this));
@@ -720,7 +720,7 @@ qint64 Connection::changes() const
     return sqlite3_changes64(handleOf(*this));
 }
 
-Statement Connection::prepare(const QString& sql, std::source_location where)
+Statement Connection::prepare(const QString& sql, lh::SourceLocation where)
 {
     return Statement(*this, sql, where);
 }
@@ -894,7 +894,7 @@ QString quoteName(const QString& name)
 
 Statement::Statement() = default;
 
-Statement::Statement(const Connection& db, const QString& sql, std::source_location where) : db_(db.data()), sql_(sql)
+Statement::Statement(const Connection& db, const QString& sql, lh::SourceLocation where) : db_(db.data()), sql_(sql)
 {
     const StatementOrigin origin(where);
     if (!db_)

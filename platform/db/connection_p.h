@@ -143,7 +143,7 @@ void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql);
 // is told the program's place, never the data layer's own.
 class StatementOrigin {
 public:
-    explicit StatementOrigin(const std::source_location& where);
+    explicit StatementOrigin(const lh::SourceLocation& where);
     ~StatementOrigin();
     StatementOrigin(const StatementOrigin&) = delete;
     StatementOrigin& operator=(const StatementOrigin&) = delete;
