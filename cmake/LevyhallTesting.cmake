@@ -11,10 +11,11 @@ include(GoogleTest)
 option(LH_UNITY_TESTS "Compile each test program's sources in batches" ON)
 # GCC takes a fixture in a batched source's anonymous namespace for one in a
 # header (-Wsubobject-linkage); in a test source it is where it belongs.
+# Other compilers do not know the option, so only GCC is given it.
 set(LH_TEST_COMPILE_OPTIONS
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
   $<$<CONFIG:RelWithDebInfo>:-g1>
-  -Wno-subobject-linkage)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
 # The limit of one test, seconds (the sanitizer build raises it: its programs
 # run a few times slower).

@@ -95,7 +95,7 @@ koPropertyControl::~koPropertyControl()
 
 ::Fields& koPropertyControl::Fields()
 {
-    fields_->setParentClass(this);
+    fields_->setSheet(this);
     return *fields_;
 }
 
@@ -111,6 +111,22 @@ void koPropertyControl::RaiseChangedEvent(Field* f)
     if (userMode)
         emit Changed(f);
 }
+
+void koPropertyControl::ShowRow(QLineEdit* nameBox)
+{
+    auto rowTop = [&] { return innerTop() + gw::twipGeometry(nameBox).top(); };
+    auto rowBottom = [&] { return rowTop() + gw::twipGeometry(nameBox).height(); };
+    // Each step moves the rows by a positive row step; the count bounds the
+    // loops all the same.
+    int guard = fields_->Count() + 2;
+    while (rowBottom() > outerHeight() && guard-- > 0)
+        setFirstRow(FirstRow() + 1);
+    guard = fields_->Count() + 2;
+    while (rowTop() < 0 && guard-- > 0 && FirstRow() > 0)
+        setFirstRow(FirstRow() - 1);
+}
+
+void koPropertyControl::ClearSelectedRows() { fields_->ClearSelectedRows(); }
 
 void koPropertyControl::SetFocus()
 {
@@ -184,7 +200,7 @@ void koPropertyControl::changeEvent(QEvent* e)
         // An editor may report a change as its font changes (a path shortened
         // anew); rows the host adds meanwhile already take the new font.
         for (const QPointer<Field>& f : fields_->snapshot())
-            if (f && f->ParentClass() == fields_.get())
+            if (f && f->Sheet() == this)
                 f->setFieldFont(font());
         emit PropertyChanged(QStringLiteral("Font"));
     } catch (...) {
@@ -259,7 +275,7 @@ void koPropertyControl::layoutRows()
     const double editorWidth = std::max(0.0, outerWidth() - (scrollWidth() + nameWidth_) - 40);
     for (const QPointer<Field>& f : fields_->snapshot()) {
         // A row the host removed meanwhile has left the collection.
-        if (!f || f->ParentClass() != fields_.get())
+        if (!f || f->Sheet() != this)
             continue;
         QLineEdit* nb = f->FieldNameControl();
         if (!f->Visible() || !nb)
@@ -488,6 +504,22 @@ QDateEdit* koPropertyControl::AddDatePicker(Field* f)
         gw::reportError(loc("Function", "AddDatePicker"));
     }
     return dp;
+}
+
+QWidget* koPropertyControl::AddEditor(Field* f)
+{
+    switch (f->FieldType()) {
+    case ftText: return AddTextBox(f);
+    case ftNumeric: return AddNumeric(f);
+    case ftCheckBox: return AddCheckBox(f);
+    case ftCombo: return AddComboBox(f);
+    case ftDate: return AddDatePicker(f);
+    case ftSlider: return AddSliderValue(f);
+    case ftFileSelector: return AddFileSelectorField(f);
+    case ftFolderSelector: return AddFolderSelectorField(f);
+    case ftMemo: return AddMemoField(f);
+    default: return nullptr;
+    }
 }
 
 namespace {

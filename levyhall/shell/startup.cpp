@@ -436,10 +436,11 @@ Startup::Outcome Startup::Load(frmMenu& window)
             SetOpenDatabasePath(dbPath_);
         },
         // This run enters the run file only now that it holds its slot in
-        // the lock file: a start at another workstation meanwhile sees it
-        // live, never as a run that died.
+        // the lock file (Enter takes the connection that holds it): a start
+        // at another workstation meanwhile sees it live, never as a run
+        // that died.
         [&] {
-            if (start_ && !start_->Enter(dbPath_, run_, seams_.runFileWaitMs) && start_->heldElsewhere)
+            if (start_ && !start_->Enter(ProgramDatabase(), run_, seams_.runFileWaitMs) && start_->heldElsewhere)
                 note(QStringLiteral("This run is not in the database's run record (another workstation's start held it): "
                                     "the next start here reads the whole file."));
         },

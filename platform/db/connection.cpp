@@ -409,33 +409,23 @@ constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
-std::atomic<bool> g_asOnAShare{false};
+constexpr quint32 kNfs = 0x6969u;
 
-bool onNetworkFileSystem(const QString& path)
+std::optional<quint32> systemFileSystemType(const QString& path)
 {
-    if (g_asOnAShare)
-        return true;
     struct statfs fs {};
     if (statfs(QFile::encodeName(path).constData(), &fs) != 0)
-        return true; // unknown: read as from a share
-    switch (static_cast<quint32>(fs.f_type)) {
-    case 0x6969u:     // NFS
-    case 0x517Bu:     // SMB
-    case 0xFF534D42u: // CIFS
-    case 0xFE534D42u: // SMB2
-    case 0x65735546u: // FUSE (sshfs and the like)
-    case 0x01021997u: // 9P
-    case 0x5346414Fu: // AFS
-    case 0x00C36400u: // Ceph
-        return true;
-    default:
-        return false;
-    }
+        return std::nullopt;
+    return static_cast<quint32>(fs.f_type);
 }
+
+std::optional<quint32> aShare(const QString&) { return kNfs; }
+
+std::atomic<FileSystemTypeReader> fileSystemTypeOf{&systemFileSystemType};
 
 void sizeCaches(sqlite3* db, const QString& path)
 {
-    const qint64 map = onNetworkFileSystem(path) ? 0 : kMemoryMapBytes;
+    const qint64 map = memoryMapBytesFor(fileSystemTypeOf.load()(path));
     int pageSize = 4096;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
@@ -457,7 +447,9 @@ void sizeCaches(sqlite3* db, const QString& path)
 
 } // namespace
 
-void SizeCachesAsOnAShare(bool on) { g_asOnAShare = on; }
+// Every connection's file taken for one on NFS, through the same reader a
+// test puts in place of the system's.
+void SizeCachesAsOnAShare(bool on) { setFileSystemTypeReader(on ? &aShare : nullptr); }
 
 namespace {
 
@@ -486,6 +478,30 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 }
 
 } // namespace
+
+qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType)
+{
+    if (!fileSystemType)
+        return 0; // unknown: read as from a share
+    switch (*fileSystemType) {
+    case kNfs:
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x65735546u: // FUSE (sshfs and the like)
+    case 0x01021997u: // 9P
+    case 0x5346414Fu: // AFS
+    case 0x00C36400u: // Ceph
+        return 0;
+    default:
+        return kMemoryMapBytes;
+    }
+}
+
+FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader)
+{
+    return fileSystemTypeOf.exchange(reader ? reader : &systemFileSystemType);
+}
 
 Connection Connection::open(const QString& pathIn, const OpenOptions& options)
 {
@@ -609,7 +625,7 @@ sqlite3* handleOf(const Connection& db)
     return d->checkedHandle(kDbSource);
 }
 
-qint64 Connection::execute(const QString& sql, const QVariantList& params, std::source_location where)
+qint64 Connection::execute(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
@@ -622,7 +638,7 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, std::
     return sqlite3_changes64(h);
 }
 
-void Connection::executeScript(const QString& sql, std::source_location where)
+void Connection::executeScript(const QString& sql, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
@@ -635,7 +651,7 @@ void Connection::executeScript(const QString& sql, std::source_location where)
         throw translateSqlite(h, rc, kDbSource, sql);
 }
 
-QVariant Connection::value(const QString& sql, const QVariantList& params, std::source_location where)
+QVariant Connection::value(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
@@ -653,17 +669,17 @@ QVariant Connection::value(const QString& sql, const QVariantList& params, std::
     return out;
 }
 
-lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, std::source_location where)
+lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     return asCurrency(value(sql, params, where));
 }
 
-std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, std::source_location where)
+std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     return asDate(value(sql, params, where));
 }
 
-std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, std::source_location where)
+std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
@@ -678,7 +694,7 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
     return out;
 }
 
-QList<Row> Connection::rows(const QString& sql, const QVariantList& params, std::source_location where)
+QList<Row> Connection::rows(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     Statement st(*this, sql, where);
     st.bindAll(params);
@@ -688,7 +704,7 @@ QList<Row> Connection::rows(const QString& sql, const QVariantList& params, std:
     return out;
 }
 
-qint64 Connection::insert(const QString& sql, const QVariantList& params, std::source_location where)
+qint64 Connection::insert(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     execute(sql, params, where);
     return sqlite3_last_insert_rowid(handleOf(*this));
@@ -704,7 +720,7 @@ qint64 Connection::changes() const
     return sqlite3_changes64(handleOf(*this));
 }
 
-Statement Connection::prepare(const QString& sql, std::source_location where)
+Statement Connection::prepare(const QString& sql, lh::SourceLocation where)
 {
     return Statement(*this, sql, where);
 }
@@ -878,7 +894,7 @@ QString quoteName(const QString& name)
 
 Statement::Statement() = default;
 
-Statement::Statement(const Connection& db, const QString& sql, std::source_location where) : db_(db.data()), sql_(sql)
+Statement::Statement(const Connection& db, const QString& sql, lh::SourceLocation where) : db_(db.data()), sql_(sql)
 {
     const StatementOrigin origin(where);
     if (!db_)

@@ -29,6 +29,7 @@
 #include "platform/db/sql.h"
 #include "platform/db/values.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/sourcelocation.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -165,38 +165,38 @@ public:
     //
     // Runs one statement to its end and returns the number of rows it
     // changed (inserted, updated or deleted).
-    qint64 execute(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    qint64 execute(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Runs several statements separated by ";" (no parameters), for schema scripts.
-    void executeScript(const QString& sql, std::source_location where = std::source_location::current());
+    void executeScript(const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
     // The first column of the first row; Empty (an invalid QVariant) when
     // the query gives no row.
-    QVariant value(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    QVariant value(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The first column of the first row as money (0 when there is no row or
     // it is Null) or as a date (nullopt then), also for values SQL computed:
     //   Currency total = db.currencyValue("Select SumMoney(Amount) From Checks Where PaymentID=?", {id});
     //   auto last = db.dateValue("Select Max(DatePosted) From Payments");
-    lh::Currency currencyValue(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
-    std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    lh::Currency currencyValue(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The first row; nullopt when the query gives no row.
-    std::optional<Row> row(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    std::optional<Row> row(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Every row (for small results; use a recordset or Statement for large ones).
-    QList<Row> rows(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
-    QList<Row> rows(const Sql& sql, std::source_location where = std::source_location::current()) { return rows(sql.text, sql.params, where); }
+    QList<Row> rows(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    QList<Row> rows(const Sql& sql, lh::SourceLocation where = lh::SourceLocation::current()) { return rows(sql.text, sql.params, where); }
     // Runs an INSERT and returns the new row's identifier (its rowid: the
     // value of an INTEGER PRIMARY KEY / AutoNumber column). Never Max(ID).
-    qint64 insert(const QString& sql, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    qint64 insert(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The identifier of the last row this connection inserted.
     qint64 lastInsertId() const;
     // Rows changed by the last statement.
     qint64 changes() const;
 
-    Statement prepare(const QString& sql, std::source_location where = std::source_location::current());
+    Statement prepare(const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
     // Opens a recordset over a table, a view (saved query) or a SELECT.
-    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset, std::source_location where = std::source_location::current());
+    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
     // The same for a SELECT whose WHERE / ORDER BY take "?" parameters:
     //   db.openRecordset("Select * From AssessedValues Where PARID=? Order By ID", {parid});
     Recordset openRecordset(const QString& source, const QVariantList& params, RecordsetType type = RecordsetType::Dynaset,
-                            std::source_location where = std::source_location::current());
+                            lh::SourceLocation where = lh::SourceLocation::current());
 
     bool inTransaction() const;
     void setBusyTimeout(int ms);
@@ -240,7 +240,7 @@ private:
 class Statement {
 public:
     Statement();
-    Statement(const Connection& db, const QString& sql, std::source_location where = std::source_location::current());
+    Statement(const Connection& db, const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
     ~Statement();
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -114,6 +115,20 @@ private:
     LockWait wait_;
 };
 
+// The memory map a connection reads its file through, by the type of the
+// file system the file lies on (statfs's f_type; nullopt: unknown): none on
+// a network file system or one that cannot be told (an I/O error under the
+// map would end the program at the read instead of reaching its error box),
+// else the whole file.
+qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType);
+// Where a connection being opened learns its file's file-system type: the
+// system's statfs, unless another reader is put in its place (a test's
+// network file system, which no test can mount; SizeCachesAsOnAShare puts
+// one that answers NFS). Returns the reader it replaced; null puts the
+// system's back.
+using FileSystemTypeReader = std::optional<quint32> (*)(const QString& path);
+FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader);
+
 // The statement watcher (statementwatch.h): whether one is set; before a
 // statement is prepared, the connection's authorizer given and its record
 // cleared; after, what it recorded handed to the watcher.
@@ -128,7 +143,7 @@ void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql);
 // is told the program's place, never the data layer's own.
 class StatementOrigin {
 public:
-    explicit StatementOrigin(const std::source_location& where);
+    explicit StatementOrigin(const lh::SourceLocation& where);
     ~StatementOrigin();
     StatementOrigin(const StatementOrigin&) = delete;
     StatementOrigin& operator=(const StatementOrigin&) = delete;

@@ -37,14 +37,14 @@ QString DataSource::databaseName() const
     return db_.isOpen() ? db_.path() : databaseName_;
 }
 
-void DataSource::setRecordSource(const QString& source, std::source_location where)
+void DataSource::setRecordSource(const QString& source, lh::SourceLocation where)
 {
     recordSource_ = source;
     params_.clear();
     sourceSetAt_ = where;
 }
 
-void DataSource::setRecordSource(const QString& source, const QVariantList& params, std::source_location where)
+void DataSource::setRecordSource(const QString& source, const QVariantList& params, lh::SourceLocation where)
 {
     recordSource_ = source;
     params_ = params;

@@ -23,7 +23,7 @@ struct RecordsetData {
     Connection db;
     QString source;
     QVariantList params;            // values of the source's "?" parameters
-    std::source_location openedAt;  // where the program opened it (statementwatch.h)
+    lh::SourceLocation openedAt;  // where the program opened it (statementwatch.h)
     RecordsetType type = RecordsetType::Dynaset;
     bool open = false;
 
@@ -454,13 +454,13 @@ Recordset& Recordset::operator=(const Recordset&) = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
-Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type, std::source_location where)
+Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type, lh::SourceLocation where)
     : Recordset(db, source, QVariantList(), type, where)
 {
 }
 
 Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type,
-                     std::source_location where)
+                     lh::SourceLocation where)
     : d_(std::make_shared<RecordsetData>())
 {
     d_->openedAt = where;
@@ -473,13 +473,13 @@ Recordset::Recordset(const Connection& db, const QString& source, const QVariant
     openData(*d_);
 }
 
-Recordset Connection::openRecordset(const QString& source, RecordsetType type, std::source_location where)
+Recordset Connection::openRecordset(const QString& source, RecordsetType type, lh::SourceLocation where)
 {
     return Recordset(*this, source, type, where);
 }
 
 Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type,
-                                    std::source_location where)
+                                    lh::SourceLocation where)
 {
     return Recordset(*this, source, params, type, where);
 }
@@ -1097,7 +1097,7 @@ void find(RecordsetData& d, const QString& condition, const QVariantList& params
 
 namespace {
 
-void findFor(RecordsetData& d, const QString& condition, const QVariantList& params, FindDir dir, const std::source_location& where)
+void findFor(RecordsetData& d, const QString& condition, const QVariantList& params, FindDir dir, const lh::SourceLocation& where)
 {
     const StatementOrigin origin(where);
     find(d, condition, params, dir);
@@ -1105,19 +1105,19 @@ void findFor(RecordsetData& d, const QString& condition, const QVariantList& par
 
 } // namespace
 
-void Recordset::findFirst(const QString& condition, const QVariantList& params, std::source_location where)
+void Recordset::findFirst(const QString& condition, const QVariantList& params, lh::SourceLocation where)
 {
     findFor(data(), condition, params, FindDir::First, where);
 }
-void Recordset::findLast(const QString& condition, const QVariantList& params, std::source_location where)
+void Recordset::findLast(const QString& condition, const QVariantList& params, lh::SourceLocation where)
 {
     findFor(data(), condition, params, FindDir::Last, where);
 }
-void Recordset::findNext(const QString& condition, const QVariantList& params, std::source_location where)
+void Recordset::findNext(const QString& condition, const QVariantList& params, lh::SourceLocation where)
 {
     findFor(data(), condition, params, FindDir::Next, where);
 }
-void Recordset::findPrevious(const QString& condition, const QVariantList& params, std::source_location where)
+void Recordset::findPrevious(const QString& condition, const QVariantList& params, lh::SourceLocation where)
 {
     findFor(data(), condition, params, FindDir::Previous, where);
 }

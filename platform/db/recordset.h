@@ -120,9 +120,9 @@ public:
 
     Recordset();
     Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset,
-              std::source_location where = std::source_location::current());
+              lh::SourceLocation where = lh::SourceLocation::current());
     Recordset(const Connection& db, const QString& source, const QVariantList& params,
-              RecordsetType type = RecordsetType::Dynaset, std::source_location where = std::source_location::current());
+              RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
     ~Recordset();
     Recordset(const Recordset&);
     Recordset& operator=(const Recordset&);
@@ -204,10 +204,10 @@ public:
     void deleteRecord();
 
     // ---- finding
-    void findFirst(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
-    void findLast(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
-    void findNext(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
-    void findPrevious(const QString& condition, const QVariantList& params = {}, std::source_location where = std::source_location::current());
+    void findFirst(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findLast(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findNext(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findPrevious(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     bool noMatch() const;
 
     // ---- notification

@@ -123,11 +123,11 @@ StatementReads readingOf(sqlite3* db, sqlite3_stmt* stmt, QList<ColumnRead> reco
     return out;
 }
 
-thread_local std::optional<std::source_location> t_origin;
+thread_local std::optional<lh::SourceLocation> t_origin;
 
 } // namespace
 
-StatementOrigin::StatementOrigin(const std::source_location& where) : outermost_(!t_origin)
+StatementOrigin::StatementOrigin(const lh::SourceLocation& where) : outermost_(!t_origin)
 {
     if (outermost_)
         t_origin = where;

@@ -113,7 +113,12 @@ double Round(double value, int places)
         cmp = first < '5' ? -1 : first > '5' ? 1 : (size_t(drop) > 1 ? 1 : 0);
     }
     const bool odd = !kept.empty() && ((kept.back() - '0') & 1);
-    std::string text = (d.negative ? "-" : "") + (kept.empty() ? std::string("0") : kept) + "e" + std::to_string(-places);
+    // Appended piece by piece: GCC 12 at -O3 takes the inserts of a
+    // concatenation from the left for overlapping copies (-Wrestrict).
+    std::string text = d.negative ? "-" : "";
+    text += kept.empty() ? std::string("0") : kept;
+    text += 'e';
+    text += std::to_string(-places);
     double r = std::strtod(text.c_str(), nullptr);
     if (cmp > 0 || (cmp == 0 && odd)) {
         const double unit = std::strtod(("1e" + std::to_string(-places)).c_str(), nullptr);

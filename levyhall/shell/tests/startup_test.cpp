@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -869,6 +870,30 @@ TEST_F(StartupCheckTest, ARunAtAnotherWorkstationThatDiesIsCheckedAtTheNextStart
     EXPECT_TRUE(s.reasons.contains("the last run at WS-A did not end cleanly")) << s.reasons.join(" / ").toStdString();
     // Checked once, and not again.
     EXPECT_EQ(start(true).fullChecks, 0);
+}
+
+// The program's own start enters its run in the run file only by the
+// connection that holds the file (its slot in the lock file), so a start at
+// another workstation meanwhile sees it live; its clean end takes the entry
+// out again.
+TEST_F(StartupCheckTest, AStartEntersItsRunOnceItHoldsTheFile)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    auto runLines = [&] { return QString::fromUtf8(fileBytes(RunFilePath(path))).split(u'\n').filter(QRegularExpression("^run ")); };
+    frmMenu window;
+    window.setProgramEnder([] {});
+    Startup startup(seams);
+    ASSERT_EQ(startup.Initialise(window), Startup::Run);
+    ASSERT_EQ(startup.Load(window), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    ASSERT_TRUE(startup.databaseStart());
+    EXPECT_TRUE(startup.databaseStart()->entered);
+    EXPECT_EQ(runLines().size(), 1);
+    EXPECT_TRUE(lh::db::activeMachines(path).contains(lh::db::machineName()));
+    startup.Finish();
+    EXPECT_EQ(runLines(), QStringList());
+    EXPECT_FALSE(lh::db::isDatabaseInUse(path));
 }
 
 TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)

@@ -346,6 +346,7 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
                                    const std::function<void()>& waiting, int waitMs)
 {
     DatabaseStart out;
+    out.databasePath_ = databasePath;
     bool backupDue = false;
     {
         // The cheap check: the schema read (the program's tables there), and
@@ -396,9 +397,14 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
     return out;
 }
 
-bool DatabaseStart::Enter(const QString& databasePath, const DatabaseRun& me, int waitMs)
+bool DatabaseStart::Enter(const lh::db::Connection& held, const DatabaseRun& me, int waitMs)
 {
-    RunFile file(databasePath, RunFile::CreateWhenMissing, waitMs);
+    heldElsewhere = false;
+    const std::optional<FileFacts> database = lh::fileFactsAt(databasePath_);
+    const std::optional<FileFacts> heldFile = held.isOpen() ? lh::fileFactsAt(held.path()) : std::nullopt;
+    if (!database || !heldFile || !heldFile->sameFileAs(*database))
+        return entered = false;
+    RunFile file(databasePath_, RunFile::CreateWhenMissing, waitMs);
     heldElsewhere = file.heldElsewhere();
     DatabaseRuns next = (file.created() ? std::nullopt : file.read()).value_or(DatabaseRuns{});
     next.open.removeIf([&](const DatabaseRun& r) { return isMine(r, me) || checked.contains(r); });

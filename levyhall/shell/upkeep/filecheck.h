@@ -142,17 +142,23 @@ public:
                                const std::function<void(const QString&, const QStringList&)>& fullCheck,
                                const std::function<void()>& waiting = {}, int waitMs = kStartWaitMs);
     // Enters this run in the run file, taking out this workstation's own
-    // earlier entry and the runs this check found ended and checked. Call it
-    // once this run holds a connection to the file. Waits for the run file
-    // up to `waitMs` (heldElsewhere tells when that was not enough). Returns
-    // `entered`.
-    bool Enter(const QString& databasePath, const DatabaseRun& me, int waitMs = kStartWaitMs);
+    // earlier entry and the runs this check found ended and checked. It
+    // takes the connection by which this run holds the file (its slot in the
+    // lock file): a run is entered only while it holds one, so a start at
+    // another workstation meanwhile sees it live, never as a run that died.
+    // Nothing is written (false) when `held` is not open on the file this
+    // start checked. Waits for the run file up to `waitMs` (heldElsewhere
+    // tells when that was not enough). Returns `entered`.
+    bool Enter(const lh::db::Connection& held, const DatabaseRun& me, int waitMs = kStartWaitMs);
 
     QStringList fullCheckReasons; // empty when the full check did not run
     bool compactionWorthIt = false;
     QList<DatabaseRun> checked; // the runs found not ended cleanly (checked by the full check)
     bool entered = false;       // this run is in the run file
     bool heldElsewhere = false; // Enter found the run file held by another start past its wait
+
+private:
+    QString databasePath_; // the file checked
 };
 
 // The refusal of a start that waited `waitMs` for the run file in vain.

@@ -8,14 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
+#include <future>
 
 using lh::HeldFile;
 
 namespace {
+
+// A bound no wait in these tests comes near, on any machine.
+constexpr int kLongWaitMs = 10 * 60 * 1000;
 
 TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
 {
@@ -27,11 +33,30 @@ TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
     HeldFile second = HeldFile::open(path, HeldFile::Access::ReadWrite);
     ASSERT_TRUE(second.isOpen());
 
-    // Two holders in one process are two: the second waits a bounded time.
+    // Two holders in one process are two: the second waits its whole bound
+    // (however late it is let go on; never less), then gives up.
     ASSERT_TRUE(first.hold(HeldFile::Lock::Exclusive));
     EXPECT_TRUE(second.heldElsewhere());
-    EXPECT_FALSE(second.lock(HeldFile::Lock::Shared, {}, 20));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(second.lock(HeldFile::Lock::Shared, {}, 200));
+    EXPECT_GE(waited.elapsed(), 200) << "the bounded wait did not wait";
     EXPECT_FALSE(first.heldElsewhere());
+
+    // A holder that lets go while the second waits: the second takes it.
+    {
+        std::promise<void> waiting;
+        auto taking = std::async(std::launch::async, [&] {
+            waiting.set_value();
+            return second.lock(HeldFile::Lock::Shared, {}, kLongWaitMs);
+        });
+        waiting.get_future().wait();
+        QThread::msleep(100);
+        first.unlock();
+        EXPECT_TRUE(taking.get()) << "not taken once it was let go";
+        second.unlock();
+        ASSERT_TRUE(first.hold(HeldFile::Lock::Exclusive));
+    }
 
     // The first removes its file and lets it go; a new file takes the name.
     EXPECT_TRUE(first.removeName());

@@ -7,6 +7,7 @@
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
 #include "platform/settings/settings.h"
+#include "testsupport/screencheck.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -343,25 +344,16 @@ TEST_F(ImportForm, AboutPanelOpensTheAboutBoxAndPanelOneDoesNothing)
 {
     auto f = countyForm();
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            shown = w->windowTitle();
-            w->close();
-        }
-    });
-    QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panelAbout")), Qt::LeftButton);
+    {
+        lh::test::ModalCheck about([&](QWidget* w) { shown = w->windowTitle(); });
+        QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panelAbout")), Qt::LeftButton);
+    }
     EXPECT_EQ(shown, QStringLiteral("About Shirefile"));
 
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            opened = true;
-            w->close();
-        }
-    });
+    lh::test::ModalCheck none([](QWidget*) {});
     QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panel1")), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(none.ran());
 }
 
 TEST_F(ImportForm, HeaderPositionAndFieldValueReadTheHeaderTextAndTheCurrentLine)

@@ -633,7 +633,11 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheO
             ::kill(pid_t(pidIn(openerPid)), SIGKILL);
             break;
         case Go:
-            EXPECT_TRUE(processAlive(pidIn(openerPid)));
+            // The watcher waits however long the opener takes: seconds on,
+            // both still wait.
+            QTest::qWait(3000);
+            EXPECT_TRUE(processAlive(pidIn(openerPid))) << "the opener was not waited for";
+            EXPECT_TRUE(processAlive(pidIn(watcherPid))) << "the watcher gave up on the opener";
             dir.write(QStringLiteral("go"), "");
             break;
         case KillViewer:
