@@ -32,7 +32,12 @@
 //              /usr/bin/time -v for the outside view). Baseline: the raw
 //              engine stepping through the report's rows.
 //
-// Usage: county_bench [--db PATH | --keep FOLDER] [--parcels N[,N...]] [dashboard|startup|report-pdf|report-preview ...]
+// The dashboard is measured with the memory map on and then off (every
+// connection sized as on a network file system, the raw ones too: its
+// figures' names end in "[map off]"); --map-on or --map-off measures one.
+//
+// Usage: county_bench [--db PATH | --keep FOLDER] [--parcels N[,N...]] [--map-on | --map-off]
+//                     [dashboard|startup|report-pdf|report-preview ...]
 // Each database is built at /tmp/county-N.db (FOLDER/county-N.db, or PATH
 // for one size) when missing and kept.
 
@@ -44,6 +49,7 @@
 #include "levyhall/engine/parcelreports.h"
 #include "levyhall/funds/frmdashboard.h"
 #include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "platform/db/db.h"
 #include "platform/runtime/clock.h"
@@ -84,14 +90,24 @@ using benchtools::statusMb;
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// Each figure's medians at each size, for the growth from one size to the next.
-std::map<std::string, std::map<int, Span>> grown;
+// Each figure's medians at each size (and its baseline's), for the growth
+// from one size to the next.
+std::map<std::string, std::map<int, Span>> grown, grownBaseline;
 int currentParcels = 0;
+// Read with the memory map off, as in a network folder: the figures' names say so.
+bool mapOff = false;
 
-void quote(const QString& what, const Rounds& r, const char* goal = nullptr)
+// A figure's line; with a goal in wall time (goalMs), the plainest
+// passes' own time beside it where that is beyond the goal on this machine.
+void quote(const QString& whatIn, const Rounds& r, const char* goal = nullptr, double goalMs = 0)
 {
-    line(what, r, goal);
+    const QString what = mapOff ? whatIn + QStringLiteral(" [map off]") : whatIn;
+    const double limit = r.baselineMedian().wall;
+    line(what, r, goal,
+         goalMs > 0 && limit > goalMs ? QStringLiteral("   LIMIT %1 ms: the baseline's own time here, beyond the goal").arg(limit, 0, 'f', 0)
+                                      : QString());
     grown[what.toStdString()][currentParcels] = r.median();
+    grownBaseline[what.toStdString()][currentParcels] = r.baselineMedian();
 }
 
 // Shows a window and runs the event loop until a paint event of it has
@@ -214,9 +230,9 @@ void benchDashboard(const QString& path)
     // The figures take more rounds than the window: each round is short,
     // and the median of nine ratios holds still on a loaded machine.
     constexpr int kRounds = 5, kFigureRounds = 9;
-    std::printf("dashboard (%d rounds of the figures, %d of the window; baseline of the figures: the plainest raw passes that "
-                "compute the same figures):\n",
-                kFigureRounds, kRounds);
+    std::printf("dashboard, memory map %s (%d rounds of the figures, %d of the window; baseline of the figures: the plainest raw "
+                "passes that compute the same figures), %s:\n",
+                mapOff ? "off, as in a network folder" : "on", kFigureRounds, kRounds, qPrintable(benchclock::loadText()));
     lh::db::Connection db = lh::db::Connection::open(path);
     SetProgramDatabase(db);
     // The raw statements are prepared before the clock, on a connection of their own.
@@ -260,7 +276,7 @@ void benchDashboard(const QString& path)
             showUntilPainted(&dialog);
         });
     };
-    lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), QStringLiteral("ALL"));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DashboardDistricts, QStringLiteral("ALL"));
     Rounds up, figures, fresh, back;
     for (int i = 0; i < kRounds; ++i) {
         // Every showing reads afresh on a new connection of the screen; the
@@ -307,8 +323,8 @@ void benchDashboard(const QString& path)
     std::printf("  (baselines of the window: a bare dialog of the same size shown until painted; the figures shown: that\n"
                 "   and the raw passes; a new selection: the raw passes alone, SQL only, no paint)\n");
     quote(QStringLiteral("window made, shown and painted"), up, "< 300 ms at 100k");
-    quote(QStringLiteral("figures shown"), figures, "< 500 ms at 100k, < 1500 ms at 300k");
-    quote(QStringLiteral("new selection: Normal Bills Only"), fresh, "< 1500 ms");
+    quote(QStringLiteral("figures shown"), figures, "< 500 ms at 100k, < 1500 ms at 300k", currentParcels <= 100000 ? 500 : 1500);
+    quote(QStringLiteral("new selection: Normal Bills Only"), fresh, "< 1500 ms", 1500);
     quote(QStringLiteral("seen again: ALL Bills (bare dialog)"), back, "< 10 ms");
     SetProgramDatabase(lh::db::Connection());
     db.close();
@@ -384,7 +400,7 @@ void benchStartup(const QString& path, const QString& settingsRoot)
         QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QString::fromLatin1(v), d);
     }
-    lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"), path);
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DataBaseLocation, path);
     QProcessEnvironment endEnv = env, stayEnv = env;
     endEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
     stayEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("stay"));
@@ -504,8 +520,14 @@ void printGrowth(const QList<int>& sizes)
             if (a == bySize.end() || b == bySize.end() || a->second.wall <= 0 || a->second.cpu <= 0)
                 continue;
             const double wall = b->second.wall / a->second.wall, cpu = b->second.cpu / a->second.cpu;
-            std::printf("  %-46s wall %7.2fx (exponent %5.2f)   CPU %7.2fx (exponent %5.2f)\n", name.c_str(), wall,
-                        std::log(wall) / scale, cpu, std::log(std::max(cpu, 1e-6)) / scale);
+            // Beside it the baseline's own growth, where the figure has one.
+            QString base;
+            const auto& baseline = grownBaseline[name];
+            const auto a0 = baseline.find(n0), b0 = baseline.find(n1);
+            if (a0 != baseline.end() && b0 != baseline.end() && a0->second.wall > 0 && b0->second.wall > 0)
+                base = QStringLiteral("   baseline's wall exponent %1").arg(std::log(b0->second.wall / a0->second.wall) / scale, 5, 'f', 2);
+            std::printf("  %-46s wall %7.2fx (exponent %5.2f)   CPU %7.2fx (exponent %5.2f)%s\n", name.c_str(), wall,
+                        std::log(wall) / scale, cpu, std::log(std::max(cpu, 1e-6)) / scale, qPrintable(base));
         }
     }
     std::fflush(stdout);
@@ -528,12 +550,17 @@ int main(int argc, char** argv)
     QString db, keep = QStringLiteral("/tmp");
     QList<int> sizes;
     QStringList steps;
+    QList<bool> maps = {true, false};
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
             db = args.at(++i);
         else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size())
             keep = args.at(++i);
+        else if (args.at(i) == QLatin1String("--map-on"))
+            maps = {true};
+        else if (args.at(i) == QLatin1String("--map-off"))
+            maps = {false};
         else if (args.at(i) == QLatin1String("--parcels") && i + 1 < args.size())
             for (const QString& n : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 sizes << std::max(1000, n.toInt());
@@ -557,8 +584,15 @@ int main(int argc, char** argv)
         BuildCountyDatabase(path, parcels);
         std::printf("county database %s: %d parcels (%.0f MB)\n", qPrintable(path), parcels, double(QFileInfo(path).size()) / 1e6);
         for (const QString& step : steps) {
-            if (step == QLatin1String("dashboard"))
-                benchDashboard(path);
+            if (step == QLatin1String("dashboard")) {
+                for (const bool map : maps) {
+                    mapOff = !map;
+                    lh::db::SizeCachesAsOnAShare(mapOff);
+                    benchDashboard(path);
+                }
+                mapOff = false;
+                lh::db::SizeCachesAsOnAShare(false);
+            }
             else if (step == QLatin1String("startup"))
                 benchStartup(path, settings.path());
             else if (step == QLatin1String("report") || step == QLatin1String("report-pdf"))

@@ -23,8 +23,10 @@ using rawsql::exec;
 using Stmt = rawsql::Statement;
 
 // The layout's stamp in the file's user_version (plus the earlier years):
-// a file of another layout is never taken for this one.
-constexpr int kLayoutStamp = 4500;
+// a file of another layout is never taken for this one. (4500: bills
+// written as they stood, without the assessed values; 5400: bills imported
+// with every column the county import writes, then paid and remitted.)
+constexpr int kLayoutStamp = 5400;
 constexpr int kCurrentYear = 2026;
 
 QByteArray stamp(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(); }
@@ -73,15 +75,41 @@ double dueOf(double face, int type, int period)
     return std::round(face * (100 + pct)) / 100.0;
 }
 
+// The millage of each tax type (County, Municipal, School), as the files give it.
+constexpr double kRates[3] = {5.75, 2.125, 16.5};
+
+// A bill's assessed values as the county file gives them: the total whose
+// tax at the type's rate is the face amount, a quarter of it land.
+struct Assessment {
+    qint64 land = 0, building = 0, total = 0;
+};
+Assessment assessment(double face, int type)
+{
+    Assessment a;
+    a.total = std::llround(face * 1000.0 / kRates[type]);
+    a.land = a.total / 4;
+    a.building = a.total - a.land;
+    return a;
+}
+
 class CountyWriter {
 public:
     CountyWriter(rawsql::Database& db, int parcels)
         : db_(db), parcels_(parcels),
           parcel_(db, "INSERT INTO Parcels (ParID, Dist, [Paddr 1], [Paddr 2], [Paddr 3], Location, Book, Page) VALUES (?,?,?,?,?,?,?,?)"),
           owner_(db, "INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?,?,?)"),
-          bill_(db, "INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], Interim, InterimID, Paid, "
-                    "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, PenaltyGiven, RemittalID, Remitted, Closed) "
-                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+          // A bill as the county and school imports write it (the rest
+          // takes the schema's defaults: open, on no payment or remittance).
+          bill_(db, "INSERT INTO AssessedValues (PARID, Land, Building, Total, Rate, [Fair Land], [Fair Bldg], [Fair Total], "
+                    "[Tax Amount], OwnerID, TaxTypeID, EffectiveDate, PaymentPeriodID, FiscalYear) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+          // An interim bill as the interim import writes it.
+          interim_(db, "INSERT INTO AssessedValues (PARID, OwnerID, TaxTypeID, Land, Building, Total, [Tax Amount], EffectiveDate, "
+                       "Interim, InterimID, PaymentPeriodID, FiscalYear, Rate) VALUES (?,?,?,?,?,?,?,?,1,?,?,?,?)"),
+          // A bill's payment as Post writes it (and clearing after it).
+          post_(db, "UPDATE AssessedValues SET Paid=?, PaymentPending=?, PaymentID=?, ReceiptNumber=?, AmountPaid=?, DiscountTaken=?, "
+                    "PenaltyGiven=? WHERE ID=?"),
+          // A bill's remittance as Print and Accept write it.
+          remit_(db, "UPDATE AssessedValues SET ReportPage=?, RemittalID=?, Remitted=1 WHERE ID=?"),
           payment_(db, "INSERT INTO Payments (ID, DatePosted, CashAmount, ParID) VALUES (?,?,?,?)"),
           cheque_(db, "INSERT INTO Checks (PaymentID, Number, Amount, Owner, DateReceived, Deposited, ClearedBank, BankDepositID) "
                       "VALUES (?,?,?,?,?,?,?,?)"),
@@ -93,6 +121,7 @@ public:
         for (int d = 0; d < 20; ++d)
             for (int i = d; i < parcels; i += 20)
                 order_.push_back(i);
+        ownerOf_.resize(size_t(parcels));
     }
 
     void parcels()
@@ -108,7 +137,7 @@ public:
                 .integer(7, 100 + i % 900)
                 .integer(8, i % 500 + 1)
                 .run();
-            owner_.text(1, id).text(2, ownerName(i)).text(3, "2010-01-01 00:00:00").run();
+            ownerOf_[size_t(i)] = owner_.text(1, id).text(2, ownerName(i)).text(3, "2010-01-01 00:00:00").insert();
             if (i % 10 == 3)
                 owner_.text(1, id).text(2, "NEW OWNER " + QByteArray::number(i)).text(3, "2025-06-01 00:00:00").run();
         }
@@ -146,8 +175,6 @@ public:
         const QDate first(year, 1, 12), last = current ? QDate(year, 9, 30) : QDate(year, 12, 20);
         const qint64 span = first.daysTo(last);
         const qint64 paymentBase = nextPayment_;
-        // Each bill's payment (its index in pays), -1 when unpaid.
-        std::vector<int> paidBy(size_t(parcels_) * 3, -1);
         for (size_t k = 0; k < n; ++k) {
             Payment& p = pays[k];
             p.posted = first.addDays(qint64(k) * span / qint64(std::max<size_t>(n, 1)));
@@ -159,9 +186,6 @@ public:
             if (p.bills & kSchool)
                 p.schoolReceipt = schoolReceipt_++;
             p.remitted = !current || q < 0.55;
-            for (int t = 0; t < 3; ++t)
-                if (p.bills & (1u << t))
-                    paidBy[size_t(p.parcel) * 3 + size_t(t)] = int(k);
         }
 
         // The remittances: one per tax type for an earlier year, one per
@@ -182,7 +206,10 @@ public:
         }
         nextRemittal_ = nextRemittal;
 
-        // The bills, imported in parcel-number order, as they now stand.
+        // The bills, imported in parcel-number order: the county file's
+        // County and Municipal bills of each parcel, then the school file's
+        // School bills, every column as the imports write it (the assessed
+        // values, the rate, the owner, the effective date), open.
         const qint64 periodId = year - kCurrentYear + 100;
         exec(db_, QStringLiteral("INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
                                  "PenaltyEnd) VALUES (%1, '%2-01-01 00:00:00', '%2-03-31 00:00:00', '%2-04-01 00:00:00', "
@@ -191,40 +218,63 @@ public:
                       .arg(year)
                       .toUtf8()
                       .constData());
-        for (int i : order_) {
-            const QByteArray id = CountyParcelId(i).toUtf8();
-            double face[3];
-            faces(i, year, face);
-            for (int t = 0; t < 3; ++t) {
-                bill_.text(1, id).integer(2, t + 1).integer(3, year).integer(4, periodId).real(5, face[t]).integer(6, 0).null(7);
-                const int k = paidBy[size_t(i) * 3 + size_t(t)];
-                if (k >= 0) {
-                    const Payment& p = pays[size_t(k)];
-                    const bool cleared = !p.byCheck || p.check == Payment::Cleared;
-                    const int period = periodOf(p.posted);
-                    const bool remitted = cleared && p.remitted;
-                    bill_.integer(8, cleared)
-                        .integer(9, !cleared)
-                        .integer(10, paymentBase + k + 1)
-                        .integer(11, t == 2 ? p.schoolReceipt : p.groupReceipt)
-                        .real(12, dueOf(face[t], t, period))
-                        .integer(13, period == 0)
-                        .integer(14, period == 2)
-                        .integer(15, remitted ? remittalOf.at(remittalKey(p, t)) : 0)
-                        .integer(16, remitted);
-                } else {
-                    bill_.integer(8, 0).integer(9, 0).integer(10, 0).integer(11, 0).real(12, 0).integer(13, 0).integer(14, 0)
-                        .integer(15, 0).integer(16, 0);
+        const QByteArray countyEffective = stamp(QDate(year, 1, 25)), schoolEffective = stamp(QDate(year, 6, 1));
+        std::vector<qint64> billOf(size_t(parcels_) * 3); // parcel * 3 + type -> the bill's ID
+        const auto importRun = [&](std::initializer_list<int> types, const QByteArray& effective) {
+            for (int i : order_) {
+                const QByteArray id = CountyParcelId(i).toUtf8();
+                double face[3];
+                faces(i, year, face);
+                for (int t : types) {
+                    const Assessment a = assessment(face[t], t);
+                    bill_.text(1, id).integer(2, a.land).integer(3, a.building).integer(4, a.total).real(5, kRates[t]);
+                    bill_.integer(6, a.land * 2).integer(7, a.building * 2).integer(8, a.total * 2).real(9, face[t]);
+                    bill_.integer(10, ownerOf_[size_t(i)]).integer(11, t + 1).text(12, effective).integer(13, periodId);
+                    billOf[size_t(i) * 3 + size_t(t)] = bill_.integer(14, year).insert();
                 }
-                bill_.run();
             }
-        }
+        };
+        importRun({0, 1}, countyEffective);
+        importRun({2}, schoolEffective);
         // Interim County bills come later in the year, still open.
         for (int i : order_)
-            if (i % 50 == 17)
-                bill_.text(1, CountyParcelId(i).toUtf8()).integer(2, 1).integer(3, year).integer(4, periodId).real(5, 25.5 + i % 40)
-                    .integer(6, 1).integer(7, 1 + i % 9).integer(8, 0).integer(9, 0).integer(10, 0).integer(11, 0).real(12, 0)
-                    .integer(13, 0).integer(14, 0).integer(15, 0).integer(16, 0).run();
+            if (i % 50 == 17) {
+                const double tax = 25.5 + i % 40;
+                const Assessment a = assessment(tax * 12 / 7, 0);
+                interim_.text(1, CountyParcelId(i).toUtf8()).integer(2, ownerOf_[size_t(i)]).integer(3, 1).integer(4, a.land);
+                interim_.integer(5, a.building).integer(6, a.total).real(7, tax).text(8, stamp(QDate(year, 6, 1)));
+                interim_.integer(9, 1 + i % 9).integer(10, periodId).integer(11, year).real(12, kRates[0]).run();
+            }
+
+        // Each payment's bills as Post wrote them, in payment order (the
+        // clearing of its checks after), so the bills' pages fill and split
+        // as a year's posting leaves them.
+        for (size_t k = 0; k < n; ++k) {
+            const Payment& p = pays[k];
+            const bool cleared = !p.byCheck || p.check == Payment::Cleared;
+            const int period = periodOf(p.posted);
+            double face[3];
+            faces(p.parcel, year, face);
+            for (int t = 0; t < 3; ++t)
+                if (p.bills & (1u << t))
+                    post_.integer(1, cleared).integer(2, !cleared).integer(3, paymentBase + qint64(k) + 1)
+                        .integer(4, t == 2 ? p.schoolReceipt : p.groupReceipt).real(5, dueOf(face[t], t, period))
+                        .integer(6, period == 0).integer(7, period == 2).integer(8, billOf[size_t(p.parcel) * 3 + size_t(t)]).run();
+        }
+        // Each remittance's bills as Print and Accept wrote them: in report
+        // order (receipt, parcel), a page of 50 lines at a time.
+        std::map<qint64, std::vector<std::pair<qint64, qint64>>> remitted; // remittance -> (receipt, bill)
+        for (const Payment& p : pays)
+            if (p.remitted && (!p.byCheck || p.check == Payment::Cleared))
+                for (int t = 0; t < 3; ++t)
+                    if (p.bills & (1u << t))
+                        remitted[remittalOf.at(remittalKey(p, t))].emplace_back(t == 2 ? p.schoolReceipt : p.groupReceipt,
+                                                                                billOf[size_t(p.parcel) * 3 + size_t(t)]);
+        for (auto& [remittance, bills] : remitted) {
+            std::sort(bills.begin(), bills.end());
+            for (size_t line = 0; line < bills.size(); ++line)
+                remit_.integer(1, 2 + qint64(line) / 50).integer(2, remittance).integer(3, bills[line].second).run();
+        }
 
         // The payments as they came in, their checks deposited weekly.
         struct Batch {
@@ -292,7 +342,8 @@ private:
     rawsql::Database& db_;
     int parcels_;
     std::vector<int> order_;
-    Stmt parcel_, owner_, bill_, payment_, cheque_, deposit_, refund_, remittal_;
+    std::vector<qint64> ownerOf_; // parcel index -> its owner row when the bills are imported
+    Stmt parcel_, owner_, bill_, interim_, post_, remit_, payment_, cheque_, deposit_, refund_, remittal_;
     qint64 nextPayment_ = 0, nextDeposit_ = 1, nextRemittal_ = 1;
     qint64 groupReceipt_ = 100, schoolReceipt_ = 5000000;
 };

@@ -7,7 +7,13 @@
 // N parcels in 20 districts, each with an owner (every tenth with a second,
 // later one) and three bills a fiscal year (County and Municipal in one tax
 // group, School in another; every fiftieth parcel also has an open interim
-// County bill), imported in parcel-number order, a year's bills at once.
+// County bill). A year's bills are imported as the imports write them, with
+// every column they write (the assessed and fair values, the rate, the
+// owner, the effective date): the county file's County and Municipal bills
+// in parcel-number order, then the school file's School bills, then the
+// interim bills; each payment is then written to its bills as Post writes
+// it, in payment order, and each remittance as Print and Accept write it,
+// so the bills' pages fill and split as a year's work leaves them.
 // The current year is 2026:
 //   - parcels pay in shuffled order from January to September: three in ten
 //     pay their three bills at once, four in ten pay County and Municipal

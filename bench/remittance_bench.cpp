@@ -1,28 +1,45 @@
 // Remittance benchmark (not a test): the remittance builder, its screen and
 // the remittance review on a county's database of 10,000, 100,000 and
-// 300,000 parcels, and how each figure grows with the list.
+// 300,000 parcels, with the memory map on and off (as in a network folder),
+// and how each figure grows with the list.
 //
 // Each database is a county's (bench/countydb.h) with the fiscal year 2025
-// before 2026: a year's bills imported in parcel-number order, paid in
-// shuffled parcel order with receipts numbered in payment order, so a
-// remittance's bills, read in receipt order, lie all over the table. 2026's
-// first County list holds about 0.3 x PARCELS bills (90,000 at 300,000), as
-// many Municipal; 2025 is remitted on remittances 1 to 3 (County, Municipal,
-// School) of about 0.55 x PARCELS bills each, which the review shows.
+// before 2026: a year's bills imported in parcel-number order with every
+// column the imports write, paid in shuffled parcel order with receipts
+// numbered in payment order, so a remittance's bills, read in receipt
+// order, lie all over the table. 2026's first County list holds about
+// 0.3 x PARCELS bills (90,000 at 300,000), as many Municipal; 2025 is
+// remitted on remittances 1 to 3 (County, Municipal, School) of about
+// 0.55 x PARCELS bills each, which the review shows.
 //
 // Every figure is timed in wall and CPU time (the process's own, all its
 // threads), round by round beside its baseline from the same round, the
 // two run one after the other with the order alternating
 // (benchclock::inTurn); a figure prints the medians and the median of the
-// rounds' ratios. The baseline is the plainest SQL for the same answer on
-// the raw engine, over a connection with the program's page caches and
-// memory map (rawsql::tuneLike): the engine's statements replayed, every
-// value bound and every statement prepared before the clock, over the
-// Municipal bills (as many as the County ones, so the two sides never touch
-// the same rows). The raw side holds the print mark beside the database
-// while its print stands, as a builder does, so neither side takes the
-// other's printed bills for marks of a builder that is gone. The baseline
-// of a screen figure is SQL alone (no layout, no paint): its line says so.
+// rounds' ratios. The baseline is the plainest SQL that does the step's
+// reads and writes (Plain), not the program's statements: the list kept in
+// a temporary table of its own, the bills a step needs read once, one
+// UPDATE per step and COMMIT, on the raw engine over a connection with the
+// program's page caches and memory map (rawsql::tuneLike), statements
+// prepared and values bound before the clock, over the Municipal bills (as
+// many as the County ones, so the two sides never touch the same rows).
+// The plain side holds the print mark beside the database while its print
+// stands, as a builder does, so neither side takes the other's printed
+// bills for marks of a builder that is gone. The baseline of a screen
+// figure is SQL alone (no layout, no paint): its line says so. Where the
+// plainest SQL itself takes longer than a figure's goal on this machine,
+// the line says so beside the goal (LIMIT): the figure is then held to
+// 1.1x of it.
+//
+// With the memory map off every connection is sized as on a network file
+// system (lh::db::SizeCachesAsOnAShare), the plain side's too.
+//
+// The first Print and Accept of a process are timed in processes of their
+// own (this program started again with --first), the builder's, then its
+// screen's (the Print click to the preview's first page, the Accept click),
+// each in turn with the plainest SQL's, each after its list was built and
+// marked; each gives its own memory (RssAnon) at its peak during the
+// Print, and the mapped file's pages it held then (RssFile) apart.
 //
 // The screens run offscreen. The builder is opened (shown and painted) in
 // every round. The Build click is watched from the click: the events it
@@ -36,8 +53,12 @@
 // screen gone. The review is timed from showing to its first paint, and
 // from the navigator's Next to the next remittance painted.
 //
-// Usage: remittance_bench [--no-screen | --no-engine] [--rounds N] [--keep FOLDER] [PARCELS ...]
-//        (default 10000 100000 300000, 3 rounds)
+// With --index-shapes, also what each shape of the bills' indexes costs
+// Print, Accept and the other readers (measureIndexShapes).
+//
+// Usage: remittance_bench [--no-screen] [--no-engine] [--no-first] [--index-shapes] [--map-on | --map-off]
+//                         [--rounds N] [--keep FOLDER] [PARCELS ...]
+//        (default 10000 100000 300000, 3 rounds, the map on and off)
 // With --keep the databases are written to FOLDER (remit-PARCELS.db) and
 // left there, and one found there is used again (the work is done on
 // copies of it).
@@ -62,9 +83,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -76,6 +99,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
+#include <memory>
 #include <vector>
 
 using namespace lh::engine;
@@ -107,8 +132,14 @@ protected:
 // What one size measured: name -> paired figure, its goal and a note.
 struct Figure {
     Paired p;
-    const char* goal = nullptr;
+    const char* goalText = nullptr;
+    double goalMs = 0; // the goal in wall time, 0 for none
     QString note;
+    void goal(const char* text, double ms)
+    {
+        goalText = text;
+        goalMs = ms;
+    }
 };
 using Figures = std::map<std::string, Figure>;
 
@@ -120,131 +151,103 @@ void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const
     f.p.add(m, b);
 }
 
-const QString kSqlOnly = QStringLiteral("   (baseline: SQL only, no layout or paint)");
+const QString kSqlOnly = QStringLiteral("   (baseline: the plainest SQL, no layout or paint)");
 
-// ---- the raw engine's side: the engine's statements over the Municipal bills ------
+// ---- the plainest SQL: the same reads and writes over the Municipal bills ------------
 
 // The builder's filter for a tax type (?1) and fiscal year (?2), every
 // district and kind of bill, cleared payments only.
 const char* const kFilter = "coalesce(a.Closed,0)=0 And coalesce(a.RemittalID,0)<1 And coalesce(a.Remitted,0)=0 "
                             "And coalesce(a.Paid,0)<>0 And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
-const char* const kListOrder = "Order By ReceiptNumber, ParID, AssessedValuesID";
 
-struct Raw {
+// The plainest SQL for each step, on the raw engine: the list kept in a
+// temporary table of its own (a row per bill, in report order), each
+// step's bills read once and written with one UPDATE, a write step in one
+// BEGIN IMMEDIATE .. COMMIT. Statements are prepared and values bound
+// before the clock.
+struct Plain {
     rawsql::Database db;
     lh::db::WorkMark printing; // held while this side's print stands
     std::vector<qint64> ids;   // the list in report order, as the last build read it
+    qint64 remittancesBefore = 0;
 
-    Raw(const QString& path, lh::db::Connection& program) : db(path), printing(path, QStringLiteral("-remittance"))
+    Plain(const QString& path, lh::db::Connection& program) : db(path), printing(path, QStringLiteral("-remittance"))
     {
         db.busyTimeout(20000);
         rawsql::tuneLike(db, program);
-        exec(db, "CREATE TEMP TABLE TempRemittals (ID INTEGER PRIMARY KEY AUTOINCREMENT, ReceiptNumber INTEGER DEFAULT 0, "
-                 "ParID VARCHAR(25) COLLATE NOCASE, TaxTypeID INTEGER, AssessedValuesID INTEGER, Selected BOOLEAN DEFAULT 0, "
-                 "AmountPaid CURRENCY DEFAULT 0, DatePosted DATETIME, PaymentID INTEGER DEFAULT 0)");
-        exec(db, "CREATE UNIQUE INDEX temp.TempRemittals_Bill ON TempRemittals (AssessedValuesID)");
-        exec(db, "CREATE INDEX temp.TempRemittals_Order ON TempRemittals (ReceiptNumber, ParID, AssessedValuesID)");
-        exec(db, "CREATE TEMP TABLE TempRemittalPrint (ID INTEGER PRIMARY KEY, AssessedValuesID INTEGER, AmountPaid CURRENCY, "
-                 "PaymentID INTEGER, ReceiptNumber INTEGER)");
-        exec(db, "CREATE UNIQUE INDEX temp.TempRemittalPrint_Bill ON TempRemittalPrint (AssessedValuesID)");
+        exec(db, "CREATE TEMP TABLE List (ID INTEGER PRIMARY KEY, Bill INTEGER, ReceiptNumber INTEGER, ParID TEXT COLLATE NOCASE, "
+                 "AmountPaid REAL, PaymentID INTEGER, DatePosted TEXT, Selected INTEGER DEFAULT 0)");
+        exec(db, "CREATE UNIQUE INDEX temp.List_Bill ON List (Bill)");
     }
-    static QString filter() { return QString::fromLatin1(kFilter); }
     static Stmt& year(Stmt& s)
     {
         s.integer(1, 2).integer(2, 2026);
         return s;
     }
-    static QString insertList(bool join)
+    static QString selectList(const char* more = "")
     {
-        return QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
-                              "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, a.PaymentID, "
-                              "p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
-               filter() + (join ? QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) ") : QString()) +
-               QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID");
+        return QStringLiteral("Select a.ID, a.ReceiptNumber, a.ParID, a.AmountPaid, a.PaymentID, p.DatePosted From AssessedValues a "
+                              "Left Join Payments p On p.ID=a.PaymentID Where ") +
+               QLatin1String(kFilter) + QLatin1String(more) + QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID");
     }
-    static QString readList()
+    static QString insertList(const char* more = "")
     {
-        return QStringLiteral("Select AssessedValuesID, coalesce(Selected,0), Cast(Round(coalesce(AmountPaid,0)*10000) As Integer) "
-                              "From TempRemittals ") +
-               QLatin1String(kListOrder);
-    }
-    static const char* staleMarks()
-    {
-        return "From AssessedValues Where RemittalID=-1 And coalesce(Remitted,0)=0 "
-               "And ID Not In (Select AssessedValuesID From TempRemittalPrint)";
-    }
-    static QString freeStale()
-    {
-        return QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") +
-               QLatin1String(staleMarks()) + QLatin1Char(')');
+        return QStringLiteral("Insert Into List (Bill, ReceiptNumber, ParID, AmountPaid, PaymentID, DatePosted) ") + selectList(more);
     }
     void readIds()
     {
         ids.clear();
-        Stmt all(db, QStringLiteral("Select AssessedValuesID From TempRemittals ") + QLatin1String(kListOrder));
+        Stmt all(db, "Select Bill From List Order By ID");
         while (all.next())
             ids.push_back(all.whole(0));
     }
 
-    // The builder screen's opening: no print of its own, the stale marks
-    // looked for, the list emptied and its keys read, the fiscal years
-    // (from year to year through the fiscal-year index) and the tax types.
-    Timing reset()
+    // The builder's opening: the list emptied, the fiscal years with bills
+    // left to remit (a year at a time through the fiscal-year index) and
+    // the tax types.
+    Timing opening()
     {
-        Stmt forget(db, "Delete From TempRemittalPrint");
-        Stmt stale(db, QStringLiteral("Select 1 ") + QLatin1String(staleMarks()) + QStringLiteral(" Limit 1"));
-        Stmt clear(db, "Delete From TempRemittals");
-        Stmt keys(db, QStringLiteral("Select ID From TempRemittals ") + QLatin1String(kListOrder));
+        Stmt clear(db, "Delete From List");
         Stmt years(db, "With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
                        "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
                        "Where y.FiscalYear Is Not Null) Select FiscalYear From y Where FiscalYear Is Not Null And Exists "
                        "(Select 1 From AssessedValues a Where a.FiscalYear=y.FiscalYear And coalesce(a.Remitted,0)=0)");
         Stmt types(db, "Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID");
         return timeOf([&] {
-            forget.run();
-            if (!printing.othersHold())
-                stale.readAll();
             clear.run();
-            keys.readAll();
             years.readAll();
             types.readByType();
         });
     }
-    // Build: the list made in report order, read back, and its posting dates.
+    // Build: the list made from the bills in report order and read once.
     Timing build()
     {
-        Stmt forget(db, "Delete From TempRemittalPrint");
-        Stmt clear(db, "Delete From TempRemittals");
-        Stmt insert(db, insertList(false));
-        Stmt read(db, readList());
-        Stmt span(db, "Select Min(DatePosted), Max(DatePosted) From TempRemittals");
+        Stmt clear(db, "Delete From List");
+        Stmt insert(db, insertList());
+        Stmt read(db, "Select Bill, AmountPaid, DatePosted From List Order By ID");
         year(insert);
         const Timing t = timeOf([&] {
-            forget.run();
             clear.run();
             insert.run();
-            read.readAll();
-            span.readByType();
+            read.readByType();
         });
         readIds();
         return t;
     }
-    // The list's totals: listed and marked, count and amount.
     static const char* totalsSql()
     {
-        return "Select Count(*), Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)), "
-               "Count(*) Filter (Where coalesce(Selected,0)<>0), "
-               "Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)) Filter (Where coalesce(Selected,0)<>0) From TempRemittals";
+        return "Select Count(*), Sum(AmountPaid), Count(*) Filter (Where Selected<>0), Sum(AmountPaid) Filter (Where Selected<>0) "
+               "From List";
     }
     Timing totals()
     {
         Stmt st(db, totalsSql());
         return timeOf([&] { st.readAll(); });
     }
-    // A mark and the totals after it.
+    // A mark, and the totals after it.
     Timing markOne(qint64 id, bool on)
     {
-        Stmt st(db, "Update TempRemittals Set Selected=? Where AssessedValuesID=?");
+        Stmt st(db, "Update List Set Selected=? Where Bill=?");
         Stmt sums(db, totalsSql());
         st.integer(1, on).integer(2, id);
         return timeOf([&] {
@@ -254,49 +257,39 @@ struct Raw {
     }
     Timing markAll(bool on)
     {
-        Stmt st(db, "Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1");
+        Stmt st(db, "Update List Set Selected=?");
         st.integer(1, on);
         return timeOf([&] { st.run(); });
     }
     Timing markRange(const QByteArray& from, const QByteArray& to, bool on)
     {
-        Stmt st(db, "Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 And DatePosted>=?2 And DatePosted<=?3 "
-                    "Returning AssessedValuesID");
+        Stmt st(db, "Update List Set Selected=?1 Where DatePosted>=?2 And DatePosted<=?3");
         st.integer(1, on).text(2, from).text(3, to);
-        return timeOf([&] { st.readAll(); });
+        return timeOf([&] { st.run(); });
     }
-    // The list brought up to date: each listed bill read once with its
-    // payment, in the list's order (only bills gone or changed come back);
-    // with join, the bills that have come to qualify join it; read back when
-    // it changed.
-    Timing refresh(bool join = true)
+    // Refresh: the listed bills read once as they stand (those gone or
+    // changed come back) and the bills that have come to qualify added.
+    Timing refresh()
     {
-        Stmt check(db, QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null From TempRemittals t Left Join AssessedValues a "
-                                      "On a.ID=t.AssessedValuesID And ") +
-                           filter() +
-                           QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not "
-                                          "a.ReceiptNumber Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid "
-                                          "Or t.PaymentID Is Not a.PaymentID Or t.DatePosted Is Not p.DatePosted"));
-        Stmt insert(db, insertList(true));
-        Stmt read(db, readList());
+        Stmt check(db, QStringLiteral("Select q.ID From List q Left Join AssessedValues a On a.ID=q.Bill And ") +
+                           QLatin1String(kFilter) +
+                           QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or q.ReceiptNumber Is Not "
+                                          "a.ReceiptNumber Or q.ParID Is Not a.ParID Or q.AmountPaid Is Not a.AmountPaid "
+                                          "Or q.PaymentID Is Not a.PaymentID Or q.DatePosted Is Not p.DatePosted"));
+        Stmt insert(db, insertList("And a.ID Not In (Select Bill From List) "));
         year(check);
         year(insert);
         return timeOf([&] {
-            bool changed = check.run() > 0; // (none in these rounds: nothing to delete or read again)
-            if (join) {
-                insert.run();
-                changed = changed || sqlite3_changes(db) > 0;
-            }
-            if (changed)
-                read.readAll();
+            check.run(); // (none in these rounds: nothing to delete or read again)
+            insert.run();
         });
     }
-    static QString lineSelect(const char* from, const char* extra = nullptr)
+    static QString lineSelect(const char* from)
     {
         return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
                               "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
-                              "a.PaymentID") +
-               (extra ? QStringLiteral(", ") + QLatin1String(extra) : QString()) + QStringLiteral(" From ") + QLatin1String(from) +
+                              "a.PaymentID From ") +
+               QLatin1String(from) +
                QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
                               "Left Join qCurrentOwners o On o.PARID=a.ParID ");
     }
@@ -307,98 +300,61 @@ struct Raw {
             out += (i > from ? "," : "") + QByteArray::number(v[i]);
         return out + "]";
     }
-    // The lines of the blocks (of a hundred) that hold rows first .. first+rows-1.
+    // The lines of rows first .. first+rows-1 of a list.
     Timing screenful(const std::vector<qint64>& of, int first, int rows)
     {
-        const int block = RemittanceLinePages::kBlockRows;
-        std::vector<QByteArray> blocks;
-        for (int b = first / block; b <= (first + rows - 1) / block; ++b)
-            blocks.push_back(json(of, size_t(b * block), size_t((b + 1) * block)));
-        Stmt st(db, lineSelect("AssessedValues a") +
-                        QStringLiteral("Where a.ID In (Select value From json_each(?)) Order By a.ReceiptNumber, a.ParID, a.ID"));
-        return timeOf([&] {
-            for (const QByteArray& j : blocks)
-                st.text(1, j).readByType();
-        });
+        Stmt st(db, lineSelect("AssessedValues a") + QStringLiteral("Where a.ID In (Select value From json_each(?)) "
+                                                                     "Order By a.ReceiptNumber, a.ParID, a.ID"));
+        st.text(1, json(of, size_t(first), size_t(first + rows)));
+        return timeOf([&] { st.readByType(); });
     }
-    // Print of the marked bills: the list checked, the print's bills
-    // numbered in report order, their lines read in the order the bills lie
-    // in the file, the stale marks freed unless another print stands, the
-    // marks set from the print in the file's order.
+    // Print of the marked bills: their lines read once, in the order the
+    // bills lie in the file, with what tells that they still qualify; one
+    // UPDATE putting the print's mark and each line's page on them, in the
+    // same order.
     Timing print()
     {
-        Stmt forget(db, "Delete From TempRemittalPrint");
-        Stmt number(db, QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
-                                       "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
-                                       "Where coalesce(Selected,0)<>0 ") +
-                            QLatin1String(kListOrder));
-        Stmt lines(db, lineSelect("TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID", "q.ID") +
-                           QStringLiteral("Order By q.AssessedValuesID"));
-        Stmt free(db, freeStale());
-        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/50 From (Select AssessedValuesID, ID From "
-                      "TempRemittalPrint Order By AssessedValuesID) q Where q.AssessedValuesID=AssessedValues.ID "
-                      "And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0");
+        Stmt lines(db, lineSelect("List q Cross Join AssessedValues a On a.ID=q.Bill") +
+                           QStringLiteral("Where q.Selected<>0 And ") + QLatin1String(kFilter) + QStringLiteral("Order By q.Bill"));
+        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.Line-1)/50 From (Select Bill, Line From (Select Bill, "
+                      "row_number() Over (Order By ID) As Line From List Where Selected<>0) Order By Bill) q "
+                      "Where AssessedValues.ID=q.Bill");
+        year(lines);
         printing.hold(true);
-        const Timing a = timeOf([&] { exec(db, "BEGIN IMMEDIATE"); });
-        const Timing r = refresh(false);
-        const Timing b = timeOf([&] {
-            forget.run();
-            number.run();
+        return timeOf([&] {
+            exec(db, "BEGIN IMMEDIATE");
             lines.readByType();
-            if (!printing.othersHold())
-                free.run();
             mark.run();
             exec(db, "COMMIT");
         });
-        return {a.wall + r.wall + b.wall, a.cpu + r.cpu + b.cpu};
     }
-    // Cancel after a print: the printed bills freed, the list emptied.
+    // Cancel after a print: one UPDATE freeing the printed bills.
     Timing cancel()
     {
-        Stmt release(db, "Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID From "
-                         "TempRemittalPrint) And RemittalID=-1 And coalesce(Remitted,0)=0");
-        Stmt forget(db, "Delete From TempRemittalPrint");
-        Stmt free(db, freeStale());
-        Stmt clear(db, "Delete From TempRemittals");
+        Stmt release(db, "Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select Bill From List Where Selected<>0)");
+        Stmt clear(db, "Delete From List");
         const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
             release.run();
-            forget.run();
-            if (!printing.othersHold())
-                free.run();
             exec(db, "COMMIT");
             clear.run();
         });
         printing.hold(false);
         return t;
     }
-    // Accept: every printed bill checked again (in the file's order), the
-    // remittance added and the printed bills remitted with it.
+    // Accept: the printed bills read once (still as printed), the
+    // remittance added and one UPDATE remitting the bills with it.
     Timing accept()
     {
-        Stmt changed(db, QStringLiteral("Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a "
-                                        "On a.ID=q.AssessedValuesID And ") +
-                             filter() +
-                             QStringLiteral("Where a.ID Is Null Or Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)<>"
-                                            "Cast(Round(coalesce(q.AmountPaid,0)*10000) As Integer) Or coalesce(a.PaymentID,0)<>"
-                                            "coalesce(q.PaymentID,0) Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) "
-                                            "Order By q.AssessedValuesID"));
-        year(changed);
-        Stmt held(db, "Select Count(*), Sum(Cast(Round(coalesce(AmountPaid,0)*10000) As Integer)) From TempRemittalPrint");
+        Stmt check(db, "Select a.ID, a.AmountPaid, a.PaymentID, a.ReceiptNumber, a.Paid, a.Closed, a.Remitted, a.RemittalID From List q "
+                       "Cross Join AssessedValues a On a.ID=q.Bill Where q.Selected<>0 Order By q.Bill");
         Stmt add(db, "Insert Into Remittals ([Date], TaxTypeID) Values ('2026-10-02 00:00:00', 2)");
-        Stmt remit(db, "Update AssessedValues Set Remitted=1, RemittalID=? Where ID In (Select AssessedValuesID From "
-                       "TempRemittalPrint) And coalesce(RemittalID,0)<1 And coalesce(Remitted,0)=0");
-        Stmt forget(db, "Delete From TempRemittalPrint");
-        Stmt free(db, freeStale());
-        Stmt clear(db, "Delete From TempRemittals");
+        Stmt remit(db, "Update AssessedValues Set Remitted=1, RemittalID=? Where ID In (Select Bill From List Where Selected<>0)");
+        Stmt clear(db, "Delete From List");
         const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
-            changed.readAll();
-            held.readAll();
+            check.readAll();
             remit.integer(1, add.insert()).run();
-            forget.run();
-            if (!printing.othersHold())
-                free.run();
             exec(db, "COMMIT");
             clear.run();
         });
@@ -407,7 +363,6 @@ struct Raw {
     }
     // The file as the round found it: the remittances its accepts made
     // (both sides') taken back and their bills freed, outside the clock.
-    qint64 remittancesBefore = 0;
     void noteRemittances()
     {
         Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
@@ -416,7 +371,7 @@ struct Raw {
     }
     void undoAccepts()
     {
-        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>?");
+        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>? And RemittalID>0");
         Stmt gone(db, "Delete From Remittals Where ID>?");
         freed.integer(1, remittancesBefore);
         gone.integer(1, remittancesBefore);
@@ -425,13 +380,12 @@ struct Raw {
         gone.run();
         exec(db, "COMMIT");
     }
-    // The review's statements for one remittance: its row, its count and
-    // total, its bills' keys in report order and the first screenful.
+    // The review of one remittance: its row, its count and total, its
+    // bills in report order and the first screenful of their lines.
     Timing review(qint64 remittal)
     {
         Stmt head(db, "Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?");
-        Stmt sums(db, "Select Count(*), Sum(Cast(Round(coalesce(a.AmountPaid,0)*10000) As Integer)) From AssessedValues a "
-                      "Where a.RemittalID=? And a.RemittalID>0");
+        Stmt sums(db, "Select Count(*), Sum(AmountPaid) From AssessedValues Where RemittalID=? And RemittalID>0");
         Stmt keys(db, "Select ID From AssessedValues Where RemittalID=? And RemittalID>0 Order By ReceiptNumber, ParID, ID");
         head.integer(1, remittal);
         sums.integer(1, remittal);
@@ -466,12 +420,12 @@ Figures measureEngine(const QString& path, int rounds)
     Figures f;
     lh::db::Connection db = lh::db::Connection::open(path);
     RemittanceBuilder b(db);
-    Raw raw(path, db);
+    Plain plain(path, db);
 
     // Both sides once before the clock (the file's pages read into the cache).
     b.Build(kCounty);
-    raw.build();
-    raw.noteRemittances();
+    plain.build();
+    plain.noteRemittances();
     const HalfRange half = halfOf(b.PostingDateSpan());
     for (int round = 0; round < rounds; ++round) {
         inTurn(f["the builder's opening (Reset and its lists)"], round, [&] {
@@ -480,13 +434,13 @@ Figures measureEngine(const QString& path, int rounds)
                 (void)ReadUnremittedFiscalYears(db);
                 (void)ReadTaxTypeChoices(db);
             });
-        }, [&] { return raw.reset(); });
+        }, [&] { return plain.opening(); });
         inTurn(f["Build (list, totals, posting dates)"], round, [&] {
             return timeOf([&] {
                 b.Build(kCounty);
                 b.PostingDateSpan();
             });
-        }, [&] { return raw.build(); });
+        }, [&] { return plain.build(); });
         for (int i = 0; i < 50; ++i) {
             const int row = int((qint64(i) * 7919 + round) % b.Count());
             const bool on = !b.IsMarked(b.BillAt(row));
@@ -495,48 +449,48 @@ Figures measureEngine(const QString& path, int rounds)
                     b.SetMarked(b.BillAt(row), on);
                     (void)b.Totals();
                 });
-            }, [&] { return raw.markOne(raw.ids[size_t(row)], on); });
+            }, [&] { return plain.markOne(plain.ids[size_t(row)], on); });
         }
-        inTurn(f["Select All"], round, [&] { return timeOf([&] { b.MarkAll(true); }); }, [&] { return raw.markAll(true); });
-        inTurn(f["Clear All"], round, [&] { return timeOf([&] { b.MarkAll(false); }); }, [&] { return raw.markAll(false); });
+        inTurn(f["Select All"], round, [&] { return timeOf([&] { b.MarkAll(true); }); }, [&] { return plain.markAll(true); });
+        inTurn(f["Clear All"], round, [&] { return timeOf([&] { b.MarkAll(false); }); }, [&] { return plain.markAll(false); });
         inTurn(f["Select Range (half the days)"], round, [&] { return timeOf([&] { b.MarkRange(half.from, half.to, true); }); },
-               [&] { return raw.markRange(half.fromText(), half.toText(), true); });
-        inTurn(f["Refresh (list read again)"], round, [&] { return timeOf([&] { b.Refresh(); }); }, [&] { return raw.refresh(); });
+               [&] { return plain.markRange(half.fromText(), half.toText(), true); });
+        inTurn(f["Refresh (list read again)"], round, [&] { return timeOf([&] { b.Refresh(); }); }, [&] { return plain.refresh(); });
         const int first = int((qint64(round) * 104729) % std::max(1, b.Count() - 40));
         inTurn(f["a screenful of 40 lines, first shown"], round, [&] {
             return timeOf([&] {
                 for (int r = first; r < first + 40; ++r)
                     (void)b.ListedLine(b.BillAt(r));
             });
-        }, [&] { return raw.screenful(raw.ids, first, 40); });
+        }, [&] { return plain.screenful(plain.ids, first, 40); });
         b.MarkAll(true);
-        raw.markAll(true);
+        plain.markAll(true);
         RemittancePrintOutcome printed;
         inTurn(f["Print (every bill)"], round, [&] { return timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); }); },
-               [&] { return raw.print(); });
+               [&] { return plain.print(); });
         if (printed.status != RemittancePrintOutcome::Printed)
             std::fprintf(stderr, "print refused: %d\n", int(printed.status));
-        inTurn(f["Cancel after Print"], round, [&] { return timeOf([&] { b.Cancel(); }); }, [&] { return raw.cancel(); });
+        inTurn(f["Cancel after Print"], round, [&] { return timeOf([&] { b.Cancel(); }); }, [&] { return plain.cancel(); });
         // Printed again and accepted; the accepts are taken back for the
         // next round.
         b.Build(kCounty);
-        raw.build();
+        plain.build();
         b.MarkAll(true);
-        raw.markAll(true);
+        plain.markAll(true);
         inTurn(f["Print (every bill)"], round + 1, [&] { return timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); }); },
-               [&] { return raw.print(); });
+               [&] { return plain.print(); });
         RemittanceAcceptOutcome accepted;
         inTurn(f["Accept"], round, [&] { return timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); }); },
-               [&] { return raw.accept(); });
+               [&] { return plain.accept(); });
         if (accepted.status != RemittanceAcceptOutcome::Accepted)
             std::fprintf(stderr, "accept refused: %d\n", int(accepted.status));
-        raw.undoAccepts();
+        plain.undoAccepts();
     }
-    f["the builder's opening (Reset and its lists)"].goal = "< 0.3 s (the screen's: below)";
-    f["Build (list, totals, posting dates)"].goal = "< 1 s";
-    f["a mark, then the totals"].goal = "< 5 ms";
-    f["Print (every bill)"].goal = "< 3 s";
-    f["Accept"].goal = "< 1.5 s";
+    f["the builder's opening (Reset and its lists)"].goal("< 0.3 s (the screen's: below)", 300);
+    f["Build (list, totals, posting dates)"].goal("< 1 s", 1000);
+    f["a mark, then the totals"].goal("< 5 ms", 5);
+    f["Print (every bill)"].goal("< 3 s", 3000);
+    f["Accept"].goal("< 1.5 s", 1500);
     return f;
 }
 
@@ -618,7 +572,7 @@ Timing clicked(QPushButton* b)
 
 struct ScreenRun {
     Figures& f;
-    Raw& raw;
+    Plain& plain;
     frmCreateRemittance* w;
 
     void open(int round)
@@ -629,8 +583,8 @@ struct ScreenRun {
                 w->show();
                 untilPainted(painted);
             });
-        }, [&] { return raw.reset(); });
-        f["screen: the builder opens"].goal = "< 0.3 s";
+        }, [&] { return plain.opening(); });
+        f["screen: the builder opens"].goal("< 0.3 s", 300);
         f["screen: the builder opens"].note = kSqlOnly;
     }
     void build(int round)
@@ -649,17 +603,17 @@ struct ScreenRun {
                 untilPainted(painted);
                 timingApp()->watch = false;
             });
-        }, [&] { return raw.build(); });
-        f["screen: Build click to the list painted"].goal = "< 1 s";
+        }, [&] { return plain.build(); });
+        f["screen: Build click to the list painted"].goal("< 1 s", 1000);
         f["screen: Build click to the list painted"].note = kSqlOnly;
         timingApp()->watch = true;
         const double longest = longestEvent(2000);
         f["screen: longest event after the Build click"].p.add({longest, longest}, {idle, idle});
-        f["screen: longest event after the Build click"].goal = "< 100 ms";
+        f["screen: longest event after the Build click"].goal("< 100 ms", 100);
         f["screen: longest event after the Build click"].note = QStringLiteral("   (baseline: the longest event of the window left alone)");
-        if (w->grdRemittals->rowCount() != int(raw.ids.size()))
+        if (w->grdRemittals->rowCount() != int(plain.ids.size()))
             std::fprintf(stderr, "round %d: the screen lists %d bills, the raw build %zu\n", round, w->grdRemittals->rowCount(),
-                         raw.ids.size());
+                         plain.ids.size());
     }
     void typedMarks()
     {
@@ -674,17 +628,17 @@ struct ScreenRun {
                     QTest::keyClick(v, Qt::Key_Down);
                     QCoreApplication::processEvents();
                 });
-            }, [&] { return raw.markOne(raw.ids[size_t(i)], true); });
-        f["screen: a mark typed in the grid (Space, Down)"].goal = "< 5 ms";
+            }, [&] { return plain.markOne(plain.ids[size_t(i)], true); });
+        f["screen: a mark typed in the grid (Space, Down)"].goal("< 5 ms", 5);
         f["screen: a mark typed in the grid (Space, Down)"].note = kSqlOnly;
         for (int i = 0; i < 5; ++i)
             inTurn(f["screen: the 250 ms refresh of the totals"], i, [&] { return timeOf([&] { w->Timer1_Timer(); }); },
-                   [&] { return raw.totals(); });
+                   [&] { return plain.totals(); });
         f["screen: the 250 ms refresh of the totals"].note = QStringLiteral("   (baseline: the totals' statement)");
     }
     void selectAll(int round)
     {
-        inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] { return raw.markAll(true); });
+        inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] { return plain.markAll(true); });
         f["screen: Select All click"].note = kSqlOnly;
         if (w->lblPaymentCount[1]->text() != w->lblPaymentCount[0]->text())
             std::fprintf(stderr, "Select All: %s of %s marked\n", qPrintable(w->lblPaymentCount[1]->text()),
@@ -698,13 +652,13 @@ struct ScreenRun {
             const Timing whole = timeOf([&] { QTest::mouseClick(w->btnPrintReport, Qt::LeftButton); });
             firstPage = closer.firstPage;
             return whole;
-        }, [&] { return raw.print(); });
+        }, [&] { return plain.print(); });
         // The first page against the same round's baseline.
         Figure& first = f["screen: Print click to the preview's first page"];
         first.p.add(firstPage, f["screen: Print click, preview closed at its first page"].p.baseline.back());
-        first.goal = "< 2 s";
+        first.goal("< 2 s", 2000);
         first.note = kSqlOnly;
-        f["screen: Print click, preview closed at its first page"].goal = "< 3 s";
+        f["screen: Print click, preview closed at its first page"].goal("< 3 s", 3000);
         f["screen: Print click, preview closed at its first page"].note = kSqlOnly;
         if (!w->RemittancePrinted())
             std::fprintf(stderr, "the screen did not print\n");
@@ -712,13 +666,13 @@ struct ScreenRun {
     void createNew(int round)
     {
         inTurn(f["screen: Create New after Print"], round, [&] { return clicked(w->btnCreateNewRemittance); },
-               [&] { return raw.cancel(); });
+               [&] { return plain.cancel(); });
         f["screen: Create New after Print"].note = kSqlOnly;
     }
     void accept(int round)
     {
-        inTurn(f["screen: Accept click"], round, [&] { return clicked(w->btnAcceptRemittance); }, [&] { return raw.accept(); });
-        f["screen: Accept click"].goal = "< 1.5 s";
+        inTurn(f["screen: Accept click"], round, [&] { return clicked(w->btnAcceptRemittance); }, [&] { return plain.accept(); });
+        f["screen: Accept click"].goal("< 1.5 s", 1500);
         f["screen: Accept click"].note = kSqlOnly;
         if (w->isVisible())
             std::fprintf(stderr, "the screen did not accept\n");
@@ -732,11 +686,11 @@ Figures measureScreen(const QString& path, int rounds)
     SetProgramDatabase(db);
     lh::report::PreviewEngine preview;
     SetReportEngine(&preview);
-    Raw raw(path, db);
-    raw.build(); // the file's pages read into the cache
-    raw.noteRemittances();
+    Plain plain(path, db);
+    plain.build(); // the file's pages read into the cache
+    plain.noteRemittances();
     auto* w = new frmCreateRemittance;
-    ScreenRun run{f, raw, w};
+    ScreenRun run{f, plain, w};
     // Each round opens the builder, builds, marks, prints, starts anew,
     // builds and prints again and accepts.
     for (int round = 0; round < rounds; ++round) {
@@ -750,12 +704,12 @@ Figures measureScreen(const QString& path, int rounds)
         // taken back for the next round.
         w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
         QTest::mouseClick(w->btnBuild, Qt::LeftButton);
-        raw.build();
+        plain.build();
         QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
-        raw.markAll(true);
+        plain.markAll(true);
         run.print(round + 1);
         run.accept(round);
-        raw.undoAccepts();
+        plain.undoAccepts();
     }
     delete w;
 
@@ -775,8 +729,8 @@ Figures measureScreen(const QString& path, int rounds)
                     (void)QTest::qWaitForWindowActive(r);
                     untilPainted(painted);
                 });
-            }, [&] { return raw.review(1); });
-            f["review: opens on a remittance, painted"].goal = "< 0.3 s";
+            }, [&] { return plain.review(1); });
+            f["review: opens on a remittance, painted"].goal("< 0.3 s", 300);
             f["review: opens on a remittance, painted"].note = kSqlOnly;
         }
         for (int next = 0; next < 2; ++next) {
@@ -786,8 +740,8 @@ Figures measureScreen(const QString& path, int rounds)
                     r->KON1()->ClickButton(QStringLiteral("Next"));
                     untilPainted(painted);
                 });
-            }, [&] { return raw.review(2 + next); });
-            f["review: Next remittance, painted"].goal = "< 0.3 s";
+            }, [&] { return plain.review(2 + next); });
+            f["review: Next remittance, painted"].goal("< 0.3 s", 300);
             f["review: Next remittance, painted"].note = kSqlOnly;
         }
         if (r->CurrentRemittalID() != 3)
@@ -797,6 +751,276 @@ Figures measureScreen(const QString& path, int rounds)
     SetReportEngine(nullptr);
     SetProgramDatabase(lh::db::Connection());
     return f;
+}
+
+// ---- the first Print and Accept of a process -------------------------------------------
+
+// What a child process measured: its first Print and Accept, its own
+// memory (anonymous) before the Print and at its peak during it, and the
+// mapped file's pages it held at that peak.
+struct FirstRun {
+    Timing print, accept;
+    double anonBefore = 0, anonPeak = 0, filePeak = 0;
+    bool ok = false;
+};
+
+// The child's side: the list built and marked, then the first Print and
+// Accept of the process timed, the Print's memory sampled as it runs.
+// "program": the builder on the County bills; "screen": the builder's
+// screen on them, the Print click timed to the preview's first page (its
+// window then closed) and the Accept click to the screen gone; "plain":
+// the plainest SQL on the Municipal bills.
+int firstOfAProcess(const QString& side, const QString& path)
+{
+    lh::db::Connection db = lh::db::Connection::open(path);
+    FirstRun run;
+    if (side == QLatin1String("screen")) {
+        SetProgramDatabase(db);
+        lh::report::PreviewEngine preview;
+        SetReportEngine(&preview);
+        auto* w = new frmCreateRemittance;
+        {
+            PaintSeen painted(w);
+            w->show();
+            untilPainted(painted);
+        }
+        w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+        QTest::mouseClick(w->btnBuild, Qt::LeftButton);
+        QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        run.anonBefore = benchtools::statusMb("RssAnon:");
+        {
+            benchtools::MemoryPeak peak;
+            PreviewCloser closer;
+            QTest::mouseClick(w->btnPrintReport, Qt::LeftButton);
+            run.print = closer.firstPage;
+            run.anonPeak = peak.anon();
+            run.filePeak = peak.file();
+        }
+        run.ok = w->RemittancePrinted();
+        run.accept = clicked(w->btnAcceptRemittance);
+        run.ok = run.ok && !w->isVisible();
+        delete w;
+        SetReportEngine(nullptr);
+        SetProgramDatabase(lh::db::Connection());
+    } else if (side == QLatin1String("program")) {
+        RemittanceBuilder b(db);
+        b.Build(kCounty);
+        b.MarkAll(true);
+        run.anonBefore = benchtools::statusMb("RssAnon:");
+        RemittancePrintOutcome printed;
+        {
+            benchtools::MemoryPeak peak;
+            run.print = timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); });
+            run.anonPeak = peak.anon();
+            run.filePeak = peak.file();
+        }
+        RemittanceAcceptOutcome accepted;
+        run.accept = timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); });
+        run.ok = printed.status == RemittancePrintOutcome::Printed && accepted.status == RemittanceAcceptOutcome::Accepted;
+    } else {
+        Plain plain(path, db);
+        plain.build();
+        plain.markAll(true);
+        run.anonBefore = benchtools::statusMb("RssAnon:");
+        {
+            benchtools::MemoryPeak peak;
+            run.print = plain.print();
+            run.anonPeak = peak.anon();
+            run.filePeak = peak.file();
+        }
+        run.accept = plain.accept();
+        run.ok = true;
+    }
+    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %.1f %d\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
+                run.anonBefore, run.anonPeak, run.filePeak, int(run.ok));
+    return run.ok ? 0 : 1;
+}
+
+// The parent's side: a child process started for one side, its line read.
+FirstRun childRun(const QString& side, const QString& path, bool share)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            QStringList{QStringLiteral("--first"), side, path} + (share ? QStringList{QStringLiteral("--map-off")} : QStringList{}));
+    p.waitForFinished(600000);
+    FirstRun run;
+    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (v.size() != 9 || v[0] != "first") {
+        std::fprintf(stderr, "the %s child said no figures\n", qPrintable(side));
+        return run;
+    }
+    run.print = {v[1].toDouble(), v[2].toDouble()};
+    run.accept = {v[3].toDouble(), v[4].toDouble()};
+    run.anonBefore = v[5].toDouble();
+    run.anonPeak = v[6].toDouble();
+    run.filePeak = v[7].toDouble();
+    run.ok = v[8] == "1";
+    return run;
+}
+
+// The first Print and Accept of a process, each side in a process of its
+// own, in turn; the accepts taken back after each round.
+Figures measureFirst(const QString& path, int rounds, bool share)
+{
+    Figures f;
+    qint64 before = 0;
+    {
+        rawsql::Database db(path, rawsql::Database::ReadOnly);
+        Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
+        before = last.next() ? last.whole(0) : 0;
+        last.next();
+    }
+    const auto undo = [&] {
+        rawsql::Database db(path);
+        exec(db, "BEGIN IMMEDIATE");
+        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>? And RemittalID>0");
+        Stmt gone(db, "Delete From Remittals Where ID>?");
+        freed.integer(1, before).run();
+        gone.integer(1, before).run();
+        exec(db, "COMMIT");
+    };
+    // The peaks of each side's own memory during Print (and what it held
+    // before), and the mapped file's pages at the peak.
+    struct Memory {
+        double before = 0, peak = 0, file = 0;
+        void note(const FirstRun& r)
+        {
+            before = std::max(before, r.anonBefore);
+            peak = std::max(peak, r.anonPeak);
+            file = std::max(file, r.filePeak);
+        }
+        QString text() const
+        {
+            return QStringLiteral("%1 MB of its own at the peak (%2 MB before Print), mapped file pages %3 MB apart")
+                .arg(peak, 0, 'f', 1)
+                .arg(before, 0, 'f', 1)
+                .arg(file, 0, 'f', 1);
+        }
+    } engine, screen, plainSide;
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* side : {"program", "screen"}) {
+            const bool isScreen = qstrcmp(side, "screen") == 0;
+            const auto [program, plain] = benchclock::inTurn(round, [&] { return childRun(QString::fromLatin1(side), path, share); },
+                                                             [&] { return childRun(QStringLiteral("plain"), path, share); });
+            f[isScreen ? "first Print click of a process, to the preview's first page" : "first Print of a process"].p.add(program.print,
+                                                                                                                        plain.print);
+            f[isScreen ? "first Accept click of a process" : "first Accept of a process"].p.add(program.accept, plain.accept);
+            (isScreen ? screen : engine).note(program);
+            plainSide.note(plain);
+            undo();
+        }
+    }
+    f["first Print of a process"].goal("< 2 s", 2000);
+    f["first Accept of a process"].goal("< 1.5 s", 1500);
+    f["first Print click of a process, to the preview's first page"].goal("< 2 s", 2000);
+    f["first Accept click of a process"].goal("< 1.5 s", 1500);
+    f["first Print of a process"].note = QStringLiteral("   (each side a process of its own)   memory: ") + engine.text() +
+                                         QStringLiteral("   goal < 150 MB");
+    f["first Print click of a process, to the preview's first page"].note =
+        QStringLiteral("   (each side a process of its own; baseline: the plainest SQL, no layout or paint)   memory: ") + screen.text() +
+        QStringLiteral("; the plainest SQL's process %1 MB   goal < 150 MB").arg(plainSide.peak, 0, 'f', 1);
+    f["first Accept click of a process"].note = kSqlOnly;
+    return f;
+}
+
+// ---- the bills' index shapes -------------------------------------------------------------
+
+// What each shape of the bills' indexes costs, on copies of the file: the
+// plainest SQL's Print and Accept of the Municipal list, the dashboard's
+// two passes over the bills (by tax type, by parcel), the review's count,
+// total and bills of remittance 1, and 200 postings of two bills each in
+// transactions of their own. The shapes: the indexes before the partial
+// ones (the RemittalID index of every bill, the parcel index carrying
+// Remitted), the partial RemittalID and Printed indexes with that parcel
+// index, and the schema's own. Medians of the rounds, wall and CPU time.
+void measureIndexShapes(const QString& made, const QString& folder, int rounds)
+{
+    struct Shape {
+        const char* name;
+        std::vector<const char*> ddl;
+    };
+    const char* const everyBill =
+        "CREATE INDEX AssessedValues_RemittalID ON AssessedValues (RemittalID, ReceiptNumber, PARID, ID, AmountPaid)";
+    const char* const parcelWithRemitted =
+        "CREATE INDEX AssessedValues_PARID ON AssessedValues (PARID, Closed, InterimID, Remitted, PaymentPending, Paid)";
+    const Shape shapes[] = {
+        {"before: RemittalID of every bill, parcel index with Remitted",
+         {"DROP INDEX AssessedValues_Printed", "DROP INDEX AssessedValues_RemittalID", everyBill, "DROP INDEX AssessedValues_PARID",
+          parcelWithRemitted}},
+        {"partial RemittalID and Printed, parcel index with Remitted", {"DROP INDEX AssessedValues_PARID", parcelWithRemitted}},
+        {"the schema's: partial RemittalID and Printed, parcel index without Remitted", {}},
+    };
+    // The dashboard's states of a bill, each counted once.
+    const QString pending = QStringLiteral("a.PaymentPending<>0 And coalesce(a.Remitted,0)=0");
+    const QString cleared = QStringLiteral("a.Paid<>0 And coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)=0");
+    const QString remitted = QStringLiteral("a.Remitted<>0");
+    const QString counts = QStringLiteral("Count(*) Filter (Where %1) As p, Count(*) Filter (Where %2) As c, "
+                                          "Count(*) Filter (Where %3) As r")
+                               .arg(pending, cleared, remitted);
+    std::printf("  the bills' index shapes (%d rounds, medians; the plainest SQL on copies of the file), %s:\n", rounds,
+                qPrintable(benchclock::loadText()));
+    for (const Shape& shape : shapes) {
+        const QString path = QDir(folder).filePath(QStringLiteral("shape.db"));
+        QFile::remove(path);
+        QFile::copy(made, path);
+        {
+            rawsql::Database db(path);
+            for (const char* ddl : shape.ddl)
+                exec(db, ddl);
+        }
+        lh::db::Connection program = lh::db::Connection::open(path);
+        Plain plain(path, program);
+        plain.noteRemittances();
+        Stmt types(plain.db, QStringLiteral("Select a.TaxTypeID, Sum(a.[Tax Amount]), Count(*), %1 From AssessedValues a "
+                                            "Where coalesce(a.Closed,0)=0 Group By a.TaxTypeID")
+                                 .arg(counts));
+        Stmt parcels(plain.db, QStringLiteral("Select Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) From (Select %1 From "
+                                              "AssessedValues a Where coalesce(a.Closed,0)=0 Group By a.PARID)")
+                                   .arg(counts));
+        Stmt open(plain.db, "Select ID From AssessedValues Where coalesce(Paid,0)=0 And coalesce(PaymentPending,0)=0 "
+                            "And FiscalYear=2026 And TaxTypeID=2 Limit 400");
+        std::vector<qint64> unpaid;
+        while (open.next())
+            unpaid.push_back(open.whole(0));
+        std::shuffle(unpaid.begin(), unpaid.end(), std::mt19937(54));
+        Stmt post(plain.db, "Update AssessedValues Set Paid=1, PaymentID=?, ReceiptNumber=?, AmountPaid=12.5 Where ID=?");
+        std::vector<Timing> print, accept, typePass, parcelPass, review, posting;
+        for (int round = 0; round < rounds; ++round) {
+            plain.build();
+            plain.markAll(true);
+            print.push_back(plain.print());
+            accept.push_back(plain.accept());
+            plain.undoAccepts();
+            typePass.push_back(timeOf([&] { types.readAll(); }));
+            parcelPass.push_back(timeOf([&] { parcels.readAll(); }));
+            review.push_back(plain.review(1));
+            const Timing t = timeOf([&] {
+                for (size_t i = 0; i + 1 < unpaid.size(); i += 2) {
+                    exec(plain.db, "BEGIN IMMEDIATE");
+                    for (size_t b = i; b < i + 2; ++b)
+                        post.integer(1, 900000 + qint64(b)).integer(2, 800000 + qint64(b)).integer(3, unpaid[b]).run();
+                    exec(plain.db, "COMMIT");
+                }
+            });
+            posting.push_back({t.wall / double(std::max<size_t>(1, unpaid.size() / 2)), t.cpu / double(std::max<size_t>(1, unpaid.size() / 2))});
+            exec(plain.db, "UPDATE AssessedValues SET Paid=0, PaymentID=0, ReceiptNumber=0, AmountPaid=0 WHERE PaymentID>=900000");
+        }
+        const auto median = [](std::vector<Timing> v) {
+            benchclock::Rounds r;
+            for (const Timing& t : v)
+                r.add(t, t);
+            return QStringLiteral("%1 ms (cpu %2)").arg(r.median().wall, 0, 'f', 1).arg(r.median().cpu, 0, 'f', 1);
+        };
+        std::printf("    %s:\n      Print %s, Accept %s; the dashboard's passes: by tax type %s, by parcel %s; the review %s; "
+                    "a posting %s\n",
+                    shape.name, qPrintable(median(print)), qPrintable(median(accept)), qPrintable(median(typePass)),
+                    qPrintable(median(parcelPass)), qPrintable(median(review)), qPrintable(median(posting)));
+        std::fflush(stdout);
+        program.close();
+    }
+    QFile::remove(QDir(folder).filePath(QStringLiteral("shape.db")));
 }
 
 // The size of the list and of the review's remittances, as the file has them.
@@ -816,6 +1040,20 @@ QString sizesOf(const QString& path)
     return QStringLiteral("%1 County bills listed, remittance 1 of %2 bills, %3 payments").arg(n).arg(r).arg(p);
 }
 
+// One figure's line: beside its goal, the plainest SQL's own time where
+// that is beyond the goal (the limit on this machine, which the figure is
+// then held to within 1.1x).
+void printFigure(const std::string& name, const Figure& fig)
+{
+    QString note = fig.note;
+    if (name.find("longest") != std::string::npos)
+        note += QStringLiteral("   longest round %1 ms").arg(fig.p.maxWall(), 0, 'f', 2);
+    const double limit = fig.p.baselineMedian().wall;
+    if (fig.goalMs > 0 && limit > fig.goalMs && name.find("longest") == std::string::npos)
+        note += QStringLiteral("   LIMIT %1 ms: the plainest SQL's own time here, beyond the goal").arg(limit, 0, 'f', 0);
+    benchtools::line(name.c_str(), fig.p, fig.goalText, note);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -824,19 +1062,43 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    const QStringList args = [&] {
+        QStringList a;
+        for (int i = 1; i < argc; ++i)
+            a << QString::fromLocal8Bit(argv[i]);
+        return a;
+    }();
+    // A child of measureFirst: --first program|plain PATH [--map-off]
+    if (args.size() >= 3 && args[0] == QLatin1String("--first")) {
+        // Windows only for the screen's side: the others' memory is the engine's own.
+        const std::unique_ptr<QCoreApplication> app(args[1] == QLatin1String("screen") ? new TimingApp(argc, argv)
+                                                                                        : new QCoreApplication(argc, argv));
+        YesPrompter prompter;
+        lh::setPrompter(&prompter);
+        lh::db::SizeCachesAsOnAShare(args.contains(QStringLiteral("--map-off")));
+        return firstOfAProcess(args[1], args[2]);
+    }
     TimingApp app(argc, argv);
     YesPrompter prompter;
     lh::setPrompter(&prompter);
-    bool screen = true, engine = true;
+    bool screen = true, engine = true, first = true, shapes = false;
+    QList<bool> maps = {true, false};
     int rounds = 3;
     QString keep;
     std::vector<int> sizes;
-    const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--no-screen"))
             screen = false;
         else if (args[i] == QLatin1String("--no-engine"))
             engine = false;
+        else if (args[i] == QLatin1String("--no-first"))
+            first = false;
+        else if (args[i] == QLatin1String("--index-shapes"))
+            shapes = true;
+        else if (args[i] == QLatin1String("--map-on"))
+            maps = {true};
+        else if (args[i] == QLatin1String("--map-off"))
+            maps = {false};
         else if (args[i] == QLatin1String("--keep") && i + 1 < args.size())
             keep = args[++i];
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
@@ -847,7 +1109,8 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {10000, 100000, 300000};
 
-    std::vector<std::pair<int, Figures>> runs;
+    // (map on or off, parcels) -> figures
+    std::map<bool, std::vector<std::pair<int, Figures>>> runs;
     for (int parcels : sizes) {
         QTemporaryDir dir;
         // The database as made; each part works on a copy of it.
@@ -855,47 +1118,65 @@ int main(int argc, char** argv)
                                             : QStringLiteral("%1/remit-%2.db").arg(keep).arg(parcels);
         Timing built;
         built = timeOf([&] { BuildCountyDatabase(made, parcels, 1); });
-        const QString enginePath = dir.filePath(QStringLiteral("engine.db")), screenPath = dir.filePath(QStringLiteral("screen.db"));
-        for (const QString& p : {enginePath, screenPath})
-            QFile::copy(made, p);
-        std::printf("%d parcels, %s (database ready in %.1f s), %s:\n", parcels, qPrintable(sizesOf(made)), built.wall / 1000.0,
-                    qPrintable(benchclock::loadText()));
-        std::fflush(stdout);
-        Figures f;
-        if (engine)
-            f = measureEngine(enginePath, rounds);
-        if (screen) {
-            const Figures s = measureScreen(screenPath, rounds);
-            f.insert(s.begin(), s.end());
+        for (const bool map : maps) {
+            lh::db::SizeCachesAsOnAShare(!map);
+            const QString work = dir.filePath(QStringLiteral("work.db"));
+            const auto fresh = [&] {
+                QFile::remove(work);
+                QFile::copy(made, work);
+                return work;
+            };
+            std::printf("%d parcels, memory map %s%s, %s (database ready in %.1f s), %s:\n", parcels, map ? "on" : "off",
+                        map ? "" : " (as in a network folder)", qPrintable(sizesOf(made)), built.wall / 1000.0,
+                        qPrintable(benchclock::loadText()));
+            std::fflush(stdout);
+            Figures f;
+            if (engine)
+                f = measureEngine(fresh(), rounds);
+            if (first) {
+                const Figures s = measureFirst(fresh(), rounds, !map);
+                f.insert(s.begin(), s.end());
+            }
+            if (screen) {
+                const Figures s = measureScreen(fresh(), rounds);
+                f.insert(s.begin(), s.end());
+            }
+            if (shapes)
+                measureIndexShapes(made, dir.path(), rounds);
+            for (const auto& [name, fig] : f)
+                printFigure(name, fig);
+            runs[map].emplace_back(parcels, f);
+            std::printf("  after %d parcels, map %s: %s\n", parcels, map ? "on" : "off", qPrintable(benchclock::loadText()));
+            QFile::remove(work);
         }
-        // The longest event's goal holds in every run: its longest round too.
-        for (const auto& [name, fig] : f)
-            benchtools::line(name.c_str(), fig.p, fig.goal,
-                             name.find("longest") == std::string::npos
-                                 ? fig.note
-                                 : fig.note + QStringLiteral("   longest round %1 ms").arg(fig.p.maxWall(), 0, 'f', 2));
-        runs.emplace_back(parcels, f);
-        std::printf("  after %d parcels: %s\n", parcels, qPrintable(benchclock::loadText()));
+        lh::db::SizeCachesAsOnAShare(false);
     }
     // Growth between each size and the next: the time ratio and its
     // exponent (t ~ n^e; 1 = linear, 0 = the same whatever the size), in
     // wall and in CPU time.
-    for (size_t k = 1; k < runs.size(); ++k) {
-        const auto& [n0, f0] = runs[k - 1];
-        const auto& [n1, f1] = runs[k];
-        std::printf("growth from %d to %d parcels (%.0fx the bills): time ratio and exponent (1 = linear)\n", n0, n1, double(n1) / n0);
-        for (const auto& [name, fig] : f1) {
-            const auto it = f0.find(name);
-            if (it == f0.end() || name.find("longest") != std::string::npos)
-                continue;
-            const Timing a = it->second.p.median(), b = fig.p.median();
-            if (a.wall <= 0 || a.cpu <= 0)
-                continue;
-            const double scale = std::log(double(n1) / n0);
-            std::printf("  %-46s wall %8.1fx (exponent %5.2f)   cpu %8.1fx (exponent %5.2f)\n", name.c_str(), b.wall / a.wall,
-                        std::log(b.wall / a.wall) / scale, b.cpu / a.cpu, std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale);
+    for (const auto& [map, bySize] : runs)
+        for (size_t k = 1; k < bySize.size(); ++k) {
+            const auto& [n0, f0] = bySize[k - 1];
+            const auto& [n1, f1] = bySize[k];
+            std::printf("growth from %d to %d parcels (%.0fx the bills), memory map %s: time ratio and exponent (1 = linear)\n", n0, n1,
+                        double(n1) / n0, map ? "on" : "off");
+            for (const auto& [name, fig] : f1) {
+                const auto it = f0.find(name);
+                if (it == f0.end() || name.find("longest") != std::string::npos)
+                    continue;
+                const Timing a = it->second.p.median(), b = fig.p.median();
+                const Timing a0 = it->second.p.baselineMedian(), b0 = fig.p.baselineMedian();
+                if (a.wall <= 0 || a.cpu <= 0)
+                    continue;
+                const double scale = std::log(double(n1) / n0);
+                // Beside it the baseline's own growth: what the same reads
+                // and writes cost SQLite at each size.
+                std::printf("  %-46s wall %8.1fx (exponent %5.2f)   cpu %8.1fx (exponent %5.2f)   baseline's wall exponent %5.2f\n",
+                            name.c_str(), b.wall / a.wall, std::log(b.wall / a.wall) / scale, b.cpu / a.cpu,
+                            std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale,
+                            a0.wall > 0 && b0.wall > 0 ? std::log(b0.wall / a0.wall) / scale : 0.0);
+            }
         }
-    }
     benchclock::printProcess();
     return 0;
 }

@@ -11,10 +11,11 @@ include(GoogleTest)
 option(LH_UNITY_TESTS "Compile each test program's sources in batches" ON)
 # GCC takes a fixture in a batched source's anonymous namespace for one in a
 # header (-Wsubobject-linkage); in a test source it is where it belongs.
+# Other compilers do not know the option, so only GCC is given it.
 set(LH_TEST_COMPILE_OPTIONS
   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>
   $<$<CONFIG:RelWithDebInfo>:-g1>
-  -Wno-subobject-linkage)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
 # The limit of one test, seconds (the sanitizer build raises it: its programs
 # run a few times slower).
@@ -47,6 +48,9 @@ function(lh_add_test target)
     list(APPEND parts lh_testsupport_db)
   endif()
   target_link_libraries(${target} PRIVATE ${T_LIBS} ${parts} GTest::gtest GTest::gmock)
+  # Once every target is known: the state check of every statement, when
+  # the program links the data layer.
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL lh_add_state_check [[${target}]])")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -69,4 +73,50 @@ function(lh_add_no_gui_test name program label)
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DALSO_NOT=${also}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoGui.cmake)
   set_tests_properties(${name} PROPERTIES LABELS ${label})
+endfunction()
+
+# lh_add_state_check(<target>): a test program that links the data layer
+# (lh_db, directly or through a library that does) also links the check of
+# every statement it prepares (testsupport/statereads.h): a state read
+# outside its home fails the test that prepared it. Called at the end of
+# the configure step, when every library's links are known.
+function(_lh_links_data_layer target out)
+  set(seen "")
+  set(todo ${target})
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t STREQUAL "lh_db")
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    set(libs "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND libs ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND libs ${iface})
+    endif()
+    foreach(l IN LISTS libs)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      list(APPEND todo ${l})
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(lh_add_state_check target)
+  _lh_links_data_layer(${target} links)
+  if(links)
+    target_link_libraries(${target} PRIVATE lh_testsupport_statereads)
+  endif()
 endfunction()

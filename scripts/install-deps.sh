@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Only what is missing is installed; safe to run again. Nothing missing:
+# Installs the Debian packages that building, running and testing need,
+# and the packages named as arguments (scripts/build-variants.sh asks for
+# clang). Only what is missing is installed; safe to run again. Nothing missing:
 # exits 0 at once, as any user. Something missing: installs it as root, or
 # through sudo; a user who has neither is told the command to ask for, and
 # the script exits 1.
@@ -14,6 +15,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   zbar-tools poppler-utils libxml2-utils unzip zip python3
   xvfb xauth xdg-utils sqlite3
+  "$@"
 )
 
 missing=()

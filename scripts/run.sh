@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh program
+# A user's build: a compiler's warning does not stop it (scripts/build.sh).
+LH_USER_BUILD=1 bash scripts/build.sh program
 BUILD_DIR="${BUILD_DIR:-build}"
 BIN_DIR="$BUILD_DIR/bin"
 DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Levyhall"

@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# A user's build: a compiler's warning does not stop it, unless
+# LH_WARNINGS_AS_ERRORS=ON says so (CI's .ci/run; scripts/build.sh).
+LH_USER_BUILD=1 bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 300

@@ -1,6 +1,6 @@
 #include "testsupport/scratch.h"
 
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -46,6 +46,21 @@ QString sourceDir()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     return QStringLiteral(LH_SOURCE_DIR_DEFAULT);
+}
+
+QString storedSetting(const QString& app, const QString& section, const QString& key, const QString& fallback)
+{
+    return lh::GetSetting(app, section, key, fallback);
+}
+
+void storeSetting(const QString& app, const QString& section, const QString& key, const QString& value)
+{
+    lh::SaveSetting(app, section, key, value);
+}
+
+void deleteStoredSetting(const QString& app, const QString& section, const QString& key)
+{
+    lh::DeleteSetting(app, section, key);
 }
 
 } // namespace lh::test

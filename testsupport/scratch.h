@@ -38,4 +38,11 @@ QString binDir();
 // The source tree's top folder (for fixture files under samples/ and tests/).
 QString sourceDir();
 
+// The settings store as the tests see it: a key as the file holds it, read
+// or planted beside the program's declarations (storedsettings.h), so a
+// test checks the name a declaration writes under instead of repeating it.
+QString storedSetting(const QString& app, const QString& section, const QString& key, const QString& fallback = QString());
+void storeSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+void deleteStoredSetting(const QString& app, const QString& section, const QString& key);
+
 } // namespace lh::test

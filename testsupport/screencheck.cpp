@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,7 +75,7 @@ bool readOnlyBox(const QWidget* w)
 }
 
 // The option buttons that exclude each other with `r`, in the order Qt keeps them.
-QList<QRadioButton*> radioGroup(QRadioButton* r, QWidget* window)
+QList<QRadioButton*> radioGroup(QRadioButton* r)
 {
     QList<QRadioButton*> out;
     if (QButtonGroup* g = r->group()) {
@@ -89,7 +90,6 @@ QList<QRadioButton*> radioGroup(QRadioButton* r, QWidget* window)
     }
     if (out.isEmpty())
         out << r;
-    Q_UNUSED(window);
     return out;
 }
 
@@ -493,7 +493,7 @@ QList<QWidget*> TabStopsInReadingOrder(QWidget* window)
             continue;
         // A group of option buttons is one stop: the one chosen, else the first.
         if (auto* r = qobject_cast<QRadioButton*>(w)) {
-            const QList<QRadioButton*> group = radioGroup(r, window);
+            const QList<QRadioButton*> group = radioGroup(r);
             QRadioButton* chosen = nullptr;
             for (QRadioButton* o : group)
                 if (o->isChecked() && focusable(o, window))
@@ -765,21 +765,30 @@ QString BeyondTheScreen(QWidget* window)
         .arg(area.top());
 }
 
-ModalCheck::ModalCheck(std::function<void(QWidget*)> check) : ran_(std::make_shared<bool>(false))
+bool IsWorkInProgress(const QWidget* w) { return qobject_cast<const QProgressDialog*>(w) != nullptr; }
+
+ModalCheck::ModalCheck(std::function<void(QWidget*)> check, Means means) : ran_(std::make_shared<bool>(false))
 {
-    // Polls from the event loop (the dialog's own, once it runs) until a
-    // modal window is up, checks it once its events have run, and leaves it.
+    if (!means)
+        means = [](const QWidget* w) { return !IsWorkInProgress(w); };
+    // Polls from the event loop (the dialog's own, once it runs) until the
+    // modal window it means is up, checks it once its events have run, and
+    // leaves it. Another modal window (a progress window that comes first)
+    // is looked past; the one meant stands on top once that one has gone.
     auto* timer = new QTimer;
     poll_ = timer;
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, check, ran = ran_] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check, means, ran = ran_] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
+        if (!w || !w->isVisible() || !means(w))
             return;
         timer->stop();
-        QTimer::singleShot(0, timer, [w = QPointer<QWidget>(w), check, ran] {
-            if (!w)
+        QTimer::singleShot(0, timer, [timer, w = QPointer<QWidget>(w), check, ran] {
+            // Gone before its events ran: the one meant is still to come.
+            if (!w || !w->isVisible()) {
+                timer->start();
                 return;
+            }
             check(w);
             *ran = true;
             // The check may have closed it the clerk's way.
@@ -829,9 +838,9 @@ void EveryScreen::showActivated(QWidget* window)
     wm.settle();
 }
 
-void EveryScreen::checkDialog(const WindowCheck& check, const std::function<void()>& open)
+void EveryScreen::checkDialog(const WindowCheck& check, const std::function<void()>& open, ModalCheck::Means means)
 {
-    ModalCheck modal(check);
+    ModalCheck modal(check, std::move(means));
     open();
     wm.settle();
     EXPECT_TRUE(modal.ran()) << "no dialog came up; asked: " << prompts.messages().join(u'|').toStdString();

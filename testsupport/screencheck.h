@@ -32,6 +32,7 @@
 #include "testsupport/windowmanager.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,7 +44,6 @@
 #include <gtest/gtest.h>
 
 class QAbstractButton;
-class QObject;
 class QWidget;
 
 namespace lh::test {
@@ -87,20 +87,38 @@ QStringList CutTexts(QWidget* window);
 // a wider window; else what stands beyond.
 QString BeyondTheScreen(QWidget* window);
 
-// While it lives, calls `check` on the next modal dialog shown (from inside
-// its event loop, once it is laid out), then rejects or hides it, so that a
-// case opens a dialog as the clerk does:
+// Whether a window stands only while work runs and closes by itself (a
+// progress window: a report laid out, a file read). No check means it: it
+// comes before the window a click opens when the work takes a while, and
+// goes by itself.
+bool IsWorkInProgress(const QWidget* w);
+
+// While it lives, calls `check` on the next modal window shown that it
+// means (from inside that window's event loop, once it is laid out), then
+// rejects or hides it, so that a case opens a dialog as the clerk does:
 //
 //   lh::test::ModalCheck modal(check);
 //   click(button);
 //   EXPECT_TRUE(modal.ran());
+//
+// It means the window `means` takes; by default any modal window that is no
+// work in progress (IsWorkInProgress). A modal window it does not mean is
+// left alone and looked past, whatever comes first and however long it
+// stands; a window gone before its check ran is looked for again.
 class ModalCheck {
 public:
-    explicit ModalCheck(std::function<void(QWidget*)> check);
+    using Means = std::function<bool(const QWidget*)>;
+    explicit ModalCheck(std::function<void(QWidget*)> check, Means means = {});
     ~ModalCheck();
     ModalCheck(const ModalCheck&) = delete;
     ModalCheck& operator=(const ModalCheck&) = delete;
     bool ran() const { return *ran_; }
+    // The window of class T (a QObject class with Q_OBJECT), for `means`.
+    template <class T>
+    static Means Of()
+    {
+        return [](const QWidget* w) { return qobject_cast<const T*>(w) != nullptr; };
+    }
 
 private:
     std::shared_ptr<bool> ran_;
@@ -162,8 +180,10 @@ public:
     // Shows the window, activates it as the clerk clicking into it would and
     // runs what that causes.
     void showActivated(QWidget* window);
-    // Checks the dialog `open` shows modally (a click, a menu command).
-    void checkDialog(const WindowCheck& check, const std::function<void()>& open);
+    // Checks the dialog `open` shows modally (a click, a menu command): the
+    // window `means` takes, by default the first modal window that is no
+    // work in progress (ModalCheck).
+    void checkDialog(const WindowCheck& check, const std::function<void()>& open, ModalCheck::Means means = {});
 
     // Every box answered from the script, and the windows activated again
     // after boxes and dialogs, as on the desktop.

@@ -3,18 +3,15 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace tv {
@@ -30,31 +27,40 @@ QString generalDateTime(const QDateTime& dt)
     return lh::Format(dt, QStringLiteral("Short Date")) + QLatin1Char(' ') + lh::Format(dt, QStringLiteral("Long Time"));
 }
 
-// Appends under a lock beside the log, so two programs reporting at the same
-// moment both keep their entries. Returns false when it could not.
+// Appends under a lock on the log itself, so two programs reporting at the
+// same moment both keep their entries. Never through a symbolic link
+// planted at the log's name, and only into a plain file (a pipe or device
+// there is not written to either). The log is its user's alone: made so,
+// and narrowed when an older release made it wider. Returns false when it
+// could not append.
 bool appendToLog(const QString& path, const QByteArray& bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir(folder).exists())
         return false;
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(15000))
+    const lh::Readers readers = lh::readersOf(lh::MadeFile::ErrorLog);
+    lh::HeldFile log = lh::HeldFile::create(path, lh::HeldFile::Access::ReadWrite, readers);
+    if (!log.isOpen() && log.error() == EEXIST)
+        log = lh::HeldFile::open(path, lh::HeldFile::Access::ReadWrite);
+    const std::optional<lh::FileFacts> facts = log.facts();
+    if (!facts || !facts->regular || !log.lock(lh::HeldFile::Lock::Exclusive, {}, 15000))
         return false;
-    // Never through a symbolic link planted at the log's name, and only into
-    // a plain file (a pipe or device there is not written to either).
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (facts->owner == unsigned(::geteuid()) && (facts->mode & 077) != 0)
+        lh::GiveReaders(log.handle(), readers);
+    const int fd = log.handle();
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0)
         return false;
-    struct stat st;
-    QFile f;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), end + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
     }
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.flush();
+    return true;
 }
 
 } // namespace
@@ -99,7 +105,7 @@ QString BfCore::ErrorLogFolder() const
 {
     if (!AppPath().isEmpty())
         return AppPath();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Levyhall");
+    return lh::UserDataFolder();
 }
 
 QString BfCore::ErrorLogPath() const
@@ -125,7 +131,7 @@ int BfCore::DisplayError(long Number, const QString& Description, const QString&
         text = ErrorEntry(Number, Description, Source, Location);
         path = ErrorLogPath();
         if (AppPath().isEmpty())
-            QDir().mkpath(ErrorLogFolder());
+            lh::MakeFolder(lh::MadeFile::DataFolder, ErrorLogFolder());
         written = appendToLog(path, (kCrLf + text).toUtf8());
     } catch (...) {
         written = false;

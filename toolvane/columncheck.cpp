@@ -57,7 +57,7 @@ std::optional<QString> ColumnRefusal(const QWidget* box, const QVariant& value, 
     // As the recordset converts a value written into the column.
     bool takes = true;
     try {
-        const QVariant v = lh::db::coerceForField(ColumnValue(value, column), column.type, column.name);
+        const QVariant v = lh::db::coerceForField(ColumnValue(value, column), column.type);
         takes = !(column.type == lh::db::FieldType::Text && column.size > 0 && v.typeId() == QMetaType::QString &&
                   v.toString().size() > column.size);
     } catch (const lh::Error&) {

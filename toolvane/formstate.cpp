@@ -3,6 +3,7 @@
 #include "toolvane/formsutil.h"
 
 #include "platform/runtime/error.h"
+#include "platform/settings/keptsettings.h"
 #include "platform/settings/settings.h"
 
 #include <QAbstractButton>
@@ -19,12 +20,6 @@
 namespace tv {
 
 namespace {
-
-const QString KeyState = QStringLiteral("Window State");
-const QString KeyX = QStringLiteral("Window X");
-const QString KeyY = QStringLiteral("Window Y");
-const QString KeyH = QStringLiteral("Window H");
-const QString KeyW = QStringLiteral("Window W");
 
 QString section(const QWidget* form)
 {
@@ -117,11 +112,11 @@ void SaveFormPos(const QString& app, QWidget* form)
 {
     const QString sec = section(form);
     const QRect r = normalOuterRect(form);
-    lh::SaveSetting(app, sec, KeyState, QString::number(stateNumber(form)));
-    lh::SaveSetting(app, sec, KeyX, QString::number(toTwips(r.x())));
-    lh::SaveSetting(app, sec, KeyY, QString::number(toTwips(r.y())));
-    lh::SaveSetting(app, sec, KeyH, QString::number(toTwips(r.height())));
-    lh::SaveSetting(app, sec, KeyW, QString::number(toTwips(r.width())));
+    lh::SaveSetting(app, lh::kept::WindowState.of(sec), QString::number(stateNumber(form)));
+    lh::SaveSetting(app, lh::kept::WindowX.of(sec), QString::number(toTwips(r.x())));
+    lh::SaveSetting(app, lh::kept::WindowY.of(sec), QString::number(toTwips(r.y())));
+    lh::SaveSetting(app, lh::kept::WindowH.of(sec), QString::number(toTwips(r.height())));
+    lh::SaveSetting(app, lh::kept::WindowW.of(sec), QString::number(toTwips(r.width())));
 }
 
 void GetFormPos(const QString& app, QWidget* form)
@@ -129,11 +124,11 @@ void GetFormPos(const QString& app, QWidget* form)
     if (!form)
         return;
     const QString sec = section(form);
-    const auto read = [&](const QString& key) { return wholeNumber(lh::GetSetting(app, sec, key, QStringLiteral("0"))); };
-    const auto x = read(KeyX);
-    const auto y = read(KeyY);
-    const auto h = read(KeyH);
-    const auto w = read(KeyW);
+    const auto read = [&](const lh::WindowSetting& s) { return wholeNumber(lh::GetSetting(app, s.of(sec))); };
+    const auto x = read(lh::kept::WindowX);
+    const auto y = read(lh::kept::WindowY);
+    const auto h = read(lh::kept::WindowH);
+    const auto w = read(lh::kept::WindowW);
 
     const bool sizable = isSizable(form);
     const QRect current = outerRect(form);
@@ -157,7 +152,7 @@ void GetFormPos(const QString& app, QWidget* form)
     if (target.topLeft() != current.topLeft())
         moveOuter(form, target.topLeft());
 
-    const QString stateText = lh::GetSetting(app, sec, KeyState);
+    const QString stateText = lh::GetSetting(app, lh::kept::WindowState.of(sec));
     if (!stateText.isEmpty()) {
         const auto s = wholeNumber(stateText);
         Qt::WindowStates st = form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
@@ -184,8 +179,7 @@ void SaveTabs(const QString& app, QWidget* form)
 {
     section(form);
     for (QTabWidget* t : form->findChildren<QTabWidget*>())
-        lh::SaveSetting(app, section(form), t->objectName() + QStringLiteral(".Tab"),
-                        QString::number(t->currentIndex()));
+        lh::SaveSetting(app, lh::kept::TabPage.of(section(form), t->objectName()), QString::number(t->currentIndex()));
 }
 
 void GetTabs(const QString& app, QWidget* form)
@@ -193,8 +187,7 @@ void GetTabs(const QString& app, QWidget* form)
     if (!form)
         return;
     for (QTabWidget* t : form->findChildren<QTabWidget*>()) {
-        const auto i = wholeNumber(lh::GetSetting(app, section(form), t->objectName() + QStringLiteral(".Tab"),
-                                                  QStringLiteral("0")));
+        const auto i = wholeNumber(lh::GetSetting(app, lh::kept::TabPage.of(section(form), t->objectName())));
         if (i && *i >= 0 && *i < t->count())
             t->setCurrentIndex(static_cast<int>(*i));
     }
@@ -210,13 +203,13 @@ void SaveCheckBox(const QString& app, QWidget* form, QCheckBox* box)
     case Qt::Checked: v = 1; break;
     case Qt::PartiallyChecked: v = 2; break;
     }
-    lh::SaveSetting(app, section(form), box->objectName(), QString::number(v));
+    lh::SaveSetting(app, lh::kept::CheckBoxState.of(section(form), box->objectName()), QString::number(v));
 }
 
 void GetCheckBox(const QString& app, QWidget* form, QCheckBox* box)
 {
     const QString sec = section(form);
-    const long v = wholeOrMismatch(lh::GetSetting(app, sec, need(box)->objectName(), QStringLiteral("0")));
+    const long v = wholeOrMismatch(lh::GetSetting(app, lh::kept::CheckBoxState.of(sec, need(box)->objectName())));
     switch (v) {
     case 0: box->setCheckState(Qt::Unchecked); break;
     case 1: box->setCheckState(Qt::Checked); break;
@@ -268,14 +261,14 @@ QString optionKey(const QRadioButton* option)
 
 void SaveOption(const QString& app, QWidget* form, QRadioButton* option)
 {
-    lh::SaveSetting(app, section(form), optionKey(option),
+    lh::SaveSetting(app, lh::kept::OptionState.of(section(form), optionKey(option)),
                     option->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 namespace {
 bool storedOption(const QString& app, QWidget* form, QRadioButton* option)
 {
-    const QString text = lh::GetSetting(app, section(form), optionKey(option), QStringLiteral("0")).trimmed();
+    const QString text = lh::GetSetting(app, lh::kept::OptionState.of(section(form), optionKey(option))).trimmed();
     if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)

@@ -27,9 +27,7 @@ QString sourceQuery(lh::db::Connection& db, const QString& source)
                                                   "AND name = ? COLLATE NOCASE"),
                                    {source.trimmed()});
     if (name.isValid()) {
-        QString quoted = name.toString();
-        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QStringLiteral("SELECT * FROM \"%1\"").arg(quoted);
+        return QStringLiteral("SELECT * FROM ") + lh::db::quoteName(name.toString());
     }
     try {
         // The data layer refuses a text of several statements (3142).

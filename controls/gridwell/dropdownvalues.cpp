@@ -2,7 +2,6 @@
 
 #include "controls/gridwell/editors/kocombofield.h"
 #include "controls/gridwell/editorsbridge.h"
-#include "controls/gridwell/field.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "platform/runtime/error.h"
 
@@ -40,21 +39,30 @@ QString DropDownValues::keyFor(const QString& key, QString* folded)
     return k;
 }
 
+bool DropDownValues::takesEntries() const
+{
+    if (!ofARow_)
+        throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+    return combo_;
+}
+
+QWidget* DropDownValues::comboEditor() const
+{
+    if (!editor_)
+        throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+    return editor_;
+}
+
 std::shared_ptr<DropDownValue> DropDownValues::Add(const QString& key, const QString& displayValue)
 {
     try {
-        if (!parent_)
-            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
-        if (parent_->FieldType() != ftCombo)
+        if (!takesEntries())
             return nullptr;
         QString folded;
         auto entry = std::make_shared<DropDownValue>();
         entry->Key = keyFor(key, &folded);
         entry->setDisplayValue(displayValue);
-        QWidget* editor = parent_->EditorWidget();
-        if (!editor)
-            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
-        gw::addComboItem(editor, displayValue, gw::roundLong(gw::val(entry->Key)), entry->Key);
+        gw::addComboItem(comboEditor(), displayValue, gw::roundLong(gw::val(entry->Key)), entry->Key);
         entries_.push_back(entry);
         byKey_.insert(folded, entry);
         return entry;
@@ -68,13 +76,9 @@ void DropDownValues::AddAll(QList<koComboLine> lines)
 {
     QWidget* editor = nullptr;
     try {
-        if (!parent_)
-            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
-        if (parent_->FieldType() != ftCombo)
+        if (!takesEntries())
             return;
-        editor = parent_->EditorWidget();
-        if (!editor)
-            throw lh::Error::objectNotSet(QStringLiteral("DropDownValues"));
+        editor = comboEditor();
     } catch (...) {
         // Each entry would have been refused the same way.
         for (qsizetype i = 0; i < lines.size(); ++i)
@@ -148,7 +152,7 @@ void DropDownValues::removeAt(int index, const char* proc)
             break;
         }
     // The entry's line goes from the combo box as well.
-    QComboBox* cb = parent_ && parent_->EditorWidget() ? gw::editorCombo(parent_->EditorWidget()) : nullptr;
+    QComboBox* cb = editor_ ? gw::editorCombo(editor_) : nullptr;
     if (!cb)
         return;
     for (int i = 0; i < cb->count(); ++i) {

@@ -7,12 +7,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
-class Field;
 struct koComboLine;
 
 class DropDownValue {
@@ -27,7 +28,19 @@ private:
 
 class DropDownValues {
 public:
-    explicit DropDownValues(Field* parent = nullptr) : parent_(parent) {}
+    // A list of no row (the collection's own): adding is refused, reported.
+    DropDownValues() = default;
+    // A row's list: adding does nothing until the row gives it its combo
+    // editor (a combo row, as its editor is made).
+    struct OfARow {};
+    explicit DropDownValues(OfARow) : ofARow_(true) {}
+    // The row is a combo row with this editor (null: it could not be made;
+    // adding is then refused, reported, as after the editor has gone).
+    void setComboEditor(QWidget* editor)
+    {
+        combo_ = true;
+        editor_ = editor;
+    }
 
     // True when the entry added last came with a key of its own.
     bool UseComboItemData() const { return useItemData_; }
@@ -55,10 +68,12 @@ public:
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
-    Field* ParentClass() const { return parent_; }
-    void setParentClass(Field* f) { parent_ = f; }
-
 private:
+    // Whether the list takes entries: not for a row of another type than
+    // combo; a list of no row raises "object not set".
+    bool takesEntries() const;
+    // The combo editor entries go into; raises "object not set" once gone.
+    QWidget* comboEditor() const;
     // The key an entry is added with (the next automatic one when the key
     // given is empty), case-folded in `folded`; throws for a key the list
     // already holds.
@@ -72,5 +87,7 @@ private:
     QHash<QString, std::shared_ptr<DropDownValue>> byKey_;
     bool useItemData_ = false;
     int autoKey_ = 0;
-    Field* parent_ = nullptr;
+    bool ofARow_ = false;
+    bool combo_ = false;
+    QPointer<QWidget> editor_;
 };

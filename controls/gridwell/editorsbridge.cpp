@@ -6,7 +6,7 @@
 #include "controls/gridwell/editors/kofolderselectorfield.h"
 #include "controls/gridwell/editors/komemofield.h"
 #include "controls/gridwell/editors/koslidervalue.h"
-#include "controls/gridwell/field.h"
+#include "controls/gridwell/fieldtypes.h"
 #include "platform/runtime/error.h"
 
 #include <QComboBox>

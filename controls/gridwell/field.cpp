@@ -1,10 +1,9 @@
 #include "controls/gridwell/field.h"
 
 #include "controls/gridwell/editorsbridge.h"
-#include "controls/gridwell/fields.h"
 #include "controls/gridwell/gridwelllib.h"
-#include "controls/gridwell/kopropertycontrol.h"
 #include "controls/gridwell/kosimplecheck.h"
+#include "controls/gridwell/rowsheet.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
@@ -66,7 +65,7 @@ void setColours(QWidget* w, lh::OleColor fore, lh::OleColor back)
 
 } // namespace
 
-Field::Field() : ddv_(std::make_unique<::DropDownValues>(this)) {}
+Field::Field() : ddv_(std::make_unique<::DropDownValues>(::DropDownValues::OfARow{})) {}
 
 Field::~Field() = default;
 
@@ -87,11 +86,11 @@ QWidget* Field::EditorWidget() const
     }
 }
 
-koPropertyControl* Field::control() const
+gw::RowSheet& Field::sheet() const
 {
-    if (!parent_ || !parent_->ParentClass())
+    if (!sheet_)
         throw lh::Error::objectNotSet(QStringLiteral("Field"));
-    return parent_->ParentClass();
+    return *sheet_;
 }
 
 void Field::setDescription(const QString& d)
@@ -374,8 +373,8 @@ void Field::setFieldType(int type)
         if (type == ftNone)
             return;
         type_ = lFieldTypes(type);
-        koPropertyControl* c = control();
-        QLineEdit* nb = c->AddField();
+        gw::RowSheet& c = sheet();
+        QLineEdit* nb = c.AddField();
         m_FieldNameControl = nb;
         if (nb) {
             nb->installEventFilter(this);
@@ -384,37 +383,35 @@ void Field::setFieldType(int type)
             g.moveLeft(0);
             gw::setTwipGeometry(nb, g);
         }
+        QWidget* editor = c.AddEditor(this);
         switch (type_) {
         case ftText:
-            m_ValueTextBox = c->AddTextBox(this);
+            m_ValueTextBox = qobject_cast<QLineEdit*>(editor);
             bindEditor(m_ValueTextBox);
             break;
         case ftNumeric:
-            m_ValueNumeric = c->AddNumeric(this);
+            m_ValueNumeric = qobject_cast<QLineEdit*>(editor);
             bindEditor(m_ValueNumeric);
             break;
         case ftCheckBox:
-            m_ValueCheckBox = c->AddCheckBox(this);
+            m_ValueCheckBox = qobject_cast<koSimpleCheck*>(editor);
             bindEditor(m_ValueCheckBox);
             break;
         case ftCombo:
-            m_Editor = c->AddComboBox(this);
+            m_Editor = editor;
+            ddv_->setComboEditor(editor);
             break;
         case ftDate:
-            m_ValueDate = c->AddDatePicker(this);
+            m_ValueDate = qobject_cast<QDateEdit*>(editor);
             bindEditor(m_ValueDate);
             break;
         case ftSlider:
-            m_Editor = c->AddSliderValue(this);
-            break;
         case ftFileSelector:
-            m_Editor = c->AddFileSelectorField(this);
-            break;
         case ftFolderSelector:
-            m_Editor = c->AddFolderSelectorField(this);
+            m_Editor = editor;
             break;
         case ftMemo:
-            m_Editor = c->AddMemoField(this);
+            m_Editor = editor;
             if (m_Editor)
                 gw::setEditorFieldName(m_Editor, name_);
             break;
@@ -487,8 +484,8 @@ void Field::editorChanged(const QVariant& newValue, const char* handler)
         valueObject_.clear();
         value_ = newValue;
         emit Changed(value_);
-        if (parent_ && parent_->ParentClass())
-            parent_->ParentClass()->RaiseChangedEvent(this);
+        if (sheet_)
+            sheet_->RaiseChangedEvent(this);
     } catch (...) {
         gw::reportError(loc("Sub", handler));
     }
@@ -497,30 +494,16 @@ void Field::editorChanged(const QVariant& newValue, const char* handler)
 void Field::focusRoutine()
 {
     // Each step stands alone: a step that fails is skipped.
-    koPropertyControl* c = nullptr;
-    try {
-        c = control();
-    } catch (...) {
+    gw::RowSheet* c = sheet_;
+    if (!c)
         return;
-    }
     try {
-        if (m_FieldNameControl) {
-            auto rowTop = [&] { return c->innerTop() + gw::twipGeometry(m_FieldNameControl).top(); };
-            auto rowBottom = [&] { return rowTop() + gw::twipGeometry(m_FieldNameControl).height(); };
-            // Each step moves the rows by a positive row step; the count
-            // bounds the loops all the same.
-            int guard = c->Fields().Count() + 2;
-            while (rowBottom() > c->outerHeight() && guard-- > 0)
-                c->setFirstRow(c->FirstRow() + 1);
-            guard = c->Fields().Count() + 2;
-            while (rowTop() < 0 && guard-- > 0 && c->FirstRow() > 0)
-                c->setFirstRow(c->FirstRow() - 1);
-        }
+        if (m_FieldNameControl)
+            c->ShowRow(m_FieldNameControl);
     } catch (...) {
     }
     try {
-        if (parent_)
-            parent_->ClearSelectedRows();
+        c->ClearSelectedRows();
     } catch (...) {
     }
     try {

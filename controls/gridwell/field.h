@@ -6,6 +6,7 @@
 // Fields::Add.
 
 #include "controls/gridwell/dropdownvalues.h"
+#include "controls/gridwell/fieldtypes.h"
 #include "platform/ui/olecolor.h"
 
 #include <QFont>
@@ -18,21 +19,10 @@ class QLineEdit;
 class QDateEdit;
 class QWidget;
 class Fields;
-class koPropertyControl;
 class koSimpleCheck;
-
-enum lFieldTypes : int {
-    ftNone = 0,
-    ftText = 1,
-    ftNumeric = 2,
-    ftCheckBox = 3,
-    ftCombo = 4,
-    ftDate = 5,
-    ftSlider = 6,
-    ftFileSelector = 7,
-    ftFolderSelector = 8,
-    ftMemo = 9,
-};
+namespace gw {
+class RowSheet;
+}
 
 class Field : public QObject {
     Q_OBJECT
@@ -88,8 +78,9 @@ public:
     QDateEdit* ValueDate() const;
     // The editor widget of the row's type, or null.
     QWidget* EditorWidget() const;
-    Fields* ParentClass() const { return parent_; }
-    void setParentClass(Fields* f) { parent_ = f; }
+    // The sheet the row stands on (null once it is taken off).
+    gw::RowSheet* Sheet() const { return sheet_; }
+    void setSheet(gw::RowSheet* sheet) { sheet_ = sheet; }
     void setFieldFont(const QFont& f);
     // Lets go of the editor: its events no longer reach the field.
     void Kill();
@@ -106,7 +97,8 @@ private:
     friend class Fields;
     Field();
 
-    koPropertyControl* control() const;
+    // The sheet; raises "object not set" without one.
+    gw::RowSheet& sheet() const;
     void editorChanged(const QVariant& newValue, const char* handler);
     void focusRoutine();
     void writeToEditor();
@@ -120,7 +112,7 @@ private:
     std::unique_ptr<::DropDownValues> ddv_;
     QVariant min_ = 0;
     QVariant max_ = 100;
-    Fields* parent_ = nullptr;
+    gw::RowSheet* sheet_ = nullptr;
     bool visible_ = true;
     bool enabled_ = true;
     QString description_;

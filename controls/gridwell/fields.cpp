@@ -1,7 +1,7 @@
 #include "controls/gridwell/fields.h"
 
 #include "controls/gridwell/gridwelllib.h"
-#include "controls/gridwell/kopropertycontrol.h"
+#include "controls/gridwell/rowsheet.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
@@ -16,7 +16,7 @@ void nameColours(QWidget* box, lh::OleColor fore, lh::OleColor back)
 }
 } // namespace
 
-Fields::Fields(koPropertyControl* parent) : parent_(parent) {}
+Fields::Fields(gw::RowSheet* sheet) : sheet_(sheet) {}
 
 Fields::~Fields()
 {
@@ -42,12 +42,12 @@ Field* Fields::Add(const QString& name, int fieldType, int size, const QVariant&
             return nullptr;
         }
         auto* f = new Field();
-        f->setParentClass(this);
+        f->setSheet(sheet_);
         try {
             f->setFieldType(fieldType);
             f->setName(name);
-            if (parent_)
-                f->setFieldFont(parent_->font());
+            if (sheet_)
+                f->setFieldFont(sheet_->RowFont());
             f->setValue(value);
             f->setSize(size);
             f->setDescription(description);
@@ -101,7 +101,7 @@ void Fields::removeAt(int index)
     // The row's controls go with it, so a sheet rebuilt over and over does
     // not pile up hidden rows.
     f->destroyControls();
-    f->setParentClass(nullptr);
+    f->setSheet(nullptr);
     f->deleteLater();
 }
 
@@ -149,9 +149,9 @@ void Fields::Clear()
 void Fields::Refresh()
 {
     try {
-        if (!parent_)
+        if (!sheet_)
             throw lh::Error::objectNotSet(QStringLiteral("Fields"));
-        parent_->Refresh(true);
+        sheet_->Relayout();
     } catch (...) {
         gw::reportError(loc("Sub", "Refresh"));
     }
@@ -160,11 +160,11 @@ void Fields::Refresh()
 void Fields::ClearSelectedRows()
 {
     try {
-        if (!parent_)
+        if (!sheet_)
             throw lh::Error::objectNotSet(QStringLiteral("Fields"));
         for (Field* f : fields_)
             if (QLineEdit* box = f->FieldNameControl())
-                nameColours(box, parent_->FieldNameForeColor(), parent_->FieldNameBackColor());
+                nameColours(box, sheet_->FieldNameForeColor(), sheet_->FieldNameBackColor());
     } catch (...) {
         gw::reportError(loc("Sub", "ClearSelectedRows"));
     }

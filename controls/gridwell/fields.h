@@ -8,11 +8,14 @@
 #include <QString>
 #include <memory>
 
-class koPropertyControl;
+namespace gw {
+class RowSheet;
+}
 
 class Fields {
 public:
-    explicit Fields(koPropertyControl* parent = nullptr);
+    // The rows of `sheet` (none: rows cannot be built, reported).
+    explicit Fields(gw::RowSheet* sheet = nullptr);
     ~Fields();
     Fields(const Fields&) = delete;
     Fields& operator=(const Fields&) = delete;
@@ -49,8 +52,8 @@ public:
     void setDropDownValues(std::unique_ptr<::DropDownValues> list) { ddv_ = std::move(list); }
 
     // ---- the library's own use -------------------------------------------
-    koPropertyControl* ParentClass() const { return parent_; }
-    void setParentClass(koPropertyControl* c) { parent_ = c; }
+    gw::RowSheet* Sheet() const { return sheet_; }
+    void setSheet(gw::RowSheet* sheet) { sheet_ = sheet; }
     void Refresh();
     void ClearSelectedRows();
 
@@ -59,7 +62,7 @@ private:
     void removeAt(int index);
 
     QList<Field*> fields_;
-    koPropertyControl* parent_ = nullptr;
+    gw::RowSheet* sheet_ = nullptr;
     std::unique_ptr<::DropDownValues> ddv_;
     quint64 generation_ = 0;
 };

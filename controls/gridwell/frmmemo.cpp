@@ -1,6 +1,7 @@
 #include "controls/gridwell/frmmemo.h"
 
 #include "controls/gridwell/gridwelllib.h"
+#include "platform/settings/keptsettings.h"
 #include "platform/ui/twips.h"
 #include "platform/runtime/error.h"
 #include "platform/settings/settings.h"
@@ -264,9 +265,9 @@ frmMemo::frmMemo(QWidget* parent) : QDialog(parent)
         gw::bf().AppTitle = QLatin1String(gw::kLibraryTitle);
         gw::bf().GetFormPos(this);
         const QString app = QLatin1String(gw::kLibraryTitle);
-        const QString name = lh::GetSetting(app, QStringLiteral("Settings"), QStringLiteral("FontName"), QStringLiteral("MS Sans Serif"));
+        const QString name = lh::GetSetting(app, lh::kept::MemoFontName);
         bool ok = false;
-        double size = lh::GetSetting(app, QStringLiteral("Settings"), QStringLiteral("FontSize"), QStringLiteral("10")).toDouble(&ok);
+        double size = lh::GetSetting(app, lh::kept::MemoFontSize).toDouble(&ok);
         if (!ok)
             size = 10;
         applyFont(name, size);
@@ -479,8 +480,8 @@ void frmMemo::saveOnClose()
     closing_ = true;
     try {
         const QString app = QLatin1String(gw::kLibraryTitle);
-        lh::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("FontName"), fontName_);
-        lh::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("FontSize"), QString::number(fontSize_));
+        lh::SaveSetting(app, lh::kept::MemoFontName, fontName_);
+        lh::SaveSetting(app, lh::kept::MemoFontSize, QString::number(fontSize_));
         gw::bf().SaveFormPos(this);
     } catch (...) {
         gw::reportError(memoLoc("Sub", "Form_QueryUnload"));

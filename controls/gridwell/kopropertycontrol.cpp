@@ -95,7 +95,7 @@ koPropertyControl::~koPropertyControl()
 
 ::Fields& koPropertyControl::Fields()
 {
-    fields_->setParentClass(this);
+    fields_->setSheet(this);
     return *fields_;
 }
 
@@ -111,6 +111,22 @@ void koPropertyControl::RaiseChangedEvent(Field* f)
     if (userMode)
         emit Changed(f);
 }
+
+void koPropertyControl::ShowRow(QLineEdit* nameBox)
+{
+    auto rowTop = [&] { return innerTop() + gw::twipGeometry(nameBox).top(); };
+    auto rowBottom = [&] { return rowTop() + gw::twipGeometry(nameBox).height(); };
+    // Each step moves the rows by a positive row step; the count bounds the
+    // loops all the same.
+    int guard = fields_->Count() + 2;
+    while (rowBottom() > outerHeight() && guard-- > 0)
+        setFirstRow(FirstRow() + 1);
+    guard = fields_->Count() + 2;
+    while (rowTop() < 0 && guard-- > 0 && FirstRow() > 0)
+        setFirstRow(FirstRow() - 1);
+}
+
+void koPropertyControl::ClearSelectedRows() { fields_->ClearSelectedRows(); }
 
 void koPropertyControl::SetFocus()
 {
@@ -184,7 +200,7 @@ void koPropertyControl::changeEvent(QEvent* e)
         // An editor may report a change as its font changes (a path shortened
         // anew); rows the host adds meanwhile already take the new font.
         for (const QPointer<Field>& f : fields_->snapshot())
-            if (f && f->ParentClass() == fields_.get())
+            if (f && f->Sheet() == this)
                 f->setFieldFont(font());
         emit PropertyChanged(QStringLiteral("Font"));
     } catch (...) {
@@ -259,7 +275,7 @@ void koPropertyControl::layoutRows()
     const double editorWidth = std::max(0.0, outerWidth() - (scrollWidth() + nameWidth_) - 40);
     for (const QPointer<Field>& f : fields_->snapshot()) {
         // A row the host removed meanwhile has left the collection.
-        if (!f || f->ParentClass() != fields_.get())
+        if (!f || f->Sheet() != this)
             continue;
         QLineEdit* nb = f->FieldNameControl();
         if (!f->Visible() || !nb)
@@ -490,6 +506,22 @@ QDateEdit* koPropertyControl::AddDatePicker(Field* f)
     return dp;
 }
 
+QWidget* koPropertyControl::AddEditor(Field* f)
+{
+    switch (f->FieldType()) {
+    case ftText: return AddTextBox(f);
+    case ftNumeric: return AddNumeric(f);
+    case ftCheckBox: return AddCheckBox(f);
+    case ftCombo: return AddComboBox(f);
+    case ftDate: return AddDatePicker(f);
+    case ftSlider: return AddSliderValue(f);
+    case ftFileSelector: return AddFileSelectorField(f);
+    case ftFolderSelector: return AddFolderSelectorField(f);
+    case ftMemo: return AddMemoField(f);
+    default: return nullptr;
+    }
+}
+
 namespace {
 const char* editorPrefix(int type)
 {
@@ -536,14 +568,12 @@ GW_EDITOR_FACTORY(AddMemoField, ftMemo)
 // ------------------------------------------------------- settings store
 
 namespace {
-bool placeGiven(QString& app, QString& section, QString& setting)
+bool placeGiven(QString& app, const lh::SettingAt& place)
 {
     app = app.trimmed();
-    section = section.trimmed();
-    setting = setting.trimmed();
     const char* missing = app.isEmpty() ? "AppName is not optional!"
-                          : section.isEmpty() ? "Section is not optional!"
-                          : setting.isEmpty() ? "Setting is not optional!" : nullptr;
+                          : place.section().trimmed().isEmpty() ? "Section is not optional!"
+                          : place.key().trimmed().isEmpty() ? "Setting is not optional!" : nullptr;
     if (missing) {
         lh::MsgBox(QLatin1String(missing), lh::vbOKOnly | lh::vbCritical, QLatin1String(gw::kControlTitle));
         return false;
@@ -552,11 +582,11 @@ bool placeGiven(QString& app, QString& section, QString& setting)
 }
 } // namespace
 
-void koPropertyControl::SaveValuesToRegistry(const QString& appName, const QString& section, const QString& setting)
+void koPropertyControl::SaveValuesToRegistry(const QString& appName, const lh::SettingAt& place)
 {
     try {
-        QString app = appName, sec = section, key = setting;
-        if (!placeGiven(app, sec, key))
+        QString app = appName;
+        if (!placeGiven(app, place))
             return;
         QString text;
         for (Field* f : *fields_) {
@@ -564,19 +594,19 @@ void koPropertyControl::SaveValuesToRegistry(const QString& appName, const QStri
             v.replace(QLatin1String("\r\n"), QLatin1String("%CRLF%"));
             text += QLatin1String("\r\n") + f->Name() + QLatin1Char('=') + v;
         }
-        lh::SaveSetting(app, sec, key, text.mid(2));
+        lh::SaveSetting(app, place, text.mid(2));
     } catch (...) {
         gw::reportError(loc("Sub", "SaveValuesToRegistry"));
     }
 }
 
-void koPropertyControl::GetValuesFromRegistry(const QString& appName, const QString& section, const QString& setting)
+void koPropertyControl::GetValuesFromRegistry(const QString& appName, const lh::SettingAt& place)
 {
     try {
-        QString app = appName, sec = section, key = setting;
-        if (!placeGiven(app, sec, key))
+        QString app = appName;
+        if (!placeGiven(app, place))
             return;
-        const QString text = lh::GetSetting(app, sec, key, QString());
+        const QString text = lh::GetSetting(app, place);
         if (text.isEmpty())
             return;
         for (const QString& entry : text.split(QLatin1String("\r\n"))) {

@@ -8,7 +8,14 @@
 // Lengths are in twips (15 to a pixel). A vertical scroll bar moves the rows
 // by whole rows when they do not fit.
 
+// The rows stand below the sheet: they reach it through gw::RowSheet only.
+#ifdef LH_GRIDWELL_ROWS
+#error "the rows of the property sheet (gridwell_rows) include nothing of the sheet's own"
+#endif
+
 #include "controls/gridwell/fields.h"
+#include "controls/gridwell/rowsheet.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/olecolor.h"
 
 #include <QPointer>
@@ -22,7 +29,7 @@ class QFrame;
 class QScrollBar;
 class QLabel;
 
-class koPropertyControl : public QWidget {
+class koPropertyControl : public QWidget, public gw::RowSheet {
     Q_OBJECT
 public:
     explicit koPropertyControl(QWidget* parent = nullptr);
@@ -35,7 +42,7 @@ public:
     void SetFocus();
     // A label (anything with a "text" property) that shows the focused
     // row's description.
-    QObject* DescriptionLabel() const { return descriptionLabel_; }
+    QObject* DescriptionLabel() const override { return descriptionLabel_; }
     void setDescriptionLabel(QObject* label) { descriptionLabel_ = label; }
     // Number of rows scrolled out at the top; writing it moves the rows
     // (the scroll bar stays where it is).
@@ -70,18 +77,19 @@ public:
     Field* AddFieldByDefString(const QString& defString);
     void LoadDefFile(const QString& fileName);
     void ReadDef(const QString& defString);
-    // All values as one settings entry, and back.
-    void SaveValuesToRegistry(const QString& appName, const QString& section, const QString& setting);
-    void GetValuesFromRegistry(const QString& appName, const QString& section, const QString& setting);
+    // All values as one settings entry, and back, at the place the caller
+    // declared (platform/settings/settings.h).
+    void SaveValuesToRegistry(const QString& appName, const lh::SettingAt& place);
+    void GetValuesFromRegistry(const QString& appName, const lh::SettingAt& place);
     int ScaleMode() const { return scaleMode_; }
     void setScaleMode(int m) { scaleMode_ = m; emit PropertyChanged(QStringLiteral("ScaleMode")); }
     QObject* Parent() const { return parent(); }
     // 0 flat, 1 three-dimensional.
     int Appearance() const { return appearance_; }
     void setAppearance(int a);
-    lh::OleColor FieldNameBackColor() const { return nameBackColor_; }
+    lh::OleColor FieldNameBackColor() const override { return nameBackColor_; }
     void setFieldNameBackColor(lh::OleColor c);
-    lh::OleColor FieldNameForeColor() const { return nameForeColor_; }
+    lh::OleColor FieldNameForeColor() const override { return nameForeColor_; }
     void setFieldNameForeColor(lh::OleColor c);
 
     // Designer settings kept by a host (keys as the properties are named; a
@@ -93,9 +101,15 @@ public:
     QWidget* InnerPicBox() const;
     QWidget* OuterPicBox() const;
     QScrollBar* scrollBar() const { return vscroll_; }
-    void RaiseChangedEvent(Field* f);
+    // What the rows ask of their sheet (gw::RowSheet).
+    void RaiseChangedEvent(Field* f) override;
+    void ShowRow(QLineEdit* nameBox) override;
+    void ClearSelectedRows() override;
+    QFont RowFont() const override { return font(); }
+    void Relayout() override { Refresh(true); }
     // Row factories: the name box, then the editor of the row's type.
-    QLineEdit* AddField();
+    QLineEdit* AddField() override;
+    QWidget* AddEditor(Field* f) override;
     QLineEdit* AddTextBox(Field* f);
     QLineEdit* AddNumeric(Field* f);
     koSimpleCheck* AddCheckBox(Field* f);

@@ -20,11 +20,11 @@
 #include "levyhall/parcels/parcelscreens.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmmenu.h"
+#include "levyhall/shell/frmsetdatabaselocation.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/startup.h"
 #include "platform/report/engine.h"
-#include "platform/settings/settings.h"
 #include "platform/ui/firstpaint.h"
 #include "platform/ui/guardedapplication.h"
 #include "platform/ui/prompter.h"
@@ -55,11 +55,7 @@ void storeFirstRunDatabase(const QStringList& args)
     const int i = args.indexOf(QStringLiteral("--first-run-database"));
     if (i < 0 || i + 1 >= args.size())
         return;
-    const QString section = QStringLiteral("Settings");
-    for (const auto& kv : lh::GetAllSettings(LevyhallTitle(), section))
-        if (kv.first.compare(QStringLiteral("DataBaseLocation"), Qt::CaseInsensitive) == 0)
-            return;
-    lh::SaveSetting(LevyhallTitle(), section, QStringLiteral("DataBaseLocation"), args.at(i + 1));
+    StoreDatabaseLocationIfNone(args.at(i + 1));
 }
 
 } // namespace

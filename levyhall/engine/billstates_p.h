@@ -6,7 +6,8 @@
 // PaymentPending, Remitted, RemittalID (0 or empty free, -1 on a printed
 // remittance not yet accepted, above 0 the accepted Remittals.ID), Closed
 // and, in files of the earlier program, Selected. An empty value counts as
-// 0 in every one of them.
+// 0 in every one of them; a flag is read as lh::db::asFlag reads it (the
+// text "False", "No" or "" is clear), here as in the screens' C++.
 //
 // The life of a bill, action by action:
 //
@@ -60,9 +61,10 @@
 // flag) and "held by an accepted remittance" (either of them) agree. What
 // decides whether money may still move (backout, clearing, exoneration,
 // removal, the remittance list, print and accept) takes either as held; the
-// dashboard, the parcel reports and the fiscal-year lists read the flag,
-// which the bills' parcel-number index carries (schema.h) and RemittalID
-// does not.
+// dashboard, the parcel reports and the fiscal-year lists read the flag.
+// Neither the parcel-number nor the fiscal-year index carries it, and the
+// RemittalID index holds the accepted bills only (schema.h): an Accept moves
+// no entry but its bills' own, added at that index's end.
 //
 // The dashboard and the paid parcels report count each bill once, in the
 // first state that applies: remitted, else pending, else paid.
@@ -74,8 +76,15 @@
 //
 // Each condition is a plain term over the columns, in parentheses where it
 // has an Or, so it joins others with And; an index the statement uses stays
-// usable (the parcel-number index carries Closed, Remitted, PaymentPending
-// and Paid; the RemittalID index finds printed bills).
+// usable (the parcel-number index carries Closed, PaymentPending and Paid;
+// printed() and onRemittance() carry, written as the schema writes them,
+// the conditions of the partial indexes "Printed" and "RemittalID", which
+// a statement can use only when its Where has them).
+
+#include "levyhall/shell/data/schema.h"
+
+#include "platform/db/statementwatch.h"
+#include "platform/db/values.h"
 
 #include <QString>
 #include <QStringView>
@@ -90,57 +99,78 @@ public:
 
     // Neither paid nor pending: what posting takes and the unpaid parcels
     // report lists (when not closed).
-    QString open() const { return zero(u"Paid") + and_() + zero(u"PaymentPending"); }
+    QString open() const { return term(zero(u"Paid") + and_() + zero(u"PaymentPending")); }
     // Paid in full: in cash, or every check of its payment has cleared.
-    QString paid() const { return set(u"Paid"); }
+    QString paid() const { return term(set(u"Paid")); }
     // Paid by checks of which one at least has not cleared.
-    QString pending() const { return set(u"PaymentPending"); }
+    QString pending() const { return term(set(u"PaymentPending")); }
     // Paid or pending: a payment stands on it.
-    QString paidOrPending() const { return QLatin1Char('(') + paid() + or_() + pending() + QLatin1Char(')'); }
+    QString paidOrPending() const { return term(QLatin1Char('(') + paid() + or_() + pending() + QLatin1Char(')')); }
 
     // The Remitted flag (see "Held and remitted" above).
-    QString remitted() const { return set(u"Remitted"); }
-    QString notRemitted() const { return zero(u"Remitted"); }
+    QString remitted() const { return term(set(u"Remitted")); }
+    QString notRemitted() const { return term(zero(u"Remitted")); }
     // On an accepted remittance: money that may no longer move.
     QString held() const
     {
-        return QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')');
+        return term(QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')'));
     }
-    QString notHeld() const { return QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted(); }
+    QString notHeld() const { return term(QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted()); }
     // Held by the one accepted remittance whose ID the statement binds at
-    // this "?": RemittalID is compared bare, so the RemittalID index gives
-    // its bills in report order, and an ID of 0 or -1 (free or printed
-    // bills) finds none.
-    QString onRemittance() const { return QStringLiteral("%1RemittalID=? And %1RemittalID>0").arg(p_); }
-    // On a printed remittance that is not accepted. RemittalID is compared
-    // bare, so the bills' RemittalID index finds them.
-    QString printed() const { return QStringLiteral("%1RemittalID=-1").arg(p_) + and_() + notRemitted(); }
+    // this "?": RemittalID is compared bare, with the condition of the
+    // bills' partial RemittalID index (schema.h, which defines it), so that
+    // index gives its bills in report order, and an ID of 0 or -1 (free or
+    // printed bills) finds none.
+    QString onRemittance() const
+    {
+        return term(QStringLiteral("%1RemittalID=?").arg(p_) + and_() + p_ + remittalIndexCondition());
+    }
+    // On a printed remittance that is not accepted: the condition of the
+    // bills' partial index "Printed" (schema.h, which defines it), so that
+    // index finds them.
+    QString printed() const { return term(p_ + printedIndexCondition() + and_() + notRemitted()); }
 
-    QString notClosed() const { return zero(u"Closed"); }
+    QString notClosed() const { return term(zero(u"Closed")); }
     // The earlier program's shared print mark.
-    QString selected() const { return set(u"Selected"); }
+    QString selected() const { return term(set(u"Selected")); }
 
     // The dashboard's states, each bill in one: remitted, else pending, else
     // cleared (paid), else none; as plain terms, for a sum's or a count's
     // Filter (Where ...), so a bill a term leaves out never reaches the sum.
     // Each asks its own flag first, so a bill without it is left out at the
     // first question, and then that the states before it are not set, as
-    // notRemitted() asks. The own flag is asked bare: where a term stands
-    // (never under Not) a Null is not set, as coalesce(...,0)<>0 has it, in
-    // fewer steps for every bill.
-    QString dashboardRemitted() const { return whenSet(u"Remitted"); }
-    QString dashboardPending() const { return whenSet(u"PaymentPending") + and_() + notRemitted(); }
+    // notRemitted() asks.
+    QString dashboardRemitted() const { return term(set(u"Remitted")); }
+    QString dashboardPending() const { return term(set(u"PaymentPending") + and_() + notRemitted()); }
     QString dashboardCleared() const
     {
-        return whenSet(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending");
+        return term(set(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending"));
     }
 
 private:
-    QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
-    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
-    // set(column) where a Null is not set anyway: a term not under Not.
-    QString whenSet(QStringView column) const { return QStringLiteral("%1%2<>0").arg(p_, column); }
+    // A term as its statement carries it: marked as this home's, so the
+    // test programs' check of every statement (testsupport/statereads.h)
+    // tells it from the same columns read anywhere else.
+    static QString term(const QString& t) { return lh::db::homeTerm(u"BillStates", t); }
+    // A flag read as every reader reads it, in SQL and C++ alike
+    // (lh::db::asFlag): text "False", "No" or "" is clear.
+    QString set(QStringView column) const { return lh::db::flagSetSql(p_ + column.toString()); }
+    QString zero(QStringView column) const { return lh::db::flagClearSql(p_ + column.toString()); }
     static QString and_() { return QStringLiteral(" And "); }
+    // The conditions of the bills' partial indexes as the schema writes
+    // them, each a term over RemittalID that begins with the column's name
+    // (the table's name or alias is put before it): a statement uses such
+    // an index only when its Where has the condition written the same way.
+    static const QString& remittalIndexCondition()
+    {
+        static const QString c = BillRemittalIndex().where;
+        return c;
+    }
+    static const QString& printedIndexCondition()
+    {
+        static const QString c = BillPrintedIndex().where;
+        return c;
+    }
     static QString or_() { return QStringLiteral(" Or "); }
 
     QString p_;

@@ -7,7 +7,8 @@
 // A check (Checks) carries its way to the bank in three stored columns:
 // BankDepositID (0 or empty: on no deposit; above 0 the BankDeposits.ID
 // that holds it), Deposited (the flag) and ClearedBank. An empty value
-// counts as 0 in every one of them.
+// counts as 0 in every one of them; a flag is read as lh::db::asFlag reads
+// it (the text "False", "No" or "" is clear), here as in CheckStateOf.
 //
 // The life of a check, action by action:
 //
@@ -38,8 +39,8 @@
 //   new          Post stores the refund of the payment being posted, not
 //                sent.
 //   sent         the refunds screen marks it sent or not sent again
-//                (SaveRefundSentState, only while Sent is what the clerk
-//                saw). A sent refund is never deleted and holds up the
+//                (its Save, only while Sent and the mailing date are what
+//                the clerk saw). A sent refund is never deleted and holds up the
 //                backout of its payment; a backout deletes its payment's
 //                refunds not sent. The dashboard counts the refunds not
 //                sent as not paid.
@@ -50,6 +51,9 @@
 //
 // Each condition is a plain term over the columns, in parentheses where it
 // has an Or, so it joins others with And.
+
+#include "platform/db/statementwatch.h"
+#include "platform/db/values.h"
 
 #include <QString>
 #include <QStringView>
@@ -64,23 +68,34 @@ public:
 
     // On hand: neither on a deposit nor flagged deposited. What a deposit
     // takes and the dashboard counts as checks on hand.
-    QString onHand() const { return zero(u"BankDepositID") + and_() + zero(u"Deposited"); }
+    QString onHand() const { return term(onNoDeposit() + and_() + zero(u"Deposited")); }
     // The same, with BankDepositID asked as two plain terms, which its index
     // can use (coalesce() hides the column from it): a list of the checks on
     // hand costs the checks on hand, not every check the office deposited.
     QString onHandByIndex() const
     {
-        return QStringLiteral("(%1BankDepositID=0 Or %1BankDepositID Is Null)").arg(p_) + and_() + zero(u"Deposited");
+        return term(QStringLiteral("(%1BankDepositID=0 Or %1BankDepositID Is Null)").arg(p_) + and_() + zero(u"Deposited"));
     }
     // On a deposit, by either column (see "Deposited, by either column").
-    QString deposited() const { return QLatin1Char('(') + set(u"BankDepositID") + or_() + set(u"Deposited") + QLatin1Char(')'); }
-    QString notCleared() const { return zero(u"ClearedBank"); }
+    QString deposited() const { return term(QLatin1Char('(') + onADeposit() + or_() + set(u"Deposited") + QLatin1Char(')')); }
+    // Held by the one accepted deposit whose ID the statement binds at this
+    // "?": BankDepositID is compared bare, so its index gives the deposit's
+    // checks, and an ID of 0 (checks on hand) finds none.
+    QString onDeposit() const { return term(QStringLiteral("%1BankDepositID=? And %1BankDepositID>0").arg(p_)); }
+    QString notCleared() const { return term(zero(u"ClearedBank")); }
     // Deposited and not cleared yet: the dashboard's checks on their way.
-    QString depositedNotCleared() const { return deposited() + and_() + notCleared(); }
+    QString depositedNotCleared() const { return term(deposited() + and_() + notCleared()); }
 
 private:
-    QString set(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)<>0").arg(p_, column); }
-    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
+    // A term as its statement carries it, marked as this home's (see
+    // BillStates::term).
+    static QString term(const QString& t) { return lh::db::homeTerm(u"CheckStates", t); }
+    // A flag as every reader reads it (lh::db::asFlag); the deposit that
+    // holds the check as the whole number it is.
+    QString set(QStringView flag) const { return lh::db::flagSetSql(p_ + flag.toString()); }
+    QString zero(QStringView flag) const { return lh::db::flagClearSql(p_ + flag.toString()); }
+    QString onADeposit() const { return QStringLiteral("coalesce(%1BankDepositID,0)<>0").arg(p_); }
+    QString onNoDeposit() const { return QStringLiteral("coalesce(%1BankDepositID,0)=0").arg(p_); }
     static QString and_() { return QStringLiteral(" And "); }
     static QString or_() { return QStringLiteral(" Or "); }
 
@@ -89,11 +104,13 @@ private:
 
 // Over the refund table's columns unqualified (no statement joins it).
 class RefundStates {
+    static QString term(const QString& t) { return lh::db::homeTerm(u"RefundStates", t); }
+
 public:
     // The refund check is out: it is not deleted, and its payment is not
     // backed out.
-    QString sent() const { return QStringLiteral("coalesce(Sent,0)<>0"); }
-    QString notSent() const { return QStringLiteral("coalesce(Sent,0)=0"); }
+    QString sent() const { return term(lh::db::flagSetSql(u"Sent")); }
+    QString notSent() const { return term(lh::db::flagClearSql(u"Sent")); }
 };
 
 } // namespace lh::engine::detail

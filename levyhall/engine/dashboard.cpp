@@ -252,9 +252,11 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
 
 // The parcels of the bills summed, and of those in each state: one group
 // per parcel, read in the order of the parcel-number index, which carries
-// the states (schema.h), so no bill row is visited. A group counts its
-// bills in each state, each through the state's filter, and a parcel
-// counts in a state when one of its bills does.
+// Closed, InterimID, PaymentPending and Paid (schema.h); a bill's row is
+// visited for Remitted, which the index does not carry so that Accept moves
+// no entry of it. A group counts its bills in each state, each through the
+// state's filter, and a parcel counts in a state when one of its bills
+// does.
 void readParcelCounts(lh::db::Connection& db, const QString& where, const QVariantList& params, TaxSummation& total)
 {
     const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(p > 0),0), coalesce(Sum(c > 0),0), coalesce(Sum(r > 0),0) From "

@@ -27,8 +27,10 @@
 //
 // How the bills are read: once, grouped by tax type (one statement whose
 // work does not grow with the number of tax types), and the parcel counts
-// from the parcel-number index alone, which carries the bills' states
-// (BillParcelIndex in schema.h), so no bill row is read twice.
+// in parcel order through the parcel-number index, which carries the
+// states posting writes (BillParcelIndex in schema.h); Remitted, which it
+// does not carry so that Accept moves no entry of it, is read from the
+// bill.
 //
 // Sums are exact, summed in SQL with the one rule for money (SumMoney,
 // platform/db/values.h); an empty amount counts 0. A sum beyond what lh::Currency holds (the largest bills

@@ -4,6 +4,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/shownrow.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
@@ -55,7 +56,7 @@ bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
                .toLongLong() > 0;
 }
 
-QString moneyText(lh::Currency c) { return lh::Format(c, QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00")); }
+QString moneyText(lh::Currency c) { return lh::Format(c, lh::formats::Money); }
 
 // The boxes the clerk types a deposit's cash into: on the deposit screen and
 // on the screen of accepted deposits.
@@ -319,61 +320,76 @@ std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 deposi
     d.storedCheckAmount = row->currency(3);
     d.depositNumber = whole(row->value(4));
     for (const lh::db::Row& r :
-         db.rows(QStringLiteral("Select %1 From Checks Where BankDepositID=? Order By ID").arg(kChecksColumns), {depositId}))
+         db.rows(QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onDeposit()), {depositId}))
         d.checks.append(checkOf(r));
     return d;
 }
 
-DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
-                                           const QDate& date, std::optional<qint64> depositNumber, NumberCheck numbers)
+lh::db::Sql DepositChecksSource(qint64 depositId)
+{
+    return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
+}
+
+DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& c, NumberCheck numbers)
 {
     DepositChangeOutcome out;
-    const lh::Currency newCash = cash.value_or(lh::Currency());
-    if (newCash < lh::Currency()) {
-        out.status = DepositChangeOutcome::NegativeCash;
-        return out;
+    const lh::Currency newCash = c.cash.changed ? c.cash.changed->value_or(lh::Currency()) : lh::Currency();
+    if (c.cash.changed) {
+        if (newCash < lh::Currency()) {
+            out.status = DepositChangeOutcome::NegativeCash;
+            return out;
+        }
+        if (auto problem = lh::MoneyEntryProblem(newCash, kCashTotal)) {
+            out.status = DepositChangeOutcome::CashNotTaken;
+            out.cashProblem = *problem;
+            return out;
+        }
     }
-    if (auto problem = lh::MoneyEntryProblem(newCash, kCashTotal)) {
-        out.status = DepositChangeOutcome::CashNotTaken;
-        out.cashProblem = *problem;
-        return out;
-    }
-    if (!date.isValid()) {
+    if (c.date.changed && !c.date.changed->isValid()) {
         out.status = DepositChangeOutcome::NoDate;
         return out;
     }
-    if (!lh::db::isStorableDate(date)) {
+    if (c.date.changed && !lh::db::isStorableDate(*c.date.changed)) {
         out.status = DepositChangeOutcome::DateNotTaken;
-        return out;
-    }
-    lh::db::Transaction tx(db);
-    const auto row = db.row(QStringLiteral("Select CashAmount, DepositNumber From BankDeposits Where ID=?"), {depositId});
-    if (!row) {
-        out.status = DepositChangeOutcome::NoSuchDeposit;
         return out;
     }
     // The number the deposit holds is kept as it is, also one an earlier
     // release stored (0, below 0): only a number given anew is checked.
-    const QVariant stored = row->value(1);
-    const bool numberKept = depositNumber && !detail::isBlank(stored) && detail::whole(stored) == *depositNumber;
-    if (depositNumber && !numberKept && !DepositNumberOf(*depositNumber)) {
+    const std::optional<qint64> newNumber = c.number.changed.value_or(std::nullopt);
+    if (newNumber && !DepositNumberOf(*newNumber)) {
         out.status = DepositChangeOutcome::NumberNotTaken;
+        return out;
+    }
+    lh::db::ShownRow row(QStringLiteral("BankDeposits"), QStringLiteral("ID"), c.depositId);
+    if (c.cash.changed)
+        row.change(QStringLiteral("CashAmount"), c.cash.shown, QVariant::fromValue(newCash));
+    if (c.date.changed)
+        row.change(QStringLiteral("Date"), c.date.shown, *c.date.changed);
+    if (c.number.changed)
+        row.change(QStringLiteral("DepositNumber"), c.number.shown, newNumber ? QVariant(*newNumber) : lh::Null());
+    lh::db::Transaction tx(db);
+    const lh::db::ShownCheck shown = lh::db::CompareShown(db, row);
+    if (shown.status == lh::db::ShownCheck::Deleted) {
+        out.status = DepositChangeOutcome::NoSuchDeposit;
+        return out;
+    }
+    if (shown.status == lh::db::ShownCheck::Changed) {
+        out.status = DepositChangeOutcome::ChangedElsewhere;
         return out;
     }
     out.cashOnHand = GetCashOnHand(db);
     // The office's cash after the change: what it holds now, with this
-    // deposit's old cash back in the drawer and the new cash taken out.
-    if (out.cashOnHand + row->currency(0) - newCash < lh::Currency()) {
+    // deposit's old cash (as shown, and as stored) back in the drawer and the
+    // new cash taken out.
+    if (c.cash.changed && out.cashOnHand + lh::db::asCurrency(c.cash.shown) - newCash < lh::Currency()) {
         out.status = DepositChangeOutcome::CashAboveOnHand;
         return out;
     }
-    if (depositNumber && !numberKept && numbers == RefuseDuplicateNumber && numberTaken(db, *depositNumber, depositId)) {
+    if (newNumber && numbers == RefuseDuplicateNumber && numberTaken(db, *newNumber, c.depositId)) {
         out.status = DepositChangeOutcome::DuplicateNumber;
         return out;
     }
-    db.execute(QStringLiteral("Update BankDeposits Set CashAmount=?, [Date]=?, DepositNumber=? Where ID=?"),
-               {QVariant::fromValue(newCash), date,
-                depositNumber ? QVariant(*depositNumber) : lh::Null(), depositId});
+    lh::db::WriteShown(db, row);
     tx.commit();
     return out;
 }
@@ -419,11 +435,11 @@ int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTi
 {
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
-        QStringLiteral("Select ID, PaymentID From Checks Where BankDepositID=? And %1 Order By ID").arg(kCheck.notCleared()),
+        QStringLiteral("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),
         {depositId});
     if (open.isEmpty())
         return 0;
-    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where BankDepositID=? And ") + kCheck.notCleared(),
+    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where %1 And %2").arg(kCheck.onDeposit(), kCheck.notCleared()),
                {when, depositId});
     QSet<qint64> payments;
     for (const lh::db::Row& r : open) {

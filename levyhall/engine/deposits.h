@@ -195,11 +195,34 @@ struct AcceptedDeposit {
 
 // The deposit and its checks; nullopt when there is no such deposit.
 std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 depositId);
+// The record source of the deposit screen's checks: every column of the
+// checks the deposit holds, in identifier order.
+lh::db::Sql DepositChecksSource(qint64 depositId);
+
+// A value of an accepted deposit the clerk may change: as it was read for
+// the screen that showed it (`shown`, the stored value), and the clerk's
+// new value when the clerk changed it (nothing: unchanged).
+template <class T>
+struct ShownDepositValue {
+    QVariant shown;
+    std::optional<T> changed;
+};
+
+// What the clerk changed of an accepted deposit on the review screen. A value
+// not changed is neither written nor checked; a value changed is written only
+// while the deposit still holds what was shown of it.
+struct DepositChange {
+    qint64 depositId = 0;
+    ShownDepositValue<std::optional<lh::Currency>> cash; // changed to no cash: stored as 0
+    ShownDepositValue<QDate> date;                       // changed to no date (invalid): refused
+    ShownDepositValue<std::optional<qint64>> number;     // changed to no number: emptied
+};
 
 struct DepositChangeOutcome {
     enum Status {
         Saved,
-        NoSuchDeposit,
+        NoSuchDeposit,    // deleted at another workstation
+        ChangedElsewhere, // a value changed was changed at another workstation since it was shown: nothing written
         NegativeCash,
         CashNotTaken,
         NoDate,
@@ -213,17 +236,18 @@ struct DepositChangeOutcome {
     QString cashProblem;     // CashNotTaken: the clerk's text, naming the Cash Total box
 };
 
-// Changes what the clerk may change on an accepted deposit, after the
-// screen has had it confirmed: its cash, date and number. The check amount
-// is never changed here (it is the sum of the deposit's checks). One
-// transaction; the cash on hand must stay at or above zero, the cash is
-// dollars and cents up to 99,999,999,999.99, the date cannot be emptied or
-// leave the years 1 to 9999, and a number lies from 1 to kLastDepositNumber
-// (the number the deposit holds is kept as it is, whatever an earlier release
-// stored: only a number given anew is checked, and asked about when another
-// deposit has it).
-DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, qint64 depositId, std::optional<lh::Currency> cash,
-                                           const QDate& date, std::optional<qint64> depositNumber,
+// Changes what the clerk changed on an accepted deposit, after the screen
+// has had it confirmed: of its cash, date and number, only those the clerk
+// changed, each only while the deposit still holds the value shown (a value
+// another workstation changed meanwhile: ChangedElsewhere, nothing written).
+// The check amount is never changed here (it is the sum of the deposit's
+// checks). One transaction; the cash on hand must stay at or above zero, the
+// cash is dollars and cents up to 99,999,999,999.99, the date cannot be
+// emptied or leave the years 1 to 9999, and a number lies from 1 to
+// kLastDepositNumber (the number the deposit holds is kept as it is,
+// whatever an earlier release stored: only a number given anew is checked,
+// and asked about when another deposit has it).
+DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& change,
                                            NumberCheck numbers = RefuseDuplicateNumber);
 
 // ---- clearing ----------------------------------------------------------------

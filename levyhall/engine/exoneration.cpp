@@ -2,7 +2,9 @@
 
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/shownrow.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
@@ -70,6 +72,10 @@ QString ExonerationRefusalText(ExonerationCheck check)
                               "Group and Fiscal Year is on a remittance.");
     case ExonerationCheck::ValueRefused:
         return QStringLiteral("The new values must be whole dollar amounts from $ 0 to $ 99,999,999,999.");
+    case ExonerationCheck::ChangedElsewhere:
+        return QStringLiteral("The values of this Parcel's bills of this Tax Group and Fiscal Year were changed at another "
+                              "workstation since they were shown.\r\n\r\nNothing was entered. The Current values show "
+                              "what is stored now; please check the new values before accepting again.");
     case ExonerationCheck::Allowed:
     case ExonerationCheck::Entered:
         break;
@@ -121,6 +127,16 @@ std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationR
     return std::nullopt;
 }
 
+QString ExonerationValueFormat() { return lh::formats::Dollars; }
+
+std::array<QString, 6> ExonerationValueTexts(const ExonerationValues& values)
+{
+    std::array<QString, 6> texts;
+    for (size_t i = 0; i < 6; ++i)
+        texts[i] = lh::Format(values[i], ExonerationValueFormat());
+    return texts;
+}
+
 QString ExonerationNote(const ExonerationRequest& r)
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -130,14 +146,22 @@ QString ExonerationNote(const ExonerationRequest& r)
            o[3] + QStringLiteral("  Taxable Building=") + o[4] + QStringLiteral("  Taxable Total=") + o[5] + crlf;
 }
 
-ExonerationCheck EnterExoneration(const ExonerationRequest& r, lh::db::Connection& db)
+ExonerationCheck EnterExoneration(const ExonerationRequest& request, const ExonerationValues& shown, lh::db::Connection& db)
 {
     lh::db::Transaction tx(db);
-    const ExonerationCheck check = CheckExoneration(r.parId, r.taxGroupId, r.fiscalYear, db);
+    const ExonerationCheck check = CheckExoneration(request.parId, request.taxGroupId, request.fiscalYear, db);
     if (check != ExonerationCheck::Allowed)
         return check;
-    if (CheckExonerationValues(r, db))
+    if (CheckExonerationValues(request, db))
         return ExonerationCheck::ValueRefused;
+    // The values replaced are the ones the clerk decided from, read in the
+    // write's own transaction; the note records them.
+    const ExonerationValues stored = CurrentExonerationValues(request.parId, request.taxGroupId, request.fiscalYear, db);
+    for (size_t i = 0; i < 6; ++i)
+        if (!lh::db::SameShownValue(shown[i], stored[i], lh::db::FieldType::Long))
+            return ExonerationCheck::ChangedElsewhere;
+    ExonerationRequest r = request;
+    r.oldValueTexts = ExonerationValueTexts(stored);
     const auto& v = r.newValues;
     const QList<lh::db::Row> bills = db.rows(QStringLiteral("SELECT AssessedValues.ID, AssessedValues.Rate ") +
                                                  QString::fromLatin1(kBills),

@@ -4,13 +4,16 @@
 // date of the parcel's ordinary bills of that group and year that carry a
 // rate (interim bills, and a bill with no rate such as the street-light
 // bill, are left alone), recomputes each bill's tax from its own rate (Total
-// x Rate / 1000, exact, to the ten-thousandth), and puts a note with the old
-// values at the top of the parcel's notes. It is refused as a whole while
-// any of those bills is paid, payment-pending or on an accepted remittance.
+// x Rate / 1000, exact, to the ten-thousandth), and puts a note with the
+// values it replaced at the top of the parcel's notes, before the notes as
+// they are stored then. It is refused as a whole while any of those bills is
+// paid, payment-pending or on an accepted remittance, and while their values
+// are no longer the ones the clerk was shown (another workstation's
+// exoneration, or an import, came first).
 //
-//   ExonerationValues now = CurrentExonerationValues(parid, groupId, 2026, db);
+//   ExonerationValues shown = CurrentExonerationValues(parid, groupId, 2026, db);
 //   if (CheckExoneration(parid, groupId, 2026, db) == ExonerationCheck::Allowed && clerk says Yes)
-//       EnterExoneration(request, db);   // checks again inside its transaction
+//       EnterExoneration(request, shown, db);   // checks again inside its transaction
 //
 // Every function takes its connection, asks nothing and traps no database
 // error; every value goes in bound.
@@ -40,6 +43,7 @@ enum class ExonerationCheck {
     BillPaid,     // one of them is paid or payment-pending
     BillRemitted, // one of them is on an accepted remittance (a print not accepted holds none)
     ValueRefused, // a new value the bills cannot take (CheckExonerationValues says which)
+    ChangedElsewhere, // the bills' values are no longer the ones shown: nothing written
     Entered,      // EnterExoneration wrote it
 };
 // The clerk's message for a refusal; empty for Allowed and Entered.
@@ -54,10 +58,16 @@ struct ExonerationRequest {
     std::array<qint64, 6> newValues{}; // fair land, fair bldg, fair total, land, building, total
     QDateTime effectiveDate;
     // The note's first line, written by the caller ("Exoneration Entered: "
-    // and the date in words), and the old values as the dialog shows them.
+    // and the date in words), and the old values as the note shows them
+    // (EnterExoneration writes the values it replaced, ExonerationValueTexts).
     QString enteredLine;
     std::array<QString, 6> oldValueTexts;
 };
+
+// The display format of the values ("$ 12,000").
+QString ExonerationValueFormat();
+// The values as the note and the dialog show them.
+std::array<QString, 6> ExonerationValueTexts(const ExonerationValues& values);
 
 // The box names of the new values, in the order of newValues ("New Fair
 // Market Land", ... "New Taxable Total").
@@ -80,6 +90,10 @@ std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationR
 QString ExonerationNote(const ExonerationRequest& request);
 
 // Checks again and writes in one transaction; Entered when written.
-ExonerationCheck EnterExoneration(const ExonerationRequest& request, lh::db::Connection& db);
+// `shown` is what the clerk was shown of the values
+// (CurrentExonerationValues when the dialog was filled): the bills must
+// still hold them (ChangedElsewhere otherwise, nothing written), and the
+// note records them as the values replaced.
+ExonerationCheck EnterExoneration(const ExonerationRequest& request, const ExonerationValues& shown, lh::db::Connection& db);
 
 } // namespace lh::engine

@@ -38,14 +38,14 @@ QString idList(const QList<qint64>& ids)
 
 // The columns of a RemittanceLine over the bills `from` names as a: with
 // the bill's payment, its tax type and its parcel's current owner joined;
-// `extra` a column after them (kLineColumns).
+// `extra` columns after them (from kLineColumns on).
 constexpr int kLineColumns = 14;
-QString lineSelect(const char* from, const char* extra = nullptr)
+QString lineSelect(const char* from, const QString& extra = {})
 {
     return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
                           "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
                           "a.PaymentID") +
-           (extra ? QStringLiteral(", ") + QLatin1String(extra) : QString()) + QStringLiteral(" From ") + QString::fromLatin1(from) +
+           (extra.isEmpty() ? QString() : QStringLiteral(", ") + extra) + QStringLiteral(" From ") + QString::fromLatin1(from) +
            QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
                           "Left Join qCurrentOwners o On o.PARID=a.ParID ");
 }
@@ -426,9 +426,12 @@ int RemittanceBuilder::refreshList(bool join)
         if (!gone.isEmpty())
             db_.execute(QStringLiteral("Delete From TempRemittals Where ID In (Select value From json_each(?))"), {idList(gone)});
         if (!reread.isEmpty())
+            // One table after From: with a join there, the engine reads every
+            // column of the joined tables for the update, bill states among
+            // them (the test programs' check of every statement sees that).
             db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
-                                       "PaymentID=a.PaymentID, DatePosted=p.DatePosted From AssessedValues a Left Join Payments p "
-                                       "On p.ID=a.PaymentID Where TempRemittals.ID In (Select value From json_each(?)) "
+                                       "PaymentID=a.PaymentID, DatePosted=(Select p.DatePosted From Payments p Where p.ID=a.PaymentID) "
+                                       "From AssessedValues a Where TempRemittals.ID In (Select value From json_each(?)) "
                                        "And a.ID=TempRemittals.AssessedValuesID"),
                         {idList(reread)});
         changed = !gone.isEmpty() || !reread.isEmpty();
@@ -495,9 +498,15 @@ int RemittanceBuilder::MarkAll(bool on)
     if (!built_)
         return 0;
     db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>?"), {on, on});
+    // Every listed bill marked or none: the totals of the marks are those
+    // of the list, or nothing.
     int changed = 0;
-    for (int row = 0; row < list_.size(); ++row)
-        changed += noteMark(row, on) ? 1 : 0;
+    for (Listed& l : list_) {
+        changed += l.marked != on ? 1 : 0;
+        l.marked = on;
+    }
+    totals_.marked = on ? totals_.listed : 0;
+    totals_.markedPaid = on ? totals_.listedPaid : lh::Currency();
     return changed;
 }
 
@@ -563,6 +572,20 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
                 b->holdPrint(false);
         }
     } release{this};
+    // The marked bills as the list has them are read once, with their
+    // lines, and printed when every one of them still qualifies and is the
+    // bill listed (its payment, receipt number and amount paid): the common
+    // case, in which the list stands as the clerk saw it. Else the list is
+    // brought up to date first, as Refresh does.
+    if (totals_.marked > 0) {
+        lh::db::Transaction tx(db_);
+        if (auto printed = printMarked(printingDate, true)) {
+            tx.commit();
+            printed_ = std::move(printed->second);
+            return std::move(printed->first);
+        }
+        tx.rollback(); // a marked bill changed: nothing of this try stays
+    }
     lh::db::Transaction tx(db_);
     // The listed bills as they stand now (bills that have come to qualify
     // since join the list when it changed, else at its next refresh).
@@ -577,9 +600,23 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
         out.status = RemittancePrintOutcome::NothingMarked;
         return out;
     }
-    // The print: the marked bills (all of them qualify, and the list holds
-    // each one's receipt number, parcel, amount paid and payment as the
-    // bill has them, after the refresh), numbered in report order.
+    auto printed = printMarked(printingDate, false);
+    tx.commit();
+    printed_ = std::move(printed->second);
+    return std::move(printed->first);
+}
+
+// Inside Print's transaction: the print of the marked bills (all of them
+// qualify, and the list holds each one's receipt number, parcel, amount
+// paid and payment as the bill has them, after a refresh), numbered in
+// report order, their lines read once in the order the bills lie in the
+// file, and the marks written. With `asListed` each bill is checked as its
+// line is read: nullopt when one no longer qualifies or is not the bill
+// listed (the caller rolls back and refreshes the list), else the outcome
+// and the print, which the caller keeps once the transaction is committed.
+std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBuilder::printMarked(const QDate& printingDate,
+                                                                                                    bool asListed)
+{
     clearPrinted(false);
     db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
                                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
@@ -587,7 +624,9 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     // The lines, read in the order the bills lie in the file (the print's
     // bill index), each put at its line of the report.
     const int n = totals_.marked;
-    lh::report::RemittalJob job = jobHead(db_, criteria_.taxTypeId, 0, printingDate);
+    RemittancePrintOutcome out;
+    out.job = jobHead(db_, criteria_.taxTypeId, 0, printingDate);
+    lh::report::RemittalJob& job = out.job;
     job.bills.resize(n);
     PrintedRemittance p;
     p.criteria = criteria_;
@@ -597,8 +636,19 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     p.receiptNumbers.resize(n);
     int read = 0;
     {
-        lh::db::Statement st = db_.prepare(lineSelect(kPrintedBills, "q.ID") + QStringLiteral("Order By q.AssessedValuesID"));
+        // asListed: whether the bill still qualifies, and whether it is the
+        // bill on the list, with the payment, receipt number and amount paid
+        // listed (as Accept compares them), after the line.
+        const QString check = QStringLiteral(", (") + filter_.condition +
+                              QStringLiteral("), (q.AmountPaid Is Not a.AmountPaid Or q.PaymentID Is Not a.PaymentID "
+                                             "Or q.ReceiptNumber Is Not a.ReceiptNumber)");
+        lh::db::Statement st = db_.prepare(lineSelect(kPrintedBills, QStringLiteral("q.ID") + (asListed ? check : QString())) +
+                                           QStringLiteral("Order By q.AssessedValuesID"));
+        if (asListed)
+            st.bindAll(filter_.params);
         while (st.step()) {
+            if (asListed && (!flag(st.value(kLineColumns + 1)) || flag(st.value(kLineColumns + 2))))
+                return std::nullopt;
             const qint64 at = whole(st.value(kLineColumns)) - 1;
             if (at < 0 || at >= n || p.billIds.at(at) != 0)
                 throw lh::Error(3197, QStringLiteral("Remittance"),
@@ -613,9 +663,12 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
             ++read;
         }
     }
-    if (read != n)
+    if (read != n) {
+        if (asListed)
+            return std::nullopt; // a marked bill is gone
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
+    }
     freeStaleMarks();
     // The marks, in the order the bills lie in the file (each page of bills
     // is written once), each with the page of its line.
@@ -627,11 +680,7 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
     if (marked != p.count())
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
-    tx.commit();
-
-    printed_ = std::move(p);
-    out.job = std::move(job);
-    return out;
+    return std::pair{std::move(out), std::move(p)};
 }
 
 RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)

@@ -60,6 +60,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace lh::db {
 class WorkMark;
@@ -280,10 +281,13 @@ public:
     // them, frees the bills an earlier print of this builder put on paper
     // that this one leaves out, and gives the report job (remittance number
     // 0, "Not yet accepted"). The -1 marks of builders that are gone are
-    // freed as Reset frees them. When marked bills no longer qualify, the list
-    // is brought up to date and nothing is printed (ListChanged), so the
-    // paper always shows what the clerk last saw. Printing again replaces
-    // the print.
+    // freed as Reset frees them. The marked bills are read once, with their
+    // lines; when one of them no longer qualifies or is not the bill listed
+    // (another payment, receipt number or amount paid), the list is brought
+    // up to date as Refresh does, and when a marked bill left it nothing is
+    // printed (ListChanged), so the paper always shows what the clerk last
+    // saw. (An unmarked bill that changed is brought up to date at the
+    // list's next refresh.) Printing again replaces the print.
     RemittancePrintOutcome Print(const QDate& printingDate);
     const std::optional<PrintedRemittance>& Printed() const { return printed_; }
 
@@ -326,6 +330,7 @@ private:
     // Keeps the copy in memory and the totals in step with a mark written.
     bool noteMark(int row, bool on);
     void clearPrinted(bool everything);
+    std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> printMarked(const QDate& printingDate, bool asListed);
     bool staleMarksStand();
     int freeStaleMarks();
     void holdPrint(bool on);

@@ -224,27 +224,6 @@ bool RefundSentStateChanged(const QVariant& storedSent, const QVariant& storedDa
     return flag(storedSent) != state.sent || lh::db::asDate(storedDate) != state.dateMailed;
 }
 
-RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool wasSent, const RefundSentState& state)
-{
-    // The condition is part of the one statement: no other workstation can
-    // write between the check and the write.
-    const qint64 n = db.execute(QStringLiteral("Update Refunds Set Sent = ?, DateCheckMailed = ? Where ID = ? And (%1) = ?")
-                                    .arg(detail::RefundStates().sent()),
-                                {state.sent, state.dateMailed ? QVariant(*state.dateMailed) : lh::Null(), refundId,
-                                 wasSent ? 1 : 0});
-    if (n > 0)
-        return RefundSentSave::Saved;
-    return db.value(QStringLiteral("Select ID From Refunds Where ID = ?"), {refundId}).isValid()
-               ? RefundSentSave::ChangedElsewhere
-               : RefundSentSave::Missing;
-}
-
-QString RefundChangedElsewhereText()
-{
-    return QStringLiteral("This refund was changed at another workstation since it was shown.\r\n\r\n"
-                          "It is shown again as it is now; please check it before saving.");
-}
-
 std::optional<QString> RefundAmountProblem(const QVariant& typed)
 {
     const QString box = QStringLiteral("Amount");
@@ -259,6 +238,16 @@ std::optional<QString> RefundAmountProblem(const QVariant& typed)
         return lh::TakesText(lh::Takes::Amount, box);
     }
     return lh::MoneyEntryProblem(amount, box);
+}
+
+bool RefundAmountFixed(qint64 paymentId) { return paymentId > 0; }
+
+std::optional<QString> RefundAmountChangeProblem(qint64 paymentId, const QVariant& typed)
+{
+    if (RefundAmountFixed(paymentId))
+        return QStringLiteral("The Amount of this refund cannot be changed: its payment is posted, and its cash and "
+                              "checks pay its bills and this refund.");
+    return RefundAmountProblem(typed);
 }
 
 bool RefundIsSent(lh::db::Connection& db, qint64 refundId)

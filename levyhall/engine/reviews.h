@@ -12,7 +12,8 @@
 // A refund:
 //   RefundAge age = ReadRefundAge(db, refund.PaymentID, lh::appClock().now());
 //   RefundSentState s = RefundSentToSave(ticked, shownDate, today);
-//   SaveRefundSentState(db, id, wasSent, s);  // one UPDATE, only while Sent is still wasSent
+//   if (RefundSentStateChanged(shownSent, shownDate, s)) ... written with the refund's other
+//       changes by the screen's Save, only while Sent and the date still hold what was shown
 //
 // Amounts on a payment's bills are what the bill rules say each bill cost on
 // the date its own payment was posted (GetAmountDue's pricing): the bill's
@@ -131,25 +132,18 @@ RefundSentState RefundSentToSave(bool ticked, const QVariant& shownDate, const Q
 // Whether the state differs from what is stored: Sent, or the mailing date.
 bool RefundSentStateChanged(const QVariant& storedSent, const QVariant& storedDate, const RefundSentState& state);
 
-enum class RefundSentSave {
-    Saved,
-    ChangedElsewhere, // Sent is no longer what this workstation read: nothing written
-    Missing,          // the refund is gone
-};
-// Writes Sent and DateCheckMailed of one refund in one statement, provided
-// its Sent is still `wasSent` (what the clerk saw when deciding): two clerks
-// never both mark one refund sent, and a clerk never takes back another's
-// marking unseen.
-RefundSentSave SaveRefundSentState(lh::db::Connection& db, qint64 refundId, bool wasSent, const RefundSentState& state);
-// What the clerk is told when another workstation changed the refund first
-// (its Sent marking, or a box the clerk typed over).
-QString RefundChangedElsewhereText();
-
 // Why the amount typed into the refund's Amount box cannot be saved, naming
 // the box (the one rule for typed money: dollars and cents, not negative, at
 // most 99,999,999,999.99; an empty box is no amount either); nothing when it
 // can.
 std::optional<QString> RefundAmountProblem(const QVariant& typed);
+// Whether a refund's amount is fixed: once its payment is posted (PaymentID
+// above 0) the amount is part of that payment, whose cash and checks pay its
+// bills and its refunds; changing it would leave the payment unbalanced.
+bool RefundAmountFixed(qint64 paymentId);
+// A change of the Amount box of a refund of that payment: refused naming
+// the box while the amount is fixed, else RefundAmountProblem.
+std::optional<QString> RefundAmountChangeProblem(qint64 paymentId, const QVariant& typed);
 
 // Whether the refund has been sent (false when there is no such refund). A
 // sent refund is not deleted: the refund check is out.

@@ -9,7 +9,7 @@ namespace {
 lh::report::BankDepositJob withBank()
 {
     lh::report::BankDepositJob job;
-    auto setting = [](const lh::stored::Setting& s) { return lh::GetSetting(LevyhallTitle(), s.section, s.key, s.fallback); };
+    auto setting = [](const lh::Setting& s) { return lh::GetSetting(LevyhallTitle(), s); };
     job.bankName = setting(lh::stored::BankName);
     job.bankAccount = setting(lh::stored::BankAccount);
     job.printingDate = lh::appClock().now().date();

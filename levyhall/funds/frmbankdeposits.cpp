@@ -10,8 +10,10 @@
 #include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/grid/grid.h"
+#include "platform/db/shownrow.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -27,8 +29,8 @@
 
 namespace {
 
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00;($ ###,##0.00)");
+const QString kMoneyShown = lh::formats::MoneyBareZero;
+const QString kMoneyEdit = lh::formats::MoneyEditSigned;
 
 // The writes of the shared file this screen's presses start (RunDataStep).
 const WriteAction kCleared("frmBankDeposits/ClearedBank", "marking the check cleared or not");
@@ -61,6 +63,7 @@ RecordScreenSetup frmBankDeposits::ScreenSetup()
     s.printButton = true;
     s.closeBox = false;
     s.requestable = true;
+    s.recordName = QStringLiteral("deposit");
     return s;
 }
 
@@ -102,7 +105,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     grdChecks_->setDataSource(daoChecks_);
     grdChecks_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))->setNumberFormat(QStringLiteral("Short Date"));
     lh::GridColumn* amount = grdChecks_->addColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
-    amount->setNumberFormat(QStringLiteral("Currency"));
+    amount->setNumberFormat(lh::formats::Currency);
     amount->setAlignment(Qt::AlignRight);
     grdChecks_->addColumn(QStringLiteral("Number"), QStringLiteral("Number"));
     grdChecks_->addColumn(QStringLiteral("Owner"), QStringLiteral("Owner"))->setWidth(180);
@@ -208,7 +211,7 @@ void frmBankDeposits::Reposition()
     if (!hasCurrent(daoMain()))
         return;
     lh::db::Recordset& rs = daoMain()->recordset();
-    daoChecks_->setRecordSource(QStringLiteral("Select * From Checks Where BankDepositID=? Order By ID"), {currentDepositId()});
+    daoChecks_->setRecordSource(lh::engine::DepositChecksSource(currentDepositId()));
     daoChecks_->refresh();
     lblChecksTotal_->setText(QStringLiteral("Checks Total (%1)").arg(grdChecks_->rowCount()));
     const lh::Currency total = moneyOf(rs.value(QStringLiteral("CashAmount"))) + moneyOf(rs.value(QStringLiteral("CheckAmount")));
@@ -321,18 +324,20 @@ void frmBankDeposits::onCheckFields()
 
 // The navigator's Save: an accepted deposit's cash, date and number change
 // only after the clerk confirms, through the engine; the navigator itself
-// never writes the deposit.
+// never writes the deposit. Only the values the clerk changed are written,
+// each while the deposit still holds what was shown of it.
 void frmBankDeposits::onBeforeSave()
 {
     KON1()->SetReply(QStringLiteral("NO"));
     const qint64 id = currentDepositId();
     lh::db::Recordset& rs = daoMain()->recordset();
+    KonBoundFields* bound = KonBoundFields::of(daoMain());
     auto reshow = [&] {
         if (rs.editMode() != lh::db::EditMode::None)
             rs.cancelUpdate();
         daoMain()->refresh();
         FindKey(id);
-        KonBoundFields::of(daoMain())->UpdateControls();
+        bound->UpdateControls();
         KON1()->RecordSetReposition();
         Reposition();
     };
@@ -341,69 +346,82 @@ void frmBankDeposits::onBeforeSave()
     // A box holding what it cannot read is named (the one wording).
     if (!lh::EntriesTaken(this, QStringLiteral("Bank Deposit")))
         return;
-    if (lh::MsgBox(QStringLiteral("This deposit has been accepted.\r\n\r\nDo you want to change its cash amount, date and "
-                                  "deposit number to the values shown?"),
-                   lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?")) != lh::vbYes) {
-        reshow();
-        return;
-    }
-    const std::optional<lh::Currency> cash =
-        txtNum_[0]->IsEmpty() ? std::nullopt : std::optional<lh::Currency>(lh::EnteredMoney(txtNum_[0]->Value()));
-    const QDate date = txtDates0_->IsEmpty() ? QDate() : txtDates0_->Value().toDateTime().date();
+    const int asked = lh::MsgBox(QStringLiteral("This deposit has been accepted.\r\n\r\nDo you want to change its cash amount, "
+                                                "date and deposit number to the values shown?"),
+                                 lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?"));
+    if (asked == lh::vbNo)
+        reshow(); // dropped: the deposit as stored
+    if (asked != lh::vbYes)
+        return; // Cancel: what was typed stays
+    lh::engine::DepositChange change;
+    change.depositId = id;
+    change.cash.shown = bound->ShownFrom(txtNum_[0]);
+    if (bound->Changed(txtNum_[0]))
+        change.cash.changed =
+            txtNum_[0]->IsEmpty() ? std::nullopt : std::optional<lh::Currency>(lh::EnteredMoney(txtNum_[0]->Value()));
+    change.date.shown = bound->ShownFrom(txtDates0_);
+    if (bound->Changed(txtDates0_))
+        change.date.changed = txtDates0_->IsEmpty() ? QDate() : txtDates0_->Value().toDateTime().date();
     // A number not typed over is the one the deposit holds, kept as it is.
     const FormattedBox* numberBox = txtNum_[7];
-    std::optional<qint64> number;
-    if (!numberBox->IsEmpty())
-        number = KonBoundFields::of(daoMain())->Changed(numberBox) ? lh::engine::DepositNumberOf(numberBox->Value())
-                                                                   : std::optional<qint64>(lh::CLng(numberBox->Value()));
+    change.number.shown = bound->ShownFrom(numberBox);
+    if (bound->Changed(numberBox))
+        change.number.changed = numberBox->IsEmpty() ? std::nullopt : lh::engine::DepositNumberOf(numberBox->Value());
     if (rs.editMode() != lh::db::EditMode::None)
         rs.cancelUpdate(); // the navigator's own edit is not written
     lh::engine::DepositChangeOutcome out;
-    auto change = [&](lh::engine::NumberCheck numbers) {
-        return RunDataStep(kChangeDeposit,
-                           [&] { out = lh::engine::ChangeAcceptedDeposit(ProgramDatabase(), id, cash, date, number, numbers); }) ==
+    auto write = [&](lh::engine::NumberCheck numbers) {
+        return RunDataStep(kChangeDeposit, [&] { out = lh::engine::ChangeAcceptedDeposit(ProgramDatabase(), change, numbers); }) ==
                lh::vbOK;
     };
-    if (!change(lh::engine::RefuseDuplicateNumber))
-        return; // not written (Cancel at a locked file): what was typed stays, to be saved again
+    if (!write(lh::engine::RefuseDuplicateNumber))
+        return; // nothing written: what was typed stays
     if (out.status == lh::engine::DepositChangeOutcome::DuplicateNumber &&
         lh::MsgBox(QStringLiteral("Deposit number %1 is already used by another deposit.\r\n\r\nSave this deposit with the same "
                                   "number anyway?")
-                       .arg(number.value_or(0)),
-                   lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?")) == lh::vbYes)
-        change(lh::engine::AllowDuplicateNumber);
+                       .arg(change.number.changed.value_or(std::nullopt).value_or(0)),
+                   lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?")) == lh::vbYes &&
+        !write(lh::engine::AllowDuplicateNumber))
+        return;
+    const QString title = QStringLiteral("Change Bank Deposit?");
     switch (out.status) {
     case lh::engine::DepositChangeOutcome::Saved:
+        reshow();
+        return;
     case lh::engine::DepositChangeOutcome::DuplicateNumber:
-        break;
+        return; // not saved with that number: what was typed stays
     case lh::engine::DepositChangeOutcome::NoSuchDeposit:
-        lh::MsgBox(QStringLiteral("This deposit no longer exists."), lh::vbExclamation, QStringLiteral("Change Bank Deposit?"));
-        break;
+        KON1()->RecordDeletedElsewhere();
+        return;
+    case lh::engine::DepositChangeOutcome::ChangedElsewhere:
+        // Each box another workstation changed shows what it stored; the
+        // clerk's other changes stay for the next Save.
+        bound->ShowChangedElsewhere();
+        Reposition();
+        lh::MsgBox(lh::db::ChangedElsewhereText(QStringLiteral("deposit")), lh::vbExclamation, title);
+        return;
     case lh::engine::DepositChangeOutcome::NegativeCash:
-        lh::MsgBox(QStringLiteral("The cash of a deposit cannot be less than zero."), lh::vbExclamation,
-                   QStringLiteral("Change Bank Deposit?"));
-        break;
+        lh::MsgBox(QStringLiteral("The cash of a deposit cannot be less than zero."), lh::vbExclamation, title);
+        return;
     case lh::engine::DepositChangeOutcome::CashNotTaken:
-        lh::MsgBox(out.cashProblem + QStringLiteral("\r\n\r\nThe deposit was not changed."), lh::vbExclamation,
-                   QStringLiteral("Change Bank Deposit?"));
-        break;
+        lh::MsgBox(out.cashProblem + QStringLiteral("\r\n\r\nThe deposit was not changed."), lh::vbExclamation, title);
+        return;
     case lh::engine::DepositChangeOutcome::NumberNotTaken:
-        lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, QStringLiteral("Change Bank Deposit?"));
-        break;
+        lh::MsgBox(lh::engine::DepositNumberRefusalText(), lh::vbExclamation, title);
+        return;
     case lh::engine::DepositChangeOutcome::DateNotTaken:
         lh::MsgBox(lh::engine::DepositDateRefusalText() + QStringLiteral("\r\n\r\nThe deposit was not changed."), lh::vbExclamation,
-                   QStringLiteral("Change Bank Deposit?"));
-        break;
+                   title);
+        return;
     case lh::engine::DepositChangeOutcome::NoDate:
         lh::MsgBox(QStringLiteral("An accepted deposit keeps its date: please enter the Date Deposited.\r\n\r\nThe deposit was "
                                   "not changed."),
-                   lh::vbExclamation, QStringLiteral("Change Bank Deposit?"));
-        break;
+                   lh::vbExclamation, title);
+        return;
     case lh::engine::DepositChangeOutcome::CashAboveOnHand:
         lh::MsgBox(QStringLiteral("The cash of this deposit cannot be raised above the cash on hand.\r\n\r\nThe deposit was not "
                                   "changed."),
-                   lh::vbExclamation, QStringLiteral("Change Bank Deposit?"));
-        break;
+                   lh::vbExclamation, title);
+        return;
     }
-    reshow();
 }

@@ -10,10 +10,15 @@
 //
 // Clearing and the paid state of the payments' bills go through
 // lh::engine::SetCheckCleared / MarkAllChecksCleared, each one transaction.
-// An accepted deposit's check amount is never edited; its cash, date and
-// number are saved (Save on the navigator) only after the clerk confirms,
-// through lh::engine::ChangeAcceptedDeposit, which keeps the cash on hand
-// at or above zero.
+// An accepted deposit's check amount is never edited; of its cash, date and
+// number, those the clerk changed are saved (Save on the navigator) only
+// after the clerk confirms (No drops them, Cancel keeps them typed), through
+// lh::engine::ChangeAcceptedDeposit, which keeps the cash on hand at or
+// above zero and writes each value only while the deposit still holds what
+// was shown of it: changed at another workstation, nothing is written, each
+// box it changed shows what is stored and the others keep what was typed; a
+// deposit deleted there is said so and another shown. A refusal keeps what
+// was typed.
 //
 // It reads the deposits again (Update) at the notice DepositAccepted
 // (ScreenNotices) that the deposit creation screen gives after an acceptance.

@@ -4,6 +4,7 @@
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -52,12 +53,6 @@ const WriteAction kPrint("frmCreateRemittance/Print", "marking the remittance's 
 const WriteAction kAccept("frmCreateRemittance/Accept", "accepting the remittance");
 const WriteAction kCancel("frmCreateRemittance/Cancel", "backing out the remittance");
 
-QString setting(const char* key, const char* dflt)
-{
-    return lh::GetSetting(LevyhallTitle(), kForm, QString::fromLatin1(key), QString::fromLatin1(dflt));
-}
-void saveSetting(const char* key, const QString& value) { lh::SaveSetting(LevyhallTitle(), kForm, QString::fromLatin1(key), value); }
-
 template <class W>
 W* named(W* w, const char* name)
 {
@@ -90,7 +85,7 @@ frmCreateRemittance::frmCreateRemittance(QWidget* parent) : QDialog(parent)
 
 frmCreateRemittance::~frmCreateRemittance() = default;
 
-QString frmCreateRemittance::MoneyFormat() { return QStringLiteral("$ ###,###,##0.00;($ ###,###,##0.00);$ 0.00;$ 0.00"); }
+QString frmCreateRemittance::MoneyFormat() { return lh::formats::Money; }
 
 RemittanceBuilder& frmCreateRemittance::Builder()
 {
@@ -158,8 +153,8 @@ void frmCreateRemittance::buildControls()
         const Unbound columns[] = {
             {"Receipt Number", 100, "", Qt::AlignRight},     {"Posted Date", 80, "Short Date", Qt::AlignLeft},
             {"ParID", 140, "", Qt::AlignLeft},               {"Owner", 160, "", Qt::AlignLeft},
-            {"Tax Type", 80, "", Qt::AlignLeft},             {"Tax Amount", 85, "Currency", Qt::AlignRight},
-            {"Amount Paid", 85, "Currency", Qt::AlignRight}, {"Paid In Period", 90, "", Qt::AlignLeft},
+            {"Tax Type", 80, "", Qt::AlignLeft},             {"Tax Amount", 85, lh::formats::Currency, Qt::AlignRight},
+            {"Amount Paid", 85, lh::formats::Currency, Qt::AlignRight}, {"Paid In Period", 90, "", Qt::AlignLeft},
             {"Payment Pending", 110, "", Qt::AlignLeft},
         };
         for (const Unbound& u : columns) {
@@ -280,7 +275,7 @@ void frmCreateRemittance::buildControls()
     connect(cboTaxType, &QComboBox::activated, this, [this](int index) {
         guard("cboTaxType_Click", [&] {
             if (!filling_ && index >= 0)
-                saveSetting("SelectedTaxTypeID", QString::number(cboTaxType->itemData(index).toLongLong()));
+                lh::SaveSetting(LevyhallTitle(), lh::stored::RemittanceTaxType, QString::number(cboTaxType->itemData(index).toLongLong()));
         });
     });
     connect(chkAllowUnclearedPayments, &QCheckBox::clicked, this, [this] { ucDistrictSelector1->SetViewState(0); });
@@ -424,14 +419,14 @@ bool frmCreateRemittance::ResetRemittanceScreen(bool opening)
         cboFiscalYear->addItem(QString::number(year));
     cboFiscalYear->setCurrentIndex(cboFiscalYear->count() > 0 ? 0 : -1);
 
-    const int kind = int(lh::Val(setting("BillTypeIndex", "0")));
+    const int kind = int(lh::Val(lh::GetSetting(LevyhallTitle(), lh::stored::RemittanceBillKind)));
     cboInterims->setCurrentIndex(kind >= 0 && kind < cboInterims->count() ? kind : 0);
 
     cboTaxType->clear();
     for (const auto& t : lh::engine::ReadTaxTypeChoices(ProgramDatabase()))
         cboTaxType->addItem(t.type, t.id);
     cboTaxType->setCurrentIndex(cboTaxType->count() > 0 ? 0 : -1);
-    const qint64 stored = qint64(lh::Val(setting("SelectedTaxTypeID", "0")));
+    const qint64 stored = qint64(lh::Val(lh::GetSetting(LevyhallTitle(), lh::stored::RemittanceTaxType)));
     for (int i = 0; i < cboTaxType->count(); ++i)
         if (cboTaxType->itemData(i).toLongLong() == stored) {
             cboTaxType->setCurrentIndex(i);
@@ -481,7 +476,7 @@ void frmCreateRemittance::btnBuild_Click()
 {
     guard("btnBuild_Click", [this] {
         ucDistrictSelector1->SetViewState(0);
-        saveSetting("SelectedDistricts", ucDistrictSelector1->SelectedItems());
+        lh::SaveSetting(LevyhallTitle(), lh::stored::RemittanceDistricts, ucDistrictSelector1->SelectedItems());
         if (cboTaxType->currentIndex() < 0) {
             lh::MsgBox(QStringLiteral("You must First Select a Valid Tax Group."), lh::vbOKOnly | lh::vbInformation,
                        QStringLiteral("Select Tax Group First"));
@@ -700,7 +695,7 @@ void frmCreateRemittance::Form_Load()
 void frmCreateRemittance::Form_Unload()
 {
     Timer1->stop();
-    saveSetting("BillTypeIndex", QString::number(cboInterims->currentIndex()));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::RemittanceBillKind, QString::number(cboInterims->currentIndex()));
     SaveCheckBoxes(this);
     loaded_ = false;
 }

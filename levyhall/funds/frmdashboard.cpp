@@ -3,11 +3,13 @@
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
+#include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/screenroom.h"
 #include "platform/ui/tabstops.h"
@@ -80,7 +82,7 @@ void addFigureColumns(lh::Grid* g, const char* taxes)
         c->setAlignment(Qt::AlignRight);
         c->setWidth(i % 2 == 0 ? 110 : 70);
         if (i % 2 == 0)
-            c->setNumberFormat(QStringLiteral("Currency"));
+            c->setNumberFormat(lh::formats::Currency);
     }
 }
 
@@ -205,7 +207,7 @@ frmDashBoard::~frmDashBoard()
     }
 }
 
-QString frmDashBoard::MoneyFormat() { return QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"); }
+QString frmDashBoard::MoneyFormat() { return lh::formats::MoneyBareZero; }
 
 void frmDashBoard::buildControls()
 {
@@ -322,7 +324,7 @@ void frmDashBoard::Form_Load()
         ucDistrictSelector1->SetSelectedItems(QStringLiteral("ALL"));
         ucDistrictSelector1->SetEnabled(false);
     } else {
-        QString saved = lh::GetSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), QStringLiteral("ALL")).trimmed();
+        QString saved = lh::GetSetting(LevyhallTitle(), lh::stored::DashboardDistricts).trimmed();
         ucDistrictSelector1->SetSelectedItems(saved.isEmpty() ? QStringLiteral("ALL") : saved);
         ucDistrictSelector1->SetEnabled(true);
     }
@@ -333,7 +335,7 @@ void frmDashBoard::Form_Load()
 void frmDashBoard::Form_Unload()
 {
     ucDistrictSelector1->SetViewState(0);
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("SelectedDistricts"), ucDistrictSelector1->SelectedItems());
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DashboardDistricts, ucDistrictSelector1->SelectedItems());
 }
 
 void frmDashBoard::clearFigures()

@@ -30,9 +30,9 @@
 namespace {
 
 const QString kForm = QStringLiteral("frmMakeDeposit");
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
-const QString kOnHandShown = QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+const QString kMoneyShown = lh::formats::Money;
+const QString kOnHandShown = lh::formats::MoneyShort;
+const QString kMoneyEdit = lh::formats::MoneyEdit;
 const WriteAction kAcceptDeposit("frmMakeDeposit/Accept", "accepting the deposit");
 
 enum Figure { CashOnHand, CashToDeposit, ChecksOnHand, ChecksToDeposit, TotalDeposit, OnHandCount, SelectedCount, DepositNumber };
@@ -246,7 +246,7 @@ void frmMakeDeposit::fillChecks()
         tick->setCheckState(draft_.isSelected(c.id) ? Qt::Checked : Qt::Unchecked);
         tick->setData(Qt::UserRole, c.id);
         grdChecks_->setItem(r, 0, tick);
-        const QString texts[4] = {c.number, lh::Format(c.amount, QStringLiteral("Currency")), c.owner,
+        const QString texts[4] = {c.number, lh::Format(c.amount, lh::formats::Currency), c.owner,
                                   c.dateReceived.isValid() ? lh::Format(c.dateReceived, QStringLiteral("Short Date")) : QString()};
         for (int k = 0; k < 4; ++k) {
             auto* item = new QTableWidgetItem(texts[k]);
@@ -412,7 +412,7 @@ void frmMakeDeposit::btnAccept_Click()
     }
     const QString cash = txtNum_[CashToDeposit]->IsEmpty()
                              ? QStringLiteral("No Cash")
-                             : lh::Format(draft_.cash().value_or(lh::Currency()), QStringLiteral("$#,##0.00")) + QStringLiteral(" in Cash");
+                             : lh::Format(draft_.cash().value_or(lh::Currency()), lh::formats::MoneyInText) + QStringLiteral(" in Cash");
     const QStringList lines = {
         QStringLiteral("This Action will make a Bank Deposit for the Following..."),
         QString(),

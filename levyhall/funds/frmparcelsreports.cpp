@@ -3,6 +3,7 @@
 #include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/parcelreports.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -113,7 +114,7 @@ void ParcelsReportDialog::Form_Load()
         cboTaxType->addItem(t.type, t.id);
     if (cboTaxType->count() > 0) {
         const qint64 remembered =
-            lh::GetSetting(LevyhallTitle(), form_, QStringLiteral("SelectedTaxTypeID"), QStringLiteral("0")).toLongLong();
+            lh::GetSetting(LevyhallTitle(), lh::stored::ReportTaxType.of(form_)).toLongLong();
         const int at = cboTaxType->findData(remembered);
         cboTaxType->setCurrentIndex(at >= 0 ? at : 0);
     }
@@ -134,7 +135,7 @@ void ParcelsReportDialog::btnPrintReport_Click()
         if (!CR1())
             throw lh::Error(-1, form_, QStringLiteral("No report engine is installed."));
         const qint64 taxTypeId = cboTaxType->currentData().toLongLong();
-        lh::SaveSetting(LevyhallTitle(), form_, QStringLiteral("SelectedTaxTypeID"), QString::number(taxTypeId));
+        lh::SaveSetting(LevyhallTitle(), lh::stored::ReportTaxType.of(form_), QString::number(taxTypeId));
         printReport(taxTypeId, cboFiscalYear->currentData().toInt(), WhichOption(this, QStringLiteral("optSort")));
     });
 }

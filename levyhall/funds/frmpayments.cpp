@@ -20,8 +20,8 @@
 
 namespace {
 
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+const QString kMoneyShown = lh::formats::Money;
+const QString kMoneyEdit = lh::formats::MoneyEdit;
 
 qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
 
@@ -50,6 +50,7 @@ RecordScreenSetup frmPayments::ScreenSetup()
     s.recordSource = QStringLiteral("Payments");
     s.tableName = QStringLiteral("Payments");
     s.caption = QStringLiteral("Payments");
+    s.recordName = QStringLiteral("payment");
     s.readOnly = true;
     s.requestable = true;
     s.exitClearsStackWithCtrl = true;
@@ -91,7 +92,7 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
     grdChecks_->setDataSource(daoChecks_);
     grdChecks_->addColumn(QStringLiteral("Number"), QStringLiteral("Number"))->setWidth(110);
     lh::GridColumn* amount = grdChecks_->addColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
-    amount->setNumberFormat(QStringLiteral("Currency"));
+    amount->setNumberFormat(lh::formats::Currency);
     amount->setAlignment(Qt::AlignRight);
     for (const char* hidden : {"ID", "Deposited", "ClearedBank", "BankDepositID"})
         grdChecks_->addColumn(QString::fromLatin1(hidden), QString::fromLatin1(hidden))->setVisible(false);
@@ -120,7 +121,7 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
     TDBGrid1_->addColumn(QStringLiteral("Use"), QStringLiteral("Use"))->setWidth(40);
     TDBGrid1_->addColumn(QStringLiteral("Type"), QStringLiteral("Tax"))->setWidth(90);
     lh::GridColumn* face = TDBGrid1_->addColumn(QStringLiteral("Tax Amount"), QStringLiteral("Tax Amount"));
-    face->setNumberFormat(QStringLiteral("Currency"));
+    face->setNumberFormat(lh::formats::Currency);
     face->setAlignment(Qt::AlignRight);
     TDBGrid1_->addColumn(QStringLiteral("GroupName"), QStringLiteral("Tax Group"))->setWidth(90);
     lh::GridColumn* subTotal = TDBGrid1_->addColumn(QString(), QStringLiteral("Sub Total"));
@@ -252,7 +253,7 @@ QVariant frmPayments::billCell(int row, int col) const
     if (col == ColSubTotal) {
         const QString parId = TDBGrid1_->cellValue(row, ColParcelID).toString();
         return lh::Format(lh::engine::PaymentParcelSubTotal(ProgramDatabase(), CurrentPaymentID(), parId),
-                          QStringLiteral("$###,##0.00"));
+                          lh::formats::MoneyInText);
     }
     if (col == ColPeriod)
         return lh::engine::PaymentBillPeriod(ProgramDatabase(), whole(TDBGrid1_->cellValue(row, ColBillID))).name;

@@ -7,6 +7,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
@@ -19,8 +20,6 @@
 #include <QLineEdit>
 
 namespace {
-
-const WriteAction kRefundSent("frmRefunds/Sent", "saving whether the refund was sent");
 
 qint64 whole(const QVariant& v) { return v.isValid() && !lh::IsNull(v) ? v.toLongLong() : 0; }
 
@@ -38,6 +37,7 @@ RecordScreenSetup frmRefunds::ScreenSetup()
     s.findButton = true; // shown, but this screen has no search of its own
     s.closeBox = false;
     s.requestable = true;
+    s.recordName = QStringLiteral("refund");
     return s;
 }
 
@@ -54,7 +54,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     }
     txtNum1_ = new FormattedBox(FormattedBox::Number, b);
     txtNum1_->setObjectName(QStringLiteral("txtNum1"));
-    txtNum1_->SetFormats(QStringLiteral("$ ###,##0.00;($ ###,##0.00);$0.00;$0.00"), QStringLiteral("$ ###,##0.00;($ ###,##0.00)"));
+    txtNum1_->SetFormats(lh::formats::MoneyBareZero, lh::formats::MoneyEditSigned);
     txtNum1_->setAlignment(Qt::AlignRight);
     SetFocusColors(txtNum1_);
     bound->bind(txtNum1_, QStringLiteral("Amount"));
@@ -136,8 +136,8 @@ void frmRefunds::LoadAfterNavigator()
         if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); }))
             KON1()->SetReply(QStringLiteral("NO"));
     });
-    connect(kon, &KON::AfterSave, this, [this](const KonIdField&) {
-        RunHandler(this, QStringLiteral("KON1_AfterSave"), [this] { onAfterSave(); });
+    connect(kon, &KON::ChangedElsewhere, this, [this] {
+        RunHandler(this, QStringLiteral("KON1_ChangedElsewhere"), [this] { onChangedElsewhere(); });
     });
     connect(kon, &KON::DeleteRecord, this, [this](const KonIdField&) {
         if (!RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { onDeleteRecord(); }))
@@ -175,6 +175,9 @@ void frmRefunds::Reposition()
     const lh::engine::RefundAge age =
         lh::engine::ReadRefundAge(ProgramDatabase(), whole(rs.value(QStringLiteral("PaymentID"))), today);
     DatePosted_->SetValue(age.posted ? QVariant(*age.posted) : lh::Null());
+    // Once its payment is posted the amount is part of that payment.
+    shownPaymentId_ = rs.value(QStringLiteral("PaymentID"));
+    lh::SetReadOnlyBox(txtNum1_, lh::engine::RefundAmountFixed(whole(shownPaymentId_)));
     if (age.longWording()) {
         BrennaFunctions bf;
         txtAge_->setText(bf.FancyAge(*age.posted, today, true));
@@ -223,11 +226,12 @@ void frmRefunds::chkSent_Click()
 
 // Before the navigator writes any field: what the boxes hold, each refusal
 // naming its box, which keeps what was typed. The Amount is checked when the
-// clerk changed it: emptied, it is refused as text that is no amount is.
+// clerk changed it: emptied, it is refused as text that is no amount is, and
+// a refund whose payment is posted keeps its amount.
 void frmRefunds::onCheckFields()
 {
     if (KonBoundFields::of(daoMain())->Changed(txtNum1_)) {
-        if (const std::optional<QString> why = lh::engine::RefundAmountProblem(txtNum1_->Value())) {
+        if (const std::optional<QString> why = lh::engine::RefundAmountChangeProblem(whole(shownPaymentId_), txtNum1_->Value())) {
             KON1()->SetReply(QStringLiteral("NO"));
             RefuseAtBox(txtNum1_, *why);
             return;
@@ -239,52 +243,41 @@ void frmRefunds::onCheckFields()
     }
 }
 
+// Sent and its date go into the navigator's one write of the refund when
+// the clerk changed them, each written only while the refund still holds
+// what was shown of it (a marking made at another workstation meanwhile
+// stops the save and is shown). So does an Amount changed while the refund
+// still waits for its payment: the payment posted meanwhile stops it.
 void frmRefunds::onBeforeSave()
 {
-    const qint64 id = CurrentRefundID();
-    // What another workstation stored since the refund was shown shows now
-    // in its boxes; a box the clerk typed over is not saved over it unseen.
-    const bool typedOver = !KonBoundFields::of(daoMain())->ShowChangedElsewhere().isEmpty();
-    const bool ticked = chkSent_->isChecked();
-    const lh::engine::RefundSentState state =
-        lh::engine::RefundSentToSave(ticked, DateRefundSent_->Value(), lh::appClock().now());
-    lh::engine::RefundSentSave saved = lh::engine::RefundSentSave::ChangedElsewhere;
-    if (!typedOver) {
-        if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
-            return; // untouched: another workstation's marking stays as it is
-        if (RunDataStep(kRefundSent, [&] { saved = lh::engine::SaveRefundSentState(ProgramDatabase(), id, flag(shownSent_), state); }) != lh::vbOK) {
-            KON1()->SetReply(QStringLiteral("NO")); // nothing of this save is written
-            return;
-        }
-        if (saved == lh::engine::RefundSentSave::Saved) {
-            shownSent_ = state.sent;
-            shownMailed_ = state.dateMailed ? QVariant(*state.dateMailed) : lh::Null();
-            shownDateBox_ = DateRefundSent_->Value();
-            return;
-        }
-    }
-    // Nothing of this save is written; the refund as it is now is shown, and
-    // the clerk's other changes stay in their boxes.
-    KON1()->SetReply(QStringLiteral("NO"));
-    if (saved == lh::engine::RefundSentSave::Missing) {
-        lh::MsgBox(QStringLiteral("This refund has been deleted at another workstation."), lh::vbExclamation);
+    lh::db::Recordset& rs = daoMain()->recordset();
+    if (rs.editMode() != lh::db::EditMode::Edit)
         return;
-    }
-    lh::MsgBox(lh::engine::RefundChangedElsewhereText(), lh::vbExclamation);
-    const std::optional<lh::db::Row> now =
-        ProgramDatabase().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {id});
-    // Sent and its date as stored, when another workstation changed them;
-    // else the clerk's own ticking stays.
-    if (now && lh::engine::RefundSentStateChanged(shownSent_, shownMailed_,
-                                                  {flag(now->value(0)), lh::db::asDate(now->value(1))}))
-        showSentState(now->value(0), now->value(1));
+    if (KonBoundFields::of(daoMain())->Changed(txtNum1_))
+        rs.setShown(QStringLiteral("PaymentID"), shownPaymentId_);
+    const lh::engine::RefundSentState state =
+        lh::engine::RefundSentToSave(chkSent_->isChecked(), DateRefundSent_->Value(), lh::appClock().now());
+    if (!lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, state))
+        return; // untouched: another workstation's marking stays as it is
+    rs.setShown(QStringLiteral("Sent"), shownSent_);
+    rs.setShown(QStringLiteral("DateCheckMailed"), shownMailed_);
+    rs.setValue(QStringLiteral("Sent"), state.sent);
+    rs.setValue(QStringLiteral("DateCheckMailed"), state.dateMailed ? QVariant(*state.dateMailed) : lh::Null());
 }
 
-void frmRefunds::onAfterSave()
+// A Save stopped by another workstation's change: Sent and its date as
+// stored, when that workstation changed them; else the clerk's own ticking
+// stays. The Amount box follows the payment as stored.
+void frmRefunds::onChangedElsewhere()
 {
-    // Sent and its date were written apart from the row's other fields:
-    // the row is read again.
-    daoMain()->recordset().resync();
+    const std::optional<lh::db::Row> now = ProgramDatabase().row(
+        QStringLiteral("Select Sent, DateCheckMailed, PaymentID From Refunds Where ID = ?"), {CurrentRefundID()});
+    if (!now)
+        return;
+    if (lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, {flag(now->value(0)), lh::db::asDate(now->value(1))}))
+        showSentState(now->value(0), now->value(1));
+    shownPaymentId_ = now->value(2);
+    lh::SetReadOnlyBox(txtNum1_, lh::engine::RefundAmountFixed(whole(shownPaymentId_)));
 }
 
 void frmRefunds::onDeleteRecord()

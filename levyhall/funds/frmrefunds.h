@@ -8,19 +8,21 @@
 // is shown and moves to the check number.
 //
 // At save, when the clerk changed them, the Sent box and the mailing date
-// are written together in one statement that holds only while Sent is
-// still what this screen showed (lh::engine::SaveRefundSentState): a sent
-// refund carries its date, one not sent carries none, and a marking made
-// at another workstation meanwhile is shown instead of overwritten. So is
-// a box the clerk typed over that another workstation changed since the
-// refund was shown (KonBoundFields::ShowChangedElsewhere): Save writes
-// nothing, says so, and every box the other workstation changed shows what
-// it stored; what the clerk typed elsewhere stays for the next Save. A
-// refund still waiting for its payment (PaymentID 0) shows an empty posted
-// date and age. A sent refund cannot be deleted. The close box is
-// disabled. An Amount the clerk changed follows the rule for typed money
-// (lh::engine::RefundAmountProblem, an emptied box too), and a Refund Sent
-// date that is none is refused: Save names the box.
+// go into the one write of the refund with its other boxes: a sent refund
+// carries its date, one not sent carries none. Each box is written only
+// while the refund still holds what it was shown from
+// (platform/db/shownrow.h): a marking or a box changed at another
+// workstation meanwhile stops the whole Save, nothing is written, and every
+// box the other workstation changed shows what it stored; what the clerk
+// typed elsewhere stays for the next Save. A refund deleted meanwhile is
+// said so plainly and the screen moves to a refund that exists. A refund
+// still waiting for its payment (PaymentID 0) shows an empty posted date
+// and age. A sent refund cannot be deleted. The close box is disabled. An
+// Amount the clerk changed follows the rule for typed money
+// (lh::engine::RefundAmountProblem, an emptied box too); once the refund's
+// payment is posted its Amount box is read-only, and a Save of an Amount
+// changed meanwhile is refused naming why (lh::engine::RefundAmountFixed).
+// A Refund Sent date that is none is refused: Save names the box.
 //
 // Re-activating the screen (the clerk back from another program, or from a
 // box a refused Save showed) keeps every change not yet saved, the Sent box
@@ -64,7 +66,7 @@ private:
     void chkSent_Click();
     void onCheckFields();
     void onBeforeSave();
-    void onAfterSave();
+    void onChangedElsewhere();
     void showSentState(const QVariant& sent, const QVariant& mailed);
     void onDeleteRecord();
     void showSentDate(bool wide);
@@ -83,4 +85,6 @@ private:
     QVariant shownMailed_;
     // The Refund Sent box's value as shown with them.
     QVariant shownDateBox_;
+    // PaymentID as last read: the Amount is fixed once it is above 0.
+    QVariant shownPaymentId_;
 };

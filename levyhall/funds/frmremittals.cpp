@@ -41,6 +41,7 @@ RecordScreenSetup frmRemittals::ScreenSetup()
     s.recordSource = QStringLiteral("Remittals");
     s.tableName = QStringLiteral("Remittals");
     s.caption = QStringLiteral("Remittals");
+    s.recordName = QStringLiteral("remittance");
     s.readOnly = true;
     s.findButton = true;
     s.printButton = true;
@@ -86,8 +87,8 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
         {nullptr, "Posted Date", 80, "Short Date", Qt::AlignLeft},
         {"ParID", "ParID", 150, "", Qt::AlignLeft},
         {nullptr, "Owner", 200, "", Qt::AlignLeft},
-        {"Tax Amount", "Tax Amount", 90, "Currency", Qt::AlignRight},
-        {"AmountPaid", "Amount Paid", 90, "Currency", Qt::AlignRight},
+        {"Tax Amount", "Tax Amount", 90, lh::formats::Currency, Qt::AlignRight},
+        {"AmountPaid", "Amount Paid", 90, lh::formats::Currency, Qt::AlignRight},
         {nullptr, "Paid In Period", 80, "", Qt::AlignLeft},
         {"PaymentPending", "Payment Pending", 60, "", Qt::AlignLeft},
     };

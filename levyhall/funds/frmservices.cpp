@@ -7,6 +7,7 @@
 #include "toolvane/columncheck.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/escapekey.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-const QString kMoneyShown = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
-const QString kMoneyEdit = QStringLiteral("$ ###,##0.00");
+const QString kMoneyShown = lh::formats::Money;
+const QString kMoneyEdit = lh::formats::MoneyEdit;
 const WriteAction kAcceptService("frmAcceptCheckForService/AcceptPayment", "accepting the service payment");
 
 // The amount in a number box: nullopt while empty; false in `ok` while it
@@ -230,7 +231,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     for (const auto& [field, caption] : {std::pair{"CheckAmount", "Check Amount"}, std::pair{"CashAmount", "Cash Amount"},
                                          std::pair{"total", "Total"}}) {
         lh::GridColumn* c = grdServices_->addColumn(QString::fromLatin1(field), QString::fromLatin1(caption));
-        c->setNumberFormat(QStringLiteral("Currency"));
+        c->setNumberFormat(lh::formats::Currency);
         c->setAlignment(Qt::AlignRight);
     }
     auto* v = new QVBoxLayout(this);

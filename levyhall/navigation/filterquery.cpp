@@ -1,5 +1,6 @@
 #include "levyhall/navigation/filterquery.h"
 
+#include "platform/db/connection.h"
 #include "platform/runtime/convert.h"
 #include "levyhall/navigation/clogo.h"
 #include "toolvane/brennafunctions.h"
@@ -84,7 +85,7 @@ QString SqlName(const QString& name)
             part = part.mid(1, part.size() - 2);
         else if (part.startsWith(QLatin1Char('"')) && part.endsWith(QLatin1Char('"')) && part.size() >= 2)
             part = part.mid(1, part.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        parts << QLatin1Char('"') + QString(part).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        parts << lh::db::quoteName(part);
     }
     return parts.join(QLatin1Char('.'));
 }

@@ -2,6 +2,8 @@
 
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/datasource.h"
+#include "platform/db/errors.h"
+#include "platform/db/shownrow.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -114,6 +116,21 @@ frmDataList::frmDataList(QWidget* parent) : QDialog(parent)
         editing_ = false;
     });
     connect(grdDataList, &lh::Grid::beforeDelete, this, &frmDataList::beforeDelete);
+    // A line changed or deleted at another workstation since it was shown:
+    // nothing written, said plainly, and the list as stored shown.
+    connect(grdDataList, &lh::Grid::error, this, [this](int number, const QString&, bool* show) {
+        if (number != lh::db::ErrChangedElsewhere && number != lh::db::ErrRecordDeleted)
+            return;
+        *show = false;
+        const QString item = rules_.setup.ItemName.isEmpty() ? QStringLiteral("entry") : rules_.setup.ItemName.toLower();
+        lh::MsgBox(number == lh::db::ErrChangedElsewhere ? lh::db::ChangedElsewhereText(item) : lh::db::DeletedElsewhereText(item),
+                   lh::vbExclamation, rules_.setup.Title);
+        QTimer::singleShot(0, this, [this] {
+            grdDataList->cancelLine();
+            editing_ = false;
+            RunHandler(this, QStringLiteral("RefreshData"), [this] { RefreshData(); });
+        });
+    });
     connect(grdDataList, &lh::Grid::keyDown, this, &frmDataList::gridKeyDown);
     connect(grdDataList, &lh::Grid::rowColChange, this, [this](int, int) {
         // The data source follows the grid's line.
@@ -166,9 +183,13 @@ void frmDataList::Form_Load()
 void frmDataList::Form_Activate()
 {
     setWindowTitle(rules_.setup.Title);
-    editing_ = false;
     if (auto* menu = qobject_cast<QMainWindow*>(tv::FindLoadedForm(QStringLiteral("frmMenu"))))
         tv::setStatusPanelText(menu->statusBar(), 1, QString());
+    // A line typed and not yet written stays: the list is read again once
+    // it is written or given up.
+    if (grdDataList->lineChanged())
+        return;
+    editing_ = false;
     RunHandler(this, QStringLiteral("RefreshData"), [this] { RefreshData(); });
 
     // Column 1 shows the record source's second field, as wide as its size.

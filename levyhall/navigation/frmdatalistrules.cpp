@@ -18,9 +18,9 @@ namespace {
 const QString kSource = QStringLiteral("frmDataList");
 const QString kCR = QStringLiteral("\r");
 
-QString setting(const QString& key)
+QString setting(const lh::Setting& s)
 {
-    return lh::GetSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), key, QStringLiteral("1"));
+    return lh::GetSetting(DataListRules::SettingsTitle(), s);
 }
 
 bool isNewOrEmpty(const QVariant& id, bool isNew)
@@ -272,10 +272,10 @@ QString DataListRules::SettingsTitle()
 
 bool DataListRules::ConfirmChanges()
 {
-    return lh::Val(setting(QStringLiteral("ConfirmChanges"))) == 1.0;
+    return lh::Val(setting(lh::stored::ConfirmChanges)) == 1.0;
 }
 
 bool DataListRules::ConfirmDeletes()
 {
-    return setting(QStringLiteral("ConfirmDeletes")) == QLatin1String("1");
+    return setting(lh::stored::ConfirmDeletes) == QLatin1String("1");
 }

@@ -2,6 +2,7 @@
 
 #include "levyhall/navigation/filterquery.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/errors.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
@@ -372,7 +373,6 @@ void frmFilter::SetupColumns()
         defs.append(d);
     }
 
-    bool anyHold = false;
     const QFontMetrics fm(font());
     for (int i = 1; i <= n; ++i) {
         const FinderColumnDef& d = defs.at(i - 1);
@@ -393,9 +393,7 @@ void frmFilter::SetupColumns()
         c->setUnderline(d.underline);
         c->setCheckBox(d.checkBox);
         c->setHold(d.hold);
-        anyHold = anyHold || d.hold;
     }
-    Q_UNUSED(anyHold);
 }
 
 // ---- the filter --------------------------------------------------------------------
@@ -550,18 +548,18 @@ void frmFilter::SaveFilterHistory()
     const QString entry = FilterHistoryEntry(texts);
     if (entry.isEmpty())
         return;
-    const QString key = QStringLiteral("FilterHistory");
-    const QString old = lh::GetSetting(lh::defaultTitle(), hostFormName_, key, QString());
+    const lh::SettingAt history = lh::stored::FilterHistory.of(hostFormName_);
+    const QString old = lh::GetSetting(lh::defaultTitle(), history);
     const QString now = FilterHistoryAdd(old, entry);
     if (now != old)
-        lh::SaveSetting(lh::defaultTitle(), hostFormName_, key, now);
+        lh::SaveSetting(lh::defaultTitle(), history, now);
 }
 
 void frmFilter::RecallFilterHistory(int step)
 {
     if (!allowHistory_)
         return;
-    const QString value = lh::GetSetting(lh::defaultTitle(), hostFormName_, QStringLiteral("FilterHistory"), QString());
+    const QString value = lh::GetSetting(lh::defaultTitle(), lh::stored::FilterHistory.of(hostFormName_));
     historyPos_ = FilterHistoryStep(historyPos_, step, bf().ItemCount(value, kFilterSep));
     const QString entry = bf().Item(value, kFilterSep, historyPos_);
     const QStringList texts = FilterHistoryTexts(entry, grid_->columnCount());

@@ -1,5 +1,7 @@
 #include "levyhall/navigation/kon.h"
 
+#include "levyhall/shell/data/storedsettings.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -45,6 +47,7 @@ public:
             host->hide();
     }
     void LetEventsRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    QString Title() const override { return k->Caption(); }
     // the layout and the keys
     bool ReadOnly() const override { return k->ReadOnly(); }
     QString TableName() const override { return k->TableName(); }
@@ -95,6 +98,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
     connect(actions_, &KonActions::BeforeMove, this, &KON::BeforeMove);
     connect(actions_, &KonActions::AfterMove, this, &KON::AfterMove);
     connect(actions_, &KonActions::AddButtonPressed, this, &KON::AddButtonPressed);
+    connect(actions_, &KonActions::ChangedElsewhere, this, &KON::ChangedElsewhere);
 
     connect(layout_, &KonLayout::ButtonClicked, this, &KON::buttonClicked);
     QScrollBar* hscroll = layout_->ScrollBar();
@@ -573,7 +577,7 @@ void KON::SaveLastViewedID()
     lh::db::Recordset& r = rs();
     if (r.bof() || r.eof())
         return;
-    lh::SaveSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), idValue().toString());
+    lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()), idValue().toString());
 }
 
 // ---- button states and position ------------------------------------------------------------
@@ -704,7 +708,7 @@ QVariant KON::OpenRecordset()
         SetDataCtl(found);
     }
     if (rememberLast_) {
-        const QString id = lh::GetSetting(lh::defaultTitle(), hostName(), QStringLiteral("LastViewedID"), QStringLiteral("0"));
+        const QString id = lh::GetSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()));
         if (opt().DataMode == 1) {
             if (!dataCtl_->hasRecordset())
                 return QVariant();
@@ -795,13 +799,22 @@ void KON::FillQuickFindValues()
 
 void KON::cboQuickFind_Click()
 {
+    // The list filled on the record shown names that record: nothing moves.
+    if (filling_)
+        return;
     try {
         const QVariant id = QuickFindList()->currentData();
+        // Another record over what was typed: asked first (the list is
+        // filled again on the record shown when the clerk stays).
+        if (!actions_->KeepOrAsk()) {
+            RecordSetReposition();
+            return;
+        }
         lh::db::Recordset& r = rs();
-        r.findFirst(QLatin1Char('[') + opt().IDField + QStringLiteral("]=?"), {id});
+        r.findFirst(lh::db::quoteName(opt().IDField) + QStringLiteral("=?"), {id});
         // A choice made while adding leaves the new record as a move does;
         // the navigator then no longer claims to be adding.
-        if (!filling_ && actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {
+        if (actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {
             actions_->setAddingRecord(false);
             ScrollBar()->setEnabled(true);
         }
@@ -818,6 +831,15 @@ void KON::cboQuickFind_Click()
 void KON::scrollMove()
 {
     const int v = ScrollBar()->isSliderDown() ? ScrollBar()->sliderPosition() : ScrollBar()->value();
+    // Another record over what was typed: the clerk is asked first, and a
+    // Cancel puts the bar back on the record shown.
+    bool kept = false;
+    RunGuarded(QStringLiteral("Sub 'HScroll1_Change' of User Control 'KON'"), QString::fromLatin1(kSource),
+               [&] { kept = !actions_->KeepOrAsk(); });
+    if (kept) {
+        PositionRefresh();
+        return;
+    }
     auto twice = [](auto&& f) {
         try {
             f();

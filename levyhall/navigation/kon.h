@@ -23,8 +23,11 @@
 // section the host form's objectName.
 //
 // Fields of the host bound to the data source (KonBoundFields) show the
-// current record; their changes are written by Save and dropped by the
-// moves, as the data control did with its bound controls.
+// current record; their changes are written by Save, each only while the
+// record still holds what the field was shown from (a record changed or
+// deleted at another workstation is shown and told, nothing written). A
+// move, Add, Find, Print, View or Exit over changes not saved asks first
+// (KeepOrAsk: Yes saves, No drops, Cancel stays); Undo drops them.
 //
 // The actions themselves (moves, the pending new record or edit, save,
 // undo, delete, the automatic save and the host's replies) are KonActions
@@ -46,6 +49,7 @@
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -208,6 +212,17 @@ public:
     QGroupBox* QuickFindFrame() const { return layout_->QuickFindFrame(); }
     LogoPictureBox* Banner() const { return layout_->Banner(); }
     cLogo* BannerPainter() const { return layout_->BannerPainter(); }
+    // ---- showing a record again (KonActions::KeepOrAsk)
+    bool KeepOrAsk() { return actions_->KeepOrAsk(); }
+    bool HasPendingEdits() const { return actions_->HasPendingEdits(); }
+    void RecordDeletedElsewhere() { actions_->RecordDeletedElsewhere(); }
+    // The host's own boxes saved apart from the bound ones: whether one
+    // was changed since it was shown.
+    void SetHostEdits(std::function<bool()> changed) { actions_->setHostEdits(std::move(changed)); }
+    // One record as the clerk's messages name it ("refund"; "record" by default).
+    QString RecordName() const { return actions_->Options().RecordName; }
+    void SetRecordName(const QString& v) { actions_->Options().RecordName = v; }
+
     // The record count as the navigator keeps it.
     qint32 RecordCount() const { return actions_->RecordCount(); }
     double ScrollScale() const { return scrollScale_; }
@@ -255,6 +270,8 @@ signals:
     void BeforeMove(const KonIdField& id);
     void AfterMove(const KonIdField& id);
     void AddButtonPressed();
+    // A Save found the record changed at another workstation (KonActions).
+    void ChangedElsewhere();
     // A stored property changed: the host saves the control again.
     void PropertyChanged(const QString& name);
 

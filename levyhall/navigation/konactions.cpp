@@ -1,12 +1,17 @@
 #include "levyhall/navigation/konactions.h"
 
-#include "toolvane/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/shownrow.h"
+#include "toolvane/columncheck.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 
 #include <QMetaProperty>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,14 +23,6 @@ const char* const kSource = "Levyhall.KON";
 const WriteAction kAdd("KON/Add", "starting a new record");
 const WriteAction kSave("KON/Save", "saving the record");
 const WriteAction kDelete("KON/Delete", "deleting the record");
-
-// The recordset's write under the runner; false when the clerk cancelled
-// it at a locked file (nothing written, the record as it was typed).
-// Other errors go on to the navigator's own handling.
-bool written(const WriteAction& action, const std::function<void()>& write)
-{
-    return RunDataStep(action, write, nullptr, DataErrors::PassOn) == lh::vbOK;
-}
 
 bool isVeto(const QString& reply)
 {
@@ -103,15 +100,6 @@ void KonBoundFields::speakAsColumn(QWidget* box, const QString& field)
     });
 }
 
-QList<QPair<QWidget*, QString>> KonBoundFields::Bindings() const
-{
-    QList<QPair<QWidget*, QString>> out;
-    for (const Binding& b : bindings_)
-        if (b.widget)
-            out.append({b.widget.data(), b.field});
-    return out;
-}
-
 KonBoundFields* KonBoundFields::of(lh::db::DataSource* source)
 {
     if (!source)
@@ -168,37 +156,86 @@ bool KonBoundFields::Changed(const QWidget* box) const
     return false;
 }
 
+QList<std::pair<QWidget*, QString>> KonBoundFields::Bound() const
+{
+    QList<std::pair<QWidget*, QString>> out;
+    for (const Binding& b : bindings_)
+        if (b.widget)
+            out.append({b.widget.data(), b.field});
+    return out;
+}
+
+QVariant KonBoundFields::ShownFrom(const QWidget* box) const
+{
+    for (const Binding& b : bindings_)
+        if (b.widget == box)
+            return b.read;
+    return QVariant();
+}
+
+std::optional<QVariantList> KonBoundFields::storedNow() const
+{
+    if (!source_->hasRecordset())
+        return std::nullopt;
+    const lh::db::Recordset& rs = source_->recordset();
+    try {
+        if (rs.editMode() == lh::db::EditMode::AddNew || rs.bof() || rs.eof())
+            return std::nullopt;
+        // A cursor of its own, on the same record, reads it as stored now; the
+        // recordset keeps the row it read, and the clerk's edit.
+        lh::db::Recordset now = rs.clone();
+        now.resync();
+        QVariantList stored;
+        for (const Binding& b : bindings_)
+            stored << (b.widget ? now.value(b.field) : QVariant());
+        return stored;
+    } catch (const lh::Error&) {
+        return std::nullopt; // gone or unreadable: the save itself reports it
+    }
+}
+
+namespace {
+
+bool sameRead(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.typeId() == QMetaType::Nullptr;
+    const bool bNull = !b.isValid() || b.typeId() == QMetaType::Nullptr;
+    return aNull || bNull ? aNull == bNull : a == b;
+}
+
+} // namespace
+
 QList<QWidget*> KonBoundFields::ShowChangedElsewhere()
 {
     QList<QWidget*> dropped;
-    const lh::db::Recordset& rs = source_->recordset();
-    if (rs.editMode() == lh::db::EditMode::AddNew || rs.bof() || rs.eof())
+    const std::optional<QVariantList> stored = storedNow();
+    if (!stored)
         return dropped;
-    // A cursor of its own, on the same record, reads it as stored now; the
-    // recordset keeps the row it read, and the clerk's edit.
-    const lh::db::Recordset now = rs.clone();
-    QVariantList stored;
-    try {
-        for (const Binding& b : std::as_const(bindings_))
-            stored << (b.widget ? now.value(b.field) : QVariant());
-    } catch (const lh::Error&) {
-        return dropped; // gone or unreadable: the save itself reports it
-    }
-    const auto same = [](const QVariant& a, const QVariant& b) {
-        const bool aNull = !a.isValid() || a.typeId() == QMetaType::Nullptr;
-        const bool bNull = !b.isValid() || b.typeId() == QMetaType::Nullptr;
-        return aNull || bNull ? aNull == bNull : a == b;
-    };
     for (int i = 0; i < bindings_.size(); ++i) {
         Binding& b = bindings_[i];
-        if (!b.widget || same(stored.at(i), b.read))
+        if (!b.widget || sameRead(stored->at(i), b.read))
             continue;
         const QMetaProperty up = b.widget->metaObject()->userProperty();
         if (up.isValid() && up.read(b.widget) != b.shown)
             dropped << b.widget;
-        show(b, stored.at(i));
+        show(b, stored->at(i));
     }
     return dropped;
+}
+
+void KonBoundFields::ShowStoredKeepingEdits()
+{
+    const std::optional<QVariantList> stored = storedNow();
+    if (!stored)
+        return;
+    for (int i = 0; i < bindings_.size(); ++i) {
+        Binding& b = bindings_[i];
+        if (!b.widget || sameRead(stored->at(i), b.read))
+            continue;
+        const QMetaProperty up = b.widget->metaObject()->userProperty();
+        if (up.isValid() && up.read(b.widget) == b.shown)
+            show(b, stored->at(i)); // what was typed stays, with what it was shown from
+    }
 }
 
 QList<KonBoundFields::Change> KonBoundFields::changes() const
@@ -222,6 +259,7 @@ void KonBoundFields::WriteChanges(lh::db::Recordset& rs)
     for (const auto& [b, now] : changes()) {
         if (rs.editMode() == lh::db::EditMode::None)
             rs.edit();
+        rs.setShown(b->field, b->read);
         rs.setValue(b->field, ColumnValue(now, rs.field(b->field)));
     }
 }
@@ -232,6 +270,13 @@ std::optional<KonBoundFields::Refusal> KonBoundFields::CheckTyped() const
         if (auto why = lh::EntryProblem(b->widget))
             return Refusal{b->widget, *why};
     return std::nullopt;
+}
+
+void KonBoundFields::SetShownOn(lh::db::Recordset& rs) const
+{
+    for (const Binding& b : bindings_)
+        if (b.widget)
+            rs.setShown(b.field, b.read);
 }
 
 std::optional<KonBoundFields::Refusal> KonBoundFields::CheckChanges(const lh::db::Recordset& rs) const
@@ -290,6 +335,48 @@ void KonActions::UpdateControls()
         b->UpdateControls();
 }
 
+bool KonActions::HasPendingEdits() const
+{
+    // What is typed on a read-only navigator is never saved: nothing to keep.
+    if (settings_.ReadOnly || !source_ || !source_->hasRecordset())
+        return false;
+    const auto* bound = source_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
+    if (bound && bound->DataChanged())
+        return true;
+    if (source_->recordset().editMode() != lh::db::EditMode::None)
+        return true;
+    return hostEdits_ && hostEdits_();
+}
+
+QString KonActions::KeepOrAskText()
+{
+    return QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
+                          "Do you want to save them before another record is shown?\r\n\r\n"
+                          "Yes saves them, No drops them, Cancel stays on this record with them.");
+}
+
+bool KonActions::typedEdits() const
+{
+    if (settings_.ReadOnly || !source_)
+        return false;
+    const auto* bound = source_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
+    return (bound && bound->DataChanged()) || (hostEdits_ && hostEdits_());
+}
+
+bool KonActions::KeepOrAsk()
+{
+    // A new record with nothing typed into it yet is left as a move always left it.
+    if (!typedEdits())
+        return true;
+    const int answer = lh::MsgBox(KeepOrAskText(), lh::vbYesNoCancel | lh::vbQuestion, view_->Title());
+    if (answer == lh::vbYes)
+        actSave(); // Save's own checks: a refusal names its box
+    else if (answer == lh::vbNo)
+        actUndo();
+    // Still unsaved (Cancel, or a Save refused): the record shown stays, with what was typed.
+    return !typedEdits();
+}
+
 void KonActions::writeBoundFields()
 {
     if (KonBoundFields* b = KonBoundFields::of(source_))
@@ -308,7 +395,7 @@ void KonActions::FindByCondition(const QString& field, const QVariant& value, bo
         if (ok)
             v = n;
     }
-    r.findFirst(QLatin1Char('[') + field + QStringLiteral("]=?"), {v});
+    r.findFirst(lh::db::quoteName(field) + QStringLiteral("=?"), {v});
 }
 
 void KonActions::GetRecordCount()
@@ -416,6 +503,9 @@ bool KonActions::preActionGuard(const QString& column)
             if (!saved)
                 return false;
         } else {
+            // What was typed is never dropped unasked.
+            if (!KeepOrAsk())
+                return false;
             step([&] { UpdateControls(); });
         }
     }
@@ -435,6 +525,72 @@ bool KonActions::saveRefused()
         return false;
     reply_.clear();
     return true;
+}
+
+bool KonActions::writeShown(const WriteAction& action, const std::function<void()>& write)
+{
+    long failed = 0;
+    std::optional<lh::Error> error;
+    // A locked file is met at the box (Retry writes again); a record changed
+    // or deleted elsewhere is told below; any other error goes on to the
+    // action's own handling.
+    const int ran = RunDataStep(action, [&] {
+        failed = 0;
+        error.reset();
+        try {
+            write();
+        } catch (const lh::Error& e) {
+            if (e.number() == lh::db::ErrLocked)
+                throw;
+            failed = e.number();
+            error = e;
+        }
+    });
+    if (ran == lh::vbOK && error && failed != lh::db::ErrChangedElsewhere && failed != lh::db::ErrRecordDeleted)
+        throw *error;
+    if (ran != lh::vbOK) {
+        // Abandoned at the box: nothing written, what was typed stays.
+        if (source_->recordset().editMode() == lh::db::EditMode::Edit)
+            source_->recordset().cancelUpdate();
+        return false;
+    }
+    if (failed == lh::db::ErrChangedElsewhere) {
+        if (KonBoundFields* b = KonBoundFields::of(source_))
+            b->ShowChangedElsewhere();
+        emit ChangedElsewhere();
+        lh::MsgBox(lh::db::ChangedElsewhereText(settings_.RecordName), lh::vbExclamation, view_->Title());
+        return false;
+    }
+    if (failed == lh::db::ErrRecordDeleted) {
+        RecordDeletedElsewhere();
+        return false;
+    }
+    return true;
+}
+
+void KonActions::RecordDeletedElsewhere()
+{
+    int position = 0;
+    step([&] { position = rs().absolutePosition(); });
+    lh::MsgBox(lh::db::DeletedElsewhereText(settings_.RecordName), lh::vbExclamation, view_->Title());
+    showExistingRecord(position);
+}
+
+void KonActions::showExistingRecord(int position)
+{
+    lh::db::Recordset& r = rs();
+    if (r.editMode() != lh::db::EditMode::None)
+        r.cancelUpdate();
+    addingRecord_ = false;
+    view_->SetScrollEnabled(true);
+    source_->refresh();
+    recordCount_ = qint32(r.recordCount());
+    if (recordCount_ > 0)
+        step([&] { r.setAbsolutePosition(std::clamp(position, 0, recordCount_ - 1)); });
+    UpdateControls();
+    step([&] { view_->SaveLastViewedID(); });
+    view_->RecordSetReposition();
+    step([&] { view_->UpdateButtons(); });
 }
 
 // Asks the host about its boxes (CheckFields), then checks each changed
@@ -489,8 +645,8 @@ bool KonActions::AutoSaveRecord()
     }
     if (adding) {
         QVariant id = idValue();
-        if (!written(kSave, [&] { r.update(); }))
-            return false; // the new record stays pending, with what was typed
+        if (!writeShown(kSave, [&] { r.update(); }))
+            return false;
         if (isEmptyValue(id)) {
             lh::db::Recordset c = r.clone();
             c.setBookmark(r.lastModified());
@@ -501,8 +657,8 @@ bool KonActions::AutoSaveRecord()
         recordCount_ = qint32(r.recordCount());
         emit AfterAdd(id); // the host hears of the new record as after a Save
     } else {
-        if (!written(kSave, [&] { r.update(); }))
-            return false; // the edit stays pending, with what was typed
+        if (!writeShown(kSave, [&] { r.update(); }))
+            return false;
         emit AfterSave(IdField());
     }
     UpdateControls();
@@ -558,13 +714,13 @@ void KonActions::actAdd()
     lh::db::Recordset& r = rs();
     bool begun = true;
     if (settings_.DataMode == 2 && r.bof() && r.eof()) {
-        step([&] { begun = written(kAdd, [&] { r.addNew(); }); });
+        step([&] { begun = writeShown(kAdd, [&] { r.addNew(); }); });
     } else {
         view_->SetScrollEnabled(false);
         if (r.editMode() != lh::db::EditMode::None)
             return;
         emit AddButtonPressed();
-        step([&] { begun = written(kAdd, [&] { r.addNew(); }); });
+        step([&] { begun = writeShown(kAdd, [&] { r.addNew(); }); });
     }
     if (!begun) { // cancelled at a locked file: the record shown stays
         view_->SetScrollEnabled(true);
@@ -601,8 +757,8 @@ void KonActions::actSave()
             saving_ = false;
             return;
         }
-        if (!written(kSave, [&] { r.update(); })) {
-            saving_ = false; // the new record stays pending, with what was typed
+        if (!writeShown(kSave, [&] { r.update(); })) {
+            saving_ = false;
             return;
         }
         if (isEmptyValue(id)) {
@@ -619,17 +775,19 @@ void KonActions::actSave()
         view_->SetScrollEnabled(true);
     } else {
         step([&] { id = idValue(); });
-        if (settings_.DataMode != 2)
-            step([&] { r.edit(); });
+        // A record gone meanwhile is told as such, never written.
+        if (settings_.DataMode != 2 && !writeShown(kSave, [&] { r.edit(); })) {
+            saving_ = false;
+            return;
+        }
         writeBoundFields();
         if (saveRefused()) {
             saving_ = false;
             return;
         }
-        bool saved = true;
-        step([&] { saved = written(kSave, [&] { r.update(); }); });
-        if (!saved) {
-            saving_ = false; // the edit stays pending, with what was typed
+        // Only what was written is compared with what was shown of it.
+        if (r.editMode() != lh::db::EditMode::None && !writeShown(kSave, [&] { r.update(); })) {
+            saving_ = false;
             return;
         }
         emit AfterSave(IdField());
@@ -677,7 +835,10 @@ void KonActions::actDelete()
             noted = mode == 1 ? r.absolutePosition() : r.absolutePosition() + 1;
             id = idValue();
         });
-        if (!written(kDelete, [&] { r.deleteRecord(); }))
+        // The record deleted is the one the clerk was shown.
+        if (KonBoundFields* b = KonBoundFields::of(source_))
+            step([&] { b->SetShownOn(r); });
+        if (!writeShown(kDelete, [&] { r.deleteRecord(); }))
             return;
         recordCount_ = qint32(r.recordCount());
         if (recordCount_ > 0) {

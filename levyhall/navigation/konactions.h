@@ -5,6 +5,16 @@
 // save, undo, delete, the automatic save before leaving a record, and the
 // host's part in each action through the events below and its Reply.
 //
+// Add, Save and Delete run under the runner of writes (RunDataStep, each
+// its declared WriteAction: Retry / Cancel at a locked file). Save and
+// Delete write the record only while it holds what its fields were shown
+// from (platform/db/shownrow.h): changed at another workstation,
+// nothing is written, each field it changed shows what is stored and the
+// others keep what was typed (ChangedElsewhere); deleted there, the clerk
+// is told plainly and a record that exists is shown. Without AutoSave, the
+// actions that leave the record or show it again go through KeepOrAsk
+// first: what was typed is never dropped unasked.
+//
 // A host answers inside its handler (direct connection): "NO" or "CANCEL"
 // stops the action; after DeleteRecord, "FORCEDELETE", "OK" or "YES"
 // deletes without asking. Reply is kept in upper case.
@@ -28,10 +38,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
 class QWidget;
+class WriteAction;
 
 // The identifier field of the current record, handed to the host's
 // handlers: its value is read when the host asks for it.
@@ -59,17 +71,27 @@ public:
     static KonBoundFields* of(lh::db::DataSource* source);
 
     void bind(QWidget* w, const QString& field);
-    // The boxes bound, each with its field, in the order bound.
-    QList<QPair<QWidget*, QString>> Bindings() const;
+    // The boxes bound, with their fields, in the order bound.
+    QList<std::pair<QWidget*, QString>> Bound() const;
     // Shows the current record (or the new record's buffer) in every field,
-    // dropping what was typed (UpdateControls).
+    // dropping what was typed (UpdateControls). Only the navigator's one
+    // way of showing a record again calls it with edits pending
+    // (KonActions::KeepOrAsk), once the clerk has answered.
     void UpdateControls();
     // Writes the fields changed since they were last shown into the
-    // recordset's edit buffer; starts an edit when none is pending.
+    // recordset's edit buffer; starts an edit when none is pending. Each is
+    // written only while the record still holds what the box was shown
+    // from (Recordset::setShown).
     void WriteChanges(lh::db::Recordset& rs);
+    // What each box was shown from, as what a delete of the record depends
+    // on (Recordset::setShown).
+    void SetShownOn(lh::db::Recordset& rs) const;
     bool DataChanged() const;
     // Whether the clerk changed the box since it was shown.
     bool Changed(const QWidget* box) const;
+    // The field's value the box was shown from (what a write of the box
+    // depends on); Empty for a box not bound.
+    QVariant ShownFrom(const QWidget* box) const;
 
     // The record read again as it is stored now, while the clerk may be
     // editing it: each box whose field another workstation changed since
@@ -78,6 +100,12 @@ public:
     // typed. Returns the boxes whose typed value was dropped so. Nothing
     // changes for a new record, or a record that can no longer be read.
     QList<QWidget*> ShowChangedElsewhere();
+    // The record shown read again as it is stored now, keeping what was
+    // typed: each box the clerk did not change shows the stored value; a box
+    // the clerk changed keeps its text and what it was shown from, so that
+    // Save still finds another workstation's change of it. Nothing changes
+    // for a new record, or a record that can no longer be read.
+    void ShowStoredKeepingEdits();
 
     // The first field changed since it was shown (in the order bound) whose
     // box holds typed text it cannot read (lh::EntryProblem), or whose
@@ -107,6 +135,10 @@ private:
     // A box that takes money, a date or a number says what it cannot read
     // in its column's words.
     void speakAsColumn(QWidget* box, const QString& field);
+    // The record as stored now, read on a cursor of its own; bindings in
+    // order (Empty for a box gone). nullopt for a new record, no current
+    // record or a record that can no longer be read.
+    std::optional<QVariantList> storedNow() const;
     // The bindings whose box changed since it was shown, with what it holds.
     using Change = std::pair<const Binding*, QVariant>;
     QList<Change> changes() const;
@@ -133,6 +165,8 @@ public:
     virtual void HideHost() {}
     // Lets pending window events run (the Add action does).
     virtual void LetEventsRun() {}
+    // The title of the navigator's questions and messages.
+    virtual QString Title() const { return QString(); }
 };
 
 class KonActions : public QObject {
@@ -148,6 +182,8 @@ public:
         QString TableName = QStringLiteral("Record");
         QString AppTitle = QStringLiteral("KONAVIGATE");
         bool UnloadParentFormOnExitButton = false;
+        // One record, as the clerk's messages name it ("refund", "parcel").
+        QString RecordName = QStringLiteral("record");
     };
 
     explicit KonActions(QObject* parent = nullptr);
@@ -190,6 +226,28 @@ public:
     // Shows the current record in the bound fields, dropping what was typed.
     void UpdateControls();
 
+    // ---- showing a record again
+    // The host's own boxes, saved apart from the bound fields (the refunds
+    // screen's Sent): whether the clerk changed one since it was shown.
+    void setHostEdits(std::function<bool()> changed) { hostEdits_ = std::move(changed); }
+    // Whether the clerk changed the record shown without saving it: a bound
+    // box, an edit or a new record pending, or a box of the host's own.
+    // Never on a read-only navigator, which saves nothing.
+    bool HasPendingEdits() const;
+    // The one way the boxes come to show another record, or the record read
+    // again, while what was typed is not saved: nothing typed (a new record
+    // left blank included), true at once; else the clerk is asked: Yes saves through Save (its checks, its
+    // refusals naming their box), No drops the edits (Undo), Cancel keeps
+    // them. True when nothing is pending any more: the caller shows the
+    // record; false: the record shown stays, with what was typed.
+    bool KeepOrAsk();
+    // The question KeepOrAsk asks.
+    static QString KeepOrAskText();
+    // The record shown was deleted at another workstation: the clerk is
+    // told so plainly, the records are read again and the one now at its
+    // place (or the last) is shown; what was typed on it is dropped.
+    void RecordDeletedElsewhere();
+
 signals:
     void AfterDelete(const QVariant& id);
     void CopyRecord();
@@ -221,6 +279,10 @@ signals:
     void BeforeMove(const KonIdField& id);
     void AfterMove(const KonIdField& id);
     void AddButtonPressed();
+    // A Save found the record changed at another workstation: nothing was
+    // written, the bound boxes it changed show what is stored, and the host
+    // shows its own boxes as stored now too (before the clerk is told).
+    void ChangedElsewhere();
 
 private:
     lh::db::Recordset& rs() const;
@@ -231,6 +293,17 @@ private:
     void positionRefresh();
     bool saveRefused();
     bool fieldsRefused();
+    // A bound box or a box of the host's own changed since it was shown.
+    bool typedEdits() const;
+    // Runs the write of the record under the runner of writes as `action`
+    // (Retry / Cancel at a locked file): true when it landed; a record
+    // changed or deleted at another workstation is shown and told (false),
+    // as is a write cancelled at the box. Other errors go on to the
+    // action's own handling.
+    bool writeShown(const WriteAction& action, const std::function<void()>& write);
+    // After a record deleted elsewhere: the records read again and the one
+    // now at its place (or the last) shown.
+    void showExistingRecord(int position);
     bool preActionGuard(const QString& column);
     bool AutoSaveRecord();
     void actMove(const QString& tag);
@@ -250,4 +323,5 @@ private:
     bool actionGuard_ = false;
     QString reply_;
     qint32 recordCount_ = 0;
+    std::function<bool()> hostEdits_;
 };

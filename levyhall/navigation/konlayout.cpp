@@ -395,10 +395,10 @@ void KonLayout::Arrange()
         {"Print", QStringLiteral("Print this ") + T},
         {"Exit", QStringLiteral("Exit out of this screen")},
     };
-    for (const auto& [key, tip] : tips)
+    for (const auto& entry : tips)
         attempt([&] {
-            QAction* a = Button(QString::fromLatin1(key));
-            const QString t = settings_.ToolTips ? tip : QString();
+            QAction* a = Button(QString::fromLatin1(entry.first));
+            const QString t = settings_.ToolTips ? entry.second : QString();
             a->setProperty("konToolTip", t);
             a->setToolTip(t);
         });

@@ -23,8 +23,8 @@
 #include <limits>
 
 namespace {
-const QString kDisplay = QStringLiteral("$ ###,###,##0;($ ###,###,##0);$ 0;$ 0");
-const QString kEdit = QStringLiteral("$###,###,##0");
+const QString kDisplay = lh::engine::ExonerationValueFormat();
+const QString kEdit = lh::formats::DollarsEdit;
 const WriteAction kEnterExoneration("frmExoneration/Accept", "entering the exoneration");
 
 // A New box's whole dollars. A number beyond the range of a whole number
@@ -143,13 +143,17 @@ void frmExoneration::showEvent(QShowEvent* e)
 void frmExoneration::Form_Activate()
 {
     entered_ = false;
-    const lh::engine::ExonerationValues now =
-        lh::engine::CurrentExonerationValues(parId_, taxGroupId_, fiscalYear_, ProgramDatabase());
-    for (int i = 0; i < 6; ++i)
-        current_[size_t(i)]->SetValue(now[size_t(i)]);
+    showCurrent();
     for (int i : {0, 1, 3, 4})
         new_[size_t(i)]->SetValue(0);
     date_->SetValue(lh::Today());
+}
+
+void frmExoneration::showCurrent()
+{
+    shown_ = lh::engine::CurrentExonerationValues(parId_, taxGroupId_, fiscalYear_, ProgramDatabase());
+    for (int i = 0; i < 6; ++i)
+        current_[size_t(i)]->SetValue(shown_[size_t(i)]);
 }
 
 void frmExoneration::newValueChanged()
@@ -191,8 +195,8 @@ void frmExoneration::btnAccept_Click()
             return;
         }
         req.newValues[size_t(i)] = wholeDollars(b->Value());
-        req.oldValueTexts[size_t(i)] = lh::Format(current_[size_t(i)]->Value(), kDisplay);
     }
+    req.oldValueTexts = ExonerationValueTexts(shown_);
     const QVariant d = date_->Value();
     if (!date_->Valid() || lh::IsNull(d)) {
         lh::RefuseAtBox(date_, QStringLiteral("Please enter the Effective Date (mm/dd/yyyy)."), windowTitle());
@@ -217,10 +221,13 @@ void frmExoneration::btnAccept_Click()
                            lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                            QStringLiteral("Enter Exoneration?")) != lh::vbYes)
                 return;
-            if (RunDataStep(kEnterExoneration, [&] { check = EnterExoneration(req, db); }) != lh::vbOK)
+            if (RunDataStep(kEnterExoneration, [&] { check = EnterExoneration(req, shown_, db); }) != lh::vbOK)
                 return;
         }
         if (check != ExonerationCheck::Entered) {
+            // Changed elsewhere: the values as stored now, the new ones typed kept.
+            if (check == ExonerationCheck::ChangedElsewhere)
+                showCurrent();
             lh::MsgBox(ExonerationRefusalText(check), lh::vbOKOnly | lh::vbCritical,
                        QStringLiteral("Can't Enter Exoneration"));
             return;

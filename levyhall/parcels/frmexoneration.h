@@ -13,8 +13,13 @@
 // (the focus goes to it, what was typed stays), then asks the
 // clerk to confirm and enters the exoneration in one transaction; a refusal
 // (a bill of the group and year paid, pending or on a remittance) is shown
-// and nothing is written. Cancel sets UserCanceled and writes nothing.
+// and nothing is written. The write depends on the current values shown:
+// changed at another workstation meanwhile, nothing is written, the Current
+// boxes show the values as stored and the new values typed stay; the note
+// records the values replaced. Cancel sets UserCanceled and writes nothing.
 // The close box does nothing.
+
+#include "levyhall/engine/exoneration.h"
 
 #include <QDialog>
 
@@ -53,12 +58,16 @@ protected:
 
 private:
     void newValueChanged();
+    // The current values read from the bills into their boxes: what the
+    // clerk is shown, and what Accept's write depends on.
+    void showCurrent();
 
     QString parId_;
     qint64 taxGroupId_ = 0;
     qint64 fiscalYear_ = 0;
     bool entered_ = false;
     bool summing_ = false;
+    lh::engine::ExonerationValues shown_;
     std::array<FormattedBox*, 6> current_{};
     std::array<FormattedBox*, 6> new_{};
     FormattedBox* date_ = nullptr;

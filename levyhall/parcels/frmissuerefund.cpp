@@ -2,6 +2,7 @@
 
 #include "toolvane/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
@@ -40,8 +41,8 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     TieToColumn(txtFields[1], QStringLiteral("Refunds"), QStringLiteral("Notes"));
     auto* amount = new MoneyBox(this);
     tv::setControlIndex(amount, QStringLiteral("txtNum"), 0);
-    amount->setDisplayFormat(QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00"));
-    amount->setEditFormat(QStringLiteral("$ ###,###.##"));
+    amount->setDisplayFormat(lh::formats::MoneyShort);
+    amount->setEditFormat(lh::formats::MoneyShortEdit);
     amount->setRefuseMinus(true);
     txtNum << amount;
     form->addRow(QStringLiteral("Owner"), txtFields[0]);

@@ -53,9 +53,9 @@ using namespace lh::engine;
 namespace {
 
 const QString kForm = QStringLiteral("frmParcels");
-const QString kMoney = QStringLiteral("Currency");
+const QString kMoney = lh::formats::Currency;
 const QString kWindowDate = QStringLiteral("mmm - d");
-const QString kWindowAmount = QStringLiteral("$##,###,##0.00");
+const QString kWindowAmount = lh::formats::MoneyInText;
 
 // The writes of the shared file this screen's presses start (RunDataStep).
 const WriteAction kAddOwner("frmParcels/AddNewOwner", "adding the new owner");
@@ -142,6 +142,7 @@ RecordScreenSetup frmParcels::ScreenSetup()
     s.requestable = true;
     s.textKey = true;
     s.exitClearsStackWithCtrl = true;
+    s.recordName = QStringLiteral("parcel");
     return s;
 }
 
@@ -365,9 +366,9 @@ void frmParcels::buildGrids()
         {"EffectiveDate", "", "mm/dd/yy"}, {"Fair Land", "", "##,###,##0"}, {"Fair Bldg", "", "##,###,##0"},
         {"Fair Total", "", "##,###,##0"},  {"Land", "", "##,###,##0"},      {"Building", "", "##,###,##0"},
         {"Total", "", "##,###,##0"},       {"Type", "", ""},                {"Rate", "", ""},
-        {"Tax Amount", "", "Currency"},    {"GroupName", "Tax Group", ""},  {"", "", "Currency"},
-        {"", "Payment", ""},               {"AmountPaid", "Amount Paid", "Currency"},
-        {"", "", "Currency"},              {"", "Payment Date", ""},        {"ReceiptNumber", "Receipt #", ""},
+        {"Tax Amount", "", lh::formats::Currency},    {"GroupName", "Tax Group", ""},  {"", "", lh::formats::Currency},
+        {"", "Payment", ""},               {"AmountPaid", "Amount Paid", lh::formats::Currency},
+        {"", "", lh::formats::Currency},              {"", "Payment Date", ""},        {"ReceiptNumber", "Receipt #", ""},
         {"", "Remitted", ""},
     };
     for (const Col& c : bills) {
@@ -394,10 +395,10 @@ void frmParcels::buildGrids()
     grdPeriods_->setRecordSelectors(false);
     const Col periods[PeriodColumnCount] = {
         {"EffectiveDate", "Effective Date", "mm/dd/yy"}, {"Type", "Type", ""}, {"Rate", "Rate", ""},
-        {"GroupName", "Tax Group", ""}, {"Tax Amount", "Tax Amount", "Currency"}, {"", "Tax Group Total", "Currency"},
-        {"", "Face Amount", "$##,###,##0.00"}, {"", "Face Start", ""}, {"", "Face End", ""},
-        {"", "Discount Amount", "$##,###,##0.00"}, {"", "Discount Start", ""}, {"", "Discount End", ""},
-        {"", "Penalty Amount", "$##,###,##0.00"}, {"", "Penalty Start", ""}, {"", "Penalty End", ""},
+        {"GroupName", "Tax Group", ""}, {"Tax Amount", "Tax Amount", lh::formats::Currency}, {"", "Tax Group Total", lh::formats::Currency},
+        {"", "Face Amount", lh::formats::MoneyInText}, {"", "Face Start", ""}, {"", "Face End", ""},
+        {"", "Discount Amount", lh::formats::MoneyInText}, {"", "Discount Start", ""}, {"", "Discount End", ""},
+        {"", "Penalty Amount", lh::formats::MoneyInText}, {"", "Penalty Start", ""}, {"", "Penalty End", ""},
     };
     for (const Col& c : periods) {
         lh::GridColumn* col = grdPeriods_->addColumn(QString::fromLatin1(c.field), QString::fromLatin1(c.caption));
@@ -490,7 +491,15 @@ void frmParcels::LoadAfterNavigator()
     BuildToolbar();
 }
 
-void frmParcels::ActivateRefresh() { daoMain_Reposition(); }
+void frmParcels::ActivateRefresh()
+{
+    // Hidden for a number that is no parcel, the record is not shown again
+    // over the number the clerk typed.
+    if (recordShown_)
+        daoMain_Reposition();
+}
+
+void frmParcels::RecordReadAgain() { daoMain_Reposition(); }
 
 void frmParcels::FindRequested() { FindThroughFinder(ParcelFinderRS(), ParcelFinderTitle(), ParcelFinderFieldDefs()); }
 
@@ -629,9 +638,19 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
     // reports the number the screen itself put there too) leaves it as it
     // is; another parcel is shown once the clerk has saved or dropped the
     // edits. Kept (Cancel, a Save refused), its number goes back into the
-    // entry, which Post Payment takes.
-    if (count > 0 && !ShowRequested(value) && HasUnsavedEdits())
+    // entry, which Post Payment takes. A number that is no parcel hides the
+    // record only once its edits are saved or dropped: the record stays in
+    // sight, with what was typed, while the clerk is asked.
+    const bool kept = count > 0 ? !ShowRequested(value) && HasUnsavedEdits() : !KON1()->KeepOrAsk();
+    if (kept) {
         parcelEntry_->setValue(currentParID());
+        showRecord(true);
+        return;
+    }
+    // A Save on the way showed the parcel saved, its number in the entry:
+    // the number typed goes back.
+    if (count == 0 && parcelEntry_->Value() != value)
+        parcelEntry_->setValue(value);
     showRecord(count > 0);
 }
 
@@ -829,14 +848,38 @@ void frmParcels::mnuAddNewOwner_Click()
     dlg->txtFields(0)->setText(now.owner1);
     dlg->txtFields(1)->setText(now.owner2);
     // Cancel at a locked file opens the dialog again on what was typed.
-    do {
+    for (;;) {
         Screens::ShowModal(dlg);
         if (dlg->Cancel)
             return;
-    } while (RunDataStep(kAddOwner, [&] {
-                 AddOwner(parId, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), dlg->EffectiveDate(), db());
-             }) != lh::vbOK);
+        OwnerOutcome out;
+        if (RunDataStep(kAddOwner, [&] {
+                out = AddOwner(parId, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), dlg->EffectiveDate(), db());
+            }) != lh::vbOK)
+            continue;
+        if (out.status == OwnerOutcome::Gone) {
+            KON1()->RecordDeletedElsewhere(); // the parcel: plainly, and another one shown
+            return;
+        }
+        break;
+    }
     daoMain_Reposition();
+}
+
+ShownOwner frmParcels::shownOwner(int row) const
+{
+    return ShownOwner{number(ownerField(row, QStringLiteral("ID"))), ownerField(row, QStringLiteral("Owner 1")),
+                      ownerField(row, QStringLiteral("Owner 2")), ownerField(row, QStringLiteral("EffectiveDate"))};
+}
+
+bool frmParcels::ownerWritten(const OwnerOutcome& out, const QString& title)
+{
+    if (out.status == OwnerOutcome::Written)
+        return true;
+    lh::MsgBox(OwnerRefusalText(out), lh::vbExclamation, title);
+    // The owners as stored now: a row changed or deleted elsewhere shows so.
+    daoMain_Reposition();
+    return false;
 }
 
 int frmParcels::userOwnerRow(const QString& refusal, const QString& title)
@@ -858,19 +901,38 @@ void frmParcels::mnuEditOwner_Click()
                                QStringLiteral("Can't Edit Imported Owner Information"));
     if (r < 0)
         return;
-    const qint64 id = number(ownerField(r, QStringLiteral("ID")));
+    ShownOwner shown = shownOwner(r);
     frmAddNewOwner* dlg = OwnerDialog();
     dlg->setWindowTitle(QStringLiteral("Edit Owner"));
     dlg->SetDateVisible(false);
-    dlg->txtFields(0)->setText(text(ownerField(r, QStringLiteral("Owner 1"))));
-    dlg->txtFields(1)->setText(text(ownerField(r, QStringLiteral("Owner 2"))));
-    do {
+    dlg->txtFields(0)->setText(text(shown.owner1));
+    dlg->txtFields(1)->setText(text(shown.owner2));
+    for (;;) {
         Screens::ShowModal(dlg);
         if (dlg->Cancel)
             return;
-    } while (RunDataStep(kEditOwner, [&] { EditOwner(id, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), db()); }) !=
-             lh::vbOK);
-    daoMain_Reposition();
+        OwnerOutcome out;
+        // Cancel at a locked file opens the dialog again on what was typed.
+        if (RunDataStep(kEditOwner, [&] { out = EditOwner(shown, dlg->txtFields(0)->text(), dlg->txtFields(1)->text(), db()); }) !=
+            lh::vbOK)
+            continue;
+        if (out.status != OwnerOutcome::ChangedElsewhere) {
+            ownerWritten(out, dlg->windowTitle());
+            if (out.status == OwnerOutcome::Written)
+                daoMain_Reposition();
+            return;
+        }
+        ownerWritten(out, dlg->windowTitle());
+        // The dialog again: a name changed elsewhere shows what is stored,
+        // a name the clerk typed over keeps what was typed.
+        const ShownOwner stored{shown.id, out.stored.value(QStringLiteral("Owner 1")), out.stored.value(QStringLiteral("Owner 2")),
+                                out.stored.value(QStringLiteral("EffectiveDate"))};
+        const QVariant ShownOwner::*names[] = {&ShownOwner::owner1, &ShownOwner::owner2};
+        for (int i = 0; i < 2; ++i)
+            if (text(stored.*names[i]) != text(shown.*names[i]) || dlg->txtFields(i)->text() == text(shown.*names[i]))
+                dlg->txtFields(i)->setText(text(stored.*names[i]));
+        shown = stored;
+    }
 }
 
 void frmParcels::mnuDeleteOwner_Click()
@@ -879,14 +941,16 @@ void frmParcels::mnuDeleteOwner_Click()
                                QStringLiteral("Can't Delete Imported Owner Information"));
     if (r < 0)
         return;
-    const qint64 id = number(ownerField(r, QStringLiteral("ID")));
+    const ShownOwner shown = shownOwner(r);
     if (lh::MsgBox(QStringLiteral("Are you sure you want to delete this owner from this Parcel?\r\n\r\nThis action can not "
                                   "be reversed."),
                    lh::vbYesNoCancel | lh::vbInformation | lh::vbDefaultButton2, QStringLiteral("Delete Owner?")) != lh::vbYes)
         return;
-    if (RunDataStep(kDeleteOwner, [&] { DeleteOwner(id, db()); }) != lh::vbOK)
+    OwnerOutcome out;
+    if (RunDataStep(kDeleteOwner, [&] { out = DeleteOwner(shown, db()); }) != lh::vbOK)
         return;
-    daoMain_Reposition();
+    if (ownerWritten(out, QStringLiteral("Delete Owner?")))
+        daoMain_Reposition();
 }
 
 void frmParcels::mnuMakeCurrentOwner_Click()
@@ -894,10 +958,12 @@ void frmParcels::mnuMakeCurrentOwner_Click()
     const int r = ownerRow();
     if (r < 0)
         return;
-    const qint64 id = number(ownerField(r, QStringLiteral("ID")));
-    if (RunDataStep(kMakeCurrentOwner, [&] { MakeCurrentOwner(id, db()); }) != lh::vbOK)
+    const ShownOwner shown = shownOwner(r);
+    OwnerOutcome out;
+    if (RunDataStep(kMakeCurrentOwner, [&] { out = MakeCurrentOwner(shown, db()); }) != lh::vbOK)
         return;
-    daoMain_Reposition();
+    if (ownerWritten(out, QStringLiteral("Make Current Owner")))
+        daoMain_Reposition();
 }
 
 void frmParcels::mnuChangeAddress_Click()
@@ -912,24 +978,47 @@ void frmParcels::mnuChangeAddress_Click()
     } flags{addressDialogOpen_, addressWriting_};
     addressDialogOpen_ = true;
     frmEditAddress* dlg = AddressDialog();
-    for (int i = 0; i < 3; ++i)
-        dlg->txtFields(i)->setText(text(rs.value(QStringLiteral("Paddr %1").arg(i + 1))));
-    lh::db::Recordset c = rs.clone();
-    // Cancel at a locked file opens the dialog again on what was typed.
-    do {
-        addressWriting_ = false;
+    const QString parId = currentParID();
+    std::array<QVariant, 3> shown;
+    for (int i = 0; i < 3; ++i) {
+        shown[size_t(i)] = rs.value(QStringLiteral("Paddr %1").arg(i + 1));
+        dlg->txtFields(i)->setText(text(shown[size_t(i)]));
+    }
+    for (;;) {
         Screens::ShowModal(dlg);
-        addressWriting_ = true;
         if (dlg->UserCanceled)
             return;
-    } while (RunDataStep(kChangeAddress, [&] {
-                 if (c.editMode() == lh::db::EditMode::None)
-                     c.edit();
-                 for (int i = 0; i < 3; ++i)
-                     c.setValue(QStringLiteral("Paddr %1").arg(i + 1), dlg->txtFields(i)->text());
-                 c.update();
-             }) != lh::vbOK);
-    rs.resync();
+        std::array<QString, 3> typed;
+        for (int i = 0; i < 3; ++i)
+            typed[size_t(i)] = dlg->txtFields(i)->text();
+        OwnerOutcome out;
+        // Cancel at a locked file opens the dialog again on what was typed.
+        if (RunDataStep(kChangeAddress, [&] { out = ChangeParcelAddress(parId, shown, typed, db()); }) != lh::vbOK)
+            continue;
+        if (out.status == OwnerOutcome::Written)
+            break;
+        if (out.status == OwnerOutcome::Gone) {
+            addressDialogOpen_ = false;
+            KON1()->RecordDeletedElsewhere();
+            return;
+        }
+        lh::MsgBox(OwnerRefusalText(out, QStringLiteral("parcel")), lh::vbExclamation, dlg->windowTitle());
+        // The dialog again: a line changed elsewhere, or not typed over,
+        // shows what is stored; a line the clerk typed over keeps it.
+        const std::optional<lh::db::Row> now =
+            db().row(QStringLiteral("Select [Paddr 1], [Paddr 2], [Paddr 3] From Parcels Where ParID=?"), {parId});
+        if (!now)
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            const QVariant stored = now->value(i);
+            if (text(stored) != text(shown[size_t(i)]) || typed[size_t(i)] == text(shown[size_t(i)]))
+                dlg->txtFields(i)->setText(text(stored));
+            shown[size_t(i)] = stored;
+        }
+    }
+    // The address box shows the lines as stored; the boxes typed into keep what was typed.
+    addressWriting_ = false;
+    ShowStoredAgain();
 }
 
 // ---- bills -----------------------------------------------------------------------------------------------
@@ -976,13 +1065,12 @@ void frmParcels::mnuEnterExoneration_Click()
     dlg->setTaxGroupID(number(billField(r, QStringLiteral("TaxGroupID"))));
     dlg->setFiscalYear(number(billField(r, QStringLiteral("FiscalYear"))));
     Screens::ShowModal(dlg);
-    // The parcel's notes carry the exoneration's line now.
-    lh::db::Recordset& rs = daoMain()->recordset();
-    if (!rs.isEmpty() && !rs.bof() && !rs.eof()) {
-        rs.resync();
-        KonBoundFields::of(daoMain())->UpdateControls();
-    }
-    daoMain_Reposition();
+    // Cancelled, the screen behind is as it was. Entered, the parcel's notes
+    // carry the exoneration's line now: the notes box shows it unless the
+    // clerk typed into it (then Save finds the note and shows it, writing
+    // nothing over it), and every other edit stays.
+    if (dlg->Entered())
+        ShowStoredAgain();
 }
 
 void frmParcels::mnuRemoveBill_Click()

@@ -18,7 +18,12 @@
 // grid "Enter Exoneration", "Backout Payment", "Remove Bill", "View
 // Payment", "View Remittal", "View Interim Bill Info". What they compute and
 // write is in the money engine (levyhall/engine: parcelbills.h, owners.h,
-// exoneration.h); the screen asks the clerk and shows the answers.
+// exoneration.h); the screen asks the clerk and shows the answers. An
+// owner's row, the address lines and the bills' values are written only
+// while they hold what the clerk was shown: changed at another workstation,
+// the dialog comes again with what is stored in each box the other changed
+// and what was typed in the rest. A dialog cancelled changes nothing on the
+// screen; one that wrote shows the record again keeping what was typed.
 //
 // The strip above the grids holds the Post Payment button (the posting
 // screen frmPostPayment through the screen registry: SingleEntry and
@@ -28,6 +33,7 @@
 //
 // Every handler reports its own errors (DisplayError); none reaches Qt.
 
+#include "levyhall/engine/owners.h"
 #include "levyhall/records/recordscreen.h"
 
 #include <QPointer>
@@ -133,6 +139,7 @@ protected:
     void LoadBeforeNavigator() override;
     void LoadAfterNavigator() override;
     void ActivateRefresh() override;
+    void RecordReadAgain() override;
     bool ActivationSuspended() const override { return addressDialogOpen_; }
     void FindRequested() override;
     void ExitRequested() override;
@@ -155,6 +162,11 @@ private:
     // The owners grid's current row when it is a user-entered owner; else
     // the refusal is shown and -1 comes back.
     int userOwnerRow(const QString& refusal, const QString& title);
+    // An owners grid row as it is shown (what a write of it depends on).
+    lh::engine::ShownOwner shownOwner(int row) const;
+    // True when the owner write landed; else its refusal told and the
+    // owners shown as stored.
+    bool ownerWritten(const lh::engine::OwnerOutcome& out, const QString& title);
     void guardedAction(const QString& handler, void (frmParcels::*action)());
 
     ParcelEntry* parcelEntry_ = nullptr;

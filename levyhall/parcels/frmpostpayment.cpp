@@ -5,6 +5,7 @@
 #include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screennotices.h"
@@ -57,11 +58,6 @@ const WriteAction kClearAllParcels("frmPostPayment/ClearAllParcels", "removing e
 const WriteAction kTaxTypeUse("frmPostPayment/TaxTypeUse", "changing the tax types in use");
 const WriteAction kPost("frmPostPayment/Post", "posting the payment");
 
-QString setting(const QString& key, const QString& dflt)
-{
-    return lh::GetSetting(LevyhallTitle(), kForm, key, dflt);
-}
-
 QTableWidget* makeGrid(QWidget* parent, const QString& name, const QStringList& captions)
 {
     auto* g = new QTableWidget(0, int(captions.size()), parent);
@@ -94,7 +90,7 @@ QTableWidgetItem* tick(bool on)
     return item;
 }
 
-QString money(lh::Currency c) { return lh::Format(c, QStringLiteral("Currency")); }
+QString money(lh::Currency c) { return lh::Format(c, lh::formats::Currency); }
 
 QString lastReceiptText() { return lh::Format(PaymentPosting::kLastReceiptNumber, QStringLiteral("#,##0")); }
 
@@ -248,7 +244,7 @@ void frmPostPayment::buildControls()
     }
     txtNum[0]->setRefuseMinus(true);
     txtNum[1]->setRefuseMinus(true);
-    txtNum[5]->setDisplayFormat(QStringLiteral("Over $ ###,##0.00;(Short $ ###,##0.00);$ 0.00;$ 0.00"));
+    txtNum[5]->setDisplayFormat(lh::formats::OverShort);
     btnAddCheck = button("btnAddCheck", "Add Check to Payment");
     btnClearAllChecks = button("btnClearAllChecks", "Clear All Checks");
     btnClearAllChecks->setToolTip(QStringLiteral("Clear All Checks from this Payment"));
@@ -379,7 +375,7 @@ void frmPostPayment::Form_Load()
     if (!posting_ || !(posting_->connection().data() == ProgramDatabase().data()))
         posting_ = std::make_unique<PaymentPosting>(ProgramDatabase());
     ParcelEntry1->setDefaultDistrict(defaultDistrict());
-    const int kind = setting(QStringLiteral("BillTypeIndex"), QStringLiteral("0")).toInt();
+    const int kind = lh::GetSetting(LevyhallTitle(), lh::stored::PostingBillKind).toInt();
     cboInterims->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : 0);
     loaded_ = true;
     // Lines kept from an earlier showing are priced at the date shown now.
@@ -392,7 +388,7 @@ void frmPostPayment::Form_Load()
 void frmPostPayment::Form_Activate()
 {
     // Cash typed that is no amount stays as typed, to be named at Post.
-    const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
+    const QString stored = lh::GetSetting(LevyhallTitle(), lh::stored::PostingCash);
     if (txtNum[0]->readable())
         txtNum[0]->setValue(stored.trimmed().isEmpty() ? std::nullopt : lh::Currency::tryParse(stored));
     RefreshTotals();
@@ -405,7 +401,7 @@ void frmPostPayment::Form_Activate()
 
 void frmPostPayment::Form_Unload()
 {
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("BillTypeIndex"), QString::number(cboInterims->currentIndex()));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::PostingBillKind, QString::number(cboInterims->currentIndex()));
     SaveCheckBoxes(this);
     loaded_ = false;
 }
@@ -680,7 +676,7 @@ void frmPostPayment::refreshLines()
         TDBGrid1->setItem(i, colTax, cell(l.taxType));
         TDBGrid1->setItem(i, colAmount, cell(money(l.amount)));
         TDBGrid1->setItem(i, colGroup, cell(l.taxGroup));
-        TDBGrid1->setItem(i, colSubTotal, cell(lh::Format(l.parcelSubTotal, QStringLiteral("$###,##0.00"))));
+        TDBGrid1->setItem(i, colSubTotal, cell(lh::Format(l.parcelSubTotal, lh::formats::MoneyInText)));
         TDBGrid1->setItem(i, colReceipt, cell(QString::number(l.receiptNumber)));
         auto* period = cell(l.periodName);
         period->setBackground(l.rateSign < 0 ? kGreen : l.rateSign > 0 ? kRed : kYellow);
@@ -832,7 +828,7 @@ QString frmPostPayment::moneyHeld()
     const QString format = MoneyBox::StandardFormat();
     auto money = [&](lh::Currency c) { return lh::Format(QVariant::fromValue(c), format); };
     // The cash box as last typed (kept between showings).
-    const QString stored = setting(QStringLiteral("CashAmount"), QStringLiteral("0"));
+    const QString stored = lh::GetSetting(LevyhallTitle(), lh::stored::PostingCash);
     if (const auto cash = lh::Currency::tryParse(stored); cash && !cash->isZero())
         lines << QStringLiteral("\tCash Amount:\t") + money(*cash);
     const QList<WorkCheck> checks = Posting().Checks();
@@ -1025,14 +1021,14 @@ void frmPostPayment::btnClearAllChecks_Click()
 void frmPostPayment::setCash(std::optional<lh::Currency> cash)
 {
     txtNum[0]->setValue(cash);
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
+    lh::SaveSetting(LevyhallTitle(), lh::stored::PostingCash, cash ? cash->toString() : QString());
 }
 
 void frmPostPayment::cashEdited()
 {
     keptMoney_ = false;
     const auto cash = txtNum[0]->value();
-    lh::SaveSetting(LevyhallTitle(), kForm, QStringLiteral("CashAmount"), cash ? cash->toString() : QString());
+    lh::SaveSetting(LevyhallTitle(), lh::stored::PostingCash, cash ? cash->toString() : QString());
     RefreshTotals();
 }
 

@@ -18,6 +18,7 @@
 // With setRefuseMinus the box refuses a typed "-".
 
 #include "platform/runtime/currency.h"
+#include "platform/runtime/format.h"
 
 #include <QLineEdit>
 #include <optional>
@@ -29,8 +30,8 @@ void ColourOnFocus(QWidget* box);
 class MoneyBox : public QLineEdit {
     Q_OBJECT
 public:
-    static QString StandardFormat() { return QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00"); }
-    static QString StandardEditFormat() { return QStringLiteral("$ ###,##0.00"); }
+    static QString StandardFormat() { return lh::formats::Money; }
+    static QString StandardEditFormat() { return lh::formats::MoneyEdit; }
 
     explicit MoneyBox(QWidget* parent = nullptr);
 

@@ -53,12 +53,14 @@ long references(RecordScreen* screen, const QString& countSql)
 void bind(lh::db::DataSource* src, QWidget* w, const QString& field) { KonBoundFields::of(src)->bind(w, field); }
 
 // The three screens differ in their table and caption, and in the close box.
-RecordScreenSetup structureSetup(const QString& source, const QString& table, const QString& caption, bool closeBox)
+RecordScreenSetup structureSetup(const QString& source, const QString& table, const QString& caption, const QString& recordName,
+                                 bool closeBox)
 {
     RecordScreenSetup s;
     s.recordSource = source;
     s.tableName = table;
     s.caption = caption;
+    s.recordName = recordName;
     s.deleteButton = true;
     s.addButton = true;
     s.closeBox = closeBox;
@@ -95,7 +97,7 @@ bool refuseOnSave(RecordScreen* screen, QWidget* box, const std::optional<QStrin
 RecordScreenSetup frmTaxTypes::ScreenSetup()
 {
     return structureSetup(QStringLiteral("Select * From TaxTypes Order by Type"), QStringLiteral("TaxTypes"),
-                          QStringLiteral("Tax Types"), true);
+                          QStringLiteral("Tax Types"), QStringLiteral("tax type"), true);
 }
 
 frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxTypes"), ScreenSetup(), parent)
@@ -195,7 +197,7 @@ void frmTaxTypes::btnBuildTaxGroups_Click()
 RecordScreenSetup frmTaxGroups::ScreenSetup()
 {
     return structureSetup(QStringLiteral("Select * From TaxGroups Order by GroupName"), QStringLiteral("TaxGroups"),
-                          QStringLiteral("Tax Groups"), false);
+                          QStringLiteral("Tax Groups"), QStringLiteral("tax group"), false);
 }
 
 frmTaxGroups::frmTaxGroups(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxGroups"), ScreenSetup(), parent)
@@ -267,7 +269,10 @@ void frmTaxGroups::deleteRecord()
 
 void frmTaxGroups::Update()
 {
-    daoMain()->refresh();
+    // The groups are read again unless the group shown has unsaved edits,
+    // which stay; the counters' list always.
+    if (!HasUnsavedEdits())
+        daoMain()->refresh();
     daoReceiptCounters_->refresh();
 }
 
@@ -297,7 +302,7 @@ void frmTaxGroups::btnBuildReceiptCounter_Click()
 RecordScreenSetup frmReceiptCounters::ScreenSetup()
 {
     return structureSetup(QStringLiteral("Select * From ReceiptCounters Order by [name]"),
-                          QStringLiteral("ReceiptCounters"), QStringLiteral("Receipt Counters"), false);
+                          QStringLiteral("ReceiptCounters"), QStringLiteral("Receipt Counters"), QStringLiteral("receipt counter"), false);
 }
 
 frmReceiptCounters::frmReceiptCounters(QWidget* parent)

@@ -28,13 +28,16 @@ int main(int argc, char** argv)
     }
     const QString title = req.caption.isEmpty() ? QStringLiteral("Patchling") : req.caption;
 
+    // The master is opened and checked once; the copy is made from that
+    // same open file, whatever is put at its name meanwhile.
     QString why;
-    if (!patchling::isTrustedMaster(req.masterPath, &why)) {
+    const patchling::MasterCopy master = patchling::MasterCopy::open(req.masterPath, &why);
+    if (!master.isOpen()) {
         lh::MsgBox(why, lh::vbCritical, title);
         return 1;
     }
     QThread::msleep(1500); // let the program that started us finish closing
-    if (!patchling::replaceProgram(req.masterPath, req.targetPath, &why)) {
+    if (!patchling::copyOver(master.handle(), req.targetPath, &why)) {
         lh::MsgBox(QStringLiteral("The program could not be updated.\r%1").arg(why), lh::vbCritical, title);
         return 1;
     }

@@ -6,6 +6,8 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
@@ -43,6 +45,8 @@ RecordScreen::RecordScreen(const QString& formName, const RecordScreenSetup& set
     daoMain_->setObjectName(QStringLiteral("daoMain"));
     daoMain_->setRecordSource(setup.recordSource);
     kon_ = new KON(this);
+    // The screen's own boxes count among the edits the navigator keeps.
+    kon_->SetHostEdits([this] { return UnsavedOwnEdits(); });
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("body"));
     connect(kon_, &KON::Find, this, &RecordScreen::onFind);
@@ -76,6 +80,7 @@ void RecordScreen::Form_Load()
     k.SetRememberLastRecord(true);
     k.SetTableName(setup_.tableName);
     k.SetCaption(setup_.caption);
+    k.SetRecordName(setup_.recordName);
     k.SetAllowDeletionOfLastRecord(false);
     k.SetDeleteButton(setup_.deleteButton);
     k.SetAddButton(setup_.addButton);
@@ -187,6 +192,20 @@ bool RecordScreen::FindKey(const QVariant& key)
 {
     if (!daoMain_->hasRecordset())
         return false;
+    if (!HasUnsavedEdits())
+        return findKeyIn(daoMain_->recordset(), key);
+    // Looked up apart from the record shown, which stays where it is.
+    lh::db::Recordset& shown = daoMain_->recordset();
+    lh::db::Recordset requested = shown.clone();
+    if (!findKeyIn(requested, key))
+        return false;
+    if (!shown.bof() && !shown.eof() && requested.bookmark() == shown.bookmark()) {
+        ShowStoredAgain(); // what was typed stays
+        return true;
+    }
+    // Still unsaved (Cancel, or a Save refused): the record shown stays, with what was typed.
+    if (!kon_->KeepOrAsk())
+        return false;
     return findKeyIn(daoMain_->recordset(), key);
 }
 
@@ -205,35 +224,11 @@ bool RecordScreen::findKeyIn(lh::db::Recordset& rs, const QVariant& key) const
         if (double(value.toLongLong()) != *n)
             return false;
     }
-    rs.findFirst(QLatin1Char('[') + setup_.idField + QStringLiteral("]=?"), {value});
+    rs.findFirst(lh::db::quoteName(setup_.idField) + QStringLiteral("=?"), {value});
     return !rs.noMatch();
 }
 
-bool RecordScreen::ShowRequested(const QVariant& key)
-{
-    if (!daoMain_->hasRecordset() || !HasUnsavedEdits())
-        return FindKey(key);
-    // Looked up apart from the record shown, which stays where it is.
-    lh::db::Recordset& shown = daoMain_->recordset();
-    lh::db::Recordset requested = shown.clone();
-    if (!findKeyIn(requested, key))
-        return false;
-    if (!shown.bof() && !shown.eof() && requested.bookmark() == shown.bookmark())
-        return true; // what was typed stays
-    const int answer =
-        lh::MsgBox(QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
-                                  "Do you want to save them before another record is shown?\r\n\r\n"
-                                  "Yes saves them, No drops them, Cancel stays on this record with them."),
-                   lh::vbYesNoCancel | lh::vbQuestion, setup_.caption);
-    if (answer == lh::vbYes)
-        kon_->ClickButton(QStringLiteral("Save")); // Save's own checks: a refusal names its box
-    else if (answer == lh::vbNo)
-        kon_->ClickButton(QStringLiteral("Undo"));
-    // Still unsaved (Cancel, or a Save refused): the record shown stays, with what was typed.
-    if (HasUnsavedEdits())
-        return false;
-    return FindKey(key);
-}
+bool RecordScreen::ShowRequested(const QVariant& key) { return FindKey(key); }
 
 QString RecordScreen::ParcelFinderRS() { return QStringLiteral("SELECT *  FROM qFind"); }
 QString RecordScreen::ParcelFinderTitle() { return QStringLiteral("Select Parcel from the list below"); }
@@ -299,12 +294,29 @@ bool RecordScreen::HasUnsavedEdits() const
     // What is typed on a read-only screen is never saved: nothing to keep.
     if (setup_.readOnly)
         return false;
-    const auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
-    if (bound && bound->DataChanged())
-        return true;
-    if (daoMain_->hasRecordset() && daoMain_->recordset().editMode() != lh::db::EditMode::None)
-        return true;
-    return UnsavedOwnEdits();
+    return kon_->HasPendingEdits();
+}
+
+void RecordScreen::ShowStoredAgain()
+{
+    if (!daoMain_->hasRecordset())
+        return;
+    lh::db::Recordset& rs = daoMain_->recordset();
+    if (rs.bof() || rs.eof() || rs.editMode() == lh::db::EditMode::AddNew)
+        return;
+    // The row is read again at the next look, by this cursor too.
+    rs.resync();
+    try {
+        rs.value(setup_.idField);
+    } catch (const lh::Error& e) {
+        if (e.number() != lh::db::ErrRecordDeleted)
+            throw;
+        kon_->RecordDeletedElsewhere();
+        return;
+    }
+    if (auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly))
+        bound->ShowStoredKeepingEdits();
+    RecordReadAgain();
 }
 
 void RecordScreen::ReopenRecordset()

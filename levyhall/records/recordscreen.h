@@ -19,6 +19,21 @@
 //              the records are not read again (ReopenRecordset keeps them),
 //              and the record asked for is the one shown, or the clerk is
 //              asked to save the edits or drop them first;
+//   show again every way the boxes come to show a record again goes
+//              through one place: another record (the navigator's moves,
+//              Find, Exit, a requested record, a typed number) only through
+//              the navigator's KeepOrAsk (nothing pending: at once; else Yes
+//              saves through Save's checks, No drops, Cancel stays); the
+//              record shown read again (a dialog closed, another action
+//              wrote it, activation) through ShowStoredAgain, which keeps
+//              what was typed. A dialog cancelled changes nothing behind it;
+//   save      the navigator's Save writes each box changed only while the
+//              record still holds what the box was shown from, in the
+//              write's own transaction (platform/db/shownrow.h): a record
+//              changed elsewhere is shown as stored in each box it changed,
+//              the clerk's other edits stay, and nothing is written; a
+//              record deleted elsewhere is said so plainly and the screen
+//              moves to a record that exists;
 //   Find      (navigator button): the screen's own handler, usually the
 //              record finder through FindThroughFinder;
 //   Exit      (navigator button): the screen's own step, then with Ctrl
@@ -77,6 +92,7 @@ struct RecordScreenSetup {
     QString idField = QStringLiteral("ID");
     QString tableName;           // the navigator's TableName
     QString caption;             // the navigator's Caption and the window title
+    QString recordName = QStringLiteral("record"); // one record in the clerk's messages ("refund")
     bool readOnly = false;       // set on the navigator only when true
     bool deleteButton = false;
     bool addButton = false;
@@ -132,14 +148,15 @@ public:
     void Form_Unload();
 
     // Moves daoMain from its first record to the record whose key field
-    // holds `key`; false (and no move) when there is none.
+    // holds `key`; false (and no move) when there is none. While the record
+    // shown has unsaved edits they stay when it is the record asked for
+    // (ShowStoredAgain); otherwise the clerk is asked to save them (the
+    // navigator's Save, with its checks) or drop them (its Undo) first
+    // (KON::KeepOrAsk), and Cancel, or a Save refused, keeps the record
+    // shown with what was typed (false). True when the record asked for is
+    // shown.
     bool FindKey(const QVariant& key);
-    // The record asked for (SearchID) shown as FindKey shows it, unless the
-    // record shown has unsaved edits: then they stay when it is the record
-    // asked for; otherwise the clerk is asked to save them (the navigator's
-    // Save, with its checks) or drop them (its Undo) first, and Cancel, or a
-    // Save refused, keeps the record shown with what was typed. True when
-    // the record asked for is shown.
+    // The record asked for (SearchID), as FindKey shows it.
     bool ShowRequested(const QVariant& key);
     // Shows the program-wide record finder with these texts; a chosen row
     // moves daoMain to the record whose key field holds the row's first
@@ -173,6 +190,13 @@ public:
     // on a read-only screen, which saves nothing.
     bool HasUnsavedEdits() const;
 
+    // The record shown read again as it is stored now (after a dialog or
+    // another action wrote it), keeping what the clerk typed: each bound box
+    // not typed into shows the stored value (KonBoundFields::
+    // ShowStoredKeepingEdits), then the screen's own display of the record
+    // (RecordReadAgain).
+    void ShowStoredAgain();
+
 protected:
     // ---- the screen's own steps (all optional)
     // Load, once every data source points at the database and before the
@@ -199,6 +223,9 @@ protected:
     // Fields of the screen that are saved apart from the bound fields and
     // were changed since they were shown.
     virtual bool UnsavedOwnEdits() const { return false; }
+    // ShowStoredAgain, last: the screen's own display of the record shown
+    // (its unbound boxes and grids), keeping what was typed.
+    virtual void RecordReadAgain() {}
 
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmchooseimport.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
@@ -34,19 +35,16 @@
 #include <QToolButton>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 const WriteAction kClearAllRecords("frmMenu/ClearAllRecords", "clearing every parcel record");
 
 // Deployment values: the maker's site and its support page.
 QString webSite()
 {
-    return lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("VendorWebSite"),
-                          QStringLiteral("https://www.example.com/levyhall/"));
+    return lh::GetSetting(LevyhallTitle(), lh::stored::VendorWebSite);
 }
 QString supportSite()
 {
-    return lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("VendorSupportSite"),
-                          QStringLiteral("https://www.example.com/levyhall/support/"));
+    return lh::GetSetting(LevyhallTitle(), lh::stored::VendorSupportSite);
 }
 } // namespace
 

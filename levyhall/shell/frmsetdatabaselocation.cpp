@@ -1,5 +1,6 @@
 #include "levyhall/shell/frmsetdatabaselocation.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "platform/settings/settings.h"
@@ -16,14 +17,17 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-namespace {
-const QString kSection = QStringLiteral("Settings");
-
-QString setting(const QString& key, const QString& def)
+void StoreDatabaseLocationIfNone(const QString& path)
 {
-    return lh::GetSetting(LevyhallTitle(), kSection, key, def);
+    if (!lh::HasSetting(LevyhallTitle(), lh::stored::DataBaseLocation))
+        lh::SaveSetting(LevyhallTitle(), lh::stored::DataBaseLocation, path);
 }
-} // namespace
+
+QString StoredDatabaseLocation()
+{
+    return lh::HasSetting(LevyhallTitle(), lh::stored::DataBaseLocation) ? lh::GetSetting(LevyhallTitle(), lh::stored::DataBaseLocation)
+                                                                          : frmSetDatabaseLocation::DefaultDatabaseLocation();
+}
 
 QString frmSetDatabaseLocation::DefaultDatabaseLocation()
 {
@@ -100,8 +104,10 @@ bool frmSetDatabaseLocation::event(QEvent* e)
 
 void frmSetDatabaseLocation::Form_Load()
 {
-    lblDBLocation->setText(setting(QStringLiteral("DataBaseLocation"), DefaultDatabaseLocation()));
-    lblRunPathLocation->setText(setting(QStringLiteral("RunPathLocation"), DefaultRunPathLocation()));
+    lblDBLocation->setText(StoredDatabaseLocation());
+    lblRunPathLocation->setText(lh::HasSetting(LevyhallTitle(), lh::stored::RunPathLocation)
+                                    ? lh::GetSetting(LevyhallTitle(), lh::stored::RunPathLocation)
+                                    : DefaultRunPathLocation());
     runPathChosen_ = false;
 }
 
@@ -139,13 +145,13 @@ void frmSetDatabaseLocation::btnBrowseRunPath_Click()
 void frmSetDatabaseLocation::btnOK_Click()
 {
     try {
-        lh::SaveSetting(LevyhallTitle(), kSection, QStringLiteral("DataBaseLocation"), lblDBLocation->text());
+        lh::SaveSetting(LevyhallTitle(), lh::stored::DataBaseLocation, lblDBLocation->text());
         // The program folder shown as the default is no choice of the
         // clerk's: storing it would send the backups into a folder users
         // usually cannot write. A folder chosen, or one stored before, is kept.
-        const bool stored = !setting(QStringLiteral("RunPathLocation"), QString()).isEmpty();
+        const bool stored = !lh::GetSetting(LevyhallTitle(), lh::stored::RunPathLocation).isEmpty();
         if (runPathChosen_ || stored)
-            lh::SaveSetting(LevyhallTitle(), kSection, QStringLiteral("RunPathLocation"), lblRunPathLocation->text());
+            lh::SaveSetting(LevyhallTitle(), lh::stored::RunPathLocation, lblRunPathLocation->text());
     } catch (const lh::Error& e) {
         lh::MsgBox(e.description(), lh::vbCritical);
         return;

@@ -12,6 +12,13 @@
 class QLabel;
 class QPushButton;
 
+// The database file the settings name (DataBaseLocation), or the default
+// one when none is stored; the one reading of the setting at start-up and in
+// this dialog.
+QString StoredDatabaseLocation();
+// Stores the database file when none is stored yet (a first run's).
+void StoreDatabaseLocationIfNone(const QString& path);
+
 class frmSetDatabaseLocation : public QDialog {
     Q_OBJECT
 public:

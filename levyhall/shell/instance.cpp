@@ -1,30 +1,62 @@
 #include "levyhall/shell/instance.h"
 
 #include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 SingleInstance::SingleInstance(const QString& folder, const QString& name)
 {
-    QString dir = folder;
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    path_ = QDir(dir).filePath(name + QStringLiteral(".instance.lock"));
+    const QString dir = folder.isEmpty() ? defaultFolder() : folder;
+    path_ = QDir(dir).filePath(QStringLiteral("%1-%2.instance.lock").arg(name).arg(::geteuid()));
 }
 
 SingleInstance::~SingleInstance() = default;
 
+QString SingleInstance::defaultFolder()
+{
+    // The per-user data folder is made (or narrowed, when an older release
+    // left it wider) at every start, whichever folder the lock takes.
+    const QString data = lh::UserDataFolder();
+    lh::MakeFolder(lh::MadeFile::DataFolder, data);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 022) == 0)
+        return runtime;
+    return data;
+}
+
 bool SingleInstance::tryAcquire()
 {
-    if (lock_ && lock_->isLocked())
+    if (lock_.isOpen())
         return true;
-    lock_ = std::make_unique<QLockFile>(path_);
-    lock_->setStaleLockTime(0); // a lock left by a dead process is taken over
-    if (lock_->tryLock(0))
-        return true;
-    lock_.reset();
+    using lh::HeldFile;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        HeldFile file = HeldFile::create(path_, HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::InstanceLock));
+        if (!file.isOpen() && file.error() == EEXIST) {
+            file = HeldFile::open(path_, HeldFile::Access::ReadWrite);
+            const std::optional<lh::FileFacts> facts = file.facts();
+            if (!facts || !facts->regular || facts->owner != unsigned(::geteuid())) {
+                // Not the user's own lock file: no instance of the user's
+                // holds it. It goes, and the lock is made new.
+                file.close();
+                if (::unlink(QFile::encodeName(path_).constData()) != 0 && errno != ENOENT)
+                    return false;
+                continue;
+            }
+        }
+        if (!file.isOpen())
+            return false;
+        if (!file.lock(HeldFile::Lock::Exclusive))
+            return false; // another instance holds it
+        if (file.isAtItsName()) {
+            lock_ = std::move(file);
+            return true;
+        }
+        // Put aside meanwhile: look again.
+    }
     return false;
 }

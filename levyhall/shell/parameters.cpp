@@ -25,7 +25,7 @@ QString OpenDatabasePath()
 {
     if (!openDatabasePath().isEmpty())
         return openDatabasePath();
-    return lh::GetSetting(MainAppTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"));
+    return lh::GetSetting(MainAppTitle(), lh::stored::DataBaseLocation);
 }
 
 void SetOpenDatabasePath(const QString& path) { openDatabasePath() = path; }
@@ -47,8 +47,7 @@ QString BuildParametersXML(const QString& PARID, const QString& dbLocation, cons
     leaf(QStringLiteral("DBLocation"), dbLocation);
     leaf(QStringLiteral("PARID"), PARID);
     leaf(QStringLiteral("DISTRICTS"), config.Districts()->DistrictNumbersasString());
-    const lh::stored::Setting& district = lh::stored::DefaultDistrict;
-    leaf(QStringLiteral("DefaultDistrict"), lh::GetSetting(appTitle, district.section, district.key, district.fallback));
+    leaf(QStringLiteral("DefaultDistrict"), lh::GetSetting(appTitle, lh::stored::DefaultDistrict));
     leaf(QStringLiteral("AppTitle"), appTitle);
     doc.appendChild(root);
     return doc.toString(-1);

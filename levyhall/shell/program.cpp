@@ -1,5 +1,6 @@
 #include "levyhall/shell/program.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/screenstack.h"
 #include "platform/runtime/convert.h"
 #include "platform/settings/settings.h"
@@ -24,9 +25,9 @@ ProgramValues& values()
 
 int SavedDefaultDistrict()
 {
-    const lh::stored::Setting& s = lh::stored::DefaultDistrict;
-    const int none = s.fallback.toInt();
-    const std::optional<double> n = lh::ParseNumber(lh::GetSetting(LevyhallTitle(), s.section, s.key, s.fallback));
+    const lh::Setting& s = lh::stored::DefaultDistrict;
+    const int none = QString::fromLatin1(s.fallback).toInt();
+    const std::optional<double> n = lh::ParseNumber(lh::GetSetting(LevyhallTitle(), s));
     return n && *n >= 0 && *n <= 99 && double(qint64(*n)) == *n ? int(*n) : none;
 }
 

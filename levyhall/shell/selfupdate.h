@@ -6,9 +6,16 @@
 //         "caption|master copy|program file" and end;
 //   push: the program file is newer and the setting UpdateEXEonServer
 //         (default on) allows it: copy it over the master copy.
-// The master copy has the program's own file name. A master copy (or its
-// folder) that users other than its owner and root could write is never
-// pulled: that would run whatever such a user put there.
+// The master copy has the program's own file name. A master copy that is
+// a link, or that users outside its owner and group could change (it, or
+// any folder of its real path: patchling::MasterCopy), is never pulled:
+// that would run whatever such a user put there. The push writes a new file
+// in the database folder and renames it over the master's name, so a link
+// lying there is replaced, never written through.
+//
+// Whoever may write the database folder can change the program every
+// workstation runs (README: "Files and who may read them").
+
 
 #include <QDateTime>
 #include <QString>
@@ -43,7 +50,8 @@ SelfUpdatePlan PlanSelfUpdate(const QString& dbLocation, const QString& programP
 using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 ProcessStarter DefaultProcessStarter();
 
-// Copies `source` over `destination` through a temporary file in the
-// destination's folder that is renamed into place, keeping the source's
-// modification time. False with a reason when it could not.
+// Copies `source` over `destination` through a new file in the
+// destination's folder that is renamed over the name (a link there is
+// replaced, not followed), keeping the source's modification time and
+// permission bits. False with a reason when it could not.
 bool CopyProgramFile(const QString& source, const QString& destination, QString* why);

@@ -1,5 +1,6 @@
 #include "levyhall/shell/startup.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/frmmenu.h"
@@ -35,7 +36,6 @@
 #include <QThread>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 
 // Names in messages are quoted by the library's SQ, as everywhere else.
 QString (&SQ)(const QString&) = tv::ko::sq;
@@ -116,7 +116,8 @@ public:
     }
     ~BackgroundBackup()
     {
-        wait();
+        if (started_ || !finished_)
+            wait();
         delete thread_;
     }
     bool started() const { return started_; }
@@ -132,6 +133,33 @@ public:
         start();
         thread_->wait();
         finish();
+    }
+    // The program closes: the backup stops where it stands (a worker not
+    // begun is never started, one at work stops within a step of its copy
+    // or its compression) and leaves no archive; LastBackup stays, so a
+    // later start makes it. Told to nobody: the clerk asked to close.
+    void stop()
+    {
+        backup_.stop->store(true);
+        if (started_)
+            thread_->wait();
+        if (!finished_) {
+            finished_ = true;
+            std::optional<lh::Error> error;
+            {
+                QMutexLocker lock(&mutex_);
+                error = error_;
+            }
+            if (started_ && !error) {
+                // Whole before the stop came: kept.
+                try {
+                    FinishBackup(backup_, ProgramDatabase());
+                    return;
+                } catch (const lh::Error&) {
+                }
+            }
+            DiscardBackup(backup_);
+        }
     }
 
 private:
@@ -208,7 +236,8 @@ void Startup::Finish()
     // The screens go first: a screen's own threads and connections to the
     // file (the dashboard's reader) end with it, before the run is closed.
     Screens::DropInstances();
-    waitForBackup();
+    if (backup_)
+        backup_->stop();
     if (!start_ || !start_->entered)
         return;
     ProgramDatabase().close();
@@ -218,9 +247,7 @@ void Startup::Finish()
 
 bool Startup::UpdateExeOnServer()
 {
-    const QString v = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("UpdateEXEonServer"), QStringLiteral("True"))
-                          .trimmed()
-                          .toLower();
+    const QString v = lh::GetSetting(LevyhallTitle(), lh::stored::UpdateExeOnServer).trimmed().toLower();
     return !(v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"));
 }
 
@@ -250,7 +277,7 @@ Startup::Outcome Startup::Initialise(frmMenu& window)
         return End;
     }
 
-    const QString dbLocation = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("DataBaseLocation"));
+    const QString dbLocation = lh::GetSetting(LevyhallTitle(), lh::stored::DataBaseLocation);
     const SelfUpdatePlan plan =
         PlanSelfUpdate(dbLocation, ProgramPath(), ProgramFolder(), UpdateExeOnServer(), window.windowTitle());
     switch (plan.action) {
@@ -284,8 +311,7 @@ Startup::StepResult Startup::locateDatabase()
 {
     for (;;) {
         Splash().Message(QStringLiteral("Reading Database Location"));
-        dbPath_ = lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("DataBaseLocation"),
-                                 frmSetDatabaseLocation::DefaultDatabaseLocation());
+        dbPath_ = StoredDatabaseLocation();
         QString text;
         if (!dbPath_.isEmpty() && QFileInfo(dbPath_).isFile()) {
             // A file that is no database of the program is refused before
@@ -365,18 +391,25 @@ Startup::Outcome Startup::Load(frmMenu& window)
         [&] { Splash().Message(QStringLiteral("Checking for program update...")); },
         [&] { quit = locateDatabase() == Quit; },
         [&] {
-            SetRunPath(lh::GetSetting(LevyhallTitle(), kSettings, QStringLiteral("RunPathLocation")));
+            SetRunPath(lh::GetSetting(LevyhallTitle(), lh::stored::RunPathLocation));
             RemoveSentDatabaseCopies();
         },
         // Before anything writes to the file: a damaged database stops here.
         [&] {
             start_.reset();
-            start_ = DatabaseStart::Check(dbPath_, run_, lh::appClock().now(), [&](const QString& path, const QStringList& why) {
-                checkReasons_ = why;
-                Splash().Message(QStringLiteral("Checking the Database"));
-                QCoreApplication::processEvents();
-                seams_.checkIntegrity(path);
-            });
+            start_ = DatabaseStart::Check(
+                dbPath_, run_, lh::appClock().now(),
+                [&](const QString& path, const QStringList& why) {
+                    checkReasons_ = why;
+                    Splash().Message(QStringLiteral("Checking the Database"));
+                    QCoreApplication::processEvents();
+                    seams_.checkIntegrity(path);
+                },
+                [&] {
+                    Splash().Message(QStringLiteral("Waiting for Another Workstation's Check of the Database"));
+                    QCoreApplication::processEvents();
+                },
+                seams_.runFileWaitMs);
         },
         [&] { Splash().Message(QStringLiteral("Checking for Update Database file")); },
         [&] {
@@ -403,11 +436,13 @@ Startup::Outcome Startup::Load(frmMenu& window)
             SetOpenDatabasePath(dbPath_);
         },
         // This run enters the run file only now that it holds its slot in
-        // the lock file: a start at another workstation meanwhile sees it
-        // live, never as a run that died.
+        // the lock file (Enter takes the connection that holds it): a start
+        // at another workstation meanwhile sees it live, never as a run
+        // that died.
         [&] {
-            if (start_)
-                start_->Enter(dbPath_, run_);
+            if (start_ && !start_->Enter(ProgramDatabase(), run_, seams_.runFileWaitMs) && start_->heldElsewhere)
+                note(QStringLiteral("This run is not in the database's run record (another workstation's start held it): "
+                                    "the next start here reads the whole file."));
         },
         [&] {
             if (QWidget* finder = Screens::Instance(QStringLiteral("frmFilter")))

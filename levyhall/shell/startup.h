@@ -44,6 +44,9 @@ struct StartupSeams {
     std::function<void(const PendingBackup&)> writeBackupArchive;
     // The full check of the database file. Default: CheckDatabaseIntegrity.
     std::function<void(const QString&)> checkIntegrity;
+    // How long the start waits for the database's run record while another
+    // start holds it, before it is told (filecheck.h).
+    int runFileWaitMs = kStartWaitMs;
 };
 
 class BackgroundBackup;
@@ -77,8 +80,10 @@ public:
     bool backupBegun() const;
 
     // The program's clean end: deletes every screen made (a screen stops
-    // and joins its threads as it goes), waits for the backup, closes the
-    // database and records the end of this run (EndDatabaseRun). No thread
+    // and joins its threads as it goes), stops the backup where it stands
+    // (within a step of its copy or compression; no archive, or a whole
+    // one, and LastBackup set only for a whole one), closes the database
+    // and records the end of this run (EndDatabaseRun). No thread
     // the program started runs past it. A run that never
     // gets here (a crash, a kill, a power cut) is checked in full at the
     // next start.

@@ -1,11 +1,10 @@
 #include "platform/automation/protocol.h"
 
+#include <utility>
+
 namespace lh::automation {
 
 namespace {
-
-// No single text of a call comes near this; a length beyond it is a broken stream.
-constexpr qsizetype kMaxRecord = qsizetype(512) * 1024 * 1024;
 
 void setProblem(QString* problem, const QString& text)
 {
@@ -30,60 +29,98 @@ QByteArray encodeMessage(const QList<Record>& records)
     return out;
 }
 
-Decode decodeMessage(const QByteArray& bytes, QList<Record>* records, qsizetype* used, QString* problem)
+Decode MessageReader::feed(const QByteArray& piece, QString* problem)
+{
+    if (state_ == Decode::Incomplete) {
+        buf_ += piece;
+        state_ = parse(&problem_);
+        // Refused as soon as it outgrows the bound, not once it is all in.
+        if (state_ == Decode::Incomplete && consumed_ + buf_.size() > kMaxMessageBytes) {
+            state_ = Decode::Malformed;
+            problem_ = QStringLiteral("the message is larger than %1 MB").arg(kMaxMessageBytes / (1024 * 1024));
+        }
+        // The records taken leave the buffer now and then, so that it holds
+        // about the record being read.
+        if (state_ == Decode::Incomplete && pos_ >= 65536 && pos_ >= buf_.size() / 2) {
+            buf_.remove(0, pos_);
+            consumed_ += pos_;
+            pos_ = 0;
+        }
+    }
+    if (state_ == Decode::Malformed)
+        setProblem(problem, problem_);
+    return state_;
+}
+
+Decode MessageReader::parse(QString* problem)
 {
     const QByteArray magic(kMagic);
-    records->clear();
-    if (bytes.size() < magic.size())
-        return magic.startsWith(bytes) ? Decode::Incomplete
-                                       : (setProblem(problem, QStringLiteral("the message has no header")), Decode::Malformed);
-    if (!bytes.startsWith(magic)) {
-        setProblem(problem, QStringLiteral("the message has no header"));
-        return Decode::Malformed;
+    if (!header_) {
+        if (buf_.size() < magic.size())
+            return magic.startsWith(buf_) ? Decode::Incomplete
+                                          : (setProblem(problem, QStringLiteral("the message has no header")), Decode::Malformed);
+        if (!buf_.startsWith(magic)) {
+            setProblem(problem, QStringLiteral("the message has no header"));
+            return Decode::Malformed;
+        }
+        header_ = true;
+        pos_ = magic.size();
     }
-    qsizetype pos = magic.size();
     for (;;) {
-        if (pos + 2 > bytes.size())
+        if (pos_ + 2 > buf_.size())
             return Decode::Incomplete;
-        const char tag = bytes.at(pos);
+        const char tag = buf_.at(pos_);
         if (tag == 'E') {
-            if (bytes.at(pos + 1) != '\n') {
+            if (buf_.at(pos_ + 1) != '\n') {
                 setProblem(problem, QStringLiteral("the end line is damaged"));
                 return Decode::Malformed;
             }
-            if (used)
-                *used = pos + 2;
+            pos_ += 2;
             return Decode::Complete;
         }
-        if (!((tag >= 'A' && tag <= 'Z')) || bytes.at(pos + 1) != ' ') {
+        if (!((tag >= 'A' && tag <= 'Z')) || buf_.at(pos_ + 1) != ' ') {
             setProblem(problem, QStringLiteral("a record starts with an unexpected character"));
             return Decode::Malformed;
         }
-        const qsizetype nl = bytes.indexOf('\n', pos + 2);
+        const qsizetype nl = buf_.indexOf('\n', pos_ + 2);
         if (nl < 0) {
-            if (bytes.size() - (pos + 2) > 20) {
+            if (buf_.size() - (pos_ + 2) > 20) {
                 setProblem(problem, QStringLiteral("a record length is too long"));
                 return Decode::Malformed;
             }
             return Decode::Incomplete;
         }
-        const QByteArray lenText = bytes.mid(pos + 2, nl - pos - 2);
+        const QByteArray lenText = buf_.mid(pos_ + 2, nl - pos_ - 2);
         bool ok = false;
         const qlonglong len = lenText.toLongLong(&ok);
-        if (!ok || len < 0 || len > kMaxRecord || lenText.isEmpty() || lenText.at(0) == '+') {
+        if (!ok || len < 0 || lenText.isEmpty() || lenText.at(0) == '+') {
             setProblem(problem, QStringLiteral("a record length is not a number"));
             return Decode::Malformed;
         }
         const qsizetype dataStart = nl + 1;
-        if (dataStart + len + 1 > bytes.size())
+        if (len > kMaxMessageBytes - (consumed_ + dataStart)) {
+            setProblem(problem, QStringLiteral("the message is larger than %1 MB").arg(kMaxMessageBytes / (1024 * 1024)));
+            return Decode::Malformed;
+        }
+        if (dataStart + len + 1 > buf_.size())
             return Decode::Incomplete;
-        if (bytes.at(dataStart + len) != '\n') {
+        if (buf_.at(dataStart + len) != '\n') {
             setProblem(problem, QStringLiteral("a record does not end where its length says"));
             return Decode::Malformed;
         }
-        records->append(Record{tag, bytes.mid(dataStart, len)});
-        pos = dataStart + len + 1;
+        records_.append(Record{tag, buf_.mid(dataStart, len)});
+        pos_ = dataStart + len + 1;
     }
+}
+
+Decode decodeMessage(const QByteArray& bytes, QList<Record>* records, qsizetype* used, QString* problem)
+{
+    MessageReader reader;
+    const Decode d = reader.feed(bytes, problem);
+    *records = d == Decode::Complete ? reader.records() : QList<Record>();
+    if (d == Decode::Complete && used)
+        *used = reader.used();
+    return d;
 }
 
 QByteArray CallRequest::encode() const
@@ -102,6 +139,11 @@ Decode CallRequest::decode(const QByteArray& bytes, CallRequest* out, QString* p
     const Decode d = decodeMessage(bytes, &records, nullptr, problem);
     if (d != Decode::Complete)
         return d;
+    return fromRecords(records, out, problem);
+}
+
+Decode CallRequest::fromRecords(const QList<Record>& records, CallRequest* out, QString* problem)
+{
     CallRequest req;
     int classes = 0, members = 0;
     for (const Record& r : records) {
@@ -163,32 +205,41 @@ Decode ReplyReader::feed(const QByteArray& piece, CallReply* out, QString* probl
     // The answer starts at the header, at the start of the output or of a line.
     static const QByteArray magic(kMagic);
     static const QByteArray lineMagic = QByteArray("\n") + magic;
+    if (found_)
+        return fromRecordsOnce(message_.feed(piece, problem), out, problem);
     pending_ += piece;
-    if (!found_) {
-        if (lineStart_ && pending_.startsWith(magic)) {
-            found_ = true;
-        } else if (lineStart_ && magic.startsWith(pending_)) {
-            return Decode::Incomplete; // the header may still be on its way
-        } else if (const qsizetype nl = pending_.indexOf(lineMagic); nl >= 0) {
-            pending_.remove(0, nl + 1);
-            found_ = true;
+    if (lineStart_ && pending_.startsWith(magic)) {
+        found_ = true;
+    } else if (lineStart_ && magic.startsWith(pending_)) {
+        return Decode::Incomplete; // the header may still be on its way
+    } else if (const qsizetype nl = pending_.indexOf(lineMagic); nl >= 0) {
+        pending_.remove(0, nl + 1);
+        found_ = true;
+    } else {
+        // Keep only a last line short enough to be the start of a header.
+        const qsizetype last = pending_.lastIndexOf('\n');
+        if (last >= 0 && pending_.size() - (last + 1) < magic.size()) {
+            pending_.remove(0, last + 1);
+            lineStart_ = true;
         } else {
-            // Keep only a last line short enough to be the start of a header.
-            const qsizetype last = pending_.lastIndexOf('\n');
-            if (last >= 0 && pending_.size() - (last + 1) < magic.size()) {
-                pending_.remove(0, last + 1);
-                lineStart_ = true;
-            } else {
-                pending_.clear();
-                lineStart_ = false;
-            }
-            return Decode::Incomplete;
+            pending_.clear();
+            lineStart_ = false;
         }
+        return Decode::Incomplete;
     }
-    QList<Record> records;
-    const Decode d = decodeMessage(pending_, &records, nullptr, problem);
-    if (d != Decode::Complete)
-        return d;
+    const QByteArray start = std::exchange(pending_, QByteArray());
+    return fromRecordsOnce(message_.feed(start, problem), out, problem);
+}
+
+Decode ReplyReader::fromRecordsOnce(Decode read, CallReply* out, QString* problem)
+{
+    if (read != Decode::Complete)
+        return read;
+    return fromRecords(message_.records(), out, problem);
+}
+
+Decode ReplyReader::fromRecords(const QList<Record>& records, CallReply* out, QString* problem)
+{
     CallReply reply;
     bool haveValue = false, haveNumber = false;
     for (const Record& r : records) {

@@ -32,10 +32,38 @@ struct Record {
 
 enum class Decode { Incomplete, Complete, Malformed };
 
+// The largest message either side reads: a call or an answer beyond it is
+// refused as soon as it outgrows it (no call of the program's comes near:
+// a Parameters document and a site configuration are kilobytes).
+inline constexpr qsizetype kMaxMessageBytes = qsizetype(64) * 1024 * 1024;
+
 QByteArray encodeMessage(const QList<Record>& records);
 
-// Reads one message from the start of `bytes`. Incomplete while more bytes
-// could still complete it; Malformed (with `problem`) when they never can.
+// Reads one message from the start of what it is fed, piece by piece as it
+// arrives, in time linear in the message: each record is taken once it is
+// whole and never read again. Incomplete while more bytes could still
+// complete it; Malformed (with `problem`) when they never can, a message
+// larger than kMaxMessageBytes among them; Complete once the end line is in
+// (bytes after it are not read).
+class MessageReader {
+public:
+    Decode feed(const QByteArray& piece, QString* problem = nullptr);
+    const QList<Record>& records() const { return records_; }
+    // The bytes the message took, once Complete.
+    qsizetype used() const { return consumed_ + pos_; }
+
+private:
+    Decode parse(QString* problem);
+    QByteArray buf_;        // the message's bytes from consumed_ on
+    qsizetype consumed_ = 0; // bytes of the message already taken out of buf_
+    qsizetype pos_ = 0;      // where the next record begins in buf_
+    bool header_ = false;
+    Decode state_ = Decode::Incomplete;
+    QString problem_;
+    QList<Record> records_;
+};
+
+// Reads one message from the start of `bytes` (a MessageReader fed once).
 // On Complete, `used` is the number of bytes the message took.
 Decode decodeMessage(const QByteArray& bytes, QList<Record>* records, qsizetype* used = nullptr,
                      QString* problem = nullptr);
@@ -48,6 +76,8 @@ struct CallRequest {
     QByteArray encode() const;
     // Complete only when the message holds exactly one class and one member.
     static Decode decode(const QByteArray& bytes, CallRequest* out, QString* problem = nullptr);
+    // The call a whole message's records hold: Complete or Malformed.
+    static Decode fromRecords(const QList<Record>& records, CallRequest* out, QString* problem = nullptr);
 };
 
 struct CallReply {
@@ -77,9 +107,14 @@ public:
     Decode feed(const QByteArray& piece, CallReply* out, QString* problem = nullptr);
 
 private:
-    QByteArray pending_;     // from the header on once found; before that, what may still start it
+    QByteArray pending_;     // before the header is found, what may still start it
     bool found_ = false;
     bool lineStart_ = true;  // pending_ begins at the start of the output or of a line
+    MessageReader message_;  // the answer, from its header on
+    // The answer, once the message is whole (`read` Complete): Complete or
+    // Malformed; else `read` as it is.
+    Decode fromRecordsOnce(Decode read, CallReply* out, QString* problem);
+    Decode fromRecords(const QList<Record>& records, CallReply* out, QString* problem);
 };
 
 } // namespace lh::automation

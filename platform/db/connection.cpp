@@ -179,6 +179,27 @@ void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
                 rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
+            case QMetaType::QString: {
+                // A short text of plain ASCII (most of a county file's) is
+                // bound from a buffer on the stack: the engine copies it.
+                const QString& t = *static_cast<const QString*>(v.constData());
+                char ascii[256];
+                qsizetype n = 0;
+                if (t.size() <= qsizetype(sizeof ascii)) {
+                    for (const QChar c : t) {
+                        if (c.unicode() >= 0x80)
+                            break;
+                        ascii[n++] = char(c.unicode());
+                    }
+                }
+                if (n == t.size()) {
+                    rc = sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
+                } else {
+                    const QByteArray u = t.toUtf8();
+                    rc = sqlite3_bind_text(stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                }
+                break;
+            }
             default: {
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -245,9 +266,13 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     LeftoverJournalWait wait(d->options.busyTimeoutMs);
+    const bool watched = statementsWatched();
     int rc;
-    while ((rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail)) != SQLITE_OK && wait.again(rc)) {
-    }
+    do {
+        if (watched)
+            startWatch(d);
+        rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    } while (rc != SQLITE_OK && wait.again(rc));
     if (rc != SQLITE_OK)
         throw translateSqlite(db, rc, source, sqlIn);
     if (!stmt)
@@ -270,6 +295,14 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
                 raise(ErrCharactersAfterEnd, source);
             }
             i = after;
+        }
+    }
+    if (watched) {
+        try {
+            reportWatch(d, stmt, sql);
+        } catch (...) {
+            sqlite3_finalize(stmt);
+            throw;
         }
     }
     return stmt;
@@ -395,36 +428,35 @@ int busyHandler(void* arg, int attempt)
 // file ahead of its commit (SQLite's cache spill, which in a rollback
 // journal syncs the journal and searches its list of changed pages again
 // and again): a 90,000-bill remittance's print or accept on a county's
-// file changes about 35,000 pages (150 MB), written once, at the commit,
+// file changes about 25,000 pages (100 MB), written once, at the commit,
 // after which the cache gives back what lies beyond its 64 MiB.
+//
+// Without the map (a network folder) the same 64 MiB hold the file's pages
+// read: measured at 300,000 parcels, every remittance and dashboard figure
+// meets its goal so, and a print's own memory stays under 150 MB, which a
+// cache large enough for a county's list of bills (twice this) would not.
 constexpr int kPageCacheKiB = 64 * 1024;
 constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
-bool onNetworkFileSystem(const QString& path)
+constexpr quint32 kNfs = 0x6969u;
+
+std::optional<quint32> systemFileSystemType(const QString& path)
 {
     struct statfs fs {};
     if (statfs(QFile::encodeName(path).constData(), &fs) != 0)
-        return true; // unknown: read as from a share
-    switch (static_cast<quint32>(fs.f_type)) {
-    case 0x6969u:     // NFS
-    case 0x517Bu:     // SMB
-    case 0xFF534D42u: // CIFS
-    case 0xFE534D42u: // SMB2
-    case 0x65735546u: // FUSE (sshfs and the like)
-    case 0x01021997u: // 9P
-    case 0x5346414Fu: // AFS
-    case 0x00C36400u: // Ceph
-        return true;
-    default:
-        return false;
-    }
+        return std::nullopt;
+    return static_cast<quint32>(fs.f_type);
 }
+
+std::optional<quint32> aShare(const QString&) { return kNfs; }
+
+std::atomic<FileSystemTypeReader> fileSystemTypeOf{&systemFileSystemType};
 
 void sizeCaches(sqlite3* db, const QString& path)
 {
-    const qint64 map = onNetworkFileSystem(path) ? 0 : kMemoryMapBytes;
+    const qint64 map = memoryMapBytesFor(fileSystemTypeOf.load()(path));
     int pageSize = 4096;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
@@ -443,6 +475,14 @@ void sizeCaches(sqlite3* db, const QString& path)
     // A bound the engine does not take leaves its default: slower, never wrong.
     sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
 }
+
+} // namespace
+
+// Every connection's file taken for one on NFS, through the same reader a
+// test puts in place of the system's.
+void SizeCachesAsOnAShare(bool on) { setFileSystemTypeReader(on ? &aShare : nullptr); }
+
+namespace {
 
 void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 {
@@ -470,6 +510,30 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
 }
 
 } // namespace
+
+qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType)
+{
+    if (!fileSystemType)
+        return 0; // unknown: read as from a share
+    switch (*fileSystemType) {
+    case kNfs:
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x65735546u: // FUSE (sshfs and the like)
+    case 0x01021997u: // 9P
+    case 0x5346414Fu: // AFS
+    case 0x00C36400u: // Ceph
+        return 0;
+    default:
+        return kMemoryMapBytes;
+    }
+}
+
+FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader)
+{
+    return fileSystemTypeOf.exchange(reader ? reader : &systemFileSystemType);
+}
 
 Connection Connection::open(const QString& pathIn, const OpenOptions& options)
 {
@@ -594,8 +658,9 @@ sqlite3* handleOf(const Connection& db)
     return d->checkedHandle(kDbSource);
 }
 
-qint64 Connection::execute(const QString& sql, const QVariantList& params)
+qint64 Connection::execute(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
+    const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource).stmt;
     for (int i = 0; i < params.size(); ++i)
@@ -606,8 +671,9 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params)
     return sqlite3_changes64(h);
 }
 
-void Connection::executeScript(const QString& sql)
+void Connection::executeScript(const QString& sql, lh::SourceLocation where)
 {
+    const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     char* err = nullptr;
     const QByteArray utf8 = convertDateLiterals(sql).toUtf8();
@@ -618,8 +684,9 @@ void Connection::executeScript(const QString& sql)
         throw translateSqlite(h, rc, kDbSource, sql);
 }
 
-QVariant Connection::value(const QString& sql, const QVariantList& params)
+QVariant Connection::value(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
+    const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
@@ -635,18 +702,19 @@ QVariant Connection::value(const QString& sql, const QVariantList& params)
     return out;
 }
 
-lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params)
+lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
-    return asCurrency(value(sql, params));
+    return asCurrency(value(sql, params, where));
 }
 
-std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params)
+std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
-    return asDate(value(sql, params));
+    return asDate(value(sql, params, where));
 }
 
-std::optional<Row> Connection::row(const QString& sql, const QVariantList& params)
+std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
+    const StatementOrigin origin(where);
     handleOf(*this); // no connection, or a closed one, raises here
     CachedStatement& c = d_->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
@@ -659,9 +727,9 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
     return out;
 }
 
-QList<Row> Connection::rows(const QString& sql, const QVariantList& params)
+QList<Row> Connection::rows(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
-    Statement st(*this, sql);
+    Statement st(*this, sql, where);
     st.bindAll(params);
     QList<Row> out;
     while (st.step())
@@ -669,9 +737,9 @@ QList<Row> Connection::rows(const QString& sql, const QVariantList& params)
     return out;
 }
 
-qint64 Connection::insert(const QString& sql, const QVariantList& params)
+qint64 Connection::insert(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
-    execute(sql, params);
+    execute(sql, params, where);
     return sqlite3_last_insert_rowid(handleOf(*this));
 }
 
@@ -685,9 +753,9 @@ qint64 Connection::changes() const
     return sqlite3_changes64(handleOf(*this));
 }
 
-Statement Connection::prepare(const QString& sql)
+Statement Connection::prepare(const QString& sql, lh::SourceLocation where)
 {
-    return Statement(*this, sql);
+    return Statement(*this, sql, where);
 }
 
 bool Connection::inTransaction() const
@@ -779,7 +847,12 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     since.start();
     LockWait waiting(d_->options.busyTimeoutMs);
     QElapsedTimer step;
+    bool stopped = false;
     for (;;) {
+        if (steps.stopped && steps.stopped()) {
+            stopped = true;
+            break;
+        }
         step.start();
         rc = sqlite3_backup_step(backup, oneStep ? -1 : pages);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -828,6 +901,8 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
             QThread::msleep(kPauseAfterRestartMs);
     }
     const int finish = sqlite3_backup_finish(backup);
+    if (stopped)
+        fail(lh::Error(18, kDbSource, QStringLiteral("The copy of the database was stopped before it was whole.")));
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
         const int code = rc != SQLITE_DONE ? rc : finish;
         fail(translateSqlite(code, QString::fromUtf8(sqlite3_errstr(code)), kDbSource));
@@ -852,8 +927,9 @@ QString quoteName(const QString& name)
 
 Statement::Statement() = default;
 
-Statement::Statement(const Connection& db, const QString& sql) : db_(db.data()), sql_(sql)
+Statement::Statement(const Connection& db, const QString& sql, lh::SourceLocation where) : db_(db.data()), sql_(sql)
 {
+    const StatementOrigin origin(where);
     if (!db_)
         raise(ErrObjectNotSet, kStmtSource);
     stmt_ = prepareStatement(db_.get(), sql, kStmtSource);

@@ -29,6 +29,7 @@
 #include "platform/db/sql.h"
 #include "platform/db/values.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/sourcelocation.h"
 
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,11 @@ struct SnapshotSteps {
     // read lock (five minutes: an office has a quiet moment long enough
     // for the copy well within that).
     int patienceMs = 300000;
+    // Asked before every step (a step tried again after a writer held the
+    // file included): once it answers true the copy stops, its file is
+    // removed and lh::Error 18 (interrupted) is raised (a program that
+    // closes does not wait for it).
+    std::function<bool()> stopped;
 };
 
 // One row of a result: values by position or by name (without regard to case).
@@ -163,39 +169,44 @@ public:
     // ("Characters found after end of SQL statement.") before anything runs;
     // a trailing ";" and comments are allowed. executeScript runs several.
     //
+    // Each of these calls, and Statement, Recordset and DataSource, notes
+    // where the program called it (`where`, given by the compiler), for the
+    // statement watcher (statementwatch.h); callers never pass it.
+    //
     // Runs one statement to its end and returns the number of rows it
     // changed (inserted, updated or deleted).
-    qint64 execute(const QString& sql, const QVariantList& params = {});
+    qint64 execute(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Runs several statements separated by ";" (no parameters), for schema scripts.
-    void executeScript(const QString& sql);
+    void executeScript(const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
     // The first column of the first row; Empty (an invalid QVariant) when
     // the query gives no row.
-    QVariant value(const QString& sql, const QVariantList& params = {});
+    QVariant value(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The first column of the first row as money (0 when there is no row or
     // it is Null) or as a date (nullopt then), also for values SQL computed:
     //   Currency total = db.currencyValue("Select SumMoney(Amount) From Checks Where PaymentID=?", {id});
     //   auto last = db.dateValue("Select Max(DatePosted) From Payments");
-    lh::Currency currencyValue(const QString& sql, const QVariantList& params = {});
-    std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {});
+    lh::Currency currencyValue(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The first row; nullopt when the query gives no row.
-    std::optional<Row> row(const QString& sql, const QVariantList& params = {});
+    std::optional<Row> row(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Every row (for small results; use a recordset or Statement for large ones).
-    QList<Row> rows(const QString& sql, const QVariantList& params = {});
-    QList<Row> rows(const Sql& sql) { return rows(sql.text, sql.params); }
+    QList<Row> rows(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    QList<Row> rows(const Sql& sql, lh::SourceLocation where = lh::SourceLocation::current()) { return rows(sql.text, sql.params, where); }
     // Runs an INSERT and returns the new row's identifier (its rowid: the
     // value of an INTEGER PRIMARY KEY / AutoNumber column). Never Max(ID).
-    qint64 insert(const QString& sql, const QVariantList& params = {});
+    qint64 insert(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The identifier of the last row this connection inserted.
     qint64 lastInsertId() const;
     // Rows changed by the last statement.
     qint64 changes() const;
 
-    Statement prepare(const QString& sql);
+    Statement prepare(const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
     // Opens a recordset over a table, a view (saved query) or a SELECT.
-    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset);
+    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
     // The same for a SELECT whose WHERE / ORDER BY take "?" parameters:
     //   db.openRecordset("Select * From AssessedValues Where PARID=? Order By ID", {parid});
-    Recordset openRecordset(const QString& source, const QVariantList& params, RecordsetType type = RecordsetType::Dynaset);
+    Recordset openRecordset(const QString& source, const QVariantList& params, RecordsetType type = RecordsetType::Dynaset,
+                            lh::SourceLocation where = lh::SourceLocation::current());
 
     bool inTransaction() const;
     void setBusyTimeout(int ms);
@@ -239,7 +250,7 @@ private:
 class Statement {
 public:
     Statement();
-    Statement(const Connection& db, const QString& sql);
+    Statement(const Connection& db, const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
     ~Statement();
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;
@@ -312,5 +323,10 @@ private:
 // SQL quoting of a name for statements the data layer builds: "Tax Amount"
 // -> "\"Tax Amount\"" (double quotes doubled inside).
 QString quoteName(const QString& name);
+
+// For the benchmarks: every connection opened after SizeCachesAsOnAShare(true)
+// is read as one on a network file system is (no memory map, the page
+// cache of a shared folder), whatever file system its file lies on.
+void SizeCachesAsOnAShare(bool on);
 
 } // namespace lh::db

@@ -2,13 +2,15 @@
 // Private state of a connection, shared by the data layer's classes.
 
 #include "platform/db/connection.h"
-#include "platform/db/lockwait_p.h"
+#include "platform/runtime/lockwait.h"
 #include "platform/db/sessions.h"
+#include "platform/db/statementwatch.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -53,6 +55,11 @@ struct ConnectionData {
     // Prepared statements kept for SQL text run again and again.
     QHash<QString, CachedStatement> cache;
     QList<QString> cacheOrder;
+    // While a statement watcher is set (statementwatch.h): the handle the
+    // authorizer was given to, and what it recorded of the statement being
+    // prepared.
+    sqlite3* watchedHandle = nullptr;
+    QList<ColumnRead> watchReads;
 
     ~ConnectionData();
     void closeHandle();
@@ -115,6 +122,45 @@ private:
 WriteWatch writeWatch();
 // Lets the watch see the connection's writes (after it is opened).
 void watchWrites(ConnectionData* d);
+
+// The memory map a connection reads its file through, by the type of the
+// file system the file lies on (statfs's f_type; nullopt: unknown): none on
+// a network file system or one that cannot be told (an I/O error under the
+// map would end the program at the read instead of reaching its error box),
+// else the whole file.
+qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType);
+// Where a connection being opened learns its file's file-system type: the
+// system's statfs, unless another reader is put in its place (a test's
+// network file system, which no test can mount; SizeCachesAsOnAShare puts
+// one that answers NFS). Returns the reader it replaced; null puts the
+// system's back.
+using FileSystemTypeReader = std::optional<quint32> (*)(const QString& path);
+FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader);
+
+// The statement watcher (statementwatch.h): whether one is set; before a
+// statement is prepared, the connection's authorizer given and its record
+// cleared; after, what it recorded handed to the watcher.
+bool statementsWatched();
+void startWatch(ConnectionData* d);
+void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql);
+
+// Where the program called the data layer with the text of the statement
+// being prepared: set by each call that takes SQL (its `where`), kept while
+// the call runs; the outermost call of the thread wins, so a statement the
+// data layer prepares on the program's behalf (a recordset's keyset, a find)
+// is told the program's place, never the data layer's own.
+class StatementOrigin {
+public:
+    explicit StatementOrigin(const lh::SourceLocation& where);
+    ~StatementOrigin();
+    StatementOrigin(const StatementOrigin&) = delete;
+    StatementOrigin& operator=(const StatementOrigin&) = delete;
+    // "file:line" of the outermost call running on this thread; empty outside one.
+    static QString current();
+
+private:
+    bool outermost_;
+};
 
 // Prepares a statement or raises the translated error.
 sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sql, const QString& source);

@@ -38,11 +38,11 @@ public:
     void setDatabaseName(const QString& path);
     QString databaseName() const;
 
-    void setRecordSource(const QString& source);
+    void setRecordSource(const QString& source, lh::SourceLocation where = lh::SourceLocation::current());
     // A SELECT with "?" parameters in its WHERE and ORDER BY parts, bound
     // from `params` each time the recordset opens (Recordset's parameters).
-    void setRecordSource(const QString& source, const QVariantList& params);
-    void setRecordSource(const Sql& source) { setRecordSource(source.text, source.params); }
+    void setRecordSource(const QString& source, const QVariantList& params, lh::SourceLocation where = lh::SourceLocation::current());
+    void setRecordSource(const Sql& source, lh::SourceLocation where = lh::SourceLocation::current()) { setRecordSource(source.text, source.params, where); }
     QString recordSource() const { return recordSource_; }
     QVariantList recordSourceParams() const { return params_; }
     void setRecordsetType(RecordsetType type) { type_ = type; }
@@ -80,6 +80,7 @@ private:
     QString databaseName_;
     QString recordSource_;
     QVariantList params_;
+    lh::SourceLocation sourceSetAt_; // where the program set the record source
     QString tag_;
     RecordsetType type_ = RecordsetType::Dynaset;
     bool readOnly_ = false;

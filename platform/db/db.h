@@ -15,8 +15,9 @@
 //                  rename, drop, rebuild; the LhFieldInfo metadata table
 //   sessions.h     the lock file beside the database: machines holding it,
 //                  in use elsewhere, exclusive opening; work marks
-//   heldfile.h     a file held by a lock beside the database (the lock
-//                  file's, the run record's, a backup's working folder's)
+//   shownrow.h     ShownRow: a write of a row a clerk was shown, compared
+//                  with the row as stored in the write's own transaction
+//                  (CompareShown, WriteShown, SaveShown)
 //   sql.h          Sql: SQL text with its parameters' values, put together
 //                  in pieces (record sources and rows take it)
 //   values.h       FieldType numbers, the value mapping (money, dates,
@@ -45,8 +46,8 @@
 #include "platform/db/datasource.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
-#include "platform/db/heldfile.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sessions.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/sql.h"
 #include "platform/db/values.h"

@@ -23,6 +23,33 @@ QString physicalIndexName(const QString& table, const QString& index)
     return table + QLatin1Char('_') + index;
 }
 
+// The condition of a partial index from its CREATE INDEX statement: what
+// follows WHERE after the column list (quoted names and texts skipped);
+// empty for an index of every row.
+QString partialCondition(const QString& createSql)
+{
+    int depth = 0;
+    bool seenList = false;
+    for (qsizetype i = 0; i < createSql.size(); ++i) {
+        const QChar c = createSql.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            i = createSql.indexOf(close, i + 1);
+            if (i < 0)
+                return QString();
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') && --depth == 0 && !seenList) {
+            seenList = true;
+            const QString rest = createSql.mid(i + 1).trimmed();
+            if (!rest.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive))
+                return QString();
+            return rest.mid(5).trimmed();
+        }
+    }
+    return QString();
+}
+
 QString defaultClause(const QString& expr)
 {
     const QString e = expr.trimmed();
@@ -311,6 +338,10 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         idx.required = idx.primary;
         for (const Row& c : db.rows(QStringLiteral("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno"), {phys, at.schema}))
             idx.fields << c.value(0).toString();
+        if (!idx.primary)
+            idx.where = partialCondition(
+                db.value(QStringLiteral("SELECT sql FROM %1.sqlite_schema WHERE type='index' AND name=?").arg(at.schema), {phys})
+                    .toString());
         def.indexes << idx;
     }
     return def;
@@ -427,9 +458,10 @@ void createIndexes(Connection& db, const TableDef& def)
         QStringList cols;
         for (const QString& f : ix.fields)
             cols << quoteName(f);
-        db.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        db.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
                        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(physicalIndexName(def.name, ix.name)),
-                            quoteName(def.name), cols.join(QStringLiteral(", "))));
+                            quoteName(def.name), cols.join(QStringLiteral(", ")),
+                            ix.where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + ix.where.trimmed()));
     }
 }
 

@@ -81,6 +81,11 @@ struct IndexDef {
     bool unique = false;
     bool ignoreNulls = false; // kept for callers; SQLite indexes always take Nulls
     bool required = false;
+    // A partial index: the rows it holds, an SQL condition over the table's
+    // columns as written after WHERE ("RemittalID>0"); empty: every row. A
+    // statement can use the index only when its own Where has this
+    // condition among its terms, written the same way.
+    QString where;
 };
 
 struct TableDef {

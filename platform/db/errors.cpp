@@ -58,6 +58,9 @@ QString errorText(long number, const QString& name)
     case ErrFieldNotUpdatable: return QStringLiteral("Field cannot be updated.");
     case ErrRecordDeleted: return QStringLiteral("Record is deleted.");
     case ErrDuplicateField: return QStringLiteral("Cannot define field more than once.");
+    case ErrChangedElsewhere:
+        return QStringLiteral("The data has been changed. Another user edited this record and saved the changes "
+                              "before you attempted to save your changes.");
     case ErrDatabaseExists: return QStringLiteral("Database already exists.");
     case ErrLocked: return QStringLiteral("Could not update; currently locked.");
     case ErrNotSupported: return QStringLiteral("Operation is not supported for this type of object.");

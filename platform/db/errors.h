@@ -45,6 +45,7 @@ enum ErrNo : long {
     ErrFieldNotUpdatable = 3164,
     ErrRecordDeleted = 3167,
     ErrDuplicateField = 3191,
+    ErrChangedElsewhere = 3197,        // a row written while another workstation had changed what was shown of it
     ErrDatabaseExists = 3204,
     ErrLocked = 3218,                  // busy timeout passed: locked by another workstation
     ErrNotSupported = 3251,

@@ -3,6 +3,7 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
@@ -22,6 +23,7 @@ struct RecordsetData {
     Connection db;
     QString source;
     QVariantList params;            // values of the source's "?" parameters
+    lh::SourceLocation openedAt;  // where the program opened it (statementwatch.h)
     RecordsetType type = RecordsetType::Dynaset;
     bool open = false;
 
@@ -63,6 +65,11 @@ struct RecordsetData {
     EditMode mode = EditMode::None;
     QVariantList buffer;
     QList<bool> dirty;
+    // What the clerk was shown of the current row's columns (by field), for
+    // the next update() or deleteRecord(); a field set during an edit
+    // without one counts the value the edit began from.
+    QHash<int, QVariant> shown;
+    QVariantList original; // the row as the edit began from it
     qint64 newKey = 0;
     bool haveNewKey = false;
 
@@ -97,6 +104,8 @@ struct RecordsetData {
         mode = EditMode::None;
         buffer.clear();
         dirty.clear();
+        original.clear();
+        shown.clear();
         haveNewKey = false;
         if (was)
             notify(RecordsetEvent::EditEnded);
@@ -104,6 +113,7 @@ struct RecordsetData {
     void moved()
     {
         currentDeleted = false;
+        shown.clear();
         notify(RecordsetEvent::Moved, pos);
     }
     int fieldIdx(const QString& nameIn) const
@@ -180,6 +190,33 @@ struct RecordsetData {
             return key >= 0 && key < keyEnds.size() ? QVariant(QString::fromUtf8(keyText(key))) : QVariant();
         return QVariant(qlonglong(key));
     }
+    // Compares what was shown of the row (shown) with the row as stored,
+    // inside the caller's transaction: 3197 when another workstation changed
+    // one of those columns, 3167 when the row is gone (unless a gone row is
+    // `goneIs` Same: a delete of a row already deleted). The edit is dropped
+    // then, and the row is read again at the next look.
+    void checkShown(qint64 key, ShownCheck::Status goneIs = ShownCheck::Deleted)
+    {
+        if (shown.isEmpty() || baseIsView)
+            return;
+        ShownRow row(baseTable, keyColumn, keyValue(key));
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            const FieldInfo& f = fields.at(it.key());
+            const QString column = f.origin.isEmpty() ? f.name : f.origin;
+            if (mode != EditMode::None && it.key() < dirty.size() && dirty.at(it.key()))
+                row.change(column, it.value(), buffer.at(it.key()));
+            else
+                row.depends(column, it.value());
+        }
+        ShownCheck::Status status = CompareShown(db, row).status;
+        if (status == ShownCheck::Deleted)
+            status = goneIs;
+        if (status == ShownCheck::Same)
+            return;
+        dropEdit();
+        invalidate();
+        raise(status == ShownCheck::Changed ? ErrChangedElsewhere : ErrRecordDeleted, kSource);
+    }
     // The key of the first column of a keyset statement's row. A text met
     // for the first time gets the next number; while no number was handed
     // out before (the first reading) that needs no look-up.
@@ -234,7 +271,7 @@ void loadKeys(RecordsetData& d)
     d.keys.clear();
     d.rows.clear();
     if (d.materialized) {
-        Statement st(d.db, d.source);
+        Statement st(d.db, d.source, d.openedAt);
         st.bindAll(d.params);
         d.fields.clear();
         const int n = st.columnCount();
@@ -263,7 +300,7 @@ void loadKeys(RecordsetData& d)
         sql += QStringLiteral(" ORDER BY ") + d.keyOrder;
     if (!d.tail.isEmpty())
         sql += QLatin1Char(' ') + d.tail;
-    Statement st(d.db, sql);
+    Statement st(d.db, sql, d.openedAt);
     st.bindAll(d.params);
     sqlite3_stmt* h = StatementAccess::handle(st);
     const bool firstReading = d.keyEnds.isEmpty();
@@ -275,7 +312,7 @@ void describeKeysetFields(RecordsetData& d)
 {
     const QString fetchSql = QStringLiteral("SELECT ") + d.selectList + QStringLiteral(" FROM ") + d.fromClause
         + QStringLiteral(" WHERE ") + d.keyExpr + QStringLiteral("=?");
-    d.fetch = std::make_unique<Statement>(d.db, fetchSql);
+    d.fetch = std::make_unique<Statement>(d.db, fetchSql, d.openedAt);
     Statement& st = *d.fetch;
     std::optional<TableDef> def;
     if (!d.baseIsView)
@@ -417,14 +454,16 @@ Recordset& Recordset::operator=(const Recordset&) = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
-Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type)
-    : Recordset(db, source, QVariantList(), type)
+Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type, lh::SourceLocation where)
+    : Recordset(db, source, QVariantList(), type, where)
 {
 }
 
-Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type)
+Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type,
+                     lh::SourceLocation where)
     : d_(std::make_shared<RecordsetData>())
 {
+    d_->openedAt = where;
     if (!db.isOpen())
         raise(ErrObjectNotSet, kSource);
     d_->db = db;
@@ -434,14 +473,15 @@ Recordset::Recordset(const Connection& db, const QString& source, const QVariant
     openData(*d_);
 }
 
-Recordset Connection::openRecordset(const QString& source, RecordsetType type)
+Recordset Connection::openRecordset(const QString& source, RecordsetType type, lh::SourceLocation where)
 {
-    return Recordset(*this, source, type);
+    return Recordset(*this, source, type, where);
 }
 
-Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type)
+Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type,
+                                    lh::SourceLocation where)
 {
-    return Recordset(*this, source, params, type);
+    return Recordset(*this, source, params, type, where);
 }
 
 RecordsetData& Recordset::data() const
@@ -669,11 +709,12 @@ Recordset Recordset::clone() const
     c->fields = d.fields;
     c->fieldIndex = d.fieldIndex;
     c->defaults = d.defaults;
+    c->openedAt = d.openedAt;
     c->pos = d.currentDeleted ? -1 : d.pos;
     if (c->pos >= c->keys.size())
         c->pos = int(c->keys.size());
     if (!d.materialized && d.fetch)
-        c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
+        c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
     return Recordset(c);
 }
 
@@ -683,7 +724,7 @@ void Recordset::requery()
     d.dropEdit();
     handleOf(d.db);
     if (!d.materialized && d.fetch) // the connection may have been reopened since
-        d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql());
+        d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
     loadKeys(d);
     d.pos = d.keys.isEmpty() ? -1 : 0;
     d.currentDeleted = false;
@@ -757,11 +798,29 @@ void Recordset::setValue(int index, const QVariant& value)
     const FieldInfo& f = d.fields.at(index);
     if (!f.updatable)
         raise(ErrFieldNotUpdatable, kSource);
-    QVariant v = coerceForField(value, f.type, f.name);
+    QVariant v = coerceForField(value, f.type);
     if (f.type == FieldType::Text && f.size > 0 && v.typeId() == QMetaType::QString && v.toString().size() > f.size)
         raise(ErrFieldTooSmall, kSource);
+    if (d.mode == EditMode::Edit && !d.shown.contains(index) && index < d.original.size())
+        d.shown.insert(index, d.original.at(index));
     d.buffer[index] = v;
     d.dirty[index] = true;
+}
+
+void Recordset::setShown(const QString& name, const QVariant& value)
+{
+    setShown(data().checkedIdx(name), value);
+}
+
+void Recordset::setShown(int index, const QVariant& value)
+{
+    RecordsetData& d = data();
+    if (index < 0 || index >= d.fields.size())
+        raise(ErrItemNotFound, kSource);
+    if (d.mode == EditMode::AddNew)
+        return; // a new row was shown to nobody
+    d.requireCurrent();
+    d.shown.insert(index, value);
 }
 
 // ---- editing -------------------------------------------------------------------------------
@@ -836,8 +895,12 @@ void Recordset::edit()
     if (!d.updatable)
         raise(ErrReadOnly, kSource);
     const QVariantList row = d.currentRow();
+    // What the clerk was shown before the edit began stays the condition.
+    const QHash<int, QVariant> shown = d.shown;
     d.dropEdit();
     d.buffer = row;
+    d.original = row;
+    d.shown = shown;
     d.dirty = QList<bool>(row.size(), false);
     d.mode = EditMode::Edit;
     d.notify(RecordsetEvent::EditBegun);
@@ -883,7 +946,7 @@ void Recordset::update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteName(d.baseTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        d.db.execute(sql, params);
+        d.db.execute(sql, params, d.openedAt);
         const qint64 key = d.haveNewKey ? d.newKey : d.db.lastInsertId();
         // A new row joins the end of the keyset; the row current before stays current.
         d.keys.append(key);
@@ -897,9 +960,12 @@ void Recordset::update()
         d.notify(RecordsetEvent::Added, int(d.keys.size()) - 1);
         return;
     }
-    // Edit
+    // Edit: written only while the row still holds what was shown of it,
+    // compared in the write's own transaction.
     const qint64 key = d.keys.at(d.pos);
     if (!cols.isEmpty()) {
+        Transaction tx(d.db);
+        d.checkShown(key);
         QStringList sets;
         for (const QString& c : std::as_const(cols))
             sets << c + QStringLiteral("=?");
@@ -907,12 +973,13 @@ void Recordset::update()
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                                 .arg(quoteName(d.baseTable), sets.join(QStringLiteral(", ")),
                                      d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn));
-        const qint64 n = d.db.execute(sql, params);
+        const qint64 n = d.db.execute(sql, params, d.openedAt);
         if (n == 0 && !d.baseIsView) {
             d.dropEdit();
             d.invalidate();
             raise(ErrRecordDeleted, kSource);
         }
+        tx.commit();
     }
     d.lastModified = QVariant(qlonglong(key));
     d.mode = EditMode::None;
@@ -940,15 +1007,26 @@ void Recordset::deleteRecord()
         d.dropEdit();
     d.requireCurrent();
     const qint64 key = d.keys.at(d.pos);
-    d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
-                     .arg(quoteName(d.baseTable),
-                          d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
-                 {qlonglong(key)});
+    qint64 n = 0;
+    {
+        Transaction tx(d.db);
+        d.checkShown(key, ShownCheck::Same);
+        n = d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
+                             .arg(quoteName(d.baseTable),
+                                  d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
+                         {d.keyValue(key)});
+        tx.commit();
+    }
     const int row = d.pos;
     d.keys.removeAt(row);
     d.currentDeleted = true;
+    d.shown.clear();
     d.invalidate();
     d.notify(RecordsetEvent::Deleted, row);
+    // A row another workstation deleted first is gone all the same; the
+    // caller hears that it was not this delete that took it.
+    if (n == 0 && !d.baseIsView)
+        raise(ErrRecordDeleted, kSource);
 }
 
 // ---- finding -------------------------------------------------------------------------------
@@ -964,7 +1042,7 @@ QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition, const QVar
     if (!d.where.isEmpty())
         sql += QLatin1Char('(') + d.where + QStringLiteral(") AND ");
     sql += QLatin1Char('(') + condition + QLatin1Char(')');
-    Statement st(d.db, sql);
+    Statement st(d.db, sql, d.openedAt);
     st.bindAll(d.params + params);
     QSet<qint64> out;
     while (st.step())
@@ -996,7 +1074,7 @@ void find(RecordsetData& d, const QString& condition, const QVariantList& params
         QStringList cols;
         for (int i = 0; i < d.fields.size(); ++i)
             cols << QStringLiteral("?%1 AS %2").arg(i + 1).arg(quoteName(d.fields.at(i).name));
-        Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition));
+        Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition), d.openedAt);
         for (int i = start; i >= 0 && i < n; i += step) {
             st.reset();
             // the row's values are ?1..?n; the condition's own "?" follow them
@@ -1017,12 +1095,31 @@ void find(RecordsetData& d, const QString& condition, const QVariantList& params
 
 } // namespace
 
-void Recordset::findFirst(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::First); }
-void Recordset::findLast(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::Last); }
-void Recordset::findNext(const QString& condition, const QVariantList& params) { find(data(), condition, params, FindDir::Next); }
-void Recordset::findPrevious(const QString& condition, const QVariantList& params)
+namespace {
+
+void findFor(RecordsetData& d, const QString& condition, const QVariantList& params, FindDir dir, const lh::SourceLocation& where)
 {
-    find(data(), condition, params, FindDir::Previous);
+    const StatementOrigin origin(where);
+    find(d, condition, params, dir);
+}
+
+} // namespace
+
+void Recordset::findFirst(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+{
+    findFor(data(), condition, params, FindDir::First, where);
+}
+void Recordset::findLast(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+{
+    findFor(data(), condition, params, FindDir::Last, where);
+}
+void Recordset::findNext(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+{
+    findFor(data(), condition, params, FindDir::Next, where);
+}
+void Recordset::findPrevious(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+{
+    findFor(data(), condition, params, FindDir::Previous, where);
 }
 bool Recordset::noMatch() const { return data().noMatch; }
 

@@ -33,13 +33,21 @@
 //
 // Editing. edit() or addNew(), then setValue(), then update() or
 // cancelUpdate(). Only the fields set are written, so a concurrent change to
-// another field of the row is not lost. addNew() fills the buffer with the
+// another field of the row is not lost; and each is written only while the
+// row still holds the value the edit began from, or the one setShown() gave
+// (what the clerk was shown), compared in the update's own transaction
+// (shownrow.h): another workstation's change of such a field raises 3197
+// (ErrChangedElsewhere) and writes nothing, a row deleted elsewhere raises
+// 3167; either way the edit is dropped. addNew() fills the buffer with the
 // columns' defaults and, for a table with an AutoNumber key, reserves the
 // new identifier at once (it is never handed out again, also when the new
 // row is cancelled). After update() of a new row, the row joins the end of
 // the keyset, lastModified() is its bookmark and the row current before
 // addNew() stays current. deleteRecord() deletes the current row; it stays
-// current as a deleted row (fields raise 3167) until the next move.
+// current as a deleted row (fields raise 3167) until the next move. It is
+// refused with 3197 when a field setShown() named holds another value now;
+// a row another workstation deleted first leaves the keyset all the same,
+// with 3167.
 // Moving while editing drops the edit. A read-only recordset raises 3027.
 // Setting a field: 3020 without edit/addNew, 3164 for a field that cannot be
 // written (AutoNumber, expression), 3163 for text longer than its column,
@@ -111,9 +119,10 @@ public:
     using Listener = std::function<void(const RecordsetEvent&)>;
 
     Recordset();
-    Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset);
+    Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset,
+              lh::SourceLocation where = lh::SourceLocation::current());
     Recordset(const Connection& db, const QString& source, const QVariantList& params,
-              RecordsetType type = RecordsetType::Dynaset);
+              RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
     ~Recordset();
     Recordset(const Recordset&);
     Recordset& operator=(const Recordset&);
@@ -172,6 +181,12 @@ public:
     QVariant operator[](const QString& name) const { return value(name); }
     void setValue(const QString& name, const QVariant& value);
     void setValue(int index, const QVariant& value);
+    // What the clerk was shown of a field of the current row: the next
+    // update() or deleteRecord() lands only while the row still holds it
+    // (also for a field not written: the write depends on it). Forgotten at
+    // a move, a cancel and after the write. Nothing for a new row.
+    void setShown(const QString& name, const QVariant& value);
+    void setShown(int index, const QVariant& value);
     // A value of any row by its position in the keyset, without moving the
     // cursor (for grids). Null for a row deleted meanwhile.
     QVariant valueAt(int row, int field) const;
@@ -189,10 +204,10 @@ public:
     void deleteRecord();
 
     // ---- finding
-    void findFirst(const QString& condition, const QVariantList& params = {});
-    void findLast(const QString& condition, const QVariantList& params = {});
-    void findNext(const QString& condition, const QVariantList& params = {});
-    void findPrevious(const QString& condition, const QVariantList& params = {});
+    void findFirst(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findLast(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findNext(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findPrevious(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     bool noMatch() const;
 
     // ---- notification

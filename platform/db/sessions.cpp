@@ -1,7 +1,7 @@
 #include "platform/db/sessions.h"
 
 #include "platform/db/errors.h"
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -87,22 +87,27 @@ bool hasLockFileName(const QString& path)
     return QFileInfo(path).fileName().endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive);
 }
 
-// Whether the open file reads as a lock file: no more slots than there can
-// be, every name and user field ends in a NUL (a slot's bytes 31 and 63),
-// and it is not a database. A slot cut short by a crash still counts.
+// Whether the open file reads as a lock file the program made: whole slots
+// (each written whole, at once), no more than there can be, and in every
+// name and user field a name, then NULs only to the field's end (a cleared
+// slot is NULs alone). A file of the clerk's at the lock file's name (a
+// note, a copy of something) is no such file, and is left as it is.
 bool looksLikeLockFile(const HeldFile& file)
 {
     const std::optional<FileFacts> facts = file.facts();
-    if (!facts || !facts->regular || facts->size > qint64(kMaxSlots) * kSlotSize)
+    if (!facts || !facts->regular || facts->size > qint64(kMaxSlots) * kSlotSize || facts->size % kSlotSize != 0)
         return false;
     QByteArray all(qsizetype(facts->size), '\0');
     if (!all.isEmpty() && ::pread(file.handle(), all.data(), size_t(all.size()), 0) != ssize_t(all.size()))
         return false;
-    if (all.startsWith(QByteArrayLiteral("SQLite format 3")))
-        return false;
-    for (qsizetype i = kNameBytes - 1; i < all.size(); i += kNameBytes)
-        if (all.at(i) != '\0')
+    for (qsizetype field = 0; field < all.size(); field += kNameBytes) {
+        const qsizetype nul = all.indexOf('\0', field);
+        if (nul < 0 || nul >= field + kNameBytes)
             return false;
+        for (qsizetype i = nul; i < field + kNameBytes; ++i)
+            if (all.at(i) != '\0')
+                return false;
+    }
     return true;
 }
 
@@ -140,9 +145,9 @@ HeldFile openForReading(const QString& databasePath)
 // database file's read and write bits, not the creator's umask, and, where
 // the creator may set it, its group: others who may read and write the
 // database may use it. Not open (error() EEXIST) when something lies there.
-HeldFile createBeside(const QString& path, const FileFacts& database, HeldFile::Access access)
+HeldFile createBeside(MadeFile what, const QString& path, const std::optional<FileFacts>& database, HeldFile::Access access)
 {
-    return HeldFile::create(path, access, database.mode & 0666, database.group);
+    return HeldFile::create(path, access, readersOf(what, database));
 }
 
 } // namespace
@@ -224,7 +229,7 @@ Session::Session(const QString& databasePath, Mode mode)
         raise(ErrCannotOpen, kSource, databasePath);
     bool held = false;
     for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-        file_ = createBeside(lockPath_, *database, HeldFile::Access::ReadWrite);
+        file_ = createBeside(MadeFile::LockFile, lockPath_, database, HeldFile::Access::ReadWrite);
         if (!file_.isOpen() && file_.error() == EEXIST) {
             file_ = HeldFile::open(lockPath_, HeldFile::Access::ReadWrite);
             if (!file_.isOpen()) {
@@ -336,8 +341,7 @@ WorkMark::WorkMark(const QString& databasePath, const QString& suffix)
     const QString real = realDatabasePath(databasePath);
     const std::optional<FileFacts> database = fileFactsAt(real);
     const QString path = real + suffix;
-    file_ = database ? createBeside(path, *database, HeldFile::Access::Read)
-                     : HeldFile::create(path, HeldFile::Access::Read, 0660);
+    file_ = createBeside(MadeFile::WorkMark, path, database, HeldFile::Access::Read);
     if (!file_.isOpen() && file_.error() == EEXIST)
         file_ = HeldFile::open(path, HeldFile::Access::Read);
     const std::optional<FileFacts> facts = file_.facts();

@@ -16,9 +16,10 @@
 // granted. The last connection to close removes the file.
 //
 // The lock file is opened without following symbolic links and used only
-// when it is a regular file that reads as a lock file (no more than 255
-// slots, each name NUL-terminated, not a database); anything else at its
-// place is refused (3051, naming it) and left untouched. A new lock file
+// when it is a regular file that reads as a lock file the program made
+// (whole slots, no more than 255, each name followed by NULs alone to the
+// end of its field); anything else at its place (a link, a database, a
+// file of the clerk's) is refused (3051, naming it) and left untouched. A new lock file
 // takes the database file's own read and write bits and, where allowed,
 // its group (not the creator's umask), so another user who may write the
 // database may also register in the lock file.
@@ -26,7 +27,7 @@
 // Reading the machines that hold a database tests the slot locks, so a slot
 // left behind by a crashed program does not count.
 
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 
 #include <QString>
 #include <QStringList>

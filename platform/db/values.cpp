@@ -2,11 +2,13 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
+#include "platform/runtime/convert.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimeZone>
 #include <cmath>
 #include <sqlite3.h>
@@ -24,16 +26,8 @@ QDateTime naiveDateTime(const QDate& d, const QTime& t)
 
 QDate dayZero() { return QDate(1899, 12, 30); }
 
-int expandYear(int year, int digits)
+[[noreturn]] void mismatch()
 {
-    if (digits <= 2)
-        return year < 30 ? 2000 + year : 1900 + year;
-    return year;
-}
-
-[[noreturn]] void mismatch(const QString& fieldName)
-{
-    Q_UNUSED(fieldName);
     raise(ErrTypeMismatch, kValuesSource);
 }
 
@@ -50,16 +44,33 @@ std::optional<double> numberOf(const QString& text)
     return d;
 }
 
-// Stored flag text: "True"/"Yes" and "False"/"No" (any case), else the
-// number it reads as, not 0 (text that is no number is clear).
-bool flagOfText(const QString& text)
+// The words a flag is written as, set and clear (any case); the SQL
+// reading (flagSetSql) takes the set ones from here too.
+constexpr const char* kSetWords[] = {"True", "Yes", "On"};
+constexpr const char* kClearWords[] = {"False", "No", "Off"};
+
+// The flag a word gives, blanks around it left out; nullopt for any other text.
+std::optional<bool> flagWord(const QString& text)
 {
     const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
-        return false;
-    return t.toDouble() != 0;
+    for (const char* w : kSetWords)
+        if (t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char* w : kClearWords)
+        if (t.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return false;
+    return std::nullopt;
+}
+
+// Stored flag text: a word (flagWord), else set when the whole text is a
+// finite number other than 0; any other text is clear.
+bool flagOfText(const QString& text)
+{
+    if (const std::optional<bool> w = flagWord(text))
+        return *w;
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) && d != 0;
 }
 
 double roundHalfEven(double v)
@@ -309,38 +320,6 @@ std::optional<QDateTime> fromStoredDate(const QString& text)
     return naiveDateTime(d, t);
 }
 
-std::optional<QDateTime> parseUsDate(const QString& text)
-{
-    if (auto iso = fromStoredDate(text))
-        return iso;
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{1,2})[/-](\\d{1,2})[/-](\\d{2,4})"
-        "(?:\\s+(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?\\s*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int year = expandYear(m.captured(3).toInt(), int(m.captured(3).size()));
-    const QDate d(year, m.captured(1).toInt(), m.captured(2).toInt());
-    int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.captured(6).toInt();
-    const QString ampm = m.captured(7).toUpper();
-    if (!m.captured(4).isEmpty() && m.captured(5).isEmpty() && ampm.isEmpty())
-        return std::nullopt; // "3/5/2006 4" is not a time
-    if (!ampm.isEmpty()) {
-        if (hour < 1 || hour > 12)
-            return std::nullopt;
-        if (ampm == QLatin1String("AM") && hour == 12)
-            hour = 0;
-        else if (ampm == QLatin1String("PM") && hour != 12)
-            hour += 12;
-    }
-    const QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
-    return naiveDateTime(d, t);
-}
-
 QString convertDateLiterals(const QString& sql)
 {
     if (!sql.contains(QLatin1Char('#')))
@@ -361,7 +340,7 @@ QString convertDateLiterals(const QString& sql)
             const int close = int(sql.indexOf(QLatin1Char('#'), i + 1));
             if (close > i) {
                 const QString inner = sql.mid(i + 1, close - i - 1);
-                const auto dt = parseUsDate(inner);
+                const auto dt = lh::ParseDate(inner);
                 if (!dt)
                     raise(ErrSyntax, QStringLiteral("Data.Database"), QStringLiteral("#") + inner + QStringLiteral("#"));
                 out += QLatin1Char('\'') + toStoredDate(*dt) + QLatin1Char('\'');
@@ -404,7 +383,7 @@ QVariant toProgramValue(const StoredValue& s, FieldType type)
         if (s.storage == SQLITE_TEXT) {
             if (auto d = fromStoredDate(s.text))
                 return *d;
-            if (auto d = parseUsDate(s.text))
+            if (auto d = lh::ParseDate(s.text))
                 return *d;
             return s.text;
         }
@@ -455,7 +434,7 @@ QVariant toProgramValue(const StoredValue& s, FieldType type)
     }
 }
 
-QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName)
+QVariant coerceForField(const QVariant& value, FieldType type)
 {
     if (!value.isValid() || lh::IsNull(value))
         return lh::Null();
@@ -482,18 +461,12 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     case FieldType::Boolean: {
         if (isBool)
             return value.toBool();
-        if (isText) {
-            const QString t = value.toString().trimmed();
-            for (const char* yes : {"True", "Yes", "On"})
-                if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
-                    return true;
-            for (const char* no : {"False", "No", "Off"})
-                if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
-                    return false;
-        }
+        if (isText)
+            if (const std::optional<bool> w = flagWord(value.toString()))
+                return *w;
         if (auto d = asDouble())
             return *d != 0;
-        mismatch(fieldName);
+        mismatch();
     }
     case FieldType::Currency: {
         if (isCurrency)
@@ -501,11 +474,11 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
         if (isText) {
             if (auto c = lh::Currency::tryParse(value.toString()))
                 return QVariant::fromValue(*c);
-            mismatch(fieldName);
+            mismatch();
         }
         if (auto d = asDouble())
             return QVariant::fromValue(lh::Currency::fromDouble(*d));
-        mismatch(fieldName);
+        mismatch();
     }
     case FieldType::Date: {
         if (tid == QMetaType::QDateTime) {
@@ -517,9 +490,9 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
         if (tid == QMetaType::QTime)
             return naiveDateTime(dayZero(), value.toTime());
         if (isText) {
-            if (auto d = parseUsDate(value.toString()))
+            if (auto d = lh::ParseDate(value.toString()))
                 return *d;
-            mismatch(fieldName);
+            mismatch();
         }
         if (auto d = asDouble()) {
             // a date number: days from 30 December 1899, the fraction the time of day
@@ -528,7 +501,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
             const qint64 secs = qint64(std::llround(frac * 86400.0));
             return naiveDateTime(dayZero().addDays(qint64(*d < 0 ? std::ceil(*d) : days)), QTime(0, 0).addSecs(int(secs % 86400)));
         }
-        mismatch(fieldName);
+        mismatch();
     }
     case FieldType::Text:
     case FieldType::Memo:
@@ -550,14 +523,14 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     case FieldType::BigInt: {
         auto d = asDouble();
         if (!d)
-            mismatch(fieldName);
+            mismatch();
         const double r = roundHalfEven(*d);
         double lo = -2147483648.0, hi = 2147483647.0;
         if (type == FieldType::Byte) { lo = 0; hi = 255; }
         if (type == FieldType::Integer) { lo = -32768; hi = 32767; }
         if (type == FieldType::BigInt) { lo = -9.2e18; hi = 9.2e18; }
         if (r < lo || r > hi)
-            mismatch(fieldName);
+            mismatch();
         return type == FieldType::BigInt ? QVariant(qlonglong(r)) : QVariant(int(r));
     }
     case FieldType::Single:
@@ -565,7 +538,7 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
     case FieldType::Decimal: {
         auto d = asDouble();
         if (!d)
-            mismatch(fieldName);
+            mismatch();
         return type == FieldType::Single ? double(float(*d)) : *d;
     }
     case FieldType::Binary:
@@ -630,7 +603,7 @@ std::optional<QDateTime> asDate(const QVariant& v)
         const QString t = v.toString().trimmed();
         if (auto d = fromStoredDate(t))
             return d;
-        if (auto d = parseUsDate(t))
+        if (auto d = lh::ParseDate(t))
             return d;
         break;
     }
@@ -638,6 +611,38 @@ std::optional<QDateTime> asDate(const QVariant& v)
         break;
     }
     raise(ErrTypeMismatch, kValuesSource);
+}
+
+namespace {
+
+// The set words as an SQL list, upper case: ('TRUE','YES','ON').
+QString setWordsSql()
+{
+    QStringList words;
+    for (const char* w : kSetWords)
+        words << QStringLiteral("'%1'").arg(QString::fromLatin1(w).toUpper());
+    return QLatin1Char('(') + words.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The column's text without the blanks around it (as QString::trimmed
+// takes them off), upper case.
+QString trimmedUpperSql(QStringView column)
+{
+    return QStringLiteral("Upper(Trim(%1,char(32,9,10,11,12,13)))").arg(column);
+}
+
+} // namespace
+
+QString flagSetSql(QStringView column)
+{
+    // Text sorts after every number, so x<'' holds for numbers alone and
+    // x>='' for text (and blobs); a number is asked no more than that.
+    return QStringLiteral("(%1<>0 And (%1<'' Or %2 In %3))").arg(column, trimmedUpperSql(column), setWordsSql());
+}
+
+QString flagClearSql(QStringView column)
+{
+    return QStringLiteral("(coalesce(%1,0)=0 Or %1>='' And %2 Not In %3)").arg(column, trimmedUpperSql(column), setWordsSql());
 }
 
 bool asFlag(const QVariant& v)

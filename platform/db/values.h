@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <optional>
 
@@ -80,13 +81,9 @@ std::optional<QDateTime> fromStoredDate(const QString& text);
 // between, for the two forms this layer writes ("YYYY-MM-DD HH:MM:SS",
 // "YYYY-MM-DD"); nullopt for anything else (fromStoredDate reads the rest).
 std::optional<QDateTime> storedDateOf(const char* text, qsizetype length);
-// Reads a date as the clerk or the SQL date literal writes it, month first:
-// "3/5/2006", "03/05/2006 4:05:09 PM", "3/5/2006 16:05", or year first
-// "2006-03-05". Two-digit years 00..29 are 2000..2029, 30..99 1930..1999.
-std::optional<QDateTime> parseUsDate(const QString& text);
-
 // Replaces every #date# literal that stands outside quoted text, bracketed
-// names and comments with the stored date text in single quotes:
+// names and comments with the stored date text in single quotes (the date
+// read as lh::ParseDate reads a date's text, the one reader of it):
 // "Where D>=#03/05/2006#" -> "Where D>='2006-03-05 00:00:00'". A #...#
 // pair that does not hold a date raises error 3075.
 QString convertDateLiterals(const QString& sql);
@@ -110,7 +107,7 @@ QVariant toProgramValue(const StoredValue& stored, FieldType type);
 // to that column converts it: text into a number, date, money or flag
 // column is read as one ("12.50", "3/5/2006", "True"); a value that cannot be
 // converted raises 3464 (type mismatch). Empty becomes Null.
-QVariant coerceForField(const QVariant& value, FieldType type, const QString& fieldName = QString());
+QVariant coerceForField(const QVariant& value, FieldType type);
 
 // ---- values computed in SQL ------------------------------------------------
 // A column of an expression (Sum(Amount), Max(DatePosted), a CASE) has no
@@ -143,16 +140,32 @@ QVariant coerceForField(const QVariant& value, FieldType type, const QString& fi
 // and Empty (a sum over no rows, no row at all) are 0. Anything else raises
 // 3464 (type mismatch); an amount past the money range, overflow 6.
 lh::Currency asCurrency(const QVariant& value);
-// As a date: a naive QDateTime as it is; stored date text or a date as the
-// clerk writes it read as one. Null and Empty give nullopt. Anything else
+// As a date: a naive QDateTime as it is; stored date text, or a date as the
+// clerk writes it (lh::ParseDate), read as one. Null and Empty give nullopt. Anything else
 // raises 3464.
 std::optional<QDateTime> asDate(const QVariant& value);
 
-// As a flag, as a Boolean column reads what it holds: a Boolean as it is;
-// text "True"/"Yes" set and "False"/"No" clear (any case), other text set
-// when it reads as a number other than 0 ("0.0" and "abc" are clear); a
-// number or money set when not 0. Null, Empty, dates and anything else
-// are clear.
+// ---- flags ----------------------------------------------------------------
+// A stored flag is read one way, in C++ and in SQL alike. A number is set
+// when not 0. A text, blanks around it left out, is set when it is True,
+// Yes or On (any case) or a finite number other than 0, and clear when it
+// is False, No or Off, empty, or any other text. Null is clear. (A flag
+// column keeps text that reads as a number as that number, so in SQL a text
+// is set by the words alone.) Written, a flag is 1 or 0: a bool binds as
+// one, and an assignment to a flag column (coerceForField) takes the words
+// and numbers and refuses any other text.
+
+// As a flag, as above: a Boolean as it is; money and numbers set when not
+// 0; text as above. Null, Empty, dates and anything else are clear.
 bool asFlag(const QVariant& value);
+// The same reading of a flag column (its name as the statement names it)
+// as an SQL condition, set or clear, each a plain term in parentheses. A
+// number is asked as it stands (x<>0, coalesce(x,0)=0), the words only of a
+// text, so a county's bills cost a comparison or two each; the set term is
+// Null for a Null flag, which a condition takes as not set: the negation of
+// one is the other, never Not.
+//   "Select ID From Checks Where " + flagClearSql(u"k.ClearedBank")
+QString flagSetSql(QStringView column);
+QString flagClearSql(QStringView column);
 
 } // namespace lh::db

@@ -62,6 +62,7 @@ public:
         beginResetModel();
         pendingRow_ = -1;
         pending_.clear();
+        shown_.clear();
         endResetModel();
     }
     void columnsChanged() { reset(); }
@@ -257,6 +258,10 @@ public:
                 return false;
             pendingRow_ = idx.row();
         }
+        // What the cell showed before the clerk first typed into it: the
+        // line is written only while the row still holds it.
+        if (!pending_.count(idx.column()))
+            shown_[idx.column()] = value(idx.row(), idx.column());
         pending_[idx.column()] = role == Qt::CheckStateRole ? QVariant(v.toInt() == Qt::Checked) : v;
         emit dataChanged(index(idx.row(), 0), index(idx.row(), columnCount() - 1));
         return true;
@@ -271,6 +276,7 @@ public:
     bool allowUpdate_ = false;
     int pendingRow_ = -1;
     std::map<int, QVariant> pending_;
+    std::map<int, QVariant> shown_; // the pending cells' values as shown
 };
 
 class GridDelegate : public QStyledItemDelegate {
@@ -770,8 +776,11 @@ bool Grid::commitLine()
             }
             for (const auto& [col, v] : m->pending_) {
                 const int sc = m->sourceColumn(col);
-                if (sc >= 0)
-                    c.setValue(sc, v);
+                if (sc < 0)
+                    continue;
+                if (!adding)
+                    c.setShown(sc, m->shown_[col]);
+                c.setValue(sc, v);
             }
             c.update();
         });
@@ -783,6 +792,7 @@ bool Grid::commitLine()
     }
     m->pendingRow_ = -1;
     m->pending_.clear();
+    m->shown_.clear();
     if (!adding) {
         // A line written changes its own row and no other: that row is
         // read again, the rest stay as they are, whatever the list's length.
@@ -819,6 +829,7 @@ void Grid::cancelLine()
 {
     d->model->pendingRow_ = -1;
     d->model->pending_.clear();
+    d->model->shown_.clear();
     d->model->refreshAll();
 }
 

@@ -18,8 +18,12 @@
 // Editing (AllowUpdate / AllowAddNew / AllowDelete, all off by default) goes
 // line by line: a changed line is written through the data source's
 // recordset when the clerk leaves it (Enter, another row) or on
-// commitLine(); beforeUpdate may cancel it. Writing a line reads that row
-// again and no other (the data source announces it as rowUpdated), so a
+// commitLine(); beforeUpdate may cancel it. Each cell changed is written
+// only while the row still holds what the cell showed when the clerk began
+// typing into it (Recordset::setShown): another workstation's change of it
+// meanwhile fails the write with 3197, a row deleted meanwhile with 3167,
+// reported through error() with nothing written. Writing a line reads that
+// row again and no other (the data source announces it as rowUpdated), so a
 // mark typed into a long list costs the same as into a short one; a new
 // line (AllowAddNew, an empty line after the last row) reads the rows again.
 //

@@ -27,6 +27,7 @@
 
 #include "platform/report/jobs/progress.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/format.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +43,7 @@ class QPainter;
 namespace lh::report {
 
 // Money as every report prints it.
-inline QString MoneyFormat() { return QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00"); }
+inline QString MoneyFormat() { return lh::formats::Money; }
 QString MoneyText(lh::Currency amount);
 
 enum class Align { Left, Center, Right };

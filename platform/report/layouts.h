@@ -4,7 +4,7 @@
 // they print) and hands it to the report engine (engine.h):
 //
 //   lh::report::BankDepositJob job;
-//   job.bankName = lh::GetSetting("Levyhall", "Settings", "BankName", "").toString();
+//   job.bankName = lh::GetSetting(LevyhallTitle(), lh::stored::BankName);
 //   job.checks = ...;                                   // in check identifier order
 //   job.cash = cash;
 //   CR1()->Preview(job);                                // the preview window

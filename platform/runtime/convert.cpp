@@ -113,7 +113,12 @@ double Round(double value, int places)
         cmp = first < '5' ? -1 : first > '5' ? 1 : (size_t(drop) > 1 ? 1 : 0);
     }
     const bool odd = !kept.empty() && ((kept.back() - '0') & 1);
-    std::string text = (d.negative ? "-" : "") + (kept.empty() ? std::string("0") : kept) + "e" + std::to_string(-places);
+    // Appended piece by piece: GCC 12 at -O3 takes the inserts of a
+    // concatenation from the left for overlapping copies (-Wrestrict).
+    std::string text = d.negative ? "-" : "";
+    text += kept.empty() ? std::string("0") : kept;
+    text += 'e';
+    text += std::to_string(-places);
     double r = std::strtod(text.c_str(), nullptr);
     if (cmp > 0 || (cmp == 0 && odd)) {
         const double unit = std::strtod(("1e" + std::to_string(-places)).c_str(), nullptr);
@@ -332,6 +337,11 @@ bool tokenize(const QString& text, QList<Tok>& toks)
             if (d > 9)
                 return false;
             toks.push_back({Tok::Num, v, d});
+        } else if ((c == QLatin1Char('T') || c == QLatin1Char('t')) && i > 0 && text[i - 1].isDigit() && i + 1 < n
+                   && text[i + 1].isDigit()) {
+            // "2006-03-05T16:05:09": the stored form's date and time
+            toks.push_back({Tok::Sep});
+            ++i;
         } else if (c.isLetter()) {
             int j = i;
             while (j < n && text[j].isLetter())
@@ -538,56 +548,6 @@ QDateTime CDate(const QVariant& value)
             return FromDateNumber(CDbl(value));
         throw Error::typeMismatch();
     }
-}
-
-QString ToStoredDate(const QDateTime& value)
-{
-    if (!value.isValid())
-        return {};
-    const QDate d = value.date();
-    const QTime t = value.time();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-    return QString::fromLatin1(buf);
-}
-
-std::optional<QDateTime> ParseStoredDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    auto num = [&](int pos, int len, int& out) {
-        if (pos + len > t.size())
-            return false;
-        int v = 0;
-        for (int i = pos; i < pos + len; ++i) {
-            if (!t[i].isDigit() || t[i].unicode() > 127)
-                return false;
-            v = v * 10 + t[i].digitValue();
-        }
-        out = v;
-        return true;
-    };
-    int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
-    if (!num(0, 4, y) || t.size() < 10 || t[4] != QLatin1Char('-') || !num(5, 2, mo) || t[7] != QLatin1Char('-') || !num(8, 2, d))
-        return std::nullopt;
-    if (t.size() > 10) {
-        if ((t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T')) || t.size() < 19 || !num(11, 2, h) || t[13] != QLatin1Char(':')
-            || !num(14, 2, mi) || t[16] != QLatin1Char(':') || !num(17, 2, s))
-            return std::nullopt;
-        if (t.size() > 19) {
-            if (t[19] != QLatin1Char('.') || t.size() == 20)
-                return std::nullopt;
-            QString f = t.mid(20);
-            for (QChar c : f)
-                if (!c.isDigit() || c.unicode() > 127)
-                    return std::nullopt;
-            ms = f.left(3).leftJustified(3, QLatin1Char('0')).toInt();
-        }
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, s, ms);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC);
 }
 
 int Year(const QDateTime& d) { return d.date().year(); }

@@ -58,8 +58,11 @@ QDateTime FromDateNumber(double number);
 // Day 0: 30 December 1899, midnight (a time alone sits on this day).
 QDateTime DayZero();
 
-// Text to date (CDate/DateValue), US order month/day/year:
+// Text to date (CDate/DateValue), US order month/day/year: the one reader
+// of a date as text, for the clerk's boxes, the data layer's date literals
+// (#3/5/2006#) and date text stored where a date belongs:
 //   "12/11/2026", "1/2/2026", "1-2-26", "2026-12-11" (year first),
+//   "2026-12-11T16:25:38" (the stored form with a T),
 //   "12/11/2026 4:25:38 PM", "12/11/2026 16:25", "4:25 PM" (time alone, on
 //   day 0), "Dec 11, 2026", "11 December 2026", "December 11 2026",
 //   "12/11" (current year), with optional weekday name.
@@ -71,12 +74,6 @@ bool IsDate(const QVariant& value);
 // CDate: dates as they are, text through ParseDate, numbers as date numbers;
 // type mismatch otherwise, "Invalid use of Null" for Null.
 QDateTime CDate(const QVariant& value);
-
-// The stored form of the database: "YYYY-MM-DD HH:MM:SS" (a date alone has
-// 00:00:00). ParseStoredDate also takes "YYYY-MM-DD", "YYYY-MM-DDTHH:MM:SS"
-// and fractional seconds; nullopt for anything else.
-QString ToStoredDate(const QDateTime& value);
-std::optional<QDateTime> ParseStoredDate(const QString& text);
 
 // Date parts.
 int Year(const QDateTime& d);

@@ -34,6 +34,34 @@
 #include <QString>
 #include <QVariant>
 
+// The money formats the program shows and edits amounts in, one name each,
+// declared here once; a screen, a report or the engine takes the name,
+// never the format spelled out.
+namespace lh::formats {
+// An amount shown: "$ 1,234.50", "($ 1,234.50)", zero and none "$ 0.00".
+inline constexpr char Money[] = "$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00";
+// The same with zero and none as "$0.00" (the deposit, dashboard and refund screens).
+inline constexpr char MoneyBareZero[] = "$ ###,##0.00;($ ###,##0.00);$0.00;$0.00";
+// An amount being typed: "$ 1,234.50"; and with its negatives in brackets.
+inline constexpr char MoneyEdit[] = "$ ###,##0.00";
+inline constexpr char MoneyEditSigned[] = "$ ###,##0.00;($ ###,##0.00)";
+// An amount in a line of text: "$1,234.50".
+inline constexpr char MoneyInText[] = "$#,##0.00";
+// An amount with its cents only where it has them: "$ 1,234.5", "($ 12)",
+// zero and none "$ 0.00"; typed "$ 1,234.5"; and the street-light bill's
+// box, whose zero shows "Null" and none "$0.00".
+inline constexpr char MoneyShort[] = "$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00";
+inline constexpr char MoneyShortEdit[] = "$ ###,###.##";
+inline constexpr char MoneyShortOrNull[] = "$ ###,###.##;;Null;$0.00";
+// Whole dollars (assessed values): "$ 12,500", "($ 12,500)", "$ 0"; typed "$12,500".
+inline constexpr char Dollars[] = "$ ###,###,##0;($ ###,###,##0);$ 0;$ 0";
+inline constexpr char DollarsEdit[] = "$###,###,##0";
+// The change of a payment: "Over $ 2.50", "(Short $ 2.50)", "$ 0.00".
+inline constexpr char OverShort[] = "Over $ ###,##0.00;(Short $ ###,##0.00);$ 0.00;$ 0.00";
+// The runtime's named money format: "$1,234.50", "($1,234.50)".
+inline constexpr char Currency[] = "Currency";
+} // namespace lh::formats
+
 namespace lh {
 
 // The runtime's Format(value, format). Chooses by the value's type:

@@ -10,7 +10,7 @@ std::optional<QString> MoneyEntryProblem(Currency amount, const QString& what, M
         return QStringLiteral("%1 cannot be negative.").arg(what);
     if (amount > MaxEnteredMoney || amount < -MaxEnteredMoney)
         return QStringLiteral("%1 cannot be more than %2.")
-            .arg(what, Format(MaxEnteredMoney, QStringLiteral("$ ###,##0.00")));
+            .arg(what, Format(MaxEnteredMoney, lh::formats::MoneyEdit));
     if (rules.centsOnly && amount.units() % 100 != 0)
         return QStringLiteral("%1 takes dollars and cents only (two decimals).").arg(what);
     return std::nullopt;

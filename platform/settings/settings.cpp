@@ -1,9 +1,9 @@
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_p.h"
 
 #include "platform/runtime/error.h"
+#include "platform/runtime/heldfile.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QSettings>
@@ -11,8 +11,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace lh {
@@ -92,36 +90,37 @@ class WriteLock {
 public:
     explicit WriteLock(const QString& settingsFile)
     {
-        const QByteArray path = QFile::encodeName(settingsFile + QStringLiteral(".lck"));
-        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0)
-            return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
+        const QString path = settingsFile + QStringLiteral(".lck");
+        file_ = HeldFile::create(path, HeldFile::Access::ReadWrite, readersOf(MadeFile::SettingsLock));
+        if (!file_.isOpen() && file_.error() == EEXIST)
+            file_ = HeldFile::open(path, HeldFile::Access::ReadWrite);
+        if (!file_.lock(HeldFile::Lock::Exclusive, {}, HeldFile::kWaitForever))
+            file_.close();
     }
-    ~WriteLock()
-    {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
 
 private:
-    int fd_ = -1;
+    HeldFile file_;
 };
+
+// The settings file itself is its user's alone (it may hold the bank's
+// name and account): made so before the store first writes it, since the
+// store's writer keeps the bits of the file it replaces; one an older
+// release made wider is narrowed.
+void keepFilePrivate(const QString& settingsFile)
+{
+    HeldFile f = HeldFile::create(settingsFile, HeldFile::Access::Read, readersOf(MadeFile::Settings));
+    if (f.isOpen() || f.error() != EEXIST)
+        return;
+    f = HeldFile::open(settingsFile, HeldFile::Access::Read);
+    const std::optional<FileFacts> facts = f.facts();
+    if (facts && facts->regular && facts->owner == unsigned(::geteuid()) && (facts->mode & 077) != 0)
+        GiveReaders(f.handle(), readersOf(MadeFile::Settings));
+}
 
 // A store opened for a write, under the write lock and read afresh.
 struct LockedStore {
     explicit LockedStore(const QString& f)
-        : file(f), lock(f), before(QFileInfo(f).lastModified()), settings(f, QSettings::IniFormat)
+        : file(f), lock(f), before(QFileInfo(f).lastModified()), settings((keepFilePrivate(f), f), QSettings::IniFormat)
     {
     }
 
@@ -219,7 +218,7 @@ void SaveSettings(const QString& app, const QString& section, const QList<QPair<
     for (const auto& kv : values)
         if (kv.first.isEmpty())
             throw Error::invalidProcedureCall(QStringLiteral("SaveSetting"));
-    QDir().mkpath(settingsRoot());
+    MakeFolder(MadeFile::SettingsFolder, settingsRoot());
     LockedStore store(fileFor(app));
     QSettings& s = store.settings;
     enterSection(s, section, true);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -39,16 +40,27 @@ bool isNumber(const QVariant& v)
 }
 
 // A cell's text as the workbook keeps it: at most the 32,767 characters a
-// cell holds, and the noncharacters U+FFFE and U+FFFF written as the
-// escapes _xFFFE_ and _xFFFF_, the way the writer escapes control
-// characters (_x0001_): no XML document may hold them as they are, and a
-// workbook holding one could not be opened at all.
+// cell holds; a text that reads as an escape (_x0041_) has its underscore
+// escaped (_x005F_x0041_), or a reader would take it for the character it
+// names; and the noncharacters U+FFFE and U+FFFF written as the escapes
+// _xFFFE_ and _xFFFF_, the way the writer escapes control characters
+// (_x0001_): no XML document may hold them as they are, and a workbook
+// holding one could not be opened at all.
 QByteArray cellText(const QString& text)
 {
+    static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
     QString t = text.left(32767);
+    t.replace(escapeLike, QStringLiteral("_x005F_"));
     t.replace(QChar(0xFFFE), QLatin1String("_xFFFE_"));
     t.replace(QChar(0xFFFF), QLatin1String("_xFFFF_"));
     return t.toUtf8();
+}
+
+// A number no reader takes (not a number, an infinity) is written as the
+// text that names it, never as a number cell.
+QString nonFiniteText(double d)
+{
+    return std::isnan(d) ? QStringLiteral("NaN") : d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
 }
 
 double toNumber(const QVariant& v)
@@ -147,7 +159,7 @@ QString Worksheet::displayText(const QVariant& v, const QString& format)
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
+        return std::isfinite(v.toDouble()) ? QString::number(v.toDouble(), 'g', 15) : nonFiniteText(v.toDouble());
     return v.toString();
 }
 
@@ -298,6 +310,8 @@ void Workbook::saveAs(const QString& path) const
                 err = worksheet_write_datetime(ws, r, c, &ld, f);
             } else if (v.typeId() == QMetaType::Bool) {
                 err = worksheet_write_boolean(ws, r, c, v.toBool() ? 1 : 0, f);
+            } else if (isNumber(v) && !std::isfinite(toNumber(v))) {
+                err = worksheet_write_string(ws, r, c, nonFiniteText(toNumber(v)).toUtf8().constData(), f);
             } else if (isNumber(v)) {
                 err = worksheet_write_number(ws, r, c, toNumber(v), f);
             } else {

@@ -40,7 +40,11 @@ public:
 
     // Values: text, numbers, lh::Currency, dates (QDate/QDateTime), Booleans;
     // Null or Empty clears the cell. A text starting with an apostrophe is
-    // stored as text without it, as the spreadsheet takes typed text.
+    // stored as text without it, as the spreadsheet takes typed text. A text
+    // is written so that it reads back as it is (one that looks like an
+    // escape, "_x0041_", included); a number that is not finite is written
+    // as the text naming it ("NaN", "Infinity", "-Infinity"), which every
+    // reader takes.
     void setValue(int row, int col, const QVariant& value);
     QVariant value(int row, int col) const;
     // Highest row and column holding a value (0 when none).

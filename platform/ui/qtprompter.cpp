@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -50,7 +51,11 @@ QMessageBox::Icon qtIcon(int style)
 
 int QtPrompter::showMessage(const MessageRequest& request)
 {
-    QMessageBox box(qtIcon(request.style), request.title, request.text, QMessageBox::NoButton, ownerWindow());
+    QMessageBox box(qtIcon(request.style), request.title, QString(), QMessageBox::NoButton, ownerWindow());
+    // Plain characters, whatever the text quotes (a county file's cell,
+    // another workstation's name): a tag in it is shown, never obeyed.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
     QMap<QAbstractButton*, int> answers;
     for (int b : buttonsOf(request.style)) {
         QAbstractButton* button = box.addButton(qtButton(b));
@@ -75,6 +80,8 @@ std::optional<QString> QtPrompter::showInput(const InputRequest& request)
     QInputDialog dlg(ownerWindow());
     dlg.setWindowTitle(request.title);
     dlg.setLabelText(request.prompt);
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dlg.setInputMode(QInputDialog::TextInput);
     dlg.setTextValue(request.defaultText);
     WidenForTitle(&dlg); // "Receipt # ... Already Used" whole in the title bar

@@ -46,7 +46,8 @@ zip_t* openArchive(const QString& path, int flags)
 
 } // namespace
 
-void writeArchive(const QString& archivePath, const QList<Entry>& entries, const QString& comment)
+void writeArchive(const QString& archivePath, const QList<Entry>& entries, const QString& comment,
+                  const std::function<bool()>& stopped)
 {
     for (const Entry& en : entries) {
         if (!QFileInfo(en.sourcePath).isFile())
@@ -78,8 +79,15 @@ void writeArchive(const QString& archivePath, const QList<Entry>& entries, const
         if (zip_set_archive_comment(a.z, c.constData(), zip_uint16_t(std::min<qsizetype>(c.size(), 65535))) < 0)
             throw zipError(QStringLiteral("Cannot write archive '%1'").arg(archivePath), zip_get_error(a.z));
     }
-    if (zip_close(a.z) < 0)
+    if (stopped)
+        zip_register_cancel_callback_with_state(
+            a.z, [](zip_t*, void* s) { return (*static_cast<const std::function<bool()>*>(s))() ? 1 : 0; }, nullptr,
+            const_cast<std::function<bool()>*>(&stopped));
+    if (zip_close(a.z) < 0) {
+        if (zip_error_code_zip(zip_get_error(a.z)) == ZIP_ER_CANCELLED)
+            throw Error(18, kSource, QStringLiteral("The archive '%1' was not written: its writing was stopped.").arg(archivePath));
         throw zipError(QStringLiteral("Cannot write archive '%1'").arg(archivePath), zip_get_error(a.z));
+    }
     a.z = nullptr;
 }
 
@@ -157,7 +165,7 @@ void ZipComponent::setActionDZ(int action)
     QList<Entry> entries;
     for (const QString& p : parseItemList(ItemList))
         entries.append({p, QString()});
-    writeArchive(ZIPFile, entries, Comment);
+    writeArchive(ZIPFile, entries, Comment, Stopped);
 }
 
 } // namespace lh::zip

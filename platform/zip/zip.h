@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lh::zip {
 
 struct Entry {
@@ -18,8 +20,11 @@ struct Entry {
 // beside it and renames it into place. Entries are deflated at zlib's
 // default level (libzip by itself takes the slowest, best level). A
 // non-empty `comment` becomes the archive's comment. Raises lh::Error on
-// failure (a missing source file, an unwritable folder).
-void writeArchive(const QString& archivePath, const QList<Entry>& entries, const QString& comment = QString());
+// failure (a missing source file, an unwritable folder). `stopped`, when
+// given, is asked as the entries are compressed: once it answers true the
+// writing stops, no archive is left, and lh::Error 18 is raised.
+void writeArchive(const QString& archivePath, const QList<Entry>& entries, const QString& comment = QString(),
+                  const std::function<bool()>& stopped = {});
 
 // The archive's comment (empty when it has none). Raises lh::Error when the
 // file is not a readable archive.
@@ -40,6 +45,7 @@ public:
     QString ZIPFile;
     QString ItemList;
     QString Comment; // the archive's comment, when not empty
+    std::function<bool()> Stopped; // when set: the writing stops once it answers true (writeArchive)
     void setActionDZ(int action);
 
     // The file paths ItemList names: double-quoted paths, or blank-separated

@@ -191,6 +191,7 @@ RecordReader::Status RecordReader::next(QStringView* record)
         scan_ = i;
         if (lf >= 0 || unclosed)
             break;
+        checkLength(scan_);
         if (more || !eof_) {
             fill(true);
             continue;
@@ -218,6 +219,7 @@ RecordReader::Status RecordReader::next(QStringView* record)
                 break;
             }
             from = base_ + buf_.size();
+            checkLength(from);
             if (!fill(true))
                 break;
         }
@@ -226,7 +228,9 @@ RecordReader::Status RecordReader::next(QStringView* record)
     qsizetype end = n;
     if (lf >= 0)
         end = lf > start_ && at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf; // a carriage return before it belongs to the line end
+    checkLength(end);
     *record = QStringView(buf_).sliced(start_ - base_, end - start_);
+    line_ += 1 + int(record->count(QLatin1Char('\n')));
     endedByLineFeed_ = lf >= 0;
     start_ = scan_ = lf >= 0 ? lf + 1 : n;
     inQuotes_ = false;
@@ -242,6 +246,20 @@ RecordReader::Status RecordReader::next(QStringView* record)
     if (lf < 0)
         done_ = true;
     return Record;
+}
+
+void RecordReader::checkLength(qsizetype end) const
+{
+    if (end - start_ > kMaxRecordChars)
+        throw LineTooLong(line_);
+}
+
+QString RecordReader::LineTooLong::text() const
+{
+    return QStringLiteral("Line %1 is longer than %2 characters, longer than any line of a tax file: the file is not "
+                          "read on.")
+        .arg(line)
+        .arg(kMaxRecordChars);
 }
 
 bool IsBlank(QStringView record)
@@ -371,18 +389,23 @@ void CSV::setFields(std::shared_ptr<csv::Fields> vData)
 void CSV::OpenFile(const QString& FileName)
 {
     // The file's lines (records). An empty file has no lines at all.
-    QStringList lines = scan::ReadRecords(FileName, [](scan::RecordReader& reader) {
-        QStringList read;
-        QStringView record;
-        for (;;) {
-            const auto status = reader.next(&record);
-            if (status == scan::RecordReader::End)
-                return read;
-            if (status == scan::RecordReader::LoneCarriageReturn)
-                throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
-            read << record.toString();
-        }
-    });
+    QStringList lines;
+    try {
+        lines = scan::ReadRecords(FileName, [](scan::RecordReader& reader) {
+            QStringList read;
+            QStringView record;
+            for (;;) {
+                const auto status = reader.next(&record);
+                if (status == scan::RecordReader::End)
+                    return read;
+                if (status == scan::RecordReader::LoneCarriageReturn)
+                    throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
+                read << record.toString();
+            }
+        });
+    } catch (const scan::RecordReader::LineTooLong& e) {
+        throw lh::Error(5, kSource, e.text());
+    }
     lines_ = std::move(lines);
 
     auto fields = Fields();

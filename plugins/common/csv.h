@@ -104,8 +104,9 @@ public:
 
     // Reads the file and rebuilds Fields from its header and data lines.
     // A file that does not exist raises error 53 (file not found), one whose
-    // lines end in a carriage return alone error 5; either leaves the reader
-    // as it was.
+    // lines end in a carriage return alone error 5, one with a line longer
+    // than any line of a tax file (csvscan.h) error 5 as soon as it is met;
+    // each leaves the reader as it was.
     void OpenFile(const QString& FileName);
 
     // The columns; a reader without one gets a new empty collection first.

@@ -44,6 +44,13 @@ public:
     enum class Encoding { Utf8, Windows1252 };
     // The bytes read from the file at a time.
     static constexpr qint64 kPieceBytes = 1 << 20;
+    // The longest record read: a line of a county's file is a few hundred
+    // characters, one with every column the import reads at its width about
+    // 8,000, and no line of a tax file comes near this. A record growing past
+    // it raises LineTooLong at once, so a file without line ends (or of one
+    // endless line) is refused having read about a piece beyond it, in a few
+    // megabytes of memory, whatever its size.
+    static constexpr qsizetype kMaxRecordChars = qsizetype(1) << 22;
     // The file is opened here: one that does not exist raises error 53
     // (file not found), one that cannot be read 70 (permission denied).
     explicit RecordReader(const QString& fileName, Encoding encoding = Encoding::Utf8);
@@ -52,6 +59,14 @@ public:
     // has gone out (a reader of Encoding::Utf8 only).
     struct NotUtf8 : std::exception {
         const char* what() const noexcept override { return "not UTF-8"; }
+    };
+    // A record grew past kMaxRecordChars; `line` is the line it began on.
+    struct LineTooLong : std::exception {
+        explicit LineTooLong(int l) : line(l) {}
+        const char* what() const noexcept override { return "line too long"; }
+        // Why the file is refused, naming the line.
+        QString text() const;
+        int line;
     };
 
     enum Status {
@@ -63,7 +78,8 @@ public:
     // record, the header line, is refused as soon as it is known to hold a
     // carriage return that no line feed follows: the file's lines end in a
     // carriage return alone, and it would be read as one line (the whole
-    // file). A file that cannot be read on raises error 57.
+    // file). A record longer than kMaxRecordChars raises LineTooLong as soon
+    // as it grows past it. A file that cannot be read on raises error 57.
     Status next(QStringView* record);
 
     // Reads the rest of the file and raises NotUtf8 when it is not UTF-8
@@ -95,6 +111,10 @@ private:
     qsizetype quoteFrom_ = -1;
     qsizetype unclosedFrom_ = -1; // from here on a quoted value is known never to close (-1: nowhere yet)
     bool first_ = true, endedByLineFeed_ = false, done_ = false;
+    int line_ = 1; // the line the record being read begins on
+    // Raises LineTooLong when the record being read runs past `end` and
+    // past the bound.
+    void checkLength(qsizetype end) const;
 };
 
 // Calls `read` with a RecordReader of the file and gives back what it

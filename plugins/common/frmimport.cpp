@@ -3,6 +3,7 @@
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/entryboxes.h"
@@ -44,7 +45,6 @@ using lh::imports::ImportRefusal;
 
 namespace {
 
-const QString kSettingsSection = QStringLiteral("Settings");
 const QString kLocation = QStringLiteral("Sub 'btnImport_Click' of Form 'frmImport'");
 constexpr int kPaintEveryMs = 50;
 const WriteAction kImport("frmImport/Import", "importing the file");
@@ -104,9 +104,9 @@ QString frmImport::Caption(ImportKind kind)
     return QStringLiteral("Import County & Municipal Files");
 }
 
-QString frmImport::FileSettingKey(ImportKind kind)
+const lh::Setting& frmImport::FileSetting(ImportKind kind)
 {
-    return kind == ImportKind::School ? QStringLiteral("SchoolImportFile") : QStringLiteral("CountyImportFile");
+    return kind == ImportKind::School ? lh::stored::SchoolImportFile : lh::stored::CountyImportFile;
 }
 
 frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db, QWidget* parent)
@@ -216,7 +216,7 @@ frmImport::~frmImport() = default;
 
 void frmImport::Form_Load()
 {
-    setImportFile(lh::GetSetting(setup_.About.Title, kSettingsSection, FileSettingKey(setup_.Kind)));
+    setImportFile(lh::GetSetting(setup_.About.Title, FileSetting(setup_.Kind)));
     ProgressBar1->setValue(0);
 }
 
@@ -250,7 +250,7 @@ void frmImport::btnBrowse_Click()
         if (chosen.isEmpty())
             return;
         setImportFile(chosen);
-        lh::SaveSetting(setup_.About.Title, kSettingsSection, FileSettingKey(setup_.Kind), chosen);
+        lh::SaveSetting(setup_.About.Title, FileSetting(setup_.Kind), chosen);
     } catch (const lh::Error& e) {
         BF.DisplayError(e, QStringLiteral("Sub 'btnBrowse_Click' of Form 'frmImport'"));
     }

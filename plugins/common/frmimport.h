@@ -21,6 +21,7 @@
 
 #include "plugins/common/frmabout.h"
 #include "plugins/common/importengine.h"
+#include "platform/settings/settings.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -61,7 +62,8 @@ public:
 
     // The caption and the settings key of the last file, by kind.
     static QString Caption(lh::imports::ImportKind kind);
-    static QString FileSettingKey(lh::imports::ImportKind kind);
+    // The setting of the file last chosen for a kind of import.
+    static const lh::Setting& FileSetting(lh::imports::ImportKind kind);
 
     // The full path of the chosen file (the box shows it shortened).
     QString ImportFile() const { return importFile_; }

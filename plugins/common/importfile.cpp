@@ -66,7 +66,12 @@ ImportTable readTable(const QString& path, RecordReader& reader)
 
 ImportTable ReadImportFile(const QString& path)
 {
-    return csv::scan::ReadRecords(path, [&path](RecordReader& reader) { return readTable(path, reader); });
+    try {
+        return csv::scan::ReadRecords(path, [&path](RecordReader& reader) { return readTable(path, reader); });
+    } catch (const RecordReader::LineTooLong& e) {
+        throw ImportRefusal(e.text() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
+                            ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
+    }
 }
 
 ImportChoices StartingChoices(ImportKind kind, const QDate& today)

@@ -5,10 +5,11 @@
 // piece at a time and only its records' values are kept, so reading a
 // county's file takes the memory of its values, not several times the file.
 //
-// A header that names a column twice, and a file whose lines end in a
-// carriage return alone, are refused as the engine refuses a file
-// (ImportRefusal, saying why); a file that cannot be read raises the
-// reader's lh::Error.
+// A header that names a column twice, a file whose lines end in a
+// carriage return alone, and a line longer than any line of a tax file
+// (csvscan.h: refused as soon as it outgrows it) are refused as the engine
+// refuses a file (ImportRefusal, saying why); a file that cannot be read
+// raises the reader's lh::Error.
 
 #include "plugins/common/importengine.h"
 

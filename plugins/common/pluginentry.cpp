@@ -112,11 +112,20 @@ CallReply PluginEntry::dispatch(const CallRequest& request) const
 
 QByteArray PluginEntry::handle(const QByteArray& requestBytes) const
 {
-    CallRequest request;
+    automation::MessageReader reader;
     QString problem;
-    switch (CallRequest::decode(requestBytes, &request, &problem)) {
+    const Decode d = reader.feed(requestBytes, &problem);
+    return answer(d, reader.records(), problem);
+}
+
+QByteArray PluginEntry::answer(Decode read, const QList<automation::Record>& records, QString problem) const
+{
+    CallRequest request;
+    switch (read) {
     case Decode::Complete:
-        return dispatch(request).encode();
+        if (CallRequest::fromRecords(records, &request, &problem) == Decode::Complete)
+            return dispatch(request).encode();
+        break;
     case Decode::Incomplete:
         problem = QStringLiteral("the call ended early");
         break;
@@ -163,26 +172,26 @@ int PluginEntry::exec() const
     if (answerFd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return 3;
 
-    // Read until the call is complete (or the caller closed its end).
-    QByteArray request;
+    // Read until the call is complete (or the caller closed its end, or it
+    // outgrew the bound), each piece read once as it comes.
+    automation::MessageReader reader;
+    QString problem;
+    Decode read = Decode::Incomplete;
     char buf[65536];
-    for (;;) {
-        CallRequest probe;
-        if (CallRequest::decode(request, &probe) != Decode::Incomplete)
-            break;
+    while (read == Decode::Incomplete) {
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        request.append(buf, n);
+        read = reader.feed(QByteArray::fromRawData(buf, n), &problem);
     }
 
     // The answer starts on a line of its own: whatever a library printed on
     // standard output before this entry took it over cannot hide it.
-    const QByteArray answer = QByteArrayLiteral("\n") + handle(request);
+    const QByteArray reply = QByteArrayLiteral("\n") + answer(read, reader.records(), problem);
     std::fflush(stdout);
-    const bool ok = writeAll(answerFd, answer);
+    const bool ok = writeAll(answerFd, reply);
     ::close(answerFd);
     return ok ? 0 : 3;
 }

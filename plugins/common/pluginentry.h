@@ -15,8 +15,9 @@
 //       return entry.exec();
 //   }
 //
-// Class and member names are matched without regard to case, as late-bound
-// calls are. An unknown class answers error 429, an unknown member 438, a
+// The call is read as it arrives, in time linear in its size, and refused
+// once it outgrows automation::kMaxMessageBytes. Class and member names are
+// matched without regard to case, as late-bound calls are. An unknown class answers error 429, an unknown member 438, a
 // wrong number of arguments 450. An lh::Error thrown by a member goes back
 // as it is; any other exception as error 440 with its text.
 //
@@ -88,6 +89,9 @@ public:
     int exec() const;
 
 private:
+    // The answer to a call read as `read` says: the member's, or the error
+    // of a call that could not be read.
+    QByteArray answer(automation::Decode read, const QList<automation::Record>& records, QString problem) const;
     struct Entry {
         QString className;
         QString member;

@@ -35,11 +35,7 @@ namespace {
 const WriteAction kEnforceTaxStructure("frmAddStreetLightBill/Load", "making the street-light tax type ready");
 const WriteAction kAddBill("frmAddStreetLightBill/AddBill", "adding the street-light bill");
 
-} // namespace
-
-namespace {
-
-// The amount box: "$ ###,###.##;;Null;$0.00" while it does not have the
+// The amount box: lh::formats::MoneyShortOrNull while it does not have the
 // focus, "####0.00" while it is edited. It takes up to twelve digits before
 // the point, however they are grouped (separators do not count), so every
 // amount up to the largest the books hold goes in whole and one a digit
@@ -50,7 +46,7 @@ MoneyBox* amountBox(QWidget* parent)
     auto* box = new MoneyBox(parent);
     box->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^\\$?\\s*(?=,*(?:[0-9],*){0,12}(?:\\.|$))[0-9,]*(?:\\.[0-9]{0,2})?$")), box));
-    box->setDisplayFormat(QStringLiteral("$ ###,###.##;;Null;$0.00"));
+    box->setDisplayFormat(lh::formats::MoneyShortOrNull);
     box->setEditFormat(QStringLiteral("####0.00"));
     box->setRefuseMinus(true);
     box->setSelectOnFocus(true);

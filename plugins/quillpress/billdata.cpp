@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billrules.h"
 #include "levyhall/shell/data/storedsettings.h"
+#include "platform/db/connection.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
@@ -72,7 +73,7 @@ QString GetParcelField(lh::db::Connection& db, const QString& PARID, const QStri
     if (field.isEmpty())
         throw lh::Error(3265, QStringLiteral("GetParcelField"),
                         QStringLiteral("Item not found in this collection: the parcel has no field '%1'.").arg(fieldName));
-    return textOf(db.value(QStringLiteral("Select [%1] From Parcels Where ParID=?").arg(field), {PARID}));
+    return textOf(db.value(QStringLiteral("Select %1 From Parcels Where ParID=?").arg(lh::db::quoteName(field)), {PARID}));
 }
 
 QString GetDistrictName(const cSiteConfig* config, const QString& PARID)
@@ -211,9 +212,7 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     b.Owner = textOf(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {PARID}));
 
     // The collector's lines of the main program's settings.
-    auto setting = [&](const lh::stored::Setting& s) {
-        return appTitle.isEmpty() ? QString() : lh::GetSetting(appTitle, s.section, s.key, s.fallback);
-    };
+    auto setting = [&](const lh::Setting& s) { return appTitle.isEmpty() ? QString() : lh::GetSetting(appTitle, s); };
     b.tcTitle = setting(lh::stored::CollectorTitle);
     b.tcAddr1 = setting(lh::stored::CollectorAddress1);
     b.tcAddr2 = setting(lh::stored::CollectorAddress2);

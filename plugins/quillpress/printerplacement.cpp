@@ -149,8 +149,7 @@ QString Printer::DeviceName() const
 
 void Printer::NewPage()
 {
-    QPainter& p = painter();
-    (void)p;
+    painter(); // a page begun before anything was drawn on it is a page of the document
     if (auto* paged = dynamic_cast<QPagedPaintDevice*>(device_))
         paged->newPage();
     currentX_ = 0;

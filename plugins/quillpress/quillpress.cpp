@@ -1,8 +1,10 @@
 #include "plugins/quillpress/quillpress.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "plugins/common/parcelfunction.h"
@@ -23,7 +25,9 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace quillpress {
@@ -31,8 +35,6 @@ namespace quillpress {
 namespace {
 
 const QString kTitle = QStringLiteral("Quillpress");
-const QString kSettings = QStringLiteral("Settings");
-const QString kCopyCount = QStringLiteral("CopyCount");
 const QString kShowPdfArgument = QStringLiteral("--show-pdf");
 
 void setUpPdf(QPdfWriter& writer)
@@ -75,16 +77,23 @@ QString CreateNoPrinterPdf(const QString& PARID, const QString& groupWord, QFile
 {
     const QString first = NoPrinterPdfPath(PARID, groupWord);
     const QString stem = first.left(first.size() - 4);
+    QString why;
     for (int n = 1; n <= 100; ++n) {
         const QString path = n == 1 ? first : QStringLiteral("%1 (%2).pdf").arg(stem).arg(n);
-        file.setFileName(path);
-        // A new file only: never through a link or over a file planted at the name.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+        // A new file only: never through a link or over a file planted at
+        // the name; the clerk's alone (it names the taxpayer).
+        lh::HeldFile made = lh::HeldFile::create(path, lh::HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::BillPdf));
+        if (made.isOpen()) {
+            file.setFileName(path);
+            if (file.open(made.release(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+                return path;
+            break;
+        }
+        why = QString::fromLocal8Bit(std::strerror(made.error()));
+        if (made.error() != EEXIST)
             break; // not a name taken: the folder cannot be written
     }
-    throw lh::Error(75, kTitle, QStringLiteral("The bill could not be saved in '%1': %2").arg(QFileInfo(first).absolutePath(), file.errorString()));
+    throw lh::Error(75, kTitle, QStringLiteral("The bill could not be saved in '%1': %2").arg(QFileInfo(first).absolutePath(), why));
 }
 
 lh::plugin::AboutInfo About()
@@ -113,7 +122,7 @@ QString NoPrinterPdfPath(const QString& PARID, const QString& groupWord)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QDir().mkpath(folder);
+    lh::MakeFolder(lh::MadeFile::DocumentsFolder, folder);
     QString name = QStringLiteral("Tax Bill %1 %2 %3.pdf")
                        .arg(PARID, groupWord.toUpper(), lh::Format(lh::appClock().now(), QStringLiteral("yyyy-mm-dd hhnnss")));
     // The parcel number came from outside: it names no folder.
@@ -141,12 +150,12 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     }
     const QImage form = BillFormPicture(bill.FiscalYear, QCoreApplication::applicationDirPath() + QStringLiteral("/Images"));
 
-    const int stored = int(lh::Val(lh::GetSetting(kTitle, kSettings, kCopyCount, QStringLiteral("3"))));
+    const int stored = int(lh::Val(lh::GetSetting(kTitle, lh::stored::BillCopies)));
     const QString title = word == QLatin1String("SCHOOL") ? QStringLiteral("Print School Bills") : QStringLiteral("Print County & Township Bills");
     int n = CopyCountOf(lh::prompter().inputBox(QStringLiteral("Copy Count?"), title, QString::number(stored)));
     if (n <= 0)
         return;
-    lh::SaveSetting(kTitle, kSettings, kCopyCount, QString::number(n));
+    lh::SaveSetting(kTitle, lh::stored::BillCopies, QString::number(n));
 
     // One job for the run, a page for every three copies.
     QString savedAs; // the PDF file made because no printer is installed

@@ -57,8 +57,9 @@ int CopyCountOf(const std::optional<QString>& answer);
 QString NoPrinterPdfPath(const QString& PARID, const QString& groupWord);
 // Creates that file new and opens it on `file` (never through a symbolic
 // link or over a file already there: such a name is passed over for
-// "... (2).pdf" and so on) and returns its path. A folder that cannot be
-// written raises 75.
+// "... (2).pdf" and so on), the clerk's alone (0600: it names the
+// taxpayer), and returns its path. A folder that cannot be written raises
+// 75. A documents folder the run makes is the clerk's alone too.
 QString CreateNoPrinterPdf(const QString& PARID, const QString& groupWord, QFile& file);
 
 // How a run hands the bill it saved as a PDF file to the desktop's viewer,

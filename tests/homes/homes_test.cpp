@@ -7,8 +7,11 @@
 // A spelling is looked for in one of two views of a source: its code with
 // the comments left out, or its string literals (adjacent ones joined, so a
 // statement split over lines reads as one), where the SQL is. Each row also
-// carries a planted second spelling, which the row must find anywhere but
-// in its home: a pattern that stops finding what it guards fails there.
+// carries two tables: lines of code it must find (second spellings a
+// newcomer would write) and lines it must let pass (captions, messages,
+// comments, the rule's own calls), so a pattern that reaches too little or
+// too far fails there. Where the engine (the statement check of the test
+// programs) or the compiler keeps a rule, its row is a second net.
 
 #include "levyhall/shell/data/schema.h"
 #include "testsupport/scratch.h"
@@ -195,27 +198,34 @@ struct RuleHome {
     bool anyCase;           // SQL: no regard to case
     QStringList homes;      // the files (or folders, ending in "/") where the spelling belongs
     const char* why;
-    const char* planted;    // a second spelling as a source line would hold it (or lines: one on each)
+    // Lines of program code the row must find, one spelling on each: the
+    // second spellings a newcomer would write.
+    QStringList mustFind;
+    // Lines it must let pass: captions and messages that read like the
+    // rule, comments, the rule's own calls.
+    QStringList mustPass;
 };
 void PrintTo(const RuleHome& r, std::ostream* os) { *os << r.name; }
 
 // A column, maybe named through its table ("a.Paid", "[Paid]").
 QString columnOf(const QString& names) { return QStringLiteral(R"((?:\b\w+\.)?\[?\b(?:%1)\b\]?)").arg(names); }
 
-// The conditions on a state's columns: any coalesce() of one, an order or
-// inequality comparison, a bare flag or an equality where a condition
-// stands (after Where, And, Or, When, On, a parenthesis, and a Not); for columns
-// that name a row of another table (`ids`) an equality with a bound value
-// ("BankDepositID=?": the checks of one deposit) is a relation, not a state.
-QStringList stateConditions(const QString& flags, const QString& ids)
+// A condition on a state's columns, as SQL writes one: the column handed to
+// a function (coalesce, IfNull, ...), compared (<>, <, Is Null, In (...),
+// Between, Like; = where a condition stands, not after Set), asked by a
+// Case, or standing bare as a flag after Where or When (or a Not). A
+// caption ("Bills pending or paid", "Not paid") has none of these.
+QStringList stateConditions(const QString& columns)
 {
-    const QString all = flags + QLatin1Char('|') + ids;
-    const QString where = QStringLiteral(R"((?:\b(?:where|and|or|when|on|then|else)\s+|\(\s*)(?:not\s+)?)");
+    const QString column = columnOf(columns);
+    const QString bareEnd = QStringLiteral(R"(\s*(?:$|\)|\b(?:and|or|then|order|group|limit)\b))");
     return {
-        QStringLiteral(R"(\bcoalesce\s*\(\s*%1\s*,)").arg(columnOf(all)),
-        columnOf(all) + QStringLiteral(R"(\s*(?:<>|!=|<=|>=|<|>))"),
-        where + columnOf(flags) + QStringLiteral(R"(\s*(?:=|\bis\b|\bin\b|\)|$|\b(?:and|or|then|order|group|limit)\b))"),
-        where + columnOf(ids) + QStringLiteral(R"(\s*(?:=(?!\s*\?)|\bis\b|\bin\b))"),
+        QStringLiteral(R"(\b(?:coalesce|ifnull|nullif|iif|abs|cast|max|min)\s*\(\s*%1)").arg(column),
+        column + QStringLiteral(R"(\s*(?:<>|!=|<=|>=|<|>|\bis\s+(?:not\s+)?null\b|\bnot\s+in\s*\(|\bin\s*\(|\bbetween\b|\blike\b))"),
+        QStringLiteral(R"((?:^|\(|\b(?:where|and|or|on|when|not|having)\s)\s*%1\s*=)").arg(column),
+        QStringLiteral(R"(\bcase\s+%1\s+when\b)").arg(column),
+        QStringLiteral(R"(\b(?:where|when)\s+(?:not\s+)?%1)").arg(column) + bareEnd,
+        QStringLiteral(R"(\b(?:and|or)\s+not\s+%1)").arg(column) + bareEnd,
     };
 }
 
@@ -237,53 +247,173 @@ QString moneyColumns()
 const std::vector<RuleHome>& ruleHomes()
 {
     static const QString quoteChar = QStringLiteral(R"((?:QLatin1Char\s*\(\s*'\\''\s*\)|QChar\s*\(\s*'\\''\s*\)|'\\''|)"
-                                                    R"((?:QStringLiteral|QLatin1String|QString)\s*\(\s*"'"\s*\)|u?"'"))");
+                                                    R"((?:QStringLiteral|QLatin1String|QString)\s*\(\s*u?"'"\s*\)|u?"'"))");
+    auto lines = [](std::initializer_list<const char*> l) {
+        QStringList out;
+        for (const char* s : l)
+            out << QString::fromUtf8(s);
+        return out;
+    };
     static const std::vector<RuleHome> rows = {
         {"BillState",
          "a condition on a bill's state columns (Paid, PaymentPending, Remitted, RemittalID, Closed)",
          Look::Literals,
-         stateConditions(QStringLiteral("Paid|PaymentPending|Remitted|Closed"), QStringLiteral("RemittalID")),
+         stateConditions(QStringLiteral("Paid|PaymentPending|Remitted|Closed|RemittalID")),
          true,
-         {QStringLiteral("levyhall/engine/billstates_p.h")},
-         "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states)",
-         R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ParID=? And coalesce(Paid,0)=0"), {parId});)p"},
+         {QStringLiteral("levyhall/engine/billstates_p.h"), QStringLiteral("levyhall/shell/data/schema.cpp")},
+         "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states); "
+         "the conditions of the bills' partial indexes are defined with the indexes, and BillStates takes them from "
+         "there; the test programs' check of every statement keeps it, this row is a second net",
+         lines({R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ParID=? And IfNull(Paid,0)=0"), {parId});)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ParID=? And coalesce(Paid,0)=0"), {parId});)p",
+                R"p(rs.findFirst(QStringLiteral("Paid=0"));)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where RemittalID=?"), {-1});)p",
+                R"p(db.value(QStringLiteral("Select Case Paid When 0 Then 'Open' Else 'Paid' End From AssessedValues Where ID=?"), {id});)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where Not Remitted"));)p",
+                R"p(db.value(QStringLiteral("Select Count(*) From AssessedValues Where PaymentPending<>0"));)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where Closed In (0, 1)"));)p",
+                R"p(db.rows(QStringLiteral("Select a.ID From AssessedValues a Where a.Paid Is Null"));)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where [Paid]=%1").arg(flag));)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ParID=? ") + QStringLiteral("And Remitted=False"), {p});)p"}),
+         lines({R"p(lblPending->setText(QStringLiteral("Bills pending or paid"));)p",
+                R"p(grid->setHeader(2, QStringLiteral("Total (Amount Paid)"));)p",
+                R"p(lh::MsgBox(QStringLiteral("The bill is paid or pending and cannot be removed."));)p",
+                R"p(chkPaid->setText(QStringLiteral("Paid"));)p",
+                R"p(cell->setText(QStringLiteral("Not paid"));)p",
+                R"p(lbl->setText(QStringLiteral("Remitted on %1 (closed)").arg(day));)p",
+                R"p(db.rows(QStringLiteral("Select ID From AssessedValues Where ") + BillStates().open());)p",
+                R"p(// a bill Where Paid=0 is open: BillStates().open())p"})},
         {"CheckOrRefundState",
          "a condition on a check's state (Deposited, BankDepositID, ClearedBank) or a refund's (Sent)",
          Look::Literals,
-         stateConditions(QStringLiteral("Deposited|ClearedBank|Sent"), QStringLiteral("BankDepositID")),
+         stateConditions(QStringLiteral("Deposited|ClearedBank|Sent|BankDepositID")),
          true,
          {QStringLiteral("levyhall/engine/checkstates_p.h")},
          "\"on hand\", \"deposited\" and \"sent\" mean one thing to the deposit screen, the dashboard and the backout: "
-         "CheckStates and RefundStates, beside the life of a check",
-         R"p(db.value(QStringLiteral("Select Count(*) From Checks Where PaymentID=? And Deposited<>0"), {id});)p"},
+         "CheckStates and RefundStates, beside the life of a check; the test programs' check of every statement keeps "
+         "it, this row is a second net",
+         lines({R"p(db.value(QStringLiteral("Select Count(*) From Checks Where PaymentID=? And Deposited<>0"), {id});)p",
+                R"p(db.rows(QStringLiteral("Select ID From Checks Where IfNull(ClearedBank,0)=0"));)p",
+                R"p(rs.findFirst(QStringLiteral("Sent=0"));)p",
+                R"p(db.rows(QStringLiteral("Select ID From Checks Where BankDepositID=? Order By ID"), {depositId});)p",
+                R"p(db.value(QStringLiteral("Select Case Deposited When 0 Then 'On hand' End From Checks Where ID=?"), {id});)p",
+                R"p(db.rows(QStringLiteral("Select ID From Refunds Where Not Sent"));)p",
+                R"p(db.rows(QStringLiteral("Select k.ID From Checks k Where k.ClearedBank Is Null"));)p"}),
+         lines({R"p(chkSent->setText(QStringLiteral("Sent"));)p",
+                R"p(lbl->setText(QStringLiteral("Checks deposited and not cleared"));)p",
+                R"p(lh::MsgBox(QStringLiteral("The refund was sent or the check deposited."));)p",
+                R"p(col->setTitle(QStringLiteral("Cleared by the bank (Deposited)"));)p",
+                R"p(db.execute(QStringLiteral("Delete From Refunds Where PaymentID=? And ") + RefundStates().notSent(), {id});)p"})},
         {"FileLock",
-         "an open-file-description lock (F_OFD_SETLK, F_OFD_SETLKW, F_OFD_GETLK)",
+         "a lock on a file: fcntl's record locks (F_OFD_SETLK, F_SETLK, ...), flock(), lockf(), QLockFile",
          Look::Code,
-         {QStringLiteral(R"(\bF_OFD_(?:SETLKW?|GETLK)\b)")},
+         {QStringLiteral(R"(\bF_(?:OFD_)?(?:SETLKW?|GETLK)\b)"), QStringLiteral(R"(\bflock\s*\()"),
+          QStringLiteral(R"(\blockf\s*\()"), QStringLiteral(R"(\bQLockFile\b)")},
          false,
-         {QStringLiteral("platform/db/")},
-         "a file held beside the database is opened without following a link, locked and proved to be the file at "
-         "its name in one place, the data layer's",
-         R"p(if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;)p"},
+         {QStringLiteral("platform/runtime/heldfile.cpp")},
+         "the program holds a file one way, HeldFile: opened without following a link, locked, proved to be the "
+         "file at its name, let go however its holder ends (the lock file, the run record, the settings' writers, "
+         "the error log, the one-instance lock)",
+         lines({R"p(if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;)p",
+                R"p(while (::flock(fd, LOCK_EX) != 0) {})p",
+                R"p(QLockFile lock(path + QStringLiteral(".lock"));)p",
+                R"p(#include <QLockFile>)p",
+                R"p((void)::lockf(fd, F_LOCK, 0);)p",
+                R"p(if (::fcntl(fd, F_SETLKW, &fl) != 0) return false;)p"}),
+         lines({R"p(if (!file.lock(lh::HeldFile::Lock::Exclusive, {}, lh::HeldFile::kWaitForever)) return;)p",
+                R"p(lh::MsgBox(QStringLiteral("The file is locked by another workstation (flock)."));)p",
+                R"p(// flock() and QLockFile are not used: HeldFile holds every file)p"})},
         {"Quoting",
-         "text put between single quotes, or its quotes doubled, by a helper of its own",
+         "text put between single quotes, or its quotes doubled, by a helper of its own, or a value spliced into "
+         "SQL between quotes",
          Look::Code,
          {quoteChar + QStringLiteral(R"(\s*\+\s*[^;]*?\+\s*)") + quoteChar,
-          QStringLiteral(R"(\breplace\s*\(\s*)") + quoteChar + QStringLiteral(R"(\s*,\s*(?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*"''")")},
+          QStringLiteral(R"(\breplace\s*\(\s*)") + quoteChar + QStringLiteral(R"(\s*,\s*(?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*"''")"),
+},
          false,
          {QStringLiteral("levyhall/shell/data/datahelpers.cpp"), QStringLiteral("toolvane/kostring.cpp"), QStringLiteral("platform/db/")},
          "values reach SQL bound; QuoteSQL (datahelpers.h) is the one SQL literal, tv::ko::sq the one quoted text of a "
          "message, and the data layer writes its own SQL text",
-         R"p(QString quote(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); })p"},
+         lines({R"p(QString quote(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); })p",
+                R"p(const QString q = QStringLiteral("'") + name.replace(QStringLiteral("'"), QStringLiteral("''")) + QStringLiteral("'");)p",
+                R"p(return QString(u"'") + text + u"'";)p"}),
+         lines({R"p(const QString where = QStringLiteral("Parid=") + QuoteSQL(s);)p",
+                R"p(lh::MsgBox(QStringLiteral("The file %1 could not be opened.").arg(tv::ko::sq(path)));)p",
+                R"p(lh::MsgBox(QStringLiteral("Don't close the window (%1)").arg(n));)p",
+                R"p(// a value never goes into SQL as 'text': it is bound)p"})},
+        {"NameQuoting",
+         "a name quoted for SQL by hand: between brackets put around it, \"[%1]\" filled by arg(), or its double "
+         "quotes doubled",
+         Look::Code,
+         {QStringLiteral(R"((?:QLatin1Char\s*\(\s*'\['\s*\)|QStringLiteral\s*\(\s*"\["\s*\))\s*\+\s*[\w.():>-]+\s*\+\s*(?:QLatin1Char\s*\(\s*'\]'\s*\)|QStringLiteral\s*\(\s*"\](?!\s)))"),
+          QStringLiteral(R"("[^"\n]*\[%[1-9]\])"),
+          QStringLiteral(R"(\breplace\s*\(\s*(?:QLatin1Char\s*\(\s*'"'\s*\)|u?'"'|QStringLiteral\s*\(\s*"\\""\s*\))\s*,\s*(?:QLatin1String|QStringLiteral)?\s*\(?\s*"\\"\\"")")},
+         false,
+         {QStringLiteral("platform/db/")},
+         "a name reaches SQL quoted one way, lh::db::quoteName (connection.h), which doubles what needs doubling; "
+         "a bracket cannot hold a name with \"]\" in it",
+         lines({R"p(r.findFirst(QLatin1Char('[') + field + QStringLiteral("]=?"), {v});)p",
+                R"p(db.value(QStringLiteral("Select [%1] From Parcels Where ParID=?").arg(field), {p});)p",
+                R"p(quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));)p",
+                R"p(const QString n = QStringLiteral("[") + table + QStringLiteral("]");)p"}),
+         lines({R"p(r.findFirst(lh::db::quoteName(field) + QStringLiteral("=?"), {v});)p",
+                R"p(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {p});)p",
+                R"p(const QString title = QStringLiteral("[") + appTitle + QStringLiteral("] Program Error");)p",
+                R"p(return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']'); // a JSON array)p",
+                R"p(// a name is never put between [ and ] by hand)p"})},
+        {"ValueInSql",
+         "a value spliced into SQL text between quotes ('%1' filled by arg(), or a literal ending in a quote the value "
+         "follows)",
+         Look::Literals,
+         {QStringLiteral(R"(\b(?:where|and|or|set|values|on|having|when)\b[^;]*?(?:=|<>|<|>|\blike|\bin\s*\(|,|\()\s*'(?:%[1-9]|$))")},
+         true,
+         {},
+         "every value from the clerk, a file, a setting or another table reaches SQL as a bound parameter "
+         "(HACKING: Values; lh::db::Sql keeps a value beside its placeholder)",
+         lines({R"p(db.rows(QStringLiteral("Select * From Parcels Where Parid='%1'").arg(s));)p",
+                R"p(db.rows(QStringLiteral("Select * From Owners Where Name Like '%1%'").arg(s));)p",
+                R"p(db.rows(QStringLiteral("Select * From Parcels Where Parid='") + s + QStringLiteral("'"));)p",
+                R"p(db.execute(QStringLiteral("Update Parcels Set Notes='%1' Where ParID=?").arg(notes), {p});)p",
+                R"p(db.execute(QStringLiteral("Insert Into Notes (ParID, Text) Values ('%1', ?)").arg(p), {t});)p"}),
+         lines({R"p(db.rows(QStringLiteral("Select * From Parcels Where Parid=?"), {s});)p",
+                R"p(lh::MsgBox(QStringLiteral("Can't save preference, database not open!\rPreference='%1'").arg(first));)p",
+                R"p(lh::MsgBox(QStringLiteral("The bill could not be saved in '%1': %2").arg(folder, why));)p",
+                R"p(db.rows(QStringLiteral("Select * From Parcels Where Location Like 'MAIN%'"));)p"})},
         {"FloatingMoneySum",
          "Sum(), Total() or Avg() over a money column",
          Look::Literals,
-         {QStringLiteral(R"(\b(?:sum|total|avg)\s*\((?:[^()]|\([^()]*\))*?(?:%1))").arg(moneyColumns())},
+         {QStringLiteral(R"(\b(?:sum|total|avg)\s*\(\s*(?:[\w.]+\s*\(\s*)*(?:\b\w+\.)?(?:%1)\s*[),+\-*/])").arg(moneyColumns())},
          true,
          {},
          "a floating-point sum drifts over a county's rows: money is summed by SumMoney, exactly (HACKING: Money is "
          "summed in SQL one way)",
-         R"p(db.currencyValue(QStringLiteral("Select Sum(a.AmountPaid) From AssessedValues a"));)p"},
+         lines({R"p(db.currencyValue(QStringLiteral("Select Sum(a.AmountPaid) From AssessedValues a"));)p",
+                R"p(db.currencyValue(QStringLiteral("Select Sum(coalesce(AmountPaid,0)) From AssessedValues"));)p",
+                R"p(db.value(QStringLiteral("Select Total([Tax Amount]) From AssessedValues Where FiscalYear=?"), {y});)p",
+                R"p(db.value(QStringLiteral("Select Avg(Amount) From Checks"));)p",
+                R"p(db.value(QStringLiteral("Select Sum(CashAmount + CheckAmount) From BankDeposits"));)p"}),
+         lines({R"p(grid->setHeader(2, QStringLiteral("Total (Amount Paid)"));)p",
+                R"p(db.currencyValue(QStringLiteral("Select SumMoney(AmountPaid) From AssessedValues"));)p",
+                R"p(lbl->setText(QStringLiteral("Sum of the amounts"));)p",
+                R"p(lbl->setText(QStringLiteral("Total Amount"));)p",
+                R"p(db.value(QStringLiteral("Select Sum(Quantity) From Stamps"));)p"})},
+        {"MoneyFormat",
+         "a money format spelled out (a dollar sign before digit placeholders: \"$ ###,##0.00\")",
+         Look::Literals,
+         {QStringLiteral(R"(\$\s*[#0]*[#,][#0,]*)")},
+         false,
+         {QStringLiteral("platform/runtime/format.h"), QStringLiteral("platform/runtime/format.cpp")},
+         "each money format has one name, declared once (lh::formats, format.h), so every screen shows an amount "
+         "as its kind says",
+         lines({R"p(txt->setText(lh::Format(c, QStringLiteral("$ ###,##0.00")));)p",
+                R"p(box->setDisplayFormat(QStringLiteral("$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00"));)p",
+                R"p(const Column cols[] = {{"", "Face Amount", "$##,###,##0.00"}};)p",
+                R"p(txtChange->setDisplayFormat(QStringLiteral("Over $ ###,##0.00;(Short $ ###,##0.00)"));)p",
+                R"p(const QString kEdit = QStringLiteral("$###,###,##0");)p"}),
+         lines({R"p(txt->setText(lh::Format(c, lh::formats::Money));)p",
+                R"p(lbl->setText(lh::Format(n, QStringLiteral("#,##0")) + QStringLiteral(" Items"));)p",
+                R"p(lbl->setText(QStringLiteral("Amount in $"));)p",
+                R"p(lh::MsgBox(QStringLiteral("A fee of $0.50 or $1,000 is charged."));)p"})},
         {"MethodByName",
          "a method called by its name (invokeMethod with a name, SIGNAL()/SLOT(), indexOfMethod)",
          Look::Code,
@@ -293,7 +423,13 @@ const std::vector<RuleHome>& ruleHomes()
          {},
          "screens reach each other through typed signals and interfaces, which the compiler checks; a name is found "
          "only when it runs, or never",
-         R"p(QMetaObject::invokeMethod(parcels, "UpdateParcel", Qt::QueuedConnection);)p"},
+         lines({R"p(QMetaObject::invokeMethod(parcels, "UpdateParcel", Qt::QueuedConnection);)p",
+                R"p(QMetaObject::invokeMethod(w, QStringLiteral("Update").toLatin1().constData());)p",
+                R"p(connect(btn, SIGNAL(clicked()), this, SLOT(go()));)p",
+                R"p(const int i = w->metaObject()->indexOfMethod("Update()");)p"}),
+         lines({R"p(QMetaObject::invokeMethod(w, [w] { w->Update(); }, Qt::QueuedConnection);)p",
+                R"p(connect(btn, &QPushButton::clicked, this, &frmPayments::go);)p",
+                R"p(// SIGNAL(clicked()) is never written: typed signals only)p"})},
         {"CollectorSettings",
          "a key of the collector's settings (tcTitle, tcAddr1, tcAddr2, tcHours1, tcHours2, tcPhone, BankName, "
          "BankAccount)",
@@ -302,28 +438,108 @@ const std::vector<RuleHome>& ruleHomes()
          false,
          {QStringLiteral("levyhall/shell/data/storedsettings.h")},
          "the Preferences dialog writes and the printed bill and deposit report read the same settings: one "
-         "declaration of each (section, key, default)",
-         "b.tcPhone = lh::GetSetting(appTitle, QStringLiteral(\"Settings\"), QStringLiteral(\"tcPhone\"));\n"
-         "job.bankName = lh::GetSetting(LevyhallTitle(), section, QStringLiteral(\"BankName\"));"},
+         "declaration of each (section, key, default); the compiler keeps it (no call takes a key as text), this "
+         "row is a second net",
+         lines({R"p(constexpr lh::Setting kPhone{"Settings", "tcPhone"};)p",
+                R"p(job.bankName = settings.value(QStringLiteral("BankName")).toString();)p",
+                R"p(b.tcTitle = values.value(QStringLiteral("tcTitle"));)p"}),
+         lines({R"p(b.tcPhone = lh::GetSetting(appTitle, lh::stored::CollectorPhone);)p",
+                R"p(lbl->setText(QStringLiteral("Bank name"));)p"})},
+        {"SettingDeclaration",
+         "a setting declared outside the declarations' files (lh::Setting, WindowSetting, ControlSetting)",
+         Look::Code,
+         {QStringLiteral(R"(\b(?:Setting|WindowSetting|ControlSetting)\s*\{|\b(?:Setting|WindowSetting|ControlSetting)\s+\w+\s*(?:[{(]|=\s*\{))")},
+         false,
+         {QStringLiteral("levyhall/shell/data/storedsettings.h"), QStringLiteral("platform/settings/")},
+         "a setting's section, key and default are one object declared once, where every reader and writer takes it "
+         "(HACKING: Prompts and settings)",
+         lines({R"p(constexpr lh::Setting kSupport{"Settings", "SupportEmail", "support@levyhall.example"};)p",
+                R"p(static const lh::WindowSetting kLast{"LastViewedID", "0"};)p",
+                R"p(return lh::GetSetting(app, lh::Setting{"Settings", "DataBaseLocation"});)p",
+                R"p(const lh::ControlSetting tab = {".Tab", "0"};)p"}),
+         lines({R"p(return lh::GetSetting(app, lh::stored::DataBaseLocation);)p",
+                R"p(const lh::Setting& s = lh::stored::DefaultDistrict;)p",
+                R"p(auto setting = [&](const lh::Setting& s) { return lh::GetSetting(appTitle, s); };)p",
+                R"p(lh::SaveSetting(app, lh::kept::TabPage.of(section(form), t->objectName()), text);)p"})},
         {"SettingsName",
          "a per-user setting read or written under an application name spelled out",
          Look::Code,
-         {QStringLiteral(R"(\b(?:GetSetting|SaveSetting|DeleteSetting|GetAllSettings|SaveTabs|GetTabs)\s*\(\s*(?:QStringLiteral|QLatin1String|QString\s*\(|u?"))")},
+         {QStringLiteral(R"(\b(?:GetSetting|SaveSetting|SaveSettings|DeleteSetting|HasSetting|SaveTabs|GetTabs)\s*\(\s*(?:QStringLiteral|QLatin1String|QString\s*\(|u?"))")},
          false,
          {},
          "the program and its plug-ins keep their settings under one name, lh::stored::SettingsApp (storedsettings.h), "
          "which LevyhallTitle(), MainAppTitle() and the lookup-list editor hand on; a plug-in reads them under the "
          "title its caller hands it",
-         R"p(const QString v = lh::GetSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("SupportEmail"));)p"},
+         lines({R"p(const QString v = lh::GetSetting(QStringLiteral("Levyhall"), lh::stored::SupportEmail);)p",
+                R"p(lh::SaveSetting("Levyhall", lh::kept::WindowX.of(name), x);)p",
+                R"p(tv::SaveTabs(QLatin1String("Levyhall"), this);)p"}),
+         lines({R"p(const QString v = lh::GetSetting(LevyhallTitle(), lh::stored::SupportEmail);)p",
+                R"p(lh::SaveSetting(lh::stored::SettingsApp, lh::stored::BankName, name);)p"})},
+        {"SettingsStore",
+         "a settings store of its own (QSettings)",
+         Look::Code,
+         {QStringLiteral(R"(\bQSettings\b)")},
+         false,
+         {QStringLiteral("platform/settings/")},
+         "the program's settings are one store, written whole under its lock by every process (platform/settings); "
+         "a second one under \"Levyhall\" reads what the first never wrote",
+         lines({R"p(QSettings s(QStringLiteral("Levyhall"), QStringLiteral("Levyhall"));)p",
+                R"p(const QString path = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Settings/DataBaseLocation")).toString();)p",
+                R"p(#include <QSettings>)p"}),
+         lines({R"p(const QString path = lh::GetSetting(LevyhallTitle(), lh::stored::DataBaseLocation);)p",
+                R"p(// the settings (not QSettings of our own) are platform/settings')p"})},
         {"SchemaText",
          "a table, index, view or trigger written as SQL (CREATE TABLE, CREATE INDEX, ...)",
          Look::Literals,
-         {QStringLiteral(R"(\bcreate\s+(?:temp(?:orary)?\s+)?(?:unique\s+)?(?:table|index|view|trigger)\b)")},
+         {QStringLiteral(R"(\bcreate\s+(?:temp(?:orary)?\s+)?(?:unique\s+)?(?:table|index|view|trigger)(?:\s+(?:if\s+not\s+exists\s+)?)"
+                         R"(["\[]?(?:[\w.]+|%\d)["\]]?\s*(?:\(|\bon\b|\bas\b|$|\b(?:before|after|instead)\b)|\s*$))")},
          true,
          {QStringLiteral("levyhall/shell/data/schema.cpp"), QStringLiteral("platform/db/")},
          "every table, column and index has one definition, the schema's (work tables included), which the data "
          "layer makes (HACKING: The schema)",
-         R"p(db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.TempRemittals_Bill ON TempRemittals (AssessedValuesID)"));)p"},
+         lines({R"p(db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.TempRemittals_Bill ON TempRemittals (AssessedValuesID)"));)p",
+                R"p(db.execute(QStringLiteral("Create Temp Table TempList (ID Integer)"));)p",
+                R"p(db.execute(QStringLiteral("Create Unique Index ") + name + QStringLiteral(" On Parcels (ParID)"));)p",
+                R"p(db.execute(QStringLiteral("CREATE VIEW qPaid AS SELECT ID FROM AssessedValues"));)p",
+                R"p(db.execute(QStringLiteral("Create Trigger %1 After Update On Checks Begin Select 1; End").arg(name));)p"}),
+         lines({R"p(btn->setText(QStringLiteral("Create table of contents"));)p",
+                R"p(lh::MsgBox(QStringLiteral("Could not create index file %1").arg(path));)p",
+                R"p(btn->setText(QStringLiteral("Create a view of the bills"));)p",
+                R"p(lh::db::createTable(db, SchemaTable(QStringLiteral("Checks")).value());)p"})},
+        {"SharedFileWrite",
+         "a write of the shared file spelled as SQL (UPDATE, DELETE FROM, INSERT INTO)",
+         Look::Literals,
+         {QStringLiteral(R"(^\s*update\s+(?:or\s+\w+\s+)?[\w\[\]."]+(?:\s+not\s+indexed)?\s+set\b)"),
+          QStringLiteral(R"(^\s*delete\s+from\s+[\w\[\]."]+\s*(?:\bwhere\b|$|;))"),
+          QStringLiteral(R"(^\s*(?:insert|replace)\s+(?:or\s+\w+\s+)?into\s+[\w\[\]."]+\s*(?:\(|\bselect\b|\bvalues\b|\bdefault\b|$))")},
+         true,
+         {QStringLiteral("levyhall/engine/"), QStringLiteral("levyhall/shell/"), QStringLiteral("levyhall/navigation/frmdatalistrules.cpp"),
+          QStringLiteral("platform/db/"), QStringLiteral("plugins/")},
+         "a screen writes a row the clerk was shown through the engine, which compares what was shown with what is "
+         "stored in the write's own transaction, or through its navigator (HACKING: A write of a row the clerk was shown)",
+         lines({R"p(db().execute(QStringLiteral("Update Parcels Set [Paddr 1]=? Where ParID=?"), {line, parId});)p",
+                R"p(db.execute(QStringLiteral("Delete From Checks Where ID=?"), {id});)p",
+                R"p(db.insert(QStringLiteral("INSERT INTO Notes (ParID, Text) VALUES (?, ?)"), {p, t});)p",
+                R"p(db.execute(QStringLiteral("Delete From TempList"));)p"}),
+         lines({R"p(btn->setText(QStringLiteral("Update the list"));)p",
+                R"p(mnu->setText(QStringLiteral("Delete from the list"));)p",
+                R"p(lh::MsgBox(QStringLiteral("Insert into the grid the parcels chosen?"));)p",
+                R"p(lh::engine::SaveParcelAddress(db(), shown, {line});)p"})},
+        {"RecordsetWrite",
+         "a recordset's row written by hand (edit(), addNew(), deleteRecord())",
+         Look::Code,
+         {QStringLiteral(R"((?:\.|->)\s*(?:edit|addNew|deleteRecord)\s*\(\s*\))")},
+         false,
+         {QStringLiteral("levyhall/navigation/konactions.cpp"), QStringLiteral("levyhall/shell/data/preferences.cpp"),
+          QStringLiteral("platform/db/"), QStringLiteral("platform/grid/")},
+         "a record screen's boxes are written by its navigator and a grid's lines by the grid, each carrying what the "
+         "clerk was shown (HACKING: A write of a row the clerk was shown)",
+         lines({R"p(lh::db::Recordset c = rs.clone(); c.edit();)p",
+                R"p(daoMain()->recordset().addNew();)p",
+                R"p(rs->deleteRecord();)p"}),
+         lines({R"p(txtNotes->edit(QStringLiteral("a note"));)p",
+                R"p(actions_->EditRecord();)p",
+                R"p(// rs.edit() is the navigator's alone)p"})},
         {"SqliteHeader",
          "the SQLite header included",
          Look::Code,
@@ -331,7 +547,8 @@ const std::vector<RuleHome>& ruleHomes()
          false,
          {QStringLiteral("platform/db/")},
          "only the data layer talks to SQLite; no other library names its handle (HACKING: Layers)",
-         R"p(#include "sqlite3.h")p"},
+         lines({R"p(#include "sqlite3.h")p", R"p(#include <sqlite3.h>)p", R"p(#  include <sqlite3.h>)p"}),
+         lines({R"p(#include "platform/db/connection.h")p", R"p(// sqlite3.h is the data layer's alone)p"})},
     };
     return rows;
 }
@@ -387,6 +604,13 @@ QList<Spelling> spellingsIn(const RuleHome& row, const QList<QRegularExpression>
     return out;
 }
 
+// The spellings the row finds in one line, planted alone in a program
+// source outside its homes.
+QList<Spelling> spellingsInPlantedLine(const RuleHome& row, const QString& line)
+{
+    return spellingsIn(row, patternsOf(row), readSourceText(QStringLiteral("levyhall/planted.cpp"), line + QLatin1Char('\n')));
+}
+
 class RuleHomes : public ::testing::TestWithParam<RuleHome> {};
 
 TEST_P(RuleHomes, NoSpellingOutsideItsHome)
@@ -406,25 +630,201 @@ TEST_P(RuleHomes, NoSpellingOutsideItsHome)
                                    << " (" << row.why << "):\n  " << outside.join(QStringLiteral("\n  ")).toStdString();
 }
 
-TEST_P(RuleHomes, FindsAPlantedSecondSpelling)
+// Each second spelling of the table is found, on its line; commented out it
+// is none.
+TEST_P(RuleHomes, FindsEachSecondSpelling)
 {
     const RuleHome& row = GetParam();
-    const QList<QRegularExpression> patterns = patternsOf(row);
-    const QString text = QStringLiteral("// a line planted by the test\n") + QString::fromUtf8(row.planted) + QLatin1Char('\n');
-    const QList<Spelling> found = spellingsIn(row, patterns, readSourceText(QStringLiteral("levyhall/planted.cpp"), text));
-    // One spelling on each planted line.
-    const qsizetype lines = QString::fromUtf8(row.planted).count(QLatin1Char('\n')) + 1;
-    ASSERT_EQ(found.size(), lines) << row.planted;
-    for (qsizetype i = 0; i < lines; ++i)
-        EXPECT_EQ(found.at(i).line, int(i) + 2);
-    EXPECT_FALSE(isHome(row, found.first().path));
-    // Commented out it is no spelling.
-    EXPECT_TRUE(spellingsIn(row, patterns, readSourceText(QStringLiteral("levyhall/planted.cpp"), QStringLiteral("/* ") + text + QStringLiteral(" */")))
-                    .isEmpty());
+    ASSERT_FALSE(row.mustFind.isEmpty());
+    EXPECT_FALSE(isHome(row, QStringLiteral("levyhall/planted.cpp")));
+    QStringList missed, commented;
+    for (const QString& line : row.mustFind) {
+        const QList<Spelling> found = spellingsInPlantedLine(row, line);
+        if (found.size() != 1 || found.first().line != 1)
+            missed << line;
+        if (!spellingsInPlantedLine(row, QStringLiteral("// ") + line).isEmpty())
+            commented << line;
+    }
+    EXPECT_TRUE(missed.isEmpty()) << "not found:\n  " << missed.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(commented.isEmpty()) << "found in a comment:\n  " << commented.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Each line of the table that only reads like the rule (a caption, a
+// message, a comment, the rule's own call) passes.
+TEST_P(RuleHomes, LetsEachOtherLinePass)
+{
+    const RuleHome& row = GetParam();
+    ASSERT_FALSE(row.mustPass.isEmpty());
+    QStringList found;
+    for (const QString& line : row.mustPass)
+        for (const Spelling& s : spellingsInPlantedLine(row, line))
+            found << line + QStringLiteral("  (") + s.text + QLatin1Char(')');
+    EXPECT_TRUE(found.isEmpty()) << "taken for a spelling:\n  " << found.join(QStringLiteral("\n  ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RuleHomes, ::testing::ValuesIn(ruleHomes()),
                          [](const ::testing::TestParamInfo<RuleHome>& info) { return std::string(info.param.name); });
+
+// ---- the layer table --------------------------------------------------------------------------
+// HACKING's table "which folder may include which" is the one statement of
+// the layers; its row here reads the table from HACKING.md itself, so the
+// table and the check never answer apart.
+
+struct LayerRow {
+    QString folder;       // "levyhall/engine"
+    QStringList allowed;  // folders ("platform/db"), files ("levyhall/shell/data/schema.h"), or "platform/*"
+};
+
+// The table's rows: the cells' names between backquotes, notes in
+// parentheses left out; a name without a folder in the first cell is beside
+// the first ("`platform/db`, `settings`" is platform/settings).
+QList<LayerRow> layerTable(const QString& hacking)
+{
+    QList<LayerRow> rows;
+    const qsizetype start = hacking.indexOf(QStringLiteral("\n## Layers"));
+    if (start < 0)
+        return rows;
+    static const QRegularExpression name(QStringLiteral("`([^`]+)`"));
+    auto names = [&](QString cell) {
+        cell.remove(QRegularExpression(QStringLiteral(R"(\([^)]*\))")));
+        QStringList out;
+        for (auto it = name.globalMatch(cell); it.hasNext();)
+            out << it.next().captured(1).trimmed();
+        return out;
+    };
+    for (const QString& line : hacking.mid(start + 1).split(QLatin1Char('\n')).mid(1)) {
+        if (line.startsWith(QStringLiteral("## ")))
+            break;
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (!line.startsWith(QLatin1Char('|')) || cells.size() < 4 || !cells.at(1).contains(QLatin1Char('`')))
+            continue;
+        const QStringList folders = names(cells.at(1));
+        const QStringList allowed = names(cells.at(2));
+        const QString parent = folders.value(0).section(QLatin1Char('/'), 0, -2);
+        for (const QString& f : folders)
+            rows.append({f == folders.first() || f.contains(QLatin1Char('/')) ? f : parent + QLatin1Char('/') + f, allowed});
+    }
+    return rows;
+}
+
+const QList<LayerRow>& layers()
+{
+    static const QList<LayerRow> rows = [] {
+        QFile f(QDir(lh::test::sourceDir()).filePath(QStringLiteral("HACKING.md")));
+        return f.open(QIODevice::ReadOnly) ? layerTable(QString::fromUtf8(f.readAll())) : QList<LayerRow>();
+    }();
+    return rows;
+}
+
+// The row a file belongs to: the longest folder of the table that holds it.
+const LayerRow* layerOf(const QString& path)
+{
+    const LayerRow* best = nullptr;
+    for (const LayerRow& r : layers())
+        if (path.startsWith(r.folder + QLatin1Char('/')) && (!best || r.folder.size() > best->folder.size()))
+            best = &r;
+    return best;
+}
+
+// The project's includes of a source that point outside its own layer and
+// outside what its row allows: "line: include (why)".
+QStringList includesUpALayer(const SourceFile& f)
+{
+    static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*["<]((?:levyhall|platform|controls|plugins|toolvane|testsupport|tests|bench)/[^">]+)[">])"),
+                                            QRegularExpression::MultilineOption);
+    QStringList out;
+    const LayerRow* own = layerOf(f.path);
+    for (auto it = include.globalMatch(f.code); it.hasNext();) {
+        const auto m = it.next();
+        const QString target = m.captured(1);
+        const LayerRow* to = layerOf(target);
+        const int line = f.lineAt(m.capturedStart(1));
+        if (!own) {
+            out << QStringLiteral("%1:%2: %3 (the layer table has no row for this folder)").arg(f.path).arg(line).arg(target);
+            continue;
+        }
+        if (to == own)
+            continue;
+        const bool allowed = std::any_of(own->allowed.cbegin(), own->allowed.cend(), [&](const QString& a) {
+            if (a.endsWith(QStringLiteral("/*")))
+                return target.startsWith(a.chopped(1));
+            if (a.endsWith(QStringLiteral(".h")))
+                return target == a;
+            return to && to->folder == a;
+        });
+        if (!allowed)
+            out << QStringLiteral("%1:%2: %3 (%4 may include %5)")
+                       .arg(f.path)
+                       .arg(line)
+                       .arg(target, own->folder, own->allowed.isEmpty() ? QStringLiteral("nothing of the project") : own->allowed.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+struct PlantedInclude {
+    const char* path;
+    const char* line;
+};
+
+TEST(Layers, NoIncludePointsUpALayer)
+{
+    ASSERT_GT(layers().size(), 20) << "the layer table of HACKING.md was not read";
+    // The program's sources, and those of the rows for test code: the test
+    // support and the month's play.
+    QList<SourceFile> sources = programSources();
+    for (const char* folder : {"testsupport", "tests/month"})
+        for (SourceFile f : readProgramSources(QDir(lh::test::sourceDir()).filePath(QString::fromLatin1(folder)))) {
+            f.path = QString::fromLatin1(folder) + QLatin1Char('/') + f.path;
+            sources << f;
+        }
+    QStringList up;
+    for (const SourceFile& f : sources)
+        up << includesUpALayer(f);
+    EXPECT_TRUE(up.isEmpty()) << "an include pointing up a layer, or sideways (HACKING: Layers):\n  "
+                              << up.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The table's reach both ways: includes it must refuse, with file and
+// line, and includes it must let pass.
+TEST(Layers, RefusesEachIncludeUpALayerAndLetsTheRestPass)
+{
+    const PlantedInclude refused[] = {
+        {"platform/db/planted.cpp", "#include \"levyhall/engine/posting.h\""},
+        {"platform/runtime/planted.cpp", "#include \"platform/db/db.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/program.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/data/preferences.h\""},
+        {"levyhall/shell/data/planted.h", "#include \"levyhall/shell/program.h\""},
+        {"levyhall/parcels/planted.cpp", "#include \"levyhall/funds/frmpayments.h\""},
+        {"levyhall/records/planted.cpp", "#include \"levyhall/shell/upkeep/upgrade.h\""},
+        {"plugins/midrun/planted.cpp", "#include \"levyhall/shell/program.h\""},
+        {"toolvane/planted.cpp", "  #  include <controls/gridwell/fields.h>"},
+        {"levyhall/unlisted/planted.cpp", "#include \"platform/runtime/clock.h\""},
+    };
+    for (const PlantedInclude& p : refused) {
+        const QStringList found =
+            includesUpALayer(readSourceText(QString::fromLatin1(p.path), QStringLiteral("// planted\n%1\n").arg(QString::fromLatin1(p.line))));
+        ASSERT_EQ(found.size(), 1) << p.path << ": " << p.line;
+        EXPECT_TRUE(found.first().startsWith(QString::fromLatin1(p.path) + QStringLiteral(":2: "))) << found.first().toStdString();
+    }
+    const PlantedInclude passed[] = {
+        {"levyhall/engine/planted.cpp", "#include \"platform/db/db.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/data/schema.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"levyhall/engine/billstates_p.h\""},
+        {"levyhall/engine/planted.cpp", "#include <QString>"},
+        {"levyhall/engine/planted.cpp", "// #include \"levyhall/shell/program.h\""},
+        {"levyhall/engine/planted.cpp", "/* #include \"levyhall/shell/program.h\" */"},
+        {"plugins/quillpress/planted.cpp", "#include \"levyhall/shell/data/storedsettings.h\""},
+        {"plugins/shirefile/planted.cpp", "#include \"plugins/common/frmimport.h\""},
+        {"platform/settings/planted.cpp", "#include \"platform/runtime/heldfile.h\""},
+        {"levyhall/parcels/planted.cpp", "#include \"controls/gridwell/fields.h\""},
+        {"levyhall/shell/upkeep/planted.cpp", "#include \"levyhall/shell/data/preferences.h\""},
+    };
+    for (const PlantedInclude& p : passed) {
+        const QStringList found =
+            includesUpALayer(readSourceText(QString::fromLatin1(p.path), QStringLiteral("// planted\n%1\n").arg(QString::fromLatin1(p.line))));
+        EXPECT_TRUE(found.isEmpty()) << p.path << ": " << p.line << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
 
 // The views the rows read: a statement split over literals reads as one, a
 // quote inside a character literal or an escaped one opens no string, and

@@ -3,9 +3,7 @@
 #include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/deposits.h"
 #include "levyhall/engine/parcelbills.h"
-#ifdef MONTH_POSTING
 #include "levyhall/engine/posting.h"
-#endif
 #include "levyhall/engine/services.h"
 #include "levyhall/engine/remittance.h"
 #include "levyhall/shell/data/schema.h"
@@ -160,7 +158,6 @@ private:
 
     void postOne(const QString& parId)
     {
-#ifdef MONTH_POSTING
         PaymentPosting pay(db_);
         pay.StartNewPayment();
         for (const TaxTypeInUse& t : pay.TaxTypes())
@@ -249,9 +246,6 @@ private:
             ++report_.refused;
             pay.StartNewPayment();
         }
-#else
-        Q_UNUSED(parId);
-#endif
     }
 
     // Money for services: in cash, by check, or both.

@@ -64,7 +64,7 @@ QList<ColumnBox> columnBoxes(QWidget* window, lh::db::Connection& db)
             out.append({box, tie, f.size});
     };
     if (auto* screen = qobject_cast<RecordScreen*>(window))
-        for (const auto& [box, field] : KonBoundFields::of(screen->daoMain())->Bindings())
+        for (const auto& [box, field] : KonBoundFields::of(screen->daoMain())->Bound())
             add(box, {screen->Setup().tableName, field});
     for (QWidget* box : TiedBoxes(window))
         add(box, *TieOf(box));

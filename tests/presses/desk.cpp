@@ -16,6 +16,7 @@
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/records/recordscreen.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -220,8 +221,8 @@ Desk::Desk()
     d->Add(QS("01"), QS("North"));
     SiteConfig().setDistricts(d);
     SetReportEngine(&reports_);
-    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
-    lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel(1));
+    lh::SaveSetting(LevyhallTitle(), lh::stored::DefaultDistrict, QS("1"));
+    lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(QS("frmParcels")), parcel(1));
     ScreenStack().Clear();
     Screens::Register(QS("frmFilter"), [] { return new frmFilter; });
     RegisterParcelScreens();
@@ -346,7 +347,7 @@ std::function<void(Desk&, const Inside&)> opensImport(int kind, const char* line
         const auto k = lh::imports::ImportKind(kind);
         const QString path = d.dir.write(QS("import.csv"), lines);
         const lh::plugin::ImportFormSetup setup = lh::plugin::ImportPluginSetup(k);
-        lh::SaveSetting(setup.About.Title, QS("Settings"), lh::plugin::frmImport::FileSettingKey(k), path);
+        lh::SaveSetting(setup.About.Title, lh::plugin::frmImport::FileSetting(k), path);
         auto f = std::make_unique<lh::plugin::frmImport>(setup, d.db());
         f->Districts = QS("01");
         inside(d.own(std::move(f)));

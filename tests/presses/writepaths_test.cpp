@@ -20,6 +20,7 @@
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/records/recordscreen.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -148,8 +149,8 @@ std::function<void(Desk&)> navigatorPress(const char* key, int answer = 0)
 // The lookup-list editor on the product lines, asking nothing.
 lh::Grid* dataList(Desk& d)
 {
-    for (const char* key : {"ConfirmChanges", "ConfirmDeletes"})
-        lh::SaveSetting(DataListRules::SettingsTitle(), QS("Settings"), QString::fromLatin1(key), QS("0"));
+    for (const lh::Setting* asks : {&lh::stored::ConfirmChanges, &lh::stored::ConfirmDeletes})
+        lh::SaveSetting(DataListRules::SettingsTitle(), *asks, QS("0"));
     auto list = std::make_unique<frmDataList>();
     list->applySetup(ProductLinesSetup());
     d.window = d.own(std::move(list));
@@ -278,7 +279,7 @@ std::vector<Row> rows()
          }},
         {"frmParcels/BackoutPayment", "frmParcels/BackoutPayment",
          [](Desk& d) {
-             lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel(5));
+             lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(QS("frmParcels")), parcel(5));
              parcelsOn(d, &frmParcels::grdAssessedValues, QS("TaxTypeID"), 1);
          },
          [](Desk& d) {
@@ -335,13 +336,6 @@ std::vector<Row> rows()
              Desk::typeOver(Desk::child(d.window, "txtNum0"), QS("25"));
          },
          [](Desk& d) { d.click(d.window, "btnAcceptPayment"); }},
-        {"frmRefunds/Sent", "frmRefunds/Sent",
-         [](Desk& d) {
-             d.window = d.show("frmRefunds");
-             auto* sent = Desk::child<QCheckBox>(d.window, "chkSent");
-             QTest::mouseClick(sent, Qt::LeftButton, {}, QPoint(8, sent->height() / 2));
-         },
-         navigatorPress("Save")},
 
         // ---- the remittance builder
         // Opened while a builder gone left its print marks: they are freed.
@@ -447,7 +441,7 @@ std::vector<Row> rows()
                  "Page,LUC,C&G Flag,Land,Bldg,Total,Fair Land,Fair Bldg,Fair Total,County Rate,Cnty Tax,Muni Rate,Muni Tax,Tax Total\r\n"
                  "R,01-009-001.0-001.00,01,101,ABLE ANN,,PO BOX 1,,SAMPLETON PA,1 MILL ROAD,LOT 1,,R,1,1,1,1,,1000,4000,5000,2000,"
                  "8000,10000,4.75,23.75,1.25,6.25,30.00\r\n");
-             lh::SaveSetting(QS("Shirefile"), QS("Settings"), QS("CountyImportFile"), path);
+             lh::SaveSetting(QS("Shirefile"), lh::stored::CountyImportFile, path);
              auto f = std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(lh::imports::ImportKind::County), d.db());
              f->Districts = QS("01");
              d.window = d.own(std::move(f));

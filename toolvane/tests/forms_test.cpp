@@ -81,7 +81,7 @@ struct SampleForm {
 
 QString stored(const QString& section, const QString& key)
 {
-    return lh::GetSetting(App, section, key, QStringLiteral("<none>"));
+    return lh::test::storedSetting(App, section, key, QStringLiteral("<none>"));
 }
 
 class FormsTest : public ::testing::Test {
@@ -109,7 +109,7 @@ TEST_F(FormsTest, FormPosIsStoredInTwipsAndRestoredOnASizableForm)
     EXPECT_EQ(stored("frmX", "Window W"), QString::number(outer.width() * 15));
     EXPECT_EQ(stored("frmX", "Window H"), QString::number(outer.height() * 15));
     // keys and sections read back in another case
-    EXPECT_EQ(lh::GetSetting(App, "FRMX", "window w"), QString::number(outer.width() * 15));
+    EXPECT_EQ(lh::test::storedSetting(App, "FRMX", "window w"), QString::number(outer.width() * 15));
 
     SampleForm restored(QStringLiteral("FrmX"));
     restored->setGeometry(5, 5, 350, 260);
@@ -119,10 +119,10 @@ TEST_F(FormsTest, FormPosIsStoredInTwipsAndRestoredOnASizableForm)
 
 TEST_F(FormsTest, FixedSizeFormGetsItsPositionOnlyAndAStoredZeroLeavesAnEdge)
 {
-    lh::SaveSetting(App, "frmFixed", "Window X", "0");
-    lh::SaveSetting(App, "frmFixed", "Window Y", QString::number(70 * 15));
-    lh::SaveSetting(App, "frmFixed", "Window W", QString::number(400 * 15));
-    lh::SaveSetting(App, "frmFixed", "Window H", QString::number(300 * 15));
+    lh::test::storeSetting(App, "frmFixed", "Window X", "0");
+    lh::test::storeSetting(App, "frmFixed", "Window Y", QString::number(70 * 15));
+    lh::test::storeSetting(App, "frmFixed", "Window W", QString::number(400 * 15));
+    lh::test::storeSetting(App, "frmFixed", "Window H", QString::number(300 * 15));
 
     QWidget form;
     form.setObjectName("frmFixed");
@@ -136,10 +136,10 @@ TEST_F(FormsTest, FixedSizeFormGetsItsPositionOnlyAndAStoredZeroLeavesAnEdge)
 TEST_F(FormsTest, RestoredWindowStaysInsideTheAvailableScreenArea)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    lh::SaveSetting(App, "frmFar", "Window X", QString::number((area.right() + 500) * 15));
-    lh::SaveSetting(App, "frmFar", "Window Y", QString::number(-4000 * 15));
-    lh::SaveSetting(App, "frmFar", "Window W", QString::number((area.width() + 300) * 15));
-    lh::SaveSetting(App, "frmFar", "Window H", QString::number(150 * 15));
+    lh::test::storeSetting(App, "frmFar", "Window X", QString::number((area.right() + 500) * 15));
+    lh::test::storeSetting(App, "frmFar", "Window Y", QString::number(-4000 * 15));
+    lh::test::storeSetting(App, "frmFar", "Window W", QString::number((area.width() + 300) * 15));
+    lh::test::storeSetting(App, "frmFar", "Window H", QString::number(150 * 15));
 
     QWidget form;
     form.setObjectName("frmFar");
@@ -197,7 +197,7 @@ TEST_F(FormsTest, TabsAreKeptByTabControlNameAndABadIndexIsIgnored)
     bf.GetTabs(fresh.get());
     EXPECT_EQ(fresh.tabs->currentIndex(), 2);
 
-    lh::SaveSetting(App, "frmX", "tabMain.Tab", "7");
+    lh::test::storeSetting(App, "frmX", "tabMain.Tab", "7");
     fresh.tabs->setCurrentIndex(1);
     bf.GetTabs(fresh.get());
     EXPECT_EQ(fresh.tabs->currentIndex(), 1);
@@ -233,13 +233,13 @@ TEST_F(FormsTest, CheckBoxesStoreTheirStatesAsTextAndSkipBoundOnes)
 
     form.chkA->setCheckState(Qt::Unchecked);
     form.chkB->setCheckState(Qt::Unchecked);
-    lh::SaveSetting(App, "frmX", "chkBound", "0");
+    lh::test::storeSetting(App, "frmX", "chkBound", "0");
     bf.GetCheckBoxes(form.get());
     EXPECT_EQ(form.chkA->checkState(), Qt::Checked);
     EXPECT_EQ(form.chkB->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(bound->isChecked());
 
-    lh::SaveSetting(App, "frmX", "chkA", "yes");
+    lh::test::storeSetting(App, "frmX", "chkA", "yes");
     try {
         bf.GetCheckBox(form.get(), form.chkA);
         FAIL() << "no error";
@@ -265,7 +265,7 @@ TEST_F(FormsTest, OptionsAreKeptByNameBarIndex)
 
     // all stored False: none stays selected
     for (int i = 0; i < 3; ++i)
-        lh::SaveSetting(App, "frmX", QStringLiteral("optSort|%1").arg(i), "False");
+        lh::test::storeSetting(App, "frmX", QStringLiteral("optSort|%1").arg(i), "False");
     bf.GetOptions(fresh.get());
     EXPECT_EQ(bf.WhichOption(fresh.get(), "optSort"), 0);
     EXPECT_FALSE(fresh.opt[0]->isChecked() || fresh.opt[1]->isChecked() || fresh.opt[2]->isChecked());

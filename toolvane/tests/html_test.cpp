@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -51,22 +50,19 @@ QStringList captions(const QList<QPushButton*>& buttons)
 }
 
 // Shows the box through HTML_MSGBOX and lets `act` work on it while it is
-// open; a box still open after `act` is ended so the test cannot hang.
+// open; a box still open after `act` is ended so the test cannot hang. The
+// box is waited for however long it takes to come up (the watch ends with
+// the call).
 long runBox(BrennaFunctions& bf, const QString& message, long args, const std::function<void(frmHTMLmsgbox*)>& act,
             const QString& title = QString())
 {
     bool acted = false;
     QTimer poll;
     poll.setInterval(10);
-    QElapsedTimer waited;
-    waited.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<frmHTMLmsgbox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (waited.elapsed() > 5000)
-                poll.stop();
+        if (!box)
             return;
-        }
         if (!acted) {
             acted = true;
             act(box);

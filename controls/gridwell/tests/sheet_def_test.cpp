@@ -11,6 +11,7 @@
 #include "controls/gridwell/frmmemo.h"
 #include "controls/gridwell/gridwelllib.h"
 #include "controls/gridwell/kosimplecheck.h"
+#include "testsupport/screencheck.h"
 
 #include <gtest/gtest.h>
 
@@ -321,13 +322,16 @@ TEST(SheetDef, EveryTypeReportsEditsInOrder)
     QCoreApplication::processEvents();
     expectPair(QStringLiteral("Folder"), dir.path());
 
-    QTimer::singleShot(0, [] {
-        auto* w = qobject_cast<frmMemo*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(w);
-        w->setValue(QStringLiteral("first\r\nsecond"));
-        w->close();
-    });
-    fs.Item(9)->EditorWidget()->findChild<QPushButton*>()->click();
+    {
+        lh::test::ModalCheck memo(
+            [](QWidget* w) {
+                static_cast<frmMemo*>(w)->setValue(QStringLiteral("first\r\nsecond"));
+                w->close();
+            },
+            lh::test::ModalCheck::Of<frmMemo>());
+        fs.Item(9)->EditorWidget()->findChild<QPushButton*>()->click();
+        EXPECT_TRUE(memo.ran());
+    }
     QCoreApplication::processEvents();
     expectPair(QStringLiteral("Memo"), QStringLiteral("first\r\nsecond"));
 }

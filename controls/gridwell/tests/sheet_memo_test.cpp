@@ -107,9 +107,9 @@ TEST(SheetMemo, EscapeHidesKeepsTheTextAndSavesFontAndPlace)
     EXPECT_FALSE(m.w.isVisible());
     EXPECT_EQ(m.w.value(), QStringLiteral("start more"));
     const QString app = QStringLiteral("Gridwell");
-    EXPECT_EQ(lh::GetSetting(app, QStringLiteral("Settings"), QStringLiteral("FontName")), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(lh::GetSetting(app, QStringLiteral("Settings"), QStringLiteral("FontSize")), QStringLiteral("10"));
-    EXPECT_FALSE(lh::GetSetting(app, QStringLiteral("frmMemo"), QStringLiteral("Window W")).isEmpty());
+    EXPECT_EQ(lh::test::storedSetting(app, QStringLiteral("Settings"), QStringLiteral("FontName")), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(lh::test::storedSetting(app, QStringLiteral("Settings"), QStringLiteral("FontSize")), QStringLiteral("10"));
+    EXPECT_FALSE(lh::test::storedSetting(app, QStringLiteral("frmMemo"), QStringLiteral("Window W")).isEmpty());
 }
 
 TEST(SheetMemo, FontsRememberedAndChosen)

@@ -123,7 +123,10 @@ TEST_F(Amounts, EveryEntryPointRefusesAnAmountTheBooksCannotHoldAndWritesNothing
          }},
         {"Cash Total",
          [&](Currency a) {
-             const DepositChangeOutcome o = ChangeAcceptedDeposit(db(), deposit, a, QDate(2026, 5, 2), std::nullopt);
+             DepositChange change;
+             change.depositId = deposit;
+             change.cash = {db().value(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), a};
+             const DepositChangeOutcome o = ChangeAcceptedDeposit(db(), change);
              return text(o.status != DepositChangeOutcome::Saved, o.cashProblem);
          }},
         {"Cash Amount",

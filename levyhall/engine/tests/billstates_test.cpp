@@ -56,6 +56,8 @@ enum class Step {
     Close,          // closed, as bills of older files may be (no action of the program closes a bill)
     OlderMark,      // the shared Selected mark of an older file's remittance or paid report
     OlderRemitted,  // an older file's Remitted flag without a remittance number (RemittalID 0)
+    OlderWords,     // an older file's flags held as words and blanks: clear ones ('False', 'No', 'off', '')
+    OlderPaidWords, // the same with Paid held as ' Yes'
 };
 
 // What the readers say about the bill: Text is const char* in the table and
@@ -107,6 +109,7 @@ QString textOf(ExonerationCheck c)
     case ExonerationCheck::BillPaid: return QStringLiteral("paid");
     case ExonerationCheck::BillRemitted: return QStringLiteral("remitted");
     case ExonerationCheck::ValueRefused: return QStringLiteral("value refused");
+    case ExonerationCheck::ChangedElsewhere: return QStringLiteral("changed elsewhere");
     case ExonerationCheck::Entered: return QStringLiteral("entered");
     }
     return QStringLiteral("?");
@@ -168,6 +171,10 @@ const std::vector<Life> kLives = {
     {"printed, backed out, then the print's accept refused", {Step::PostCash, Step::Print, Step::Backout, Step::AcceptRefused},
      kOpen},
     {"paid, with an older file's shared print mark", {Step::PostCash, Step::OlderMark}, kPaid},
+    // Flags an older file holds as words or blanks read as every reader
+    // of the program reads a flag.
+    {"open, its flags held as words and blanks", {Step::OlderWords}, kOpen},
+    {"paid in cash, its flags held as words", {Step::PostCash, Step::OlderWords, Step::OlderPaidWords}, kPaid},
     {"accepted on a remittance", {Step::PostCash, Step::Print, Step::Accept}, kRemitted},
     // Held by its flag alone: never listed to be remitted a second time,
     // though no remittance names it.
@@ -265,7 +272,8 @@ protected:
             r.fiscalYear = kYear;
             r.newValues = {0, 0, 0, 0, 0, 6000};
             r.effectiveDate = at(2026, 3, 1);
-            ASSERT_EQ(EnterExoneration(r, db()), ExonerationCheck::Entered);
+            ASSERT_EQ(EnterExoneration(r, CurrentExonerationValues(r.parId, r.taxGroupId, r.fiscalYear, db()), db()),
+                      ExonerationCheck::Entered);
             return;
         }
         case Step::Remove:
@@ -279,6 +287,14 @@ protected:
             return;
         case Step::OlderRemitted:
             db().execute(QStringLiteral("Update AssessedValues Set Remitted=1 Where ID=?"), {bill_});
+            return;
+        case Step::OlderWords:
+            db().execute(QStringLiteral("Update AssessedValues Set Paid='False', PaymentPending='No', Remitted='', Closed='off', "
+                                        "Selected=' ' Where ID=?"),
+                         {bill_});
+            return;
+        case Step::OlderPaidWords:
+            db().execute(QStringLiteral("Update AssessedValues Set Paid=' Yes' Where ID=?"), {bill_});
             return;
         }
     }

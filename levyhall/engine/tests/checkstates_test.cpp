@@ -14,6 +14,7 @@
 #include "levyhall/engine/reviews.h"
 
 #include "levyhall/engine/tests/lifefixture.h"
+#include "platform/db/recordset.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
 
@@ -133,6 +134,17 @@ protected:
 
     lh::db::Connection& db() { return sdb_.db(); }
 
+    // The refunds screen's Save of Sent and its date: one write of the
+    // refund, from what it showed.
+    void markSent(const RefundSentState& state)
+    {
+        lh::db::Recordset rs = db().openRecordset(QStringLiteral("Select * From Refunds Where ID = ?"), {refund_});
+        rs.edit();
+        rs.setValue(QStringLiteral("Sent"), state.sent);
+        rs.setValue(QStringLiteral("DateCheckMailed"), state.dateMailed ? QVariant(*state.dateMailed) : lh::Null());
+        rs.update();
+    }
+
     void run(CheckStep step)
     {
         switch (step) {
@@ -162,10 +174,10 @@ protected:
             ASSERT_TRUE(BackoutPayment(payment_, db()).done);
             return;
         case CheckStep::RefundSent:
-            ASSERT_EQ(SaveRefundSentState(db(), refund_, false, {true, at(2026, 3, 5)}), RefundSentSave::Saved);
+            markSent(RefundSentToSave(true, lh::Null(), at(2026, 3, 5)));
             return;
         case CheckStep::RefundUnsent:
-            ASSERT_EQ(SaveRefundSentState(db(), refund_, true, {}), RefundSentSave::Saved);
+            markSent(RefundSentToSave(false, lh::Null(), at(2026, 3, 5)));
             return;
         case CheckStep::OlderFlagOnly:
             db().execute(QStringLiteral("Update Checks Set Deposited=1 Where ID=?"), {check_});

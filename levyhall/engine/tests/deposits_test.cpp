@@ -46,6 +46,18 @@ protected:
                            {payment, number, QVariant::fromValue(usd(amount)), at(2026, 2, 2), deposit, deposit > 0});
     }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
+    // The review screen's change of all three values, from the deposit as
+    // stored now (what it shows).
+    DepositChangeOutcome change(qint64 id, std::optional<Currency> cash, const QDate& date, std::optional<qint64> number)
+    {
+        const auto r = db().row(QStringLiteral("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?"), {id});
+        DepositChange c;
+        c.depositId = id;
+        c.cash = {r ? r->value(0) : QVariant(), cash};
+        c.date = {r ? r->value(1) : QVariant(), date};
+        c.number = {r ? r->value(2) : QVariant(), number};
+        return ChangeAcceptedDeposit(db(), c);
+    }
     QString billState(qint64 bill)
     {
         const auto r = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {bill});
@@ -287,8 +299,8 @@ TEST_F(Deposits, TwoWorkstationsChangingTheCashOfTwoDepositsAtOnceNeverTakeMoreT
     ASSERT_TRUE(peer.waitForStarted(10000));
     int raised = 0;
     for (int i = 0; i < 60; ++i) {
-        ChangeAcceptedDeposit(db(), mine, Currency(), QDate(2026, 3, 2), std::nullopt);
-        raised += ChangeAcceptedDeposit(db(), mine, usd("60.00"), QDate(2026, 3, 2), std::nullopt).status ==
+        change(mine, Currency(), QDate(2026, 3, 2), std::nullopt);
+        raised += change(mine, usd("60.00"), QDate(2026, 3, 2), std::nullopt).status ==
                   DepositChangeOutcome::Saved;
     }
     ASSERT_TRUE(peer.waitForFinished(120000));
@@ -437,7 +449,7 @@ TEST_F(Deposits, ANumberOrDateTheColumnsCannotHoldIsRefusedAndWritesNothing)
         const AcceptOutcome out = AcceptDeposit(db(), draft.request());
         EXPECT_EQ(out.status, c.accept);
         EXPECT_EQ(AcceptRefusalText(out), c.accept == AcceptOutcome::DateNotTaken ? DepositDateRefusalText() : DepositNumberRefusalText());
-        EXPECT_EQ(ChangeAcceptedDeposit(db(), kept.depositId, usd("0"), c.date, c.number).status, c.change);
+        EXPECT_EQ(change(kept.depositId, usd("0"), c.date, c.number).status, c.change);
         EXPECT_EQ(snapshot(), before);
     }
     // The ends of both ranges are taken.
@@ -448,7 +460,7 @@ TEST_F(Deposits, ANumberOrDateTheColumnsCannotHoldIsRefusedAndWritesNothing)
     const auto d = ReadDeposit(db(), out.depositId);
     EXPECT_EQ(d->depositNumber, kLastDepositNumber);
     EXPECT_EQ(d->date, QDate(9999, 12, 31));
-    EXPECT_EQ(ChangeAcceptedDeposit(db(), kept.depositId, usd("0"), QDate(1, 1, 1), 1).status, DepositChangeOutcome::Saved);
+    EXPECT_EQ(change(kept.depositId, usd("0"), QDate(1, 1, 1), 1).status, DepositChangeOutcome::Saved);
     EXPECT_EQ(ReadDeposit(db(), kept.depositId)->date, QDate(1, 1, 1));
 }
 
@@ -501,13 +513,13 @@ TEST_F(Deposits, AnAcceptedDepositKeepsItsCheckAmountAndCashOnHandNeverGoesNegat
     ASSERT_EQ(out.status, AcceptOutcome::Accepted);
 
     // 40.00 stays in the drawer: the deposit may take up to 100.00 in all.
-    EXPECT_EQ(ChangeAcceptedDeposit(db(), out.depositId, usd("100.01"), QDate(2026, 3, 3), 7).status,
+    EXPECT_EQ(change(out.depositId, usd("100.01"), QDate(2026, 3, 3), 7).status,
               DepositChangeOutcome::CashAboveOnHand);
-    EXPECT_EQ(ChangeAcceptedDeposit(db(), out.depositId, usd("-5.00"), QDate(2026, 3, 3), 7).status,
+    EXPECT_EQ(change(out.depositId, usd("-5.00"), QDate(2026, 3, 3), 7).status,
               DepositChangeOutcome::NegativeCash);
-    EXPECT_EQ(ChangeAcceptedDeposit(db(), 999, usd("1.00"), QDate(2026, 3, 3), 7).status, DepositChangeOutcome::NoSuchDeposit);
+    EXPECT_EQ(change(999, usd("1.00"), QDate(2026, 3, 3), 7).status, DepositChangeOutcome::NoSuchDeposit);
     EXPECT_EQ(ReadDeposit(db(), out.depositId)->cash, usd("60.00"));
-    ASSERT_EQ(ChangeAcceptedDeposit(db(), out.depositId, usd("100.00"), QDate(2026, 3, 3), 7).status, DepositChangeOutcome::Saved);
+    ASSERT_EQ(change(out.depositId, usd("100.00"), QDate(2026, 3, 3), 7).status, DepositChangeOutcome::Saved);
     const auto d = ReadDeposit(db(), out.depositId);
     EXPECT_EQ(d->cash, usd("100.00"));
     EXPECT_EQ(d->date, QDate(2026, 3, 3));
@@ -532,7 +544,7 @@ TEST_F(Deposits, ADepositIsNeverStoredWithoutADate)
     draft.setDate(QDate(2026, 3, 2));
     const AcceptOutcome out = AcceptDeposit(db(), draft.request());
     ASSERT_EQ(out.status, AcceptOutcome::Accepted);
-    EXPECT_EQ(ChangeAcceptedDeposit(db(), out.depositId, usd("30.00"), QDate(), 4).status, DepositChangeOutcome::NoDate);
+    EXPECT_EQ(change(out.depositId, usd("30.00"), QDate(), 4).status, DepositChangeOutcome::NoDate);
     const auto d = ReadDeposit(db(), out.depositId);
     EXPECT_EQ(d->date, QDate(2026, 3, 2));
     EXPECT_EQ(d->cash, usd("20.00"));

@@ -12,7 +12,8 @@
 //                                       "refused:" and the refusal's number
 //   engine_peer exonerate PATH PARID GROUP YEAR
 //                                       enters an exoneration (all values 1000) for
-//                                       the parcel's bills of the group and year;
+//                                       the parcel's bills of the group and year,
+//                                       from the values it read as it began;
 //                                       prints "done" or "refused:" and the check's number,
 //                                       after "waiting" when another workstation held
 //                                       the database as it began (it then waits for it)
@@ -77,6 +78,9 @@ int main(int argc, char** argv)
             r.newValues = {1000, 1000, 2000, 1000, 1000, 2000};
             r.effectiveDate = lh::naive(QDate(2026, 4, 1), QTime(0, 0));
             r.enteredLine = QStringLiteral("Exoneration Entered: peer");
+            // The values the peer's clerk is shown, before the test's own write.
+            const lh::engine::ExonerationValues shown =
+                lh::engine::CurrentExonerationValues(r.parId, r.taxGroupId, r.fiscalYear, db);
             // Tells the test that the lock is held elsewhere, so it knows this
             // side reached it before it lets go.
             db.setBusyTimeout(0);
@@ -86,7 +90,7 @@ int main(int argc, char** argv)
                 peer.say(QStringLiteral("waiting"));
             }
             db.setBusyTimeout(lh::db::OpenOptions().busyTimeoutMs);
-            const lh::engine::ExonerationCheck c = lh::engine::EnterExoneration(r, db);
+            const lh::engine::ExonerationCheck c = lh::engine::EnterExoneration(r, shown, db);
             if (c == lh::engine::ExonerationCheck::Entered)
                 std::printf("done\n");
             else
@@ -105,12 +109,15 @@ int main(int argc, char** argv)
         if (cmd == QLatin1String("cash") && a.size() >= 5) {
             const qint64 deposit = a.at(3).toLongLong();
             int raised = 0, refused = 0;
+            const auto cash = [&](const lh::Currency& to) {
+                lh::engine::DepositChange c;
+                c.depositId = deposit;
+                c.cash = {db.value(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), to};
+                return lh::engine::ChangeAcceptedDeposit(db, c).status;
+            };
             for (int i = 0, n = a.at(4).toInt(); i < n; ++i) {
-                lh::engine::ChangeAcceptedDeposit(db, deposit, lh::Currency(), QDate(2026, 3, 2), std::nullopt);
-                (lh::engine::ChangeAcceptedDeposit(db, deposit, lh::Currency::fromWhole(60), QDate(2026, 3, 2), std::nullopt)
-                         .status == lh::engine::DepositChangeOutcome::Saved
-                     ? raised
-                     : refused)++;
+                cash(lh::Currency());
+                (cash(lh::Currency::fromWhole(60)) == lh::engine::DepositChangeOutcome::Saved ? raised : refused)++;
             }
             std::printf("raised %d refused %d\n", raised, refused);
             return 0;

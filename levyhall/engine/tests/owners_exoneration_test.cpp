@@ -35,6 +35,12 @@ protected:
                            {kOwnersParcel, QString::fromLatin1(name), date, QString::fromLatin1(source)});
     }
     QDateTime dateOf(qint64 id) { return db().value("Select EffectiveDate From Owners Where ID=?", {id}).toDateTime(); }
+    // The owner as the owners grid shows it now.
+    ShownOwner shown(qint64 id)
+    {
+        const auto r = db().row("Select [Owner 1], [Owner 2], EffectiveDate From Owners Where ID=?", {id});
+        return r ? ShownOwner{id, r->value(0), r->value(1), r->value(2)} : ShownOwner{id, {}, {}, {}};
+    }
     lh::test::ScratchDatabase sdb;
 };
 
@@ -46,30 +52,34 @@ TEST_F(Owners, MakeCurrentMovesTheOwnerOneDayPastTheLatest)
     const qint64 a = owner("JONES", at(2019, 6, 1), "U");
     const qint64 b = owner("BROWN", at(2018, 6, 1), "u");
     db().execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('02-000', 'ELSEWHERE', ?)", {at(2030, 1, 1)});
-    EXPECT_EQ(MakeCurrentOwner(a, db()), at(2020, 1, 2));
+    EXPECT_EQ(MakeCurrentOwner(shown(a), db()).effectiveDate, at(2020, 1, 2));
     EXPECT_EQ(CurrentOwnerNames(kOwnersParcel, db()).owner1, "JONES");
     // Already the latest: still one day past its own date.
-    EXPECT_EQ(MakeCurrentOwner(a, db()), at(2020, 1, 3));
+    EXPECT_EQ(MakeCurrentOwner(shown(a), db()).effectiveDate, at(2020, 1, 3));
     // One after the other: each ends a day after the other.
-    EXPECT_EQ(MakeCurrentOwner(b, db()), at(2020, 1, 4));
+    EXPECT_EQ(MakeCurrentOwner(shown(b), db()).effectiveDate, at(2020, 1, 4));
     EXPECT_EQ(dateOf(imported), at(2020, 1, 1));
-    EXPECT_THROW(MakeCurrentOwner(999, db()), lh::Error);
+    EXPECT_EQ(MakeCurrentOwner(ShownOwner{999, {}, {}, {}}, db()).status, OwnerOutcome::Gone);
 }
 
 TEST_F(Owners, OnlyUserEnteredOwnersAreChangedOrDeleted)
 {
+    db().execute("Insert Into Parcels (ParID) Values (?)", {kOwnersParcel});
     const qint64 imported = owner("SMITH", at(2020, 1, 1), "");
-    const qint64 id = AddOwner(kOwnersParcel, "O'BRIEN MARY", "", at(2021, 2, 3), db());
+    const qint64 id = AddOwner(kOwnersParcel, "O'BRIEN MARY", "", at(2021, 2, 3), db()).ownerId;
     EXPECT_TRUE(IsUserOwner(id, db()));
     EXPECT_FALSE(IsUserOwner(imported, db()));
     EXPECT_EQ(CurrentOwnerNames(kOwnersParcel, db()).owner1, "O'BRIEN MARY");
-    EXPECT_FALSE(EditOwner(imported, "X", "Y", db()));
-    EXPECT_FALSE(DeleteOwner(imported, db()));
-    EXPECT_TRUE(EditOwner(id, "O'BRIEN M", "O'BRIEN J", db()));
+    EXPECT_EQ(EditOwner(shown(imported), "X", "Y", db()).status, OwnerOutcome::Imported);
+    EXPECT_EQ(DeleteOwner(shown(imported), db()).status, OwnerOutcome::Imported);
+    EXPECT_EQ(EditOwner(shown(id), "O'BRIEN M", "O'BRIEN J", db()).status, OwnerOutcome::Written);
     EXPECT_EQ(dateOf(id), at(2021, 2, 3)); // the date stays
-    EXPECT_TRUE(DeleteOwner(id, db()));
+    EXPECT_EQ(DeleteOwner(shown(id), db()).status, OwnerOutcome::Written);
     EXPECT_EQ(db().value("Select Count(*) From Owners").toInt(), 1);
     EXPECT_EQ(CurrentOwnerNames("none", db()).owner1, "");
+    // No owner joins a parcel that is gone.
+    EXPECT_EQ(AddOwner("none", "NOBODY", "", at(2021, 2, 3), db()).status, OwnerOutcome::Gone);
+    EXPECT_EQ(db().value("Select Count(*) From Owners").toInt(), 1);
 }
 
 // A parcel's current owner is the row of the latest EffectiveDate, then the
@@ -172,8 +182,12 @@ protected:
         r.newValues = {3000, 7000, 10000, 2500, 7500, 10000};
         r.effectiveDate = at(2026, 4, 1);
         r.enteredLine = "Exoneration Entered: Wednesday, April 1st, 2026";
-        r.oldValueTexts = {"$ 4,000", "$ 8,000", "$ 12,000", "$ 3,000", "$ 6,000", "$ 9,000"};
         return r;
+    }
+    // Entered as the dialog does, from the values it shows now.
+    ExonerationCheck enter(const ExonerationRequest& r)
+    {
+        return EnterExoneration(r, CurrentExonerationValues(r.parId, r.taxGroupId, r.fiscalYear, db()), db());
     }
     lh::db::Row row(qint64 id)
     {
@@ -193,7 +207,7 @@ TEST_F(Exoneration, RewritesTheOrdinaryBillsOfTheGroupAndYearWithTheirOwnTax)
     EXPECT_EQ(now[0].toLongLong(), 4000); // the interim bill's values are not taken
     EXPECT_EQ(now[5].toLongLong(), 9000);
     ASSERT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::Allowed);
-    EXPECT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
+    EXPECT_EQ(enter(request()), ExonerationCheck::Entered);
 
     const lh::db::Row c = row(county);
     for (int i = 0; i < 6; ++i)
@@ -229,7 +243,7 @@ TEST_F(Exoneration, AStreetLightBillWithoutARateKeepsItsAmountAndStandsInNoOnesW
         EXPECT_EQ(l.value(7).value<Currency>(), Currency::parse("25")) << when;
     };
 
-    ASSERT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
+    ASSERT_EQ(enter(request()), ExonerationCheck::Entered);
     unchanged("open");
     EXPECT_EQ(row(county).value(7).value<Currency>(), Currency::parse("55"));
     EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("22.5"));
@@ -238,13 +252,13 @@ TEST_F(Exoneration, AStreetLightBillWithoutARateKeepsItsAmountAndStandsInNoOnesW
     db().execute("Update AssessedValues Set Paid=1 Where ID=?", {lights});
     EXPECT_EQ(CurrentExonerationValues(kOwnersParcel, 1, 2026, db())[5].toLongLong(), 10000);
     ASSERT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::Allowed);
-    ASSERT_EQ(EnterExoneration(request(), db()), ExonerationCheck::Entered);
+    ASSERT_EQ(enter(request()), ExonerationCheck::Entered);
     unchanged("paid");
 
     // A group whose only bill of the year is the street-light bill has nothing to exonerate.
     db().execute("Delete From AssessedValues Where ID<>?", {lights});
     EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), ExonerationCheck::NoBills);
-    EXPECT_EQ(EnterExoneration(request(), db()), ExonerationCheck::NoBills);
+    EXPECT_EQ(enter(request()), ExonerationCheck::NoBills);
     unchanged("alone");
 }
 
@@ -264,7 +278,7 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
         db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
         db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set)), {muni});
         EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), c.refusal) << c.set;
-        EXPECT_EQ(EnterExoneration(request(), db()), c.refusal) << c.set;
+        EXPECT_EQ(enter(request()), c.refusal) << c.set;
         EXPECT_EQ(row(county).value(5).toLongLong(), 9000) << c.set;
         EXPECT_FALSE(ExonerationRefusalText(c.refusal).isEmpty());
     }
@@ -306,7 +320,7 @@ TEST_F(Exoneration, NewValuesTheBillsCannotTakeAreRefusedNamingTheirBoxAndTheTax
         ASSERT_TRUE(problem) << c.value;
         EXPECT_EQ(problem->index, c.index);
         EXPECT_EQ(problem->text, c.text);
-        EXPECT_EQ(EnterExoneration(r, db()), ExonerationCheck::ValueRefused) << c.value;
+        EXPECT_EQ(enter(r), ExonerationCheck::ValueRefused) << c.value;
         EXPECT_FALSE(ExonerationRefusalText(ExonerationCheck::ValueRefused).isEmpty());
         EXPECT_EQ(row(county).value(5).toLongLong(), 9000);
         EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("1"));
@@ -319,7 +333,7 @@ TEST_F(Exoneration, NewValuesTheBillsCannotTakeAreRefusedNamingTheirBoxAndTheTax
     r.newValues.fill(99'999'999'999);
     EXPECT_FALSE(CheckExonerationValues(r, db()));
     r.newValues[5] = 10001;
-    ASSERT_EQ(EnterExoneration(r, db()), ExonerationCheck::Entered);
+    ASSERT_EQ(enter(r), ExonerationCheck::Entered);
     EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("22.5022")); // 10001 x 2.25 / 1000 = 22.50225
     EXPECT_EQ(row(county).value(0).toLongLong(), 99'999'999'999);
 }
@@ -327,7 +341,7 @@ TEST_F(Exoneration, NewValuesTheBillsCannotTakeAreRefusedNamingTheirBoxAndTheTax
 TEST_F(Exoneration, AFailurePartWayWritesNothing)
 {
     db().executeScript("CREATE TRIGGER NoNotes BEFORE UPDATE OF Notes ON Parcels BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
-    EXPECT_THROW(EnterExoneration(request(), db()), lh::Error);
+    EXPECT_THROW(enter(request()), lh::Error);
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(row(county).value(5).toLongLong(), 9000);
     EXPECT_EQ(row(muni).value(7).value<Currency>(), Currency::parse("1"));

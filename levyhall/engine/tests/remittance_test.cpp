@@ -7,6 +7,7 @@
 #include "levyhall/engine/parcelbills.h"
 #include "levyhall/engine/tests/remittancefixture.h"
 
+#include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -377,6 +378,32 @@ TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesThe
     EXPECT_FALSE(builder.IsMarked(c));
     EXPECT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
     EXPECT_EQ(builder.Printed()->billIds, QList<qint64>{a});
+}
+
+// A marked bill whose amount paid changed since the list was read still
+// qualifies: Print brings the list up to date and prints the amount as it
+// stands, over a print already standing, and that print is what Accept
+// remits.
+TEST_F(Remittance, AMarkedBillChangedSinceTheListWasReadIsPrintedAsItStands)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"), "10.00");
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"), "20.00");
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    builder.MarkAll(true);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    db().execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), b});
+
+    const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
+    EXPECT_EQ(builder.Printed()->billIds, (QList<qint64>{a, b}));
+    EXPECT_EQ(builder.Printed()->total, usd("22.50"));
+    EXPECT_EQ(p.job.bills.at(1).amountPaid, usd("12.50"));
+    EXPECT_EQ(builder.Totals().markedPaid, usd("22.50"));
+    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")).toInt(), 2);
+    const RemittanceAcceptOutcome accepted = builder.Accept(QDate(2026, 6, 2));
+    ASSERT_EQ(accepted.status, RemittanceAcceptOutcome::Accepted);
+    EXPECT_EQ(accepted.total, usd("22.50"));
 }
 
 // Refresh reads the list back from its table only when the table changed;
@@ -820,6 +847,61 @@ TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
         }
     }
     EXPECT_GE(writes, 5); // the marks, the cancel, the stale mark, the marks again, the accept
+}
+
+// A remittance's bills lie all over a county's file, so an index entry
+// that moves with each of them is a page of the index written. Print,
+// Cancel and Accept are run over paid bills with the file's own indexes,
+// and every column their writes change is found by comparing the bills
+// before and after: an index of the bills that carries such a column is a
+// partial index whose condition on RemittalID holds only the bills of a
+// print or of the accepted remittances, never every bill.
+TEST_F(Remittance, PrintAndAcceptMoveNoEntryOfAnIndexOfEveryBill)
+{
+    for (int i = 0; i < 4; ++i)
+        paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i));
+    addBill({"05-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1}); // a stale mark
+    const auto bills = [&] {
+        QMap<qint64, lh::db::Row> out;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Select * From AssessedValues")))
+            out.insert(r.value(QStringLiteral("ID")).toLongLong(), r);
+        return out;
+    };
+    QSet<QString> written;
+    RemittanceBuilder builder(db());
+    const auto step = [&](const std::function<void()>& action) {
+        const QMap<qint64, lh::db::Row> before = bills();
+        action();
+        const QMap<qint64, lh::db::Row> after = bills();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            for (int c = 0; c < it->size(); ++c)
+                if (it->value(c) != after.value(it.key()).value(c))
+                    written.insert(it->names().at(c).toLower());
+    };
+    step([&] {
+        builder.Build(county());
+        builder.MarkAll(true);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    });
+    step([&] { builder.Cancel(); });
+    step([&] {
+        builder.Build(county());
+        builder.MarkAll(true);
+        ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+        ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted);
+    });
+    EXPECT_EQ(written, (QSet<QString>{QStringLiteral("remittalid"), QStringLiteral("reportpage"), QStringLiteral("remitted")}));
+    int partial = 0;
+    for (const lh::db::IndexDef& ix : lh::db::indexDefs(db(), QStringLiteral("AssessedValues"))) {
+        for (const QString& f : ix.fields) {
+            if (!written.contains(f.toLower()))
+                continue;
+            EXPECT_TRUE(ix.where.contains(QStringLiteral("RemittalID"), Qt::CaseInsensitive))
+                << qPrintable(ix.name) << " carries " << qPrintable(f) << " for every bill";
+            ++partial;
+        }
+    }
+    EXPECT_GT(partial, 0); // the remittances' own indexes
 }
 
 // ---- two workstations ----------------------------------------------------------------

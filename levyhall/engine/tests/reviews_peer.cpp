@@ -4,13 +4,9 @@
 //   reviews_peer services PATH PREFIX N   N service payments, each 1.00 cash and
 //                                         a 2.00 check; payer and check number
 //                                         PREFIX-i; prints "done"
-//   reviews_peer refunds-sent PATH N      marks refunds 1..N sent on 12 May 2026
-//                                         where they are still unsent; prints how
-//                                         many it marked
 //
 // An error prints its number and ends with exit code 1 (testsupport/peer.h).
 
-#include "levyhall/engine/reviews.h"
 #include "levyhall/engine/services.h"
 #include "platform/runtime/clock.h"
 #include "testsupport/peer.h"
@@ -22,16 +18,6 @@ int main(int argc, char** argv)
     lh::test::Peer peer(argc, argv);
     const QStringList& a = peer.args();
     try {
-        if (a.size() >= 4 && a.at(1) == QLatin1String("refunds-sent")) {
-            auto db = peer.open(a.at(2));
-            int marked = 0;
-            for (qint64 id = 1, n = a.at(3).toInt(); id <= n; ++id)
-                if (lh::engine::SaveRefundSentState(db, id, false, {true, lh::naive(QDate(2026, 5, 12))}) ==
-                    lh::engine::RefundSentSave::Saved)
-                    ++marked;
-            std::printf("%d\n", marked);
-            return 0;
-        }
         if (a.size() < 5 || a.at(1) != QLatin1String("services"))
             return 2;
         auto db = peer.open(a.at(2));

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 namespace {
 
@@ -271,75 +270,31 @@ TEST_F(Reviews, SentStateIsSavedWithItsDate)
     for (const Case& c : cases)
         EXPECT_EQ(RefundSentToSave(c.ticked, c.shown, today), c.saved) << c.ticked << c.shown.toString().toStdString();
 
-    const qint64 p = payment(at(2026, 5, 1), "0");
-    const qint64 r = refund(p, "3.00");
-    auto stored = [&] {
-        const auto row = db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {r});
-        return RefundSentState{row->value(0).toBool(),
-                               lh::IsNull(row->value(1)) ? std::nullopt
-                                                         : std::optional<QDateTime>(row->value(1).toDateTime())};
-    };
-    auto storedRow = [&] { return *db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {r}); };
-
+    // What the screen writes only when it differs from what is stored.
+    const qint64 r = refund(payment(at(2026, 5, 1), "0"), "3.00");
+    const auto storedRow = [&] { return *db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {r}); };
     const RefundSentState sent = RefundSentToSave(true, lh::Null(), today);
     EXPECT_TRUE(RefundSentStateChanged(storedRow().value(0), storedRow().value(1), sent));
-    EXPECT_EQ(SaveRefundSentState(db(), r, false, sent), RefundSentSave::Saved);
-    EXPECT_EQ(stored(), (RefundSentState{true, at(2026, 5, 11)}));
+    exec("Update Refunds Set Sent = 1, DateCheckMailed = '2026-05-11 00:00:00'");
     EXPECT_TRUE(RefundIsSent(db(), r));
     EXPECT_FALSE(RefundSentStateChanged(storedRow().value(0), storedRow().value(1), sent));
     EXPECT_TRUE(RefundSentStateChanged(storedRow().value(0), storedRow().value(1), {true, at(2026, 5, 12)}));
-
-    // A second clerk who still saw it unsent cannot mark it again, nor take it back.
-    EXPECT_EQ(SaveRefundSentState(db(), r, false, {true, at(2026, 5, 12)}), RefundSentSave::ChangedElsewhere);
-    EXPECT_EQ(SaveRefundSentState(db(), r, false, {}), RefundSentSave::ChangedElsewhere);
-    EXPECT_EQ(stored(), (RefundSentState{true, at(2026, 5, 11)}));
-
-    // Taking it back empties the date; a stored -1 counts as sent.
-    EXPECT_EQ(SaveRefundSentState(db(), r, true, RefundSentToSave(false, at(2026, 5, 11), today)), RefundSentSave::Saved);
-    EXPECT_EQ(stored(), RefundSentState{});
-    EXPECT_FALSE(RefundIsSent(db(), r));
+    // A stored -1 counts as sent.
     exec("Update Refunds Set Sent = -1");
-    EXPECT_EQ(SaveRefundSentState(db(), r, true, {}), RefundSentSave::Saved);
+    EXPECT_TRUE(RefundIsSent(db(), r));
     EXPECT_FALSE(RefundIsSent(db(), 999));
-    EXPECT_EQ(SaveRefundSentState(db(), 999, false, sent), RefundSentSave::Missing);
 }
 
-TEST_F(Reviews, AFailedSentWriteLeavesTheRefundAsItWas)
+// A refund's amount is part of its payment once the payment is posted.
+TEST_F(Reviews, ARefundsAmountIsFixedOnceItsPaymentIsPosted)
 {
-    const qint64 r = refund(payment(at(2026, 5, 1), "0"), "3.00");
-    exec("Create Trigger NoRefundWrites Before Update On Refunds Begin Select Raise(Abort, 'disk gone'); End");
-    EXPECT_THROW(SaveRefundSentState(db(), r, false, {true, at(2026, 5, 11)}), lh::Error);
-    EXPECT_FALSE(db().inTransaction());
-    const auto row = db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {r});
-    EXPECT_FALSE(row->value(0).toBool());
-    EXPECT_TRUE(lh::IsNull(row->value(1)));
-}
-
-TEST_F(Reviews, TwoWorkstationsMarkingTheSameRefundsSentEachRefundIsMarkedOnce)
-{
-    const int n = 40;
-    const qint64 p = payment(at(2026, 5, 1), "0");
-    for (int i = 0; i < n; ++i)
-        refund(p, "1.00");
-    QProcess peer;
-    peer.start(lh::test::binDir() + QStringLiteral("/reviews_peer"),
-               {QStringLiteral("refunds-sent"), sdb_.path(), QString::number(n)});
-    ASSERT_TRUE(peer.waitForStarted(10000));
-    int here = 0;
-    for (qint64 id = 1; id <= n; ++id)
-        if (SaveRefundSentState(db(), id, false, {true, at(2026, 5, 11)}) == RefundSentSave::Saved)
-            ++here;
-    ASSERT_TRUE(peer.waitForFinished(120000));
-    ASSERT_EQ(peer.exitCode(), 0);
-    bool ok = false;
-    const int there = QString::fromLatin1(peer.readAllStandardOutput()).trimmed().toInt(&ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(here + there, n);
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From Refunds Where Sent <> 0 And DateCheckMailed Is Not Null"))
-                  .toInt(),
-              n);
-    // The peer dates its markings the 12th: every refund carries its winner's date.
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From Refunds Where DateCheckMailed >= '2026-05-12'")).toInt(), there);
+    EXPECT_FALSE(RefundAmountFixed(0));
+    EXPECT_FALSE(RefundAmountChangeProblem(0, QVariant::fromValue(lh::Currency::parse("4.00"))));
+    EXPECT_EQ(RefundAmountChangeProblem(0, QStringLiteral("four")), RefundAmountProblem(QStringLiteral("four")));
+    EXPECT_TRUE(RefundAmountFixed(7));
+    const std::optional<QString> why = RefundAmountChangeProblem(7, QVariant::fromValue(lh::Currency::parse("4.00")));
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->startsWith(QStringLiteral("The Amount of this refund cannot be changed")));
 }
 
 } // namespace

@@ -60,11 +60,11 @@ protected:
     }
     static void saveDistricts(const QString& value)
     {
-        lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), value);
+        lh::test::storeSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), value);
     }
     static QString savedDistricts()
     {
-        return lh::GetSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), QStringLiteral("?"));
+        return lh::test::storedSetting(LevyhallTitle(), QStringLiteral("frmDashBoard"), QStringLiteral("SelectedDistricts"), QStringLiteral("?"));
     }
     frmDashBoard* open()
     {

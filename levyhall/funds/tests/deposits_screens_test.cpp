@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         sdb.makeProgramDatabase();
-        lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("O'Hare's Savings Bank"));
-        lh::SaveSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankAccount"), QStringLiteral("77-1234"));
+        lh::test::storeSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("O'Hare's Savings Bank"));
+        lh::test::storeSetting(LevyhallTitle(), QStringLiteral("Settings"), QStringLiteral("BankAccount"), QStringLiteral("77-1234"));
         SetReportEngine(&reports);
         RegisterFundsScreens();
     }
@@ -650,14 +650,23 @@ TEST_F(DepositScreens, AnAcceptedDepositChangesOnlyAfterConfirmationAndWithinThe
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].text.contains(QStringLiteral("above the cash on hand")));
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
-    EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->text(), QStringLiteral("$ 60.00"));
+    // Refused, what was typed stays for the clerk to mend.
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->Value(), QVariant(100.01));
 
+    // No drops what was typed; Cancel keeps it.
     prompts.asked.clear();
     type(screen, "txtNum0", "70");
     prompts.answer(lh::vbNo);
     screen->KON1()->ClickButton(QStringLiteral("Save"));
     wm.settle();
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->text(), QStringLiteral("$ 60.00"));
+    type(screen, "txtNum0", "80");
+    prompts.answer(lh::vbCancel);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
+    EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->Value(), QVariant(80));
 
     type(screen, "txtNum0", "70");
     prompts.answer(lh::vbYes);

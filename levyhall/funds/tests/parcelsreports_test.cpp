@@ -192,7 +192,7 @@ TEST_F(ParcelsReports, PaidReportByReceiptNumberFollowsTheReceipts)
     }
     EXPECT_TRUE(text.contains(QStringLiteral("Sorted by Receipt Number")));
     // The tax type printed last is offered first the next time.
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmPaidParcelsReport"), QStringLiteral("SelectedTaxTypeID"), QString()),
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), QStringLiteral("frmPaidParcelsReport"), QStringLiteral("SelectedTaxTypeID"), QString()),
               QStringLiteral("1"));
 }
 

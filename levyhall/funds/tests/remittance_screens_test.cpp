@@ -191,7 +191,7 @@ TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemitta
     fixture_.add({"01-004-001.0-001.00", 1, 2026, BillState::Pending});
     fixture_.add({"01-005-001.0-001.00", 1, 2026, BillState::Open});
     fixture_.addOwner(QStringLiteral("01-001-001.0-001.00"), QStringLiteral("Ann Arbor"), remittanceDay(2020, 1, 1));
-    lh::SaveSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("SelectedTaxTypeID"), QStringLiteral("1"));
+    lh::test::storeSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("SelectedTaxTypeID"), QStringLiteral("1"));
 
     RegisterRemittanceScreens();
     auto* w = qobject_cast<frmCreateRemittance*>(Screens::Instance(QStringLiteral("frmCreateRemittance")));
@@ -249,8 +249,8 @@ TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemitta
     const qint64 id = count(QStringLiteral("Select Max(ID) From Remittals"));
     ASSERT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 1);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Remitted<>0 And RemittalID=%1").arg(id)), 3);
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("BillTypeIndex")), QStringLiteral("0"));
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("chkAllowUnclearedPayments")),
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("BillTypeIndex")), QStringLiteral("0"));
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("chkAllowUnclearedPayments")),
               QStringLiteral("0"));
 
     // The review, asked for that remittance as the screen stack asks.
@@ -371,7 +371,7 @@ TEST_F(RemittanceScreens, WithUnclearedPaymentsAllowedAPendingBillShowsYellowInI
         EXPECT_EQ(m->data(m->index(1, col), Qt::BackgroundRole).value<QColor>() == yellow, colored) << col;
     }
     click(w.btnCancel);
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("chkAllowUnclearedPayments")),
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("chkAllowUnclearedPayments")),
               QStringLiteral("1"));
 }
 
@@ -452,7 +452,7 @@ TEST_F(RemittanceScreens, AnUnknownDistrictIsRefusedAndAChangedBillSendsTheClerk
     EXPECT_TRUE(prompter_.messages().last().startsWith(QStringLiteral("District 7 is not in the list of districts")));
     EXPECT_TRUE(w.btnBuild->isEnabled());
     EXPECT_FALSE(w.grdRemittals->isVisible());
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("SelectedDistricts")),
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), QStringLiteral("frmCreateRemittance"), QStringLiteral("SelectedDistricts")),
               QStringLiteral("7"));
 
     w.ucDistrictSelector1->SetSelectedItems(QStringLiteral("1,5"));
@@ -504,15 +504,15 @@ TEST_F(RemittanceScreens, CreateNewAsksAsTheMarksAndPrintStandAndAFailedPrintLea
     const qint64 a = fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
     fixture_.paid(QStringLiteral("05-001-001.0-001.00"), "50.00");
     const QString form = QStringLiteral("frmCreateRemittance");
-    lh::SaveSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID"), QStringLiteral("3")); // now disabled
+    lh::test::storeSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID"), QStringLiteral("3")); // now disabled
     frmCreateRemittance w;
     open(w);
     EXPECT_EQ(w.cboTaxType->currentText(), QStringLiteral("County")); // the first item
     // The clerk's pick is remembered; the screen's own fill is not.
     emit w.cboTaxType->activated(1);
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID")), QStringLiteral("2"));
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID")), QStringLiteral("2"));
     w.cboTaxType->setCurrentIndex(0);
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID")), QStringLiteral("2"));
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), form, QStringLiteral("SelectedTaxTypeID")), QStringLiteral("2"));
     emit w.cboTaxType->activated(0); // County again, which a Create New starts on
 
     auto build = [&] {
@@ -569,7 +569,7 @@ TEST_F(RemittanceScreens, CreateNewAsksAsTheMarksAndPrintStandAndAFailedPrintLea
     w.cboInterims->setCurrentIndex(1);
     click(w.btnCancel);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), form, QStringLiteral("BillTypeIndex")), QStringLiteral("1"));
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), form, QStringLiteral("BillTypeIndex")), QStringLiteral("1"));
     open(w);
     EXPECT_EQ(w.cboInterims->currentIndex(), 1);
     click(w.btnCancel);

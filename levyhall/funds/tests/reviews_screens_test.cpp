@@ -20,6 +20,7 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
+#include "platform/db/shownrow.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
@@ -186,7 +187,7 @@ protected:
     // The payments screen remembers this payment as the one shown last.
     void remember(int paymentId)
     {
-        lh::SaveSetting(lh::defaultTitle(), QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
+        lh::test::storeSetting(lh::defaultTitle(), QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
                         QString::number(paymentId));
     }
     // Shows a record screen on record `id`, as the main window does.
@@ -440,6 +441,8 @@ TEST_F(ReviewScreens, ARefundKeepsWhatWasTypedWhenTheScreenIsActivatedAgain)
 
 TEST_F(ReviewScreens, ARefundAmountIsDollarsAndCentsWithinWhatTheBooksHold)
 {
+    // A refund still waiting for its payment: its amount may be typed.
+    exec("Update Refunds Set PaymentID = 0 Where ID = 1");
     auto* r = showOn<frmRefunds>("frmRefunds", 1);
     wm.activate(r);
     wm.settle();
@@ -498,6 +501,7 @@ TEST_F(ReviewScreens, SaveRefusesABoundBoxItsColumnCannotTakeNamingItAndKeepingW
         return rows;
     };
     const QString longest = QStringLiteral("takes a whole number from -2,147,483,648 to 2,147,483,647.");
+    exec("Update Refunds Set PaymentID = 0 Where ID = 1"); // its Amount may be typed
     const struct {
         const char* screen;
         const char* box;
@@ -804,12 +808,12 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
     QTest::mouseClick(r->txtFields(2), Qt::LeftButton);
     typeKeys(r, QStringLiteral("called the payer"));
     // Meanwhile the other workstation marks it sent on the 10th with 6001.
-    ASSERT_EQ(lh::engine::SaveRefundSentState(other, 1, false, {true, at(2026, 8, 10)}), lh::engine::RefundSentSave::Saved);
-    other.execute(QStringLiteral("Update Refunds Set CheckNumber = 6001 Where ID = 1"));
+    other.execute(QStringLiteral("Update Refunds Set Sent = 1, DateCheckMailed = ?, CheckNumber = 6001 Where ID = 1"),
+                  {at(2026, 8, 10)});
 
     clickTool(r, "Save");
     wm.settle();
-    EXPECT_EQ(prompts.messages(), QStringList{lh::engine::RefundChangedElsewhereText()});
+    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund")});
     EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6001", ""}));
     EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 6001);
     EXPECT_TRUE(r->chkSent()->isChecked());
@@ -831,7 +835,7 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
     other.execute(QStringLiteral("Update Refunds Set CheckNumber = 6002 Where ID = 1"));
     clickTool(r, "Save");
     wm.settle();
-    EXPECT_EQ(prompts.messages(), QStringList{lh::engine::RefundChangedElsewhereText()});
+    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund")});
     EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 6002);
     EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6002", "called the payer"}));
     // Saved again, the number dropped is not written after all.

@@ -47,7 +47,7 @@ protected:
 
     static void setSetting(const char* key, const char* value)
     {
-        lh::SaveSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QString::fromLatin1(key),
+        lh::test::storeSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QString::fromLatin1(key),
                         QString::fromLatin1(value));
     }
     lh::db::Connection& db() { return sdb.db(); }
@@ -202,6 +202,45 @@ TEST_F(DataListFormTest, ChangedLineIsConfirmedAndStoredWithSingleQuotes)
     EXPECT_EQ(p.messages().size(), 2);
     EXPECT_EQ(p.messages().first(), QStringLiteral("Making changes to this data will effect other parts of the database.\r"
                                                    "Do you wish to continue with these changes?"));
+}
+
+// Another workstation changes or deletes the line the clerk is typing over:
+// nothing is written, the clerk is told plainly and the list shows what is
+// stored. Shown again meanwhile, the list keeps the line being typed.
+TEST_F(DataListFormTest, ALineChangedOrDeletedElsewhereIsShownAsStoredNotWrittenOver)
+{
+    ScriptedPrompter p;
+    showList();
+    auto other = lh::db::Connection::open(sdb.path());
+    const struct {
+        const char* elsewhere;
+        QString says;
+        QStringList stored;
+    } cases[] = {
+        {"Update ProductLines Set ProductLine='BELLOWS 2' Where ID=2",
+         "This product line was changed at another workstation since it was shown.", {"ANVILS", "BELLOWS 2", "TONGS"}},
+        {"Delete From ProductLines Where ID=2", "This product line has been deleted at another workstation.", {"ANVILS", "TONGS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elsewhere);
+        p.asked.clear();
+        QApplication::setActiveWindow(f);
+        view()->setFocus();
+        gotoCell(1);
+        type(QStringLiteral("hooks"));
+        f->hide(); // away and back: the line typed stays
+        showList();
+        EXPECT_TRUE(grid()->lineChanged());
+        other.execute(QString::fromLatin1(c.elsewhere));
+        key(Qt::Key_Return);
+        QTest::qWait(50);
+        ASSERT_EQ(p.messages().size(), 1);
+        EXPECT_TRUE(p.messages().first().startsWith(c.says)) << p.messages().first().toStdString();
+        EXPECT_EQ(stored(), c.stored);
+        EXPECT_FALSE(grid()->lineChanged());
+        EXPECT_EQ(grid()->rowCount(), c.stored.size());
+        EXPECT_EQ(grid()->cellText(1, 1), c.stored.at(1));
+    }
 }
 
 TEST_F(DataListFormTest, EscapeCancelsTheCellEditThenHides)

@@ -180,7 +180,7 @@ TEST_F(FinderFixture, KeysSortToggleCompareClearAndExplain)
 
 TEST_F(FinderFixture, FilterHistoryIsSavedOnSelectAndRecalledWithF9AndF10)
 {
-    lh::SaveSetting(lh::defaultTitle(), "frmPayments", "FilterHistory", "<FIELD>5<FIELD>");
+    lh::test::storeSetting(lh::defaultTitle(), "frmPayments", "FilterHistory", "<FIELD>5<FIELD>");
     f.setAllowFilterHistory(true);
     f.setHostFormName("frmPayments");
     open();
@@ -188,7 +188,7 @@ TEST_F(FinderFixture, FilterHistoryIsSavedOnSelectAndRecalledWithF9AndF10)
     f.grid()->setRow(0);
     key(Qt::Key_Return);
     EXPECT_EQ(f.FoundID().toInt(), 12);
-    EXPECT_EQ(lh::GetSetting(lh::defaultTitle(), "frmPayments", "FilterHistory", ""),
+    EXPECT_EQ(lh::test::storedSetting(lh::defaultTitle(), "frmPayments", "FilterHistory", ""),
               "100<FIELD><FIELD><FILTER><FIELD>5<FIELD>");
     EXPECT_FALSE(f.AllowFilterHistory());
 
@@ -209,7 +209,7 @@ TEST_F(FinderFixture, FilterHistoryIsSavedOnSelectAndRecalledWithF9AndF10)
     key(Qt::Key_F10);
     EXPECT_EQ(bar(0)->text(), "100");
     // Another host screen keeps its own list.
-    EXPECT_EQ(lh::GetSetting(lh::defaultTitle(), "frmParcels", "FilterHistory", ""), "");
+    EXPECT_EQ(lh::test::storedSetting(lh::defaultTitle(), "frmParcels", "FilterHistory", ""), "");
 }
 
 TEST_F(FinderFixture, WithoutMatchingDefinitionsEveryFieldIsAColumn)

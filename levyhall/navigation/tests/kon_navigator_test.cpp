@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -142,7 +143,7 @@ protected:
     qint64 count() { return db().value(QStringLiteral("Select Count(*) From Counters")).toLongLong(); }
     QString lastViewed()
     {
-        return lh::GetSetting(lh::defaultTitle(), QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
+        return lh::test::storedSetting(lh::defaultTitle(), QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
     }
 
     lh::test::ScratchSettings settings;
@@ -288,7 +289,7 @@ TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRe
     db().executeScript("CREATE TABLE Parcels2 (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Name VARCHAR(25))");
     for (const char* id : {"A0", "O'B", "Z9"})
         db().execute("Insert Into Parcels2 (ParID, Name) Values (?, ?)", {QString::fromLatin1(id), QStringLiteral("x")});
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
     QLineEdit* txtParID = nullptr;
     open("Select * From Parcels2 Order By ParID", true, [&] {
         kon->SetIDField("ParID");
@@ -321,13 +322,13 @@ TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRe
 TEST_F(KonTest, RememberedNumericRecordIsRestoredAndAMissingOneLeavesTheFirst)
 {
     addRows({"A", "B", "C"});
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2");
     open();
     EXPECT_EQ(current(), "B");
     EXPECT_EQ(kon->RecordLabel(), "2 of 3");
     delete host;
     host = nullptr;
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2 OR 1=1");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2 OR 1=1");
     open();
     EXPECT_EQ(current(), "A");
 }
@@ -403,11 +404,132 @@ TEST_F(KonTest, UndoDropsTypedChanges)
     kon->ClickButton("Undo");
     EXPECT_EQ(txtName->text(), "A");
     EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A");
-    // a move without AutoSave drops them too
-    txtName->setText("changed");
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
+// Every action of the navigator's toolbar, taken from the toolbar itself,
+// with a name typed and not saved: none drops it unasked. An action that
+// shows another record (or leaves the screen) asks first, and Cancel keeps
+// the record with what was typed; Save writes it; Undo is the clerk's own
+// drop; the rest keep it. A button without a row here fails.
+TEST_F(KonTest, EveryActionKeepsOrAsksAboutWhatWasTypedNeverDropsIt)
+{
+    enum Then { Asks, Saves, Drops, Keeps };
+    const QHash<QString, Then> table = {
+        {"First", Asks}, {"Prev", Asks}, {"Next", Asks},  {"Last", Asks},  {"Add", Asks},   {"Find", Asks}, {"View", Asks},
+        {"Print", Asks}, {"Exit", Asks}, {"Save", Saves}, {"Undo", Drops}, {"Copy", Keeps}, {"Delete", Keeps},
+    };
+    addRows({"A", "B", "C"});
+    open();
+    const QList<QAction*> buttons = kon->Toolbar()->actions();
+    ASSERT_EQ(buttons.size(), 13);
+    for (QAction* button : buttons) {
+        const QString tag = button->data().toString();
+        SCOPED_TRACE(tag.toStdString());
+        ASSERT_TRUE(table.contains(tag)) << "a navigator action without a row";
+        db().execute("Update Counters Set Name = Substr('ABC', ID, 1)");
+        dao->refresh();
+        kon->ClickButton("Next"); // on B
+        ASSERT_EQ(current(), "B");
+        txtName->setText("typed");
+        prompts.asked.clear();
+        // Cancel to the question; No to Delete's own.
+        prompts.onMessage = [](const lh::MessageRequest& m) { return m.text == KonActions::KeepOrAskText() ? lh::vbCancel : lh::vbNo; };
+        kon->ClickButton(tag);
+        wm.settle();
+        const QString storedB = db().value("Select Name From Counters Where ID=2").toString();
+        switch (table.value(tag)) {
+        case Asks:
+            ASSERT_EQ(prompts.messages().size(), 1);
+            EXPECT_EQ(prompts.messages().first(), KonActions::KeepOrAskText());
+            EXPECT_EQ(txtName->text(), "typed");
+            EXPECT_EQ(current(), "B");
+            EXPECT_EQ(storedB, "B");
+            EXPECT_TRUE(host->isVisible());
+            break;
+        case Saves:
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            EXPECT_EQ(storedB, "typed");
+            break;
+        case Drops:
+            EXPECT_TRUE(prompts.asked.isEmpty());
+            EXPECT_EQ(txtName->text(), "B");
+            break;
+        case Keeps:
+            EXPECT_EQ(txtName->text(), "typed");
+            EXPECT_EQ(storedB, "B");
+            break;
+        }
+        prompts.onMessage = nullptr;
+        kon->ClickButton("Undo");
+        host->show();
+        kon->ClickButton("First");
+    }
+}
+
+// The scroll bar and the quick find show another record too: over what was
+// typed they ask first, and Cancel leaves the record and the bar as they were.
+TEST_F(KonTest, TheScrollBarAndTheQuickFindAskBeforeAnotherRecordIsShown)
+{
+    addRows({"A", "B", "C"});
+    open(QStringLiteral("Select * From Counters Order By ID"), true, [this] {
+        kon->SetQuickFindDropDown(true);
+        kon->SetQuickFindDropDownField(QStringLiteral("Name"));
+    });
+    const struct {
+        const char* how;
+        std::function<void()> move;
+    } ways[] = {
+        {"scroll bar", [this] { kon->ScrollBar()->setValue(3); }},
+        {"quick find", [this] {
+             kon->QuickFindList()->setCurrentIndex(2);
+             emit kon->QuickFindList()->activated(2);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        txtName->setText("typed");
+        prompts.asked.clear();
+        prompts.answer(lh::vbCancel);
+        w.move();
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+        EXPECT_EQ(txtName->text(), "typed");
+        EXPECT_EQ(dao->recordset().value("ID").toInt(), 1);
+        EXPECT_EQ(kon->ScrollBar()->value(), 1);
+        prompts.answer(lh::vbNo);
+        w.move();
+        wm.settle();
+        EXPECT_EQ(current(), "C");
+        kon->ClickButton("First");
+    }
+}
+
+// The question's answers: Yes saves through Save and goes on, No drops and
+// goes on, and a Save refused keeps the record with what was typed.
+TEST_F(KonTest, AMoveOverTypedEditsGoesOnOnlyOnceTheyAreSavedOrDropped)
+{
+    addRows({"A", "B"});
+    open();
+    txtName->setText("typed");
+    prompts.answer(lh::vbYes);
     kon->ClickButton("Next");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "typed");
+    EXPECT_EQ(current(), "B");
+
+    txtName->setText("dropped");
+    prompts.answer(lh::vbNo);
     kon->ClickButton("Prev");
-    EXPECT_EQ(txtName->text(), "A");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), "B");
+    EXPECT_EQ(txtName->text(), "typed");
+
+    // The table refuses the name: the Save is refused and the move stays.
+    txtName->setText("BAD");
+    prompts.answer(lh::vbYes);
+    kon->ClickButton("Next");
+    EXPECT_EQ(dao->recordset().value("ID").toInt(), 1);
+    EXPECT_EQ(txtName->text(), "BAD");
+    EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "typed");
 }
 
 TEST_F(KonTest, ExitHidesTheHostUnlessVetoed)
@@ -649,7 +771,7 @@ TEST_F(KonTest, AMoveEndedByAForeignExceptionReleasesTheGuard)
 TEST_F(KonTest, SecondDataModeCountsPositionsFromOne)
 {
     addRows({"A", "B", "C"});
-    lh::SaveSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "3");
+    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "3");
     open("Select * From Counters Order By ID", true, [this] { kon->SetDataMode(2); });
     EXPECT_EQ(current(), "C");
     EXPECT_EQ(kon->RecordLabel(), "3 of 3");

@@ -129,8 +129,8 @@ protected:
         db.execute("Insert Into Refunds (PaymentID, Owner, Amount) Values (1, 'SMITHSONIAN JOHN Q', 5)");
         db.execute("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values ('2026-05-03 00:00:00', 0, 0, 1)");
         db.execute("Insert Into Remittals ([Date], TaxTypeID) Values ('2026-05-04 00:00:00', 1)");
-        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
-        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kDateParcel);
+        lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kDateParcel);
         ScreenStack().Clear();
         Screens::Register("frmFilter", [] { return new frmFilter; });
         RegisterParcelScreens();

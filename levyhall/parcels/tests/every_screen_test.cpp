@@ -12,6 +12,7 @@
 #include "levyhall/parcels/ownerdialogs.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/parcels/tests/typeover.h"
 
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
@@ -95,8 +96,8 @@ protected:
         interimBill = db.insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], Interim, InterimID) "
                                 "Values (?, 1, 2026, 12.5, 1, ?)",
                                 {kParcel, interimRow});
-        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
-        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kParcel);
+        lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kParcel);
         SiteConfig().Clear();
         ScreenStack().Clear();
         Screens::Register("frmFilter", [] { return new frmFilter; });
@@ -128,10 +129,7 @@ public:
         w->setProperty("SecondTimeThru", false);
         showActivated(w);
         if (auto* p = qobject_cast<frmParcels*>(w)) {
-            QElapsedTimer waited;
-            waited.start();
-            while (p->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 5000)
-                QTest::qWait(10);
+            parcel_test::waitForReport(p->ParcelEntry1());
             wm.settle();
         }
         return w;
@@ -190,7 +188,7 @@ auto fromParcels(void (frmParcels::*open)())
 frmPostPayment* postingUnderWay(const QString& check = QStringLiteral("857.01"))
 {
     qobject_cast<frmPostPayment*>(Screens::Instance(QStringLiteral("frmPostPayment")))->Posting().StartNewPayment();
-    lh::SaveSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "0");
+    lh::test::storeSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "0");
     auto* f = qobject_cast<frmPostPayment*>(current().show("frmPostPayment"));
     f->ParcelEntry1->setValue(kParcel);
     QTest::mouseClick(f->btnAddParcel, Qt::LeftButton);

@@ -200,7 +200,7 @@ protected:
         lights = bill(4, "20.00");
         db.execute("Update AssessedValues Set PaymentID=?, Paid=1, AmountPaid=? Where ID=?", {payment, cash("20.00"), lights});
 
-        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+        lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
         SiteConfig().Clear();
         ScreenStack().Clear();
         RegisterParcelScreens();
@@ -225,7 +225,7 @@ protected:
     }
     frmParcels* open(const QString& parcel = kA)
     {
-        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel);
+        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel);
         auto* s = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
         s->show();
         QApplication::setActiveWindow(s); // activates it, as the window manager does
@@ -248,11 +248,7 @@ protected:
     // The parcel entry reports its change after its 250 ms timer.
     void waitForEntry(frmParcels* s)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (s->ParcelEntry1()->changeTimer()->isActive() && waited.elapsed() < 3000)
-            QTest::qWait(20);
-        EXPECT_FALSE(s->ParcelEntry1()->changeTimer()->isActive());
+        EXPECT_TRUE(parcel_test::waitForReport(s->ParcelEntry1()));
         QCoreApplication::processEvents();
     }
     int rowOf(lh::Grid* g, const QString& field, const QVariant& value)
@@ -336,7 +332,7 @@ TEST_F(ParcelScreen, DefaultDistrictOutsideTheRangeCountsAs99)
     const std::pair<const char*, int> cases[] = {{"5", 5}, {"0", 0}, {"99", 99}, {"100", 99}, {"255", 99},
                                                  {"-1", 99}, {"abc", 99}, {"2.5", 99}, {"", 99}};
     for (const auto& [stored, district] : cases) {
-        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", QString::fromLatin1(stored));
+        lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", QString::fromLatin1(stored));
         Screens::DropInstances();
         frmParcels* s = open();
         EXPECT_EQ(s->ParcelEntry1()->DefaultDistrict(), district) << stored;
@@ -476,7 +472,7 @@ TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
     // Other payments around it; the payments screen last showed another one.
     sdb.db().execute("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 3, 6)});
     const qint64 other = sdb.db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 3, 7)});
-    lh::SaveSetting(lh::defaultTitle(), "frmPayments", "LastViewedID", QString::number(other));
+    lh::test::storeSetting(lh::defaultTitle(), "frmPayments", "LastViewedID", QString::number(other));
     frmMenu menu;
     menu.setProgramEnder([] {});
     menu.show();
@@ -510,7 +506,7 @@ TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
     });
     script.start();
     // Another parcel was viewed last, so the parcel screen must come back by the stack.
-    lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kB);
+    lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kB);
     menu.mnuParcels_Click();
     EXPECT_TRUE(script.finish());
     EXPECT_EQ(shownPayment, payment);
@@ -544,7 +540,7 @@ TEST_F(ParcelScreen, LeavingTheTargetWithCtrlDoesNotComeBack)
     });
     script.add([&] { return !Screens::Instance("frmPayments")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
     script.start();
-    lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+    lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
     menu.mnuParcels_Click();
     EXPECT_TRUE(script.finish());
     QTest::qWait(50);
@@ -689,7 +685,7 @@ TEST_F(ParcelScreen, ComingBackOnARequestedRecordNeverReplacesTypedEditsWithoutA
             parcels->hide();
         });
         script.start();
-        lh::SaveSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
         menu.mnuParcels_Click();
         EXPECT_TRUE(script.finish());
         EXPECT_EQ(prompts.messages(), c.says);

@@ -66,7 +66,7 @@ struct PostPaymentForm : ::testing::Test {
     {
         sdb.makeProgramDatabase();
         seedOffice(db);
-        lh::SaveSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "0");
+        lh::test::storeSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "0");
         f = std::make_unique<frmPostPayment>();
     }
     void TearDown() override
@@ -196,7 +196,7 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
     f->btnPostPayment->setFocus();
     EXPECT_EQ(f->txtNum[0]->palette().color(QPalette::Base), QColor(255, 255, 255));
     EXPECT_EQ(f->txtNum[0]->text(), "$ 50.00");
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "50");
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "50");
     EXPECT_FALSE(f->txtNum[5]->isVisibleTo(f.get()));
     ASSERT_TRUE(f->btnPostPayment->isEnabled());
 
@@ -212,7 +212,7 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
     EXPECT_EQ(f->TDBGrid1->rowCount(), 0);
     EXPECT_EQ(f->grdChecks->rowCount(), 0);
     EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
     EXPECT_FALSE(f->btnPostPayment->isEnabled());
 }
 
@@ -443,7 +443,7 @@ TEST_F(PostPaymentForm, ClearAllParcelsClearsThePaymentsMoney)
     EXPECT_FALSE(f->Posting().PendingRefund());
     EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
     EXPECT_EQ(f->txtNum[6]->text(), "$ 0.00");
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
     EXPECT_EQ(f->btnIssueRefund->text(), "Issue Refund");
 
     // The next taxpayer's payment starts from nothing, also after the screen
@@ -483,7 +483,7 @@ TEST_F(PostPaymentForm, ARefusedTaxpayersCashNeverPaysTheNextTaxpayer)
                                                "\tCash Amount:\t$ 600.00\r\n\r\nAre you sure you want to take this action?");
     EXPECT_EQ(f->TDBGrid1->rowCount(), 0);
     EXPECT_EQ(f->txtNum[0]->text(), "$ 0.00");
-    EXPECT_EQ(lh::GetSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
+    EXPECT_EQ(lh::test::storedSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", ""), "0");
 
     // The next taxpayer: parcel number, Enter; Check Number, Enter; Enter; Enter.
     const qsizetype asked = prompts.asked.size();
@@ -648,19 +648,19 @@ TEST_F(PostPaymentForm, ThePostingDatePricesTheLinesAndMustBeADate)
 
 TEST_F(PostPaymentForm, TheParcelEntryTakesAChangedDefaultDistrictAtTheNextShowing)
 {
-    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
+    lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
     open();
     EXPECT_EQ(f->ParcelEntry1->part(0)->text(), "01");
     // Hidden after a payment, the screen stays loaded; the district changes meanwhile.
     f->accept();
-    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "5");
+    lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "5");
     open();
     EXPECT_EQ(f->ParcelEntry1->DefaultDistrict(), 5);
     EXPECT_EQ(f->ParcelEntry1->part(0)->text(), "05");
     // A parcel number held in the entry stays.
     f->ParcelEntry1->setValue(parcel(2));
     f->accept();
-    lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "7");
+    lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "7");
     open();
     EXPECT_EQ(f->ParcelEntry1->DefaultDistrict(), 7);
     EXPECT_EQ(f->ParcelEntry1->Value(), parcel(2));
@@ -672,7 +672,7 @@ TEST_F(PostPaymentForm, ADefaultDistrictOutsideWhatThePreferencesSaveCountsAs99)
 {
     const std::pair<const char*, int> cases[] = {{"1", 1}, {"150", 99}, {"7", 7}, {"-1", 99}, {"2.5", 99}, {"300", 99}};
     for (const auto& [stored, district] : cases) {
-        lh::SaveSetting(LevyhallTitle(), "Settings", "DefaultDistrict", QString::fromLatin1(stored));
+        lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", QString::fromLatin1(stored));
         open();
         EXPECT_EQ(f->ParcelEntry1->DefaultDistrict(), district) << stored;
         f->accept(); // hidden and kept loaded: the next showing reads the setting again
@@ -691,7 +691,7 @@ TEST_F(PostPaymentForm, FromTheParcelScreenOnePaymentThenHidden)
     w->AddParcel(parcel(1));
     w->Posting().AddCheck("9", cur("1"));
     w->Posting().SaveRefund({"x", "", "", cur("1")});
-    lh::SaveSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "17");
+    lh::test::storeSetting(LevyhallTitle(), "frmPostPayment", "CashAmount", "17");
     clock.set(lh::naive(QDate(2026, 5, 1), QTime(9, 0)));
 
     // A parcel number that does not exist changes nothing.

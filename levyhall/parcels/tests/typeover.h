@@ -31,6 +31,17 @@ inline void reportChangeNow(ParcelEntry* entry)
         QTest::qWait(1);
 }
 
+// Lets the change report under way come, up to five seconds; true when
+// none is pending any more.
+inline bool waitForReport(ParcelEntry* entry)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (entry->changeTimer()->isActive() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    return !entry->changeTimer()->isActive();
+}
+
 inline void typeOver(ParcelEntry* entry, const QString& shown, const QString& typed, int pause)
 {
     // The report comes only where reportChangeNow sends it, not after 250 ms of the test's own pace.

@@ -135,7 +135,7 @@ protected:
     }
     void remember(const QString& id)
     {
-        lh::SaveSetting(lh::defaultTitle(), QStringLiteral("frmTest"), QStringLiteral("LastViewedID"), id);
+        lh::test::storeSetting(lh::defaultTitle(), QStringLiteral("frmTest"), QStringLiteral("LastViewedID"), id);
     }
     // Shows the screen and activates it, as the main window's showing does.
     void showAndActivate()

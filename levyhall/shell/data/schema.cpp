@@ -64,15 +64,24 @@ TableDef table(const char* name, QList<FieldDef> fields, QList<IndexDef> indexes
 IndexDef BillParcelIndex()
 {
     return index("PARID", {QStringLiteral("PARID"), QStringLiteral("Closed"), QStringLiteral("InterimID"),
-                           QStringLiteral("Remitted"), QStringLiteral("PaymentPending"), QStringLiteral("Paid")});
+                           QStringLiteral("PaymentPending"), QStringLiteral("Paid")});
 }
 
 IndexDef BillTaxTypeIndex() { return index("TaxTypeID", {QStringLiteral("TaxTypeID"), QStringLiteral("FiscalYear")}); }
 
 IndexDef BillRemittalIndex()
 {
-    return index("RemittalID", {QStringLiteral("RemittalID"), QStringLiteral("ReceiptNumber"), QStringLiteral("PARID"),
-                                QStringLiteral("ID"), QStringLiteral("AmountPaid")});
+    IndexDef ix = index("RemittalID", {QStringLiteral("RemittalID"), QStringLiteral("ReceiptNumber"), QStringLiteral("PARID"),
+                                       QStringLiteral("ID"), QStringLiteral("AmountPaid")});
+    ix.where = QStringLiteral("RemittalID>0");
+    return ix;
+}
+
+IndexDef BillPrintedIndex()
+{
+    IndexDef ix = index("Printed", {QStringLiteral("RemittalID"), QStringLiteral("Remitted")});
+    ix.where = QStringLiteral("RemittalID=-1");
+    return ix;
 }
 
 IndexDef BillFiscalYearIndex() { return index("FiscalYear", "FiscalYear"); }
@@ -196,11 +205,11 @@ QList<TableDef> SchemaTables()
                flag("Paid"), flag("PaymentPending"), lng("PaymentID", "0"), lng("ReceiptNumber", "0"), money("AmountPaid", "0"),
                flag("DiscountTaken"), flag("PenaltyGiven"), lng("RemittalID", "0"), flag("Remitted"), flag("Selected"),
                lng("ReportPage", "0"), flag("Closed")},
-              // The bills' parcel-number index carries the states the
-              // dashboard counts parcels by, so it reads them from the index
-              // alone, in parcel order (BillParcelIndex).
+              // No index carries a column Print writes but the small
+              // "Printed", and only the remittances' own indexes one Accept
+              // writes (schema.h).
               {BillParcelIndex(), BillTaxTypeIndex(), index("PaymentID", "PaymentID"),
-               index("ReceiptNumber", "ReceiptNumber"), BillRemittalIndex(), BillFiscalYearIndex()}),
+               index("ReceiptNumber", "ReceiptNumber"), BillRemittalIndex(), BillPrintedIndex(), BillFiscalYearIndex()}),
         table("PaymentPeriods",
               {id(), date("DiscountStart"), date("DiscountEnd"), date("FaceStart"), date("FaceEnd"), date("PenaltyStart"),
                date("PenaltyEnd")}),

@@ -22,23 +22,45 @@
 
 #include <optional>
 
+// The bills' indexes are shaped by what a remittance writes: Print puts
+// RemittalID -1 and a ReportPage on each of its bills, Accept Remitted 1 and
+// the remittance's RemittalID. Those bills lie all over the table, so each
+// index entry that moves with them is a page of the index changed,
+// journaled and written. No index carries a column Print writes but the
+// small "Printed"; of those Accept writes, only "RemittalID", where its
+// bills' entries are added together at the index's end.
+
 // The bills' (AssessedValues) index "PARID": the parcel number, then
-// Closed, InterimID, Remitted, PaymentPending and Paid, so a count of
-// parcels by the states of their bills reads the index alone.
+// Closed, InterimID, PaymentPending and Paid, so a parcel's bills and the
+// states posting changes are read from the index alone. It does not carry
+// Remitted (Accept would move an entry of it for every bill it remits): the
+// dashboard's count of parcels reads that flag from the bill (measured at
+// 300,000 parcels of one fiscal year: about 0.2 s more, where Accept
+// takes about half as long).
 lh::db::IndexDef BillParcelIndex();
 
 // The bills' index "TaxTypeID": the tax type, then the fiscal year, so the
 // remittance builder reads the bills of one tax type and year alone.
 lh::db::IndexDef BillTaxTypeIndex();
 
-// The bills' index "RemittalID": the remittance, then the receipt number
-// and the parcel number, so a remittance's bills are read from it alone in
-// report order (the review's list, the reprint), and the remittance builder
-// finds the bills printed and not yet accepted (RemittalID -1) by it,
-// without reading every bill; then the bill's ID (the last key of the
-// report order) and the amount paid, so a remittance's count and total are
-// read from it alone too.
+// The bills' index "RemittalID", of the bills held by an accepted remittance
+// only (RemittalID above 0): the remittance, then the receipt number and
+// the parcel number, so a remittance's bills are read from it alone in
+// report order (the review's list, the reprint); then the bill's ID (the
+// last key of the report order) and the amount paid, so a remittance's
+// count and total are read from it alone too. A statement uses it when its
+// Where says RemittalID>0 (BillStates::onRemittance). The free and printed
+// bills are not in it: Print moves no entry of it, and Accept adds its
+// bills' entries at its end, a new remittance's number being the highest.
 lh::db::IndexDef BillRemittalIndex();
+
+// The bills' index "Printed", of the bills on a printed remittance not yet
+// accepted only (RemittalID -1), with Remitted: the remittance builder
+// finds the marks of a builder that is gone from it alone, without reading
+// every bill. It holds a standing print's bills at most, and Print adds
+// them in the order of their identifiers, at its end. A statement uses it
+// when its Where says RemittalID=-1 (BillStates::printed).
+lh::db::IndexDef BillPrintedIndex();
 
 // The bills' index "FiscalYear": the fiscal year alone, so the fiscal
 // years that still have bills to remit are found a year at a time, without

@@ -31,7 +31,7 @@ protected:
     {
         qputenv("LH_PROBE_RECORD", dir.path("record.json").toLocal8Bit());
         qputenv("LH_PROBE_ANSWER", "True");
-        lh::SaveSetting(MainAppTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"), db);
+        lh::test::storeSetting(MainAppTitle(), QStringLiteral("Settings"), QStringLiteral("DataBaseLocation"), db);
         config.Districts()->Add(QStringLiteral("1"), QStringLiteral("One"));
         config.Districts()->Add(QStringLiteral("5"), QStringLiteral("Five"));
         addImport(QStringLiteral("Probe.Import"), QStringLiteral("County & Municipal"));

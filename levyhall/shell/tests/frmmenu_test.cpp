@@ -6,6 +6,7 @@
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
+#include "testsupport/screencheck.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -204,12 +205,7 @@ TEST_F(MainWindow, AFailingCountIsReportedOnceAndTheWindowStaysUsable)
 
     // Set Database Location opens (and closing it is one more activation).
     QString dialogTitle;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            dialogTitle = w->windowTitle();
-            static_cast<QDialog*>(w)->reject();
-        }
-    });
+    lh::test::ModalCheck location([&](QWidget* w) { dialogTitle = w->windowTitle(); });
     menu.command("mnuDatabaseLocation")->trigger();
     wm.settle();
     EXPECT_EQ(dialogTitle, "Set Database Location");

@@ -49,7 +49,7 @@ TEST(ParametersXML, XmllintReadsBackWhatWasGiven)
     EXPECT_EQ(xpath(file, QStringLiteral("name(/Parameters/*[5])")), QStringLiteral("AppTitle"));
 
     // The saved default district is read under the given application title.
-    lh::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"), QStringLiteral("07"));
+    lh::test::storeSetting(app, QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"), QStringLiteral("07"));
     file = dir.write(QStringLiteral("q.xml"), BuildParametersXML(QStringLiteral("x"), db, config, app).toUtf8());
     EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/DefaultDistrict")), QStringLiteral("07"));
 }
@@ -70,7 +70,7 @@ TEST(ParametersXML, ProgramWideValues)
 {
     lh::test::ScratchSettings settings;
     const QString app = MainAppTitle();
-    lh::SaveSetting(app, QStringLiteral("Settings"), QStringLiteral("DatabaseLocation"), QStringLiteral("/from/setting.db"));
+    lh::test::storeSetting(app, QStringLiteral("Settings"), QStringLiteral("DatabaseLocation"), QStringLiteral("/from/setting.db"));
     EXPECT_EQ(OpenDatabasePath(), QStringLiteral("/from/setting.db"));
     SetOpenDatabasePath(QStringLiteral("/open/now.db"));
     SiteConfig().Clear();

@@ -99,7 +99,7 @@ TEST(SplashWindow, TimerUnloadsItWhileTheMainWindowIsHidden)
 
 class LocationDialog : public ::testing::Test {
 protected:
-    QString stored(const char* key) { return lh::GetSetting("Levyhall", "Settings", key, "<none>"); }
+    QString stored(const char* key) { return lh::test::storedSetting("Levyhall", "Settings", key, "<none>"); }
     QString shownText(frmSetDatabaseLocation& d, const char* label)
     {
         return d.findChild<QLabel*>(label)->text();
@@ -136,7 +136,7 @@ TEST_F(LocationDialog, TheTwoBrowseButtonsHaveTheirOwnAccessKeys)
 
 TEST_F(LocationDialog, BrowsedChoicesStayUntilOkAndCancelStoresNothing)
 {
-    lh::SaveSetting("Levyhall", "Settings", "DataBaseLocation", "/srv/tax/Levyhall.db");
+    lh::test::storeSetting("Levyhall", "Settings", "DataBaseLocation", "/srv/tax/Levyhall.db");
     {
         frmSetDatabaseLocation d;
         d.show();
@@ -189,12 +189,12 @@ TEST(FormUtilities, TabsAndCheckBoxesKeptUnderTheProgramsTitle)
         tabs->addTab(new QWidget, QString::number(i));
     tabs->setCurrentIndex(2);
     SaveTabs(&form);
-    EXPECT_EQ(lh::GetSetting("Levyhall", "frmSample", "tabMain.Tab"), "2");
+    EXPECT_EQ(lh::test::storedSetting("Levyhall", "frmSample", "tabMain.Tab"), "2");
     tabs->setCurrentIndex(0);
     GetTabs(&form);
     EXPECT_EQ(tabs->currentIndex(), 2);
     // A stored index the control does not have is passed over.
-    lh::SaveSetting("Levyhall", "frmSample", "tabMain.Tab", "7");
+    lh::test::storeSetting("Levyhall", "frmSample", "tabMain.Tab", "7");
     GetTabs(&form);
     EXPECT_EQ(tabs->currentIndex(), 2);
 
@@ -203,7 +203,7 @@ TEST(FormUtilities, TabsAndCheckBoxesKeptUnderTheProgramsTitle)
     box->setTristate(true);
     box->setCheckState(Qt::PartiallyChecked);
     SaveCheckBoxes(&form);
-    EXPECT_EQ(lh::GetSetting("Levyhall", "frmSample", "chkPrint"), "2");
+    EXPECT_EQ(lh::test::storedSetting("Levyhall", "frmSample", "chkPrint"), "2");
     box->setCheckState(Qt::Unchecked);
     GetCheckBoxes(&form);
     EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);

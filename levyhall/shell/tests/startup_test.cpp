@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -102,7 +105,7 @@ protected:
     }
     void setDatabaseLocation(const QString& path)
     {
-        lh::SaveSetting("Levyhall", "Settings", "DataBaseLocation", path);
+        lh::test::storeSetting("Levyhall", "Settings", "DataBaseLocation", path);
     }
 
     lh::test::ScratchSettings settings;
@@ -171,6 +174,37 @@ TEST_F(StartupTest, NewerMasterCopyStartsTheHelperWithAnArgumentList)
     EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath()}));
 }
 
+// A newer master copy reached through a link, or lying in a folder others
+// may write: refused with a box, and nothing is run.
+TEST_F(StartupTest, ANewerMasterCopyOthersCouldPlantIsRefusedAndNothingRun)
+{
+    programDir.write("patchling", "helper");
+    QFile program(ProgramPath());
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    program.close();
+    for (const bool viaLink : {true, false}) {
+        SCOPED_TRACE(viaLink ? "a link at the master's name" : "an office folder everybody may write");
+        lh::test::ScratchDir shared, open;
+        ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+        const QString db = (viaLink ? shared : open).write("Levyhall.db", "x");
+        if (viaLink)
+            ASSERT_TRUE(QFile::link(open.write("levyhall", "an outsider's program"), shared.path("levyhall")));
+        else
+            open.write("levyhall", "an outsider's program");
+        setDatabaseLocation(db);
+        prompts.asked.clear();
+        started.clear();
+        Startup s(seams);
+        EXPECT_EQ(s.Initialise(menu), Startup::Run);
+        EXPECT_TRUE(started.isEmpty());
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages().first().startsWith("A newer copy of the program was found, but it is not used"))
+            << prompts.messages().first().toStdString();
+        ::chmod(QFile::encodeName(open.path()).constData(), 0700);
+    }
+}
+
 TEST_F(StartupTest, NewerLocalProgramIsCopiedOverTheMasterUnlessTheSettingSaysNo)
 {
     for (const char* setting : {"False", "True"}) {
@@ -182,13 +216,39 @@ TEST_F(StartupTest, NewerLocalProgramIsCopiedOverTheMasterUnlessTheSettingSaysNo
         ASSERT_TRUE(m.open(QIODevice::ReadWrite));
         ASSERT_TRUE(m.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
         m.close();
-        lh::SaveSetting("Levyhall", "Settings", "UpdateEXEonServer", setting);
+        lh::test::storeSetting("Levyhall", "Settings", "UpdateEXEonServer", setting);
         Startup s(seams);
         EXPECT_EQ(s.Initialise(menu), Startup::Run);
         ASSERT_TRUE(m.open(QIODevice::ReadOnly));
         EXPECT_EQ(m.readAll(), QByteArray(QByteArray(setting) == "True" ? "program" : "older"));
         EXPECT_TRUE(started.isEmpty());
     }
+}
+
+// An office user puts a link at the master copy's name, to a file of the
+// clerk's own: the clerk's start replaces the link with the program and
+// leaves the file it led to as it was.
+TEST_F(StartupTest, ALinkAtTheMastersNameIsReplacedAndTheFileItLedToKept)
+{
+    lh::test::ScratchDir shared, clerks;
+    setDatabaseLocation(shared.write("Levyhall.db", "x"));
+    const QString own = clerks.write("private.txt", "the clerk's own");
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0600), 0);
+    QFile f(own);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    f.close();
+    const QString master = shared.path("levyhall");
+    ASSERT_TRUE(QFile::link(own, master));
+    Startup s(seams);
+    EXPECT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the clerk's own"));
+    EXPECT_FALSE(QFileInfo(master).isSymLink());
+    QFile m(master);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.readAll(), QByteArray("program"));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" | ").toStdString();
 }
 
 TEST_F(StartupTest, MissingDatabaseAsksUntilCancel)
@@ -250,7 +310,7 @@ TEST_F(StartupTest, WholeStartOverAScratchDatabase)
     sdb.close(); // the structure update needs the file to itself
     QFile::copy(lh::test::sourceDir() + "/samples/SiteConfig.xml", programDir.path("SiteConfig.xml"));
     setDatabaseLocation(sdb.path());
-    lh::SaveSetting("Levyhall", "Settings", "RunPathLocation", programDir.path());
+    lh::test::storeSetting("Levyhall", "Settings", "RunPathLocation", programDir.path());
     // A structure template to apply, an older applied one, and a report catalogue.
     {
         lh::test::ScratchDatabase tpl;
@@ -258,7 +318,7 @@ TEST_F(StartupTest, WholeStartOverAScratchDatabase)
         ASSERT_TRUE(QFile::copy(tpl.path(), programDir.path("UpdateDB.mdb")));
     }
     programDir.write("UpdateDB(old).mdb", "older template");
-    programDir.write("ReportsDef.txt", "catalogue");
+    programDir.write("ReportsDef.txt", "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nEND\r\n");
     prompts.onMessage = [](const lh::MessageRequest& r) {
         return r.text.startsWith("NEW REPORTS FOUND") ? int(lh::vbCancel) : 0;
     };
@@ -513,6 +573,42 @@ TEST_F(StartupTest, TheBackupIsCopiedAndCompressedOnceTheMainWindowIsUp)
     EXPECT_EQ(unzip.exitCode(), 0);
     EXPECT_TRUE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
     menu.hide();
+}
+
+// The program is closed while its backup's copy keeps starting again under
+// other workstations' writes (here: a copy that goes on until it is
+// stopped): the close stops it and ends at once, with no archive, no half
+// of one and no LastBackup (the next start backs up), and says nothing.
+TEST_F(StartupTest, ACloseWhileTheBackupKeepsStartingAgainStopsItAndLeavesNoArchive)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path(), sdb.db());
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    std::atomic<bool> copying{false}, stoppedByTheClose{false};
+    seams.writeBackupArchive = [&](const PendingBackup& b) {
+        copying = true;
+        QElapsedTimer since;
+        since.start();
+        while (!b.stopped()() && since.elapsed() < 150000)
+            QThread::msleep(5);
+        stoppedByTheClose = b.stopped()();
+        WriteBackupArchive(b); // stopped: it writes nothing
+    };
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copying.load(); }, 30000));
+    s.Finish();
+    menu.hide();
+    EXPECT_TRUE(stoppedByTheClose) << "the close waited for the copy to end by itself";
+    EXPECT_EQ(lh::test::threadsNamed(Startup::BackupThreadName()), 0);
+    EXPECT_EQ(QDir(programDir.path()).entryList({"*Backup.ZIP*", ".levyhall-backup-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    lh::db::Connection db = lh::db::Connection::open(sdb.path());
+    EXPECT_FALSE(GetPreference("LastBackup", QVariant(), db).isValid());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
 }
 
 TEST_F(StartupTest, TheBackupFolderNoteStaysInView)
@@ -776,6 +872,30 @@ TEST_F(StartupCheckTest, ARunAtAnotherWorkstationThatDiesIsCheckedAtTheNextStart
     EXPECT_EQ(start(true).fullChecks, 0);
 }
 
+// The program's own start enters its run in the run file only by the
+// connection that holds the file (its slot in the lock file), so a start at
+// another workstation meanwhile sees it live; its clean end takes the entry
+// out again.
+TEST_F(StartupCheckTest, AStartEntersItsRunOnceItHoldsTheFile)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    auto runLines = [&] { return QString::fromUtf8(fileBytes(RunFilePath(path))).split(u'\n').filter(QRegularExpression("^run ")); };
+    frmMenu window;
+    window.setProgramEnder([] {});
+    Startup startup(seams);
+    ASSERT_EQ(startup.Initialise(window), Startup::Run);
+    ASSERT_EQ(startup.Load(window), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    ASSERT_TRUE(startup.databaseStart());
+    EXPECT_TRUE(startup.databaseStart()->entered);
+    EXPECT_EQ(runLines().size(), 1);
+    EXPECT_TRUE(lh::db::activeMachines(path).contains(lh::db::machineName()));
+    startup.Finish();
+    EXPECT_EQ(runLines(), QStringList());
+    EXPECT_FALSE(lh::db::isDatabaseInUse(path));
+}
+
 TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)
 {
     lh::test::ScratchDir dir;
@@ -790,4 +910,28 @@ TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)
         EXPECT_EQ(s.fullChecks, 1);
     }
     EXPECT_EQ(fileBytes(target), "keep me");
+}
+
+// Another workstation's start holds the run record through its full check:
+// this start waits a bounded time, then the clerk is told in the data
+// error box, naming the record; Abort ends with nothing written, and once
+// the other start lets go the next start goes on.
+TEST_F(StartupCheckTest, ARunRecordHeldByAnotherStartIsWaitedForABoundedTimeThenTold)
+{
+    lh::test::ScratchDir dir;
+    const QString path = bigDatabase(dir, clock.now());
+    setDatabaseLocation(path);
+    ASSERT_EQ(start(true).outcome, Startup::Run);
+    lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
+    seams.runFileWaitMs = 50;
+    const Started held = start(true);
+    EXPECT_EQ(held.outcome, Startup::End);
+    ASSERT_EQ(held.boxes.size(), 1);
+    EXPECT_TRUE(held.boxes.first().startsWith("Error:3218: ")) << held.boxes.first().toStdString();
+    EXPECT_TRUE(held.boxes.first().contains(RunFilePath(path))) << held.boxes.first().toStdString();
+    otherStart.close();
+    const Started after = start(true);
+    EXPECT_EQ(after.outcome, Startup::Run) << after.boxes.join(" / ").toStdString();
+    EXPECT_EQ(after.fullChecks, 0);
 }

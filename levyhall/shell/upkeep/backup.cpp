@@ -6,6 +6,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/madefiles.h"
 #include "platform/runtime/variant.h"
 #include "platform/zip/zip.h"
 #include "toolvane/brennafunctions.h"
@@ -15,12 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace upkeep {
@@ -145,26 +146,40 @@ namespace {
 // A new working folder beside the archives, with the consistent copy of the
 // open database in it (named as the database's file); returns the copy's
 // path.
-QString snapshotInto(lh::db::Connection& db, const WorkFolder& work)
+QString snapshotInto(lh::db::Connection& db, const WorkFolder& work, const std::function<bool()>& stopped = {})
 {
     QString name = QFileInfo(db.path()).fileName();
     if (name.isEmpty())
         name = QStringLiteral("Database.db");
     const QString copy = QDir(work.filePath(QStringLiteral("copy"))).filePath(name);
+    // Inside the working folder, which is the user's alone.
     if (!QDir().mkpath(QFileInfo(copy).path()))
         throw lh::Error(75, kSource, QStringLiteral("Could not create a folder in '%1'.").arg(work.path()));
-    snapshotDatabase(db, copy);
+    snapshotDatabase(db, copy, stopped);
     return copy;
 }
 
 // Writes the archive of `items` in the working folder through the
-// compression component, then moves it into its place at `archivePath`.
-void writeThenPlace(lh::zip::ZipComponent& z, const WorkFolder& work, const QString& archivePath, const QString& items)
+// compression component, gives it the readers of the database it copies
+// (`databasePath`: its bits and group, never more), then moves it into its
+// place at `archivePath`.
+void writeThenPlace(lh::zip::ZipComponent& z, const WorkFolder& work, const QString& archivePath, const QString& items,
+                    const QString& databasePath)
 {
     const QString written = work.filePath(QFileInfo(archivePath).fileName());
     z.ZIPFile = written;
     z.ItemList = items;
     z.setActionDZ(4);
+    {
+        const int fd = ::open(QFile::encodeName(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool given = fd >= 0 && lh::GiveReaders(fd, lh::readersOf(lh::MadeFile::BackupArchive, lh::fileFactsAt(databasePath)));
+        if (fd >= 0)
+            ::close(fd);
+        if (!given) {
+            QFile::remove(written);
+            throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': its readers could not be set.").arg(archivePath));
+        }
+    }
     if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(written);
@@ -185,7 +200,7 @@ void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh
     const QString copy = snapshotInto(db, *work);
     lh::zip::ZipComponent own;
     BrennaFunctions bf;
-    writeThenPlace(zip ? *zip : own, *work, archivePath, bf.DQ(copy));
+    writeThenPlace(zip ? *zip : own, *work, archivePath, bf.DQ(copy), db.path());
 }
 
 QString defaultBackupFolder(const QString& runPath, bool make)
@@ -196,10 +211,11 @@ QString defaultBackupFolder(const QString& runPath, bool make)
         if (fi.isDir() && fi.isWritable())
             return run;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/Levyhall/Backups");
-    if (make)
-        QDir().mkpath(folder);
+    const QString folder = lh::UserDataFolder() + QStringLiteral("/Backups");
+    if (make) {
+        lh::MakeFolder(lh::MadeFile::DataFolder, lh::UserDataFolder());
+        lh::MakeFolder(lh::MadeFile::BackupFolder, folder);
+    }
     return folder;
 }
 
@@ -214,7 +230,7 @@ std::optional<QDateTime> readPreferenceDate(const QVariant& value)
     const QString text = value.toString().trimmed();
     if (auto d = lh::db::fromStoredDate(text))
         return d;
-    return lh::db::parseUsDate(text);
+    return lh::ParseDate(text);
 }
 
 } // namespace upkeep
@@ -292,7 +308,7 @@ void TakeBackupSnapshot(PendingBackup& backup)
     lh::db::OpenOptions o;
     o.readOnly = true;
     lh::db::Connection db = lh::db::Connection::open(backup.databasePath, o);
-    backup.snapshotPath = upkeep::snapshotInto(db, *backup.work);
+    backup.snapshotPath = upkeep::snapshotInto(db, *backup.work, backup.stopped());
 }
 
 void WriteBackupArchive(const PendingBackup& backup)
@@ -300,7 +316,13 @@ void WriteBackupArchive(const PendingBackup& backup)
     lh::zip::ZipComponent z;
     BrennaFunctions bf;
     z.Comment = upkeep::backupComment(backup.databasePath);
-    upkeep::writeThenPlace(z, *backup.work, backup.archivePath, bf.DQ(backup.snapshotPath));
+    z.Stopped = backup.stopped();
+    upkeep::writeThenPlace(z, *backup.work, backup.archivePath, bf.DQ(backup.snapshotPath), backup.databasePath);
+}
+
+std::function<bool()> PendingBackup::stopped() const
+{
+    return [stop = stop] { return stop && stop->load(); };
 }
 
 void DiscardBackup(const PendingBackup& backup)

@@ -4,7 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"
 #include "toolvane/kostring.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 const QByteArray kFirstLine = QByteArrayLiteral("Levyhall runs 1");
 
-using lh::db::FileFacts;
-using lh::db::HeldFile;
+using lh::FileFacts;
+using lh::HeldFile;
 using tv::ko::sq;
 
 quint32 bigEndian(const QByteArray& b, int at)
@@ -112,16 +112,16 @@ class RunFile {
 public:
     enum Open { CreateWhenMissing, ExistingOnly };
 
-    RunFile(const QString& databasePath, Open how, int waitMs = HeldFile::kWaitForever)
+    RunFile(const QString& databasePath, Open how, int waitMs, const std::function<void()>& waiting = {})
     {
-        const std::optional<FileFacts> database = lh::db::fileFactsAt(databasePath);
+        const std::optional<FileFacts> database = lh::fileFactsAt(databasePath);
         if (!database)
             return;
         db_ = *database;
         const QString path = RunFilePath(databasePath);
         if (how == CreateWhenMissing) {
             // Whoever may read and write the database may keep its runs.
-            file_ = HeldFile::create(path, HeldFile::Access::ReadWrite, db_.mode & 0666, db_.group);
+            file_ = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::RunRecord, db_));
             if (file_.isOpen()) {
                 created_ = true;
                 const QByteArray first = kFirstLine + '\n';
@@ -137,13 +137,27 @@ public:
         }
         if (!file_.isOpen())
             file_ = HeldFile::open(path, HeldFile::Access::ReadWrite);
-        if (!file_.isOpen() || !isRunFile(file_, db_) || !file_.hold(HeldFile::Lock::Exclusive, {}, waitMs))
+        if (!file_.isOpen() || !isRunFile(file_, db_)) {
             file_.close();
+            return;
+        }
+        if (file_.hold(HeldFile::Lock::Exclusive))
+            return;
+        // Another start holds it, through its full check: said, then waited
+        // for a bounded time.
+        if (file_.heldElsewhere() && waiting)
+            waiting();
+        if (!file_.hold(HeldFile::Lock::Exclusive, {}, waitMs)) {
+            heldElsewhere_ = file_.heldElsewhere();
+            file_.close();
+        }
     }
     RunFile(const RunFile&) = delete;
     RunFile& operator=(const RunFile&) = delete;
 
     bool usable() const { return file_.isOpen(); }
+    // Not usable because another holder kept it past the wait.
+    bool heldElsewhere() const { return heldElsewhere_; }
     // Made by this object (the first start of the file with its run file).
     bool created() const { return created_; }
     const FileFacts& database() const { return db_; }
@@ -180,6 +194,7 @@ private:
     FileFacts db_;
     HeldFile file_;
     bool created_ = false;
+    bool heldElsewhere_ = false;
 };
 
 // The run file the last release kept under the database's name with its
@@ -187,10 +202,10 @@ private:
 // file removed, but only when it is provably the program's own (see
 // isRunFile). Whatever else lies at that name (the database itself, a file
 // of the clerk's) stays as it is. True when it was taken in.
-bool takeInOldRunFile(const QString& databasePath, const FileFacts& database, std::optional<DatabaseRuns>& runs)
+bool takeInOldRunFile(const QString& databasePath, const FileFacts& database, std::optional<DatabaseRuns>& runs, int waitMs)
 {
     HeldFile file = HeldFile::open(OldRunFilePath(databasePath), HeldFile::Access::Read);
-    if (!file.isOpen() || !isRunFile(file, database) || !file.hold(HeldFile::Lock::Shared, {}, HeldFile::kWaitForever))
+    if (!file.isOpen() || !isRunFile(file, database) || !file.hold(HeldFile::Lock::Shared, {}, waitMs))
         return false;
     const std::optional<DatabaseRuns> old = readRuns(file.handle());
     if (!old || !file.removeName())
@@ -316,10 +331,22 @@ void CheckDatabaseIntegrity(const QString& path)
                                   QStringLiteral(" failed its integrity check and may be damaged: ") + result);
 }
 
+QString RunFileHeldText(const QString& databasePath, int waitMs)
+{
+    return QStringLiteral("The database's run record %1 is held by another workstation, whose start is checking the "
+                          "whole file; this start waited %2 seconds for it.\r"
+                          "Retry waits for it again. Ignore starts without this run in the record (its next start "
+                          "here then reads the whole file).")
+        .arg(sq(RunFilePath(databasePath)))
+        .arg(waitMs / 1000);
+}
+
 DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRun& me, const QDateTime& now,
-                                   const std::function<void(const QString&, const QStringList&)>& fullCheck)
+                                   const std::function<void(const QString&, const QStringList&)>& fullCheck,
+                                   const std::function<void()>& waiting, int waitMs)
 {
     DatabaseStart out;
+    out.databasePath_ = databasePath;
     bool backupDue = false;
     {
         // The cheap check: the schema read (the program's tables there), and
@@ -336,11 +363,13 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
         db.close();
     }
 
-    RunFile file(databasePath, RunFile::CreateWhenMissing);
+    RunFile file(databasePath, RunFile::CreateWhenMissing, waitMs, waiting);
+    if (file.heldElsewhere())
+        throw lh::db::dbError(lh::db::ErrLocked, QStringLiteral("Levyhall"), RunFileHeldText(databasePath, waitMs));
     // A run file made just now holds no record yet.
     std::optional<DatabaseRuns> runs = file.created() ? std::nullopt : file.read();
     // The last release's run file is taken in and its runs kept at once.
-    if (file.usable() && takeInOldRunFile(databasePath, file.database(), runs))
+    if (file.usable() && takeInOldRunFile(databasePath, file.database(), runs, waitMs))
         file.write(*runs);
     const QStringList live = lh::db::activeMachines(databasePath);
     out.fullCheckReasons = FullCheckReasons(runs, ReadDatabaseFileState(databasePath), live, me, backupDue,
@@ -368,9 +397,15 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
     return out;
 }
 
-bool DatabaseStart::Enter(const QString& databasePath, const DatabaseRun& me)
+bool DatabaseStart::Enter(const lh::db::Connection& held, const DatabaseRun& me, int waitMs)
 {
-    RunFile file(databasePath, RunFile::CreateWhenMissing);
+    heldElsewhere = false;
+    const std::optional<FileFacts> database = lh::fileFactsAt(databasePath_);
+    const std::optional<FileFacts> heldFile = held.isOpen() ? lh::fileFactsAt(held.path()) : std::nullopt;
+    if (!database || !heldFile || !heldFile->sameFileAs(*database))
+        return entered = false;
+    RunFile file(databasePath_, RunFile::CreateWhenMissing, waitMs);
+    heldElsewhere = file.heldElsewhere();
     DatabaseRuns next = (file.created() ? std::nullopt : file.read()).value_or(DatabaseRuns{});
     next.open.removeIf([&](const DatabaseRun& r) { return isMine(r, me) || checked.contains(r); });
     next.open.append(me);

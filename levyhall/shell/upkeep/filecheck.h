@@ -36,8 +36,10 @@
 // are open the file changes under them, so the comparison waits for the
 // last of them. A failed full check takes the record away, so a clerk who
 // goes on past a damaged file leaves the next start to check again. The
-// run file is read and written under a lock of its own (lh::db::HeldFile),
-// which a start holds through its full check; a clean end waits for it a
+// run file is read and written under a lock of its own (lh::HeldFile),
+// which a start holds through its full check; another start waits for it a
+// bounded time (kStartWaitMs), saying that it waits, and past that is told
+// (lh::Error 3218), to wait again or go on; a clean end waits for it a
 // short while only, and past that leaves its entry behind to be read as an
 // end that was not clean.
 //
@@ -125,22 +127,42 @@ bool CompactionWorthIt(qint64 freePages, qint64 pageCount);
 // CheckDatabaseIntegrity: raises lh::Error 3049 for a damaged file). What
 // the start found is kept for CompactDatabase's decision, for entering the
 // run once its connection is open (Enter) and for the run's end.
+// How long a start waits for the run file while another start holds it
+// (through its full check, on a county's file minutes): past it the start
+// is told.
+constexpr int kStartWaitMs = 20000;
+
 class DatabaseStart {
 public:
     // `now` decides the backup day (LastBackup and Backuphours, as the
-    // backup does).
+    // backup does). While another start holds the run file, `waiting` is
+    // called once (to say so) and the run file is waited for up to `waitMs`;
+    // past that lh::Error 3218 (locked) names it, and nothing is written.
     static DatabaseStart Check(const QString& databasePath, const DatabaseRun& me, const QDateTime& now,
-                               const std::function<void(const QString&, const QStringList&)>& fullCheck);
+                               const std::function<void(const QString&, const QStringList&)>& fullCheck,
+                               const std::function<void()>& waiting = {}, int waitMs = kStartWaitMs);
     // Enters this run in the run file, taking out this workstation's own
-    // earlier entry and the runs this check found ended and checked. Call it
-    // once this run holds a connection to the file. Returns `entered`.
-    bool Enter(const QString& databasePath, const DatabaseRun& me);
+    // earlier entry and the runs this check found ended and checked. It
+    // takes the connection by which this run holds the file (its slot in the
+    // lock file): a run is entered only while it holds one, so a start at
+    // another workstation meanwhile sees it live, never as a run that died.
+    // Nothing is written (false) when `held` is not open on the file this
+    // start checked. Waits for the run file up to `waitMs` (heldElsewhere
+    // tells when that was not enough). Returns `entered`.
+    bool Enter(const lh::db::Connection& held, const DatabaseRun& me, int waitMs = kStartWaitMs);
 
     QStringList fullCheckReasons; // empty when the full check did not run
     bool compactionWorthIt = false;
     QList<DatabaseRun> checked; // the runs found not ended cleanly (checked by the full check)
     bool entered = false;       // this run is in the run file
+    bool heldElsewhere = false; // Enter found the run file held by another start past its wait
+
+private:
+    QString databasePath_; // the file checked
 };
+
+// The refusal of a start that waited `waitMs` for the run file in vain.
+QString RunFileHeldText(const QString& databasePath, int waitMs);
 
 // Runs the database's integrity check (reads every page). A damaged
 // database raises lh::Error 3049 naming the file and the first problem

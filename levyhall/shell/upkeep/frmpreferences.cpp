@@ -54,7 +54,7 @@ namespace {
 // The dialog's per-user settings and the values they hold (all of the one
 // section, written in one write).
 struct SettingField {
-    const lh::stored::Setting& setting;
+    const lh::Setting& setting;
     QString PreferenceValues::*value;
 };
 const SettingField kSettingFields[] = {
@@ -76,7 +76,7 @@ PreferenceValues loadPreferenceValues(lh::db::Connection& db)
     PreferenceValues v;
     const QString app = preferencesApp();
     for (const SettingField& f : kSettingFields)
-        v.*f.value = lh::GetSetting(app, f.setting.section, f.setting.key, f.setting.fallback);
+        v.*f.value = lh::GetSetting(app, f.setting);
     v.BackupPath = text(GetPreference(QStringLiteral("BackupPath"), QString(), db));
     v.ReportPath = text(GetPreference(QStringLiteral("ReportPath"), QString(), db));
     v.KeepBackupCopiesForDays = text(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QStringLiteral("7"), db));
@@ -91,9 +91,9 @@ bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
     const QString app = preferencesApp();
     PreferenceValues stored = v;
     stored.DefaultDistrict = QString::number(number(v.DefaultDistrict, 99, 0, 99));
-    QList<QPair<QString, QString>> settings;
+    QList<QPair<lh::SettingAt, QString>> settings;
     for (const SettingField& f : kSettingFields)
-        settings.append({f.setting.key, stored.*f.value});
+        settings.append({f.setting, stored.*f.value});
     auto key = [](const char* k) { return QString::fromLatin1(k); };
     const QList<QPair<QString, QVariant>> preferences = {
         {key("SilentDBUpdate"), v.SilentDBUpdate},
@@ -111,17 +111,17 @@ bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
         SetPreferences(preferences, db); // says why, before any transaction
         return false;
     }
-    QList<QPair<QString, QString>> before;
+    QList<QPair<lh::SettingAt, QString>> before;
     for (const auto& kv : settings)
-        before.append({kv.first, lh::GetSetting(app, lh::stored::SettingsSection, kv.first)});
+        before.append({kv.first, lh::GetSetting(app, kv.first)});
     lh::db::Transaction tx(db);
     SetPreferences(preferences, db);
-    lh::SaveSettings(app, lh::stored::SettingsSection, settings);
+    lh::SaveSettings(app, settings);
     try {
         tx.commit();
     } catch (...) {
         try {
-            lh::SaveSettings(app, lh::stored::SettingsSection, before);
+            lh::SaveSettings(app, before);
         } catch (...) {
         }
         throw;

@@ -2,7 +2,9 @@
 
 #include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/schema.h"
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
@@ -36,6 +38,59 @@ bool truthValue(const QString& value)
 }
 } // namespace
 
+namespace {
+
+// The column a key's value goes to, for its width.
+struct KeyColumn {
+    const char* key;
+    const char* table;
+    const char* column;
+};
+const KeyColumn kKeyColumns[] = {
+    {"TYPE", "ReportTypes", "Type"},         {"NAME", "Reports", "Title"},
+    {"LOCATION", "Reports", "FileLocation"}, {"FILE", "Reports", "FileLocation"},
+    {"LEVEL", "Reports", "SecurityLevel"},   {"DB LOCATION", "Reports", "DBLocation"},
+    {"PARAMETER FORM", "Reports", "ParamFormName"}, {"DESCRIPTION", "Reports", "Description"},
+};
+
+// The declared width of a text column of the schema (0: no bound).
+int widthOf(const char* table, const char* column)
+{
+    const std::optional<lh::db::TableDef> t = SchemaTable(QString::fromLatin1(table));
+    if (t)
+        for (const lh::db::FieldDef& f : t->fields)
+            if (f.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                return f.size;
+    return 0;
+}
+
+// A value its column cannot hold is refused, naming the line: one longer
+// than the column, or one holding a NUL (past which a text column compared
+// without regard to case tells no two values apart).
+void checkFits(const QString& key, const QString& value, int line)
+{
+    for (const KeyColumn& k : kKeyColumns) {
+        if (key != QLatin1String(k.key))
+            continue;
+        if (value.contains(QChar(u'\0')))
+            throw lh::Error(lh::db::ErrFieldTooSmall, kSource,
+                            QStringLiteral("Line %1: the value of %2 holds a NUL character, which %3.%4 cannot keep.")
+                                .arg(line)
+                                .arg(key, QLatin1String(k.table), QLatin1String(k.column)));
+        const int width = widthOf(k.table, k.column);
+        if (width > 0 && value.size() > width)
+            throw lh::Error(lh::db::ErrFieldTooSmall, kSource,
+                            QStringLiteral("Line %1: the value of %2 is %3 characters long; %4.%5 takes at most %6.")
+                                .arg(line)
+                                .arg(key)
+                                .arg(value.size())
+                                .arg(QLatin1String(k.table), QLatin1String(k.column))
+                                .arg(width));
+    }
+}
+
+} // namespace
+
 QList<ReportBlock> parseReportCatalogue(const QString& text)
 {
     static const QStringList replaceOn{QStringLiteral("REPLACE=TRUE"), QStringLiteral("REPLACE=1"),
@@ -48,7 +103,9 @@ QList<ReportBlock> parseReportCatalogue(const QString& text)
     bool replace = false;
     bool open = false;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    int number = 0;
     for (const QString& raw : lines) {
+        ++number;
         QString line = raw.trimmed();
         line.remove(QLatin1Char('\t'));
         if (line.isEmpty() || line.startsWith(QLatin1Char('\'')) || line.startsWith(QLatin1Char('!')))
@@ -67,13 +124,19 @@ QList<ReportBlock> parseReportCatalogue(const QString& text)
         } else if (upper == QLatin1String("END")) {
             if (open && !block.type.isEmpty()) {
                 block.replace = replace;
+                block.line = number;
                 out << block;
             }
             open = false;
         } else if (open && line.contains(QLatin1Char('='))) {
-            const QStringList parts = line.split(QLatin1Char('='));
-            const QString key = parts.at(0).toUpper();
-            const QString value = parts.at(1);
+            // The key runs to the first '='; the value is all that follows,
+            // a further '=' included.
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString key = line.left(eq).toUpper();
+            QString value = line.mid(eq + 1);
+            if (key == QLatin1String("DESCRIPTION"))
+                value.replace(QLatin1Char('|'), QLatin1String("\r\n"));
+            checkFits(key, value, number);
             if (key == QLatin1String("TYPE"))
                 block.type = value;
             else if (key == QLatin1String("NAME"))
@@ -87,7 +150,7 @@ QList<ReportBlock> parseReportCatalogue(const QString& text)
             else if (key == QLatin1String("PARAMETER FORM"))
                 block.paramForm = value;
             else if (key == QLatin1String("DESCRIPTION"))
-                block.description = QString(value).replace(QLatin1Char('|'), QLatin1String("\r\n"));
+                block.description = value;
             else if (key == QLatin1String("PRINT"))
                 block.allowPrinting = truthValue(value);
         }
@@ -105,6 +168,8 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 
     QString title = block.name;
     for (int counter = 0;; ) {
+        // A numbered title the column cannot hold is refused, not cut.
+        checkFits(QStringLiteral("NAME"), title, block.line);
         const QVariant existing = db.value(QStringLiteral("Select ID From Reports Where Title=?"), {title});
         if (!existing.isValid()) {
             db.insert(QStringLiteral("Insert Into Reports (ReportTypeID, Title, Description, FileLocation, SecurityLevel, "
@@ -131,10 +196,18 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 namespace upkeep {
 namespace {
 
-void storeReportBlocks(lh::db::Connection& db, const QList<ReportBlock>& blocks)
+// Stores every block in one transaction, with `remember` (the catalogue's
+// key, when given) in the same one: the catalogue lands whole, with the
+// note that it did, or not at all. A kill, a failure answered with Retry or
+// Ignore, stores nothing twice.
+void storeReportBlocks(lh::db::Connection& db, const QList<ReportBlock>& blocks, const QString& remember = QString())
 {
+    lh::db::Transaction tx(db);
     for (const ReportBlock& b : blocks)
         storeReportBlock(db, b);
+    if (!remember.isEmpty())
+        SetPreference(kImportedCatalogue, remember, db);
+    tx.commit();
 }
 
 QString sha256(const QByteArray& bytes)
@@ -230,13 +303,19 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
         upkeep::refuseCatalogue(path, e.description(), refused, db);
         return false;
     }
+    if (blocks.isEmpty()) {
+        upkeep::refuseCatalogue(path, QStringLiteral("it holds no report (a block from START to END with a TYPE)."), refused, db);
+        return false;
+    }
 
     const bool silent = GetPreference(QStringLiteral("SilentReportUpdate"), false, db).toBool();
     if (!silent &&
         lh::MsgBox(QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"), lh::vbOKCancel | lh::vbQuestion) != lh::vbOK)
         return false;
 
-    upkeep::storeReportBlocks(db, blocks);
+    // The reports and the note that this catalogue is in, together: a start
+    // killed after them finds it imported, wherever the file lies.
+    upkeep::storeReportBlocks(db, blocks, imported);
 
     // Keep the imported file as ReportsDEFOld.txt beside it.
     const QFileInfo fi(path);
@@ -252,7 +331,5 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         QFile::remove(path);
     }
-    if (QFileInfo::exists(path))
-        SetPreference(upkeep::kImportedCatalogue, imported, db);
     return true;
 }

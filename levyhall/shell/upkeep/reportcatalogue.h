@@ -35,16 +35,21 @@ struct ReportBlock {
     QString description;
     bool allowPrinting = false;
     bool replace = false; // the replace mode in force at the block's END
+    int line = 0;         // the line of its END, for messages
 };
 
 // The blocks the catalogue text stores, in order (blocks without TYPE or
-// without END are left out). A PRINT value that is neither a truth value
-// nor a number raises lh::Error 13 (type mismatch).
+// without END are left out). A value is all that follows its key's first
+// '=' (a further '=' included). A PRINT value that is neither a truth value
+// nor a number raises lh::Error 13 (type mismatch); a value its column
+// cannot hold (longer than the column, or holding a NUL) lh::Error 3163,
+// naming the line: the catalogue is refused whole, never stored cut.
 QList<ReportBlock> parseReportCatalogue(const QString& text);
 
 // Stores one block: finds or adds its report type, then adds the report or,
 // when the title exists, updates it (replace mode) or adds it under the
-// next free numbered title. Returns the title stored.
+// next free numbered title (3163 when that title is too long for its
+// column). Returns the title stored.
 QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block);
 
 } // namespace upkeep

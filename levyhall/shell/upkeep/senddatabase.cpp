@@ -22,13 +22,11 @@ namespace upkeep {
 
 QString sentCopyFolderPrefix() { return QStringLiteral("levyhall-mail-"); }
 
-QString defaultSupportEmail() { return QStringLiteral("support@levyhall.example"); }
+QString defaultSupportEmail() { return QString::fromLatin1(lh::stored::SupportEmail.fallback); }
 
 QString supportEmail()
 {
-    const QString v = lh::GetSetting(lh::stored::SettingsApp, lh::stored::SettingsSection, QStringLiteral("SupportEmail"),
-                                     defaultSupportEmail())
-                          .trimmed();
+    const QString v = lh::GetSetting(lh::stored::SettingsApp, lh::stored::SupportEmail).trimmed();
     return v.isEmpty() ? defaultSupportEmail() : v;
 }
 

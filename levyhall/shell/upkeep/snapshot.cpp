@@ -15,20 +15,22 @@ namespace upkeep {
 
 namespace {
 
-using lh::db::HeldFile;
+using lh::HeldFile;
 
 const QString kSource = QStringLiteral("Upkeep.Snapshot");
 const QString kLockName = QStringLiteral(".lock");
 
 } // namespace
 
-void snapshotDatabase(lh::db::Connection& db, const QString& targetPath)
+void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped)
 {
     if (!db.isOpen())
         lh::db::raise(lh::db::ErrObjectNotSet, kSource);
     // The data layer's online copy: one consistent state of the file, also
     // while other workstations write or this connection reads.
-    db.snapshotInto(targetPath);
+    lh::db::SnapshotSteps steps;
+    steps.stopped = stopped;
+    db.snapshotInto(targetPath, steps);
 }
 
 QString makePrivateTempFolder(const QString& prefix)
@@ -54,7 +56,8 @@ std::shared_ptr<WorkFolder> WorkFolder::make(const QString& parent, const QStrin
             break;
         }
         dir.setAutoRemove(false);
-        HeldFile lock = HeldFile::create(QDir(dir.path()).filePath(kLockName), HeldFile::Access::ReadWrite, 0600);
+        HeldFile lock = HeldFile::create(QDir(dir.path()).filePath(kLockName), HeldFile::Access::ReadWrite,
+                                         lh::readersOf(lh::MadeFile::WorkFolderLock));
         if (!lock.isOpen()) {
             why = QString::fromLocal8Bit(std::strerror(lock.error()));
             if (lock.error() == ENOENT)
@@ -96,7 +99,7 @@ QStringList RemoveUnfinishedWork(const QString& parent, const QString& prefix)
             continue;
         }
         // The lock file as the program makes it: an empty regular file.
-        const std::optional<lh::db::FileFacts> facts = lock.facts();
+        const std::optional<lh::FileFacts> facts = lock.facts();
         if (!facts || !facts->regular || facts->size != 0)
             continue;
         // A lock still held: its work goes on. Held by this cleanup from

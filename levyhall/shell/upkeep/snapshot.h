@@ -4,10 +4,11 @@
 // the backups.
 
 #include "platform/db/connection.h"
-#include "platform/db/heldfile.h"
+#include "platform/runtime/heldfile.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace upkeep {
@@ -18,8 +19,10 @@ namespace upkeep {
 // at most, and started again when a write lands between two steps, so the
 // copy is a consistent state of the file even while other workstations
 // write. Waits for a writer as long as the connection's busy timeout.
-// Refused while this connection has a transaction open. Raises lh::Error.
-void snapshotDatabase(lh::db::Connection& db, const QString& targetPath);
+// Refused while this connection has a transaction open. Raises lh::Error
+// (18 when `stopped`, asked between the steps, answers true: the copy is
+// then gone).
+void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped = {});
 
 // Creates a new folder that only the current user can read, under the
 // system's temporary folder, named `prefix` followed by random characters.
@@ -30,7 +33,7 @@ QString makePrivateTempFolder(const QString& prefix);
 // named `prefix` followed by random characters, inside `parent` (the backup
 // folder), where a copy of the books and an archive are made before the
 // archive takes its place. The folder holds an empty lock file ".lock",
-// held (lh::db::HeldFile) for as long as the object lives, and by nothing
+// held (lh::HeldFile) for as long as the object lives, and by nothing
 // once its process has died, so that RemoveUnfinishedWork tells a piece of
 // work still going on from one whose process was killed. The object does
 // not remove the folder; remove() does.
@@ -49,9 +52,9 @@ public:
     void remove();
 
 private:
-    WorkFolder(QString path, lh::db::HeldFile lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+    WorkFolder(QString path, lh::HeldFile lock) : path_(std::move(path)), lock_(std::move(lock)) {}
     QString path_;
-    lh::db::HeldFile lock_;
+    lh::HeldFile lock_;
 };
 
 // Removes the working folders named `prefix` + anything in `parent` that

@@ -63,7 +63,8 @@ void widenIndex(lh::db::Connection& db, const QString& table, const IndexDef& wa
         if (ix.name.compare(wanted.name, Qt::CaseInsensitive) != 0)
             continue;
         found = true;
-        if (sameFields(ix.fields, wanted.fields) && ix.unique == wanted.unique)
+        if (sameFields(ix.fields, wanted.fields) && ix.unique == wanted.unique
+            && ix.where.simplified() == wanted.where.simplified())
             return;
     }
     lh::db::Transaction tx(db);

@@ -32,6 +32,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,7 +115,10 @@ struct BackupMessages {
 // `KeepBackupCopiesForDays` days. The archive holds a consistent snapshot of
 // the database. The backup folder is the preference `BackupPath`; when it is
 // not set, the run path when this user can write it, else the "Backups"
-// folder of the per-user data folder. LastBackup is set once the archive is
+// folder of the per-user data folder (made, and kept, the user's alone).
+// The archive takes the database file's read and write bits and its group,
+// never more (madefiles.h): a copy of the books is read by those who may
+// read the books. LastBackup is set once the archive is
 // complete. Returns the archive's path, or an empty text when none was
 // written. (PrepareBackup, WriteBackupArchive and FinishBackup are its three
 // steps, for a caller that compresses on another thread.)
@@ -137,6 +141,12 @@ struct PendingBackup {
     // lies and the archive is written before it takes its place; held by
     // this backup for as long as a copy of this object lives.
     std::shared_ptr<upkeep::WorkFolder> work;
+    // Set to stop the backup where it stands (the program closes): the
+    // snapshot and the archive then stop within a step, raise lh::Error 18
+    // and leave no archive; LastBackup stays, so a later start backs up.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    // Whether `stop` is set, for the copy and the compression to ask.
+    std::function<bool()> stopped() const;
 };
 
 // Decides whether a backup is due and takes the snapshot (on the database's
@@ -174,21 +184,22 @@ QString ExpandAppPath(const QString& path, const QString& programFolder);
 // ---- report catalogue ------------------------------------------------------------------
 
 // Imports a report catalogue file into ReportTypes and Reports of the
-// database at `databasePath` (on a connection of its own). Nothing happens
-// when either file is missing.
+// database at `databasePath` (on a connection of its own), whole in one
+// transaction or not at all. Nothing happens when either file is missing.
 void ImportReportDefinitions(const QString& cataloguePath, const QString& databasePath);
 
 // Start-up's catalogue step: finds "ReportsDef.txt" in the run-path folder,
 // else in the program folder; asks "NEW REPORTS FOUND" unless the preference
 // SilentReportUpdate is set; imports it and keeps it as "ReportsDEFOld.txt".
-// A catalogue that cannot be moved aside (a folder this user may not write)
-// stays where it is, and the database remembers its contents (the preference
-// ImportedReportCatalogue): while it lies there unchanged it is neither
-// offered nor imported again. A catalogue that can never be imported (a
-// PRINT value that is no truth value, a file this user may not read) is not
-// offered: the clerk is told once what is wrong with it, and the same
-// preference remembers it, so it is not told again until the file changes.
-// Returns true when a catalogue was imported.
+// The import is one transaction, which also remembers the catalogue's
+// contents (the preference ImportedReportCatalogue): a catalogue is stored
+// whole or not at all, and while it lies there unchanged (a kill before it
+// was moved aside, a folder this user may not write) it is neither offered
+// nor imported again. A catalogue that can never be imported (a PRINT value
+// that is no truth value, a value its column cannot hold, no report in it,
+// a file this user may not read) is not offered: the clerk is told once what
+// is wrong with it, and the same preference remembers it, so it is not told
+// again until the file changes. Returns true when a catalogue was imported.
 bool ImportNewReportCatalogue(const QString& runPath, const QString& programFolder, lh::db::Connection& db);
 
 // ---- sending the database -------------------------------------------------------------

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+
 using namespace lh::automation;
 
 TEST(ClassName, OnlyProgramDotClassIsAccepted)
@@ -81,4 +84,77 @@ TEST(Protocol, TheAnswerIsFoundWhereverTheOutputIsCutAndStrayOutputIsNotKept)
         EXPECT_EQ(reader.feed(QByteArray(64 * 1024, 'z') + "\nLHAUTO", &reply), Decode::Incomplete);
     EXPECT_EQ(reader.feed(QByteArray("/1\nR 4\nTrue\nE\n"), &reply), Decode::Complete);
     EXPECT_TRUE(reply.value);
+}
+
+namespace {
+
+// The processor time this thread has used, in seconds.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A call of `records` arguments fed as a pipe hands it over, 4 KiB at a
+// time; the least processor time of three readings.
+double secondsToRead(int records)
+{
+    CallRequest req{QStringLiteral("Probe.PF"), QStringLiteral("Method1"), {}};
+    for (int i = 0; i < records; ++i)
+        req.args << QStringLiteral("record %1 of a long request, with a line break\nin it").arg(i);
+    const QByteArray bytes = req.encode();
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        MessageReader reader;
+        const double start = threadSeconds();
+        Decode d = Decode::Incomplete;
+        for (qsizetype at = 0; at < bytes.size() && d == Decode::Incomplete; at += 4096)
+            d = reader.feed(bytes.mid(at, 4096));
+        best = std::min(best, threadSeconds() - start);
+        CallRequest out;
+        EXPECT_EQ(d, Decode::Complete);
+        EXPECT_EQ(CallRequest::fromRecords(reader.records(), &out), Decode::Complete);
+        EXPECT_EQ(out.args, req.args);
+    }
+    return best;
+}
+
+} // namespace
+
+// A call (or an answer) of many records is read in time linear in its
+// size: eight times the records take about eight times the processor time,
+// not sixty-four (each piece read once, never the whole message again).
+TEST(Protocol, AMessageOfManyRecordsIsReadInLinearTime)
+{
+    const double small = secondsToRead(20000);
+    const double large = secondsToRead(160000);
+    EXPECT_LT(large, 24 * std::max(small, 1e-4)) << "20,000 records: " << small << " s, 160,000: " << large << " s";
+}
+
+// A message is refused as soon as it outgrows the bound, before any more of
+// it is read or kept.
+TEST(Protocol, AMessageLargerThanTheBoundIsRefusedAtOnce)
+{
+    const QByteArray header = QByteArray(kMagic) + "C 4\nA.PF\nM 7\nMethod1\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a record longer than the bound", header + "A " + QByteArray::number(kMaxMessageBytes) + "\n"},
+        {"records that add up past it",
+         header + "A " + QByteArray::number(kMaxMessageBytes / 2) + "\n" + QByteArray(kMaxMessageBytes / 2, 'x') + "\nA " +
+             QByteArray::number(kMaxMessageBytes / 2) + "\n"},
+    };
+    for (const Case& c : cases) {
+        MessageReader reader;
+        QString problem;
+        EXPECT_EQ(reader.feed(c.bytes, &problem), Decode::Malformed) << c.what;
+        EXPECT_TRUE(problem.contains(QStringLiteral("larger than 64 MB"))) << c.what << ": " << problem.toStdString();
+        // The same in an answer.
+        ReplyReader replies;
+        CallReply reply;
+        EXPECT_EQ(replies.feed("stray\n" + c.bytes, &reply), Decode::Malformed) << c.what;
+    }
 }

@@ -6,9 +6,12 @@
 //   db_peer count PATH MACHINE N                 N increments of Counter.N, one transaction each; prints "done"
 //   db_peer read PATH MACHINE shared              reads the first table; prints 0, or the error number and text
 //   db_peer crash PATH MACHINE shared             dies part way through a large change, leaving its journal behind
+//   db_peer shown PATH MACHINE N                  rows 1..N of Items: Name written as MACHINE where it still holds
+//                                                 the "shown" it had, one write each (SaveShown); prints how many landed
 //
 // An error prints its number and ends with exit code 1 (testsupport/peer.h).
 
+#include "platform/db/shownrow.h"
 #include "testsupport/peer.h"
 
 #include <cstdio>
@@ -75,6 +78,19 @@ int main(int argc, char** argv)
                 tx.commit();
             }
             std::printf("done\n");
+            return 0;
+        }
+        if (cmd == QLatin1String("shown")) {
+            auto db = peer.open(path, a.at(3));
+            db.setBusyTimeout(120000);
+            int landed = 0;
+            for (qint64 id = 1, n = a.at(4).toInt(); id <= n; ++id) {
+                lh::db::ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), id);
+                row.change(QStringLiteral("Name"), QStringLiteral("shown"), a.at(3));
+                if (lh::db::SaveShown(db, row).same())
+                    ++landed;
+            }
+            std::printf("%d\n", landed);
             return 0;
         }
     } catch (const lh::Error& e) {

@@ -130,6 +130,39 @@ TEST_F(DefinitionsTest, RebuildChangesWhatCannotBeAlteredInPlaceAndKeepsRowsView
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Counters")).toInt(), 3);
 }
 
+// A partial index is read back with its condition, which a rebuild of the
+// table keeps, and a statement whose Where has the condition uses it.
+TEST_F(DefinitionsTest, APartialIndexKeepsItsCondition)
+{
+    IndexDef partial;
+    partial.name = QStringLiteral("Interim (held)");
+    partial.fields = {QStringLiteral("Next Stamp")};
+    partial.where = QStringLiteral("Interim<>0 And Name<>'a) WHERE b'");
+    createIndex(db, QStringLiteral("Counters"), partial);
+    const auto where = [&] {
+        for (const IndexDef& ix : indexDefs(db, QStringLiteral("Counters")))
+            if (ix.name == partial.name)
+                return ix.where;
+        return QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(where(), partial.where);
+    for (const IndexDef& ix : indexDefs(db, QStringLiteral("Counters"))) {
+        if (ix.name != partial.name) {
+            EXPECT_EQ(ix.where, QString()) << qPrintable(ix.name);
+        }
+    }
+    rebuildTable(db, *tableDef(db, QStringLiteral("Counters")));
+    EXPECT_EQ(where(), partial.where);
+
+    db.execute(QStringLiteral("INSERT INTO Counters (Name, [Next Stamp], Interim) VALUES ('x', 7, 1)"));
+    const QString plan = db.rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT [Next Stamp] FROM Counters WHERE [Next Stamp]=7 AND ") +
+                                 partial.where)
+                             .last()
+                             .value(3)
+                             .toString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("Counters_Interim (held)"))) << qPrintable(plan);
+}
+
 TEST_F(DefinitionsTest, FieldPropertiesAndQueries)
 {
     FieldDef p = *tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Name"));

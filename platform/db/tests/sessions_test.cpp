@@ -347,6 +347,14 @@ TEST_F(SessionsTest, WhateverIsNotALockFileAtItsPlaceIsRefusedAndLeftAlone)
         {"a pipe", [&] { ::mkfifo(QFile::encodeName(lock).constData(), 0666); }},
         {"a hard link to the database", [&] { ::link(QFile::encodeName(path).constData(), QFile::encodeName(lock).constData()); }},
         {"a text file", [&] { writeFile(lock, "Dear clerk, this is a letter and no lock file.\n"); }},
+        {"a short note", [&] { writeFile(lock, "call the bank\n"); }},
+        {"a slot's length of text", [&] { writeFile(lock, QByteArray(64, 'n')); }},
+        {"names with text after their end", [&] {
+             QByteArray slot(64, '\0');
+             slot.replace(0, 4, "DESK");
+             slot.replace(10, 4, "note");
+             writeFile(lock, slot);
+         }},
     };
     for (const Case& c : cases) {
         c.plant();

@@ -94,6 +94,30 @@ TEST_F(SnapshotTest, AWriteBetweenTwoStepsLandsAtOnceAndTheCopyStartsAgain)
     EXPECT_EQ(judged(copy), (QStringList{QStringLiteral("ok"), QStringLiteral("602"), QStringLiteral("301")}));
 }
 
+// A copy that writes keep starting again is stopped when asked (the
+// program closes) before its next step, with error 18 and no file left
+// behind.
+TEST_F(SnapshotTest, ACopyAskedToStopEndsBeforeItsNextStepAndLeavesNoFile)
+{
+    SnapshotSteps steps;
+    steps.pagesPerStep = 8;
+    steps.patienceMs = 24 * 3600 * 1000;
+    int between = 0;
+    steps.betweenSteps = [&](int, int) { writeAPair(2000 + ++between); };
+    int askedAfterTheStop = 0;
+    steps.stopped = [&] { return between >= 3 && ++askedAfterTheStop > 0; };
+    const QString copy = dir.path(QStringLiteral("copy.db"));
+    try {
+        copying.snapshotInto(copy, steps);
+        ADD_FAILURE() << "the copy went on";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), 18);
+    }
+    EXPECT_EQ(between, 3) << "no step after the stop was asked";
+    EXPECT_EQ(askedAfterTheStop, 1);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
 // A writer holding the file past the copy's busy timeout: the copy fails
 // as a locked read does, and leaves no file behind.
 TEST_F(SnapshotTest, AWriterHoldingTheFileStopsTheCopyAsLocked)

@@ -2,6 +2,7 @@
 // temporary tables of a connection, and no question asked while a
 // transaction is open.
 
+#include "platform/db/connection_p.h"
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/ui/prompter.h"
@@ -136,7 +137,7 @@ TEST_F(StatementsTest, EveryReaderTakesADateColumnsTextAlike)
         {"03/05/2006 4:05:09 PM", afternoon},
         {"2006-02-30 00:00:00", QStringLiteral("2006-02-30 00:00:00")},
         {"2006-03-05 24:00:00", QStringLiteral("2006-03-05 24:00:00")},
-        {"2006/03/05 16:05:09", QStringLiteral("2006/03/05 16:05:09")},
+        {"2006/03/05 16:05:09", afternoon}, // year first, as the one date reader takes it
         {"2006-03-05 16:05:0x", QStringLiteral("2006-03-05 16:05:0x")},
     };
     for (const auto& c : cases) {
@@ -301,9 +302,10 @@ TEST_F(StatementsTest, TheWriteWatchSeesEachWriteOfTheFileBegin)
     rs.update();
     c.reopen(); // a reopened connection is watched as well
     c.execute(QStringLiteral("DELETE FROM T WHERE N = 3"));
+    // A recordset's update compares what it showed with what is stored in
+    // its own transaction: it is seen as that transaction's begin.
     EXPECT_EQ(g_watched, (QStringList{QStringLiteral("INSERT INTO T (N) VALUES (1)"), QStringLiteral("BEGIN IMMEDIATE"),
-                                      QStringLiteral("UPDATE \"T\" SET \"N\"=? WHERE \"ID\"=?"),
-                                      QStringLiteral("DELETE FROM T WHERE N = 3")}));
+                                      QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("DELETE FROM T WHERE N = 3")}));
 }
 
 // A county's file is read through a memory map of the whole file where it
@@ -330,6 +332,55 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountys
             EXPECT_GE(c->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), qint64(1) << 30) << fs.constData();
         }
     }
+    // Read as on a network file system (what the benchmarks measure the
+    // office's shared folder by): no map, the same page caches.
+    SizeCachesAsOnAShare(true);
+    Connection shared = Connection::open(path);
+    SizeCachesAsOnAShare(false);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), 0);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -64 * 1024);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong(), 65537);
+}
+
+// The file system the file lies on, as a test tells it (a network file
+// system no test can mount).
+std::optional<quint32> fileSystemToldByTheTest;
+
+// A file on a network file system, or on one that cannot be told, is read
+// without the memory map (an I/O error under it, a share that goes away,
+// would end the program at the read); on a local one through the map.
+// Every way of opening decides so.
+TEST_F(StatementsTest, TheMemoryMapIsLeftOffOnANetworkFileSystem)
+{
+    const struct {
+        const char* what;
+        std::optional<quint32> type;
+        bool mapped;
+    } cases[] = {
+        {"NFS", 0x6969u, false},   {"SMB", 0x517Bu, false},   {"CIFS", 0xFF534D42u, false}, {"SMB2", 0xFE534D42u, false},
+        {"sshfs", 0x65735546u, false}, {"9P", 0x01021997u, false}, {"AFS", 0x5346414Fu, false}, {"Ceph", 0x00C36400u, false},
+        {"not told", std::nullopt, false}, {"ext4", 0xEF53u, true}, {"xfs", 0x58465342u, true}, {"tmpfs", 0x01021994u, true},
+    };
+    const FileSystemTypeReader system = setFileSystemTypeReader([](const QString&) { return fileSystemToldByTheTest; });
+    OpenOptions readOnly;
+    readOnly.readOnly = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fileSystemToldByTheTest = c.type;
+        Connection writer = Connection::open(path);
+        Connection reader = Connection::open(path, readOnly);
+        Connection reopened = Connection::open(path);
+        reopened.reopen();
+        for (Connection* each : {&writer, &reader, &reopened}) {
+            const qint64 map = each->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong();
+            if (c.mapped) {
+                EXPECT_GE(map, qint64(1) << 30);
+            } else {
+                EXPECT_EQ(map, 0);
+            }
+        }
+    }
+    setFileSystemTypeReader(system);
 }
 
 TEST_F(StatementsTest, NoQuestionIsAskedWhileATransactionIsOpen)

@@ -4,7 +4,9 @@
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
+#include "platform/runtime/convert.h"
 #include "testsupport/errors.h"
+#include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,105 @@ TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
     // column names too: ParID, PARID and Parid are one column
     EXPECT_EQ(db.value(QStringLiteral("SELECT parid FROM Bills WHERE Parid=?"), {QStringLiteral("SMITH")}).toString(), QStringLiteral("Smith"));
     EXPECT_TRUE(lh::IsNull(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE PARID='Smith'"))));
+}
+
+// One reading of a stored flag: whatever a flag column holds (a file of
+// another program may hold words or blanks), the SQL conditions and the C++
+// readers answer alike, the set and the clear condition each other's
+// negation.
+TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
+{
+    struct Stored {
+        QVariant value;
+        bool set;
+    };
+    const Stored table[] = {
+        {lh::Null(), false},
+        {0, false},
+        {1, true},
+        {-1, true},
+        {0.5, true},
+        {QStringLiteral("True"), true},
+        {QStringLiteral(" yes "), true},
+        {QStringLiteral("ON"), true},
+        {QStringLiteral("\tTrue\n"), true},
+        {QStringLiteral("False"), false},
+        {QStringLiteral("No"), false},
+        {QStringLiteral("off"), false},
+        {QStringLiteral(""), false},
+        {QStringLiteral("  "), false},
+        {QStringLiteral("abc"), false},
+        {QStringLiteral("Truely"), false},
+        {QStringLiteral("inf"), false},
+        {QStringLiteral("0"), false},    // a flag column keeps it as the number
+        {QStringLiteral("2"), true},
+        {QStringLiteral(" 0.0 "), false},
+    };
+    for (const Stored& s : table) {
+        db.execute(QStringLiteral("DELETE FROM Bills"));
+        db.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES (?)"), {s.value});
+        const QString what = s.value.toString() + QStringLiteral(" (") + QString::fromLatin1(s.value.typeName()) + QLatin1Char(')');
+        EXPECT_EQ(asFlag(s.value), s.set) << "asFlag " << what.toStdString();
+        EXPECT_EQ(asFlag(db.value(QStringLiteral("SELECT Paid FROM Bills"))), s.set) << "as read " << what.toStdString();
+        const int set = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + flagSetSql(u"Paid")).toInt();
+        const int clear = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + flagClearSql(u"Paid")).toInt();
+        EXPECT_EQ((QList<int>{set, clear}), (QList<int>{s.set ? 1 : 0, s.set ? 0 : 1})) << "SQL " << what.toStdString();
+    }
+    // Written, a flag is 1 or 0: the words and numbers an assignment takes.
+    for (const char* word : {"True", "yes", "On", "2"})
+        EXPECT_EQ(coerceForField(QString::fromLatin1(word), FieldType::Boolean), QVariant(true)) << word;
+    for (const char* word : {"False", "NO", "off", "0"})
+        EXPECT_EQ(coerceForField(QString::fromLatin1(word), FieldType::Boolean), QVariant(false)) << word;
+}
+
+// One reader of a date as text (lh::ParseDate): the clerk's text, an SQL
+// date literal, date text stored in a date column, asDate and an assignment
+// to a date column answer alike, on the inputs two readers once answered
+// apart and on a few they shared.
+TEST_F(ValuesTest, EveryDateTextIsReadByTheOneParser)
+{
+    const lh::test::FixedClock clock(naive(2026, 6, 1, 9, 30));
+    struct Case {
+        const char* text;
+        QDateTime date; // invalid: no date
+    } cases[] = {
+        {"3/5/2006", naive(2006, 3, 5)},
+        {"3-5-06", naive(2006, 3, 5)},
+        {"3/5/2006 4:05:09 PM", naive(2006, 3, 5, 16, 5, 9)},
+        {"2006-03-05", naive(2006, 3, 5)},
+        {"2006-03-05T16:05:09", naive(2006, 3, 5, 16, 5, 9)},
+        {"Dec 11, 2026", naive(2026, 12, 11)},
+        {"11 December 2026", naive(2026, 12, 11)},
+        {"Monday 3/5/2006", naive(2006, 3, 5)},
+        {"12/11", naive(2026, 12, 11)},        // this year
+        {"12/2026", naive(2026, 12, 1)},
+        {"4:25 PM", naive(1899, 12, 30, 16, 25)}, // a time alone, on day 0
+        {"16:25", naive(1899, 12, 30, 16, 25)},
+        {"3/5/0099", {}},                       // before the year 100
+        {"2/30/2006", {}},
+        {"3/5/2006 4", {}},
+        {"3/5/2006 13:00 PM", {}},
+        {"abc", {}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        const bool isDate = c.date.isValid();
+        EXPECT_EQ(lh::ParseDate(text), isDate ? std::optional(c.date) : std::nullopt) << c.text;
+        EXPECT_EQ(lh::test::errorNumber([&] { asDate(text); }), isDate ? 0L : long(ErrTypeMismatch)) << c.text;
+        if (isDate) {
+            EXPECT_EQ(asDate(text), c.date) << c.text;
+            EXPECT_EQ(coerceForField(text, FieldType::Date), QVariant(c.date)) << c.text;
+        }
+        const QString literal = QStringLiteral("Select #%1#").arg(text);
+        EXPECT_EQ(lh::test::errorNumber([&] { convertDateLiterals(literal); }), isDate ? 0L : long(ErrSyntax)) << c.text;
+        if (isDate) {
+            EXPECT_EQ(asDate(db.value(literal)), c.date) << c.text;
+        }
+        // Stored as text where a date belongs (an older file's), read back.
+        db.execute(QStringLiteral("DELETE FROM Bills"));
+        db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES (?)"), {text});
+        EXPECT_EQ(db.value(QStringLiteral("SELECT EffectiveDate FROM Bills")), isDate ? QVariant(c.date) : QVariant(text)) << c.text;
+    }
 }
 
 TEST_F(ValuesTest, DateLiteralsOutsideQuotedTextBecomeStoredText)

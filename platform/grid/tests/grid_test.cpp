@@ -1,8 +1,10 @@
 #include "platform/grid/grid.h"
 
+#include "testsupport/screencheck.h"
 #include "testsupport/scratch.h"
 
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -250,15 +252,9 @@ TEST_F(GridFixture, PrintsHeaderFooterCaptionsAndVisibleColumnsOnly)
 TEST_F(GridFixture, PrintPreviewOpensOverTheRowsAndCloses)
 {
     grid.addColumn("Name", "Owner");
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            shown = w->inherits("QPrintPreviewDialog");
-            w->close();
-        }
-    });
+    lh::test::ModalCheck preview([](QWidget*) {}, lh::test::ModalCheck::Of<QPrintPreviewDialog>());
     grid.printPreview();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(preview.ran());
 }
 
 TEST_F(GridFixture, HeldColumnsStayInAFixedLeftPaneWhileTheRestScrolls)

@@ -9,6 +9,7 @@
 #include "platform/runtime/error.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/scratch.h"
+#include "testsupport/screencheck.h"
 
 #include <gtest/gtest.h>
 
@@ -523,36 +524,13 @@ TEST_F(ReportTest, TheProgressWindowTellsTheStepAndCancelStopsTheReport)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-namespace {
-
-// Closes the preview window once it is the modal window, after `seen` has
-// looked at it. The report may be laid out under a progress window first,
-// which runs the event loop (on a slow build, the sanitizers): that window
-// is left alone, and the watch goes on until the preview is up. The watch
-// ends with `scope`.
-void closePreviewWhenShown(QObject* scope, const std::function<void(QWidget*)>& seen)
-{
-    auto* watch = new QTimer(scope);
-    watch->setInterval(10);
-    QObject::connect(watch, &QTimer::timeout, scope, [watch, seen] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->inherits("lh::report::PreviewWindow"))
-            return;
-        watch->stop();
-        seen(w);
-        w->close();
-    });
-    watch->start();
-}
-
-} // namespace
-
 TEST_F(ReportTest, PreviewOpensThePreviewWindowOverTheReport)
 {
     PreviewEngine engine;
     QString title;
-    QObject scope;
-    closePreviewWhenShown(&scope, [&](QWidget* w) { title = w->windowTitle(); });
+    // The report may be laid out under a progress window first (a slow
+    // build, the sanitizers): the check waits for the preview.
+    lh::test::ModalCheck modal([&](QWidget* w) { title = w->windowTitle(); }, lh::test::ModalCheck::Of<PreviewWindow>());
     engine.Preview(depositFixture(1));
     EXPECT_EQ(title, QStringLiteral("Bank Deposit"));
 }
@@ -566,8 +544,7 @@ TEST_F(ReportTest, ThePreviewBelongsToTheModalScreenThatAskedForIt)
     screen.show();
     PreviewEngine engine(&mainWindow);
     QWidget* parent = nullptr;
-    QObject scope;
-    closePreviewWhenShown(&scope, [&](QWidget* w) { parent = w->parentWidget(); });
+    lh::test::ModalCheck modal([&](QWidget* w) { parent = w->parentWidget(); }, lh::test::ModalCheck::Of<PreviewWindow>());
     engine.Preview(depositFixture(1));
     EXPECT_EQ(parent, &screen);
 }

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const QString money = QStringLiteral("$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00");
+    const QString money = lh::formats::Money;
 
     // Amounts from -$50,000 to $50,000 in cents, spread by a simple generator.
     std::vector<lh::Currency> values;

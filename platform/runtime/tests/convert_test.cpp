@@ -113,17 +113,6 @@ TEST(Convert, DateNumbersAndStoredText)
     EXPECT_EQ(FromDateNumber(46367.75), utcAt(2026, 12, 11, 18));
     EXPECT_EQ(FromDateNumber(ToDateNumber(utcAt(100, 1, 1))), utcAt(100, 1, 1));
     EXPECT_EQ(lh::test::errorNumber([] { FromDateNumber(1e9); }), 6);
-
-    EXPECT_EQ(ToStoredDate(utcAt(2026, 1, 5)), "2026-01-05 00:00:00");
-    EXPECT_EQ(ToStoredDate(utcAt(2026, 12, 11, 16, 25, 38)), "2026-12-11 16:25:38");
-    EXPECT_EQ(ToStoredDate(utcAt(999, 3, 4)), "0999-03-04 00:00:00");
-    EXPECT_EQ(ParseStoredDate("2026-12-11 16:25:38"), utcAt(2026, 12, 11, 16, 25, 38));
-    EXPECT_EQ(ParseStoredDate("2026-12-11"), utcAt(2026, 12, 11));
-    EXPECT_EQ(ParseStoredDate("2026-12-11T16:25:38.250"), utcAt(2026, 12, 11, 16, 25, 38).addMSecs(250));
-    for (const char* bad : {"", "2026-13-01", "2026-02-30", "2026/12/11", "2026-12-11 24:00:00", "2026-12-11 1:2:3", "12/11/2026", "2026-12-11 16:25:38x"})
-        EXPECT_FALSE(ParseStoredDate(QString::fromLatin1(bad)).has_value()) << bad;
-    // Text order is time order.
-    EXPECT_LT(ToStoredDate(utcAt(2026, 9, 30, 23, 59, 59)), ToStoredDate(utcAt(2026, 10, 1)));
 }
 
 TEST(Convert, DateAdditionAcrossMonthEndsAndLeapYears)

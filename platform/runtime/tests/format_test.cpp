@@ -24,8 +24,11 @@ Currency money(const char* t) { return Currency::parse(QString::fromLatin1(t)); 
 
 TEST(Format, NumberFormatsOfTheProgram)
 {
-    const QString money4 = "$ ###,##0.00;($ ###,##0.00);$ 0.00;$ 0.00";
-    const QString imbalance = "Over $ ###,##0.00;(Short $ ###,##0.00);$ 0.00;$ 0.00";
+    // The program's money formats by their names (format.h), each with the
+    // texts it gives; and the variants screens once spelled out, which give
+    // the same texts as the name that replaced them.
+    const QString money4 = lh::formats::Money;
+    const QString imbalance = lh::formats::OverShort;
     struct Case { QVariant value; QString format; QString expected; };
     const Case cases[] = {
         // money (Currency values)
@@ -40,24 +43,24 @@ TEST(Format, NumberFormatsOfTheProgram)
         {QVariant::fromValue(money("12.5")), imbalance, "Over $ 12.50"},
         {QVariant::fromValue(money("-12.5")), imbalance, "(Short $ 12.50)"},
         {QVariant::fromValue(money("0")), imbalance, "$ 0.00"},
-        {QVariant::fromValue(money("999.995")), "$ ###,##0.00", "$ 1,000.00"},
-        {QVariant::fromValue(money("-5")), "$ ###,##0.00", "-$ 5.00"},
+        {QVariant::fromValue(money("999.995")), lh::formats::MoneyEdit, "$ 1,000.00"},
+        {QVariant::fromValue(money("-5")), lh::formats::MoneyEdit, "-$ 5.00"},
         {QVariant::fromValue(money("1234.5")), "$ ###,###,##0.00;($ ###,###,##0.00);$ 0.00;$ 0.00", "$ 1,234.50"},
-        {QVariant::fromValue(money("-1234.5")), "$ ###,##0.00;($ ###,##0.00)", "($ 1,234.50)"},
-        {QVariant::fromValue(money("0")), "$ ###,##0.00;($ ###,##0.00);$0.00;$0.00", "$0.00"},
-        {QVariant::fromValue(money("12.5")), "$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00", "$ 12.5"},
-        {QVariant::fromValue(money("12")), "$ ###,###.##", "$ 12."},
-        {QVariant::fromValue(money("-0.75")), "$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00", "($ .75)"},
-        {QVariant::fromValue(money("1234.56")), "$ ###,###.##;;Null;$0.00", "$ 1,234.56"},
-        {QVariant::fromValue(money("0")), "$ ###,###.##;;Null;$0.00", "Null"},
-        {QVariant(), "$ ###,###.##;;Null;$0.00", "$0.00"},
-        {QVariant::fromValue(money("-3")), "$ ###,###.##;;Null;$0.00", "-$ 3."},
-        {QVariant::fromValue(money("1234567.5")), "$ ###,###,##0;($ ###,###,##0);$ 0;$ 0", "$ 1,234,568"},
-        {QVariant::fromValue(money("-2.5")), "$ ###,###,##0;($ ###,###,##0);$ 0;$ 0", "($ 3)"},
-        {QVariant::fromValue(money("1234567.5")), "$###,###,##0", "$1,234,568"},
+        {QVariant::fromValue(money("-1234.5")), lh::formats::MoneyEditSigned, "($ 1,234.50)"},
+        {QVariant::fromValue(money("0")), lh::formats::MoneyBareZero, "$0.00"},
+        {QVariant::fromValue(money("12.5")), lh::formats::MoneyShort, "$ 12.5"},
+        {QVariant::fromValue(money("12")), lh::formats::MoneyShortEdit, "$ 12."},
+        {QVariant::fromValue(money("-0.75")), lh::formats::MoneyShort, "($ .75)"},
+        {QVariant::fromValue(money("1234.56")), lh::formats::MoneyShortOrNull, "$ 1,234.56"},
+        {QVariant::fromValue(money("0")), lh::formats::MoneyShortOrNull, "Null"},
+        {QVariant(), lh::formats::MoneyShortOrNull, "$0.00"},
+        {QVariant::fromValue(money("-3")), lh::formats::MoneyShortOrNull, "-$ 3."},
+        {QVariant::fromValue(money("1234567.5")), lh::formats::Dollars, "$ 1,234,568"},
+        {QVariant::fromValue(money("-2.5")), lh::formats::Dollars, "($ 3)"},
+        {QVariant::fromValue(money("1234567.5")), lh::formats::DollarsEdit, "$1,234,568"},
         {QVariant::fromValue(money("1234.5")), "$###,##0.00", "$1,234.50"},
         {QVariant::fromValue(money("1234.5")), "$##,###,##0.00", "$1,234.50"},
-        {QVariant::fromValue(money("1234.5")), "$#,##0.00", "$1,234.50"},
+        {QVariant::fromValue(money("1234.5")), lh::formats::MoneyInText, "$1,234.50"},
         {QVariant::fromValue(money("-1234.5")), "Currency", "($1,234.50)"},
         {QVariant::fromValue(money("0.5")), "#.00", ".50"},
         {QVariant::fromValue(money("0")), "#.00", ".00"},
@@ -65,7 +68,7 @@ TEST(Format, NumberFormatsOfTheProgram)
         {QVariant(0.0), ".00", ".00"},
         {QVariant(2.0), "0.00", "2.00"},
         {QVariant(12.5), "####0.00", "12.50"},
-        {QVariant::fromValue(money("-0.004")), "$ ###,##0.00;($ ###,##0.00)", "$ 0.00"},
+        {QVariant::fromValue(money("-0.004")), lh::formats::MoneyEditSigned, "$ 0.00"},
         {QVariant(-0.004), "0.00", "0.00"},
         {QVariant(-0.4), "0.00;(0)", "0.00"},
         // whole numbers and the parts of a parcel number
@@ -126,7 +129,7 @@ TEST(Format, NumberFormatsOfTheProgram)
         {QVariant(1234.5), "Fixed", "1234.50"},
         {QVariant(1234.5), "General Number", "1234.5"},
         {QVariant(5.0), "\"No. \"0", "No. 5"},
-        {QVariant(QStringLiteral("1,234.5")), "$ ###,##0.00", "$ 1,234.50"},
+        {QVariant(QStringLiteral("1,234.5")), lh::formats::MoneyEdit, "$ 1,234.50"},
         {QVariant(QStringLiteral("abc")), "0.00", "abc"},
         {QVariant(QStringLiteral("abc")), ">", "ABC"},
         {QVariant(QStringLiteral("12")), "@@@@", "  12"},

@@ -1,6 +1,6 @@
 // settings_probe get APP SECTION KEY | set APP SECTION KEY VALUE
 // A second process for the settings tests.
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_p.h"
 
 #include <QCoreApplication>
 #include <cstdio>

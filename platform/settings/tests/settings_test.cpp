@@ -1,4 +1,4 @@
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_p.h"
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
 

@@ -11,6 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,52 @@ TEST(Sheet, ControlCharactersAndNoncharactersAreEscapedSoTheWorkbookOpens)
     const QJsonObject cells = readBack(path)[0].toObject()["cells"].toObject();
     EXPECT_EQ(cells["A1"]["v"].toString(), "A_x0001_B_xFFFE_C_xFFFF_D");
     EXPECT_EQ(cells["A2"]["v"].toString(), "_xFFFF_");
+}
+
+// A text that reads as an escape is kept as text, and a number no reader
+// takes is written as the text naming it: a reader that decodes the escapes
+// as the format says gets every cell back as it was set.
+TEST(Sheet, ALiteralEscapeAndANumberNoReaderTakesReadBackAsTheyWere)
+{
+    const QString texts[] = {QStringLiteral("_x0041_ stays"), QStringLiteral("_x0001_") + QChar(0x01),
+                             QStringLiteral("a_x00e9_b_X0041_c_x12_"), QStringLiteral("__x005F__")};
+    Workbook wb;
+    Worksheet* ws = wb.addWorksheet("Data");
+    int row = 0;
+    for (const QString& t : texts)
+        ws->setValue(++row, 1, t);
+    ws->setValue(++row, 1, std::numeric_limits<double>::quiet_NaN());
+    ws->setValue(++row, 1, std::numeric_limits<double>::infinity());
+    ws->setValue(++row, 1, -std::numeric_limits<double>::infinity());
+    ws->autoFitColumns();
+    lh::test::ScratchDir dir;
+    const QString path = dir.path("out.xlsx");
+    wb.saveAs(path);
+    ASSERT_TRUE(unzipTestPasses(path));
+
+    // The format's rule: each _xHHHH_ is the character HHHH.
+    auto decoded = [](QString raw) {
+        static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+        QString out;
+        qsizetype at = 0;
+        for (auto m = escape.globalMatch(raw); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            out += raw.mid(at, x.capturedStart() - at) + QChar(char16_t(x.captured(1).toUShort(nullptr, 16)));
+            at = x.capturedEnd();
+        }
+        return out + raw.mid(at);
+    };
+    const QJsonArray sheets = readBack(path); // fails on a number cell no parser takes
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject cells = sheets[0].toObject()["cells"].toObject();
+    row = 0;
+    for (const QString& t : texts) {
+        const QString cell = QStringLiteral("A%1").arg(++row);
+        EXPECT_EQ(decoded(cells[cell]["v"].toString()), t) << cell.toStdString() << ": " << cells[cell]["v"].toString().toStdString();
+    }
+    EXPECT_EQ(cells["A5"]["v"].toString(), "NaN");
+    EXPECT_EQ(cells["A6"]["v"].toString(), "Infinity");
+    EXPECT_EQ(cells["A7"]["v"].toString(), "-Infinity");
 }
 
 TEST(Sheet, SheetNamesFollowTheSpreadsheetsRules)

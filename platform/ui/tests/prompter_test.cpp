@@ -1,13 +1,14 @@
 #include "platform/ui/prompter.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
+#include "testsupport/screencheck.h"
 #include "testsupport/scriptedprompter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace lh;
@@ -49,14 +50,43 @@ TEST(Prompter, ScriptedAnswersAndRecordsWithApplicationTitle)
 TEST(Prompter, QtBoxReturnsTheClickedButton)
 {
     setPrompter(nullptr); // the real Qt boxes
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), "Title");
-        EXPECT_EQ(box->buttons().size(), 3);
-        box->button(QMessageBox::Retry)->click();
-    });
+    lh::test::ModalCheck retry(
+        [](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            EXPECT_EQ(box->windowTitle(), "Title");
+            EXPECT_EQ(box->buttons().size(), 3);
+            box->button(QMessageBox::Retry)->click();
+        },
+        lh::test::ModalCheck::Of<QMessageBox>());
     EXPECT_EQ(prompter().msgBox("Disk busy", vbAbortRetryIgnore | vbCritical, "Title"), vbRetry);
+    EXPECT_TRUE(retry.ran());
+}
+
+// What a box quotes is shown as it stands: a county file's cell or another
+// workstation's name holding a tag is never a live link or markup. Asked
+// the way the clerk meets it, in a message box and in an input box.
+TEST(Prompter, QtBoxesShowTheirTextAsPlainCharacters)
+{
+    setPrompter(nullptr);
+    const QString quoted = QStringLiteral("Line 3, column 'Owner 1': <a href=\"http://example.invalid\">Click here</a> <b>now</b>");
+    auto plainLabels = [&](QWidget* box) {
+        QStringList seen;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (l->text() == quoted)
+                seen << (l->textFormat() == Qt::PlainText ? QStringLiteral("plain") : QStringLiteral("rich"));
+        return seen;
+    };
+    QStringList fromMessage, fromInput;
+    {
+        lh::test::ModalCheck message([&](QWidget* box) { fromMessage = plainLabels(box); });
+        prompter().msgBox(quoted, vbOKOnly | vbExclamation, "Cannot read the file");
+    }
+    {
+        lh::test::ModalCheck input([&](QWidget* box) { fromInput = plainLabels(box); });
+        prompter().inputBox(quoted, "Receipt", QString());
+    }
+    EXPECT_EQ(fromMessage, QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(fromInput, QStringList{QStringLiteral("plain")});
 }
 
 TEST(Clock, FixedClockMovesBothClocks)

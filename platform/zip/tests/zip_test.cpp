@@ -2,6 +2,7 @@
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -71,6 +72,27 @@ TEST(Zip, FailuresAreErrorsAndLeaveNoArchive)
     EXPECT_THROW(zip::writeArchive(dir.path("no/such/folder/x.zip"), {{f, {}}}), Error);
     dir.write("notzip.zip", "plain text");
     EXPECT_THROW(zip::entryNames(dir.path("notzip.zip")), Error);
+}
+
+// Writing stopped part way (the program closes during a backup) leaves no
+// archive and no partial file, and says why.
+TEST(Zip, AWritingStoppedPartWayLeavesNothing)
+{
+    test::ScratchDir dir;
+    QByteArray data;
+    for (int i = 0; i < 400000; ++i)
+        data += QByteArray::number(i * 2654435761u) + ";parcel row\n";
+    const QString source = dir.write("Levy.db", data);
+    QDir().mkpath(dir.path("out"));
+    int asked = 0;
+    try {
+        zip::writeArchive(dir.path("out/Levy Backup.ZIP"), {{source, QString()}}, QString(), [&] { return ++asked > 2; });
+        ADD_FAILURE() << "written whole";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 18);
+    }
+    EXPECT_GT(asked, 2);
+    EXPECT_TRUE(QDir(dir.path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(Zip, ItemListParsing)

@@ -7,10 +7,13 @@
 // the raw SQLite API, its statements prepared and its values made before
 // its clock starts, in one transaction: the baseline. The two run in paired
 // rounds, one after the other with the order alternating, each in wall and
-// CPU time, and the median of the rounds' own ratios is quoted. Targets:
-// the whole import under 1.5 s, and within 2x of the baseline. Before the
-// rounds, the reading's peak memory beside the file's size and the size of
-// its values as text, which is all the reading keeps.
+// CPU time, and the median of the rounds' own ratios is quoted. In the
+// same rounds the import runs again in turn with the sqlite3 shell reading
+// the same file and writing the same rows (shellImport), a process of its
+// own. Targets: the whole import under 1.5 s, within 1.3x of the raw
+// inserts and 1.5x of the shell. Before the rounds, the reading's peak
+// memory beside the file's size and the size of its values as text, which
+// is all the reading keeps.
 //
 // Usage: import_bench [LINES [ROUNDS]]
 
@@ -24,9 +27,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <vector>
 
@@ -131,6 +139,59 @@ benchclock::Span rawInsert(const QString& path, const QList<Line>& lines)
     return clock.elapsed();
 }
 
+// The same file imported by the sqlite3 shell, the plainest program that
+// reads a comma-separated file into SQLite: the file read into a temporary
+// table (.import), then one INSERT .. SELECT each for the parcels, the
+// owners and the bills (each bill with its owner's row), in one
+// transaction. A process of its own: its wall time, and its CPU time from
+// the system's account of the child. Nothing when the shell is not there.
+std::optional<benchclock::Span> shellImport(const QString& dbPath, const QString& csvPath)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return std::nullopt;
+    const QStringList commands = {
+        QStringLiteral(".bail on"),
+        QStringLiteral("BEGIN IMMEDIATE"),
+        QStringLiteral("CREATE TEMP TABLE f (Code, Parid, Dist, SchoolDist, Owner1, Owner2, Paddr1, Paddr2, Paddr3, Location, Legal1, "
+                       "Legal2, TaxCode, Acres, Book, Page, LUC, CG, Land, Bldg, Total, FairLand, FairBldg, FairTotal, CountyRate, "
+                       "CntyTax, MuniRate, MuniTax, TaxTotal)"),
+        QStringLiteral(".import --csv --skip 1 '%1' f").arg(csvPath),
+        QStringLiteral("INSERT INTO Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
+                       "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) SELECT Parid, Dist, SchoolDist, Paddr1, Paddr2, "
+                       "Paddr3, Location, Legal1, Legal2, TaxCode, Acres, Book, Page, LUC, CG FROM f ORDER BY rowid"),
+        QStringLiteral("INSERT INTO Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) SELECT Parid, Owner1, Owner2, "
+                       "'2026-01-25 00:00:00' FROM f ORDER BY rowid"),
+        QStringLiteral("INSERT INTO AssessedValues (PARID, TaxTypeID, EffectiveDate, Land, Building, Total, Rate, [Fair Land], "
+                       "[Fair Bldg], [Fair Total], [Tax Amount], PaymentPeriodID, FiscalYear, OwnerID) SELECT f.Parid, t.Type, "
+                       "'2026-01-25 00:00:00', Land, Bldg, Total, iif(t.Type=1, CountyRate, MuniRate), FairLand, FairBldg, FairTotal, "
+                       "iif(t.Type=1, CntyTax, MuniTax), 1, 2026, o.ID FROM f CROSS JOIN (SELECT 1 AS Type UNION ALL SELECT 2) t "
+                       "JOIN Owners o ON o.PARID=f.Parid ORDER BY f.rowid, t.Type"),
+        QStringLiteral("COMMIT"),
+    };
+    std::vector<QByteArray> args = {QFile::encodeName(shell), QByteArrayLiteral("-batch"), QFile::encodeName(dbPath)};
+    for (const QString& c : commands)
+        args.push_back(c.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const benchclock::Clock clock;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    benchclock::Span span = clock.elapsed();
+    span.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the sqlite3 shell failed\n");
+        return std::nullopt;
+    }
+    return span;
+}
+
 struct EngineRun {
     benchclock::Span read, check, write;
     benchclock::Span total() const
@@ -200,33 +261,56 @@ int main(int argc, char** argv)
     // of one round's ratio.
     const QString enginePath = dir.filePath(QStringLiteral("engine.db"));
     const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
-    benchclock::Rounds whole, writing;
+    const QString shellPath = dir.filePath(QStringLiteral("shell.db"));
+    benchclock::Rounds whole, writing, beside;
     EngineRun last;
+    bool shellThere = true;
     for (int round = 0; round < rounds; ++round) {
-        for (const QString& p : {enginePath, rawPath}) {
+        for (const QString& p : {enginePath, rawPath, shellPath}) {
             QFile::remove(p);
             QFile::remove(lh::db::lockFilePath(p));
         }
         CreateBlankDatabase(rawPath).close();
+        CreateBlankDatabase(shellPath).close();
         benchclock::Span raw;
         std::tie(last, raw) = benchclock::inTurn(
             round, [&] { return engineImport(enginePath, csvPath, c); }, [&] { return rawInsert(rawPath, lines); });
         whole.add(last.total(), raw);
         writing.add(last.write, raw);
-        std::printf("round %d: import %s (reading %s, checking %s, writing %s), baseline %s, ratio %.2fx (CPU %.2fx)\n",
+        std::optional<benchclock::Span> shell;
+        if (shellThere) {
+            // The shell and the import again, in turn.
+            QFile::remove(enginePath);
+            EngineRun again;
+            std::tie(again, shell) = benchclock::inTurn(
+                round, [&] { return engineImport(enginePath, csvPath, c); }, [&] { return shellImport(shellPath, csvPath); });
+            shellThere = shell.has_value();
+            if (shell)
+                beside.add(again.total(), *shell);
+        }
+        std::printf("round %d: import %s (reading %s, checking %s, writing %s), baseline %s, ratio %.2fx (CPU %.2fx)%s\n",
                     round + 1, qPrintable(benchclock::text(last.total())), qPrintable(benchclock::text(last.read)),
                     qPrintable(benchclock::text(last.check)), qPrintable(benchclock::text(last.write)),
                     qPrintable(benchclock::text(raw)), benchclock::ratio(last.total().wall, raw.wall),
-                    benchclock::ratio(last.total().cpu, raw.cpu));
+                    benchclock::ratio(last.total().cpu, raw.cpu),
+                    shell ? qPrintable(QStringLiteral("; sqlite3 shell %1").arg(benchclock::text(*shell))) : "");
         std::fflush(stdout);
     }
 
-    std::printf("county file of %d lines, %d imported; %d paired rounds, medians\n", n, last.imported, whole.count());
+    std::printf("county file of %d lines, %d imported; %d paired rounds, medians; %s\n", n, last.imported, whole.count(),
+                qPrintable(benchclock::loadText()));
     std::printf("import, whole: %s (target < 1.5 s at 50,000 lines)\n", qPrintable(benchclock::text(whole.median())));
     std::printf("baseline, raw SQLite, statements prepared and values made before the clock: %s\n",
                 qPrintable(benchclock::text(whole.baselineMedian())));
     std::printf("ratio writing / baseline: %.2fx (CPU %.2fx)\n", writing.ratio(false), writing.ratio(true));
-    std::printf("ratio whole import / baseline: %.2fx (CPU %.2fx) (target <= 2x)\n", whole.ratio(false), whole.ratio(true));
+    std::printf("ratio whole import / baseline: %.2fx (CPU %.2fx) (target <= 1.3x)\n", whole.ratio(false), whole.ratio(true));
+    if (beside.count() > 0) {
+        std::printf("sqlite3 shell, the file read and written (.import, INSERT .. SELECT): %s\n",
+                    qPrintable(benchclock::text(beside.baselineMedian())));
+        std::printf("ratio whole import / sqlite3 shell: %.2fx (CPU %.2fx) (target <= 1.5x)\n", beside.ratio(false), beside.ratio(true));
+    } else {
+        std::printf("sqlite3 shell: not found (scripts/install-deps.sh installs it)\n");
+    }
     benchclock::printProcess();
     return 0;
 }

@@ -264,6 +264,33 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
         EXPECT_LT(blank.peak - few.peak, size / 3)
             << "peak " << blank.peak << " bytes for a file of " << size << ", " << few.peak << " for the two lines";
     }
+
+    // A file of one endless line (a gigabyte of NUL bytes, which takes no
+    // room on the disk) or a data line without end is refused once the line
+    // outgrows any line of a tax file, having read little of it.
+    struct Endless {
+        const char* what;
+        QByteArray start;
+        int line;
+    };
+    const Endless endless[] = {
+        {"NUL bytes alone", QByteArray(), 1},
+        {"a header, a line, then a line without end", header + first + "03-003,", 3},
+    };
+    for (const Endless& e : endless) {
+        SCOPED_TRACE(e.what);
+        const QString path = dir.path(QStringLiteral("endless.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(e.start);
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+        f.close();
+        const Read refused = read(path);
+        EXPECT_EQ(refused.records, -1);
+        EXPECT_TRUE(refused.why.startsWith(QStringLiteral("Line %1 is longer than 4194304 characters").arg(e.line)))
+            << qPrintable(refused.why);
+        EXPECT_LT(refused.peak - few.peak, qint64(64) << 20) << "peak " << refused.peak << " bytes";
+    }
 }
 
 // Whether the reader takes the file in one reading: it raises NotUtf8, for

@@ -8,6 +8,7 @@
 #include "controls/termdial/paymentperiods.h"
 #include "platform/settings/settings.h"
 #include "toolvane/columncheck.h"
+#include "testsupport/screencheck.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -74,7 +75,7 @@ protected:
     std::unique_ptr<frmImport> countyForm(const QByteArray& content = kCounty)
     {
         const QString path = dir.write(QStringLiteral("county.csv"), content);
-        lh::SaveSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
+        lh::test::storeSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
         auto f = std::make_unique<frmImport>(setupOf(ImportKind::County, QStringLiteral("Shirefile")), sdb.db());
         f->Districts = QStringLiteral("01,05");
         f->show();
@@ -220,7 +221,7 @@ TEST_F(ImportForm, BrowseStoresTheChosenFileAndCancelKeepsTheOld)
     prompter.answerFile(chosen);
     QTest::mouseClick(button(*f, "btnBrowse"), Qt::LeftButton);
     EXPECT_EQ(f->ImportFile(), chosen);
-    EXPECT_EQ(lh::GetSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile")), chosen);
+    EXPECT_EQ(lh::test::storedSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile")), chosen);
     // A new form opens with it.
     frmImport again(setupOf(ImportKind::County, QStringLiteral("Shirefile")), sdb.db());
     EXPECT_EQ(again.ImportFile(), chosen);
@@ -249,7 +250,7 @@ TEST_F(ImportForm, TheInterimRunsResultNamesTheInterimImport)
         "MUNI TX DOLLARS,SCHOOL TX DOLLARS,Book,Page,LUC,SchoolCode,Addr1,Addr2,Addr3\r\n"
         "01,01-001-001.0-001.00,1 MILL ROAD,ABLE ANN,R,07/01/2026,6,,,BUILDING ONLY,GARAGE,1000,4000,5000,1000,6000,7000,0,2000,"
         "2000,4.75,1.25,,1,1,1,101,PO BOX 1,,SAMPLETON PA\r\n");
-    lh::SaveSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
+    lh::test::storeSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
     frmImport f(setupOf(ImportKind::Interim, QStringLiteral("Midrun")), sdb.db());
     f.Districts = QStringLiteral("01,05");
     f.show();
@@ -326,7 +327,7 @@ TEST_F(ImportForm, DatabaseFailureIsReportedAndTheFormUnlocked)
 TEST_F(ImportForm, InterimFormRefusesABlankFiscalSubYear)
 {
     const QString path = dir.write(QStringLiteral("interim.csv"), "ID,Parid\r\n01,01-001-001.0-001.00\r\n");
-    lh::SaveSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
+    lh::test::storeSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"), path);
     frmImport f(setupOf(ImportKind::Interim, QStringLiteral("Midrun")), sdb.db());
     f.Districts = QStringLiteral("01,05");
     f.show();
@@ -345,25 +346,16 @@ TEST_F(ImportForm, AboutPanelOpensTheAboutBoxAndPanelOneDoesNothing)
 {
     auto f = countyForm();
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            shown = w->windowTitle();
-            w->close();
-        }
-    });
-    QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panelAbout")), Qt::LeftButton);
+    {
+        lh::test::ModalCheck about([&](QWidget* w) { shown = w->windowTitle(); });
+        QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panelAbout")), Qt::LeftButton);
+    }
     EXPECT_EQ(shown, QStringLiteral("About Shirefile"));
 
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            opened = true;
-            w->close();
-        }
-    });
+    lh::test::ModalCheck none([](QWidget*) {});
     QTest::mouseClick(f->findChild<QLabel*>(QStringLiteral("panel1")), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(none.ran());
 }
 
 TEST_F(ImportForm, HeaderPositionAndFieldValueReadTheHeaderTextAndTheCurrentLine)

@@ -223,6 +223,56 @@ TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoB
     EXPECT_EQ(period->value(1).toDateTime().date(), QDate(2026, 12, 31));
 }
 
+// A file of more lines than the engine writes at once: each line's parcel,
+// owner and bills are its own whatever lines it is written with. Line i:
+// a parcel known with the same owner (its row reused, the parcel number in
+// the file in small letters), known with another owner (a new row), or new,
+// its land 10000 + i.
+TEST_F(ImportEngineTest, ALongFileWritesEachLinesOwnRows)
+{
+    constexpr int kLines = 150;
+    const auto parcel = [](int i) { return QStringLiteral("01-%1-001.0-00A.00").arg(i, 3, 10, QLatin1Char('0')); };
+    QMap<int, qint64> keptOwner;
+    QStringList lines;
+    for (int i = 0; i < kLines; ++i) {
+        const QString name = QStringLiteral("OWNER %1").arg(i);
+        if (i % 3 != 2) {
+            db().execute(QStringLiteral("Insert Into Parcels (ParID, Dist, [Tax Code], Location) Values (?, '01', 'C', 'OLD')"), {parcel(i)});
+            const qint64 owner = db().insert(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, ?, ?)"),
+                                             {parcel(i), i % 3 == 0 ? name : QStringLiteral("EARLIER OWNER"), QDate(2020, 5, 1)});
+            if (i % 3 == 0)
+                keptOwner.insert(i, owner);
+        }
+        lines << countyLine(i % 3 == 0 ? parcel(i).toLower() : parcel(i), name, QString())
+                     .replace(QStringLiteral(",10000,40000,50000,"), QStringLiteral(",%1,40000,%2,").arg(10000 + i).arg(50000 + i));
+    }
+    ASSERT_EQ(run(ImportKind::County, file(kCountyHeader, lines)).Imported, kLines);
+
+    const auto bills = db().rows(QStringLiteral("Select PARID, TaxTypeID, Land, Total, OwnerID From AssessedValues Order By ID"));
+    ASSERT_EQ(bills.size(), 2 * kLines);
+    for (int i = 0; i < kLines; ++i) {
+        SCOPED_TRACE(i);
+        const qint64 owner = keptOwner.contains(i)
+                                 ? keptOwner.value(i)
+                                 : count(QStringLiteral("Select ID From Owners Where PARID=? And [Owner 1]=?"), {parcel(i), QStringLiteral("OWNER %1").arg(i)});
+        EXPECT_GT(owner, 0);
+        for (int t = 0; t < 2; ++t) {
+            const auto& b = bills.at(2 * i + t);
+            EXPECT_EQ(b.value(0).toString().toUpper(), parcel(i).toUpper());
+            EXPECT_EQ(b.value(2).toInt(), 10000 + i);
+            EXPECT_EQ(b.value(3).toInt(), 50000 + i);
+            EXPECT_EQ(b.value(4).toLongLong(), owner);
+        }
+        EXPECT_LT(bills.at(2 * i).value(1).toLongLong(), bills.at(2 * i + 1).value(1).toLongLong()); // County, then Municipal
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where PARID=?"), {parcel(i)}), i % 3 == 1 ? 2 : 1);
+        const auto p = db().row(QStringLiteral("Select Location, [Tax Code] From Parcels Where ParID=?"), {parcel(i)});
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->value(0).toString(), QStringLiteral("12 MILL ROAD"));
+        EXPECT_EQ(p->value(1).toString(), i % 3 == 2 ? QStringLiteral("R") : QStringLiteral("C"));
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Parcels")), kLines);
+}
+
 TEST_F(ImportEngineTest, SchoolFileWritesOneSchoolBillPerLineAndIgnoresCountyBillsOfTheYear)
 {
     run(ImportKind::County, countyFile());
@@ -455,6 +505,12 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
                                                       QStringLiteral("150"), QStringLiteral("0"), QStringLiteral("600"))});
          },
          "Line 2, column 'C/M MONTHS': the number of months is 0 or empty"},
+        {"more months than a year has", ImportKind::Interim,
+         [] {
+             return file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("12"), QStringLiteral("13"),
+                                                      QStringLiteral("150"), QStringLiteral("30"), QStringLiteral("600"))});
+         },
+         "Line 2, column 'SCHOOL MONTHS': the number of months '13' is more than the 12 of a year"},
         {"empty change", ImportKind::Interim,
          [] {
              return file(kInterimHeader, {interimLine(P1, QStringLiteral("Building Only"), QStringLiteral("6"), QStringLiteral("12"),
@@ -553,6 +609,12 @@ TEST_F(ImportEngineTest, InterimLinesAreChangesEachImportedAndTheirRatesBounded)
           interimLine(P1, bo, QStringLiteral("6"), QStringLiteral("12"), QString(), QString(), QStringLiteral("600"))},
          nullptr, {15, 30}},
         {"a rate of the whole change", {change(P1, "6", "50", "100")}, nullptr, {1000, 600}},
+        // Each value apart, not the line's text run together: a character
+        // moved from one column to the next is another line.
+        {"two lines alike but for a character moved to the next column",
+         {change(P1, "6", "150", "20000"),
+          change(P1, "6", "150", "20000").replace(QStringLiteral("77 NEW LANE,ABLE ANN"), QStringLiteral("77 NEW LAN,EABLE ANN"))},
+         nullptr, {15, 3, 15, 3}},
         {"the same line twice", {change(P1, "6", "150", "20000"), change(P2, "6", "150", "20000"), change(P1, "6", "150", "20000")},
          "Line 4, column 'Parid': the line repeats line 2 in every column: the interim bills of parcel '01-001-001.0-001.00' "
          "for fiscal year 2026, sub-year 'A', would be imported twice."},
@@ -591,8 +653,8 @@ TEST_F(ImportEngineTest, InterimLinesAreChangesEachImportedAndTheirRatesBounded)
         }
     }
     // Each change of P1 has its own detail row, its bills tied to it.
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From InterimBills Where PARID=?"), {P1}), 5);
-    EXPECT_EQ(count(QStringLiteral("Select Count(Distinct InterimID) From AssessedValues Where PARID=?"), {P1}), 5);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From InterimBills Where PARID=?"), {P1}), 7);
+    EXPECT_EQ(count(QStringLiteral("Select Count(Distinct InterimID) From AssessedValues Where PARID=?"), {P1}), 7);
 }
 
 TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedApart)

@@ -6,6 +6,7 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/protocol.h"
 #include "platform/ui/prompter.h"
+#include "plugins/common/pluginentry.h"
 #include "testsupport/scratch.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,29 @@ TEST_F(ProbeTest, EntrySideRefusesUnknownMembersClassesAndArgumentCounts)
     // Late-bound names ignore case; Method1's site configuration is optional.
     EXPECT_TRUE(CreateObject(QStringLiteral("probe.pf")).call(QStringLiteral("METHOD1"), {"<Parameters/>"}));
     EXPECT_EQ(strings(received().value(QStringLiteral("args"))), QStringList{QStringLiteral("<Parameters/>")});
+}
+
+// A call of many records reaches the plug-in whole and is answered (the
+// reading's linear time is measured in the automation tests); one larger
+// than the bound is refused by the plug-in with the reason, not read on.
+TEST_F(ProbeTest, ACallOfManyRecordsIsAnsweredAndOneBeyondTheBoundRefused)
+{
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many << QStringLiteral("record %1").arg(i);
+    Error e = errorOf([&] { CreateObject(QStringLiteral("Probe.PF")).call(QStringLiteral("Method1"), many); });
+    EXPECT_EQ(e.number(), ErrWrongArgumentCount);
+    EXPECT_TRUE(e.description().contains(QStringLiteral("passed 100000"))) << e.description().toStdString();
+
+    // Declared beyond the bound: refused before its bytes come.
+    const QByteArray call = QByteArray(kMagic) + "C 8\nProbe.PF\nM 7\nMethod1\nA " +
+                            QByteArray::number(kMaxMessageBytes + 1) + "\n";
+    lh::plugin::PluginEntry entry(QStringLiteral("Probe"));
+    entry.addMethod(1, [](const QString&, const std::optional<QString>&) { return true; });
+    CallReply reply;
+    ASSERT_EQ(CallReply::decode(entry.handle(call), &reply), Decode::Complete);
+    EXPECT_TRUE(reply.isError);
+    EXPECT_TRUE(reply.description.contains(QStringLiteral("larger than 64 MB"))) << reply.description.toStdString();
 }
 
 TEST_F(ProbeTest, FailuresOfThePlugInBecomeErrorsAndTheCallerCarriesOn)

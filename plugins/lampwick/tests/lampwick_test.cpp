@@ -472,10 +472,17 @@ protected:
     void SetUp() override { addParcels(sdb.db()); }
     void TearDown() override { qunsetenv("LH_PLUGIN_DRIVER"); }
 
-    void drive(const QJsonArray& type, const QJsonArray& click)
+    // The plug-in's form is driven: each box typed into with its text, then
+    // each button clicked. (The pairs are built here: a braced array of one
+    // array is that array itself to some compilers, an array holding it to
+    // others.)
+    void drive(const QList<QPair<QString, QString>>& typing, const QStringList& clicks)
     {
+        QJsonArray type;
+        for (const auto& [box, text] : typing)
+            type.append(QJsonArray{box, text});
         QJsonObject script{{QStringLiteral("type"), type},
-                           {QStringLiteral("click"), click},
+                           {QStringLiteral("click"), QJsonArray::fromStringList(clicks)},
                            {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))}};
         dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
         qputenv("LH_PLUGIN_DRIVER", dir.path(QStringLiteral("driver.json")).toLocal8Bit());
@@ -522,7 +529,7 @@ TEST_F(LampwickProcess, AddsOneBillAndRefusesASecondForTheYear)
     auto* add = form.findChild<QPushButton*>(QStringLiteral("btnAddBill"));
     ASSERT_TRUE(add->isEnabled());
 
-    drive(QJsonArray{QJsonArray{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, QJsonArray{QStringLiteral("btnAddBill")});
+    drive({{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, {QStringLiteral("btnAddBill")});
     EXPECT_TRUE(method1(kParcel));
     EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join(QLatin1Char('|')));
     const auto bill = sdb.db().row("Select [Tax Amount], FiscalYear, OwnerID, PaymentPeriodID From AssessedValues Where PARID=?", {kParcel});
@@ -549,7 +556,7 @@ TEST_F(LampwickProcess, AddsOneBillAndRefusesASecondForTheYear)
 
 TEST_F(LampwickProcess, CancelAnswersFalseAndAddsNothing)
 {
-    drive(QJsonArray{QJsonArray{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, QJsonArray{QStringLiteral("btnCancel")});
+    drive({{QStringLiteral("txtAmount"), QStringLiteral("25.50")}}, {QStringLiteral("btnCancel")});
     EXPECT_FALSE(method1(kParcel));
     EXPECT_EQ(count(sdb.db(), "Select Count(*) From AssessedValues"), 0);
     // The form's load made sure of the tax type.
@@ -558,7 +565,7 @@ TEST_F(LampwickProcess, CancelAnswersFalseAndAddsNothing)
 
 TEST_F(LampwickProcess, AMissingDatabaseFailsTheCall)
 {
-    drive(QJsonArray{}, QJsonArray{});
+    drive({}, {});
     const QString xml = QStringLiteral("<Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID></Parameters>")
                             .arg(dir.path(QStringLiteral("missing.db")), kParcel);
     try {

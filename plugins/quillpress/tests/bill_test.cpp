@@ -111,7 +111,7 @@ TEST(BillData, TheCountyBillOfTheLatestOrdinaryYearPricedByTheEngine)
     auto& db = sdb.db();
     addFixture(db);
     lh::test::ScratchSettings settings;
-    lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("tcTitle"), QStringLiteral("TAX COLLECTOR"));
+    lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("tcTitle"), QStringLiteral("TAX COLLECTOR"));
     const auto config = siteConfig();
     const qint64 group = FindTaxGroup(db, QStringLiteral("county"));
     ASSERT_EQ(group, 1);
@@ -439,7 +439,7 @@ protected:
     {
         addFixture(sdb.db());
         for (const auto& [key, value] : {std::pair{"tcTitle", "SAMPLE TOWNSHIP TAX COLLECTOR"}, {"tcHours1", "MON-FRI 9-4"}})
-            lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(value));
+            lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(value));
     }
     void TearDown() override { qunsetenv("LH_PLUGIN_DRIVER"); }
 
@@ -503,7 +503,7 @@ protected:
             s << (c < copies ? kParcel : QString());
         return s;
     }
-    QString copyCount() const { return lh::GetSetting(QStringLiteral("Quillpress"), QStringLiteral("Settings"), QStringLiteral("CopyCount")); }
+    QString copyCount() const { return lh::test::storedSetting(QStringLiteral("Quillpress"), QStringLiteral("Settings"), QStringLiteral("CopyCount")); }
 
     lh::test::ScratchSettings settings;
     lh::test::ScratchDir dir;
@@ -633,7 +633,11 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheO
             ::kill(pid_t(pidIn(openerPid)), SIGKILL);
             break;
         case Go:
-            EXPECT_TRUE(processAlive(pidIn(openerPid)));
+            // The watcher waits however long the opener takes: seconds on,
+            // both still wait.
+            QTest::qWait(3000);
+            EXPECT_TRUE(processAlive(pidIn(openerPid))) << "the opener was not waited for";
+            EXPECT_TRUE(processAlive(pidIn(watcherPid))) << "the watcher gave up on the opener";
             dir.write(QStringLiteral("go"), "");
             break;
         case KillViewer:

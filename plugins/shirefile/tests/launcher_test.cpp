@@ -29,7 +29,7 @@ protected:
         config.Districts()->Add(QStringLiteral("1"), QStringLiteral("Sample Township"));
         config.Districts()->Add(QStringLiteral("5"), QStringLiteral("Sampleton Borough"));
         config.Imports()->Add(QStringLiteral("Shirefile.Import"))->DisplayName = QStringLiteral("County & Municipal Tax File");
-        lh::SaveSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"),
+        lh::test::storeSetting(QStringLiteral("Shirefile"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"),
                         lh::test::sourceDir() + QStringLiteral("/samples/county-sample.csv"));
         QJsonObject script{{QStringLiteral("click"), QJsonArray{QStringLiteral("btnImport")}},
                            {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))}};

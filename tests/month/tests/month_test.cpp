@@ -52,10 +52,8 @@ TEST(Month, SmallMonthTiesOut)
     EXPECT_TRUE(r.out.contains(QLatin1String(" 3 services"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String(" 1 bounced"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QLatin1String(" 0 deposits"))) << r.out.toStdString();
-#ifdef MONTH_POSTING
     for (const char* done : {" 0 posted", " 0 refunds", " 0 backed out", " 0 remittances"})
         EXPECT_FALSE(r.out.contains(QLatin1String(done))) << done << "\n" << r.out.toStdString();
-#endif
 }
 
 // Two workstations started at once on a missing file (as the README
@@ -103,9 +101,7 @@ TEST(Month, TwoWorkstationsAtOnceShareNoReceiptNumber)
     EXPECT_EQ(after.status, 0) << after.out.toStdString();
     // Both did their share of the posting.
     lh::db::Connection c = lh::db::Connection::open(db);
-#ifdef MONTH_POSTING
     EXPECT_GT(c.value(QStringLiteral("Select Count(*) From Payments")).toInt(), 60);
-#endif
     EXPECT_EQ(c.value(QStringLiteral("Select Count(*) From Services")).toInt(), 6);
 }
 
@@ -185,7 +181,6 @@ TEST_F(Ledger, NamesEachFault)
          "cash on hand is negative"},
         {"a service lost under its check", "Delete From Services Where ID = (Select Min(ServiceID) From Checks Where ServiceID > 0)",
          "does not exist"},
-#ifdef MONTH_POSTING
         {"a check's amount changed", "Update Checks Set Amount = Amount + 1 Where ID = (Select Min(ID) From Checks Where PaymentID > 0)",
          "checks"},
         {"a bill paid without payment",
@@ -208,7 +203,6 @@ TEST_F(Ledger, NamesEachFault)
         {"a refund lost", "Delete From Refunds Where ID = (Select Min(ID) From Refunds)", "refund"},
         {"a payment lost under its bills", "Delete From Payments Where ID = (Select Min(PaymentID) From AssessedValues Where PaymentID > 0)",
          "does not exist"},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

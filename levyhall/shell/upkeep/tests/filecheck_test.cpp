@@ -3,7 +3,8 @@
 
 #include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/data/schema.h"
-#include "platform/db/heldfile.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
 
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <functional>
 #include <future>
@@ -122,7 +124,9 @@ CheckedStart checkAndEnd(const QString& path, bool end = true, const DatabaseRun
     CheckedStart out;
     DatabaseStart s = DatabaseStart::Check(path, run, QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
                                            [&](const QString&, const QStringList& why) { out.reasons = why; });
-    out.entered = s.Enter(path, run);
+    lh::db::Connection held = lh::db::Connection::open(path);
+    out.entered = s.Enter(held, run);
+    held.close();
     if (end)
         EndDatabaseRun(path, run);
     return out;
@@ -256,12 +260,14 @@ TEST(FileCheck, ARunStillStartingIsNotTakenForOneThatDied)
 
     DatabaseStart atB = DatabaseStart::Check(path, b, now, [&](const QString&, const QStringList& why) { checkedAtB = why; });
     EXPECT_EQ(checkedAtB, QStringList{QStringLiteral("none")}) << checkedAtB.join(u'/').toStdString();
+    // A run is entered only by the connection that holds the file.
+    EXPECT_FALSE(atB.Enter(lh::db::Connection(), b));
     lh::db::setMachineName(QStringLiteral("WS-B"));
     lh::db::Connection atBsFile = lh::db::Connection::open(path);
-    EXPECT_TRUE(atB.Enter(path, b));
+    EXPECT_TRUE(atB.Enter(atBsFile, b));
     lh::db::setMachineName(QStringLiteral("WS-A"));
     lh::db::Connection atAsFile = lh::db::Connection::open(path);
-    EXPECT_TRUE(atA.Enter(path, a));
+    EXPECT_TRUE(atA.Enter(atAsFile, a));
 
     // B ends first; A dies.
     atBsFile.close();
@@ -271,25 +277,97 @@ TEST(FileCheck, ARunStillStartingIsNotTakenForOneThatDied)
     EXPECT_EQ(checkAndEnd(path, true, c).reasons, QStringList());
 }
 
-// A clean end while another start holds the run file through its full
-// check waits a short while, then ends and leaves its entry, which the
-// next start reads as an end that was not clean.
+// A clean end that meets another start holding the run file waits for it,
+// up to a bound. A short hold (the other start's cheap check, its entry)
+// is waited out and the run ends cleanly, so the next start has no reason
+// to read the whole file. A hold past the bound (a full check on a county's
+// file) is not: the end leaves its entry, which the next start reads as an
+// end that was not clean.
 TEST(FileCheck, AnEndWaitsForTheRunFileABoundedTime)
+{
+    const struct {
+        const char* what;
+        int boundMs;
+        bool letGoWhileWaiting;
+        QStringList nextStart;
+    } cases[] = {
+        // A bound no hold here comes near, however busy the machine.
+        {"a short hold", 10 * 60 * 1000, true, {}},
+        {"a hold past the bound", 50, false, {QStringLiteral("the last run at this workstation did not end cleanly")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lh::test::ScratchDir dir;
+        const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
+        checkAndEnd(path); // a clean end on record
+        ASSERT_TRUE(checkAndEnd(path, false).entered);
+        lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+        ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
+        std::promise<void> began;
+        auto ending = std::async(std::launch::async, [&] {
+            began.set_value();
+            EndDatabaseRun(path, kMe, c.boundMs);
+        });
+        began.get_future().wait();
+        if (c.letGoWhileWaiting) {
+            QThread::msleep(100);
+            otherStart.close();
+        } else if (ending.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            otherStart.close();
+            ending.wait();
+            FAIL() << "the end waited for as long as the other start held the run file";
+        }
+        ending.wait();
+        otherStart.close();
+        EXPECT_EQ(checkAndEnd(path).reasons, c.nextStart);
+        EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
+    }
+}
+
+// A start that meets the run file held by another start (through its full
+// check) says that it waits, waits a bounded time and is then told, naming
+// the run file, with nothing written; once the other start lets go, it
+// starts. Entering the run waits a bounded time too.
+TEST(FileCheck, AStartWaitsForAHeldRunFileABoundedTimeAndIsTold)
 {
     lh::test::ScratchDir dir;
     const QString path = databaseAt(dir.path(QStringLiteral("Levy.db")));
-    checkAndEnd(path); // a clean end on record
-    ASSERT_TRUE(checkAndEnd(path, false).entered);
-    lh::db::HeldFile otherStart = lh::db::HeldFile::open(RunFilePath(path), lh::db::HeldFile::Access::ReadWrite);
-    ASSERT_TRUE(otherStart.hold(lh::db::HeldFile::Lock::Exclusive));
-    auto ending = std::async(std::launch::async, [&] { EndDatabaseRun(path, kMe, 50); });
-    if (ending.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    checkAndEnd(path);
+    // A start that has checked and holds its connection when the other comes.
+    DatabaseStart entering = DatabaseStart::Check(path, kMe, QDateTime(QDate(2026, 3, 2), QTime(9, 0)), nullptr);
+    lh::db::Connection held = lh::db::Connection::open(path);
+    const QByteArray before = [&] {
+        QFile f(RunFilePath(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    lh::HeldFile otherStart = lh::HeldFile::open(RunFilePath(path), lh::HeldFile::Access::ReadWrite);
+    ASSERT_TRUE(otherStart.hold(lh::HeldFile::Lock::Exclusive));
+    int told = 0;
+    auto starting = std::async(std::launch::async, [&]() -> std::optional<lh::Error> {
+        try {
+            DatabaseStart::Check(path, kMe, QDateTime(QDate(2026, 3, 2), QTime(9, 0)), nullptr, [&] { ++told; }, 50);
+        } catch (const lh::Error& e) {
+            return e;
+        }
+        return std::nullopt;
+    });
+    if (starting.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
         otherStart.close();
-        ending.wait();
-        FAIL() << "the end waited for as long as the other start held the run file";
+        starting.wait();
+        FAIL() << "the start waited for as long as the other start held the run file";
     }
+    const std::optional<lh::Error> refused = starting.get();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), 3218);
+    EXPECT_TRUE(refused->description().contains(RunFilePath(path))) << refused->description().toStdString();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(entering.Enter(held, kMe, 50));
+    EXPECT_TRUE(entering.heldElsewhere);
+    held.close();
     otherStart.close();
-    EXPECT_EQ(checkAndEnd(path).reasons, QStringList{QStringLiteral("the last run at this workstation did not end cleanly")});
-    EXPECT_EQ(checkAndEnd(path).reasons, QStringList());
+    QFile after(RunFilePath(path));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_TRUE(checkAndEnd(path).entered);
 }
 } // namespace

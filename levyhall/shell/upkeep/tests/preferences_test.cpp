@@ -25,7 +25,7 @@ namespace {
 
 QString setting(const char* key)
 {
-    return lh::GetSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QString::fromLatin1(key), QStringLiteral("<unset>"));
+    return lh::test::storedSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QString::fromLatin1(key), QStringLiteral("<unset>"));
 }
 
 template <class W>
@@ -76,7 +76,7 @@ TEST_F(Preferences, DefaultsWhenNothingIsStored)
 TEST_F(Preferences, AcceptSavesBothStores)
 {
     SetPreference(QStringLiteral("BackupPath"), QStringLiteral("/old"), db);
-    lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("First Bank"));
+    lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("BankName"), QStringLiteral("First Bank"));
     frmPreferences dlg(db);
     dlg.show();
     EXPECT_EQ(control<QLineEdit>(&dlg, "txtPath", 0)->text(), QStringLiteral("/old"));

@@ -85,7 +85,7 @@ TEST_F(Catalogue, GrammarOfLinesAndCarriedValues)
            "DB LOCATION=cash.mdb\r\n"
            "PARAMETER FORM=frmDates\r\n"
            "DESCRIPTION=First|Second\r\n"
-           "LOCATION=cash.rpt=old\r\n"        // the value ends at a second '='
+           "LOCATION=cash.rpt=old\r\n"        // all after the first '=', a second one included
            "END\r\n"
            "START\r\n"
            "TYPE=Daily\r\n"
@@ -105,7 +105,7 @@ TEST_F(Catalogue, GrammarOfLinesAndCarriedValues)
            "TYPE=Daily\r\n"
            "NAME=Unfinished\r\n");
     EXPECT_EQ(reports(), (QStringList{
-                             QStringLiteral("Cash|Daily|First\r\nSecond|cash.rpt|2|cash.mdb|frmDates|true"),
+                             QStringLiteral("Cash|Daily|First\r\nSecond|cash.rpt=old|2|cash.mdb|frmDates|true"),
                              QStringLiteral("Checks|Daily|||2|cash.mdb|frmDates|true"),
                              QStringLiteral("Checks(1)|Daily|||2|cash.mdb|frmDates|false"),
                          }));
@@ -130,6 +130,101 @@ TEST_F(Catalogue, BadPrintValueStopsBeforeAnythingIsStored)
         EXPECT_EQ(e.number(), 13);
     }
     EXPECT_TRUE(reports().isEmpty());
+}
+
+// A value is stored with every character it has, or the catalogue is
+// refused whole, naming the line: never stored cut to its column.
+TEST_F(Catalogue, AValueIsKeptWholeOrTheCatalogueRefusedNamingItsLine)
+{
+    const QByteArray first = "START\r\nTYPE=A\r\nNAME=One\r\nEND\r\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a NUL in a title", first + QByteArray("START\r\nTYPE=A\r\nNAME=Re\0port\r\nEND\r\n", 33),
+         QStringLiteral("Line 7: the value of NAME holds a NUL character, which Reports.Title cannot keep.")},
+        {"a title longer than its column", first + "START\r\nTYPE=A\r\nNAME=" + QByteArray(101, 'N') + "\r\nEND\r\n",
+         QStringLiteral("Line 7: the value of NAME is 101 characters long; Reports.Title takes at most 100.")},
+        {"a description longer once its bars are line breaks",
+         first + "START\r\nTYPE=A\r\nNAME=Two\r\nDESCRIPTION=" + QByteArray(200, 'd') + QByteArray(28, '|') + "\r\nEND\r\n",
+         QStringLiteral("Line 8: the value of DESCRIPTION is 256 characters long; Reports.Description takes at most 255.")},
+        {"a type longer than its column", "START\r\nTYPE=" + QByteArray(51, 'T') + "\r\nNAME=One\r\nEND\r\n",
+         QStringLiteral("Line 2: the value of TYPE is 51 characters long; ReportTypes.Type takes at most 50.")},
+    };
+    for (const Case& c : cases) {
+        try {
+            import(c.text);
+            ADD_FAILURE() << c.what << ": imported";
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), 3163) << c.what;
+            EXPECT_EQ(e.description(), c.error) << c.what;
+        }
+        EXPECT_TRUE(reports().isEmpty()) << c.what;
+    }
+    // A title as long as its column is kept whole; numbered again it would
+    // not fit, and that import stores nothing at all.
+    const QByteArray full = "START\r\nTYPE=A\r\nNAME=" + QByteArray(100, 'T') + "\r\nEND\r\n";
+    import(full);
+    EXPECT_THROW(import(first + full), lh::Error);
+    EXPECT_EQ(reports(), QStringList{QString(100, u'T') + QStringLiteral("|A||||||false")});
+}
+
+// The reports of a catalogue land together: a failure part way stores
+// none of them, and the import run again (Retry) stores each once.
+TEST_F(Catalogue, AFailurePartWayStoresNothingAndRetryStoresEachOnce)
+{
+    const QString program = dir.path(QStringLiteral("prog"));
+    QDir().mkpath(program);
+    QByteArray text;
+    for (int i = 1; i <= 60; ++i)
+        text += "START\r\nTYPE=Monthly\r\nNAME=Report " + QByteArray::number(i) + "\r\nEND\r\n";
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
+    SetPreference(QStringLiteral("SilentReportUpdate"), true, db);
+    lh::test::ScriptedPrompter prompter;
+    db.execute(QStringLiteral("Create Temp Trigger FullDisk Before Insert On Reports "
+                              "When (Select Count(*) From Reports) >= 30 Begin Select Raise(Abort, 'disk full'); End"));
+    EXPECT_THROW(ImportNewReportCatalogue(QString(), program, db), lh::Error);
+    EXPECT_TRUE(reports().isEmpty());
+    db.execute(QStringLiteral("Drop Trigger FullDisk"));
+    EXPECT_TRUE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(reports().size(), 60);
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Reports Where Title Like '%(%'")).toInt(), 0);
+}
+
+// A start killed part way through the import (a second process, killed
+// with its transaction open) leaves no report; the next start imports the
+// catalogue whole, once.
+TEST_F(Catalogue, AStartKilledPartWayStoresNothingAndTheNextStoresAllOnce)
+{
+    const QString program = dir.path(QStringLiteral("prog"));
+    QDir().mkpath(program);
+    QByteArray text;
+    for (int i = 1; i <= 60; ++i)
+        text += "START\r\nTYPE=Monthly\r\nNAME=Report " + QByteArray::number(i) + "\r\nEND\r\n";
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
+    SetPreference(QStringLiteral("SilentReportUpdate"), true, db);
+    const QString exe = lh::test::binDir() + QStringLiteral("/upkeep_probe");
+    {
+        QProcess killed;
+        killed.start(exe, {QStringLiteral("catalogue"), db.path(), program, QStringLiteral("--hold-after"), QStringLiteral("33")});
+        ASSERT_TRUE(killed.waitForReadyRead(60000));
+        ASSERT_EQ(killed.readLine().trimmed(), QByteArray("HOLDING"));
+        killed.kill();
+        killed.waitForFinished(-1);
+    }
+    EXPECT_TRUE(reports().isEmpty());
+    QProcess next;
+    next.start(exe, {QStringLiteral("catalogue"), db.path(), program});
+    next.waitForFinished(-1);
+    EXPECT_EQ(next.readAllStandardOutput().trimmed(), QByteArray("IMPORTED 1"));
+    EXPECT_EQ(reports().size(), 60);
+    QProcess again;
+    again.start(exe, {QStringLiteral("catalogue"), db.path(), program});
+    again.waitForFinished(-1);
+    EXPECT_EQ(again.readAllStandardOutput().trimmed(), QByteArray("IMPORTED 0"));
+    EXPECT_EQ(reports().size(), 60);
 }
 
 TEST_F(Catalogue, StartUpStepAsksImportsAndKeepsTheOldFile)
@@ -289,5 +384,16 @@ TEST_F(Catalogue, ACatalogueThatCanNeverBeImportedIsToldOnceUntilItChanges)
     EXPECT_TRUE(ImportNewReportCatalogue(QString(), program, db));
     EXPECT_EQ(told(), QStringList{QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?")});
     EXPECT_EQ(reports(), QStringList{QStringLiteral("Totals of the month, by district|Monthly||totals.rpt||||true")});
+
+    // One with nothing to import says so, once, and offers nothing.
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), "' next month's reports\r\nSTART\r\nNAME=Without a type\r\nEND\r\n");
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList{QStringLiteral("The report catalogue '%1' cannot be imported: it holds no report (a block "
+                                                 "from START to END with a TYPE).\rIt is not offered again until the file "
+                                                 "changes.")
+                                      .arg(path)});
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList());
+    EXPECT_EQ(reports().size(), 1);
 }
 

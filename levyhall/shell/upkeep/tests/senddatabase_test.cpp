@@ -96,7 +96,7 @@ TEST_F(Mail, SendDatabaseAttachesAPrivateZippedCopy)
               QFileDevice::Permissions()) << "only the user reads the copy";
 
     // The support mailbox is a setting; a second send makes a new archive.
-    lh::SaveSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("SupportEmail"),
+    lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Settings"), QStringLiteral("SupportEmail"),
                     QStringLiteral("help@county.example"));
     const QString second = SendDatabase(db);
     EXPECT_NE(QFileInfo(second).fileName(), QFileInfo(archive).fileName());

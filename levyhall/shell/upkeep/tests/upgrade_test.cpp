@@ -55,6 +55,23 @@ QStringList counters(Connection& db)
     return out;
 }
 
+// The bills' indexes as the release before the remittances' partial
+// indexes made them: the parcel index carrying Remitted, the RemittalID
+// index holding every bill, no index of the printed bills.
+void billIndexesOfEveryBill(Connection& db)
+{
+    for (const char* name : {"PARID", "RemittalID", "Printed"})
+        lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QString::fromLatin1(name));
+    lh::db::IndexDef parcel;
+    parcel.name = QStringLiteral("PARID");
+    parcel.fields = QStringList{QStringLiteral("PARID"), QStringLiteral("Closed"), QStringLiteral("InterimID"),
+                                QStringLiteral("Remitted"), QStringLiteral("PaymentPending"), QStringLiteral("Paid")};
+    lh::db::createIndex(db, QStringLiteral("AssessedValues"), parcel);
+    lh::db::IndexDef remittal = BillRemittalIndex();
+    remittal.where.clear();
+    lh::db::createIndex(db, QStringLiteral("AssessedValues"), remittal);
+}
+
 // The table's index PARID as files made before it was widened have it.
 void indexOnTheParcelAlone(Connection& db, const QString& table)
 {
@@ -93,10 +110,11 @@ QStringList structure(Connection& db)
                        .arg(lh::db::isTextType(f.type) && f.allowZeroLength ? QStringLiteral(" zero length") : QString());
         }
         for (const lh::db::IndexDef& ix : t.indexes)
-            out << QStringLiteral("%1 index %2 (%3)%4%5")
+            out << QStringLiteral("%1 index %2 (%3)%4%5%6")
                        .arg(table, ix.name.toLower(), ix.fields.join(QLatin1Char(',')).toLower())
                        .arg(ix.unique ? QStringLiteral(" unique") : QString())
-                       .arg(ix.primary ? QStringLiteral(" primary") : QString());
+                       .arg(ix.primary ? QStringLiteral(" primary") : QString())
+                       .arg(ix.where.isEmpty() ? QString() : QStringLiteral(" where ") + ix.where.simplified());
     }
     out.sort();
     return out;
@@ -143,6 +161,11 @@ TEST(Upgrade, EveryOlderFileComesOutAsABlankFileIs)
              indexOnTheParcelAlone(db, QStringLiteral("AssessedValues"));
              indexOnTheParcelAlone(db, QStringLiteral("Owners"));
              lh::db::dropQuery(db, QStringLiteral("qCurrentOwners"));
+             return db;
+         }},
+        {"bills indexed before the remittances' partial indexes", [](const QString& path) {
+             Connection db = CreateBlankDatabase(path);
+             billIndexesOfEveryBill(db);
              return db;
          }},
         {"none of the schema's indexes yet", [](const QString& path) {
@@ -301,8 +324,8 @@ TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
     };
     EXPECT_EQ(parcelIndex(), BillParcelIndex().fields);
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues Where Paid=1")).toInt(), 1);
-    // The dashboard's count of parcels reads the index alone.
-    const QString plan = db.rows(QStringLiteral("Explain Query Plan Select Max(Paid) From AssessedValues "
+    // A count of parcels by the states posting writes reads the index alone.
+    const QString plan = db.rows(QStringLiteral("Explain Query Plan Select Max(Paid), Max(PaymentPending) From AssessedValues "
                                                 "Where coalesce(Closed,0)=0 Group By PARID")).last().value(3).toString();
     EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX"))) << plan.toStdString();
     const QStringList before = schema(db);
@@ -327,17 +350,20 @@ TEST(Upgrade, TheBillsGetTheRemittanceIndexesOnce)
     lh::test::ScriptedPrompter prompter;
 
     UpgradeDatabase(db);
-    QMap<QString, QStringList> indexed;
+    QMap<QString, lh::db::IndexDef> indexed;
     for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("AssessedValues")))
-        indexed[ix.name] = ix.fields;
-    EXPECT_EQ(indexed.value(QStringLiteral("TaxTypeID")), BillTaxTypeIndex().fields);
-    EXPECT_EQ(indexed.value(QStringLiteral("RemittalID")), BillRemittalIndex().fields);
+        indexed[ix.name] = ix;
+    EXPECT_EQ(indexed.value(QStringLiteral("TaxTypeID")).fields, BillTaxTypeIndex().fields);
+    for (const lh::db::IndexDef& wanted : {BillRemittalIndex(), BillPrintedIndex()}) {
+        EXPECT_EQ(indexed.value(wanted.name).fields, wanted.fields) << qPrintable(wanted.name);
+        EXPECT_EQ(indexed.value(wanted.name).where, wanted.where) << qPrintable(wanted.name);
+    }
     QString plan;
     for (const lh::db::Row& r : db.rows(QStringLiteral("Explain Query Plan Select ID From AssessedValues Where RemittalID=? "
                                                        "And RemittalID>0 Order By ReceiptNumber, ParID, ID"),
                                         {7}))
         plan += r.value(3).toString() + QLatin1Char('\n');
-    EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX"))) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX AssessedValues_RemittalID"))) << plan.toStdString();
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
     const QStringList before = schema(db);
     UpgradeDatabase(db);

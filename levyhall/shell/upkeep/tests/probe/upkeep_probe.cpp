@@ -1,5 +1,5 @@
 // upkeep_probe backup DATABASE PROGRAM_FOLDER [--hold]
-// upkeep_probe catalogue DATABASE PROGRAM_FOLDER
+// upkeep_probe catalogue DATABASE PROGRAM_FOLDER [--hold-after N]
 // Runs one upkeep step of start-up in a process of its own, as a second
 // workstation, or with other rights than the test's own.
 //
@@ -12,16 +12,23 @@
 //
 // catalogue: the report catalogue step (ImportNewReportCatalogue); every
 // question gets its default answer, and is written as "MESSAGE <text>"
-// (its line breaks as " | "). Ends with "IMPORTED 1" or "IMPORTED 0".
+// (its line breaks as " | "). Ends with "IMPORTED 1" or "IMPORTED 0". With
+// --hold-after N it writes "HOLDING" once N reports are written, inside the
+// import, and waits for a line on standard input, so a test can kill it
+// there part way.
 //
 // An error is written as "ERROR <number> <description>" (exit code 1).
 
 #include "levyhall/shell/upkeep/upkeep.h"
+#include "platform/db/connection_p.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace {
 
@@ -70,6 +77,22 @@ int main(int argc, char** argv)
             FinishBackup(*pending, db);
             say(QStringLiteral("DONE ") + pending->archivePath);
         } else if (a.at(1) == QLatin1String("catalogue")) {
+            static int reports = 0;
+            static int holdAfter = 0;
+            if (const qsizetype at = a.indexOf(QStringLiteral("--hold-after")); at > 0)
+                holdAfter = a.value(at + 1).toInt();
+            if (holdAfter > 0)
+                sqlite3_update_hook(
+                    lh::db::handleOf(db),
+                    [](void*, int op, const char*, const char* table, sqlite3_int64) {
+                        if (op != SQLITE_INSERT || std::strcmp(table, "Reports") != 0 || ++reports != holdAfter)
+                            return;
+                        say(QStringLiteral("HOLDING"));
+                        char line[64];
+                        if (!std::fgets(line, sizeof line, stdin))
+                            std::exit(3);
+                    },
+                    nullptr);
             const bool imported = ImportNewReportCatalogue(QString(), a.at(3), db);
             say(QStringLiteral("IMPORTED ") + (imported ? QLatin1Char('1') : QLatin1Char('0')));
         } else {

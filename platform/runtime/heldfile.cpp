@@ -1,31 +1,21 @@
-#include "platform/db/heldfile.h"
-#include "platform/db/lockwait_p.h"
+#include "platform/runtime/heldfile.h"
+
+#include "platform/runtime/lockwait.h"
 
 #include <QFile>
+
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace lh::db {
+namespace lh {
 
 namespace {
 
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-FileFacts factsOf(const struct stat& st)
-{
-    FileFacts f;
-    f.regular = S_ISREG(st.st_mode);
-    f.size = qint64(st.st_size);
-    f.links = quint64(st.st_nlink);
-    f.device = quint64(st.st_dev);
-    f.inode = quint64(st.st_ino);
-    f.mode = unsigned(st.st_mode & 07777);
-    f.group = unsigned(st.st_gid);
-    return f;
-}
 
 struct flock rangeLock(short type, HeldFile::Range range)
 {
@@ -41,14 +31,6 @@ struct flock rangeLock(short type, HeldFile::Range range)
 int accessFlags(HeldFile::Access access) { return access == HeldFile::Access::ReadWrite ? O_RDWR : O_RDONLY; }
 
 } // namespace
-
-std::optional<FileFacts> fileFactsAt(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return factsOf(st);
-}
 
 HeldFile::~HeldFile() { close(); }
 
@@ -77,30 +59,19 @@ HeldFile HeldFile::open(const QString& path, Access access)
     return f;
 }
 
-HeldFile HeldFile::create(const QString& path, Access access, unsigned mode, std::optional<unsigned> group)
+HeldFile HeldFile::create(const QString& path, Access access, const Readers& readers)
 {
     HeldFile f;
     f.path_ = path;
-    const mode_t bits = mode_t(mode & 0666);
-    f.fd_ = ::open(QFile::encodeName(path).constData(), accessFlags(access) | O_CREAT | O_EXCL | kOpenFlags, bits);
+    // Nobody else may read it before its readers' bits are given.
+    f.fd_ = ::open(QFile::encodeName(path).constData(), accessFlags(access) | O_CREAT | O_EXCL | kOpenFlags, 0600);
     f.error_ = f.fd_ < 0 ? errno : 0;
-    if (f.fd_ >= 0) {
-        // The bits asked for, not the creator's umask; the group where the
-        // creator may set it (else the file keeps the creator's).
-        (void)::fchmod(f.fd_, bits);
-        if (group && gid_t(*group) != ::getegid())
-            (void)::fchown(f.fd_, uid_t(-1), gid_t(*group));
-    }
+    if (f.fd_ >= 0)
+        (void)GiveReaders(f.fd_, readers);
     return f;
 }
 
-std::optional<FileFacts> HeldFile::facts() const
-{
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-        return std::nullopt;
-    return factsOf(st);
-}
+std::optional<FileFacts> HeldFile::facts() const { return fileFactsOf(fd_); }
 
 bool HeldFile::lock(Lock type, Range range, int waitMs)
 {
@@ -166,6 +137,8 @@ bool HeldFile::removeName()
     return isAtItsName() && ::unlink(QFile::encodeName(path_).constData()) == 0;
 }
 
+int HeldFile::release() { return std::exchange(fd_, -1); }
+
 void HeldFile::close()
 {
     if (fd_ >= 0)
@@ -173,4 +146,4 @@ void HeldFile::close()
     fd_ = -1;
 }
 
-} // namespace lh::db
+} // namespace lh

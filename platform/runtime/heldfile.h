@@ -1,7 +1,9 @@
 #pragma once
-// A file the program holds by a lock: the lock file and the work marks
-// beside the database (sessions.h), the run record beside it, the lock of a
-// backup's working folder.
+// A file the program holds by a lock: the one file lock of the program.
+// The lock file and the work marks beside the database (platform/db
+// sessions.h), the run record beside it, the lock of a backup's working
+// folder, a settings file's writers' lock, the error log while an entry is
+// appended, the one-instance lock: every one is a HeldFile.
 //
 // Such a file is opened as it lies at its name: never through a symbolic
 // link, never as a terminal, never blocking on a pipe. Its locks are open
@@ -13,32 +15,20 @@
 // and opens the name again. What the file holds (slots, a record, nothing)
 // is its user's own: it reads and writes it through handle().
 //
-//   lh::db::HeldFile f = lh::db::HeldFile::create(path, HeldFile::Access::ReadWrite, 0600);
+//   lh::HeldFile f = lh::HeldFile::create(path, HeldFile::Access::ReadWrite,
+//                                         lh::readersOf(lh::MadeFile::RunRecord, database));
 //   if (!f.isOpen() && f.error() == EEXIST)
-//       f = lh::db::HeldFile::open(path, HeldFile::Access::ReadWrite);
+//       f = lh::HeldFile::open(path, HeldFile::Access::ReadWrite);
 //   if (f.isOpen() && f.hold(HeldFile::Lock::Exclusive))
 //       ::pwrite(f.handle(), ...);               // the payload is the caller's
+
+#include "platform/runtime/madefiles.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <optional>
 
-namespace lh::db {
-
-// What a file is, as the system tells it.
-struct FileFacts {
-    bool regular = false; // a regular file (not a folder, link, device, pipe)
-    qint64 size = 0;
-    quint64 links = 0;    // the names it has
-    quint64 device = 0;
-    quint64 inode = 0;
-    unsigned mode = 0;    // its permission bits
-    unsigned group = 0;
-    bool sameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
-};
-
-// The file a path leads to (links followed); nullopt when there is none.
-std::optional<FileFacts> fileFactsAt(const QString& path);
+namespace lh {
 
 // A range of a held file's bytes; a length of 0 runs to the end of the
 // file and beyond.
@@ -67,10 +57,9 @@ public:
     // ELOOP for a link, ...) when it cannot be.
     static HeldFile open(const QString& path, Access access);
     // Makes the file new at `path` (exclusive creation: EEXIST when anything
-    // lies there, a link included) with the read and write bits of `mode`
-    // whatever the umask, and, where the creator may set it, the group
-    // `group` (none: the creator's).
-    static HeldFile create(const QString& path, Access access, unsigned mode, std::optional<unsigned> group = std::nullopt);
+    // lies there, a link included) for its readers (madefiles.h: their bits
+    // whatever the umask, their group where the creator may give it).
+    static HeldFile create(const QString& path, Access access, const Readers& readers);
 
     bool isOpen() const { return fd_ >= 0; }
     // The system's error number of the open or create that failed.
@@ -98,6 +87,10 @@ public:
     // Removes the file's name, only while the file lying there is this one.
     bool removeName();
     void close();
+    // Gives up the open file without closing it: the caller owns the
+    // descriptor from here on (a file made here and then written through a
+    // QFile). -1 when it is not open.
+    int release();
 
 private:
     int fd_ = -1;
@@ -105,4 +98,4 @@ private:
     QString path_;
 };
 
-} // namespace lh::db
+} // namespace lh

@@ -1,8 +1,9 @@
 #pragma once
-// Private: the data layer's wait for a lock another workstation (or another
-// connection) holds: tried again in short, slightly random sleeps, up to a
-// bound. (The engine's own handler sleeps up to 100 ms at a time, so a
-// holder that takes the lock often keeps it from one that waits so.)
+// The wait for a lock another workstation (or another connection, another
+// process) holds: tried again in short, slightly random sleeps, up to a
+// bound. (The database engine's own handler sleeps up to 100 ms at a time,
+// so a holder that takes the lock often keeps it from one that waits so.)
+// The data layer waits so for the database, HeldFile for a held file.
 //
 //   LockWait wait(timeoutMs);
 //   while (!tryTheLock() && wait.again()) {}
@@ -11,7 +12,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-namespace lh::db {
+namespace lh {
 
 class LockWait {
 public:
@@ -43,4 +44,4 @@ private:
     QElapsedTimer waited_;
 };
 
-} // namespace lh::db
+} // namespace lh

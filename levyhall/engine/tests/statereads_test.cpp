@@ -1,0 +1,229 @@
+// The check every test program runs over every statement it prepares
+// (testsupport/statereads.h): a state read outside its home's terms is found
+// however it is written, and the terms themselves, result columns that give
+// a state as stored, definitions and the tests' own SQL pass.
+
+#include "levyhall/engine/billstates_p.h"
+#include "levyhall/engine/checkstates_p.h"
+#include "platform/db/recordset.h"
+#include "testsupport/printers.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
+#include "testsupport/statereads.h"
+
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+using lh::engine::detail::BillStates;
+using lh::engine::detail::CheckStates;
+using lh::engine::detail::RefundStates;
+
+// Every statement the work prepares, as the watcher is told it, with the
+// place a program source would give.
+QList<lh::db::PreparedStatement> preparedBy(const std::function<void()>& work)
+{
+    QList<lh::db::PreparedStatement> seen;
+    lh::db::watchStatements([&](const lh::db::PreparedStatement& st) { seen << st; });
+    struct Restore {
+        ~Restore() { lh::test::checkEveryStatement(); }
+    } restore;
+    work();
+    for (lh::db::PreparedStatement& st : seen)
+        st.preparedAt = QStringLiteral("levyhall/engine/planted.cpp:12");
+    return seen;
+}
+
+// What the check finds outside the homes in the statements the work prepares.
+QStringList stateReadsFoundIn(const QList<lh::db::PreparedStatement>& statements)
+{
+    QStringList out;
+    for (const lh::db::PreparedStatement& st : statements)
+        out << lh::test::stateReadsOutsideHomes(st);
+    return out;
+}
+
+struct PlantedRead {
+    const char* name;
+    QString sql;
+    QStringList found; // the columns named, "Table.Column"
+};
+void PrintTo(const PlantedRead& p, std::ostream* os) { *os << p.name; }
+
+class StateReadsPlanted : public ::testing::TestWithParam<PlantedRead> {
+protected:
+    lh::test::ScratchDatabase sdb;
+};
+
+// Second spellings of a state, each in a statement as a program source
+// would prepare it: the check names each column read outside its home.
+const std::vector<PlantedRead>& plantedReads()
+{
+    const BillStates bare;
+    static const std::vector<PlantedRead> rows = {
+        {"IfNull", QStringLiteral("Select ID From AssessedValues Where ParID=? And IfNull(Paid,0)=0"), {"AssessedValues.Paid"}},
+        {"Coalesce", QStringLiteral("Select ID From AssessedValues Where coalesce(PaymentPending,0)<>0"),
+         {"AssessedValues.PaymentPending"}},
+        {"BoundState", QStringLiteral("Select ID From AssessedValues Where RemittalID=?"), {"AssessedValues.RemittalID"}},
+        {"CaseWhen", QStringLiteral("Select Case Paid When 0 Then 'Open' Else 'Paid' End From AssessedValues"),
+         {"AssessedValues.Paid"}},
+        {"NotFlag", QStringLiteral("Select ID From AssessedValues Where Not Remitted"), {"AssessedValues.Remitted"}},
+        {"InList", QStringLiteral("Select ID From AssessedValues Where Closed In (0, '')"), {"AssessedValues.Closed"}},
+        {"IsNull", QStringLiteral("Select ID From AssessedValues Where Selected Is Null"), {"AssessedValues.Selected"}},
+        {"OrderBy", QStringLiteral("Select ID From AssessedValues Order By Paid"), {"AssessedValues.Paid"}},
+        {"Aggregate", QStringLiteral("Select ParID, Max(PaymentPending) From AssessedValues Group By ParID"),
+         {"AssessedValues.PaymentPending"}},
+        {"ComputedResult", QStringLiteral("Select ID, coalesce(Remitted,0)<>0 From AssessedValues"), {"AssessedValues.Remitted"}},
+        {"Join", QStringLiteral("Select d.ID From BankDeposits d Join Checks c On c.BankDepositID=d.ID"), {"Checks.BankDepositID"}},
+        {"CheckFlags", QStringLiteral("Select Count(*) From Checks Where Deposited<>0 Or ClearedBank"),
+         {"Checks.Deposited", "Checks.ClearedBank"}},
+        {"RefundSent", QStringLiteral("Delete From Refunds Where PaymentID=? And Sent=0"), {"Refunds.Sent"}},
+        {"ViewColumn", QStringLiteral("Select ID From qAssessedValues Where Paid=0"), {"AssessedValues.Paid"}},
+        {"CommonTable", QStringLiteral("With b As (Select ID, Paid From AssessedValues) Select ID From b Where Paid=0"),
+         {"AssessedValues.Paid"}},
+        {"Subquery", QStringLiteral("Select ParID From Parcels Where ParID In (Select ParID From AssessedValues Where PaymentPending<>0)"),
+         {"AssessedValues.PaymentPending"}},
+        {"UpdateCondition", QStringLiteral("Update AssessedValues Set RemittalID=0 Where Selected=0 And RemittalID<1"),
+         {"AssessedValues.RemittalID", "AssessedValues.Selected"}},
+        // A join after From in an update reads every column of the joined
+        // tables, so a condition there is never seen apart: the statement
+        // is one the check refuses as it stands.
+        {"UpdateFromJoin",
+         QStringLiteral("Update Payments Set CashAmount=0 From AssessedValues a Left Join TaxTypes t On t.ID=a.TaxTypeID "
+                        "Where a.PaymentID=Payments.ID"),
+         {"AssessedValues.Paid", "AssessedValues.PaymentPending", "AssessedValues.Remitted", "AssessedValues.RemittalID",
+          "AssessedValues.Closed", "AssessedValues.Selected"}},
+        // Beside a term of the home, or beside another home's term.
+        {"BesideATerm", QStringLiteral("Select ID From AssessedValues Where ") + bare.open() + QStringLiteral(" And Remitted=0"),
+         {"AssessedValues.Remitted"}},
+        {"BesideAnotherHomesTerm",
+         QStringLiteral("Select a.ID From AssessedValues a Join Checks k On k.PaymentID=a.PaymentID Where ") +
+             CheckStates(u"k").onHand() + QStringLiteral(" And a.Paid<>0"),
+         {"AssessedValues.Paid"}},
+    };
+    return rows;
+}
+
+TEST_P(StateReadsPlanted, TheCheckNamesEachColumnReadOutsideItsHome)
+{
+    const PlantedRead& p = GetParam();
+    const QStringList found = stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), p.sql); }));
+    QStringList columns;
+    for (const QString& line : found)
+        columns << line.section(QLatin1Char(':'), 0, 0);
+    EXPECT_EQ(columns, p.found) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, StateReadsPlanted, ::testing::ValuesIn(plantedReads()),
+                         [](const ::testing::TestParamInfo<PlantedRead>& info) { return std::string(info.param.name); });
+
+class StateReads : public ::testing::Test {
+protected:
+    lh::test::ScratchDatabase sdb;
+};
+
+// "Paid=0" alone, handed to a recordset's find: the statement the data
+// layer prepares for it is the program's, and is found.
+TEST_F(StateReads, AConditionHandedToAFindIsFound)
+{
+    lh::db::Recordset rs = sdb.db().openRecordset(QStringLiteral("Select * From AssessedValues"));
+    const QStringList found = stateReadsFoundIn(preparedBy([&] { rs.findFirst(QStringLiteral("Paid=0")); }));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().startsWith(QStringLiteral("AssessedValues.Paid: read outside BillStates"))) << found.first().toStdString();
+}
+
+// The homes' terms, wherever a statement puts them, result columns that
+// give a state as stored, definitions and writes pass.
+TEST_F(StateReads, TermsStoredValuesDefinitionsAndWritesPass)
+{
+    const BillStates a(u"a");
+    const BillStates bare;
+    const CheckStates k(u"k");
+    const QStringList statements = {
+        QStringLiteral("Select ID From AssessedValues Where ParID=? And ") + bare.open(),
+        QStringLiteral("Select a.ID From AssessedValues a Where ") + a.paidOrPending() + QStringLiteral(" And ") + a.notHeld() +
+            QStringLiteral(" And ") + a.notClosed() + QStringLiteral(" Order By a.ID"),
+        QStringLiteral("Select SumMoney(AmountPaid) Filter (Where ") + bare.dashboardPending() + QStringLiteral("), Count(*) Filter (Where ") +
+            bare.dashboardCleared() + QStringLiteral(") From AssessedValues"),
+        QStringLiteral("Select Case When ") + bare.held() + QStringLiteral(" Then 1 Else 0 End From AssessedValues"),
+        QStringLiteral("Select * From AssessedValues Where ") + bare.onRemittance() + QStringLiteral(" Order By ReceiptNumber"),
+        QStringLiteral("Update AssessedValues Set RemittalID=0 Where ") + bare.printed(),
+        QStringLiteral("Select k.ID From Checks k Where ") + k.onDeposit() + QStringLiteral(" And ") + k.notCleared(),
+        QStringLiteral("Select Count(*) From Checks k Where ") + k.depositedNotCleared(),
+        QStringLiteral("Delete From Refunds Where PaymentID=? And ") + RefundStates().notSent(),
+        QStringLiteral("Select ID, Paid, PaymentPending, RemittalID From AssessedValues Where ID=?"),
+        QStringLiteral("Select * From AssessedValues Where ParID=?"),
+        QStringLiteral("Select * From qAssessedValues Where ID=?"),
+        QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?"),
+        QStringLiteral("Update AssessedValues Set Paid=1, PaymentPending=0 Where ID=?"),
+        QStringLiteral("Create Index If Not Exists AssessedValues_Planted On AssessedValues (Paid, Remitted)"),
+    };
+    for (const QString& sql : statements) {
+        const QStringList found = stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); }));
+        EXPECT_TRUE(found.isEmpty()) << sql.toStdString() << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+// A term cut in two, or one whose statement does not stand without it,
+// is reported rather than passed.
+TEST_F(StateReads, ATermThatIsNotWholeIsReported)
+{
+    const QString open = BillStates().open();
+    const QString cut = QStringLiteral("Select ID From AssessedValues Where ") + open.left(open.size() - 3);
+    QList<lh::db::PreparedStatement> seen = preparedBy([&] { lh::db::Statement st(sdb.db(), QStringLiteral("Select Paid From AssessedValues Where Paid<>0")); });
+    ASSERT_EQ(seen.size(), 1);
+    seen.first().sql = cut; // as a statement would carry it
+    const QStringList found = lh::test::stateReadsOutsideHomes(seen.first());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().contains(QStringLiteral("opened and not closed"))) << found.first().toStdString();
+}
+
+// The tests' own SQL is their baseline; the same statement from a program
+// source fails the test that prepared it.
+lh::db::PreparedStatement g_plantedStatement;
+
+TEST_F(StateReads, TheTestsOwnStatementsPassAndAProgramsFailsItsTest)
+{
+    QList<lh::db::PreparedStatement> seen =
+        preparedBy([&] { lh::db::Statement st(sdb.db(), QStringLiteral("Select ID From AssessedValues Where IfNull(Paid,0)=0")); });
+    ASSERT_EQ(seen.size(), 1);
+    g_plantedStatement = seen.first();
+    const QString root = lh::test::sourceDir();
+    for (const QString& tests : {QStringLiteral("levyhall/engine/tests/posting_test.cpp:40"), QStringLiteral("./testsupport/enginework.cpp:7"),
+                                 QStringLiteral("tests/month/month.cpp:3"), QStringLiteral("../bench/countydb.cpp:9"),
+                                 root + QStringLiteral("/levyhall/funds/tests/x_test.cpp:5")}) {
+        g_plantedStatement.preparedAt = tests;
+        EXPECT_TRUE(lh::test::preparedByTests(g_plantedStatement)) << tests.toStdString();
+        EXPECT_TRUE(lh::test::stateReadsOutsideHomes(g_plantedStatement).isEmpty()) << tests.toStdString();
+    }
+    // A program source, also in a clone under a folder named tests.
+    for (const QString& program : {QStringLiteral("./levyhall/funds/frmcontests.cpp:88"), root + QStringLiteral("/levyhall/funds/frmcontests.cpp:88")}) {
+        g_plantedStatement.preparedAt = program;
+        EXPECT_FALSE(lh::test::preparedByTests(g_plantedStatement)) << program.toStdString();
+    }
+    g_plantedStatement.preparedAt = QStringLiteral("./levyhall/funds/frmcontests.cpp:88");
+    EXPECT_NONFATAL_FAILURE(lh::test::reportStateReads(g_plantedStatement), "levyhall/funds/frmcontests.cpp:88");
+}
+
+// The watcher is told where the program called the data layer, also for a
+// statement the data layer prepares on its behalf.
+TEST_F(StateReads, WhereAStatementWasPreparedIsTheCallersPlace)
+{
+    lh::db::Recordset rs = sdb.db().openRecordset(QStringLiteral("Select * From AssessedValues"));
+    QList<lh::db::PreparedStatement> seen;
+    lh::db::watchStatements([&](const lh::db::PreparedStatement& st) { seen << st; });
+    const int line = __LINE__ + 1;
+    rs.findFirst(QStringLiteral("ID=1"));
+    sdb.db().value(QStringLiteral("Select Count(*) From Parcels"));
+    lh::test::checkEveryStatement();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.at(0).preparedAt.endsWith(QStringLiteral("levyhall/engine/tests/statereads_test.cpp:%1").arg(line)))
+        << seen.at(0).preparedAt.toStdString();
+    EXPECT_TRUE(seen.at(1).preparedAt.endsWith(QStringLiteral("statereads_test.cpp:%1").arg(line + 1))) << seen.at(1).preparedAt.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "platform/db/shownrow.h"
+
+#include "platform/runtime/variant.h"
+
+namespace lh::db {
+
+namespace {
+
+bool blank(const QVariant& v) { return !v.isValid() || lh::IsNull(v); }
+
+QString keyTerm(const ShownRow& row)
+{
+    return row.keyColumn().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ? QStringLiteral("rowid")
+                                                                                        : quoteName(row.keyColumn());
+}
+
+} // namespace
+
+ShownRow::ShownRow(QString table, QString keyColumn, QVariant key)
+    : table_(std::move(table)), keyColumn_(std::move(keyColumn)), key_(std::move(key))
+{
+}
+
+ShownRow::Column& ShownRow::column(const QString& name)
+{
+    for (Column& c : columns_)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    columns_.append(Column{name, QVariant(), QVariant(), false});
+    return columns_.last();
+}
+
+ShownRow& ShownRow::change(const QString& name, const QVariant& shown, const QVariant& value)
+{
+    Column& c = column(name);
+    c.shown = shown;
+    c.value = value;
+    c.written = true;
+    return *this;
+}
+
+ShownRow& ShownRow::depends(const QString& name, const QVariant& shown)
+{
+    Column& c = column(name);
+    c.shown = shown;
+    return *this;
+}
+
+bool ShownRow::writes() const
+{
+    for (const Column& c : columns_)
+        if (c.written)
+            return true;
+    return false;
+}
+
+QVariant ShownRow::shown(const QString& name) const
+{
+    for (const Column& c : columns_)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.shown;
+    return QVariant();
+}
+
+bool SameShownValue(const QVariant& shown, const QVariant& stored, FieldType type)
+{
+    if (blank(shown) || blank(stored))
+        return blank(shown) == blank(stored);
+    try {
+        switch (type) {
+        case FieldType::Currency:
+            return asCurrency(shown) == asCurrency(stored);
+        case FieldType::Date:
+            return asDate(shown) == asDate(stored);
+        case FieldType::Boolean:
+            return asFlag(shown) == asFlag(stored);
+        case FieldType::Text:
+        case FieldType::Memo:
+            return shown.toString() == stored.toString();
+        default:
+            break;
+        }
+        // Numbers and the rest: as the column holds them.
+        const QVariant a = coerceForField(shown, type);
+        if (a.canConvert<double>() && stored.canConvert<double>() && a.typeId() != QMetaType::QString &&
+            stored.typeId() != QMetaType::QString)
+            return a.toDouble() == stored.toDouble();
+        return a == stored;
+    } catch (const lh::Error&) {
+        return false; // what was shown cannot be what the column holds
+    }
+}
+
+ShownCheck CompareShown(Connection& db, const ShownRow& row)
+{
+    QStringList names;
+    for (const ShownRow::Column& c : row.columns())
+        names << quoteName(c.name);
+    if (names.isEmpty())
+        names << QStringLiteral("1");
+    Statement st(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                         .arg(names.join(QStringLiteral(", ")), quoteName(row.table()), keyTerm(row)));
+    st.bind(1, row.key());
+    ShownCheck check;
+    if (!st.step()) {
+        check.status = ShownCheck::Deleted;
+        return check;
+    }
+    check.stored = st.row();
+    for (int i = 0; i < row.columns().size(); ++i) {
+        const ShownRow::Column& c = row.columns().at(i);
+        const QVariant now = st.value(i);
+        // What another workstation stored is lost only when it differs from
+        // what the write puts there.
+        if (!SameShownValue(c.shown, now, st.columnType(i)) && !(c.written && SameShownValue(c.value, now, st.columnType(i))))
+            check.changed << c.name;
+    }
+    if (!check.changed.isEmpty())
+        check.status = ShownCheck::Changed;
+    return check;
+}
+
+qint64 WriteShown(Connection& db, const ShownRow& row)
+{
+    QStringList sets;
+    QVariantList params;
+    for (const ShownRow::Column& c : row.columns())
+        if (c.written) {
+            sets << quoteName(c.name) + QStringLiteral("=?");
+            params << c.value;
+        }
+    if (sets.isEmpty())
+        return 0;
+    params << row.key();
+    return db.execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(quoteName(row.table()), sets.join(QStringLiteral(", ")), keyTerm(row)),
+        params);
+}
+
+ShownCheck SaveShown(Connection& db, const ShownRow& row)
+{
+    Transaction tx(db);
+    ShownCheck check = CompareShown(db, row);
+    if (!check.same())
+        return check;
+    WriteShown(db, row);
+    tx.commit();
+    return check;
+}
+
+QString ChangedElsewhereText(const QString& what)
+{
+    return QStringLiteral("This %1 was changed at another workstation since it was shown.\r\n\r\n"
+                          "Nothing was saved. Each box it changed shows what is stored now; what you typed "
+                          "elsewhere is kept. Please check it before saving again.")
+        .arg(what);
+}
+
+QString DeletedElsewhereText(const QString& what)
+{
+    return QStringLiteral("This %1 has been deleted at another workstation.").arg(what);
+}
+
+} // namespace lh::db

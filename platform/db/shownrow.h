@@ -1,0 +1,108 @@
+#pragma once
+// A write of a row a clerk was shown. Another workstation may have changed
+// the row since it was read for the clerk: the write carries what the clerk
+// was shown of each column it depends on, and in the same transaction as
+// the write the row is read as stored and compared with it. A column that
+// holds another value now, or a row that is gone, stops the write whole:
+// nothing is written, and the caller shows what is stored (Changed) or says
+// the row was deleted (Deleted).
+//
+//   lh::db::ShownRow row(QStringLiteral("Parcels"), QStringLiteral("ParID"), parId);
+//   row.change(QStringLiteral("Notes"), notesShown, notesTyped); // written, while Notes still holds notesShown
+//   row.depends(QStringLiteral("Location"), locationShown);      // compared, not written
+//   const lh::db::ShownCheck c = lh::db::SaveShown(db, row);     // one transaction
+//   if (c.status == lh::db::ShownCheck::Changed)
+//       ... c.stored.value("Notes") is what the other workstation stored ...
+//
+// An action that checks more than the row writes inside its own
+// transaction: CompareShown, its own checks, then WriteShown.
+//
+// A recordset's update() and deleteRecord() go through the same comparison
+// (recordset.h: setShown); its failures are the errors ErrChangedElsewhere
+// (3197) and ErrRecordDeleted (3167).
+//
+// A column written with the value it holds already (another workstation
+// stored the same) is no change lost.
+//
+// Values compare as the column reads them (values.h): money exactly, dates
+// to the second, flags as a Boolean column reads them, text exactly (case
+// counts: a name corrected from "smith" to "Smith" is a change); Null and
+// Empty are the same.
+
+#include "platform/db/connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace lh::db {
+
+class ShownRow {
+public:
+    struct Column {
+        QString name;
+        QVariant shown; // what the clerk was shown
+        QVariant value; // what is written (when `written`)
+        bool written = false;
+    };
+
+    ShownRow() = default;
+    // The row of `table` whose `keyColumn` holds `key` ("rowid" for a
+    // table without a key column of its own).
+    ShownRow(QString table, QString keyColumn, QVariant key);
+
+    // The column is written with `value`, provided it still holds `shown`.
+    ShownRow& change(const QString& column, const QVariant& shown, const QVariant& value);
+    // The write depends on the column holding `shown` still; it is not written.
+    ShownRow& depends(const QString& column, const QVariant& shown);
+
+    const QString& table() const { return table_; }
+    const QString& keyColumn() const { return keyColumn_; }
+    const QVariant& key() const { return key_; }
+    const QList<Column>& columns() const { return columns_; }
+    // Whether any column is written.
+    bool writes() const;
+    // What was shown of a column (Empty when it is not one of the row's).
+    QVariant shown(const QString& column) const;
+
+private:
+    Column& column(const QString& name);
+    QString table_;
+    QString keyColumn_;
+    QVariant key_;
+    QList<Column> columns_;
+};
+
+struct ShownCheck {
+    enum Status {
+        Same,    // every column holds what was shown
+        Changed, // another workstation changed a column the write depends on
+        Deleted, // the row is gone
+    };
+    Status status = Same;
+    QStringList changed; // the columns whose stored value differs from the one shown
+    Row stored;          // the row's columns as stored now (empty when Deleted)
+    bool same() const { return status == Same; }
+};
+
+// Reads the row's columns as stored now and compares them with what was
+// shown. Runs inside the caller's transaction, so no other workstation
+// writes between it and the write.
+ShownCheck CompareShown(Connection& db, const ShownRow& row);
+// Writes the row's written columns (nothing when there are none); returns
+// the rows changed. No comparison: run after CompareShown in one transaction.
+qint64 WriteShown(Connection& db, const ShownRow& row);
+// One transaction: CompareShown, and WriteShown when it found the row as
+// shown.
+ShownCheck SaveShown(Connection& db, const ShownRow& row);
+
+// Whether a value shown and the value stored are the same, as a column of
+// the type reads them.
+bool SameShownValue(const QVariant& shown, const QVariant& stored, FieldType type);
+
+// The clerk's texts, naming the record ("refund", "parcel", ...).
+QString ChangedElsewhereText(const QString& what);
+QString DeletedElsewhereText(const QString& what);
+
+} // namespace lh::db

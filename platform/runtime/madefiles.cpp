@@ -1,0 +1,155 @@
+#include "platform/runtime/madefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lh {
+
+namespace {
+
+constexpr unsigned kUserFile = 0600;
+constexpr unsigned kUserFolder = 0700;
+
+bool likeTheDatabase(MadeFile what)
+{
+    switch (what) {
+    case MadeFile::BackupArchive:
+    case MadeFile::RunRecord:
+    case MadeFile::LockFile:
+    case MadeFile::WorkMark:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The program's own folders of one user, narrowed when an older release
+// left them wider.
+bool ownPerUserFolder(MadeFile what)
+{
+    return what == MadeFile::DataFolder || what == MadeFile::BackupFolder || what == MadeFile::SettingsFolder;
+}
+
+FileFacts factsOf(const struct stat& st)
+{
+    FileFacts f;
+    f.regular = S_ISREG(st.st_mode);
+    f.size = qint64(st.st_size);
+    f.links = quint64(st.st_nlink);
+    f.device = quint64(st.st_dev);
+    f.inode = quint64(st.st_ino);
+    f.mode = unsigned(st.st_mode & 07777);
+    f.owner = unsigned(st.st_uid);
+    f.group = unsigned(st.st_gid);
+    return f;
+}
+
+} // namespace
+
+std::optional<FileFacts> fileFactsAt(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return factsOf(st);
+}
+
+std::optional<FileFacts> fileFactsOf(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return factsOf(st);
+}
+
+QString madeFileName(MadeFile what)
+{
+    switch (what) {
+    case MadeFile::DataFolder: return QStringLiteral("DataFolder");
+    case MadeFile::BackupFolder: return QStringLiteral("BackupFolder");
+    case MadeFile::BackupArchive: return QStringLiteral("BackupArchive");
+    case MadeFile::WorkFolderLock: return QStringLiteral("WorkFolderLock");
+    case MadeFile::SettingsFolder: return QStringLiteral("SettingsFolder");
+    case MadeFile::Settings: return QStringLiteral("Settings");
+    case MadeFile::SettingsLock: return QStringLiteral("SettingsLock");
+    case MadeFile::ErrorLog: return QStringLiteral("ErrorLog");
+    case MadeFile::DocumentsFolder: return QStringLiteral("DocumentsFolder");
+    case MadeFile::BillPdf: return QStringLiteral("BillPdf");
+    case MadeFile::RunRecord: return QStringLiteral("RunRecord");
+    case MadeFile::LockFile: return QStringLiteral("LockFile");
+    case MadeFile::WorkMark: return QStringLiteral("WorkMark");
+    case MadeFile::InstanceLock: return QStringLiteral("InstanceLock");
+    }
+    return QString();
+}
+
+Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
+{
+    Readers r;
+    r.mode = kUserFile;
+    if (likeTheDatabase(what) && database) {
+        r.mode = database->mode & 0666;
+        r.group = database->group;
+    }
+    return r;
+}
+
+bool GiveReaders(int fd, const Readers& readers)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    mode_t bits = mode_t(readers.mode & 0666);
+    if (S_ISDIR(st.st_mode))
+        bits = mode_t(readers.folderMode() & 0777);
+    if (readers.group && gid_t(*readers.group) != st.st_gid) {
+        // Only a member of the group may give it; else the group bits would
+        // open the file to the maker's own group, which is not the
+        // database's readers.
+        if (::fchown(fd, uid_t(-1), gid_t(*readers.group)) != 0)
+            bits &= ~mode_t(0070);
+    }
+    return ::fchmod(fd, bits) == 0;
+}
+
+bool MakeFolder(MadeFile what, const QString& path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QByteArray native = QFile::encodeName(clean);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) && ownPerUserFolder(what) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            (void)::chmod(native.constData(), kUserFolder);
+        return QFileInfo::exists(clean) && QFileInfo(clean).isDir();
+    }
+    // The missing folders from the top down, each the user's alone.
+    QStringList missing;
+    for (QString p = clean; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
+        missing.prepend(p);
+        if (p == QFileInfo(p).path())
+            break;
+    }
+    for (const QString& folder : std::as_const(missing)) {
+        const QByteArray f = QFile::encodeName(folder);
+        if (::mkdir(f.constData(), kUserFolder) == 0)
+            (void)::chmod(f.constData(), kUserFolder); // whatever the umask took away
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+QString UserDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Levyhall");
+}
+
+} // namespace lh

@@ -1,0 +1,105 @@
+#pragma once
+// The files and folders the program makes, and who may read them.
+//
+// A file holding taxpayers' data or the bank's account is readable only by
+// those who may read the database: what lies beside the database or is a
+// copy of it (the lock file, the run record, a work mark, a backup archive)
+// takes the database file's read and write bits and its group, never more;
+// what is one user's own (the settings, the error log, a bill's PDF, the
+// one-instance lock, the per-user folders) is that user's alone: 0600 for a
+// file, 0700 for a folder, whatever the umask. Each such file is a row of
+// MadeFile, and its readers are decided once, here (readersOf); the code
+// that makes one names its row, and the tests hold every row to its mode.
+//
+//   lh::MakeFolder(lh::MadeFile::DataFolder, lh::UserDataFolder());
+//   lh::HeldFile f = lh::HeldFile::create(path, lh::HeldFile::Access::ReadWrite,   // heldfile.h
+//                                         lh::readersOf(lh::MadeFile::RunRecord, database));
+//   lh::GiveReaders(fd, lh::readersOf(lh::MadeFile::BackupArchive, database)); // one a library wrote
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace lh {
+
+// What a file is, as the system tells it.
+struct FileFacts {
+    bool regular = false; // a regular file (not a folder, link, device, pipe)
+    qint64 size = 0;
+    quint64 links = 0; // the names it has
+    quint64 device = 0;
+    quint64 inode = 0;
+    unsigned mode = 0; // its permission bits
+    unsigned owner = 0;
+    unsigned group = 0;
+    bool sameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The file a path leads to (links followed); nullopt when there is none.
+std::optional<FileFacts> fileFactsAt(const QString& path);
+// The file an open descriptor holds; nullopt when it cannot be told.
+std::optional<FileFacts> fileFactsOf(int fd);
+
+// Every file and folder the program makes that outlives the moment.
+enum class MadeFile {
+    DataFolder,      // the per-user data folder (UserDataFolder())
+    BackupFolder,    // its "Backups" folder, where backups go by default
+    BackupArchive,   // "<base> mm-dd-yy h AM Backup.ZIP": a copy of the books
+    WorkFolderLock,  // the lock file of a backup's working folder
+    SettingsFolder,  // the folder of the settings store
+    Settings,        // a settings file (the bank's name and account among them)
+    SettingsLock,    // the lock file writers of a settings file take turns on
+    ErrorLog,        // "Error.Log"
+    DocumentsFolder, // the user's documents folder, when the program makes it
+    BillPdf,         // a bill saved as a PDF file
+    RunRecord,       // "<database>-runs" beside the database
+    LockFile,        // "<database name>.ldb" beside the database
+    WorkMark,        // "<database><suffix>" beside the database (a print standing)
+    InstanceLock,    // the one-instance lock of a user
+};
+
+inline constexpr MadeFile kMadeFiles[] = {
+    MadeFile::DataFolder,     MadeFile::BackupFolder, MadeFile::BackupArchive, MadeFile::WorkFolderLock,
+    MadeFile::SettingsFolder, MadeFile::Settings,     MadeFile::SettingsLock,  MadeFile::ErrorLog,
+    MadeFile::DocumentsFolder, MadeFile::BillPdf,     MadeFile::RunRecord,     MadeFile::LockFile,
+    MadeFile::WorkMark,       MadeFile::InstanceLock,
+};
+
+// The row's name ("BackupArchive"), for messages.
+QString madeFileName(MadeFile what);
+
+// Who may read and write a file: its permission bits and, where its maker
+// may give it, its group.
+struct Readers {
+    unsigned mode = 0600;          // a file's read and write bits
+    std::optional<unsigned> group; // none: the maker's own group
+    // A folder's bits: each read bit with its search bit.
+    unsigned folderMode() const { return mode | ((mode & 0444) >> 2); }
+};
+
+// The readers of a made file. A file beside the database or copied from it
+// takes the database file's read and write bits and its group (`database`:
+// the database file's facts; without them, its maker's alone); any other is
+// its maker's alone.
+Readers readersOf(MadeFile what, const std::optional<FileFacts>& database = std::nullopt);
+
+// Gives an open file its readers' bits whatever the umask, and their group
+// where the file's owner may set it; when the group cannot be given, the
+// file keeps no group bits (the maker's group is not the database's). False
+// when the bits could not be set.
+bool GiveReaders(int fd, const Readers& readers);
+
+// Makes the folder for `what` with the folders above it that are missing,
+// each made the user's alone (0700). The program's own per-user folders
+// (DataFolder, BackupFolder, SettingsFolder) are narrowed to 0700 when they
+// lie there wider and are this user's (an older release made them 0755);
+// any other folder that exists is left as it is. True when the folder
+// exists afterwards.
+bool MakeFolder(MadeFile what, const QString& path);
+
+// The per-user data folder: the generic data location's "Levyhall" folder
+// (~/.local/share/Levyhall). Not made here.
+QString UserDataFolder();
+
+} // namespace lh

@@ -1,0 +1,151 @@
+// The import engine's tax structure: the groups, receipt counters and tax
+// types a run writes its bills to, and the bills already imported that the
+// duplicate question is about.
+
+#include "plugins/common/importengine.h"
+
+#include "platform/runtime/variant.h"
+
+namespace lh::imports {
+
+namespace {
+
+const QString kCountyGroup = QStringLiteral("CNTY & MUNI");
+const QString kSchoolGroup = QStringLiteral("School");
+
+} // namespace
+
+// ---- tax structure -----------------------------------------------------------
+
+qint64 ImportEngine::ensureGroup(const QString& findSql, const QString& name)
+{
+    qint64 groupId = db_.value(findSql).toLongLong();
+    if (groupId == 0)
+        groupId = db_.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {name});
+
+    EnsureReceiptCounter(db_, groupId);
+    return groupId;
+}
+
+void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
+{
+    // A group without an ordinary receipt counter would hand out receipt
+    // number 0: it gets the ordinary counter of its name.
+    const QVariant counter = db.value(
+        QStringLiteral("Select ReceiptCounters.ID From TaxGroups Join ReceiptCounters On ReceiptCounters.ID = TaxGroups.ReceiptCounterID "
+                       "Where TaxGroups.ID=?"),
+        {groupId});
+    if (counter.isValid())
+        return;
+    const QString groupName = db.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
+    qint64 counterId = db.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and InterimCounter=0 Order By ID"),
+                                {groupName})
+                           .toLongLong();
+    if (counterId == 0)
+        counterId = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)"), {groupName});
+    db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {counterId, groupId});
+}
+
+qint64 ImportEngine::ensureType(qint64 groupId, const QString& type, const QString& reportTitle)
+{
+    const QVariant id =
+        db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"), {type, groupId});
+    if (id.isValid())
+        return id.toLongLong();
+    return AddTaxType(db_, true, type, groupId, 2, 10, reportTitle);
+}
+
+qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
+                  double penaltyPercent, const QString& reportTitle)
+{
+    QVariant id; // Null: the next identifier
+    if (imported) {
+        id = db.value(QStringLiteral("Select n From (Select 1 As n Union All Select 2 Union All Select 3) "
+                                     "Where n Not In (Select ID From TaxTypes) "
+                                     "and n Not In (Select TaxTypeID From AssessedValues Where TaxTypeID Between 1 and 3) "
+                                     "and n Not In (Select TaxTypeID From Remittals Where TaxTypeID Between 1 and 3) Order By n"));
+    } else {
+        // Above every identifier handed out so far, and above the imported ones.
+        qint64 next = db.value(QStringLiteral("Select coalesce(Max(ID), 0) From TaxTypes")).toLongLong();
+        if (db.value(QStringLiteral("Select Count(*) From sqlite_master Where name='sqlite_sequence'")).toLongLong() > 0)
+            next = std::max(next, db.value(QStringLiteral("Select seq From sqlite_sequence Where name='TaxTypes'")).toLongLong());
+        id = std::max(next + 1, kFirstPluginTaxTypeID);
+    }
+    if (!id.isValid())
+        id = lh::Null();
+    return db.insert(QStringLiteral("Insert Into TaxTypes (ID, [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
+                                    "Values (?, ?, ?, ?, ?, ?)"),
+                     {id, type, groupId, discountPercent, penaltyPercent, reportTitle});
+}
+
+namespace {
+
+const QString kFindCountyGroup = QStringLiteral("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID");
+const QString kFindSchoolGroup = QStringLiteral("Select ID From TaxGroups Where GroupName='School' Order By ID");
+
+} // namespace
+
+TaxStructure ImportEngine::EnforceTaxStructure()
+{
+    lh::db::Transaction tx(db_);
+    TaxStructure ts;
+    if (kind_ != ImportKind::School) {
+        ts.CountyGroupID = ensureGroup(kFindCountyGroup, kCountyGroup);
+        ts.CountyID = ensureType(ts.CountyGroupID, QStringLiteral("County"),
+                                 QStringLiteral("Harrow County Property Tax Remittance Report"));
+        ts.MunicipalID = ensureType(ts.CountyGroupID, QStringLiteral("Municipal"),
+                                    QStringLiteral("Municipal Property Tax Remittance Report"));
+    }
+    if (kind_ != ImportKind::County) {
+        ts.SchoolGroupID = ensureGroup(kFindSchoolGroup, kSchoolGroup);
+        ts.SchoolID = ensureType(ts.SchoolGroupID, QStringLiteral("School"),
+                                 QStringLiteral("School Property Tax Remittance Report"));
+    }
+    tx.commit();
+    return ts;
+}
+
+// The structure as it stands, creating nothing (0 where a row is missing).
+TaxStructure ImportEngine::findTaxStructure()
+{
+    TaxStructure ts;
+    auto typeIn = [this](qint64 group, const char* type) {
+        return group == 0 ? 0
+                          : db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
+                                      {QString::fromLatin1(type), group})
+                                .toLongLong();
+    };
+    ts.CountyGroupID = db_.value(kFindCountyGroup).toLongLong();
+    ts.CountyID = typeIn(ts.CountyGroupID, "County");
+    ts.MunicipalID = typeIn(ts.CountyGroupID, "Municipal");
+    ts.SchoolGroupID = db_.value(kFindSchoolGroup).toLongLong();
+    ts.SchoolID = typeIn(ts.SchoolGroupID, "School");
+    return ts;
+}
+
+qint64 ImportEngine::duplicateCount(const ImportChoices& choices, const TaxStructure& ts)
+{
+    switch (kind_) {
+    case ImportKind::County:
+        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and Interim=0"),
+                         {ts.CountyID, ts.MunicipalID, choices.FiscalYear})
+            .toLongLong();
+    case ImportKind::School:
+        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and Interim=0"),
+                         {ts.SchoolID, choices.FiscalYear})
+            .toLongLong();
+    case ImportKind::Interim:
+        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
+                                        "Where AssessedValues.Interim=1 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
+                         {choices.FiscalYear, choices.FiscalSubYear})
+            .toLongLong();
+    }
+    return 0;
+}
+
+qint64 ImportEngine::DuplicateCount(const ImportChoices& choices)
+{
+    return duplicateCount(choices, findTaxStructure());
+}
+
+} // namespace lh::imports

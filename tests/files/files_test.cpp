@@ -1,0 +1,305 @@
+// Every file and folder the program makes, made by the program's own code
+// as a clerk's work makes it, under the usual umask (022) beside a database
+// the office keeps at 0660: who may read each. A row per MadeFile
+// (platform/runtime/madefiles.h), the list the program's creation points
+// name; a MadeFile without a row fails.
+
+#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/instance.h"
+#include "levyhall/shell/upkeep/backup.h"
+#include "levyhall/shell/upkeep/filecheck.h"
+#include "levyhall/shell/upkeep/snapshot.h"
+#include "levyhall/shell/upkeep/upkeep.h"
+#include "levyhall/shell/data/preferences.h"
+#include "platform/db/connection.h"
+#include "platform/db/sessions.h"
+#include "platform/runtime/madefiles.h"
+#include "platform/settings/settings.h"
+#include "plugins/quillpress/quillpress.h"
+#include "testsupport/fixedclock.h"
+#include "testsupport/scratch.h"
+#include "testsupport/scriptedprompter.h"
+#include "toolvane/brennafunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <functional>
+#include <grp.h>
+#include <map>
+#include <optional>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Made {
+    QString path;
+    unsigned mode = 0;
+    unsigned owner = 0;
+    unsigned group = 0;
+    bool folder = false;
+};
+
+Made madeAt(const QString& path)
+{
+    struct stat st {};
+    Made m;
+    m.path = path;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        m.mode = unsigned(st.st_mode & 07777);
+        m.owner = unsigned(st.st_uid);
+        m.group = unsigned(st.st_gid);
+        m.folder = S_ISDIR(st.st_mode);
+    }
+    return m;
+}
+
+// A group the database may be given other than the user's own, when there
+// is one the user may give (root: any; else a further group of the user's).
+std::optional<gid_t> anotherGroup()
+{
+    if (::geteuid() == 0)
+        return gid_t(65534) == ::getegid() ? gid_t(65533) : gid_t(65534);
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != ::getegid())
+            return groups[i];
+    return std::nullopt;
+}
+
+class MadeFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldMask_ = ::umask(022);
+        for (const char* name : kEnvironment)
+            oldEnvironment_.push_back(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qunsetenv("XDG_RUNTIME_DIR");
+        // The per-user folders are made new under the scratch folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path("config")));
+        lh::setSettingsRoot(home.path("config/Levyhall"));
+        QDir().mkpath(home.path("config"));
+        QFile dirs(home.path("config/user-dirs.dirs"));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(home.path("Documents")).toUtf8());
+        dirs.close();
+
+        // The office's database: 0660, in a folder of the office group.
+        QDir().mkpath(office.path("Backups"));
+        ::chmod(QFile::encodeName(office.path()).constData(), 02770);
+        ::chmod(QFile::encodeName(office.path("Backups")).constData(), 02770);
+        dbPath = office.path("Levy.db");
+        CreateBlankDatabase(dbPath).close();
+        ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), 0660), 0);
+        officeGroup = unsigned(::getegid());
+        if (const std::optional<gid_t> g = anotherGroup();
+            g && ::chown(QFile::encodeName(dbPath).constData(), uid_t(-1), *g) == 0)
+            officeGroup = unsigned(*g);
+    }
+    void TearDown() override
+    {
+        ::umask(oldMask_);
+        lh::setSettingsRoot(QString());
+        for (size_t i = 0; i < std::size(kEnvironment); ++i) {
+            if (oldEnvironment_[i])
+                qputenv(kEnvironment[i], *oldEnvironment_[i]);
+            else
+                qunsetenv(kEnvironment[i]);
+        }
+    }
+
+    lh::test::ScratchDir home, office;
+    lh::test::ScriptedPrompter prompter;
+    lh::test::FixedClock clock;
+    QString dbPath;
+    unsigned officeGroup = 0;
+
+private:
+    static constexpr const char* kEnvironment[] = {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+    mode_t oldMask_ = 022;
+    std::vector<std::optional<QByteArray>> oldEnvironment_;
+};
+
+} // namespace
+
+TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
+{
+    struct Row {
+        unsigned mode;              // expected under umask 022, database 0660
+        bool databasesGroup;        // it takes the database's group
+        std::function<QString()> make; // makes it as the program does; its path
+    };
+    lh::db::Connection open; // the clerk's connection, for what lies beside the database while it is open
+    const std::map<lh::MadeFile, Row> rows = {
+        {lh::MadeFile::DataFolder, {0700, false, [] {
+             BrennaFunctions bf;
+             bf.DisplayError(5, QStringLiteral("a test"), QStringLiteral("Files"), QStringLiteral("Sub 'Made'"));
+             return lh::UserDataFolder();
+         }}},
+        {lh::MadeFile::ErrorLog, {0600, false, [] { return BrennaFunctions().ErrorLogPath(); }}},
+        {lh::MadeFile::BackupFolder, {0700, false, [] { return upkeep::defaultBackupFolder(QString()); }}},
+        {lh::MadeFile::BackupArchive, {0660, true, [&] {
+             lh::db::Connection db = lh::db::Connection::open(dbPath);
+             SetPreference(QStringLiteral("BackupPath"), office.path("Backups"), db);
+             return BackupDatabase(QStringLiteral("Levyhall"), db, office.path());
+         }}},
+        {lh::MadeFile::WorkFolderLock, {0600, false, [&] {
+             static std::shared_ptr<upkeep::WorkFolder> work;
+             work = upkeep::WorkFolder::make(office.path("Backups"), upkeep::backupWorkPrefix());
+             return work->filePath(QStringLiteral(".lock"));
+         }}},
+        {lh::MadeFile::SettingsFolder, {0700, false, [] {
+             lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankAccount"), QStringLiteral("0012-3456"));
+             return lh::settingsRoot();
+         }}},
+        {lh::MadeFile::Settings, {0600, false, [] { return lh::settingsRoot() + QStringLiteral("/levyhall.ini"); }}},
+        {lh::MadeFile::SettingsLock, {0600, false, [] { return lh::settingsRoot() + QStringLiteral("/levyhall.ini.lck"); }}},
+        {lh::MadeFile::DocumentsFolder, {0700, false, [] {
+             return QFileInfo(quillpress::NoPrinterPdfPath(QStringLiteral("01-001"), QStringLiteral("COUNTY"))).absolutePath();
+         }}},
+        {lh::MadeFile::BillPdf, {0600, false, [] {
+             QFile pdf;
+             return quillpress::CreateNoPrinterPdf(QStringLiteral("01-001"), QStringLiteral("COUNTY"), pdf);
+         }}},
+        {lh::MadeFile::RunRecord, {0660, true, [&] {
+             DatabaseStart::Check(dbPath, ThisRun(), clock.now(), [](const QString&, const QStringList&) {});
+             return RunFilePath(dbPath);
+         }}},
+        {lh::MadeFile::LockFile, {0660, true, [&] {
+             open = lh::db::Connection::open(dbPath);
+             return lh::db::lockFilePath(dbPath);
+         }}},
+        {lh::MadeFile::WorkMark, {0660, true, [&] {
+             static std::unique_ptr<lh::db::WorkMark> mark;
+             mark = std::make_unique<lh::db::WorkMark>(dbPath, QStringLiteral("-remittance"));
+             return dbPath + QStringLiteral("-remittance");
+         }}},
+        {lh::MadeFile::InstanceLock, {0600, false, [] {
+             static std::unique_ptr<SingleInstance> instance;
+             instance = std::make_unique<SingleInstance>();
+             EXPECT_TRUE(instance->tryAcquire());
+             return instance->lockPath();
+         }}},
+    };
+
+    // Every file the program makes has its row.
+    for (const lh::MadeFile what : lh::kMadeFiles)
+        EXPECT_TRUE(rows.count(what)) << "no row for " << lh::madeFileName(what).toStdString();
+    EXPECT_TRUE(lh::madeFileName(lh::MadeFile(std::size(lh::kMadeFiles))).isEmpty()) << "a MadeFile missing from kMadeFiles";
+
+    for (const auto& [what, row] : rows) {
+        SCOPED_TRACE(lh::madeFileName(what).toStdString());
+        const Made made = madeAt(row.make());
+        EXPECT_EQ(made.mode, row.mode) << made.path.toStdString() << std::oct << " is 0" << made.mode << ", not 0" << row.mode;
+        EXPECT_EQ(made.owner, unsigned(::geteuid())) << made.path.toStdString();
+        if (row.databasesGroup) {
+            EXPECT_EQ(made.group, officeGroup) << made.path.toStdString();
+        }
+    }
+
+    // The per-user folders were made new by the rows above, each the
+    // user's alone up from the scratch folder.
+    for (const QString& folder : {home.path("data"), home.path("Documents"), home.path("config/Levyhall")})
+        EXPECT_EQ(madeAt(folder).mode, 0700u) << folder.toStdString();
+}
+
+// A backup archive is never wider than the database, whatever its folder
+// allows: a database only its owner reads gives an archive only its owner
+// reads, in the user's own backup folder too.
+TEST_F(MadeFiles, AnArchiveTakesTheDatabasesModeWhereverItGoes)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), 0600), 0);
+    lh::db::Connection db = lh::db::Connection::open(dbPath);
+    SetPreference(QStringLiteral("BackupPath"), QString(), db);
+    const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, office.path());
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_TRUE(archive.startsWith(upkeep::defaultBackupFolder(QString(), false))) << archive.toStdString();
+    EXPECT_EQ(madeAt(archive).mode, 0600u);
+    EXPECT_EQ(madeAt(QFileInfo(archive).absolutePath()).mode, 0700u);
+}
+
+// Folders an older release made wider are narrowed: the per-user data
+// folder, its backups and the settings' folder, and the settings file and
+// the error log in them; a folder that is not the program's (the user's
+// documents) is left as it is.
+TEST_F(MadeFiles, WhatAnOlderReleaseLeftWiderIsNarrowed)
+{
+    const QString data = lh::UserDataFolder();
+    QDir().mkpath(data + QStringLiteral("/Backups"));
+    QDir().mkpath(lh::settingsRoot());
+    QDir().mkpath(home.path("Documents"));
+    for (const QString& f : {data, data + QStringLiteral("/Backups"), lh::settingsRoot(), home.path("Documents")})
+        ::chmod(QFile::encodeName(f).constData(), 0755);
+    QFile ini(lh::settingsRoot() + QStringLiteral("/levyhall.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Bank]\nBankName=First County Bank\n");
+    ini.close();
+    ::chmod(QFile::encodeName(ini.fileName()).constData(), 0644);
+    QFile log(data + QStringLiteral("/Error.Log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    ::chmod(QFile::encodeName(log.fileName()).constData(), 0644);
+
+    lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankAccount"), QStringLiteral("0012-3456"));
+    BrennaFunctions().DisplayError(5, QStringLiteral("a test"), QStringLiteral("Files"), QStringLiteral("Sub 'Made'"));
+    upkeep::defaultBackupFolder(QString());
+    quillpress::NoPrinterPdfPath(QStringLiteral("01-001"), QStringLiteral("COUNTY"));
+
+    EXPECT_EQ(madeAt(data).mode, 0700u);
+    EXPECT_EQ(madeAt(data + QStringLiteral("/Backups")).mode, 0700u);
+    EXPECT_EQ(madeAt(lh::settingsRoot()).mode, 0700u);
+    EXPECT_EQ(madeAt(ini.fileName()).mode, 0600u);
+    EXPECT_EQ(lh::test::storedSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankName")),
+              QStringLiteral("First County Bank"));
+    EXPECT_EQ(madeAt(log.fileName()).mode, 0600u);
+    EXPECT_EQ(madeAt(home.path("Documents")).mode, 0755u);
+}
+
+// Without a runtime folder of the user's own, the one-instance lock lies
+// in the user's own data folder under the user's own name: a file another
+// user planted in the shared temporary folder, or at the lock's own name,
+// does not keep the clerk's program from starting.
+TEST_F(MadeFiles, APlantedInstanceLockDoesNotKeepTheClerkFromStarting)
+{
+    // The shared temporary folder holds someone's file at the names the
+    // lock once had.
+    lh::test::ScratchDir shared;
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    for (const char* name : {"Levyhall.instance.lock", "runtime-root"})
+        shared.write(QString::fromLatin1(name), "12345\nother\n");
+    // A runtime folder others may write is not the user's own.
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared.path()));
+
+    SingleInstance probe;
+    const QString folder = QFileInfo(probe.lockPath()).absolutePath();
+    EXPECT_EQ(folder, lh::UserDataFolder());
+    EXPECT_TRUE(QFileInfo(probe.lockPath()).fileName().contains(QString::number(::geteuid())));
+    const Made there = madeAt(folder);
+    EXPECT_EQ(there.owner, unsigned(::geteuid()));
+    EXPECT_EQ(there.mode & 077, 0u);
+
+    // A file at the lock's own name that is not the user's lock (one that
+    // cannot be opened; as root, another user's): put aside.
+    QFile planted(probe.lockPath());
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("12345\nother\n");
+    planted.close();
+    ::chmod(QFile::encodeName(probe.lockPath()).constData(), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(probe.lockPath()).constData(), 65534, 65534), 0);
+    }
+    SingleInstance clerk;
+    EXPECT_TRUE(clerk.tryAcquire());
+    EXPECT_EQ(madeAt(clerk.lockPath()).owner, unsigned(::geteuid()));
+    SingleInstance second;
+    EXPECT_FALSE(second.tryAcquire()) << "one instance still";
+}
