@@ -1116,13 +1116,15 @@ Row Statement::row() const
 
 // ---- Transaction --------------------------------------------------------------------
 
-Transaction::Transaction(Connection& db) : db_(db)
+Transaction::Transaction(Connection& db, Writes writes) : db_(db)
 {
     if (!db_.isOpen())
         raise(ErrObjectNotSet, kDbSource);
     if (db_.inTransaction()) {
         savepoint_ = QStringLiteral("lh_sp_%1").arg(++db_.data()->savepointCounter);
         db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
+    } else if (writes == Writes::WorkTablesOnly) {
+        db_.execute(QStringLiteral("BEGIN DEFERRED"));
     } else {
         if (const WriteWatch watch = writeWatch())
             watch(QStringLiteral("BEGIN IMMEDIATE"));

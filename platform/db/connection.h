@@ -305,7 +305,13 @@ private:
 // connection become savepoints inside the outer one.
 class Transaction {
 public:
-    explicit Transaction(Connection& db);
+    // What the transaction writes: the shared file (BEGIN IMMEDIATE, the
+    // file held for the whole of it), or only the connection's own work
+    // tables, which no other connection can change: that one takes no hold
+    // on the file, so marking a line of a workstation's own list never
+    // waits for another workstation's writer.
+    enum class Writes { File, WorkTablesOnly };
+    explicit Transaction(Connection& db, Writes writes = Writes::File);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -46,8 +46,16 @@ struct RecordsetData {
     QHash<QByteArray, qint64> keyIds; // key text -> key number, made when first needed
     qint64 indexedKeys = 0;         // key numbers below this are in keyIds
     bool autoIncrement = false;     // base table's key is an AUTOINCREMENT column
+    bool workTable = false;         // base table is one of the connection's own temporary tables
     bool updatable = false;
     std::unique_ptr<Statement> fetch; // SELECT ... WHERE key=?
+
+    // What a write of the base table holds: a work table's writes never
+    // hold the shared file.
+    Transaction::Writes writes() const
+    {
+        return workTable ? Transaction::Writes::WorkTablesOnly : Transaction::Writes::File;
+    }
 
     QList<FieldInfo> fields;
     QHash<QString, int> fieldIndex; // lower-case name -> index
@@ -400,7 +408,8 @@ void openData(RecordsetData& d)
             // A file table's AutoNumber is reserved at addNew; a temporary
             // table's key is given when the row is written.
             d.autoIncrement = false;
-            if (!key.isEmpty() && !isTemporaryTable(db, table)) {
+            d.workTable = isTemporaryTable(db, table);
+            if (!key.isEmpty() && !d.workTable) {
                 const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table});
                 d.autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
             }
@@ -705,6 +714,7 @@ Recordset Recordset::clone() const
     c->keyIds = d.keyIds;
     c->indexedKeys = d.indexedKeys;
     c->autoIncrement = d.autoIncrement;
+    c->workTable = d.workTable;
     c->updatable = d.updatable;
     c->fields = d.fields;
     c->fieldIndex = d.fieldIndex;
@@ -964,7 +974,7 @@ void Recordset::update()
     // compared in the write's own transaction.
     const qint64 key = d.keys.at(d.pos);
     if (!cols.isEmpty()) {
-        Transaction tx(d.db);
+        Transaction tx(d.db, d.writes());
         d.checkShown(key);
         QStringList sets;
         for (const QString& c : std::as_const(cols))
@@ -1009,7 +1019,7 @@ void Recordset::deleteRecord()
     const qint64 key = d.keys.at(d.pos);
     qint64 n = 0;
     {
-        Transaction tx(d.db);
+        Transaction tx(d.db, d.writes());
         d.checkShown(key, ShownCheck::Same);
         n = d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
                              .arg(quoteName(d.baseTable),

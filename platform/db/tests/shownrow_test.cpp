@@ -169,6 +169,29 @@ TEST_F(ShownRowTest, ARecordsetWritesOnlyOverWhatWasShown)
     }
 }
 
+// A recordset over one of the connection's own work tables (a workstation's
+// list of lines) compares and writes without holding the file: a mark typed
+// on a line never waits for, or fails at, another workstation's writer.
+TEST_F(ShownRowTest, AWorkTablesRecordsetWritesWhileAnotherWorkstationHoldsTheFile)
+{
+    TableDef lines;
+    lines.name = QStringLiteral("Lines");
+    lines.temporary = true;
+    lines.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::of(QStringLiteral("Use"), FieldType::Boolean, QStringLiteral("0"))};
+    createTable(here, lines);
+    here.execute(QStringLiteral("INSERT INTO Lines (Use) VALUES (0), (0)"));
+    there.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    Recordset rs = here.openRecordset(QStringLiteral("Select * From Lines Order By ID"));
+    rs.edit();
+    rs.setValue(QStringLiteral("Use"), true);
+    rs.update();
+    rs.moveNext();
+    rs.deleteRecord();
+    there.execute(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(here.value(QStringLiteral("SELECT group_concat(ID || ':' || Use) FROM Lines")).toString(), QStringLiteral("1:1"));
+    EXPECT_FALSE(here.inTransaction());
+}
+
 TEST_F(ShownRowTest, ADeleteOfARowChangedOrDeletedElsewhereSaysSo)
 {
     Recordset rs = here.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
