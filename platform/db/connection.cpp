@@ -421,13 +421,17 @@ int busyHandler(void* arg, int attempt)
 // program at the read instead of reaching its error box.
 //
 // The page cache holds what the map does not: the pages a transaction
-// changes and the connection's work tables (the temp database). It keeps
-// up to 64 MiB of the file's pages and 32 MiB of the work tables between
-// transactions, each growing only as pages are used. A transaction's
-// changed pages stay in memory up to 256 MiB before any is written to the
-// file ahead of its commit (SQLite's cache spill, which in a rollback
-// journal syncs the journal and searches its list of changed pages again
-// and again): a 90,000-bill remittance's print or accept on a county's
+// changes. It keeps up to 64 MiB of the file's pages between transactions,
+// growing only as pages are used. The connection's work tables (the temp
+// database) and its statements' passing tables are kept in memory: a temp
+// database kept in a file holds its pages in the cache as changed pages
+// for good, and every statement that writes it goes over all of them at
+// its end, so a mark written to one row of a county's list would cost as
+// much as its pages (0.1 ms at 90,000 rows, 3 microseconds in memory). A
+// transaction's changed pages stay in memory up to 256 MiB before any is
+// written to the file ahead of its commit (SQLite's cache spill, which in
+// a rollback journal syncs the journal and searches its list of changed
+// pages again and again): a 90,000-bill remittance's print or accept on a county's
 // file changes about 25,000 pages (100 MB), written once, at the commit,
 // after which the cache gives back what lies beyond its 64 MiB.
 //
@@ -436,7 +440,6 @@ int busyHandler(void* arg, int attempt)
 // meets its goal so, and a print's own memory stays under 150 MB, which a
 // cache large enough for a county's list of bills (twice this) would not.
 constexpr int kPageCacheKiB = 64 * 1024;
-constexpr int kWorkTableCacheKiB = 32 * 1024;
 constexpr qint64 kSpillBytes = qint64(256) << 20;
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
@@ -465,10 +468,9 @@ void sizeCaches(sqlite3* db, const QString& path)
     // The spill bound in pages; odd, since the engine reads the number's
     // lowest byte as on or off as well, and a multiple of 256 would be off.
     const qint64 spillPages = (kSpillBytes / pageSize) | 1;
-    const QByteArray pragmas = QStringLiteral("PRAGMA main.cache_size=-%1; PRAGMA temp.cache_size=-%2; "
-                                              "PRAGMA main.cache_spill=%3; PRAGMA main.mmap_size=%4")
+    const QByteArray pragmas = QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA main.cache_size=-%1; "
+                                              "PRAGMA main.cache_spill=%2; PRAGMA main.mmap_size=%3")
                                    .arg(kPageCacheKiB)
-                                   .arg(kWorkTableCacheKiB)
                                    .arg(spillPages)
                                    .arg(map)
                                    .toLatin1();
@@ -481,6 +483,24 @@ void sizeCaches(sqlite3* db, const QString& path)
 // Every connection's file taken for one on NFS, through the same reader a
 // test puts in place of the system's.
 void SizeCachesAsOnAShare(bool on) { setFileSystemTypeReader(on ? &aShare : nullptr); }
+
+PagesKept::PagesKept(Connection& db) : db_(db), bound_(db.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong())
+{
+    // The pages kept from before are given back first: the cache then
+    // holds what the statement reads and changes, no more.
+    sqlite3_db_release_memory(handleOf(db_));
+    db_.execute(QStringLiteral("PRAGMA main.cache_size=-%1").arg(kSpillBytes / 1024));
+}
+
+PagesKept::~PagesKept()
+{
+    try {
+        if (db_.isOpen())
+            db_.execute(QStringLiteral("PRAGMA main.cache_size=%1").arg(bound_));
+    } catch (...) {
+        // a connection that cannot take the pragma keeps the larger bound until it closes
+    }
+}
 
 namespace {
 
@@ -973,6 +993,11 @@ void Statement::check() const
         raise(ErrObjectInvalid, kStmtSource);
 }
 
+bool Statement::isUsable() const
+{
+    return stmt_ && db_ && db_->db && generation_ == db_->generation;
+}
+
 Statement& Statement::bind(int index, const QVariant& value)
 {
     check();
@@ -1112,6 +1137,25 @@ QVariant Statement::value(const QString& name) const
 Row Statement::row() const
 {
     return currentRow(stmt_, columns());
+}
+
+qint64 Statement::integerAt(int index) const
+{
+    check();
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        raise(ErrItemNotFound, kStmtSource);
+    return sqlite3_column_int64(stmt_, index);
+}
+
+std::optional<QByteArrayView> Statement::textAt(int index) const
+{
+    check();
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        raise(ErrItemNotFound, kStmtSource);
+    if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return QByteArrayView(p, sqlite3_column_bytes(stmt_, index));
 }
 
 // ---- Transaction --------------------------------------------------------------------

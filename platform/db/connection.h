@@ -31,6 +31,7 @@
 #include "platform/runtime/error.h"
 #include "platform/runtime/sourcelocation.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -258,6 +259,9 @@ public:
     Statement& bind(int index, const QVariant& value);
     Statement& bind(const QString& name, const QVariant& value);
     Statement& bindAll(const QVariantList& values);
+    // Whether the statement can run: prepared, on a connection still open
+    // and not closed or opened again since (else its calls fail with 3420).
+    bool isUsable() const;
     // The next row: true while there is one. Statements without rows run on the first step.
     bool step();
     // Runs to the end; returns the rows changed.
@@ -281,6 +285,12 @@ public:
     lh::Currency currency(int index) const { return asCurrency(value(index)); }
     std::optional<QDateTime> date(int index) const { return asDate(value(index)); }
     Row row() const;
+    // The current row's value as stored, without a program value made of
+    // it, for long reads of plain columns: a whole number (0 for Null, a
+    // real or a text as SQL casts it), and the bytes of a text (nullopt for
+    // a value stored as anything else), valid until the next step.
+    qint64 integerAt(int index) const;
+    std::optional<QByteArrayView> textAt(int index) const;
     QString sql() const { return sql_; }
     // True when running the statement writes nothing to the database (a
     // SELECT; not an INSERT, UPDATE, DELETE, CREATE, ...).
@@ -324,6 +334,27 @@ private:
     Connection db_;
     QString savepoint_; // empty for the outermost transaction
     bool active_ = false;
+};
+
+// While it stands, the page cache keeps every page the connection reads,
+// up to the bound of a transaction's changed pages, instead of its usual
+// bound: for an UPDATE that reads its rows in a first pass and writes them
+// in a second (with a FROM or a subquery) over more pages than the usual
+// bound holds, so that each is read from the file once (they are the pages
+// the transaction changes, held until its commit anyway). When it goes,
+// the cache is back to its usual bound.
+//
+//   { lh::db::PagesKept kept(db); db.execute("Update AssessedValues ... From ..."); }
+class PagesKept {
+public:
+    explicit PagesKept(Connection& db);
+    ~PagesKept();
+    PagesKept(const PagesKept&) = delete;
+    PagesKept& operator=(const PagesKept&) = delete;
+
+private:
+    Connection db_;
+    qint64 bound_; // the usual bound, as PRAGMA cache_size gives it
 };
 
 // SQL quoting of a name for statements the data layer builds: "Tax Amount"

@@ -62,7 +62,7 @@ private:
 // a baseline is the plainest SQL on a connection tuned as the program's.
 inline void tuneLike(sqlite3* db, lh::db::Connection& like)
 {
-    for (const char* pragma : {"main.cache_size", "temp.cache_size", "main.cache_spill", "main.mmap_size"}) {
+    for (const char* pragma : {"temp_store", "main.cache_size", "main.cache_spill", "main.mmap_size"}) {
         const qint64 value = like.value(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))).toLongLong();
         exec(db, QStringLiteral("PRAGMA %1=%2").arg(QLatin1String(pragma)).arg(value).toUtf8().constData());
     }

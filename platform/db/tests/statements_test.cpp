@@ -186,6 +186,43 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
     EXPECT_EQ(row->value(QStringLiteral("Y")), date);
 }
 
+// A long read takes a row's values as stored: a whole number as SQL casts
+// it, a text's bytes only for a text; and a kept statement tells whether it
+// can still run once its connection is closed or opened again.
+TEST_F(StatementsTest, AStatementGivesValuesAsStoredAndTellsWhetherItCanStillRun)
+{
+    db.executeScript(QStringLiteral("CREATE TABLE V (X); INSERT INTO V VALUES (42), (2.75), ('17 apples'), ('2026-03-04 10:30:00'), "
+                                    "(NULL), (x'4142')"));
+    struct Stored {
+        qint64 integer;
+        std::optional<QByteArray> text;
+    };
+    const Stored expected[] = {{42, std::nullopt}, {2, std::nullopt}, {17, QByteArray("17 apples")},
+                               {2026, QByteArray("2026-03-04 10:30:00")}, {0, std::nullopt}, {0, std::nullopt}};
+    Statement st(db, QStringLiteral("SELECT X FROM V ORDER BY rowid"));
+    for (const Stored& e : expected) {
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integerAt(0), e.integer);
+        const std::optional<QByteArrayView> text = st.textAt(0);
+        EXPECT_EQ(text.has_value(), e.text.has_value());
+        if (text && e.text) {
+            EXPECT_EQ(text->toByteArray(), *e.text);
+        }
+    }
+    EXPECT_FALSE(st.step());
+    EXPECT_EQ(errorNumber([&] { (void)st.integerAt(1); }), ErrItemNotFound);
+
+    EXPECT_TRUE(st.isUsable());
+    db.reopen();
+    EXPECT_FALSE(st.isUsable());
+    EXPECT_EQ(errorNumber([&] { st.reset(); }), ErrObjectInvalid);
+    Statement again(db, QStringLiteral("SELECT X FROM V"));
+    EXPECT_TRUE(again.isUsable());
+    db.close();
+    EXPECT_FALSE(again.isUsable());
+    EXPECT_FALSE(Statement().isUsable());
+}
+
 TEST_F(StatementsTest, TemporaryTablesAreTheConnectionsOwn)
 {
     Connection other = Connection::open(path);
@@ -309,10 +346,10 @@ TEST_F(StatementsTest, TheWriteWatchSeesEachWriteOfTheFileBegin)
 }
 
 // A county's file is read through a memory map of the whole file where it
-// lies on a local disk, and each connection's page cache holds what a money
-// action changes at once and its work tables: every way of opening gets
-// them, read-only and reopened too. (The spill bound is odd: the engine
-// takes a multiple of 256 for "off".)
+// lies on a local disk, each connection's page cache holds what a money
+// action changes at once, and its work tables are kept in memory: every
+// way of opening gets them, read-only and reopened too. (The spill bound is
+// odd: the engine takes a multiple of 256 for "off".)
 TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountysFile)
 {
     OpenOptions readOnly;
@@ -324,7 +361,7 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountys
     const bool local = QList<QByteArray>{"ext4", "ext3", "xfs", "btrfs", "tmpfs", "overlay", "zfs", "f2fs"}.contains(fs);
     for (Connection* c : {&db, &reader, &reopened}) {
         EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -64 * 1024);
-        EXPECT_EQ(c->value(QStringLiteral("PRAGMA temp.cache_size")).toLongLong(), -32 * 1024);
+        EXPECT_EQ(c->value(QStringLiteral("PRAGMA temp_store")).toLongLong(), 2); // memory
         // What a transaction changes stays in memory up to 256 MiB (4 KiB pages).
         EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong(), 65537);
         // (SQLite takes up to its build's bound: 2 GiB less 64 KiB on Debian.)
