@@ -550,6 +550,15 @@ void Grid::setCellForeColor(CellColorFetch fetch)
 int Grid::rowCount() const { return d->model->sourceRows(); }
 QVariant Grid::cellValue(int row, int col) const { return d->model->value(row, col); }
 QString Grid::cellText(int row, int col) const { return d->model->text(row, col); }
+int Grid::rowsShownFrom(int row) const
+{
+    const int height = d->view->isVisible() ? d->view->viewport()->height() : 0;
+    if (row < 0 || height <= 0 || d->view->rowAt(0) < 0 || row < d->view->rowAt(0))
+        return 1;
+    const int last = d->view->rowAt(height - 1);
+    return std::max(1, (last < 0 ? rowCount() - 1 : last) - row + 1);
+}
+
 QVariant Grid::rowBookmark(int row) const
 {
     if (row < 0 || row >= d->model->sourceRows())

@@ -159,6 +159,10 @@ public:
     QString cellText(int row, int col) const;
     // Bookmark of a row (Empty outside the rows).
     QVariant rowBookmark(int row) const;
+    // The rows the grid shows from `row` down to the last one in view,
+    // `row` included; 1 for a row out of view or a grid not shown. What a
+    // screen reads at once for a row first shown.
+    int rowsShownFrom(int row) const;
 
     // ---- columns ----------------------------------------------------------
     int columnCount() const;

@@ -354,3 +354,39 @@ TEST_F(GridFixture, UnboundColumnsAskForEveryCellAndCellsCanBeColouredAndFormatt
     EXPECT_FALSE(m->data(m->index(0, 0), Qt::ForegroundRole).isValid());
     EXPECT_FALSE(m->data(m->index(2, 0), Qt::ForegroundRole).isValid());
 }
+
+// What a screen reads at once for a row first shown: the rows in view from
+// it down, the row itself included; a row out of view, or a grid not shown,
+// counts alone.
+TEST_F(GridFixture, TheRowsShownFromARowAreThoseInViewBelowIt)
+{
+    grid.addColumn("Name", "Owner");
+    EXPECT_EQ(grid.rowsShownFrom(0), 1); // not shown yet
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.rowsShownFrom(0), 3); // every row fits
+
+    conn.executeScript("With Recursive n(i) As (Select 4 Union All Select i+1 From n Where i<200) "
+                       "Insert Into Owners Select i, 'Owner ' || i, 'Elm', 0 From n");
+    src.refresh();
+    ASSERT_EQ(grid.rowCount(), 200);
+    QTableView* v = grid.view();
+    const auto inView = [v](int row) { return v->visualRect(v->model()->index(row, 0)).intersects(v->viewport()->rect()); };
+    const auto check = [&](int top) {
+        const int shown = grid.rowsShownFrom(top);
+        ASSERT_GT(shown, 1);
+        for (int row = top; row < top + shown; ++row)
+            EXPECT_TRUE(inView(row)) << row;
+        EXPECT_FALSE(inView(top + shown));
+        EXPECT_EQ(grid.rowsShownFrom(top + 1), shown - 1);
+        EXPECT_EQ(grid.rowsShownFrom(top + shown + 5), 1); // below the view
+        if (top > 0) {
+            EXPECT_EQ(grid.rowsShownFrom(top - 1), 1); // above it
+        }
+    };
+    check(0);
+    v->scrollTo(v->model()->index(120, 0), QAbstractItemView::PositionAtTop);
+    check(v->rowAt(0));
+    grid.hide();
+    EXPECT_EQ(grid.rowsShownFrom(v->rowAt(0)), 1);
+}
