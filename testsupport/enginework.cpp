@@ -23,6 +23,17 @@ qint64 EngineInstructions(lh::db::Connection& db, const std::function<void()>& f
     return n;
 }
 
+qint64 PagesRead(lh::db::Connection& db, const std::function<void()>& fn)
+{
+    sqlite3* h = lh::db::handleOf(db);
+    sqlite3_db_release_memory(h);
+    int misses = 0, highest = 0;
+    sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+    fn();
+    sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+    return misses;
+}
+
 QStringList StatementsRun(lh::db::Connection& db, const std::function<void()>& fn)
 {
     QStringList run;

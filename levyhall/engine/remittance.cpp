@@ -26,6 +26,35 @@ using detail::whole;
 QDateTime midnight(const QDate& d) { return lh::naive(d); }
 
 
+// A posting time stored in the data layer's form "YYYY-MM-DD HH:MM:SS" as
+// a number whose order is the texts' (YYYYMMDDHHMMSS); nullopt for any
+// other text, whose place among the stored texts it cannot tell.
+std::optional<qint64> postedKey(QByteArrayView t)
+{
+    static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd";
+    if (t.size() != qsizetype(sizeof(kForm)) - 1)
+        return std::nullopt;
+    qint64 key = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (kForm[i] != 'd') {
+            if (c != kForm[i])
+                return std::nullopt;
+        } else if (c < '0' || c > '9') {
+            return std::nullopt;
+        } else {
+            key = key * 10 + (c - '0');
+        }
+    }
+    return key;
+}
+std::optional<qint64> postedKey(const QDateTime& t) { return postedKey(QByteArrayView(lh::db::toStoredDate(t).toLatin1())); }
+QDate dateOfKey(qint64 key)
+{
+    key /= 1000000;
+    return QDate(int(key / 10000), int(key / 100 % 100), int(key % 100));
+}
+
 // Bill identifiers as one bound value: "[1,2,3]" for json_each.
 QString idList(const QList<qint64>& ids)
 {
@@ -187,45 +216,63 @@ QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven
     return QStringLiteral("Face");
 }
 
+namespace {
+
+const QString& lineOfBill()
+{
+    static const QString sql = lineSelect(kBills) + QStringLiteral("Where a.ID=?");
+    return sql;
+}
+
+const QString& linesOfBills()
+{
+    static const QString sql = lineSelect(kBills) + QStringLiteral("Where a.ID In (Select value From json_each(?))");
+    return sql;
+}
+
+} // namespace
+
 std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 billId)
 {
-    const auto r = db.row(lineSelect(kBills) + QStringLiteral("Where a.ID=?"), {billId});
+    const auto r = db.row(lineOfBill(), {billId});
     if (!r)
         return std::nullopt;
     return lineOf(*r);
 }
 
-std::optional<RemittanceLine> RemittanceLinePages::line(lh::db::Connection& db, int row, int rows, const BillOfRow& billOf)
+std::optional<RemittanceLine> RemittanceLinePages::line(lh::db::Connection& db, int row, int rows, const BillOfRow& billOf, int shown)
 {
     if (row < 0 || row >= rows)
         return std::nullopt;
-    const int block = row / kBlockRows;
-    auto it = blocks_.constFind(block);
-    if (it == blocks_.constEnd()) {
-        if (blocks_.size() >= kMaxBlocks)
-            blocks_.clear();
-        const int first = block * kBlockRows;
-        const int last = std::min(rows, first + kBlockRows);
-        QList<qint64> ids;
-        ids.reserve(last - first);
-        for (int r = first; r < last; ++r)
-            ids << billOf(r);
-        QHash<qint64, RemittanceLine> read;
-        for (const RemittanceLine& l :
-             readLines(db, kBills, QStringLiteral("Where a.ID In (Select value From json_each(?))") + QLatin1String(kLineOrder),
-                       {idList(ids)}))
-            read.insert(l.billId, l);
-        QList<std::optional<RemittanceLine>> lines;
-        lines.reserve(ids.size());
-        for (qint64 id : std::as_const(ids)) {
-            const auto found = read.constFind(id);
-            lines << (found == read.constEnd() ? std::nullopt : std::optional<RemittanceLine>(*found));
-        }
-        it = blocks_.insert(block, lines);
-        ++blocksRead_;
+    if (const auto it = lines_.constFind(row); it != lines_.constEnd())
+        return *it;
+    if (lines_.size() >= kMaxLines)
+        lines_.clear();
+    if (!readOne_.isUsable() || !readMany_.isUsable() || !readOn_.isSameConnection(db)) {
+        readOne_ = db.prepare(lineOfBill());
+        readMany_ = db.prepare(linesOfBills());
+        readOn_ = db;
     }
-    const int at = row - block * kBlockRows;
-    return at < it->size() ? it->at(at) : std::nullopt;
+    // This row and the rows shown below it up to the first one read before.
+    QList<qint64> ids{billOf(row)};
+    for (int r = row + 1; r < std::min(rows, row + shown) && !lines_.contains(r); ++r)
+        ids << billOf(r);
+    QHash<qint64, RemittanceLine> read;
+    lh::db::Statement& st = ids.size() == 1 ? readOne_ : readMany_;
+    st.reset();
+    st.bind(1, ids.size() == 1 ? QVariant(ids.first()) : QVariant(idList(ids)));
+    while (st.step()) {
+        RemittanceLine l = lineOf(st);
+        read.insert(l.billId, std::move(l));
+    }
+    st.reset();
+    ++readsMade_;
+    for (int i = 0; i < ids.size(); ++i) {
+        const auto found = read.constFind(ids.at(i));
+        lines_.insert(row + i, found == read.constEnd() ? std::nullopt : std::optional<RemittanceLine>(*found));
+    }
+    linesRead_ += int(ids.size());
+    return lines_.value(row);
 }
 
 // ---- texts -----------------------------------------------------------------------
@@ -333,7 +380,7 @@ int RemittanceBuilder::freeStaleMarks()
 
 QString RemittanceBuilder::ListSource()
 {
-    return QStringLiteral("Select * From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID");
+    return QStringLiteral("Select * From TempRemittals Order By ID");
 }
 
 void RemittanceBuilder::clearList()
@@ -341,23 +388,38 @@ void RemittanceBuilder::clearList()
     list_.clear();
     rowOf_.clear();
     lines_.clear();
+    postedSpan_ = {kNoPosting, kNoPosting};
+    oddPostings_ = 0;
     totals_ = {};
 }
 
-// Reads the list from the work table, in report order, with each bill's
-// amount paid as the table holds it (read from the bill by Refresh).
+// Reads the list from the work table, in report order (the order of its
+// rows), with each bill's amount paid and posting time as the table holds
+// them (read from the bill by Refresh). A long read: the values are taken
+// as stored.
 void RemittanceBuilder::loadList()
 {
     clearList();
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0), coalesce(MoneyUnits(AmountPaid),0) "
-                       "From TempRemittals Order By ReceiptNumber, ParID, AssessedValuesID"));
+        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, coalesce(MoneyUnits(AmountPaid),0), DatePosted "
+                       "From TempRemittals Order By ID"));
     qint64 listedUnits = 0, markedUnits = 0;
     while (st.step()) {
         Listed l;
-        l.id = whole(st.value(0));
-        l.marked = flag(st.value(1));
-        l.units = whole(st.value(2));
+        l.id = st.integerAt(0);
+        l.marked = st.integerAt(1) != 0;
+        l.units = st.integerAt(2);
+        if (const std::optional<QByteArrayView> posted = st.textAt(3)) {
+            if (const std::optional<qint64> key = postedKey(*posted)) {
+                l.posted = *key;
+                if (postedSpan_.first == kNoPosting || l.posted < postedSpan_.first)
+                    postedSpan_.first = l.posted;
+                if (postedSpan_.second == kNoPosting || l.posted > postedSpan_.second)
+                    postedSpan_.second = l.posted;
+            } else {
+                ++oddPostings_;
+            }
+        }
         rowOf_.insert(l.id, int(list_.size()));
         list_.append(l);
         listedUnits += l.units;
@@ -400,19 +462,24 @@ int RemittanceBuilder::refreshList(bool join)
     // The list in memory is read again only when its table changed: a list
     // that stands as it was keeps its rows, marks and totals.
     bool changed = list_.isEmpty();
+    // Whether a row now stands out of report order (its receipt number or
+    // parcel changed, or a bill joined before the end of the list).
+    bool outOfOrder = false;
     if (!list_.isEmpty()) {
-        // Each listed bill is read once, with its payment, in the list's
-        // order (receipt order, which is the payments' order in the file): a
-        // bill that no longer qualifies leaves the list with its mark, and
-        // one whose receipt number, parcel, amount paid, payment or posting
-        // date changed is read again. Only those rows come back.
+        // Each listed bill is read once, with its payment, in the order the
+        // bills lie in the file (each page of bills read once, however
+        // many of them the page cache holds): a bill that no longer
+        // qualifies leaves the list with its mark, and one whose receipt
+        // number, parcel, amount paid, payment or posting date changed is
+        // read again. Only those rows come back.
         lh::db::Statement st = db_.prepare(
-            QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null From TempRemittals t Left Join AssessedValues a "
+            QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null, t.ReceiptNumber Is Not a.ReceiptNumber "
+                           "Or t.ParID Is Not a.ParID From TempRemittals t Left Join AssessedValues a "
                            "On a.ID=t.AssessedValuesID And ") +
             filter_.condition +
             QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not a.ReceiptNumber "
                            "Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid Or t.PaymentID Is Not a.PaymentID "
-                           "Or t.DatePosted Is Not p.DatePosted"));
+                           "Or t.DatePosted Is Not p.DatePosted Order By t.AssessedValuesID"));
         st.bindAll(filter_.params);
         QList<qint64> gone, reread;
         while (st.step()) {
@@ -421,6 +488,7 @@ int RemittanceBuilder::refreshList(bool join)
                 dropped += flag(st.value(1)) ? 1 : 0;
             } else {
                 reread << whole(st.value(0));
+                outOfOrder = outOfOrder || flag(st.value(3));
             }
         }
         if (!gone.isEmpty())
@@ -437,19 +505,29 @@ int RemittanceBuilder::refreshList(bool join)
         changed = !gone.isEmpty() || !reread.isEmpty();
     }
     if (join || dropped > 0 || list_.isEmpty()) {
-        // In report order, so that the list is read back in the order its
-        // rows lie in the table. (A new list needs no test against the
-        // bills already listed.)
-        changed |= db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, "
-                                              "Selected, AmountPaid, PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, "
-                                              "a.TaxTypeID, 0, a.AmountPaid, a.PaymentID, p.DatePosted From AssessedValues a "
-                                              "Left Join Payments p On p.ID=a.PaymentID Where ") +
-                                   filter_.condition +
-                                   (list_.isEmpty() ? QString()
-                                                    : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) ")) +
-                                   QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID"),
-                               filter_.params) > 0;
+        // In report order, after the rows listed (a new list needs no test
+        // against the bills already listed). The bills that join usually
+        // follow the list's last (receipts are numbered as payments come);
+        // when the first of them does not, the rows are numbered again.
+        const qint64 last = list_.isEmpty() ? 0 : whole(db_.value(QStringLiteral("Select coalesce(Max(ID),0) From TempRemittals")));
+        const qint64 joined =
+            db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
+                                       "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, "
+                                       "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
+                            filter_.condition +
+                            (list_.isEmpty() ? QString()
+                                             : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) ")) +
+                            QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID"),
+                        filter_.params);
+        if (joined > 0 && last > 0)
+            outOfOrder = outOfOrder || whole(db_.value(QStringLiteral("Select ID From TempRemittals Where ID=?1 Or ID=(Select Min(ID) From "
+                                                                      "TempRemittals Where ID>?1) Order By ReceiptNumber, ParID, "
+                                                                      "AssessedValuesID Limit 1"),
+                                                       {last})) != last;
+        changed = changed || joined > 0;
     }
+    if (outOfOrder)
+        renumberList();
     if (changed)
         loadList();
     else
@@ -457,12 +535,20 @@ int RemittanceBuilder::refreshList(bool join)
     return dropped;
 }
 
-std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId)
+// Each row gets a new identifier above the highest, in report order.
+void RemittanceBuilder::renumberList()
+{
+    db_.execute(QStringLiteral("Update TempRemittals Set ID=o.Line+o.Top From (Select ID As Old, row_number() Over (Order By "
+                               "ReceiptNumber, ParID, AssessedValuesID) As Line, Max(ID) Over () As Top From TempRemittals) o "
+                               "Where o.Old=TempRemittals.ID"));
+}
+
+std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId, int shown)
 {
     const int row = rowOf_.value(billId, -1);
     if (row < 0)
         return std::nullopt;
-    return lines_.line(db_, row, Count(), [this](int r) { return list_.at(r).id; });
+    return lines_.line(db_, row, Count(), [this](int r) { return list_.at(r).id; }, shown);
 }
 
 bool RemittanceBuilder::IsMarked(qint64 billId) const
@@ -497,43 +583,60 @@ int RemittanceBuilder::MarkAll(bool on)
 {
     if (!built_)
         return 0;
-    db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where coalesce(Selected,0)<>?"), {on, on});
-    // Every listed bill marked or none: the totals of the marks are those
-    // of the list, or nothing.
     int changed = 0;
     for (Listed& l : list_) {
         changed += l.marked != on ? 1 : 0;
         l.marked = on;
     }
+    if (changed > 0)
+        db_.execute(QStringLiteral("Update TempRemittals Set Selected=?"), {on});
+    // Every listed bill marked or none: the totals of the marks are those
+    // of the list, or nothing.
     totals_.marked = on ? totals_.listed : 0;
     totals_.markedPaid = on ? totals_.listedPaid : lh::Currency();
     return changed;
 }
 
+// The range is found in the copy of the list and the table's rows are
+// written with the same test, so the two stay alike: the posting times
+// read in the stored form compare as their texts do. When the list holds
+// a posting time in another form (an older file's), the table's rows are
+// written first and the copy follows the rows the statement gives back.
 int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
 {
     if (!built_ || !start.isValid() || !end.isValid())
         return 0;
-    lh::db::Statement st = db_.prepare(QStringLiteral("Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 "
-                                                      "And DatePosted>=?2 And DatePosted<=?3 Returning AssessedValuesID"));
-    st.bindAll({on, midnight(start), midnight(end)});
+    const QVariantList params{on, midnight(start), midnight(end)};
+    const QString inRange = QStringLiteral("+DatePosted>=?2 And +DatePosted<=?3");
+    const std::optional<qint64> from = postedKey(midnight(start)), to = postedKey(midnight(end));
     int changed = 0;
-    while (st.step()) {
-        const int row = rowOf_.value(whole(st.value(0)), -1);
-        if (row >= 0 && noteMark(row, on))
+    if (!from || !to || oddPostings_ > 0) {
+        lh::db::Statement st = db_.prepare(QStringLiteral("Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 And ") +
+                                           inRange + QStringLiteral(" Returning AssessedValuesID"));
+        st.bindAll(params);
+        while (st.step()) {
+            const int row = rowOf_.value(st.integerAt(0), -1);
+            if (row >= 0 && noteMark(row, on))
+                ++changed;
+        }
+        return changed;
+    }
+    for (int row = 0; row < list_.size(); ++row) {
+        const qint64 posted = list_.at(row).posted;
+        if (posted != kNoPosting && posted >= *from && posted <= *to && noteMark(row, on))
             ++changed;
     }
+    if (changed > 0)
+        db_.execute(QStringLiteral("Update TempRemittals Set Selected=?1 Where ") + inRange, params);
     return changed;
 }
 
-std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
+std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan() const
 {
+    const auto dateOf = [](qint64 posted) { return posted == kNoPosting ? QDate() : dateOfKey(posted); };
     if (!built_)
         return {};
-    const auto r = db_.row(QStringLiteral("Select Min(DatePosted), Max(DatePosted) From TempRemittals"));
-    if (!r)
-        return {};
-    return {r->date(0).value_or(QDateTime()).date(), r->date(1).value_or(QDateTime()).date()};
+    return {dateOf(postedSpan_.first), dateOf(postedSpan_.second)};
 }
 
 // Frees the bills of this builder's print standing that are not marked now
@@ -544,13 +647,15 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan()
 // the RemittalID index, whose printed bills follow their receipts.
 void RemittanceBuilder::clearPrinted(bool everything)
 {
-    if (printed_)
+    if (printed_) {
+        lh::db::PagesKept kept(db_);
         db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
                                    "From TempRemittalPrint") +
                         (everything ? QString()
                                     : QStringLiteral(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "
                                                      "Where coalesce(Selected,0)<>0)")) +
                         QStringLiteral(") And ") + detail::BillStates().printed());
+    }
     db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
 }
 
@@ -620,7 +725,7 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     clearPrinted(false);
     db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
                                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
-                               "Where coalesce(Selected,0)<>0 Order By ReceiptNumber, ParID, AssessedValuesID"));
+                               "Where coalesce(Selected,0)<>0 Order By ID"));
     // The lines, read in the order the bills lie in the file (the print's
     // bill index), each put at its line of the report.
     const int n = totals_.marked;
@@ -692,42 +797,57 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
         return out;
     }
     const PrintedRemittance p = *printed_;
+    // A printed bill is remitted when it still qualifies and is the bill on
+    // the paper: the payment, receipt number and amount paid printed.
+    const QString asPrinted =
+        QStringLiteral("coalesce(MoneyUnits(a.AmountPaid),0)=coalesce(MoneyUnits(q.AmountPaid),0) And coalesce(a.PaymentID,0)="
+                       "coalesce(q.PaymentID,0) And coalesce(a.ReceiptNumber,0)=coalesce(q.ReceiptNumber,0)");
     lh::db::Transaction tx(db_);
-    // The printed bills that no longer qualify, or are not the bill on the
-    // paper: another payment, receipt number or amount paid.
-    // (Read in the order the bills lie in the file; told in report order.)
-    lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a On a.ID=q.AssessedValuesID "
-                       "And ") +
-        filter_.condition +
-        QStringLiteral("Where a.ID Is Null Or coalesce(MoneyUnits(a.AmountPaid),0)<>"
-                       "coalesce(MoneyUnits(q.AmountPaid),0) Or coalesce(a.PaymentID,0)<>coalesce(q.PaymentID,0) "
-                       "Or coalesce(a.ReceiptNumber,0)<>coalesce(q.ReceiptNumber,0) Order By q.AssessedValuesID"));
-    st.bindAll(filter_.params);
-    QList<std::pair<qint64, qint64>> changed; // line, bill
-    while (st.step())
-        changed.append({whole(st.value(0)), whole(st.value(1))});
-    std::sort(changed.begin(), changed.end());
-    for (const auto& [line, bill] : changed)
-        out.changedBills << bill;
-    if (!out.changedBills.isEmpty()) {
-        tx.rollback();
-        out.status = RemittanceAcceptOutcome::BillsChanged;
-        return out;
-    }
     const auto held = db_.row(QStringLiteral("Select Count(*), SumMoney(AmountPaid) From TempRemittalPrint"));
     if (!held || whole(held->value(0)) != p.count() || held->currency(1) != p.total)
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("The printed remittance is no longer at hand; print it again."));
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
                                          {midnight(date), p.criteria.taxTypeId});
-    const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set Remitted=1, RemittalID=? "
-                                                     "Where ID In (Select AssessedValuesID From TempRemittalPrint) And ") +
-                                          detail::BillStates().notHeld(),
-                                      {remittalId});
-    if (marked != p.count())
-        throw lh::Error(3197, QStringLiteral("Remittance"),
-                        QStringLiteral("The bills of the remittance changed while it was being accepted."));
+    // The printed bills remitted in the order they lie in the file (each
+    // found by its identifier), each page of bills read and written once;
+    // when one of them is not, the marks are taken back and nothing is
+    // written.
+    qint64 marked = 0;
+    {
+        lh::db::Transaction remit(db_);
+        lh::db::PagesKept kept(db_);
+        marked = db_.execute(QStringLiteral("Update AssessedValues As a Not Indexed Set Remitted=1, RemittalID=? From (Select AssessedValuesID, "
+                                            "AmountPaid, PaymentID, ReceiptNumber From TempRemittalPrint Order By AssessedValuesID) q "
+                                            "Where q.AssessedValuesID=a.ID And ") +
+                                 filter_.condition + QStringLiteral("And ") + asPrinted,
+                             QVariantList{remittalId} + filter_.params);
+        if (marked == p.count())
+            remit.commit();
+    }
+    if (marked != p.count()) {
+        // The printed bills that no longer qualify, or are not the bill on
+        // the paper (read in the order the bills lie in the file; told in
+        // report order).
+        lh::db::Statement st = db_.prepare(
+            QStringLiteral("Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a "
+                           "On a.ID=q.AssessedValuesID And ") +
+            filter_.condition + QStringLiteral("Where a.ID Is Null Or Not (") + asPrinted +
+            QStringLiteral(") Order By q.AssessedValuesID"));
+        st.bindAll(filter_.params);
+        QList<std::pair<qint64, qint64>> changed; // line, bill
+        while (st.step())
+            changed.append({whole(st.value(0)), whole(st.value(1))});
+        std::sort(changed.begin(), changed.end());
+        for (const auto& [line, bill] : changed)
+            out.changedBills << bill;
+        tx.rollback();
+        if (out.changedBills.isEmpty())
+            throw lh::Error(3197, QStringLiteral("Remittance"),
+                            QStringLiteral("The bills of the remittance changed while it was being accepted."));
+        out.status = RemittanceAcceptOutcome::BillsChanged;
+        return out;
+    }
     db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
     freeStaleMarks();
     tx.commit();

@@ -58,6 +58,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -140,29 +141,36 @@ QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven
 // One bill; nullopt when there is no such bill.
 std::optional<RemittanceLine> ReadRemittanceLine(lh::db::Connection& db, qint64 billId);
 
-// The lines of a list as a grid shows them: the first time a row is shown
-// the block of kBlockRows rows around it is read with one statement, and
-// kept until the list is loaded again (clear). At most kMaxBlocks blocks
-// are kept; beyond that the oldest reads are dropped.
+// The lines of a list as a grid shows them: a row's line is read when the
+// row is first shown, together with the lines of the rows shown below it
+// that are not read yet, with one statement (prepared once and kept), and
+// kept until the list is loaded again (clear); so a screenful reads the
+// lines it shows and no more, and a row shown again reads nothing. At most
+// kMaxLines lines are kept; beyond that the older reads are dropped.
 //
 //   pages.clear();                                   // after each load of the list
-//   auto line = pages.line(db, row, rows, [&](int r) { return billIdOfRow(r); });
+//   auto line = pages.line(db, row, rows, [&](int r) { return billIdOfRow(r); }, shown);
 class RemittanceLinePages {
 public:
-    static constexpr int kBlockRows = 100;
-    static constexpr int kMaxBlocks = 200;
+    static constexpr int kMaxLines = 20000;
     using BillOfRow = std::function<qint64(int row)>;
 
-    void clear() { blocks_.clear(); }
+    void clear() { lines_.clear(); }
     // The line of `row` of a list of `rows` rows; nullopt outside the rows
-    // and for a bill that is no longer on file.
-    std::optional<RemittanceLine> line(lh::db::Connection& db, int row, int rows, const BillOfRow& billOf);
-    // Blocks read since this object was made.
-    int blocksRead() const { return blocksRead_; }
+    // and for a bill that is no longer on file. `shown`: the rows the grid
+    // shows from this one down (this one included).
+    std::optional<RemittanceLine> line(lh::db::Connection& db, int row, int rows, const BillOfRow& billOf, int shown = 1);
+    // Lines read since this object was made, and the statements that read them.
+    int linesRead() const { return linesRead_; }
+    int readsMade() const { return readsMade_; }
 
 private:
-    QHash<int, QList<std::optional<RemittanceLine>>> blocks_;
-    int blocksRead_ = 0;
+    QHash<int, std::optional<RemittanceLine>> lines_;
+    int linesRead_ = 0;
+    int readsMade_ = 0;
+    lh::db::Connection readOn_;
+    lh::db::Statement readOne_;  // the line of one bill
+    lh::db::Statement readMany_; // the lines of the bills of a list of identifiers
 };
 
 // ---- the builder -------------------------------------------------------------
@@ -249,10 +257,12 @@ public:
     // The listed bills in report order (the rows of ListSource()).
     int Count() const { return int(list_.size()); }
     qint64 BillAt(int row) const { return row >= 0 && row < list_.size() ? list_.at(row).id : 0; }
-    // The line of a listed bill as a grid shows it, read a block of the list
-    // at a time (RemittanceLinePages); nullopt for a bill not listed.
-    std::optional<RemittanceLine> ListedLine(qint64 billId);
-    int LineBlocksRead() const { return lines_.blocksRead(); }
+    // The line of a listed bill as a grid shows it, read when its row is
+    // first shown with the rows shown below it (`shown` rows from this one
+    // down: RemittanceLinePages); nullopt for a bill not listed.
+    std::optional<RemittanceLine> ListedLine(qint64 billId, int shown = 1);
+    int LinesRead() const { return lines_.linesRead(); }
+    int LineReadsMade() const { return lines_.readsMade(); }
 
     // Marks. Only bills of the list are marked; the counts are the listed
     // bills whose mark changed.
@@ -262,11 +272,13 @@ public:
     // The bills whose own payment was posted between start and end, both
     // ends counting (dates at midnight; a posting time after midnight of
     // the end date lies after the range), as the list was last read. A bill
-    // without a payment is never in a range.
+    // without a payment is never in a range. The marks are found in the
+    // builder's copy of the list and written to the list's table with one
+    // statement.
     int MarkRange(const QDate& start, const QDate& end, bool on);
     // The earliest and latest posting date of the listed bills, as the list
-    // was last read (invalid dates with no payment listed).
-    std::pair<QDate, QDate> PostingDateSpan();
+    // was last read (invalid dates with no payment listed): reads nothing.
+    std::pair<QDate, QDate> PostingDateSpan() const;
 
     // The listed bills and the marked ones among them, as the list was last
     // read (Build, Refresh, Print) and marked since: reads nothing.
@@ -316,14 +328,22 @@ public:
     void Cancel() { Reset(); }
 
 private:
+    // A posting time as the list compares it: the digits of its stored
+    // form YYYYMMDDHHMMSS as one number (ordered as the stored texts are),
+    // kNoPosting for no payment or a posting time stored in another form.
+    static constexpr qint64 kNoPosting = std::numeric_limits<qint64>::min();
     struct Listed {
         qint64 id = 0;
-        qint64 units = 0; // the amount paid in ten-thousandths
+        qint64 units = 0;             // the amount paid in ten-thousandths
+        qint64 posted = kNoPosting;   // the posting time of its payment
         bool marked = false;
     };
     // Refresh; with join false the bills that have come to qualify join
     // only when a listed bill left (Print's check of the list).
     int refreshList(bool join);
+    // Gives the list's rows new identifiers in report order (after a
+    // refresh put a row out of it).
+    void renumberList();
     void loadList();
     void clearList();
     void dropList(bool freeStale);
@@ -342,6 +362,8 @@ private:
     bool built_ = false;
     QList<Listed> list_;
     QHash<qint64, int> rowOf_;
+    std::pair<qint64, qint64> postedSpan_{kNoPosting, kNoPosting};
+    int oddPostings_ = 0; // listed posting times stored in another form
     RemittanceTotals totals_;
     RemittanceLinePages lines_;
     std::optional<PrintedRemittance> printed_;

@@ -325,8 +325,9 @@ QVariant frmCreateRemittance::cellValue(int row, int col) const
     const qint64 bill = BillIdAt(row);
     if (bill <= 0 || !builder_)
         return {};
-    // The builder reads the lines a block at a time, once per load of the list.
-    const auto line = builder_->ListedLine(bill);
+    // The builder reads a line when its row is first shown, with the rows
+    // shown below it, once per load of the list.
+    const auto line = builder_->ListedLine(bill, grdRemittals->rowsShownFrom(row));
     if (!line)
         return {};
     switch (col) {

@@ -226,9 +226,11 @@ QVariant frmRemittals::cellValue(int row, int col) const
         return {};
     const lh::db::Recordset& rs = daoParcels->recordset();
     lh::db::Connection db = daoParcels->connection();
-    // A block of lines at a time, once per remittance shown; a row's bill is
-    // its bookmark (the bill's ID, the key of the rows).
-    const auto line = lines_.line(db, row, rs.recordCount(), [&rs](int r) { return rs.bookmarkAt(r).toLongLong(); });
+    // A line when its row is first shown, with the rows shown below it, once
+    // per remittance shown; a row's bill is its bookmark (the bill's ID, the
+    // key of the rows).
+    const auto line = lines_.line(db, row, rs.recordCount(), [&rs](int r) { return rs.bookmarkAt(r).toLongLong(); },
+                                  grdRemittals->rowsShownFrom(row));
     if (!line)
         return {};
     switch (col) {

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -214,6 +215,147 @@ TEST_F(Remittance, ARangeMarksTheBillsWhosePaymentWasPostedInItBothEndsCounting)
     EXPECT_EQ(builder.Totals().marked, 0);
     // The shared marks on the bills are not the builder's.
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Selected<>0")), 0);
+}
+
+// The list's copy in memory finds a range by the posting times it read;
+// the table's rows are written by a statement comparing the stored texts.
+// Whatever form a posting time is stored in (an older file's date alone, a
+// "T" between, a number), the copy, the table and the totals agree, as
+// they do with every posting time in the stored form.
+TEST_F(Remittance, ARangeMarksTheSameBillsInTheListsCopyAndItsTable)
+{
+    struct Stored {
+        const char* what;
+        QVariant text; // the posting time as stored (invalid: the stored form)
+    };
+    const Stored odd[] = {
+        {"every posting time in the stored form", QVariant()},
+        {"a date alone", QStringLiteral("2026-03-04")},
+        {"a T between date and time", QStringLiteral("2026-03-04T00:00:00")},
+        {"a number", 46085.5},
+    };
+    for (const Stored& o : odd) {
+        SCOPED_TRACE(o.what);
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        QList<qint64> bills;
+        for (int day = 1; day <= 6; ++day)
+            for (int hour : {0, 9})
+                bills << paidBill(QStringLiteral("01-%1-%2-001.00").arg(day).arg(hour), "10.00", at(2026, 3, day, hour));
+        if (o.text.isValid())
+            db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                         {o.text, bills.at(6)});
+        RemittanceBuilder builder(db());
+        builder.Build(county());
+        for (const auto& [from, to, on] : {std::tuple{QDate(2026, 3, 2), QDate(2026, 3, 4), true},
+                                           std::tuple{QDate(2026, 3, 4), QDate(2026, 3, 5), false},
+                                           std::tuple{QDate(2026, 3, 1), QDate(2026, 3, 1), true}}) {
+            builder.MarkRange(from, to, on);
+            int marked = 0;
+            for (qint64 bill : bills) {
+                const bool inTable =
+                    count(QStringLiteral("Select coalesce(Selected,0) From TempRemittals Where AssessedValuesID=%1").arg(bill)) != 0;
+                EXPECT_EQ(builder.IsMarked(bill), inTable) << bill;
+                marked += inTable ? 1 : 0;
+            }
+            EXPECT_EQ(builder.Totals().marked, marked);
+            EXPECT_EQ(builder.Totals().markedPaid, usd("10.00") * marked);
+        }
+        if (!o.text.isValid()) { // 3/1 0:00, 3/2 0:00 and 9:00, 3/3 0:00 and 9:00
+            EXPECT_EQ(builder.Totals().marked, 5);
+        }
+    }
+}
+
+// The list's rows lie in report order, whatever joins it or changes in it,
+// so the grid, the copy in memory and a print read it in that order.
+TEST_F(Remittance, AListRefreshedKeepsItsRowsInReportOrder)
+{
+    BillSpec s{QStringLiteral("01-001-001.0-001.00")};
+    QList<qint64> bills;
+    for (qint64 receipt : {10, 20, 30, 40}) {
+        s.parcel = QStringLiteral("01-%1-001.0-001.00").arg(receipt);
+        s.receipt = receipt;
+        bills << addBill(s);
+    }
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    const auto rowsInReportOrder = [&] {
+        QList<qint64> byId, inOrder, inMemory;
+        for (const auto& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ID")))
+            byId << r.value(0).toLongLong();
+        for (const auto& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ReceiptNumber, ParID, "
+                                                      "AssessedValuesID")))
+            inOrder << r.value(0).toLongLong();
+        for (int row = 0; row < builder.Count(); ++row)
+            inMemory << builder.BillAt(row);
+        EXPECT_EQ(byId, inOrder);
+        EXPECT_EQ(inMemory, inOrder);
+        return inOrder;
+    };
+    // Bills that join after the list's last, and one before it.
+    s.parcel = QStringLiteral("01-050-001.0-001.00");
+    s.receipt = 50;
+    const qint64 after = addBill(s);
+    builder.Refresh();
+    EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[0], bills[1], bills[2], bills[3], after}));
+    s.parcel = QStringLiteral("01-015-001.0-001.00");
+    s.receipt = 15;
+    const qint64 before = addBill(s);
+    builder.SetMarked(bills[2], true);
+    builder.Refresh();
+    EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[0], before, bills[1], bills[2], bills[3], after}));
+    EXPECT_TRUE(builder.IsMarked(bills[2]));
+    // A listed bill given another receipt number moves.
+    db().execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=5 Where ID=?"), {bills[3]});
+    builder.Refresh();
+    EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, bills[1], bills[2], after}));
+    // A print numbers its lines in that order.
+    builder.MarkAll(true);
+    const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
+    QList<qint64> printed;
+    for (const lh::report::RemittalBill& b : p.job.bills)
+        printed << b.id;
+    EXPECT_EQ(printed, rowsInReportOrder());
+}
+
+// A grid's screenful of lines is read with one statement, the rows shown
+// below the first one asked for that were not read before; a row shown
+// again reads nothing.
+TEST_F(Remittance, TheLinesShownAreReadTogetherAndOnce)
+{
+    fixture_.addOwner(QStringLiteral("01-007-001.0-001.00"), QStringLiteral("SEVENTH OWNER"), at(2001, 1, 1));
+    for (int i = 0; i < 60; ++i)
+        paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00");
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    const auto shown = [&](int first, int rows) {
+        for (int row = first; row < first + rows; ++row) {
+            const auto line = builder.ListedLine(builder.BillAt(row), first + rows - row);
+            ASSERT_TRUE(line);
+            const auto alone = ReadRemittanceLine(db(), builder.BillAt(row));
+            EXPECT_EQ(line->billId, alone->billId);
+            EXPECT_EQ(line->parcelId, alone->parcelId);
+            EXPECT_EQ(line->owner, alone->owner);
+            EXPECT_EQ(line->receiptNumber, alone->receiptNumber);
+        }
+    };
+    struct Step {
+        int first, rows, reads, lines;
+    };
+    // rows 10..34; the same again; 30..44 (35..44 new); 5..14 (5..9 new); one row.
+    for (const Step& step : {Step{10, 25, 1, 25}, Step{10, 25, 0, 0}, Step{30, 15, 1, 10}, Step{5, 10, 1, 5}, Step{50, 1, 1, 1}}) {
+        const int reads = builder.LineReadsMade(), lines = builder.LinesRead();
+        shown(step.first, step.rows);
+        EXPECT_EQ(builder.LineReadsMade() - reads, step.reads) << step.first;
+        EXPECT_EQ(builder.LinesRead() - lines, step.lines) << step.first;
+    }
+    EXPECT_EQ(builder.ListedLine(builder.BillAt(7))->owner, QStringLiteral("SEVENTH OWNER"));
+    // After the list is read again the lines are read again.
+    builder.Refresh();
+    const int reads = builder.LineReadsMade();
+    shown(10, 25);
+    EXPECT_EQ(builder.LineReadsMade() - reads, 1);
 }
 
 TEST_F(Remittance, TheListAndItsMarksBelongToTheConnection)
@@ -839,14 +981,58 @@ TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
         if (!sql.startsWith(QLatin1String("Update AssessedValues")))
             continue;
         ++writes;
+        // The bills as the plan names them: the table, or the alias the statement gives it.
+        const QString bills = sql.startsWith(QLatin1String("Update AssessedValues As ")) ? sql.section(QLatin1Char(' '), 3, 3)
+                                                                                         : QStringLiteral("AssessedValues");
+        int steps = 0;
         for (const lh::db::Row& r : db().rows(QStringLiteral("Explain Query Plan ") + sql, QVariantList(sql.count(QLatin1Char('?')), 1))) {
             const QString step = r.value(3).toString();
-            if (r.value(1).toInt() == 0 && step.contains(QLatin1String(" AssessedValues "))) {
+            if (r.value(1).toInt() == 0 && step.contains(QLatin1Char(' ') + bills + QLatin1Char(' '))) {
+                ++steps;
                 EXPECT_TRUE(step.contains(QLatin1String("INTEGER PRIMARY KEY"))) << qPrintable(sql) << "\n" << qPrintable(step);
             }
         }
+        EXPECT_EQ(steps, 1) << qPrintable(sql);
     }
     EXPECT_GE(writes, 5); // the marks, the cancel, the stale mark, the marks again, the accept
+}
+
+// A remittance's bills lie all over a county's file, on more pages than a
+// page cache holds, and in a network folder each page read is a trip to
+// the file server. Accept checks each printed bill as it writes it, and
+// Cancel frees them, each reading each page of bills from the file once,
+// however small the cache.
+TEST_F(Remittance, AcceptAndCancelReadEachPageOfBillsFromTheFileOnce)
+{
+    {
+        lh::db::Transaction tx(db());
+        for (int i = 0; i < 300; ++i) { // a few bills to a page
+            const qint64 bill = paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00");
+            db().execute(QStringLiteral("Update AssessedValues Set Notes=? Where ID=?"), {QString(400, QLatin1Char('x')), bill});
+        }
+        tx.commit();
+    }
+    lh::db::SizeCachesAsOnAShare(true);
+    lh::db::Connection share = lh::db::Connection::open(sdb_.path());
+    lh::db::SizeCachesAsOnAShare(false);
+    share.execute(QStringLiteral("PRAGMA main.cache_size=8"));
+    RemittanceBuilder builder(share);
+    builder.Build(county());
+    builder.MarkAll(true);
+    // Each page of the bills read once.
+    const qint64 bills = lh::test::PagesRead(share, [&] {
+        share.value(QStringLiteral("Select Count(Notes) From AssessedValues Where ID In (Select AssessedValuesID From TempRemittals)"));
+    });
+    ASSERT_GT(bills, 30);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    const qint64 cancel = lh::test::PagesRead(share, [&] { builder.Cancel(); });
+    EXPECT_LT(cancel, bills + bills / 2) << "bills on " << bills << " pages";
+    builder.Build(county());
+    builder.MarkAll(true);
+    ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    const qint64 accept =
+        lh::test::PagesRead(share, [&] { ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted); });
+    EXPECT_LT(accept, bills + bills / 2) << "bills on " << bills << " pages";
 }
 
 // A remittance's bills lie all over a county's file, so an index entry

@@ -289,8 +289,9 @@ TEST_F(RemittanceScreens, BuildMarkAllPrintAndAcceptThenTheReviewShowsTheRemitta
 
 // A clerk marking bills in the grid as fast as the keys and the mouse go:
 // every mark reaches the builder and its totals (which the screen shows
-// without reading the file), and the grid reads the lines it shows a block
-// at a time, once per load of the list, however often it paints them.
+// without reading the file), and the grid reads the lines it shows a
+// screenful at a time, once per load of the list, however often it paints
+// them.
 TEST_F(RemittanceScreens, MarksTypedAndClickedWithNoDelayAllReachTheTotalsAndTheGridReadsItsLinesOncePerLoad)
 {
     lh::db::Transaction tx(db());
@@ -300,13 +301,20 @@ TEST_F(RemittanceScreens, MarksTypedAndClickedWithNoDelayAllReachTheTotalsAndThe
     frmCreateRemittance w;
     open(w);
     prompter_.answer(lh::vbYes);
+    const int readsBefore = w.Builder().LineReadsMade();
     click(w.btnBuild);
     ASSERT_EQ(w.grdRemittals->rowCount(), 300);
     EXPECT_EQ(w.txtNum[0]->text(), QStringLiteral("$ 4,500.00"));
+    // The first screenful painted is read with one statement.
+    QTableView* grid = w.grdRemittals->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Builder().LinesRead() > 0; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Builder().LineReadsMade() - readsBefore, 1);
+    EXPECT_GE(w.Builder().LinesRead(), grid->rowAt(grid->viewport()->height() - 1) - grid->rowAt(0) + 1);
 
     // Space, Down, Space, ... on the Selected column, then two mouse clicks
     // on check boxes further down, with no pause in between.
-    QTableView* v = w.grdRemittals->view();
+    QTableView* v = grid;
     v->setFocus();
     v->setCurrentIndex(v->model()->index(0, frmCreateRemittance::colSelected));
     for (int row = 0; row < 5; ++row) {
@@ -322,13 +330,18 @@ TEST_F(RemittanceScreens, MarksTypedAndClickedWithNoDelayAllReachTheTotalsAndThe
     for (int row : {0, 1, 2, 3, 4, 7, 8})
         EXPECT_TRUE(w.Builder().IsMarked(w.BillIdAt(row))) << row;
 
-    // Painting every row, twice, reads each block of lines once.
-    const int before = w.Builder().LineBlocksRead();
-    for (int pass = 0; pass < 2; ++pass)
+    // Painting every row reads each line once at most; painting them again reads none.
+    const int before = w.Builder().LinesRead();
+    int once = 0;
+    for (int pass = 0; pass < 2; ++pass) {
         for (int row = 0; row < 300; ++row)
             ASSERT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colParID),
                       QStringLiteral("01-%1-001.0-001.00").arg(row, 3, 10, QLatin1Char('0')));
-    EXPECT_LE(w.Builder().LineBlocksRead() - before, 3);
+        if (pass == 0)
+            once = w.Builder().LinesRead();
+    }
+    EXPECT_LE(once - before, 300);
+    EXPECT_EQ(w.Builder().LinesRead(), once);
 
     // Marks taken off the same ways: Space on row 2, a click on row 7's box.
     v->setCurrentIndex(v->model()->index(2, frmCreateRemittance::colSelected));

@@ -7,9 +7,6 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <algorithm>
-#include <limits>
-
 using lh::db::FieldDef;
 using lh::db::FieldType;
 using lh::db::IndexDef;
@@ -100,14 +97,15 @@ QueryDef CurrentOwnersQuery()
 
 namespace {
 
-// A work table as each connection makes it, and how much of it the files
-// carry: the first `fileColumns` columns, without its indexes (0: no copy;
-// kWhole: every column).
+// A work table as each connection makes it, and what of it the files
+// carry: whether they have a copy, and the columns a connection's table
+// has beyond it (the copy is the rest, in the same order, without the
+// indexes).
 struct WorkTable {
     TableDef def;
-    qsizetype fileColumns = 0;
+    bool inFiles = false;
+    QStringList connectionOnly;
 };
-constexpr qsizetype kWhole = std::numeric_limits<qsizetype>::max();
 
 IndexDef uniqueIndex(const char* name, const char* field)
 {
@@ -122,26 +120,31 @@ QList<WorkTable> workTables()
         {table("TempParcels",
                {id(), lng("AssessedValuesID"), text("PARID", 25), lng("TaxGroupID"), flag("Use"), lng("TaxTypeID"),
                 money("Tax Amount", "0"), lng("ReceiptNumber", "0")}),
-         kWhole},
-        {table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}), kWhole},
+         true,
+         {}},
+        {table("TempChecks", {id(), text("Number", 50), money("Amount"), text("Owner", 100)}), true, {}},
         // The refund of the payment being posted, until Post stores it in
         // Refunds (it used to be a Refunds row with PaymentID 0, shared by
         // every workstation: no file carries a copy).
-        {table("TempRefunds", {id(), text("Owner", 100), text("Address", 255), text("Notes", 255), money("Amount")}), 0},
+        {table("TempRefunds", {id(), text("Owner", 100), text("Address", 255), text("Notes", 255), money("Amount")}), false, {}},
         // The remittance builder's list: one row per listed bill, with its
-        // mark. The files' copies end at the mark; each connection's list
-        // also keeps the bill's amount paid, posting date and payment as the
-        // list was last read, so that reading the list, marking a range of
-        // dates and numbering a print do not go back to the bills. It finds
-        // a listed bill by its identifier and reads the list in report
-        // order: without the indexes a join of the list with the bills
-        // scans the list once per bill.
+        // mark. The files' copies have the mark and no bill columns; each
+        // connection's list also keeps the bill's amount paid, posting date
+        // and payment as the list was last read, so that reading the list,
+        // marking a range of dates and numbering a print do not go back to
+        // the bills. The mark is the last column: a mark written to a row
+        // then converts none of the row's other values again. Its rows lie
+        // in report order (ID order is the order of ReceiptNumber, ParID,
+        // AssessedValuesID: the builder writes and renumbers them so), so no
+        // index of that order is kept up as the list is written. It finds a
+        // listed bill by its identifier (without that index a join of the
+        // list with the bills scans the list once per bill).
         {table("TempRemittals",
-               {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID"), lng("AssessedValuesID"), flag("Selected"),
-                money("AmountPaid", "0"), date("DatePosted"), lng("PaymentID", "0")},
-               {uniqueIndex("Bill", "AssessedValuesID"),
-                index("Order", {QStringLiteral("ReceiptNumber"), QStringLiteral("ParID"), QStringLiteral("AssessedValuesID")})}),
-         6},
+               {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID"), lng("AssessedValuesID"),
+                money("AmountPaid", "0"), date("DatePosted"), lng("PaymentID", "0"), flag("Selected")},
+               {uniqueIndex("Bill", "AssessedValuesID")}),
+         true,
+         {QStringLiteral("AmountPaid"), QStringLiteral("DatePosted"), QStringLiteral("PaymentID")}},
         // The bills the remittance builder's standing print put on paper, as
         // printed: amount paid, payment and receipt number. Its ID is the
         // bill's line in report order (1, 2, ...: the table is emptied and
@@ -151,7 +154,8 @@ QList<WorkTable> workTables()
         {table("TempRemittalPrint",
                {id(), lng("AssessedValuesID"), money("AmountPaid"), lng("PaymentID"), lng("ReceiptNumber")},
                {uniqueIndex("Bill", "AssessedValuesID")}),
-         0},
+         false,
+         {}},
     };
 }
 
@@ -171,9 +175,9 @@ QList<TableDef> SchemaWorkTables()
 {
     QList<TableDef> out;
     for (WorkTable& t : workTables()) {
-        if (t.fileColumns == 0)
+        if (!t.inFiles)
             continue;
-        t.def.fields.resize(std::min(t.fileColumns, t.def.fields.size()));
+        t.def.fields.removeIf([&t](const FieldDef& f) { return t.connectionOnly.contains(f.name); });
         t.def.indexes.clear();
         out << t.def;
     }

@@ -94,8 +94,8 @@ std::optional<lh::db::TableDef> SchemaTable(const QString& name);
 // TempParcels (the posting work lines), TempChecks (the posting work
 // checks), TempRefunds (the refund of the payment being posted),
 // TempRemittals (the remittance builder's list, with the bills' amounts,
-// posting dates and payments, unique on AssessedValuesID and indexed in
-// report order) and TempRemittalPrint (the bills of the builder's standing
+// posting dates and payments, its rows in report order, unique on
+// AssessedValuesID) and TempRemittalPrint (the bills of the builder's standing
 // print, unique on AssessedValuesID). lh::engine::CreateWorkTables makes
 // them.
 QList<lh::db::TableDef> ConnectionWorkTables();
