@@ -25,7 +25,10 @@
 // many as the County ones, so the two sides never touch the same rows).
 // The plain side holds the print mark beside the database while its print
 // stands, as a builder does, so neither side takes the other's printed
-// bills for marks of a builder that is gone. The baseline of a screen
+// bills for marks of a builder that is gone. The accepts of a round are
+// taken back, outside the clock, by a connection of neither side, as
+// another workstation writes: each side's next read finds the pages it
+// keeps out of date and drops them, as in an office. The baseline of a screen
 // figure is SQL alone (no layout, no paint): its line says so. Where the
 // plainest SQL itself takes longer than a figure's goal on this machine,
 // the line says so beside the goal (LIMIT): the figure is then held to
@@ -57,8 +60,11 @@
 // Print, Accept and the other readers (measureIndexShapes).
 //
 // Usage: remittance_bench [--no-screen] [--no-engine] [--no-first] [--index-shapes] [--map-on | --map-off]
-//                         [--rounds N] [--keep FOLDER] [PARCELS ...]
-//        (default 10000 100000 300000, 3 rounds, the map on and off)
+//                         [--rounds N] [--every-round] [--keep FOLDER] [PARCELS ...]
+//        (default 10000 100000 300000, 4 rounds, the map on and off)
+// An even number of rounds lets each side go first as often: the side that
+// goes first meets the caches as the other's last step left them. With
+// --every-round each figure's rounds follow it, in wall time.
 // With --keep the databases are written to FOLDER (remit-PARCELS.db) and
 // left there, and one found there is used again (the work is done on
 // copies of it).
@@ -81,6 +87,7 @@
 #include "platform/report/previewwindow.h"
 #include "platform/ui/prompter.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -152,6 +159,8 @@ void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const
 }
 
 const QString kSqlOnly = QStringLiteral("   (baseline: the plainest SQL, no layout or paint)");
+const QString kSqlAndBareTable =
+    QStringLiteral("   (baseline: the plainest SQL, its first 40 lines painted in a bare table of the screen's size)");
 
 // ---- the plainest SQL: the same reads and writes over the Municipal bills ------------
 
@@ -159,6 +168,62 @@ const QString kSqlOnly = QStringLiteral("   (baseline: the plainest SQL, no layo
 // district and kind of bill, cleared payments only.
 const char* const kFilter = "coalesce(a.Closed,0)=0 And coalesce(a.RemittalID,0)<1 And coalesce(a.Remitted,0)=0 "
                             "And coalesce(a.Paid,0)<>0 And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
+
+// A window of a screen's size holding a table of a list's rows, the
+// first ones showing the texts read for them: what any window showing
+// those lines paints, without the program's screen around it (the
+// baseline of a screen figure that paints a list).
+class BareTable : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& = {}) const override { return rows_; }
+    int columnCount(const QModelIndex& = {}) const override { return columns_; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole || size_t(i.row()) >= lines_.size())
+            return {};
+        const QStringList& l = lines_[size_t(i.row())];
+        return i.column() < l.size() ? l.at(i.column()) : QString();
+    }
+    void show(int rows, int columns, std::vector<QStringList> lines)
+    {
+        beginResetModel();
+        rows_ = rows;
+        columns_ = columns;
+        lines_ = std::move(lines);
+        endResetModel();
+    }
+
+private:
+    int rows_ = 0, columns_ = 0;
+    std::vector<QStringList> lines_;
+};
+
+struct BareWindow {
+    QWidget window;
+    QTableView* view = new QTableView(&window);
+    BareTable table;
+    explicit BareWindow(const QSize& size)
+    {
+        window.resize(size);
+        view->setGeometry(QRect(QPoint(0, 0), size));
+        view->setModel(&table);
+    }
+    // The rows given shown and painted (the window shown first when it is
+    // not), the paint done at once.
+    void paint(int rows, int columns, std::vector<QStringList> lines)
+    {
+        table.show(rows, columns, std::move(lines));
+        repaint();
+    }
+    void repaint()
+    {
+        if (!window.isVisible()) {
+            window.show();
+            QCoreApplication::processEvents();
+        }
+        view->viewport()->repaint();
+    }
+};
 
 // The plainest SQL for each step, on the raw engine: the list kept in a
 // temporary table of its own (a row per bill, in report order), each
@@ -362,7 +427,10 @@ struct Plain {
         return t;
     }
     // The file as the round found it: the remittances its accepts made
-    // (both sides') taken back and their bills freed, outside the clock.
+    // (both sides') taken back and their bills freed, outside the clock, by
+    // a connection of neither side, as another workstation writes: each
+    // side's page cache then holds pages the file no longer has, and each
+    // drops them at its next read.
     void noteRemittances()
     {
         Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
@@ -371,18 +439,37 @@ struct Plain {
     }
     void undoAccepts()
     {
-        Stmt freed(db, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>? And RemittalID>0");
-        Stmt gone(db, "Delete From Remittals Where ID>?");
+        rawsql::Database other(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+        other.busyTimeout(20000);
+        Stmt freed(other, "Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0 Where RemittalID>? And RemittalID>0");
+        Stmt gone(other, "Delete From Remittals Where ID>?");
         freed.integer(1, remittancesBefore);
         gone.integer(1, remittancesBefore);
-        exec(db, "BEGIN IMMEDIATE");
+        exec(other, "BEGIN IMMEDIATE");
         freed.run();
         gone.run();
-        exec(db, "COMMIT");
+        exec(other, "COMMIT");
+    }
+    // The texts of the lines of rows first .. first+rows-1 of a list, in
+    // report order, as a table shows them.
+    std::vector<QStringList> lineTexts(const std::vector<qint64>& of, int first, int rows)
+    {
+        Stmt st(db, lineSelect("AssessedValues a") + QStringLiteral("Where a.ID In (Select value From json_each(?)) "
+                                                                     "Order By a.ReceiptNumber, a.ParID, a.ID"));
+        st.text(1, json(of, size_t(first), size_t(first + rows)));
+        std::vector<QStringList> lines;
+        while (st.next()) {
+            QStringList l;
+            for (int c = 0; c < st.columnCount(); ++c)
+                l << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.st, c)));
+            lines.push_back(std::move(l));
+        }
+        return lines;
     }
     // The review of one remittance: its row, its count and total, its
-    // bills in report order and the first screenful of their lines.
-    Timing review(qint64 remittal)
+    // bills in report order and the first screenful of their lines; with
+    // `bare`, those lines shown and painted in a bare table of its rows.
+    Timing review(qint64 remittal, BareWindow* bare = nullptr, int columns = 0)
     {
         Stmt head(db, "Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?");
         Stmt sums(db, "Select Count(*), Sum(AmountPaid) From AssessedValues Where RemittalID=? And RemittalID>0");
@@ -391,12 +478,18 @@ struct Plain {
         sums.integer(1, remittal);
         keys.integer(1, remittal);
         std::vector<qint64> bills;
-        Timing t = timeOf([&] {
+        const auto read = [&] {
             head.readByType();
             sums.readAll();
             while (keys.next())
                 bills.push_back(keys.whole(0));
-        });
+        };
+        if (bare)
+            return timeOf([&] {
+                read();
+                bare->paint(int(bills.size()), columns, lineTexts(bills, 0, 40));
+            });
+        const Timing t = timeOf(read);
         const Timing s = screenful(bills, 0, 40);
         return {t.wall + s.wall, t.cpu + s.cpu};
     }
@@ -456,13 +549,19 @@ Figures measureEngine(const QString& path, int rounds)
         inTurn(f["Select Range (half the days)"], round, [&] { return timeOf([&] { b.MarkRange(half.from, half.to, true); }); },
                [&] { return plain.markRange(half.fromText(), half.toText(), true); });
         inTurn(f["Refresh (list read again)"], round, [&] { return timeOf([&] { b.Refresh(); }); }, [&] { return plain.refresh(); });
+        // The rows of a grid showing 40 of them, each asked for as it is
+        // drawn, top down. The plain side reads 40 rows half a list away:
+        // the two lists' bills at one place belong to the same parcels
+        // (their payments are the same), whose owners the side that reads
+        // first would bring into the caches for the other.
         const int first = int((qint64(round) * 104729) % std::max(1, b.Count() - 40));
+        const int away = int((first + plain.ids.size() / 2) % std::max<size_t>(1, plain.ids.size() - 40));
         inTurn(f["a screenful of 40 lines, first shown"], round, [&] {
             return timeOf([&] {
                 for (int r = first; r < first + 40; ++r)
-                    (void)b.ListedLine(b.BillAt(r));
+                    (void)b.ListedLine(b.BillAt(r), first + 40 - r);
             });
-        }, [&] { return plain.screenful(plain.ids, first, 40); });
+        }, [&] { return plain.screenful(plain.ids, away, 40); });
         b.MarkAll(true);
         plain.markAll(true);
         RemittancePrintOutcome printed;
@@ -574,18 +673,26 @@ struct ScreenRun {
     Figures& f;
     Plain& plain;
     frmCreateRemittance* w;
+    // The baselines' window: the builder's size, a table of its grid's columns.
+    std::unique_ptr<BareWindow> bare;
 
+    int columns() const { return w->grdRemittals->columnCount(); }
     void open(int round)
     {
         PaintSeen painted(w);
+        bare = std::make_unique<BareWindow>(w->size());
         inTurn(f["screen: the builder opens"], round, [&] {
             return timeOf([&] {
                 w->show();
                 untilPainted(painted);
             });
-        }, [&] { return plain.opening(); });
+        }, [&] {
+            const Timing sql = plain.opening();
+            const Timing shown = timeOf([&] { bare->paint(0, columns(), {}); });
+            return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
+        });
         f["screen: the builder opens"].goal("< 0.3 s", 300);
-        f["screen: the builder opens"].note = kSqlOnly;
+        f["screen: the builder opens"].note = QStringLiteral("   (baseline: the plainest SQL, a bare table of the screen's size painted)");
     }
     void build(int round)
     {
@@ -603,9 +710,13 @@ struct ScreenRun {
                 untilPainted(painted);
                 timingApp()->watch = false;
             });
-        }, [&] { return plain.build(); });
+        }, [&] {
+            const Timing sql = plain.build();
+            const Timing shown = timeOf([&] { bare->paint(int(plain.ids.size()), columns(), plain.lineTexts(plain.ids, 0, 40)); });
+            return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
+        });
         f["screen: Build click to the list painted"].goal("< 1 s", 1000);
-        f["screen: Build click to the list painted"].note = kSqlOnly;
+        f["screen: Build click to the list painted"].note = kSqlAndBareTable;
         timingApp()->watch = true;
         const double longest = longestEvent(2000);
         f["screen: longest event after the Build click"].p.add({longest, longest}, {idle, idle});
@@ -638,8 +749,14 @@ struct ScreenRun {
     }
     void selectAll(int round)
     {
-        inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] { return plain.markAll(true); });
-        f["screen: Select All click"].note = kSqlOnly;
+        inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] {
+            const Timing sql = plain.markAll(true);
+            const Timing shown = timeOf([&] {
+                bare->repaint();
+            });
+            return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
+        });
+        f["screen: Select All click"].note = QStringLiteral("   (baseline: the plainest SQL, the bare table painted again)");
         if (w->lblPaymentCount[1]->text() != w->lblPaymentCount[0]->text())
             std::fprintf(stderr, "Select All: %s of %s marked\n", qPrintable(w->lblPaymentCount[1]->text()),
                          qPrintable(w->lblPaymentCount[0]->text()));
@@ -690,7 +807,7 @@ Figures measureScreen(const QString& path, int rounds)
     plain.build(); // the file's pages read into the cache
     plain.noteRemittances();
     auto* w = new frmCreateRemittance;
-    ScreenRun run{f, plain, w};
+    ScreenRun run{f, plain, w, {}};
     // Each round opens the builder, builds, marks, prints, starts anew,
     // builds and prints again and accepts.
     for (int round = 0; round < rounds; ++round) {
@@ -719,6 +836,9 @@ Figures measureScreen(const QString& path, int rounds)
         // Asked for remittance 1, as the screen stack asks for one.
         r->setProperty("SecondTimeThru", false);
         r->setProperty("SearchID", 1);
+        // The baseline's window: the screen's size, a table of its columns.
+        BareWindow bare(r->size());
+        const int columns = r->grdRemittals->columnCount();
         {
             PaintSeen painted(r->grdRemittals->view()->viewport());
             // Shown and activated, as the window manager activates it.
@@ -729,9 +849,9 @@ Figures measureScreen(const QString& path, int rounds)
                     (void)QTest::qWaitForWindowActive(r);
                     untilPainted(painted);
                 });
-            }, [&] { return plain.review(1); });
+            }, [&] { return plain.review(1, &bare, columns); });
             f["review: opens on a remittance, painted"].goal("< 0.3 s", 300);
-            f["review: opens on a remittance, painted"].note = kSqlOnly;
+            f["review: opens on a remittance, painted"].note = kSqlAndBareTable;
         }
         for (int next = 0; next < 2; ++next) {
             PaintSeen painted(r->grdRemittals->view()->viewport());
@@ -740,9 +860,9 @@ Figures measureScreen(const QString& path, int rounds)
                     r->KON1()->ClickButton(QStringLiteral("Next"));
                     untilPainted(painted);
                 });
-            }, [&] { return plain.review(2 + next); });
+            }, [&] { return plain.review(2 + next, &bare, columns); });
             f["review: Next remittance, painted"].goal("< 0.3 s", 300);
-            f["review: Next remittance, painted"].note = kSqlOnly;
+            f["review: Next remittance, painted"].note = kSqlAndBareTable;
         }
         if (r->CurrentRemittalID() != 3)
             std::fprintf(stderr, "the review is on remittance %lld, not 3\n", r->CurrentRemittalID());
@@ -1043,7 +1163,7 @@ QString sizesOf(const QString& path)
 // One figure's line: beside its goal, the plainest SQL's own time where
 // that is beyond the goal (the limit on this machine, which the figure is
 // then held to within 1.1x).
-void printFigure(const std::string& name, const Figure& fig)
+void printFigure(const std::string& name, const Figure& fig, bool everyRound)
 {
     QString note = fig.note;
     if (name.find("longest") != std::string::npos)
@@ -1052,6 +1172,12 @@ void printFigure(const std::string& name, const Figure& fig)
     if (fig.goalMs > 0 && limit > fig.goalMs && name.find("longest") == std::string::npos)
         note += QStringLiteral("   LIMIT %1 ms: the plainest SQL's own time here, beyond the goal").arg(limit, 0, 'f', 0);
     benchtools::line(name.c_str(), fig.p, fig.goalText, note);
+    if (everyRound) {
+        std::printf("      each round, wall ms (baseline):");
+        for (int i = 0; i < fig.p.count(); ++i)
+            std::printf(" %.2f (%.2f)", fig.p.measured[size_t(i)].wall, fig.p.baseline[size_t(i)].wall);
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -1081,9 +1207,9 @@ int main(int argc, char** argv)
     TimingApp app(argc, argv);
     YesPrompter prompter;
     lh::setPrompter(&prompter);
-    bool screen = true, engine = true, first = true, shapes = false;
+    bool screen = true, engine = true, first = true, shapes = false, everyRound = false;
     QList<bool> maps = {true, false};
-    int rounds = 3;
+    int rounds = 4;
     QString keep;
     std::vector<int> sizes;
     for (int i = 0; i < args.size(); ++i) {
@@ -1095,6 +1221,8 @@ int main(int argc, char** argv)
             first = false;
         else if (args[i] == QLatin1String("--index-shapes"))
             shapes = true;
+        else if (args[i] == QLatin1String("--every-round"))
+            everyRound = true;
         else if (args[i] == QLatin1String("--map-on"))
             maps = {true};
         else if (args[i] == QLatin1String("--map-off"))
@@ -1144,7 +1272,7 @@ int main(int argc, char** argv)
             if (shapes)
                 measureIndexShapes(made, dir.path(), rounds);
             for (const auto& [name, fig] : f)
-                printFigure(name, fig);
+                printFigure(name, fig, everyRound);
             runs[map].emplace_back(parcels, f);
             std::printf("  after %d parcels, map %s: %s\n", parcels, map ? "on" : "off", qPrintable(benchclock::loadText()));
             QFile::remove(work);
@@ -1170,11 +1298,18 @@ int main(int argc, char** argv)
                     continue;
                 const double scale = std::log(double(n1) / n0);
                 // Beside it the baseline's own growth: what the same reads
-                // and writes cost SQLite at each size.
-                std::printf("  %-46s wall %8.1fx (exponent %5.2f)   cpu %8.1fx (exponent %5.2f)   baseline's wall exponent %5.2f\n",
-                            name.c_str(), b.wall / a.wall, std::log(b.wall / a.wall) / scale, b.cpu / a.cpu,
-                            std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale,
-                            a0.wall > 0 && b0.wall > 0 ? std::log(b0.wall / a0.wall) / scale : 0.0);
+                // and writes cost SQLite at each size. A figure that grows
+                // faster than the list while its baseline grows as much is
+                // SQLite's own growth (its page cache, its b-trees), not
+                // the program's: the line says so.
+                const double exponent = std::log(b.wall / a.wall) / scale;
+                const double baseline = a0.wall > 0 && b0.wall > 0 ? std::log(b0.wall / a0.wall) / scale : 0.0;
+                std::printf("  %-46s wall %8.1fx (exponent %5.2f)   cpu %8.1fx (exponent %5.2f)   baseline's wall exponent %5.2f%s\n",
+                            name.c_str(), b.wall / a.wall, exponent, b.cpu / a.cpu, std::log(std::max(b.cpu, 1e-3) / a.cpu) / scale,
+                            baseline,
+                            exponent > 1.05 && baseline >= exponent - 0.05 ? "   SQLite's own: the plainest SQL grows as much"
+                            : exponent > 1.05                             ? "   FASTER THAN THE LIST"
+                                                                          : "");
             }
         }
     benchclock::printProcess();
