@@ -104,6 +104,85 @@ RemittanceLine lineOf(const R& r)
     return l;
 }
 
+// A statement's row read as a Row reads it (the readers above), the forms
+// a bill's columns lie in (whole numbers, reals, a stored date's text,
+// text) taken as they lie and any other through value(), so that a long
+// read makes no program value of each column.
+using Storage = lh::db::Statement::Storage;
+qint64 wholeAt(const lh::db::Statement& st, int i)
+{
+    const lh::db::Statement::Stored s = st.storedAt(i);
+    if (s.storage == Storage::Integer)
+        return s.integer;
+    return s.storage == Storage::Null ? 0 : whole(st.value(i));
+}
+bool flagAt(const lh::db::Statement& st, int i)
+{
+    const lh::db::Statement::Stored s = st.storedAt(i);
+    if (s.storage == Storage::Integer)
+        return s.integer != 0;
+    return s.storage == Storage::Null ? false : flag(st.value(i));
+}
+lh::Currency currencyAt(const lh::db::Statement& st, int i)
+{
+    const lh::db::Statement::Stored s = st.storedAt(i);
+    switch (s.storage) {
+    case Storage::Integer:
+        return lh::Currency::fromStored(double(s.integer));
+    case Storage::Real:
+        return lh::Currency::fromStored(s.real);
+    case Storage::Null:
+        return {};
+    default:
+        return st.currency(i);
+    }
+}
+QString textAt(const lh::db::Statement& st, int i)
+{
+    const lh::db::Statement::Stored s = st.storedAt(i);
+    if (s.storage == Storage::Text)
+        return s.text.isEmpty() ? QString() : QString::fromUtf8(s.text);
+    return s.storage == Storage::Null ? QString() : text(st.value(i));
+}
+QDateTime dateAt(const lh::db::Statement& st, int i)
+{
+    const lh::db::Statement::Stored s = st.storedAt(i);
+    if (s.storage == Storage::Null)
+        return {};
+    if (s.storage == Storage::Text)
+        if (std::optional<QDateTime> d = lh::db::storedDateOf(s.text.data(), s.text.size()))
+            return *d;
+    return st.date(i).value_or(QDateTime());
+}
+
+QString paidInPeriodOf(bool discountTaken, bool penaltyGiven)
+{
+    if (discountTaken)
+        return QStringLiteral("Discount");
+    if (penaltyGiven)
+        return QStringLiteral("Penalty");
+    return QStringLiteral("Face");
+}
+
+RemittanceLine lineOf(const lh::db::Statement& st)
+{
+    RemittanceLine l;
+    l.billId = wholeAt(st, 0);
+    l.receiptNumber = wholeAt(st, 1);
+    l.postedDate = dateAt(st, 2);
+    l.parcelId = textAt(st, 3);
+    l.owner = textAt(st, 4);
+    l.taxType = textAt(st, 5);
+    l.fiscalYear = int(wholeAt(st, 6));
+    l.taxAmount = currencyAt(st, 7);
+    l.amountPaid = currencyAt(st, 8);
+    l.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
+    l.pending = flagAt(st, 11);
+    l.remittalId = wholeAt(st, 12);
+    l.paymentId = wholeAt(st, 13);
+    return l;
+}
+
 // Hands each line of lineSelect(from) + whereAndOrder to `each`, in order,
 // as it is read.
 template <class Each>
@@ -209,11 +288,7 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
 
 QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven)
 {
-    if (flag(discountTaken))
-        return QStringLiteral("Discount");
-    if (flag(penaltyGiven))
-        return QStringLiteral("Penalty");
-    return QStringLiteral("Face");
+    return paidInPeriodOf(flag(discountTaken), flag(penaltyGiven));
 }
 
 namespace {
@@ -744,17 +819,20 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
         // asListed: whether the bill still qualifies, and whether it is the
         // bill on the list, with the payment, receipt number and amount paid
         // listed (as Accept compares them), after the line.
-        const QString check = QStringLiteral(", (") + filter_.condition +
-                              QStringLiteral("), (q.AmountPaid Is Not a.AmountPaid Or q.PaymentID Is Not a.PaymentID "
-                                             "Or q.ReceiptNumber Is Not a.ReceiptNumber)");
+        // Each asked in a Case, whose When stops at the first term that
+        // decides it, as a Where does: a value of a result column has every
+        // term of an And or an Or worked out (a flag's text reading too).
+        const QString check = QStringLiteral(", Case When ") + filter_.condition +
+                              QStringLiteral("Then 1 Else 0 End, Case When q.AmountPaid Is Not a.AmountPaid Or q.PaymentID Is Not "
+                                             "a.PaymentID Or q.ReceiptNumber Is Not a.ReceiptNumber Then 1 Else 0 End");
         lh::db::Statement st = db_.prepare(lineSelect(kPrintedBills, QStringLiteral("q.ID") + (asListed ? check : QString())) +
                                            QStringLiteral("Order By q.AssessedValuesID"));
         if (asListed)
             st.bindAll(filter_.params);
         while (st.step()) {
-            if (asListed && (!flag(st.value(kLineColumns + 1)) || flag(st.value(kLineColumns + 2))))
+            if (asListed && (st.integerAt(kLineColumns + 1) == 0 || st.integerAt(kLineColumns + 2) != 0))
                 return std::nullopt;
-            const qint64 at = whole(st.value(kLineColumns)) - 1;
+            const qint64 at = wholeAt(st, kLineColumns) - 1;
             if (at < 0 || at >= n || p.billIds.at(at) != 0)
                 throw lh::Error(3197, QStringLiteral("Remittance"),
                                 QStringLiteral("A bill of the remittance changed while it was being printed."));

@@ -1147,6 +1147,32 @@ qint64 Statement::integerAt(int index) const
     return sqlite3_column_int64(stmt_, index);
 }
 
+Statement::Stored Statement::storedAt(int index) const
+{
+    check();
+    if (index < 0 || index >= sqlite3_column_count(stmt_))
+        raise(ErrItemNotFound, kStmtSource);
+    static_assert(int(Storage::Integer) == SQLITE_INTEGER && int(Storage::Real) == SQLITE_FLOAT && int(Storage::Text) == SQLITE_TEXT &&
+                  int(Storage::Blob) == SQLITE_BLOB && int(Storage::Null) == SQLITE_NULL);
+    Stored s;
+    const int storage = sqlite3_column_type(stmt_, index);
+    s.storage = Storage(storage);
+    switch (storage) {
+    case SQLITE_INTEGER:
+        s.integer = sqlite3_column_int64(stmt_, index);
+        break;
+    case SQLITE_FLOAT:
+        s.real = sqlite3_column_double(stmt_, index);
+        break;
+    case SQLITE_TEXT:
+        s.text = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)), sqlite3_column_bytes(stmt_, index));
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
 std::optional<QByteArrayView> Statement::textAt(int index) const
 {
     check();

@@ -358,6 +358,84 @@ TEST_F(Remittance, TheLinesShownAreReadTogetherAndOnce)
     EXPECT_EQ(builder.LineReadsMade() - reads, 1);
 }
 
+// A long read (the lines shown, Print's lines) takes the usual stored forms
+// of a bill's columns as they lie and hands the rest to the program's
+// values: either way a line reads as one bill's line reads it, a row per
+// stored form.
+TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
+{
+    struct Form {
+        const char* set;     // on the bill
+        const char* posted;  // its payment's DatePosted, as stored; nullptr: as written
+    };
+    const Form forms[] = {
+        {"[Tax Amount]=100, AmountPaid=98.0, DiscountTaken=1", nullptr},
+        {"[Tax Amount]='100.00', AmountPaid='99.5', DiscountTaken='True', PenaltyGiven=0", "2026-03-02"},
+        {"[Tax Amount]=Null, AmountPaid='12.25', DiscountTaken=' no ', PenaltyGiven='Yes'", "2026-03-02T10:30:00"},
+        {"DiscountTaken=Null, PenaltyGiven='', PaymentPending='False', ReceiptNumber=9001.0", "03/02/2026"},
+        {"DiscountTaken=0.0, PenaltyGiven=2.5, ReceiptNumber='9002', FiscalYear=2026.0", nullptr},
+        {"PaymentPending=Null, RemittalID=Null, AmountPaid=Null", nullptr},
+    };
+    lh::db::Transaction fixture(db());
+    QList<qint64> bills;
+    for (int i = 0; i < int(std::size(forms)); ++i) {
+        const qint64 bill = paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "100.00");
+        db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QString::fromLatin1(forms[i].set)), {bill});
+        if (forms[i].posted)
+            db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                         {QString::fromLatin1(forms[i].posted), bill});
+        bills << bill;
+    }
+    db().execute(QStringLiteral("Update Owners Set [Owner 1]=Null Where PARID='01-001-001.0-001.00'"));
+    fixture.commit();
+
+    const auto same = [](const RemittanceLine& l, const RemittanceLine& alone) {
+        EXPECT_EQ(l.receiptNumber, alone.receiptNumber);
+        EXPECT_EQ(l.postedDate, alone.postedDate);
+        EXPECT_EQ(l.parcelId, alone.parcelId);
+        EXPECT_EQ(l.owner, alone.owner);
+        EXPECT_EQ(l.taxType, alone.taxType);
+        EXPECT_EQ(l.fiscalYear, alone.fiscalYear);
+        EXPECT_EQ(l.taxAmount, alone.taxAmount);
+        EXPECT_EQ(l.amountPaid, alone.amountPaid);
+        EXPECT_EQ(l.paidInPeriod, alone.paidInPeriod);
+        EXPECT_EQ(l.pending, alone.pending);
+        EXPECT_EQ(l.remittalId, alone.remittalId);
+        EXPECT_EQ(l.paymentId, alone.paymentId);
+    };
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    ASSERT_EQ(builder.Totals().listed, bills.size());
+    for (int row = 0; row < bills.size(); ++row) {
+        const auto line = builder.ListedLine(builder.BillAt(row), int(bills.size()) - row);
+        const auto alone = ReadRemittanceLine(db(), builder.BillAt(row));
+        ASSERT_TRUE(line && alone);
+        SCOPED_TRACE(row);
+        same(*line, *alone);
+    }
+    // Print's lines, read before its marks are written.
+    QList<RemittanceLine> before;
+    for (qint64 bill : bills)
+        before << *ReadRemittanceLine(db(), bill);
+    builder.MarkAll(true);
+    const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
+    ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
+    ASSERT_EQ(p.job.bills.size(), bills.size());
+    for (const auto& b : p.job.bills) {
+        SCOPED_TRACE(b.id);
+        const RemittanceLine& alone = before.at(bills.indexOf(b.id));
+        EXPECT_EQ(b.receiptNumber, alone.receiptNumber);
+        EXPECT_EQ(b.postedDate, alone.postedDate);
+        EXPECT_EQ(b.parcelId, alone.parcelId);
+        EXPECT_EQ(b.owner, alone.owner);
+        EXPECT_EQ(b.fiscalYear, alone.fiscalYear);
+        EXPECT_EQ(b.taxAmount, alone.taxAmount);
+        EXPECT_EQ(b.amountPaid, alone.amountPaid);
+        EXPECT_EQ(b.paidInPeriod, alone.paidInPeriod);
+        EXPECT_EQ(b.pending, alone.pending);
+    }
+}
+
 TEST_F(Remittance, TheListAndItsMarksBelongToTheConnection)
 {
     const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"));
