@@ -93,7 +93,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -107,6 +109,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -159,6 +162,7 @@ void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const
 }
 
 const QString kSqlOnly = QStringLiteral("   (baseline: the plainest SQL, no layout or paint)");
+const QString kSqlAndFirstPage = QStringLiteral("   (baseline: the plainest SQL, the first page's figures taken from its lines, drawn and shown)");
 const QString kSqlAndBareTable =
     QStringLiteral("   (baseline: the plainest SQL, its first 40 lines painted in a bare table of the screen's size)");
 
@@ -222,6 +226,39 @@ struct BareWindow {
             QCoreApplication::processEvents();
         }
         view->viewport()->repaint();
+    }
+};
+
+// A window showing one page of a report as an image of a letter page at
+// the window's width: what any program showing a report's first page
+// draws, without the report engine or the preview around it (the baseline
+// of the Print click to the preview's first page).
+struct BarePage {
+    QLabel window;
+    BarePage() { window.resize(900, 1000); }
+    // The lines drawn one under the other on a white page, shown and painted.
+    void show(const QStringList& lines)
+    {
+        QImage page(QSize(850, 1100), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            const int step = p.fontMetrics().lineSpacing();
+            int y = 60;
+            for (const QString& l : lines) {
+                if (y > page.height() - 60)
+                    break;
+                p.drawText(60, y, l);
+                y += step;
+            }
+        }
+        window.setPixmap(QPixmap::fromImage(page));
+        if (!window.isVisible()) {
+            window.show();
+            QCoreApplication::processEvents();
+        }
+        window.repaint();
     }
 };
 
@@ -391,6 +428,70 @@ struct Plain {
             lines.readByType();
             mark.run();
             exec(db, "COMMIT");
+        });
+    }
+    // Print to its first page: Print's SQL as above, the first page's
+    // figures (the bills' count, tax and paid, discount, penalty, pending,
+    // years, districts, each page's bills and sum) taken from the lines as
+    // they are read, and that page drawn and shown (BarePage).
+    Timing printToFirstPage(BarePage& page)
+    {
+        Stmt lines(db, QStringLiteral("Select a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.ParID, "
+                                      "a.FiscalYear, q.ID, p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber From List q Cross Join "
+                                      "AssessedValues a On a.ID=q.Bill Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t "
+                                      "On t.ID=a.TaxTypeID Left Join qCurrentOwners o On o.PARID=a.ParID Where q.Selected<>0 And ") +
+                           QLatin1String(kFilter) + QStringLiteral("Order By q.Bill"));
+        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.Line-1)/50 From (Select Bill, Line From (Select Bill, "
+                      "row_number() Over (Order By ID) As Line From List Where Selected<>0) Order By Bill) q "
+                      "Where AssessedValues.ID=q.Bill");
+        year(lines);
+        printing.hold(true);
+        return timeOf([&] {
+            exec(db, "BEGIN IMMEDIATE");
+            double tax = 0, paid = 0, discount = 0, penalty = 0, pending = 0;
+            qint64 count = 0, pendingCount = 0;
+            std::set<qint64> years;
+            std::set<QByteArray> districts;
+            std::map<qint64, std::pair<qint64, double>> pages; // by the line's page: bills, sum
+            while (lines.next()) {
+                const double t = sqlite3_column_double(lines.st, 0), a = sqlite3_column_double(lines.st, 1);
+                tax += t;
+                paid += a;
+                if (lines.whole(2) != 0)
+                    discount += t - a;
+                else if (lines.whole(3) != 0)
+                    penalty += a - t;
+                if (lines.whole(4) != 0) {
+                    ++pendingCount;
+                    pending += a;
+                }
+                const QByteArrayView parcel(reinterpret_cast<const char*>(sqlite3_column_text(lines.st, 5)),
+                                            sqlite3_column_bytes(lines.st, 5));
+                const qsizetype dash = parcel.indexOf('-');
+                districts.insert(parcel.first(dash < 0 ? parcel.size() : dash).toByteArray());
+                years.insert(lines.whole(6));
+                auto& pg = pages[2 + (lines.whole(7) - 1) / 50];
+                ++pg.first;
+                pg.second += a;
+                ++count;
+            }
+            mark.run();
+            exec(db, "COMMIT");
+            QStringList l{QStringLiteral("Remittance Report"), QStringLiteral("Tax Type: Municipal    Remittance Number: Not yet accepted")};
+            QStringList yearTexts, districtTexts;
+            for (qint64 y : years)
+                yearTexts << QString::number(y);
+            for (const QByteArray& d : districts)
+                districtTexts << QString::fromUtf8(d);
+            l << QStringLiteral("Fiscal Year: ") + yearTexts.join(QStringLiteral(", "))
+              << QStringLiteral("Districts: ") + districtTexts.join(QStringLiteral(", "))
+              << QStringLiteral("Number of Bills: %1").arg(count) << QStringLiteral("Total Tax Amount: %1").arg(tax, 0, 'f', 2)
+              << QStringLiteral("Amount Remitted: %1").arg(paid, 0, 'f', 2) << QStringLiteral("Discount Given: %1").arg(discount, 0, 'f', 2)
+              << QStringLiteral("Penalty Collected: %1").arg(penalty, 0, 'f', 2)
+              << QStringLiteral("Payment Pending: %1 bills, %2").arg(pendingCount).arg(pending, 0, 'f', 2) << QStringLiteral("Pages");
+            for (const auto& [number, pg] : pages)
+                l << QStringLiteral("%1    %2    %3").arg(number).arg(pg.first).arg(pg.second, 0, 'f', 2);
+            page.show(l);
         });
     }
     // Cancel after a print: one UPDATE freeing the printed bills.
@@ -675,6 +776,7 @@ struct ScreenRun {
     frmCreateRemittance* w;
     // The baselines' window: the builder's size, a table of its grid's columns.
     std::unique_ptr<BareWindow> bare;
+    BarePage page; // the baseline's first page of the report
 
     int columns() const { return w->grdRemittals->columnCount(); }
     void open(int round)
@@ -769,14 +871,14 @@ struct ScreenRun {
             const Timing whole = timeOf([&] { QTest::mouseClick(w->btnPrintReport, Qt::LeftButton); });
             firstPage = closer.firstPage;
             return whole;
-        }, [&] { return plain.print(); });
+        }, [&] { return plain.printToFirstPage(page); });
         // The first page against the same round's baseline.
         Figure& first = f["screen: Print click to the preview's first page"];
         first.p.add(firstPage, f["screen: Print click, preview closed at its first page"].p.baseline.back());
         first.goal("< 2 s", 2000);
-        first.note = kSqlOnly;
+        first.note = kSqlAndFirstPage;
         f["screen: Print click, preview closed at its first page"].goal("< 3 s", 3000);
-        f["screen: Print click, preview closed at its first page"].note = kSqlOnly;
+        f["screen: Print click, preview closed at its first page"].note = kSqlAndFirstPage;
         if (!w->RemittancePrinted())
             std::fprintf(stderr, "the screen did not print\n");
     }
@@ -807,7 +909,7 @@ Figures measureScreen(const QString& path, int rounds)
     plain.build(); // the file's pages read into the cache
     plain.noteRemittances();
     auto* w = new frmCreateRemittance;
-    ScreenRun run{f, plain, w, {}};
+    ScreenRun run{f, plain, w, {}, {}};
     // Each round opens the builder, builds, marks, prints, starts anew,
     // builds and prints again and accepts.
     for (int round = 0; round < rounds; ++round) {
@@ -939,13 +1041,15 @@ int firstOfAProcess(const QString& side, const QString& path)
         run.accept = timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); });
         run.ok = printed.status == RemittancePrintOutcome::Printed && accepted.status == RemittanceAcceptOutcome::Accepted;
     } else {
+        // "plain-screen": Print to its first page shown, as the screen's side.
         Plain plain(path, db);
+        BarePage page;
         plain.build();
         plain.markAll(true);
         run.anonBefore = benchtools::statusMb("RssAnon:");
         {
             benchtools::MemoryPeak peak;
-            run.print = plain.print();
+            run.print = side == QLatin1String("plain-screen") ? plain.printToFirstPage(page) : plain.print();
             run.anonPeak = peak.anon();
             run.filePeak = peak.file();
         }
@@ -1023,7 +1127,9 @@ Figures measureFirst(const QString& path, int rounds, bool share)
         for (const char* side : {"program", "screen"}) {
             const bool isScreen = qstrcmp(side, "screen") == 0;
             const auto [program, plain] = benchclock::inTurn(round, [&] { return childRun(QString::fromLatin1(side), path, share); },
-                                                             [&] { return childRun(QStringLiteral("plain"), path, share); });
+                                                             [&] {
+                return childRun(isScreen ? QStringLiteral("plain-screen") : QStringLiteral("plain"), path, share);
+            });
             f[isScreen ? "first Print click of a process, to the preview's first page" : "first Print of a process"].p.add(program.print,
                                                                                                                         plain.print);
             f[isScreen ? "first Accept click of a process" : "first Accept of a process"].p.add(program.accept, plain.accept);
@@ -1039,7 +1145,8 @@ Figures measureFirst(const QString& path, int rounds, bool share)
     f["first Print of a process"].note = QStringLiteral("   (each side a process of its own)   memory: ") + engine.text() +
                                          QStringLiteral("   goal < 150 MB");
     f["first Print click of a process, to the preview's first page"].note =
-        QStringLiteral("   (each side a process of its own; baseline: the plainest SQL, no layout or paint)   memory: ") + screen.text() +
+        QStringLiteral("   (each side a process of its own; baseline: the plainest SQL, the first page's figures taken from its lines, "
+                       "drawn and shown)   memory: ") + screen.text() +
         QStringLiteral("; the plainest SQL's process %1 MB   goal < 150 MB").arg(plainSide.peak, 0, 'f', 1);
     f["first Accept click of a process"].note = kSqlOnly;
     return f;
@@ -1197,8 +1304,8 @@ int main(int argc, char** argv)
     // A child of measureFirst: --first program|plain PATH [--map-off]
     if (args.size() >= 3 && args[0] == QLatin1String("--first")) {
         // Windows only for the screen's side: the others' memory is the engine's own.
-        const std::unique_ptr<QCoreApplication> app(args[1] == QLatin1String("screen") ? new TimingApp(argc, argv)
-                                                                                        : new QCoreApplication(argc, argv));
+        const bool windows = args[1] == QLatin1String("screen") || args[1] == QLatin1String("plain-screen");
+        const std::unique_ptr<QCoreApplication> app(windows ? new TimingApp(argc, argv) : new QCoreApplication(argc, argv));
         YesPrompter prompter;
         lh::setPrompter(&prompter);
         lh::db::SizeCachesAsOnAShare(args.contains(QStringLiteral("--map-off")));
