@@ -278,11 +278,16 @@ private:
             heading(*painter_, pageNo_, pages_);
             // Each face once per page: the drawing a preview keeps of every
             // page holds a font change per change, not per text.
-            std::stable_sort(ops_.begin(), ops_.end(), [](const Op& a, const Op& b) {
-                return a.font.key() < b.font.key();
-            });
+            // (The face's key is made once per text: made in each
+            // comparison, it was most of the time a page took to draw.)
+            std::vector<std::pair<QString, qsizetype>> order;
+            order.reserve(size_t(ops_.size()));
+            for (qsizetype i = 0; i < ops_.size(); ++i)
+                order.emplace_back(ops_[i].font.key(), i);
+            std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             std::optional<QFont> current;
-            for (const Op& op : ops_) {
+            for (const auto& [key, i] : order) {
+                const Op& op = ops_[i];
                 if (op.kind == Op::Text && (!current || !(*current == op.font))) {
                     painter_->setFont(op.font);
                     current = op.font;
