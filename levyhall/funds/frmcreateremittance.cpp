@@ -510,9 +510,14 @@ void frmCreateRemittance::btnBuild_Click()
     });
 }
 
-void frmCreateRemittance::afterMarking()
+void frmCreateRemittance::afterMarking(bool sameRows)
 {
-    daoTempRemittals->refresh();
+    // Marks alone change no row of the list: their values are read again
+    // where the grid shows them, the list's rows are not.
+    if (sameRows)
+        grdRemittals->rowValuesChanged();
+    else
+        daoTempRemittals->refresh();
     UpdateRemittanceTotals();
 }
 
@@ -521,7 +526,7 @@ void frmCreateRemittance::btnSelectAll_Click()
     guard("btnSelectAll_Click", [this] {
         commitGridLine();
         Builder().MarkAll(true);
-        afterMarking();
+        afterMarking(true);
     });
 }
 
@@ -530,7 +535,7 @@ void frmCreateRemittance::btnClearAll_Click()
     guard("btnClearAll_Click", [this] {
         commitGridLine();
         Builder().MarkAll(false);
-        afterMarking();
+        afterMarking(true);
     });
 }
 
@@ -551,7 +556,7 @@ void frmCreateRemittance::markRange(bool on)
         return;
     }
     Builder().MarkRange(start, end, on);
-    afterMarking();
+    afterMarking(true);
 }
 
 void frmCreateRemittance::btnSelectRange_Click()

@@ -123,7 +123,8 @@ private:
     void setMarkingEnabled(bool on);
     void setCriteriaEnabled(bool on);
     void markRange(bool on);
-    void afterMarking();
+    // After the list's marks or rows changed (sameRows: its marks alone).
+    void afterMarking(bool sameRows = false);
     void commitGridLine();
     void markFromGrid(bool* cancel);
     void leave();

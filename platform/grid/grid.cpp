@@ -842,6 +842,13 @@ void Grid::cancelLine()
     d->model->refreshAll();
 }
 
+void Grid::rowValuesChanged()
+{
+    if (d->source && d->source->hasRecordset())
+        d->source->recordset().resync();
+    d->model->refreshAll();
+}
+
 bool Grid::deleteCurrentRow()
 {
     const int r = row();

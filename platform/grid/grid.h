@@ -219,6 +219,11 @@ public:
     bool commitLine();
     // Drops the edits of the current line.
     void cancelLine();
+    // The rows' values were written by other means (the same rows, in the
+    // same order): the values shown are read again from the data source,
+    // the rows, the current cell and the scroll place kept (a data source's
+    // refresh reads the rows themselves again).
+    void rowValuesChanged();
     // Deletes the current row after beforeDelete (AllowDelete).
     bool deleteCurrentRow();
     // Runs each write of the grid's rows (a line written, a row deleted)

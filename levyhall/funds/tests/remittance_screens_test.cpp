@@ -37,6 +37,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -670,6 +672,57 @@ TEST_F(RemittanceScreens, TheReviewStaysOnItsRemittanceWhenABoxOverItClosesAndAf
 // A mark typed into the grid as the clerk types it (Space, then Down, which
 // writes the line) costs the same whatever the list's length: the line's
 // own row is read again, never the whole list.
+// Select All, Clear All and a range change the marks alone: the grid shows
+// them where the clerk is (current cell and scroll place kept) and the list
+// itself is not read again.
+TEST_F(RemittanceScreens, MarksSetByButtonsShowWhereTheClerkIsWithoutTheListReadAgain)
+{
+    lh::db::Transaction tx(db());
+    for (int i = 0; i < 300; ++i)
+        fixture_.paid(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00",
+                      remittanceDay(2026, 3, 1 + i % 20));
+    tx.commit();
+    frmCreateRemittance w;
+    open(w);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    ASSERT_EQ(w.grdRemittals->rowCount(), 300);
+    QTableView* v = w.grdRemittals->view();
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(250, frmCreateRemittance::colSelected));
+    v->scrollTo(v->currentIndex());
+    QCoreApplication::processEvents();
+    const int top = v->verticalScrollBar()->value();
+    ASSERT_GT(top, 0);
+    QSignalSpy listRead(w.grdRemittals->dataSource(), &lh::db::DataSource::refreshed);
+    const auto marked = [&](int row) {
+        const QVariant m = w.grdRemittals->cellValue(row, frmCreateRemittance::colSelected);
+        return m.isValid() && !lh::IsNull(m) && m.toBool();
+    };
+    struct Press {
+        QPushButton* button;
+        int marks;
+    };
+    w.txtStart->SetValue(remittanceDay(2026, 3, 1));
+    w.txtEnd->SetValue(remittanceDay(2026, 3, 10));
+    for (const Press& p : {Press{w.btnSelectAll, 300}, Press{w.btnClearAll, 0}, Press{w.btnSelectRange, 150},
+                           Press{w.btnClearRange, 0}}) {
+        SCOPED_TRACE(p.button->objectName().toStdString());
+        click(p.button);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.lblPaymentCount[1]->text(), QString::number(p.marks));
+        int shown = 0;
+        for (int row = 0; row < 300; ++row) {
+            EXPECT_EQ(marked(row), w.Builder().IsMarked(w.BillIdAt(row))) << row;
+            shown += marked(row) ? 1 : 0;
+        }
+        EXPECT_EQ(shown, p.marks);
+        EXPECT_EQ(v->currentIndex().row(), 250);
+        EXPECT_EQ(v->verticalScrollBar()->value(), top);
+    }
+    EXPECT_EQ(listRead.count(), 0);
+}
+
 TEST_F(RemittanceScreens, AMarkTypedInTheGridReadsItsOwnLineAgainNotTheList)
 {
     auto typedMarks = [&](int bills) {
