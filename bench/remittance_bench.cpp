@@ -1043,13 +1043,14 @@ int firstOfAProcess(const QString& side, const QString& path)
     } else {
         // "plain-screen": Print to its first page shown, as the screen's side.
         Plain plain(path, db);
-        BarePage page;
+        // A window for the screen's side alone (the other child has no windows).
+        std::unique_ptr<BarePage> page = side == QLatin1String("plain-screen") ? std::make_unique<BarePage>() : nullptr;
         plain.build();
         plain.markAll(true);
         run.anonBefore = benchtools::statusMb("RssAnon:");
         {
             benchtools::MemoryPeak peak;
-            run.print = side == QLatin1String("plain-screen") ? plain.printToFirstPage(page) : plain.print();
+            run.print = page ? plain.printToFirstPage(*page) : plain.print();
             run.anonPeak = peak.anon();
             run.filePeak = peak.file();
         }
