@@ -223,15 +223,23 @@ void SaveSettings(const QString& app, const QString& section, const QList<QPair<
     QSettings& s = store.settings;
     enterSection(s, section, true);
     QStringList keys = s.childKeys();
+    // A value the file already holds (read under the lock, so as the last
+    // writer of any process left it) is not written again: a save that
+    // changes nothing leaves the file, its time and the disk alone.
+    bool changed = false;
     for (const auto& kv : values) {
         QString actual = findCaseless(keys, settingsKey(kv.first));
         if (actual.isEmpty()) {
             actual = settingsKey(kv.first);
             keys << actual;
+        } else if (const QVariant stored = s.value(actual); stored.typeId() == QMetaType::QString && stored.toString() == kv.second) {
+            continue;
         }
         s.setValue(actual, kv.second);
+        changed = true;
     }
-    store.commit(QStringLiteral("SaveSetting"));
+    if (changed)
+        store.commit(QStringLiteral("SaveSetting"));
 }
 
 void DeleteSetting(const QString& app, const QString& section, const QString& key)

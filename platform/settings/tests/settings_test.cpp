@@ -2,7 +2,9 @@
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -119,6 +121,41 @@ TEST(Settings, WritersInSeveralProcessesLoseNoKey)
         for (int i = 0; i < 100; ++i)
             EXPECT_EQ(GetSetting("Levyhall", "Settings", prefix + QString::number(i)), "v" + QString::number(i))
                 << prefix << i;
+}
+
+// A save that changes nothing writes nothing (the file keeps its time); a
+// value another process changed meanwhile is written back, and a save with
+// one changed value among unchanged ones writes.
+TEST(Settings, ASaveOfTheValuesStoredLeavesTheFileAlone)
+{
+    test::ScratchSettings scratch;
+    SaveSettings("Levyhall", "Remittance", {{"Districts", "1, 4"}, {"TaxType", "2"}});
+    const QString file = scratch.folder() + "/levyhall.ini";
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QString>> values;
+        const char* otherProcessSets; // TaxType set by another process first
+        bool written;
+    };
+    const Case cases[] = {
+        {"the same values", {{"Districts", "1, 4"}, {"TaxType", "2"}}, nullptr, false},
+        {"the same values, keys spelt otherwise", {{"DISTRICTS", "1, 4"}}, nullptr, false},
+        {"one value changed", {{"Districts", "1, 4"}, {"TaxType", "3"}}, nullptr, true},
+        {"a value another process changed", {{"TaxType", "3"}}, "5", true},
+        {"a new key", {{"BillKind", "0"}}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        if (c.otherProcessSets) {
+            QProcess w;
+            w.start(probe(), {"set", "Levyhall", "Remittance", "TaxType", c.otherProcessSets});
+            ASSERT_TRUE(w.waitForFinished(60000));
+        }
+        const QDateTime before = QFileInfo(file).lastModified();
+        SaveSettings("Levyhall", "Remittance", c.values);
+        EXPECT_EQ(QFileInfo(file).lastModified() != before, c.written) << c.what;
+        for (const auto& kv : c.values)
+            EXPECT_EQ(GetSetting("Levyhall", "Remittance", kv.first), kv.second) << c.what;
+    }
 }
 
 TEST(Settings, AHandDamagedFileIsSavedIntoWithoutAnError)
