@@ -1,9 +1,8 @@
 #include "levyhall/navigation/kon.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/navigation/konlastviewed.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/handlerguard.h"
@@ -120,6 +119,7 @@ KON::KON(QWidget* parent) : QWidget(parent)
 
 KON::~KON()
 {
+    writeLastViewedID();
     // The parts go before the view they ask.
     actions_->setView(nullptr);
     delete keys_;
@@ -577,7 +577,23 @@ void KON::SaveLastViewedID()
     lh::db::Recordset& r = rs();
     if (r.bof() || r.eof())
         return;
-    lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()), idValue().toString());
+    // Kept in memory and written a moment later, or as the host is hidden
+    // or the navigator goes (konlastviewed.h): a move waits for no write.
+    notedApp_ = lh::defaultTitle();
+    notedSection_ = hostName();
+    KonLastViewed::Note(notedApp_, notedSection_, idValue().toString());
+}
+
+void KON::writeLastViewedID()
+{
+    if (!notedSection_.isEmpty())
+        KonLastViewed::Flush(notedApp_, notedSection_);
+}
+
+void KON::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    writeLastViewedID();
 }
 
 // ---- button states and position ------------------------------------------------------------
@@ -708,7 +724,7 @@ QVariant KON::OpenRecordset()
         SetDataCtl(found);
     }
     if (rememberLast_) {
-        const QString id = lh::GetSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(hostName()));
+        const QString id = KonLastViewed::Read(lh::defaultTitle(), hostName());
         if (opt().DataMode == 1) {
             if (!dataCtl_->hasRecordset())
                 return QVariant();
@@ -896,7 +912,7 @@ void KON::showEvent(QShowEvent* e)
 
 QVariant KON::Paint()
 {
-    layout_->Arrange();
+    layout_->Paint();
     return QVariant();
 }
 

@@ -20,7 +20,9 @@
 // Lengths are twips (15 to a pixel); colours are 32-bit colour values
 // (platform/ui/olecolor.h). The last record viewed is kept per user in the
 // setting LastViewedID, application the program's title (lh::defaultTitle()),
-// section the host form's objectName.
+// section the host form's objectName: noted on each move and written a
+// moment later, when the host is hidden or closed, when the navigator goes
+// or when the program ends (konlastviewed.h).
 //
 // Fields of the host bound to the data source (KonBoundFields) show the
 // current record; their changes are written by Save, each only while the
@@ -277,6 +279,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     QString statusMessageForMeta() const;
@@ -298,6 +301,8 @@ private:
     int CountByClone(const lh::db::Recordset& r) const;
     static bool IsRecordsetEmpty(const lh::db::Recordset& r);
     void SaveLastViewedID();
+    // Writes the record SaveLastViewedID noted, when it is not written yet.
+    void writeLastViewedID();
     QString hostName() const;
 
     // quick find
@@ -328,6 +333,8 @@ private:
     qint32 quickFindLocation_ = 0;
     qint32 toolbarStyle_ = 1;
     bool showTimeDate_ = true;
+    // Where SaveLastViewedID last noted the record (application, host form).
+    QString notedApp_, notedSection_;
 
     // the actions, the parts and the keys, and what they ask of this window
     KonActions::Settings& opt() const { return actions_->Options(); }

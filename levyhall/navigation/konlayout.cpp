@@ -263,6 +263,12 @@ QString KonLayout::RecordLabel() const
     return lblRecordNumber_->text();
 }
 
+void KonLayout::Paint()
+{
+    bannerStale_ = true;
+    Arrange();
+}
+
 void KonLayout::SetRecordLabel(const QString& text)
 {
     if (lblRecordNumber_->text() == text)
@@ -374,9 +380,9 @@ void KonLayout::Arrange()
             a->setText(settings_.ButtonLabels ? key : QString());
             if (QToolButton* w = buttonWidgets_.value(key.toUpper()))
                 w->setToolButtonStyle(settings_.ButtonLabels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-            const bool on = ButtonEnabled(key);
-            a->setEnabled(!on);
-            a->setEnabled(on);
+            // A button is drawn again when its state changes; one whose
+            // state stays as it was keeps its picture.
+            a->setEnabled(ButtonEnabled(key));
         });
     }
     const QString T = view_->TableName();
@@ -529,7 +535,15 @@ void KonLayout::Arrange()
                 const int h = gSelf_.twips.height() - (stripH + statusH + kScrollHeight + int(settings_.ToolbarOffsetY));
                 setPart(gLogo_, QRect(gLogo_.twips.left(), top, gLogo_.twips.width(), h));
             });
-            logoPainter_->Draw();
+            // Drawn when its look changed (or Paint asked): a pass that
+            // moved nothing of it, as a new record label's, leaves it be.
+            const BannerLook look{picLogo_->size(), settings_.Caption, settings_.LabelStartColor, settings_.LabelEndColor,
+                                  picLogo_->ForeColor(), picLogo_->font(), picLogo_->logicalDpiY()};
+            if (bannerStale_ || !(look == bannerDrawn_)) {
+                bannerDrawn_ = look;
+                bannerStale_ = false;
+                logoPainter_->Draw();
+            }
         } else {
             picLogo_->hide();
         }

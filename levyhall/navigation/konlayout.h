@@ -26,11 +26,13 @@
 #include "levyhall/navigation/clogo.h"
 #include "platform/ui/olecolor.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -102,7 +104,12 @@ public:
     const Settings& Options() const { return settings_; }
 
     // The layout pass. Errors of a step are ignored and the pass goes on.
+    // Only what it changes is drawn again: a button whose state, or a
+    // banner whose look, stayed as it was keeps its picture.
     void Arrange();
+    // The layout pass with the banner drawn again whatever its look (the
+    // navigator's Paint).
+    void Paint();
     // The form the navigator lies on, once a layout pass has bound it.
     QWidget* Host() const { return host_.data(); }
 
@@ -196,4 +203,15 @@ private:
     QLabel* picIconw_ = nullptr;
     QTimer* clock_ = nullptr;
     std::unique_ptr<cLogo> logoPainter_;
+    // What the banner was last drawn from; stale until its first drawing.
+    struct BannerLook {
+        QSize size;
+        QString caption;
+        lh::OleColor start = 0, end = 0, fore = 0;
+        QFont font;
+        int dpi = 0;
+        bool operator==(const BannerLook&) const = default;
+    };
+    BannerLook bannerDrawn_;
+    bool bannerStale_ = true;
 };

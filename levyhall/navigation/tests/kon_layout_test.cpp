@@ -259,6 +259,54 @@ TEST_F(KonLayoutTest, ArrangementAlongTheHostsEdges)
     EXPECT_EQ(kon->TwipsGeometry("picToolBar").left(), 300);
 }
 
+// The banner shows its look after each change of it (the host's size, the
+// caption, the colours, the font), drawn afresh only then: a pass that
+// changed none of it (a new record label's) keeps the picture it has.
+TEST_F(KonLayoutTest, TheBannerShowsEachChangeOfItsLookAndIsKeptOtherwise)
+{
+    kon->SetCaption("Parcels");
+    show();
+    // The banner as a fresh surface of the same size draws it.
+    const auto drawnAfresh = [&] {
+        LogoPictureBox fresh;
+        fresh.resize(kon->Banner()->size());
+        fresh.setFont(kon->Banner()->font());
+        fresh.SetForeColor(kon->Banner()->ForeColor());
+        cLogo logo;
+        logo.SetDrawingObject(&fresh);
+        logo.SetStartColor(kon->LabelStartColor());
+        logo.SetEndColor(kon->LabelEndColor());
+        logo.SetCaption(kon->Caption());
+        logo.Draw();
+        return fresh.Image().toImage();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"the host resized", [&] { host->resize(900, 700); }},
+        {"the caption", [&] { kon->SetCaption("Payments"); }},
+        {"the start colour", [&] { kon->SetLabelStartColor(0x00FF00); }},
+        {"the end colour", [&] { kon->SetLabelEndColor(0x0000FF); }},
+        {"the text colour", [&] { kon->SetLabelTextColor(0xFFFFFF); }},
+        {"the banner's font", [&] {
+             QFont f = kon->Banner()->font();
+             f.setBold(true);
+             kon->Banner()->setFont(f);
+             kon->SetToolTips(kon->ToolTips()); // a layout pass
+         }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(kon->Banner()->Image().toImage(), drawnAfresh()) << c.what;
+    }
+    const int draws = kon->BannerPainter()->DrawCount();
+    for (int i = 0; i < 3; ++i)
+        kon->SetToolTips(kon->ToolTips()); // layout passes that change nothing of it
+    EXPECT_EQ(kon->BannerPainter()->DrawCount(), draws);
+    EXPECT_EQ(kon->Banner()->Image().toImage(), drawnAfresh());
+}
+
 TEST_F(KonLayoutTest, DesignModeShowsOnlyTheIcon)
 {
     kon->SetUserMode(false);

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -172,7 +173,6 @@ TEST_F(KonTest, MovesRaiseTheirEventsInOrderAndSetButtonsLabelAndRememberedRecor
     EXPECT_EQ(events, QStringList({"BeforeMove:1", "BeforeMoveNext", "AfterMove:2", "AfterMoveNext"}));
     EXPECT_EQ(states(), "1111111111111");
     EXPECT_EQ(txtName->text(), "B");
-    EXPECT_EQ(lastViewed(), "2");
 
     kon->ClickButton("Last");
     EXPECT_EQ(kon->RecordLabel(), "3 of 3");
@@ -182,7 +182,49 @@ TEST_F(KonTest, MovesRaiseTheirEventsInOrderAndSetButtonsLabelAndRememberedRecor
     events.clear();
     kon->ClickButton("First");
     EXPECT_EQ(events, QStringList({"BeforeMove:3", "BeforeMoveFirst", "AfterMoveFirst", "AfterMove:1"}));
+    host->close();
     EXPECT_EQ(lastViewed(), "1");
+}
+
+// The place the clerk left is the record the screen shows at its next
+// opening: moves as fast as the keys go, the screen closed, opened again
+// in this process and in another one; a screen left open writes its place
+// a moment after the moves, and a program that ends with the screen up
+// writes it as it ends.
+TEST_F(KonTest, TheLastRecordViewedIsShownAtTheNextOpeningHereAndInAnotherProcess)
+{
+    addRows({"A", "B", "C", "D"});
+    open();
+    for (const char* button : {"btnNext", "btnNext", "btnLast", "btnPrev"})
+        QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>(button), Qt::LeftButton);
+    EXPECT_EQ(txtName->text(), "C");
+    host->close();
+    EXPECT_EQ(lastViewed(), "3");
+    delete host;
+    open();
+    EXPECT_EQ(txtName->text(), "C");
+
+    const auto peer = [&](const QStringList& args) {
+        QProcess p;
+        p.start(lh::test::binDir() + QStringLiteral("/kon_peer"), QStringList{lh::defaultTitle(), sdb.path()} + args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    // Another workstation of the same clerk, the first screen closed.
+    host->close();
+    EXPECT_EQ(peer({"show"}), "C");
+
+    // Left open: written a moment after the last move, with no close.
+    host->show();
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnFirst"), Qt::LeftButton);
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnNext"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastViewed() == "2"; }, 120000));
+    EXPECT_EQ(peer({"show"}), "B");
+
+    // A program that ends with its screen up, after moves.
+    EXPECT_EQ(peer({"next", "2"}), "D");
+    EXPECT_EQ(lastViewed(), "4");
 }
 
 TEST_F(KonTest, AClickDuringAMoveDoesNothing)
@@ -711,6 +753,7 @@ TEST_F(KonTest, ScrollBarMovesTheRecordsetWithAScaleAboveTheBarsRange)
     EXPECT_EQ(dao->recordset().absolutePosition(), 1);
     bar->setSliderDown(false);  // the change that ends the drag moves nothing more
     EXPECT_EQ(dao->recordset().absolutePosition(), 1);
+    host->hide();
     EXPECT_EQ(lastViewed(), "2");
 }
 
