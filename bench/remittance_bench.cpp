@@ -227,6 +227,19 @@ struct BareWindow {
         }
         view->viewport()->repaint();
     }
+    // What the table leaves for later after its paint (its delayed layout,
+    // its scroll bar and headers drawn for the new rows, the window drawn
+    // again as another one is activated), done at once, for the caller to
+    // keep outside every clock: left queued, it runs in the event loop of
+    // the screen's next figure and is counted as the screen's work.
+    void settle()
+    {
+        view->doItemsLayout();
+        QCoreApplication::sendPostedEvents(&window);
+        for (QWidget* w : window.findChildren<QWidget*>())
+            QCoreApplication::sendPostedEvents(w);
+        window.repaint();
+    }
 };
 
 // A window showing one page of a report as an image of a letter page at
@@ -958,6 +971,7 @@ Figures measureScreen(const QString& path, int rounds)
         for (int next = 0; next < 2; ++next) {
             PaintSeen painted(r->grdRemittals->view()->viewport());
             inTurn(f["review: Next remittance, painted"], round * 2 + next, [&] {
+                bare.settle(); // the bare table's own leftovers, outside the clock
                 return timeOf([&] {
                     r->KON1()->ClickButton(QStringLiteral("Next"));
                     untilPainted(painted);
