@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <exception>
+#include <utility>
+
 namespace {
 
 struct Noted {
@@ -80,6 +83,7 @@ public:
         try {
             lh::SaveSetting(n.app, lh::stored::LastViewedID.of(n.section), n.id);
         } catch (const lh::Error&) {
+        } catch (const std::exception&) {
         }
     }
 
