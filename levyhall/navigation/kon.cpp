@@ -40,6 +40,7 @@ public:
     void ShowAdding() override { k->setLabelCaption(QStringLiteral("Adding Record")); }
     void ClearStatusMessage() override { tv::setStatusPanelText(k->StatusBarWidget(), 1, QString()); }
     void SaveLastViewedID() override { k->SaveLastViewedID(); }
+    void WriteLastViewedID() override { k->writeLastViewedID(); }
     void HideHost() override
     {
         if (QWidget* host = k->layout_->Host())

@@ -21,8 +21,8 @@
 // (platform/ui/olecolor.h). The last record viewed is kept per user in the
 // setting LastViewedID, application the program's title (lh::defaultTitle()),
 // section the host form's objectName: noted on each move and written a
-// moment later, when the host is hidden or closed, when the navigator goes
-// or when the program ends (konlastviewed.h).
+// moment later, at Exit, when the host is hidden or closed, when the
+// navigator goes or when the program ends (konlastviewed.h).
 //
 // Fields of the host bound to the data source (KonBoundFields) show the
 // current record; their changes are written by Save, each only while the

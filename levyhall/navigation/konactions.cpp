@@ -894,7 +894,10 @@ void KonActions::actExit()
 {
     if (!preActionGuard(QStringLiteral("exit")))
         return;
-    step([&] { view_->SaveLastViewedID(); });
+    step([&] {
+        view_->SaveLastViewedID();
+        view_->WriteLastViewedID(); // Exit leaves the place written, whether the form goes or stays
+    });
     reply_.clear();
     emit ExitScreen();
     emit AfterExitScreen();

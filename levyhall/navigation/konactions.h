@@ -161,7 +161,10 @@ public:
     // The record label reads "Adding Record".
     virtual void ShowAdding() {}
     virtual void ClearStatusMessage() {}
+    // Notes the current record as the one viewed last (written a moment
+    // later); WriteLastViewedID writes what was noted now.
     virtual void SaveLastViewedID() {}
+    virtual void WriteLastViewedID() {}
     virtual void HideHost() {}
     // Lets pending window events run (the Add action does).
     virtual void LetEventsRun() {}

@@ -6,9 +6,9 @@
 //
 // A move notes the record (Note); the store holds it for the host form and
 // writes every record noted within kWriteDelayMs of the first one in one
-// pass (so at most one write per host form in that while), and at once when
-// the navigator's host is hidden or closed, when the navigator goes and when
-// the program ends (Flush). A crash loses at most the place of the moves of
+// pass (so at most one write per host form in that while), and at once at
+// the navigator's Exit, when its host is hidden or closed, when the
+// navigator goes and when the program ends (Flush). A crash loses at most the place of the moves of
 // that last while, nothing else. Read gives the record noted and not yet
 // written, or else the stored one, so a screen opened again in the same
 // process shows the record it showed last, as another process does once

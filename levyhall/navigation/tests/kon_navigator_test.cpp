@@ -189,8 +189,8 @@ TEST_F(KonTest, MovesRaiseTheirEventsInOrderAndSetButtonsLabelAndRememberedRecor
 // The place the clerk left is the record the screen shows at its next
 // opening: moves as fast as the keys go, the screen closed, opened again
 // in this process and in another one; a screen left open writes its place
-// a moment after the moves, and a program that ends with the screen up
-// writes it as it ends.
+// a moment after the moves, Exit at once, and a program that ends with the
+// screen up writes it as it ends.
 TEST_F(KonTest, TheLastRecordViewedIsShownAtTheNextOpeningHereAndInAnotherProcess)
 {
     addRows({"A", "B", "C", "D"});
@@ -222,9 +222,19 @@ TEST_F(KonTest, TheLastRecordViewedIsShownAtTheNextOpeningHereAndInAnotherProces
     EXPECT_TRUE(QTest::qWaitFor([&] { return lastViewed() == "2"; }, 120000));
     EXPECT_EQ(peer({"show"}), "B");
 
-    // A program that ends with its screen up, after moves.
-    EXPECT_EQ(peer({"next", "2"}), "D");
+    // Exit writes it at once, the form staying up.
+    kon->SetUnloadParentFormOnExitButton(false);
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnLast"), Qt::LeftButton);
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnExit"), Qt::LeftButton);
+    EXPECT_TRUE(host->isVisible());
     EXPECT_EQ(lastViewed(), "4");
+    QTest::mouseClick(kon->Toolbar()->findChild<QToolButton*>("btnFirst"), Qt::LeftButton);
+    host->close();
+
+    // A program that ends with its screen up, after moves.
+    EXPECT_EQ(lastViewed(), "1");
+    EXPECT_EQ(peer({"next", "2"}), "C");
+    EXPECT_EQ(lastViewed(), "3");
 }
 
 TEST_F(KonTest, AClickDuringAMoveDoesNothing)
