@@ -142,7 +142,8 @@ Document LayoutRemittal(const RemittalJob& job)
     // Each year and district once, as the bills bring them (a county's
     // remittance lists tens of thousands of bills of one or two of each).
     QSet<int> years;
-    QSet<QString> districts;
+    // Views into the bills' parcel numbers: a district is made a text once.
+    QSet<QStringView> districts;
     lh::Currency tax, paid, discount, penalty, pendingAmount;
     int pendingCount = 0;
     struct PeriodSum {
@@ -153,26 +154,33 @@ Document LayoutRemittal(const RemittalJob& job)
     QList<PeriodSum> periods;
     for (const char* name : {"Discount", "Face", "Penalty"})
         periods.append(PeriodSum{QString::fromLatin1(name), 0, {}});
+    enum { kDiscount, kFace, kPenalty };
     for (const RemittalBill& b : job.bills) {
         if (b.fiscalYear)
             years.insert(b.fiscalYear);
         QStringView district(b.parcelId);
-        if (const qsizetype dash = district.indexOf(u'-'); dash >= 0)
-            district = district.first(dash);
+        // Up to the first dash: a district number is a few characters.
+        for (qsizetype i = 0; i < district.size(); ++i)
+            if (district[i] == u'-') {
+                district = district.first(i);
+                break;
+            }
         district = district.trimmed();
         if (!district.isEmpty())
-            districts.insert(district.toString());
+            districts.insert(district);
         tax += b.taxAmount;
         paid += b.amountPaid;
-        if (b.paidInPeriod.compare(QStringLiteral("Discount"), Qt::CaseInsensitive) == 0)
+        qsizetype period = 0;
+        while (period < periods.size() && periods[period].name.compare(b.paidInPeriod, Qt::CaseInsensitive) != 0)
+            ++period;
+        if (period < periods.size()) {
+            ++periods[period].count;
+            periods[period].paid += b.amountPaid;
+        }
+        if (period == kDiscount)
             discount += b.taxAmount - b.amountPaid;
-        else if (b.paidInPeriod.compare(QStringLiteral("Penalty"), Qt::CaseInsensitive) == 0)
+        else if (period == kPenalty)
             penalty += b.amountPaid - b.taxAmount;
-        for (PeriodSum& p : periods)
-            if (p.name.compare(b.paidInPeriod, Qt::CaseInsensitive) == 0) {
-                ++p.count;
-                p.paid += b.amountPaid;
-            }
         if (b.pending) {
             ++pendingCount;
             pendingAmount += b.amountPaid;
@@ -189,7 +197,10 @@ Document LayoutRemittal(const RemittalJob& job)
     for (int year : std::as_const(years))
         yearTexts << QString::number(year);
     d.blocks.append(FieldLine{QStringLiteral("Fiscal Year:"), joined(yearTexts)});
-    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districts.values())});
+    QList<QString> districtTexts;
+    for (const QStringView district : std::as_const(districts))
+        districtTexts << district.toString();
+    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districtTexts)});
     d.blocks.append(FieldLine{QStringLiteral("Remittance Number:"), number});
     d.blocks.append(FieldLine{QStringLiteral("Printing Date:"), printing});
     d.blocks.append(Space{});

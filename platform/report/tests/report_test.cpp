@@ -734,3 +734,100 @@ TEST_F(ReportTest, TheColumnsAreTheSameWhereverTheWidestCellLies)
         }
     }
 }
+
+// A long table after the first page has its pages counted from its rows'
+// number and stored pages, without reading them: what is drawn must be
+// those pages exactly, whatever its font comes to (shrunk for a wide cell
+// or for more rows than fit at the body size), with short pages between
+// and at the end; and where a full page of rows cannot fit at any size,
+// the rows that do not fit move on as before. The first page (a summary)
+// reads none of its rows; the second reads them.
+TEST_F(ReportTest, ThePagesCountedFromTheRowsAreThePagesDrawn)
+{
+    const QString wide = QStringLiteral("VANDERWALLENBURG-MCALLISTER-FITZWILLIAM HOLDINGS TRUST OF THE COUNTY");
+    struct Case {
+        const char* name;
+        int rows;
+        int perPage;
+        int storedEvery; // stored pages of this many rows (0: none stored)
+        int wideAt;      // the row with a wide owner (-1: none)
+        int linesAfter = 0; // lines printed after the table
+    };
+    const Case cases[] = {
+        {"50 a page, the last page short", 1234, 50, 0, -1},
+        {"stored pages of 37, a wide owner", 1000, 50, 37, 777},
+        {"stored pages of 64 cut at 50, a wide owner", 900, 50, 64, 5},
+        {"80 a page, more than fit at the body size", 500, 80, 0, 333},
+        {"120 a page, more than fit at any size", 500, 120, 0, -1},
+        {"lines after a nearly full last page", 549, 50, 0, -1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype made = 0;
+        Document doc;
+        doc.title = QStringLiteral("Counted");
+        doc.footer = QStringLiteral("Levyhall");
+        doc.printingDate = QStringLiteral("today");
+        doc.blocks.append(TextLine{QStringLiteral("Summary"), TextLine::Large});
+        doc.blocks.append(PageBreak{});
+        Table t;
+        t.columns = {Column{QStringLiteral("Receipt"), Align::Right, false, false, true}, Column{QStringLiteral("Owner")},
+                     Column{QStringLiteral("Amount"), Align::Right, true, true}};
+        t.rowsPerPage = c.perPage;
+        t.pageSubtotalLabel = QStringLiteral("Page Subtotal ({n})");
+        t.totalLabel = QStringLiteral("Total ({n})");
+        t.rowCount = c.rows;
+        for (int i = 0; c.storedEvery > 0 && i < c.rows; ++i)
+            t.pageKeys.append(2 + i / c.storedEvery);
+        t.rowSource = [&](qsizetype i) -> QVariantList {
+            ++made;
+            return {QString::number(100000 + i), i == c.wideAt ? wide : QStringLiteral("SMITH JOHN %1").arg(i),
+                    QVariant::fromValue(cents(100 + i))};
+        };
+        doc.blocks.append(t);
+        for (int i = 0; i < c.linesAfter; ++i)
+            doc.blocks.append(FieldLine{QStringLiteral("Line %1:").arg(i), QStringLiteral("after")});
+
+        const QString pdf = dir.path(QStringLiteral("counted.pdf"));
+        const int counted = RenderPdf(doc, pdf);
+        const QStringList pages = pdfPages(pdf);
+        ASSERT_EQ(pages.size(), counted);
+        QSet<int> rowsSeen;
+        static const QRegularExpression rowLine(QStringLiteral("^\\s*(1\\d{5})\\s"), QRegularExpression::MultilineOption);
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p + 1);
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(counted)));
+            QList<int> here;
+            for (auto m = rowLine.globalMatch(pages[p]); m.hasNext();)
+                here << m.next().captured(1).toInt() - 100000;
+            for (int r : std::as_const(here)) {
+                EXPECT_FALSE(rowsSeen.contains(r)) << r;
+                rowsSeen.insert(r);
+                // A stored page prints on its own page.
+                if (c.storedEvery > 0) {
+                    EXPECT_EQ(t.pageKeys[r], t.pageKeys[here.first()]) << r;
+                }
+            }
+            if (!here.isEmpty()) {
+                EXPECT_EQ(linesWith(pages[p], {QStringLiteral("Page Subtotal (%1)").arg(here.size())}).size(), 1);
+            }
+        }
+        EXPECT_EQ(rowsSeen.size(), c.rows);
+        EXPECT_EQ(linesWith(pages.join(QString()), {QStringLiteral("Total (%1)").arg(c.rows)}).size(), 1);
+        EXPECT_EQ(count(pages.join(QString()), QStringLiteral("after")), c.linesAfter);
+        EXPECT_EQ(linesWith(pages.join(QString()), {QStringLiteral("VANDERWALLENBURG")}).size(), c.wideAt >= 0 ? 1 : 0);
+
+        // The preview counts the same pages; its first page reads no row
+        // (unless the page count depends on where the table ends).
+        made = 0;
+        PreviewWindow w(doc);
+        EXPECT_EQ(w.pageCount(), counted);
+        EXPECT_EQ(w.lblPage->text(), QStringLiteral("Page 1 of %1").arg(counted));
+        if (c.perPage <= 80 && c.linesAfter == 0) {
+            EXPECT_EQ(made, 0);
+        }
+        QTest::keyClick(&w, Qt::Key_PageDown);
+        EXPECT_EQ(w.currentPage(), 2);
+        EXPECT_GE(made, c.rows);
+    }
+}
