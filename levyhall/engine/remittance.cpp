@@ -237,6 +237,24 @@ lh::report::RemittalBill billOf(RemittanceLine&& l, int index)
     return b;
 }
 
+// A print's line read straight into the report's bill, the index-th of the
+// report: the columns of lineOf the report prints, no line made between
+// (its tax type is the report's own).
+void readBill(const lh::db::Statement& st, int index, lh::report::RemittalBill& b)
+{
+    b.id = wholeAt(st, 0);
+    b.reportPage = RemittalPageOf(index);
+    b.receiptNumber = wholeAt(st, 1);
+    b.postedDate = dateAt(st, 2);
+    b.parcelId = textAt(st, 3);
+    b.owner = textAt(st, 4);
+    b.fiscalYear = int(wholeAt(st, 6));
+    b.taxAmount = currencyAt(st, 7);
+    b.amountPaid = currencyAt(st, 8);
+    b.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
+    b.pending = flagAt(st, 11);
+}
+
 } // namespace
 
 // ---- the filter ------------------------------------------------------------------
@@ -836,13 +854,13 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
             if (at < 0 || at >= n || p.billIds.at(at) != 0)
                 throw lh::Error(3197, QStringLiteral("Remittance"),
                                 QStringLiteral("A bill of the remittance changed while it was being printed."));
-            RemittanceLine l = lineOf(st);
-            p.billIds[at] = l.billId;
-            p.amountsPaid[at] = l.amountPaid;
-            p.paymentIds[at] = l.paymentId;
-            p.receiptNumbers[at] = l.receiptNumber;
-            p.total += l.amountPaid;
-            job.bills[at] = billOf(std::move(l), int(at));
+            lh::report::RemittalBill& b = job.bills[at];
+            readBill(st, int(at), b);
+            p.billIds[at] = b.id;
+            p.amountsPaid[at] = b.amountPaid;
+            p.paymentIds[at] = wholeAt(st, 13);
+            p.receiptNumbers[at] = b.receiptNumber;
+            p.total += b.amountPaid;
             ++read;
         }
     }

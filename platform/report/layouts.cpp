@@ -4,6 +4,7 @@
 #include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -142,7 +143,10 @@ Document LayoutRemittal(const RemittalJob& job)
     // Each year and district once, as the bills bring them (a county's
     // remittance lists tens of thousands of bills of one or two of each).
     QSet<int> years;
-    // Views into the bills' parcel numbers: a district is made a text once.
+    // Views into the bills' parcel numbers (a district is made a text once),
+    // each under a whole number of its characters when it has three or
+    // fewer (as a county numbers them), hashed as cheaply as a year.
+    QHash<quint64, QStringView> shortDistricts;
     QSet<QStringView> districts;
     lh::Currency tax, paid, discount, penalty, pendingAmount;
     int pendingCount = 0;
@@ -166,13 +170,25 @@ Document LayoutRemittal(const RemittalJob& job)
                 break;
             }
         district = district.trimmed();
-        if (!district.isEmpty())
+        if (!district.isEmpty() && district.size() <= 3) {
+            quint64 key = quint64(district.size()) << 48;
+            for (qsizetype i = 0; i < district.size(); ++i)
+                key |= quint64(district[i].unicode()) << (16 * i);
+            shortDistricts.insert(key, district);
+        } else if (!district.isEmpty()) {
             districts.insert(district);
+        }
         tax += b.taxAmount;
         paid += b.amountPaid;
+        // As spelled here, else in any case.
         qsizetype period = 0;
-        while (period < periods.size() && periods[period].name.compare(b.paidInPeriod, Qt::CaseInsensitive) != 0)
+        while (period < periods.size() && periods[period].name != b.paidInPeriod)
             ++period;
+        if (period == periods.size()) {
+            period = 0;
+            while (period < periods.size() && periods[period].name.compare(b.paidInPeriod, Qt::CaseInsensitive) != 0)
+                ++period;
+        }
         if (period < periods.size()) {
             ++periods[period].count;
             periods[period].paid += b.amountPaid;
@@ -198,6 +214,8 @@ Document LayoutRemittal(const RemittalJob& job)
         yearTexts << QString::number(year);
     d.blocks.append(FieldLine{QStringLiteral("Fiscal Year:"), joined(yearTexts)});
     QList<QString> districtTexts;
+    for (const QStringView district : std::as_const(shortDistricts))
+        districtTexts << district.toString();
     for (const QStringView district : std::as_const(districts))
         districtTexts << district.toString();
     d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districtTexts)});

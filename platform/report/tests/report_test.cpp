@@ -831,3 +831,27 @@ TEST_F(ReportTest, ThePagesCountedFromTheRowsAreThePagesDrawn)
         EXPECT_GE(made, c.rows);
     }
 }
+
+// The summary's districts (a parcel number's part before its first dash)
+// and periods, whatever their length or case: each district once, sorted,
+// and each bill in its period.
+TEST_F(ReportTest, TheRemittalSummaryNamesEachDistrictOnceAndCountsEachPeriod)
+{
+    RemittalJob job = remittalFixture(6);
+    const char* const parcels[] = {"01-002-1", " 7 -003", "1234-005", "01-009", "ABCDEFG", "1234-1"};
+    const char* const periods[] = {"face", "DISCOUNT", "Penalty", "Face", "Discount", "Late"};
+    for (int i = 0; i < 6; ++i) {
+        job.bills[i].parcelId = QString::fromLatin1(parcels[i]);
+        job.bills[i].paidInPeriod = QString::fromLatin1(periods[i]);
+    }
+    const QString s = print(job).value(0);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Districts:"), QStringLiteral("01, 1234, 7, ABCDEFG")}).size(), 1) << s.toStdString();
+    const qint64 paid[6] = {job.bills[0].amountPaid.units() / 100, job.bills[1].amountPaid.units() / 100, job.bills[2].amountPaid.units() / 100,
+                            job.bills[3].amountPaid.units() / 100, job.bills[4].amountPaid.units() / 100, 0};
+    for (const auto& [name, n, amount] : {std::tuple{"Discount", 2, paid[1] + paid[4]}, std::tuple{"Face", 2, paid[0] + paid[3]},
+                                          std::tuple{"Penalty", 1, paid[2]}}) {
+        const QRegularExpression re(QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s*$").arg(QLatin1String(name)).arg(n).arg(QRegularExpression::escape(usd(amount))),
+                                    QRegularExpression::MultilineOption);
+        EXPECT_TRUE(re.match(s).hasMatch()) << name << "\n" << s.toStdString();
+    }
+}
