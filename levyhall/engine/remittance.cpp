@@ -164,20 +164,28 @@ QString paidInPeriodOf(bool discountTaken, bool penaltyGiven)
     return QStringLiteral("Face");
 }
 
+// The columns of lineSelect a report prints, into a line or a report's
+// bill (their members of these columns are named alike).
+template <class Out>
+void readPrinted(const lh::db::Statement& st, Out& out)
+{
+    out.receiptNumber = wholeAt(st, 1);
+    out.postedDate = dateAt(st, 2);
+    out.parcelId = textAt(st, 3);
+    out.owner = textAt(st, 4);
+    out.fiscalYear = int(wholeAt(st, 6));
+    out.taxAmount = currencyAt(st, 7);
+    out.amountPaid = currencyAt(st, 8);
+    out.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
+    out.pending = flagAt(st, 11);
+}
+
 RemittanceLine lineOf(const lh::db::Statement& st)
 {
     RemittanceLine l;
     l.billId = wholeAt(st, 0);
-    l.receiptNumber = wholeAt(st, 1);
-    l.postedDate = dateAt(st, 2);
-    l.parcelId = textAt(st, 3);
-    l.owner = textAt(st, 4);
+    readPrinted(st, l);
     l.taxType = textAt(st, 5);
-    l.fiscalYear = int(wholeAt(st, 6));
-    l.taxAmount = currencyAt(st, 7);
-    l.amountPaid = currencyAt(st, 8);
-    l.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
-    l.pending = flagAt(st, 11);
     l.remittalId = wholeAt(st, 12);
     l.paymentId = wholeAt(st, 13);
     return l;
@@ -244,15 +252,7 @@ void readBill(const lh::db::Statement& st, int index, lh::report::RemittalBill& 
 {
     b.id = wholeAt(st, 0);
     b.reportPage = RemittalPageOf(index);
-    b.receiptNumber = wholeAt(st, 1);
-    b.postedDate = dateAt(st, 2);
-    b.parcelId = textAt(st, 3);
-    b.owner = textAt(st, 4);
-    b.fiscalYear = int(wholeAt(st, 6));
-    b.taxAmount = currencyAt(st, 7);
-    b.amountPaid = currencyAt(st, 8);
-    b.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
-    b.pending = flagAt(st, 11);
+    readPrinted(st, b);
 }
 
 } // namespace
