@@ -14,6 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace lh::engine {
 
@@ -164,13 +166,46 @@ QString paidInPeriodOf(bool discountTaken, bool penaltyGiven)
     return QStringLiteral("Face");
 }
 
+// Stored date texts made dates once each, for a long read: a print's tens
+// of thousands of bills were paid on a few hundred days. A small table by
+// the text's bytes, a slot holding the last text that fell in it; any
+// other value is read as dateAt reads it.
+class StoredDates {
+public:
+    QDateTime at(const lh::db::Statement& st, int i)
+    {
+        const lh::db::Statement::Stored s = st.storedAt(i);
+        if (s.storage != Storage::Text || s.text.size() > qsizetype(sizeof(Slot::text)))
+            return dateAt(st, i);
+        if (slots_.empty())
+            slots_.resize(kSlots);
+        Slot& slot = slots_[qHashBits(s.text.data(), size_t(s.text.size())) % kSlots];
+        if (slot.size != s.text.size() || std::memcmp(slot.text, s.text.data(), size_t(s.text.size())) != 0) {
+            slot.date = dateAt(st, i);
+            slot.size = s.text.size();
+            std::memcpy(slot.text, s.text.data(), size_t(s.text.size()));
+        }
+        return slot.date;
+    }
+
+private:
+    struct Slot {
+        char text[32];
+        qsizetype size = -1;
+        QDateTime date;
+    };
+    static constexpr size_t kSlots = 512;
+    std::vector<Slot> slots_;
+};
+
 // The columns of lineSelect a report prints, into a line or a report's
-// bill (their members of these columns are named alike).
-template <class Out>
-void readPrinted(const lh::db::Statement& st, Out& out)
+// bill (their members of these columns are named alike), the posted date
+// by dateOf(st, column).
+template <class Out, class DateOf>
+void readPrinted(const lh::db::Statement& st, Out& out, DateOf&& dateOf)
 {
     out.receiptNumber = wholeAt(st, 1);
-    out.postedDate = dateAt(st, 2);
+    out.postedDate = dateOf(st, 2);
     out.parcelId = textAt(st, 3);
     out.owner = textAt(st, 4);
     out.fiscalYear = int(wholeAt(st, 6));
@@ -184,7 +219,7 @@ RemittanceLine lineOf(const lh::db::Statement& st)
 {
     RemittanceLine l;
     l.billId = wholeAt(st, 0);
-    readPrinted(st, l);
+    readPrinted(st, l, dateAt);
     l.taxType = textAt(st, 5);
     l.remittalId = wholeAt(st, 12);
     l.paymentId = wholeAt(st, 13);
@@ -248,11 +283,11 @@ lh::report::RemittalBill billOf(RemittanceLine&& l, int index)
 // A print's line read straight into the report's bill, the index-th of the
 // report: the columns of lineOf the report prints, no line made between
 // (its tax type is the report's own).
-void readBill(const lh::db::Statement& st, int index, lh::report::RemittalBill& b)
+void readBill(const lh::db::Statement& st, int index, lh::report::RemittalBill& b, StoredDates& dates)
 {
     b.id = wholeAt(st, 0);
     b.reportPage = RemittalPageOf(index);
-    readPrinted(st, b);
+    readPrinted(st, b, [&dates](const lh::db::Statement& row, int i) { return dates.at(row, i); });
 }
 
 } // namespace
@@ -829,9 +864,6 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     PrintedRemittance p;
     p.criteria = criteria_;
     p.billIds.resize(n);
-    p.amountsPaid.resize(n);
-    p.paymentIds.resize(n);
-    p.receiptNumbers.resize(n);
     int read = 0;
     {
         // asListed: whether the bill still qualifies, and whether it is the
@@ -847,19 +879,17 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
                                            QStringLiteral("Order By q.AssessedValuesID"));
         if (asListed)
             st.bindAll(filter_.params);
+        StoredDates dates;
         while (st.step()) {
             if (asListed && (st.integerAt(kLineColumns + 1) == 0 || st.integerAt(kLineColumns + 2) != 0))
                 return std::nullopt;
             const qint64 at = wholeAt(st, kLineColumns) - 1;
-            if (at < 0 || at >= n || p.billIds.at(at) != 0)
+            if (at < 0 || at >= n || job.bills.at(at).id != 0)
                 throw lh::Error(3197, QStringLiteral("Remittance"),
                                 QStringLiteral("A bill of the remittance changed while it was being printed."));
             lh::report::RemittalBill& b = job.bills[at];
-            readBill(st, int(at), b);
+            readBill(st, int(at), b, dates);
             p.billIds[at] = b.id;
-            p.amountsPaid[at] = b.amountPaid;
-            p.paymentIds[at] = wholeAt(st, 13);
-            p.receiptNumbers[at] = b.receiptNumber;
             p.total += b.amountPaid;
             ++read;
         }

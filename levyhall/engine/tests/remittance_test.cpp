@@ -375,6 +375,10 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
         {"DiscountTaken=Null, PenaltyGiven='', PaymentPending='False', ReceiptNumber=9001.0", "03/02/2026"},
         {"DiscountTaken=0.0, PenaltyGiven=2.5, ReceiptNumber='9002', FiscalYear=2026.0", nullptr},
         {"PaymentPending=Null, RemittalID=Null, AmountPaid=Null", nullptr},
+        // Days apart and a day again (Print reads each day's text once).
+        {"FiscalYear=2026", "2026-04-01 00:00:00"},
+        {"FiscalYear=2026", "2026-05-07 00:00:00"},
+        {"FiscalYear=2026", "2026-04-01 00:00:00"},
     };
     lh::db::Transaction fixture(db());
     QList<qint64> bills;
