@@ -54,6 +54,7 @@ template <class Rows>
 QList<qint64> pageKeys(const Rows& rows)
 {
     QList<qint64> keys;
+    keys.reserve(rows.size());
     bool any = false;
     for (const auto& r : rows) {
         keys.append(r.reportPage);
