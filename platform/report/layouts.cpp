@@ -160,7 +160,26 @@ Document LayoutRemittal(const RemittalJob& job)
     for (const char* name : {"Discount", "Face", "Penalty"})
         periods.append(PeriodSum{QString::fromLatin1(name), 0, {}});
     enum { kDiscount, kFace, kPenalty };
+    // The pages of bills as they print below: a new page where the stored
+    // page number changes, and never more than 50 bills on one; each
+    // page's bills and sum taken in the same pass (bills without stored
+    // pages never change page number, so they are cut 50 a page alike).
+    QList<qint64> keys;
+    keys.reserve(job.bills.size());
+    bool anyKey = false;
+    struct PageSum {
+        qint64 key = 0;
+        qsizetype bills = 0;
+        lh::Currency paid;
+    };
+    QList<PageSum> pageSums;
     for (const RemittalBill& b : job.bills) {
+        if (pageSums.isEmpty() || pageSums.last().bills >= kRowsPerPage || pageSums.last().key != b.reportPage)
+            pageSums.append(PageSum{b.reportPage, 0, {}});
+        ++pageSums.last().bills;
+        pageSums.last().paid += b.amountPaid;
+        keys.append(b.reportPage);
+        anyKey = anyKey || b.reportPage != 0;
         if (b.fiscalYear)
             years.insert(b.fiscalYear);
         QStringView district(b.parcelId);
@@ -239,10 +258,9 @@ Document LayoutRemittal(const RemittalJob& job)
         byPeriod.rows.append({p.name, QString::number(p.count), money(p.paid)});
     d.blocks.append(byPeriod);
 
-    // The pages of bills as they print below: a new page where the stored
-    // page number changes, and never more than 50 bills on one.
-    const QList<qint64> keys = pageKeys(job.bills);
-    // It keeps to page 1, so the bills start on page 2 whatever their
+    if (!anyKey)
+        keys.clear();
+    // The table of pages keeps to page 1, so the bills start on page 2 whatever their
     // number; the pages that do not fit are listed after the last page of
     // bills.
     Table pages;
@@ -251,22 +269,9 @@ Document LayoutRemittal(const RemittalJob& job)
     pages.continuedNote = QStringLiteral("The table of pages continues after the last page of bills.");
     pages.columns = {fixed(QStringLiteral("Page"), Align::Right), fixed(QStringLiteral("Bills"), Align::Right),
                      amount(QStringLiteral("Amount Paid"))};
-    {
-        qsizetype from = 0;
-        int index = 0;
-        for (qsizetype r = 0; r <= job.bills.size(); ++r) {
-            const bool end = r == job.bills.size();
-            const bool cut = !end && r > from && (r - from >= kRowsPerPage || (!keys.isEmpty() && keys[r] != keys[r - 1]));
-            if ((end && r > from) || cut) {
-                lh::Currency s;
-                for (qsizetype i = from; i < r; ++i)
-                    s += job.bills[i].amountPaid;
-                const qint64 page = keys.isEmpty() ? 2 + index : keys[from];
-                pages.rows.append({QString::number(page), QString::number(r - from), money(s)});
-                ++index;
-                from = r;
-            }
-        }
+    for (qsizetype index = 0; index < pageSums.size(); ++index) {
+        const PageSum& page = pageSums[index];
+        pages.rows.append({QString::number(anyKey ? page.key : 2 + index), QString::number(page.bills), money(page.paid)});
     }
     d.blocks.append(pages);
 
