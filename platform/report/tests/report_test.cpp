@@ -855,3 +855,36 @@ TEST_F(ReportTest, TheRemittalSummaryNamesEachDistrictOnceAndCountsEachPeriod)
         EXPECT_TRUE(re.match(s).hasMatch()) << name << "\n" << s.toStdString();
     }
 }
+
+// The table of pages and "Page N of M" are taken from the bills before any
+// page of them is laid out: they must be the pages drawn, for bills with
+// stored pages and without (50 a page), a short last page, and a wide
+// owner that makes the table's font smaller.
+TEST_F(ReportTest, TheRemittalTableOfPagesIsThePagesOfBillsDrawn)
+{
+    const QRegularExpression billLine(QStringLiteral("^\\s*(\\d+)\\s+\\d\\d/\\d\\d/\\d{4}\\s+\\d\\d-"), QRegularExpression::MultilineOption);
+    const QRegularExpression pageLine(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+\\$ [\\d,]+\\.\\d\\d\\s*$"), QRegularExpression::MultilineOption);
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored pages" : "no stored pages");
+        RemittalJob job = remittalFixture(1234);
+        job.bills[700].owner = QStringLiteral("VANDERWALLENBURG-MCALLISTER-FITZWILLIAM HOLDINGS TRUST OF THE COUNTY");
+        for (RemittalBill& b : job.bills)
+            b.reportPage = stored ? b.reportPage : 0;
+        int counted = 0;
+        const QStringList pages = print(job, &counted);
+        ASSERT_EQ(pages.size(), counted);
+        ASSERT_EQ(counted, 1 + 25); // the summary, 24 pages of 50 and one of 34
+        QMap<int, int> listed, drawn;
+        for (int p = 0; p < pages.size(); ++p) {
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(counted))) << p + 1;
+            for (auto m = billLine.globalMatch(pages[p]); m.hasNext(); m.next())
+                ++drawn[p + 1];
+        }
+        for (auto m = pageLine.globalMatch(pages[0]); m.hasNext();) {
+            const auto match = m.next();
+            listed[match.captured(1).toInt()] += match.captured(2).toInt();
+        }
+        EXPECT_EQ(listed, drawn);
+        EXPECT_EQ(drawn.value(26), 34);
+    }
+}
