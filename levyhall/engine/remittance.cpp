@@ -262,24 +262,6 @@ lh::report::RemittalJob jobHead(lh::db::Connection& db, qint64 taxTypeId, qint64
     return job;
 }
 
-// A line as the report's bill, the index-th of the report (which gives its page).
-lh::report::RemittalBill billOf(RemittanceLine&& l, int index)
-{
-    lh::report::RemittalBill b;
-    b.id = l.billId;
-    b.reportPage = RemittalPageOf(index);
-    b.receiptNumber = l.receiptNumber;
-    b.postedDate = std::move(l.postedDate);
-    b.parcelId = std::move(l.parcelId);
-    b.owner = std::move(l.owner);
-    b.fiscalYear = l.fiscalYear;
-    b.taxAmount = l.taxAmount;
-    b.amountPaid = l.amountPaid;
-    b.paidInPeriod = std::move(l.paidInPeriod);
-    b.pending = l.pending;
-    return b;
-}
-
 // A print's line read straight into the report's bill, the index-th of the
 // report: the columns of lineOf the report prints, no line made between
 // (its tax type is the report's own).
@@ -1061,9 +1043,15 @@ std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db
         return std::nullopt;
     lh::report::RemittalJob job = jobHead(db, s->taxTypeId, s->id, s->date.date());
     job.bills.reserve(s->count);
-    forEachLine(db, kBills, QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder),
-                {remittalId},
-                [&job](RemittanceLine&& l) { job.bills.append(billOf(std::move(l), int(job.bills.size()))); });
+    // Read as Print reads its lines, in report order.
+    lh::db::Statement st =
+        db.prepare(lineSelect(kBills) + QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder));
+    st.bindAll({remittalId});
+    StoredDates dates;
+    while (st.step()) {
+        job.bills.emplace_back();
+        readBill(st, int(job.bills.size()) - 1, job.bills.last(), dates);
+    }
     return job;
 }
 
