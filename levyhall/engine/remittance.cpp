@@ -262,9 +262,9 @@ lh::report::RemittalJob jobHead(lh::db::Connection& db, qint64 taxTypeId, qint64
     return job;
 }
 
-// A print's line read straight into the report's bill, the index-th of the
-// report: the columns of lineOf the report prints, no line made between
-// (its tax type is the report's own).
+// A line of a print or a reprint read straight into the report's bill, the
+// index-th of the report: the columns of lineOf the report prints, no line
+// made between (its tax type is the report's own).
 void readBill(const lh::db::Statement& st, int index, lh::report::RemittalBill& b, StoredDates& dates)
 {
     b.id = wholeAt(st, 0);
