@@ -14,6 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace lh::engine {
 
@@ -164,20 +166,61 @@ QString paidInPeriodOf(bool discountTaken, bool penaltyGiven)
     return QStringLiteral("Face");
 }
 
+// Stored date texts made dates once each, for a long read: a print's tens
+// of thousands of bills were paid on a few hundred days. A small table by
+// the text's bytes, a slot holding the last text that fell in it; any
+// other value is read as dateAt reads it.
+class StoredDates {
+public:
+    QDateTime at(const lh::db::Statement& st, int i)
+    {
+        const lh::db::Statement::Stored s = st.storedAt(i);
+        if (s.storage != Storage::Text || s.text.size() > qsizetype(sizeof(Slot::text)))
+            return dateAt(st, i);
+        if (slots_.empty())
+            slots_.resize(kSlots);
+        Slot& slot = slots_[qHashBits(s.text.data(), size_t(s.text.size())) % kSlots];
+        if (slot.size != s.text.size() || std::memcmp(slot.text, s.text.data(), size_t(s.text.size())) != 0) {
+            slot.date = dateAt(st, i);
+            slot.size = s.text.size();
+            std::memcpy(slot.text, s.text.data(), size_t(s.text.size()));
+        }
+        return slot.date;
+    }
+
+private:
+    struct Slot {
+        char text[32];
+        qsizetype size = -1;
+        QDateTime date;
+    };
+    static constexpr size_t kSlots = 512;
+    std::vector<Slot> slots_;
+};
+
+// The columns of lineSelect a report prints, into a line or a report's
+// bill (their members of these columns are named alike), the posted date
+// by dateOf(st, column).
+template <class Out, class DateOf>
+void readPrinted(const lh::db::Statement& st, Out& out, DateOf&& dateOf)
+{
+    out.receiptNumber = wholeAt(st, 1);
+    out.postedDate = dateOf(st, 2);
+    out.parcelId = textAt(st, 3);
+    out.owner = textAt(st, 4);
+    out.fiscalYear = int(wholeAt(st, 6));
+    out.taxAmount = currencyAt(st, 7);
+    out.amountPaid = currencyAt(st, 8);
+    out.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
+    out.pending = flagAt(st, 11);
+}
+
 RemittanceLine lineOf(const lh::db::Statement& st)
 {
     RemittanceLine l;
     l.billId = wholeAt(st, 0);
-    l.receiptNumber = wholeAt(st, 1);
-    l.postedDate = dateAt(st, 2);
-    l.parcelId = textAt(st, 3);
-    l.owner = textAt(st, 4);
+    readPrinted(st, l, dateAt);
     l.taxType = textAt(st, 5);
-    l.fiscalYear = int(wholeAt(st, 6));
-    l.taxAmount = currencyAt(st, 7);
-    l.amountPaid = currencyAt(st, 8);
-    l.paidInPeriod = paidInPeriodOf(flagAt(st, 9), flagAt(st, 10));
-    l.pending = flagAt(st, 11);
     l.remittalId = wholeAt(st, 12);
     l.paymentId = wholeAt(st, 13);
     return l;
@@ -219,22 +262,14 @@ lh::report::RemittalJob jobHead(lh::db::Connection& db, qint64 taxTypeId, qint64
     return job;
 }
 
-// A line as the report's bill, the index-th of the report (which gives its page).
-lh::report::RemittalBill billOf(RemittanceLine&& l, int index)
+// A line of a print or a reprint read straight into the report's bill, the
+// index-th of the report: the columns of lineOf the report prints, no line
+// made between (its tax type is the report's own).
+void readBill(const lh::db::Statement& st, int index, lh::report::RemittalBill& b, StoredDates& dates)
 {
-    lh::report::RemittalBill b;
-    b.id = l.billId;
+    b.id = wholeAt(st, 0);
     b.reportPage = RemittalPageOf(index);
-    b.receiptNumber = l.receiptNumber;
-    b.postedDate = std::move(l.postedDate);
-    b.parcelId = std::move(l.parcelId);
-    b.owner = std::move(l.owner);
-    b.fiscalYear = l.fiscalYear;
-    b.taxAmount = l.taxAmount;
-    b.amountPaid = l.amountPaid;
-    b.paidInPeriod = std::move(l.paidInPeriod);
-    b.pending = l.pending;
-    return b;
+    readPrinted(st, b, [&dates](const lh::db::Statement& row, int i) { return dates.at(row, i); });
 }
 
 } // namespace
@@ -811,9 +846,6 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     PrintedRemittance p;
     p.criteria = criteria_;
     p.billIds.resize(n);
-    p.amountsPaid.resize(n);
-    p.paymentIds.resize(n);
-    p.receiptNumbers.resize(n);
     int read = 0;
     {
         // asListed: whether the bill still qualifies, and whether it is the
@@ -829,20 +861,18 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
                                            QStringLiteral("Order By q.AssessedValuesID"));
         if (asListed)
             st.bindAll(filter_.params);
+        StoredDates dates;
         while (st.step()) {
             if (asListed && (st.integerAt(kLineColumns + 1) == 0 || st.integerAt(kLineColumns + 2) != 0))
                 return std::nullopt;
             const qint64 at = wholeAt(st, kLineColumns) - 1;
-            if (at < 0 || at >= n || p.billIds.at(at) != 0)
+            if (at < 0 || at >= n || job.bills.at(at).id != 0)
                 throw lh::Error(3197, QStringLiteral("Remittance"),
                                 QStringLiteral("A bill of the remittance changed while it was being printed."));
-            RemittanceLine l = lineOf(st);
-            p.billIds[at] = l.billId;
-            p.amountsPaid[at] = l.amountPaid;
-            p.paymentIds[at] = l.paymentId;
-            p.receiptNumbers[at] = l.receiptNumber;
-            p.total += l.amountPaid;
-            job.bills[at] = billOf(std::move(l), int(at));
+            lh::report::RemittalBill& b = job.bills[at];
+            readBill(st, int(at), b, dates);
+            p.billIds[at] = b.id;
+            p.total += b.amountPaid;
             ++read;
         }
     }
@@ -1013,9 +1043,15 @@ std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db
         return std::nullopt;
     lh::report::RemittalJob job = jobHead(db, s->taxTypeId, s->id, s->date.date());
     job.bills.reserve(s->count);
-    forEachLine(db, kBills, QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder),
-                {remittalId},
-                [&job](RemittanceLine&& l) { job.bills.append(billOf(std::move(l), int(job.bills.size()))); });
+    // Read as Print reads its lines, in report order.
+    lh::db::Statement st =
+        db.prepare(lineSelect(kBills) + QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder));
+    st.bindAll({remittalId});
+    StoredDates dates;
+    while (st.step()) {
+        job.bills.emplace_back();
+        readBill(st, int(job.bills.size()) - 1, job.bills.last(), dates);
+    }
     return job;
 }
 

@@ -192,11 +192,10 @@ struct RemittanceTotals {
 struct PrintedRemittance {
     RemittanceCriteria criteria;
     QList<qint64> billIds;              // in report order
-    QList<lh::Currency> amountsPaid;    // of each bill, as printed
-    QList<qint64> paymentIds;           // of each bill, as printed
-    QList<qint64> receiptNumbers;       // of each bill, as printed
     int count() const { return int(billIds.size()); }
-    lh::Currency total;                 // the sum of amountsPaid
+    lh::Currency total;                 // the sum of the amounts paid printed
+    // Each bill's amount paid, payment and receipt number as printed are
+    // kept beside the database (TempRemittalPrint), where Accept compares them.
 };
 
 struct RemittancePrintOutcome {

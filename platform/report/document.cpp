@@ -246,13 +246,14 @@ private:
         ops_.clear();
         deferred_.clear();
         y_ = top_;
-        for (const Block& b : doc_.blocks) {
+        for (qsizetype i = 0; i < doc_.blocks.size(); ++i) {
+            const Block& b = doc_.blocks[i];
             if (const auto* t = std::get_if<TextLine>(&b))
                 text(*t);
             else if (const auto* f = std::get_if<FieldLine>(&b))
                 field(*f);
             else if (const auto* tb = std::get_if<Table>(&b))
-                table(*tb, 0, false);
+                table(*tb, 0, false, i + 1 == doc_.blocks.size() || std::holds_alternative<PageBreak>(doc_.blocks[i + 1]));
             else if (const auto* s = std::get_if<Space>(&b))
                 y_ = std::min(bottom_, y_ + s->lines * bodyH_);
             else if (std::holds_alternative<PageBreak>(b))
@@ -261,7 +262,7 @@ private:
         // What did not fit where its table started.
         for (qsizetype i = 0; i < deferred_.size(); ++i) {
             newPage();
-            table(*deferred_[i].table, deferred_[i].from, true);
+            table(*deferred_[i].table, deferred_[i].from, true, false);
         }
         endPage();
     }
@@ -460,10 +461,15 @@ private:
                             continue;
                     }
                 }
+                // Until kWidestKept texts are kept every text seen is, so a
+                // column of a few texts (a period, Y or N) finds its own there.
+                const auto seen = [&] { return std::any_of(k.cbegin(), k.cend(), [&](const Kept& e) { return e.text == s; }); };
+                if (!full && seen())
+                    continue;
                 const double w = widthOf(fixed, s);
                 if (narrower(w))
                     continue;
-                if (std::any_of(k.cbegin(), k.cend(), [&](const Kept& e) { return e.text == s; }))
+                if (full && seen())
                     continue;
                 k.insert(std::upper_bound(k.begin(), k.end(), w, [](double x, const Kept& e) { return x > e.width; }) - k.begin(),
                          Kept{w, s});
@@ -503,6 +509,45 @@ private:
         return w;
     }
 
+    // The height of a full page of the table's rows at a size: rowsPerPage
+    // rows and its fixed lines (the captions, the subtotal, the total, and
+    // one line to spare). The table's size is made small enough for it to
+    // fit a page.
+    double fullPageHeight(const Table& t, double pt) const
+    {
+        const double rowH = std::max(lineHeight(face(false, pt)), lineHeight(face(true, pt)));
+        const double fixedLines =
+            2 + (t.caption.isEmpty() ? 0 : 1) + (t.pageSubtotalLabel.isEmpty() ? 0 : 1) + (t.totalLabel.isEmpty() ? 0 : 1);
+        return (t.rowsPerPage + fixedLines) * rowH;
+    }
+
+    // Whether a row starts a new page of the table by itself: the stored
+    // page changes, or the page holds rowsPerPage rows already.
+    static bool startsPage(const Table& t, qsizetype r, qsizetype pageStart)
+    {
+        const bool keyChange = r > pageStart && r < t.pageKeys.size() && t.pageKeys[r] != t.pageKeys[r - 1];
+        const bool full = t.rowsPerPage > 0 && r - pageStart >= t.rowsPerPage;
+        return keyChange || full;
+    }
+
+    // Whether the table's pages can be counted without its font and columns
+    // (so without reading its rows): it starts at the top of a page after
+    // the first, nothing follows it on its last page (a page break or the
+    // document's end), and a full page of its rows fits whatever size its
+    // columns ask for (even the smallest, where geometry() stops shrinking;
+    // above it, geometry() shrinks until a full page fits, with a line to
+    // spare within its 0.1 % tolerance). Then only startsPage() breaks its
+    // pages: rowsPerPage rows and every line around them always have room.
+    // A table on page 1 is measured as its pages are counted, under the
+    // progress the count tells: the first page shown draws it anyway. One
+    // further on is measured when a page of it is first drawn.
+    bool fillsItsPages(const Table& t, bool endsPage) const
+    {
+        constexpr int kMostLines = 900; // a line is more than the 0.1 % tolerance of a page
+        return endsPage && pageNo_ > 1 && y_ == top_ && t.rowsPerPage > 0 && t.rowsPerPage < kMostLines &&
+               t.continuedCaption.isEmpty() && fullPageHeight(t, kSmallestPt) <= bottom_ - top_;
+    }
+
     // The table's font and columns, worked out once for both passes: a font
     // small enough for the columns to fit across the page and for a full
     // page of rows (rowsPerPage) to fit down it.
@@ -515,22 +560,25 @@ private:
         double pt = kBodyPt;
         const QList<QStringList> widest = widestCells(t, &g.total);
         QList<double> w = naturalWidths(t, pt, widest, g.total);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0;; ++i) {
             double total = 0;
             for (double x : w)
                 total += x;
             double need = 1.0;
             if (total > width_)
                 need = width_ / total;
+            double rowsNeed = 1.0;
             if (t.rowsPerPage > 0) {
-                const double rowH = std::max(lineHeight(face(false, pt)), lineHeight(face(true, pt)));
-                const double fixedLines = 2 + (t.caption.isEmpty() ? 0 : 1) + (t.pageSubtotalLabel.isEmpty() ? 0 : 1) +
-                                          (t.totalLabel.isEmpty() ? 0 : 1);
-                const double rowsH = (t.rowsPerPage + fixedLines) * rowH;
+                const double rowsH = fullPageHeight(t, pt);
                 if (rowsH > bottom_ - top_)
-                    need = std::min(need, (bottom_ - top_) / rowsH);
+                    rowsNeed = (bottom_ - top_) / rowsH;
             }
+            need = std::min(need, rowsNeed);
             if (need >= 0.999 || pt <= kSmallestPt)
+                break;
+            // Six sizes at most, but never one at which a full page of rows
+            // does not fit: the pages are counted on that (fillsItsPages).
+            if (i >= 6 && rowsNeed >= 0.999)
                 break;
             pt = std::max(kSmallestPt, pt * need * 0.98);
             w = naturalWidths(t, pt, widest, g.total);
@@ -574,10 +622,21 @@ private:
 
     // Lays the table's rows from `from` out; `continued` for the part of a
     // table that keeps to its first page, carried to the end.
-    void table(const Table& t, qsizetype from, bool continued)
+    void table(const Table& t, qsizetype from, bool continued, bool endsPage)
     {
         if (t.columns.isEmpty())
             return;
+        const qsizetype n = t.size();
+        if (!painter_ && !continued && fillsItsPages(t, endsPage)) {
+            // Counting the pages: the rows are not read (their columns are
+            // measured when a page of them is drawn).
+            for (qsizetype r = from + 1, pageStart = from; r < n; ++r)
+                if (startsPage(t, r, pageStart)) {
+                    newPage();
+                    pageStart = r;
+                }
+            return;
+        }
         const TableGeometry& g = geometry(t);
         const QList<double>& w = g.w;
         const QList<double>& x = g.x;
@@ -609,25 +668,23 @@ private:
         const double subH = t.pageSubtotalLabel.isEmpty() ? 0 : rowH;
         const double totH = t.totalLabel.isEmpty() ? 0 : rowH;
         const double noteH = keepsToPage ? bodyH_ : 0;
-        const qsizetype n = t.size();
         const QFontMetricsF textM(g.text, dev_);
         ensure(headH + rowH + subH + noteH);
         columnHeads();
         qsizetype pageStart = from;
         QList<lh::Currency> pageSums(t.columns.size());
         for (qsizetype r = from; r < n; ++r) {
-            const bool keyChange = r > pageStart && r < t.pageKeys.size() && t.pageKeys[r] != t.pageKeys[r - 1];
-            const bool full = t.rowsPerPage > 0 && r - pageStart >= t.rowsPerPage;
             const bool last = r == n - 1;
             const bool noRoom = r > pageStart && y_ + rowH + subH + noteH + (last ? totH : 0) > bottom_;
-            if (keepsToPage && (keyChange || full || noRoom)) {
+            const bool breaks = startsPage(t, r, pageStart) || noRoom;
+            if (keepsToPage && breaks) {
                 // The rest goes after the document's last block.
                 put(QRectF(0, y_, width_, bodyH_), t.continuedNote, body_);
                 y_ += bodyH_;
                 deferred_.append({&t, r});
                 return;
             }
-            if (keyChange || full || noRoom) {
+            if (breaks) {
                 if (subH > 0)
                     sumLine(t.pageSubtotalLabel, r - pageStart, pageSums);
                 newPage();

@@ -22,7 +22,12 @@
 // held twice, and is read once to lay its columns out whatever the number
 // of font sizes tried (each column's widest few cells are kept for the
 // smaller sizes; a cell is formatted and measured only when it may be
-// wider than those). A progress callback hears of each step and may stop the
+// wider than those). A long table that starts a page after the first and
+// ends the document or its page, with rowsPerPage rows that fit a page at
+// any size its columns may ask for, has its pages counted from its rows'
+// number and page keys alone: its rows are read when a page of it is
+// first drawn, so a preview's first page (a summary) is shown without
+// reading them. A progress callback hears of each step and may stop the
 // report.
 
 #include "platform/report/jobs/progress.h"

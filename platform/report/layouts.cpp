@@ -4,6 +4,7 @@
 #include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ template <class Rows>
 QList<qint64> pageKeys(const Rows& rows)
 {
     QList<qint64> keys;
+    keys.reserve(rows.size());
     bool any = false;
     for (const auto& r : rows) {
         keys.append(r.reportPage);
@@ -142,7 +144,11 @@ Document LayoutRemittal(const RemittalJob& job)
     // Each year and district once, as the bills bring them (a county's
     // remittance lists tens of thousands of bills of one or two of each).
     QSet<int> years;
-    QSet<QString> districts;
+    // Views into the bills' parcel numbers (a district is made a text once),
+    // each under a whole number of its characters when it has three or
+    // fewer (as a county numbers them), hashed as cheaply as a year.
+    QHash<quint64, QStringView> shortDistricts;
+    QSet<QStringView> districts;
     lh::Currency tax, paid, discount, penalty, pendingAmount;
     int pendingCount = 0;
     struct PeriodSum {
@@ -153,26 +159,71 @@ Document LayoutRemittal(const RemittalJob& job)
     QList<PeriodSum> periods;
     for (const char* name : {"Discount", "Face", "Penalty"})
         periods.append(PeriodSum{QString::fromLatin1(name), 0, {}});
-    for (const RemittalBill& b : job.bills) {
+    enum { kDiscount, kFace, kPenalty };
+    // The pages of bills as they print below: a new page where the stored
+    // page number changes, and never more than 50 bills on one; each
+    // page's bills and sum taken in the same pass (bills without stored
+    // pages never change page number, so they are cut 50 a page alike).
+    QList<qint64> keys;
+    keys.reserve(job.bills.size());
+    bool anyKey = false;
+    struct PageSum {
+        qint64 key = 0;
+        qsizetype bills = 0;
+        lh::Currency paid;
+    };
+    QList<PageSum> pageSums;
+    // A bill's parcel number lies apart from the bill (the lines were read
+    // in the order the bills lie in the file, not in report order): each is
+    // asked for a few bills ahead, so its district is not a wait on memory.
+    constexpr qsizetype kAhead = 8;
+    for (qsizetype r = 0; r < job.bills.size(); ++r) {
+        const RemittalBill& b = job.bills[r];
+        if (r + kAhead < job.bills.size())
+            __builtin_prefetch(job.bills[r + kAhead].parcelId.constData());
+        if (pageSums.isEmpty() || pageSums.last().bills >= kRowsPerPage || pageSums.last().key != b.reportPage)
+            pageSums.append(PageSum{b.reportPage, 0, {}});
+        ++pageSums.last().bills;
+        pageSums.last().paid += b.amountPaid;
+        keys.append(b.reportPage);
+        anyKey = anyKey || b.reportPage != 0;
         if (b.fiscalYear)
             years.insert(b.fiscalYear);
         QStringView district(b.parcelId);
-        if (const qsizetype dash = district.indexOf(u'-'); dash >= 0)
-            district = district.first(dash);
+        // Up to the first dash: a district number is a few characters.
+        for (qsizetype i = 0; i < district.size(); ++i)
+            if (district[i] == u'-') {
+                district = district.first(i);
+                break;
+            }
         district = district.trimmed();
-        if (!district.isEmpty())
-            districts.insert(district.toString());
+        if (!district.isEmpty() && district.size() <= 3) {
+            quint64 key = quint64(district.size()) << 48;
+            for (qsizetype i = 0; i < district.size(); ++i)
+                key |= quint64(district[i].unicode()) << (16 * i);
+            shortDistricts.insert(key, district);
+        } else if (!district.isEmpty()) {
+            districts.insert(district);
+        }
         tax += b.taxAmount;
         paid += b.amountPaid;
-        if (b.paidInPeriod.compare(QStringLiteral("Discount"), Qt::CaseInsensitive) == 0)
+        // As spelled here, else in any case.
+        qsizetype period = 0;
+        while (period < periods.size() && periods[period].name != b.paidInPeriod)
+            ++period;
+        if (period == periods.size()) {
+            period = 0;
+            while (period < periods.size() && periods[period].name.compare(b.paidInPeriod, Qt::CaseInsensitive) != 0)
+                ++period;
+        }
+        if (period < periods.size()) {
+            ++periods[period].count;
+            periods[period].paid += b.amountPaid;
+        }
+        if (period == kDiscount)
             discount += b.taxAmount - b.amountPaid;
-        else if (b.paidInPeriod.compare(QStringLiteral("Penalty"), Qt::CaseInsensitive) == 0)
+        else if (period == kPenalty)
             penalty += b.amountPaid - b.taxAmount;
-        for (PeriodSum& p : periods)
-            if (p.name.compare(b.paidInPeriod, Qt::CaseInsensitive) == 0) {
-                ++p.count;
-                p.paid += b.amountPaid;
-            }
         if (b.pending) {
             ++pendingCount;
             pendingAmount += b.amountPaid;
@@ -189,7 +240,12 @@ Document LayoutRemittal(const RemittalJob& job)
     for (int year : std::as_const(years))
         yearTexts << QString::number(year);
     d.blocks.append(FieldLine{QStringLiteral("Fiscal Year:"), joined(yearTexts)});
-    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districts.values())});
+    QList<QString> districtTexts;
+    for (const QStringView district : std::as_const(shortDistricts))
+        districtTexts << district.toString();
+    for (const QStringView district : std::as_const(districts))
+        districtTexts << district.toString();
+    d.blocks.append(FieldLine{QStringLiteral("Districts:"), joined(districtTexts)});
     d.blocks.append(FieldLine{QStringLiteral("Remittance Number:"), number});
     d.blocks.append(FieldLine{QStringLiteral("Printing Date:"), printing});
     d.blocks.append(Space{});
@@ -209,10 +265,9 @@ Document LayoutRemittal(const RemittalJob& job)
         byPeriod.rows.append({p.name, QString::number(p.count), money(p.paid)});
     d.blocks.append(byPeriod);
 
-    // The pages of bills as they print below: a new page where the stored
-    // page number changes, and never more than 50 bills on one.
-    const QList<qint64> keys = pageKeys(job.bills);
-    // It keeps to page 1, so the bills start on page 2 whatever their
+    if (!anyKey)
+        keys.clear();
+    // The table of pages keeps to page 1, so the bills start on page 2 whatever their
     // number; the pages that do not fit are listed after the last page of
     // bills.
     Table pages;
@@ -221,22 +276,9 @@ Document LayoutRemittal(const RemittalJob& job)
     pages.continuedNote = QStringLiteral("The table of pages continues after the last page of bills.");
     pages.columns = {fixed(QStringLiteral("Page"), Align::Right), fixed(QStringLiteral("Bills"), Align::Right),
                      amount(QStringLiteral("Amount Paid"))};
-    {
-        qsizetype from = 0;
-        int index = 0;
-        for (qsizetype r = 0; r <= job.bills.size(); ++r) {
-            const bool end = r == job.bills.size();
-            const bool cut = !end && r > from && (r - from >= kRowsPerPage || (!keys.isEmpty() && keys[r] != keys[r - 1]));
-            if ((end && r > from) || cut) {
-                lh::Currency s;
-                for (qsizetype i = from; i < r; ++i)
-                    s += job.bills[i].amountPaid;
-                const qint64 page = keys.isEmpty() ? 2 + index : keys[from];
-                pages.rows.append({QString::number(page), QString::number(r - from), money(s)});
-                ++index;
-                from = r;
-            }
-        }
+    for (qsizetype index = 0; index < pageSums.size(); ++index) {
+        const PageSum& page = pageSums[index];
+        pages.rows.append({QString::number(anyKey ? page.key : 2 + index), QString::number(page.bills), money(page.paid)});
     }
     d.blocks.append(pages);
 

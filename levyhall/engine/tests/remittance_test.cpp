@@ -375,6 +375,10 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
         {"DiscountTaken=Null, PenaltyGiven='', PaymentPending='False', ReceiptNumber=9001.0", "03/02/2026"},
         {"DiscountTaken=0.0, PenaltyGiven=2.5, ReceiptNumber='9002', FiscalYear=2026.0", nullptr},
         {"PaymentPending=Null, RemittalID=Null, AmountPaid=Null", nullptr},
+        // Days apart and a day again (Print reads each day's text once).
+        {"FiscalYear=2026", "2026-04-01 00:00:00"},
+        {"FiscalYear=2026", "2026-05-07 00:00:00"},
+        {"FiscalYear=2026", "2026-04-01 00:00:00"},
     };
     lh::db::Transaction fixture(db());
     QList<qint64> bills;
@@ -555,8 +559,14 @@ TEST_F(Remittance, PrintNumbersThePagesAndAcceptRemitsExactlyThePrintedBills)
     EXPECT_EQ(job->printingDate, QDate(2026, 6, 2));
     ASSERT_EQ(job->bills.size(), 120);
     for (int i = 0; i < 120; ++i) {
-        EXPECT_EQ(job->bills.at(i).id, p.job.bills.at(i).id);
-        EXPECT_EQ(job->bills.at(i).reportPage, p.job.bills.at(i).reportPage);
+        // Every printed column as the print had it.
+        const auto& again = job->bills.at(i);
+        const auto& first = p.job.bills.at(i);
+        EXPECT_EQ(std::tie(again.id, again.reportPage, again.receiptNumber, again.postedDate, again.parcelId, again.owner,
+                           again.fiscalYear, again.taxAmount, again.amountPaid, again.paidInPeriod, again.pending),
+                  std::tie(first.id, first.reportPage, first.receiptNumber, first.postedDate, first.parcelId, first.owner,
+                           first.fiscalYear, first.taxAmount, first.amountPaid, first.paidInPeriod, first.pending))
+            << i;
     }
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(RemittalReprintJob(db(), 99));

@@ -734,3 +734,157 @@ TEST_F(ReportTest, TheColumnsAreTheSameWhereverTheWidestCellLies)
         }
     }
 }
+
+// A long table after the first page has its pages counted from its rows'
+// number and stored pages, without reading them: what is drawn must be
+// those pages exactly, whatever its font comes to (shrunk for a wide cell
+// or for more rows than fit at the body size), with short pages between
+// and at the end; and where a full page of rows cannot fit at any size,
+// the rows that do not fit move on as before. The first page (a summary)
+// reads none of its rows; the second reads them.
+TEST_F(ReportTest, ThePagesCountedFromTheRowsAreThePagesDrawn)
+{
+    const QString wide = QStringLiteral("VANDERWALLENBURG-MCALLISTER-FITZWILLIAM HOLDINGS TRUST OF THE COUNTY");
+    struct Case {
+        const char* name;
+        int rows;
+        int perPage;
+        int storedEvery; // stored pages of this many rows (0: none stored)
+        int wideAt;      // the row with a wide owner (-1: none)
+        int linesAfter = 0; // lines printed after the table
+    };
+    const Case cases[] = {
+        {"50 a page, the last page short", 1234, 50, 0, -1},
+        {"stored pages of 37, a wide owner", 1000, 50, 37, 777},
+        {"stored pages of 64 cut at 50, a wide owner", 900, 50, 64, 5},
+        {"80 a page, more than fit at the body size", 500, 80, 0, 333},
+        {"120 a page, more than fit at any size", 500, 120, 0, -1},
+        {"lines after a nearly full last page", 549, 50, 0, -1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype made = 0;
+        Document doc;
+        doc.title = QStringLiteral("Counted");
+        doc.footer = QStringLiteral("Levyhall");
+        doc.printingDate = QStringLiteral("today");
+        doc.blocks.append(TextLine{QStringLiteral("Summary"), TextLine::Large});
+        doc.blocks.append(PageBreak{});
+        Table t;
+        t.columns = {Column{QStringLiteral("Receipt"), Align::Right, false, false, true}, Column{QStringLiteral("Owner")},
+                     Column{QStringLiteral("Amount"), Align::Right, true, true}};
+        t.rowsPerPage = c.perPage;
+        t.pageSubtotalLabel = QStringLiteral("Page Subtotal ({n})");
+        t.totalLabel = QStringLiteral("Total ({n})");
+        t.rowCount = c.rows;
+        for (int i = 0; c.storedEvery > 0 && i < c.rows; ++i)
+            t.pageKeys.append(2 + i / c.storedEvery);
+        t.rowSource = [&](qsizetype i) -> QVariantList {
+            ++made;
+            return {QString::number(100000 + i), i == c.wideAt ? wide : QStringLiteral("SMITH JOHN %1").arg(i),
+                    QVariant::fromValue(cents(100 + i))};
+        };
+        doc.blocks.append(t);
+        for (int i = 0; i < c.linesAfter; ++i)
+            doc.blocks.append(FieldLine{QStringLiteral("Line %1:").arg(i), QStringLiteral("after")});
+
+        const QString pdf = dir.path(QStringLiteral("counted.pdf"));
+        const int counted = RenderPdf(doc, pdf);
+        const QStringList pages = pdfPages(pdf);
+        ASSERT_EQ(pages.size(), counted);
+        QSet<int> rowsSeen;
+        static const QRegularExpression rowLine(QStringLiteral("^\\s*(1\\d{5})\\s"), QRegularExpression::MultilineOption);
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p + 1);
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(counted)));
+            QList<int> here;
+            for (auto m = rowLine.globalMatch(pages[p]); m.hasNext();)
+                here << m.next().captured(1).toInt() - 100000;
+            for (int r : std::as_const(here)) {
+                EXPECT_FALSE(rowsSeen.contains(r)) << r;
+                rowsSeen.insert(r);
+                // A stored page prints on its own page.
+                if (c.storedEvery > 0) {
+                    EXPECT_EQ(t.pageKeys[r], t.pageKeys[here.first()]) << r;
+                }
+            }
+            if (!here.isEmpty()) {
+                EXPECT_EQ(linesWith(pages[p], {QStringLiteral("Page Subtotal (%1)").arg(here.size())}).size(), 1);
+            }
+        }
+        EXPECT_EQ(rowsSeen.size(), c.rows);
+        EXPECT_EQ(linesWith(pages.join(QString()), {QStringLiteral("Total (%1)").arg(c.rows)}).size(), 1);
+        EXPECT_EQ(count(pages.join(QString()), QStringLiteral("after")), c.linesAfter);
+        EXPECT_EQ(linesWith(pages.join(QString()), {QStringLiteral("VANDERWALLENBURG")}).size(), c.wideAt >= 0 ? 1 : 0);
+
+        // The preview counts the same pages; its first page reads no row
+        // (unless the page count depends on where the table ends).
+        made = 0;
+        PreviewWindow w(doc);
+        EXPECT_EQ(w.pageCount(), counted);
+        EXPECT_EQ(w.lblPage->text(), QStringLiteral("Page 1 of %1").arg(counted));
+        if (c.perPage <= 80 && c.linesAfter == 0) {
+            EXPECT_EQ(made, 0);
+        }
+        QTest::keyClick(&w, Qt::Key_PageDown);
+        EXPECT_EQ(w.currentPage(), 2);
+        EXPECT_GE(made, c.rows);
+    }
+}
+
+// The summary's districts (a parcel number's part before its first dash)
+// and periods, whatever their length or case: each district once, sorted,
+// and each bill in its period.
+TEST_F(ReportTest, TheRemittalSummaryNamesEachDistrictOnceAndCountsEachPeriod)
+{
+    RemittalJob job = remittalFixture(6);
+    const char* const parcels[] = {"01-002-1", " 7 -003", "1234-005", "01-009", "ABCDEFG", "1234-1"};
+    const char* const periods[] = {"face", "DISCOUNT", "Penalty", "Face", "Discount", "Late"};
+    for (int i = 0; i < 6; ++i) {
+        job.bills[i].parcelId = QString::fromLatin1(parcels[i]);
+        job.bills[i].paidInPeriod = QString::fromLatin1(periods[i]);
+    }
+    const QString s = print(job).value(0);
+    EXPECT_EQ(linesWith(s, {QStringLiteral("Districts:"), QStringLiteral("01, 1234, 7, ABCDEFG")}).size(), 1) << s.toStdString();
+    const qint64 paid[6] = {job.bills[0].amountPaid.units() / 100, job.bills[1].amountPaid.units() / 100, job.bills[2].amountPaid.units() / 100,
+                            job.bills[3].amountPaid.units() / 100, job.bills[4].amountPaid.units() / 100, 0};
+    for (const auto& [name, n, amount] : {std::tuple{"Discount", 2, paid[1] + paid[4]}, std::tuple{"Face", 2, paid[0] + paid[3]},
+                                          std::tuple{"Penalty", 1, paid[2]}}) {
+        const QRegularExpression re(QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s*$").arg(QLatin1String(name)).arg(n).arg(QRegularExpression::escape(usd(amount))),
+                                    QRegularExpression::MultilineOption);
+        EXPECT_TRUE(re.match(s).hasMatch()) << name << "\n" << s.toStdString();
+    }
+}
+
+// The table of pages and "Page N of M" are taken from the bills before any
+// page of them is laid out: they must be the pages drawn, for bills with
+// stored pages and without (50 a page), a short last page, and a wide
+// owner that makes the table's font smaller.
+TEST_F(ReportTest, TheRemittalTableOfPagesIsThePagesOfBillsDrawn)
+{
+    const QRegularExpression billLine(QStringLiteral("^\\s*(\\d+)\\s+\\d\\d/\\d\\d/\\d{4}\\s+\\d\\d-"), QRegularExpression::MultilineOption);
+    const QRegularExpression pageLine(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+\\$ [\\d,]+\\.\\d\\d\\s*$"), QRegularExpression::MultilineOption);
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored pages" : "no stored pages");
+        RemittalJob job = remittalFixture(1234);
+        job.bills[700].owner = QStringLiteral("VANDERWALLENBURG-MCALLISTER-FITZWILLIAM HOLDINGS TRUST OF THE COUNTY");
+        for (RemittalBill& b : job.bills)
+            b.reportPage = stored ? b.reportPage : 0;
+        int counted = 0;
+        const QStringList pages = print(job, &counted);
+        ASSERT_EQ(pages.size(), counted);
+        ASSERT_EQ(counted, 1 + 25); // the summary, 24 pages of 50 and one of 34
+        QMap<int, int> listed, drawn;
+        for (int p = 0; p < pages.size(); ++p) {
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(counted))) << p + 1;
+            for (auto m = billLine.globalMatch(pages[p]); m.hasNext(); m.next())
+                ++drawn[p + 1];
+        }
+        for (auto m = pageLine.globalMatch(pages[0]); m.hasNext();) {
+            const auto match = m.next();
+            listed[match.captured(1).toInt()] += match.captured(2).toInt();
+        }
+        EXPECT_EQ(listed, drawn);
+        EXPECT_EQ(drawn.value(26), 34);
+    }
+}
