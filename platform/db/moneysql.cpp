@@ -7,6 +7,7 @@
 #include "platform/db/errors.h"
 #include "platform/runtime/currency.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace lh::db {
@@ -69,21 +70,53 @@ __int128 runningTotal(const void* memory)
     return units;
 }
 
+// The amounts a money column holds nearly always: a REAL that is a whole
+// count of ten-thousandths as stored (toStored), or whole dollars. Their
+// units are found here as unitsOf finds them, without its call; every other
+// value (more places, text, out of range, no number) is left to unitsOf.
+// SumMoney runs this once per row a total reads.
+bool plainUnits(sqlite3_value* v, int type, qint64& units)
+{
+    constexpr double kScale = double(lh::Currency::Scale);
+    if (type == SQLITE_FLOAT) {
+        const double value = sqlite3_value_double(v);
+        const double scaled = value * kScale;
+        if (!(std::fabs(scaled) < 1e15)) // also NaN and the infinities
+            return false;
+        const double whole = std::nearbyint(scaled);
+        if (whole != scaled && whole / kScale != value)
+            return false;
+        units = qint64(whole);
+        return true;
+    }
+    if (type == SQLITE_INTEGER) {
+        const qint64 dollars = sqlite3_value_int64(v);
+        return !__builtin_mul_overflow(dollars, lh::Currency::Scale, &units);
+    }
+    return false;
+}
+
 void sumMoneyStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
         return;
     void* memory = sqlite3_aggregate_context(ctx, int(sizeof(__int128)));
     if (!memory) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    try {
-        const __int128 units = runningTotal(memory) + unitsOf(argv[0]);
-        std::memcpy(memory, &units, sizeof units);
-    } catch (const lh::Error& e) {
-        fail(ctx, e);
+    qint64 amount = 0;
+    if (!plainUnits(argv[0], type, amount)) {
+        try {
+            amount = unitsOf(argv[0]);
+        } catch (const lh::Error& e) {
+            fail(ctx, e);
+            return;
+        }
     }
+    const __int128 units = runningTotal(memory) + amount;
+    std::memcpy(memory, &units, sizeof units);
 }
 
 // The exact amount as decimal text: "-1234.5678".

@@ -90,6 +90,7 @@ TEST_F(ValuesTest, SumMoneyAddsEachAmountAsReadingItGivesIt)
         {"a negative half", {-0.00005, 0.0001}, 1, QStringLiteral("0.0001")},
         {"an amount kept as text", {QStringLiteral("$1,234.50"), 0.5}, 1, QStringLiteral("1235")},
         {"whole dollars and Null", {5, lh::Null(), QStringLiteral("2.25")}, 1, QStringLiteral("7.25")},
+        {"whole dollars below zero", {-7, 2.5}, 3, QStringLiteral("-13.5")},
         {"no amount at all", {}, 0, QStringLiteral("0")},
         {"past the money range", {99999999999.99}, 10000, overflow},
         {"text that is no amount", {QStringLiteral("twelve"), 1.0}, 1, mismatch},
