@@ -515,7 +515,7 @@ void frmCreateRemittance::afterMarking(bool sameRows)
     // Marks alone change no row of the list: their values are read again
     // where the grid shows them, the list's rows are not.
     if (sameRows)
-        grdRemittals->rowValuesChanged();
+        grdRemittals->rowValuesChanged({colSelected});
     else
         daoTempRemittals->refresh();
     UpdateRemittanceTotals();

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -703,14 +704,34 @@ TEST_F(RemittanceScreens, MarksSetByButtonsShowWhereTheClerkIsWithoutTheListRead
         QPushButton* button;
         int marks;
     };
+    // What the list's rows painted after each press: every mark in view
+    // must be painted again, or the clerk sees the old ones.
+    struct PaintedRegion : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } paints;
+    v->viewport()->installEventFilter(&paints);
     w.txtStart->SetValue(remittanceDay(2026, 3, 1));
     w.txtEnd->SetValue(remittanceDay(2026, 3, 10));
     for (const Press& p : {Press{w.btnSelectAll, 300}, Press{w.btnClearAll, 0}, Press{w.btnSelectRange, 150},
                            Press{w.btnClearRange, 0}}) {
         SCOPED_TRACE(p.button->objectName().toStdString());
+        paints.painted = QRegion();
         click(p.button);
         QCoreApplication::processEvents();
         EXPECT_EQ(w.lblPaymentCount[1]->text(), QString::number(p.marks));
+        const int lastShown = v->rowAt(v->viewport()->height() - 1);
+        ASSERT_GT(lastShown, v->rowAt(0));
+        for (int row = v->rowAt(0); row <= lastShown; ++row)
+            EXPECT_TRUE((QRegion(v->visualRect(v->model()->index(row, frmCreateRemittance::colSelected)) & v->viewport()->rect()) -
+                         paints.painted)
+                            .isEmpty())
+                << "the mark of row " << row << " was not painted again";
         int shown = 0;
         for (int row = 0; row < 300; ++row) {
             EXPECT_EQ(marked(row), w.Builder().IsMarked(w.BillIdAt(row))) << row;
