@@ -461,6 +461,7 @@ QString RemittanceBuilder::ListSource()
 void RemittanceBuilder::clearList()
 {
     list_.clear();
+    keys_.clear();
     rowOf_.clear();
     lines_.clear();
     postedSpan_ = {kNoPosting, kNoPosting};
@@ -476,7 +477,7 @@ void RemittanceBuilder::loadList()
 {
     clearList();
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, coalesce(MoneyUnits(AmountPaid),0), DatePosted "
+        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, coalesce(MoneyUnits(AmountPaid),0), DatePosted, ID "
                        "From TempRemittals Order By ID"));
     qint64 listedUnits = 0, markedUnits = 0;
     while (st.step()) {
@@ -497,6 +498,7 @@ void RemittanceBuilder::loadList()
         }
         rowOf_.insert(l.id, int(list_.size()));
         list_.append(l);
+        keys_.append(st.integerAt(4));
         listedUnits += l.units;
         if (l.marked) {
             ++totals_.marked;

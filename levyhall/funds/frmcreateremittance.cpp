@@ -455,8 +455,21 @@ bool frmCreateRemittance::ResetRemittanceScreen(bool opening)
 
 void frmCreateRemittance::LoadRemittanceBills()
 {
-    daoTempRemittals->refresh();
+    showListRows();
     UpdateRemittanceTotals();
+}
+
+// The grid's rows are the list's rows as the builder last read them (every
+// change of the list's rows reads them), so they are handed to the data
+// source rather than read again; what the rows show is read from the list
+// and the bills as before. A data source not yet open over the program's
+// database opens over it.
+void frmCreateRemittance::showListRows()
+{
+    if (daoTempRemittals->hasRecordset() && daoTempRemittals->connection().isSameConnection(Builder().connection()))
+        daoTempRemittals->recordset().requery(Builder().ListKeys());
+    else
+        daoTempRemittals->refresh();
 }
 
 void frmCreateRemittance::UpdateRemittanceTotals()
@@ -517,7 +530,7 @@ void frmCreateRemittance::afterMarking(bool sameRows)
     if (sameRows)
         grdRemittals->rowValuesChanged({colSelected});
     else
-        daoTempRemittals->refresh();
+        showListRows();
     UpdateRemittanceTotals();
 }
 

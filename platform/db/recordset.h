@@ -166,6 +166,11 @@ public:
     Recordset clone() const;
     // Reads the query again; the first row becomes current.
     void requery();
+    // As requery(), with the keys the query gives now (its rows' ID or
+    // rowid, in its order) handed in by a caller that has just read them
+    // itself, so they are not read again. A recordset read whole, or keyed
+    // by text, reads them as requery() does.
+    void requery(const QList<qint64>& keys);
     // Forgets the values read so far, so the next read fetches them again
     // (after the row was written through another cursor).
     void resync();
@@ -219,6 +224,7 @@ public:
 private:
     explicit Recordset(std::shared_ptr<RecordsetData> d) : d_(std::move(d)) {}
     RecordsetData& data() const;
+    void requeryWith(const QList<qint64>* keys);
     std::shared_ptr<RecordsetData> d_;
 };
 

@@ -744,6 +744,43 @@ TEST_F(RemittanceScreens, MarksSetByButtonsShowWhereTheClerkIsWithoutTheListRead
     EXPECT_EQ(listRead.count(), 0);
 }
 
+// The grid's rows after each Build are the rows of the list as its table
+// holds them: a bill paid meanwhile joins, the rows numbered afresh.
+TEST_F(RemittanceScreens, EachBuildShowsTheListAsItsTableHoldsIt)
+{
+    for (int i = 0; i < 5; ++i)
+        fixture_.paid(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00");
+    frmCreateRemittance w;
+    open(w);
+    const auto tableRows = [&] {
+        QList<qint64> bills;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ID")))
+            bills << r.value(0).toLongLong();
+        return bills;
+    };
+    const auto gridRows = [&] {
+        QList<qint64> bills;
+        for (int row = 0; row < w.grdRemittals->rowCount(); ++row)
+            bills << w.BillIdAt(row);
+        return bills;
+    };
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(gridRows().size(), 5);
+    EXPECT_EQ(gridRows(), tableRows());
+    const qint64 late = fixture_.paid(QStringLiteral("01-900-001.0-001.00"), "25.00");
+    click(w.btnCreateNewRemittance);
+    EXPECT_EQ(w.grdRemittals->rowCount(), 0);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(gridRows().size(), 6);
+    EXPECT_EQ(gridRows(), tableRows());
+    const int row = int(gridRows().indexOf(late));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colParID), QStringLiteral("01-900-001.0-001.00"));
+    EXPECT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colAmountPaid), QStringLiteral("$25.00"));
+}
+
 TEST_F(RemittanceScreens, AMarkTypedInTheGridReadsItsOwnLineAgainNotTheList)
 {
     auto typedMarks = [&](int bills) {
