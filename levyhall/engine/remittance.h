@@ -348,7 +348,7 @@ private:
     // Gives the list's rows new identifiers in report order (after a
     // refresh put a row out of it).
     void renumberList();
-    void loadList();
+    void loadList(qsizetype rows);
     void clearList();
     void dropList(bool freeStale);
     // Keeps the copy in memory and the totals in step with a mark written.
