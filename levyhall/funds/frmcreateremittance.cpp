@@ -135,6 +135,9 @@ void frmCreateRemittance::buildControls()
 
     daoTempRemittals = new lh::db::DataSource(this);
     daoTempRemittals->setObjectName(QStringLiteral("daoTempRemittals"));
+    // Opened over the program's database by showListRows, which hands it
+    // the list's rows as the builder reads them; SetDataControls leaves it.
+    daoTempRemittals->setTag(QStringLiteral("DON'T SET"));
     daoTempRemittals->setRecordSource(RemittanceBuilder::ListSource());
     grdRemittals = named(new lh::Grid(this), "grdRemittals");
     grdRemittals->setDataSource(daoTempRemittals);
@@ -462,14 +465,17 @@ void frmCreateRemittance::LoadRemittanceBills()
 // The grid's rows are the list's rows as the builder last read them (every
 // change of the list's rows reads them), so they are handed to the data
 // source rather than read again; what the rows show is read from the list
-// and the bills as before. A data source not yet open over the program's
-// database opens over it.
+// and the bills as before. A data source not yet open over the builder's
+// database (the program's) opens over it.
 void frmCreateRemittance::showListRows()
 {
-    if (daoTempRemittals->hasRecordset() && daoTempRemittals->connection().isSameConnection(Builder().connection()))
+    lh::db::Connection& db = Builder().connection();
+    if (daoTempRemittals->hasRecordset() && daoTempRemittals->connection().isSameConnection(db)) {
         daoTempRemittals->recordset().requery(Builder().ListKeys());
-    else
-        daoTempRemittals->refresh();
+        return;
+    }
+    daoTempRemittals->setConnection(db);
+    daoTempRemittals->refresh();
 }
 
 void frmCreateRemittance::UpdateRemittanceTotals()

@@ -779,6 +779,15 @@ TEST_F(RemittanceScreens, EachBuildShowsTheListAsItsTableHoldsIt)
     ASSERT_GE(row, 0);
     EXPECT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colParID), QStringLiteral("01-900-001.0-001.00"));
     EXPECT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colAmountPaid), QStringLiteral("$25.00"));
+    // Left and opened again: the list starts empty and builds as before.
+    click(w.btnCancel);
+    ASSERT_FALSE(w.isVisible());
+    open(w);
+    EXPECT_EQ(w.grdRemittals->rowCount(), 0);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(gridRows().size(), 6);
+    EXPECT_EQ(gridRows(), tableRows());
 }
 
 TEST_F(RemittanceScreens, AMarkTypedInTheGridReadsItsOwnLineAgainNotTheList)
