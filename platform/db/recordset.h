@@ -13,7 +13,8 @@
 // Keyset. A recordset over one table (a bare table name, or a SELECT from
 // one table without grouping, DISTINCT or aggregates) or over a saved query
 // with a recorded key field fetches the row identifiers once, when it opens
-// (and on requery), and reads a row's values when it becomes current. Rows
+// (and on requery; a caller that has just read them may hand them to
+// requery(keys) instead), and reads a row's values when it becomes current. Rows
 // other workstations add later appear after requery(); rows they delete
 // read as deleted (3167); their changes to a row show when the row is read
 // again. Any other query (joins, GROUP BY, ...) is read whole into memory
