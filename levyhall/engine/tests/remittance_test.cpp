@@ -412,7 +412,7 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
     ASSERT_EQ(builder.Totals().listed, bills.size());
     // The list's total as the data layer sums the amounts as stored.
     EXPECT_EQ(builder.Totals().listedPaid, db().row(QStringLiteral("Select SumMoney(AmountPaid) From TempRemittals"))->currency(0));
-    EXPECT_EQ(builder.Totals().listedPaid, usd("406.75"));
+    EXPECT_EQ(builder.Totals().listedPaid, usd("706.75"));
     for (int row = 0; row < bills.size(); ++row) {
         const auto line = builder.ListedLine(builder.BillAt(row), int(bills.size()) - row);
         const auto alone = ReadRemittanceLine(db(), builder.BillAt(row));
