@@ -496,6 +496,7 @@ QString RemittanceBuilder::ListSource()
 void RemittanceBuilder::clearList()
 {
     list_.clear();
+    keys_.clear();
     rowOf_.clear();
     lines_.clear();
     postedSpan_ = {kNoPosting, kNoPosting};
@@ -506,19 +507,23 @@ void RemittanceBuilder::clearList()
 // Reads the list from the work table, in report order (the order of its
 // rows), with each bill's amount paid and posting time as the table holds
 // them (read from the bill by Refresh). A long read: the values are taken
-// as stored.
-void RemittanceBuilder::loadList()
+// as stored, the amounts as a money column reads them (currencyAt, in
+// the program rather than through an SQL function called on each row).
+// `rows`: about as many rows as the list will hold, room made for them.
+void RemittanceBuilder::loadList(qsizetype rows)
 {
     clearList();
+    list_.reserve(rows);
+    keys_.reserve(rows);
+    rowOf_.reserve(rows);
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, coalesce(MoneyUnits(AmountPaid),0), DatePosted "
-                       "From TempRemittals Order By ID"));
+        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, AmountPaid, DatePosted, ID From TempRemittals Order By ID"));
     qint64 listedUnits = 0, markedUnits = 0;
     while (st.step()) {
         Listed l;
         l.id = st.integerAt(0);
         l.marked = st.integerAt(1) != 0;
-        l.units = st.integerAt(2);
+        l.units = currencyAt(st, 2).units();
         if (const std::optional<QByteArrayView> posted = st.textAt(3)) {
             if (const std::optional<qint64> key = postedKey(*posted)) {
                 l.posted = *key;
@@ -532,6 +537,7 @@ void RemittanceBuilder::loadList()
         }
         rowOf_.insert(l.id, int(list_.size()));
         list_.append(l);
+        keys_.append(st.integerAt(4));
         listedUnits += l.units;
         if (l.marked) {
             ++totals_.marked;
@@ -614,13 +620,14 @@ int RemittanceBuilder::refreshList(bool join)
                         {idList(reread)});
         changed = !gone.isEmpty() || !reread.isEmpty();
     }
+    qint64 joined = 0;
     if (join || dropped > 0 || list_.isEmpty()) {
         // In report order, after the rows listed (a new list needs no test
         // against the bills already listed). The bills that join usually
         // follow the list's last (receipts are numbered as payments come);
         // when the first of them does not, the rows are numbered again.
         const qint64 last = list_.isEmpty() ? 0 : whole(db_.value(QStringLiteral("Select coalesce(Max(ID),0) From TempRemittals")));
-        const qint64 joined =
+        joined =
             db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
                                        "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, "
                                        "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
@@ -639,7 +646,7 @@ int RemittanceBuilder::refreshList(bool join)
     if (outOfOrder)
         renumberList();
     if (changed)
-        loadList();
+        loadList(list_.size() + joined);
     else
         lines_.clear(); // the lines shown are read again from the bills
     return dropped;

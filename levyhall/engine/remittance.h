@@ -255,6 +255,10 @@ public:
 
     // The listed bills in report order (the rows of ListSource()).
     int Count() const { return int(list_.size()); }
+    // The identifiers (ID) of the rows of ListSource() in its order, as the
+    // list was last read: what a grid over it takes as its rows without
+    // reading them again (lh::db::Recordset::requery(keys)).
+    const QList<qint64>& ListKeys() const { return keys_; }
     qint64 BillAt(int row) const { return row >= 0 && row < list_.size() ? list_.at(row).id : 0; }
     // The line of a listed bill as a grid shows it, read when its row is
     // first shown with the rows shown below it (`shown` rows from this one
@@ -343,7 +347,7 @@ private:
     // Gives the list's rows new identifiers in report order (after a
     // refresh put a row out of it).
     void renumberList();
-    void loadList();
+    void loadList(qsizetype rows);
     void clearList();
     void dropList(bool freeStale);
     // Keeps the copy in memory and the totals in step with a mark written.
@@ -360,6 +364,7 @@ private:
     RemittanceFilter filter_;
     bool built_ = false;
     QList<Listed> list_;
+    QList<qint64> keys_; // each listed row's ID in the list's table
     QHash<qint64, int> rowOf_;
     std::pair<qint64, qint64> postedSpan_{kNoPosting, kNoPosting};
     int oddPostings_ = 0; // listed posting times stored in another form

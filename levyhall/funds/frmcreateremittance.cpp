@@ -135,6 +135,9 @@ void frmCreateRemittance::buildControls()
 
     daoTempRemittals = new lh::db::DataSource(this);
     daoTempRemittals->setObjectName(QStringLiteral("daoTempRemittals"));
+    // Opened over the program's database by showListRows, which hands it
+    // the list's rows as the builder reads them; SetDataControls leaves it.
+    daoTempRemittals->setTag(QStringLiteral("DON'T SET"));
     daoTempRemittals->setRecordSource(RemittanceBuilder::ListSource());
     grdRemittals = named(new lh::Grid(this), "grdRemittals");
     grdRemittals->setDataSource(daoTempRemittals);
@@ -455,8 +458,24 @@ bool frmCreateRemittance::ResetRemittanceScreen(bool opening)
 
 void frmCreateRemittance::LoadRemittanceBills()
 {
-    daoTempRemittals->refresh();
+    showListRows();
     UpdateRemittanceTotals();
+}
+
+// The grid's rows are the list's rows as the builder last read them (every
+// change of the list's rows reads them), so they are handed to the data
+// source rather than read again; what the rows show is read from the list
+// and the bills as before. A data source not yet open over the builder's
+// database (the program's) opens over it.
+void frmCreateRemittance::showListRows()
+{
+    lh::db::Connection& db = Builder().connection();
+    if (daoTempRemittals->hasRecordset() && daoTempRemittals->connection().isSameConnection(db)) {
+        daoTempRemittals->recordset().requery(Builder().ListKeys());
+        return;
+    }
+    daoTempRemittals->setConnection(db);
+    daoTempRemittals->refresh();
 }
 
 void frmCreateRemittance::UpdateRemittanceTotals()
@@ -515,9 +534,9 @@ void frmCreateRemittance::afterMarking(bool sameRows)
     // Marks alone change no row of the list: their values are read again
     // where the grid shows them, the list's rows are not.
     if (sameRows)
-        grdRemittals->rowValuesChanged();
+        grdRemittals->rowValuesChanged({colSelected});
     else
-        daoTempRemittals->refresh();
+        showListRows();
     UpdateRemittanceTotals();
 }
 

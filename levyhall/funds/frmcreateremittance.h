@@ -125,6 +125,7 @@ private:
     void markRange(bool on);
     // After the list's marks or rows changed (sameRows: its marks alone).
     void afterMarking(bool sameRows = false);
+    void showListRows();
     void commitGridLine();
     void markFromGrid(bool* cancel);
     void leave();

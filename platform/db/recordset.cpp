@@ -728,14 +728,23 @@ Recordset Recordset::clone() const
     return Recordset(c);
 }
 
-void Recordset::requery()
+void Recordset::requery() { requeryWith(nullptr); }
+
+void Recordset::requery(const QList<qint64>& keys) { requeryWith(&keys); }
+
+void Recordset::requeryWith(const QList<qint64>* keys)
 {
     RecordsetData& d = data();
     d.dropEdit();
     handleOf(d.db);
     if (!d.materialized && d.fetch) // the connection may have been reopened since
         d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
-    loadKeys(d);
+    if (keys && !d.materialized && !d.textKeys) {
+        d.rows.clear();
+        d.keys = *keys;
+    } else {
+        loadKeys(d);
+    }
     d.pos = d.keys.isEmpty() ? -1 : 0;
     d.currentDeleted = false;
     d.invalidate();

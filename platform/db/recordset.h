@@ -13,7 +13,8 @@
 // Keyset. A recordset over one table (a bare table name, or a SELECT from
 // one table without grouping, DISTINCT or aggregates) or over a saved query
 // with a recorded key field fetches the row identifiers once, when it opens
-// (and on requery), and reads a row's values when it becomes current. Rows
+// (and on requery; a caller that has just read them may hand them to
+// requery(keys) instead), and reads a row's values when it becomes current. Rows
 // other workstations add later appear after requery(); rows they delete
 // read as deleted (3167); their changes to a row show when the row is read
 // again. Any other query (joins, GROUP BY, ...) is read whole into memory
@@ -166,6 +167,11 @@ public:
     Recordset clone() const;
     // Reads the query again; the first row becomes current.
     void requery();
+    // As requery(), with the keys the query gives now (its rows' ID or
+    // rowid, in its order) handed in by a caller that has just read them
+    // itself, so they are not read again. A recordset read whole, or keyed
+    // by text, reads them as requery() does.
+    void requery(const QList<qint64>& keys);
     // Forgets the values read so far, so the next read fetches them again
     // (after the row was written through another cursor).
     void resync();
@@ -219,6 +225,7 @@ public:
 private:
     explicit Recordset(std::shared_ptr<RecordsetData> d) : d_(std::move(d)) {}
     RecordsetData& data() const;
+    void requeryWith(const QList<qint64>* keys);
     std::shared_ptr<RecordsetData> d_;
 };
 

@@ -842,11 +842,30 @@ void Grid::cancelLine()
     d->model->refreshAll();
 }
 
-void Grid::rowValuesChanged()
+void Grid::rowValuesChanged(const QList<int>& columns)
 {
     if (d->source && d->source->hasRecordset())
         d->source->recordset().resync();
-    d->model->refreshAll();
+    if (columns.isEmpty()) {
+        d->model->refreshAll();
+        return;
+    }
+    // Only the cells in view show a value: each is told alone, so the
+    // views paint those cells again and no other (a rows' range told at
+    // once has the view paint all it shows). A cell out of view reads its
+    // value when it comes into view.
+    const int rows = d->model->sourceRows();
+    const int height = d->view->viewport()->height();
+    const int top = d->view->rowAt(0);
+    if (!d->view->isVisible() || top < 0 || height <= 0)
+        return;
+    const int bottom = d->view->rowAt(height - 1);
+    for (int row = top; row <= (bottom < 0 ? rows - 1 : std::min(bottom, rows - 1)); ++row)
+        for (int col : columns)
+            if (col >= 0 && col < d->model->columnCount()) {
+                const QModelIndex cell = d->model->index(row, col);
+                emit d->model->dataChanged(cell, cell);
+            }
 }
 
 bool Grid::deleteCurrentRow()

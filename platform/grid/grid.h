@@ -222,8 +222,10 @@ public:
     // The rows' values were written by other means (the same rows, in the
     // same order): the values shown are read again from the data source,
     // the rows, the current cell and the scroll place kept (a data source's
-    // refresh reads the rows themselves again).
-    void rowValuesChanged();
+    // refresh reads the rows themselves again). `columns`: the columns
+    // whose values changed, the others left as they are shown (their cells
+    // are not painted again); empty: every column.
+    void rowValuesChanged(const QList<int>& columns = {});
     // Deletes the current row after beforeDelete (AllowDelete).
     bool deleteCurrentRow();
     // Runs each write of the grid's rows (a line written, a row deleted)

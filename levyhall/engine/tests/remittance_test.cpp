@@ -373,7 +373,7 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
         {"[Tax Amount]='100.00', AmountPaid='99.5', DiscountTaken='True', PenaltyGiven=0", "2026-03-02"},
         {"[Tax Amount]=Null, AmountPaid='12.25', DiscountTaken=' no ', PenaltyGiven='Yes'", "2026-03-02T10:30:00"},
         {"DiscountTaken=Null, PenaltyGiven='', PaymentPending='False', ReceiptNumber=9001.0", "03/02/2026"},
-        {"DiscountTaken=0.0, PenaltyGiven=2.5, ReceiptNumber='9002', FiscalYear=2026.0", nullptr},
+        {"DiscountTaken=0.0, PenaltyGiven=2.5, ReceiptNumber='9002', FiscalYear=2026.0, AmountPaid=97", nullptr},
         {"PaymentPending=Null, RemittalID=Null, AmountPaid=Null", nullptr},
         // Days apart and a day again (Print reads each day's text once).
         {"FiscalYear=2026", "2026-04-01 00:00:00"},
@@ -410,6 +410,9 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
     RemittanceBuilder builder(db());
     builder.Build(county());
     ASSERT_EQ(builder.Totals().listed, bills.size());
+    // The list's total as the data layer sums the amounts as stored.
+    EXPECT_EQ(builder.Totals().listedPaid, db().row(QStringLiteral("Select SumMoney(AmountPaid) From TempRemittals"))->currency(0));
+    EXPECT_EQ(builder.Totals().listedPaid, usd("706.75"));
     for (int row = 0; row < bills.size(); ++row) {
         const auto line = builder.ListedLine(builder.BillAt(row), int(bills.size()) - row);
         const auto alone = ReadRemittanceLine(db(), builder.BillAt(row));

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -703,14 +704,34 @@ TEST_F(RemittanceScreens, MarksSetByButtonsShowWhereTheClerkIsWithoutTheListRead
         QPushButton* button;
         int marks;
     };
+    // What the list's rows painted after each press: every mark in view
+    // must be painted again, or the clerk sees the old ones.
+    struct PaintedRegion : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } paints;
+    v->viewport()->installEventFilter(&paints);
     w.txtStart->SetValue(remittanceDay(2026, 3, 1));
     w.txtEnd->SetValue(remittanceDay(2026, 3, 10));
     for (const Press& p : {Press{w.btnSelectAll, 300}, Press{w.btnClearAll, 0}, Press{w.btnSelectRange, 150},
                            Press{w.btnClearRange, 0}}) {
         SCOPED_TRACE(p.button->objectName().toStdString());
+        paints.painted = QRegion();
         click(p.button);
         QCoreApplication::processEvents();
         EXPECT_EQ(w.lblPaymentCount[1]->text(), QString::number(p.marks));
+        const int lastShown = v->rowAt(v->viewport()->height() - 1);
+        ASSERT_GT(lastShown, v->rowAt(0));
+        for (int row = v->rowAt(0); row <= lastShown; ++row)
+            EXPECT_TRUE((QRegion(v->visualRect(v->model()->index(row, frmCreateRemittance::colSelected)) & v->viewport()->rect()) -
+                         paints.painted)
+                            .isEmpty())
+                << "the mark of row " << row << " was not painted again";
         int shown = 0;
         for (int row = 0; row < 300; ++row) {
             EXPECT_EQ(marked(row), w.Builder().IsMarked(w.BillIdAt(row))) << row;
@@ -721,6 +742,52 @@ TEST_F(RemittanceScreens, MarksSetByButtonsShowWhereTheClerkIsWithoutTheListRead
         EXPECT_EQ(v->verticalScrollBar()->value(), top);
     }
     EXPECT_EQ(listRead.count(), 0);
+}
+
+// The grid's rows after each Build are the rows of the list as its table
+// holds them: a bill paid meanwhile joins, the rows numbered afresh.
+TEST_F(RemittanceScreens, EachBuildShowsTheListAsItsTableHoldsIt)
+{
+    for (int i = 0; i < 5; ++i)
+        fixture_.paid(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00");
+    frmCreateRemittance w;
+    open(w);
+    const auto tableRows = [&] {
+        QList<qint64> bills;
+        for (const lh::db::Row& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ID")))
+            bills << r.value(0).toLongLong();
+        return bills;
+    };
+    const auto gridRows = [&] {
+        QList<qint64> bills;
+        for (int row = 0; row < w.grdRemittals->rowCount(); ++row)
+            bills << w.BillIdAt(row);
+        return bills;
+    };
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(gridRows().size(), 5);
+    EXPECT_EQ(gridRows(), tableRows());
+    const qint64 late = fixture_.paid(QStringLiteral("01-900-001.0-001.00"), "25.00");
+    click(w.btnCreateNewRemittance);
+    EXPECT_EQ(w.grdRemittals->rowCount(), 0);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(gridRows().size(), 6);
+    EXPECT_EQ(gridRows(), tableRows());
+    const int row = int(gridRows().indexOf(late));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colParID), QStringLiteral("01-900-001.0-001.00"));
+    EXPECT_EQ(w.grdRemittals->cellText(row, frmCreateRemittance::colAmountPaid), QStringLiteral("$25.00"));
+    // Left and opened again: the list starts empty and builds as before.
+    click(w.btnCancel);
+    ASSERT_FALSE(w.isVisible());
+    open(w);
+    EXPECT_EQ(w.grdRemittals->rowCount(), 0);
+    prompter_.answer(lh::vbYes);
+    click(w.btnBuild);
+    EXPECT_EQ(gridRows().size(), 6);
+    EXPECT_EQ(gridRows(), tableRows());
 }
 
 TEST_F(RemittanceScreens, AMarkTypedInTheGridReadsItsOwnLineAgainNotTheList)

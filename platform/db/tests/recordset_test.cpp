@@ -168,6 +168,31 @@ TEST_F(RecordsetTest, RequerySeesAnotherConnectionsRowsAndDeletedRowsReadAsDelet
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("d"));
 }
 
+// Keys handed in are the rows, read when shown; a recordset that cannot
+// take them (read whole) reads its rows itself.
+TEST_F(RecordsetTest, RequeryWithKeysTakesThemAsItsRows)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("Select * From Items Order By ID"));
+    int events = 0;
+    rs.addListener([&](const RecordsetEvent& e) { events += e.kind == RecordsetEvent::Requeried ? 1 : 0; });
+    db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('d', 7)"));
+    db.execute(QStringLiteral("UPDATE Items SET Name='C2' WHERE Name='c'"));
+    rs.moveLast();
+    rs.requery({3, 4, 1});
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(where(rs), QStringLiteral("C2")); // the first row current, read as it stands now
+    EXPECT_EQ(rs.valueAt(1, rs.fieldIndex(QStringLiteral("Name"))).toString(), QStringLiteral("d"));
+    EXPECT_EQ(rs.valueAt(2, rs.fieldIndex(QStringLiteral("Name"))).toString(), QStringLiteral("a"));
+    rs.requery(QList<qint64>{});
+    EXPECT_EQ(where(rs), QStringLiteral("empty"));
+
+    Recordset whole = db.openRecordset(QStringLiteral("Select Code, Count(*) As N From Items Group By Code"));
+    whole.requery({5, 6, 7, 8});
+    ASSERT_EQ(whole.recordCount(), 1);
+    EXPECT_EQ(whole.value(QStringLiteral("N")).toInt(), 4);
+}
+
 TEST_F(RecordsetTest, ReopenedConnectionLeavesOldCursorsInvalidUntilRequery)
 {
     Recordset rs = db.openRecordset(QStringLiteral("Items"));
