@@ -64,6 +64,13 @@ public:
         pending_.clear();
         shown_.clear();
         endResetModel();
+        // A grid in sight lays its new rows out at once, so they are painted
+        // once: left to the view's timer, the layout runs after the first
+        // paint, or inside it when a cell's value asks where the rows lie
+        // (rowsShownFrom), and moves the scroll bars, which has the whole
+        // grid painted a second time.
+        if (QTableView* v = grid_->view(); v && v->isVisible())
+            v->doItemsLayout();
     }
     void columnsChanged() { reset(); }
     void refreshAll()

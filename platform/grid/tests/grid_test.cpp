@@ -390,3 +390,57 @@ TEST_F(GridFixture, TheRowsShownFromARowAreThoseInViewBelowIt)
     grid.hide();
     EXPECT_EQ(grid.rowsShownFrom(v->rowAt(0)), 1);
 }
+
+// A requery of a grid in sight paints its rows once, with the scroll bar
+// already sized to the new rows: cells whose values ask which rows are in
+// view (as a screen's unbound columns do) find them laid out, and nothing
+// is left for a second pass over the whole grid.
+TEST_F(GridFixture, ARequeryPaintsTheGridInSightOnceWithItsScrollBarSized)
+{
+    conn.executeScript("With Recursive n(i) As (Select 4 Union All Select i+1 From n Where i<200) "
+                       "Insert Into Owners Select i, 'Owner ' || i, 'Elm', 0 From n");
+    grid.addColumn("Name", "Owner");
+    grid.addColumn(QString(), "Rows in view");
+    grid.setUnboundValues([this](int row, int) { return grid.rowsShownFrom(row); });
+    src.setRecordSource("Select ID, Name, Town, Paid From Owners Order By ID");
+    src.refresh();
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTableView* v = grid.view();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* n;
+        explicit PaintCounter(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*n;
+            return false;
+        }
+    } counter(&paints);
+    v->viewport()->installEventFilter(&counter);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    // Fewer rows, then more, then the same count again.
+    for (const int last : {60, 150, 150}) {
+        SCOPED_TRACE(last);
+        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where ID <= %1 Order By ID").arg(last));
+        paints = 0;
+        src.refresh();
+        settle();
+        EXPECT_EQ(paints, 1);
+        ASSERT_EQ(grid.rowCount(), last);
+        EXPECT_EQ(grid.cellText(last - 1, 0), QStringLiteral("Owner %1").arg(last));
+        const int maximum = v->verticalScrollBar()->maximum();
+        v->doItemsLayout(); // the scroll bar as a layout from scratch sizes it
+        EXPECT_EQ(v->verticalScrollBar()->maximum(), maximum);
+        EXPECT_GT(maximum, 0);
+        EXPECT_EQ(v->model()->data(v->model()->index(0, 1)).toInt(), grid.rowsShownFrom(0));
+    }
+    v->viewport()->removeEventFilter(&counter);
+}
