@@ -39,6 +39,9 @@ struct CachedStatement {
     std::shared_ptr<ResultColumns> columns;
 };
 
+// What opening recordsets read of their tables (recordset.cpp).
+struct TablesSeen;
+
 struct ConnectionData {
     ConnectionData();
     sqlite3* db = nullptr;
@@ -60,6 +63,10 @@ struct ConnectionData {
     // prepared.
     sqlite3* watchedHandle = nullptr;
     QList<ColumnRead> watchReads;
+    // What opening a recordset over a table read of it (its name, key,
+    // definition), kept while the file and the connection can give nothing
+    // else (recordset.cpp).
+    std::shared_ptr<TablesSeen> tablesSeen;
 
     ~ConnectionData();
     void closeHandle();

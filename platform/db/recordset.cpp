@@ -9,6 +9,7 @@
 #include "platform/runtime/variant.h"
 
 #include <QHash>
+#include <array>
 #include <cmath>
 #include <QSet>
 #include <map>
@@ -316,15 +317,83 @@ void loadKeys(RecordsetData& d)
         d.keys << d.keyOf(h, firstReading);
 }
 
-void describeKeysetFields(RecordsetData& d)
+// What opening a recordset reads of a table from the schema and the field
+// metadata (LhFieldInfo, rows of the file): its name as the file spells it,
+// its key and the key's columns in order, whether it is a temporary table or
+// counts its key with AUTOINCREMENT, and its definition.
+struct TableFacts {
+    QString table, key;
+    QStringList keyColumns;
+    bool workTable = false, autoIncrement = false;
+    std::optional<TableDef> def;
+};
+
+// The state the kept facts were read in: the connection's opening, the
+// file's data and schema versions, the temporary schema's and the rows the
+// connection itself has changed. Any change another workstation commits,
+// any schema change and any row written here gives another. Inside a
+// transaction there is none: what it changed may still be rolled back.
+using TablesStamp = std::array<qint64, 5>;
+std::optional<TablesStamp> tablesStamp(Connection& db)
+{
+    sqlite3* h = handleOf(db);
+    if (!sqlite3_get_autocommit(h))
+        return std::nullopt;
+    return TablesStamp{db.data()->generation, db.value(QStringLiteral("PRAGMA data_version")).toLongLong(),
+                       db.value(QStringLiteral("PRAGMA main.schema_version")).toLongLong(),
+                       db.value(QStringLiteral("PRAGMA temp.schema_version")).toLongLong(), sqlite3_total_changes64(h)};
+}
+
+} // namespace
+
+struct TablesSeen {
+    TablesStamp stamp{};
+    QHash<QString, std::shared_ptr<const TableFacts>> tables; // by the name asked for, in lower case
+};
+
+namespace {
+
+// The facts of the table a source names; null when it names none. Read once
+// per state of the file and the connection (tablesStamp), so a screen that
+// requeries its rows again and again reads its table's definition once.
+std::shared_ptr<const TableFacts> tableFacts(Connection& db, const QString& source)
+{
+    const std::optional<TablesStamp> stamp = tablesStamp(db);
+    std::shared_ptr<TablesSeen>& seen = db.data()->tablesSeen;
+    const QString name = source.toLower();
+    if (stamp && seen && seen->stamp == *stamp)
+        if (const auto it = seen->tables.constFind(name); it != seen->tables.constEnd())
+            return *it;
+    const QString table = tableName(db, source);
+    if (table.isEmpty())
+        return nullptr;
+    auto f = std::make_shared<TableFacts>();
+    f->table = table;
+    f->key = keyField(db, table);
+    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk>0 ORDER BY pk"), {table}))
+        f->keyColumns << r.value(0).toString();
+    f->workTable = isTemporaryTable(db, table);
+    if (!f->key.isEmpty() && !f->workTable) {
+        const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table});
+        f->autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    }
+    f->def = tableDef(db, table);
+    if (stamp) {
+        if (!seen || seen->stamp != *stamp) {
+            seen = std::make_shared<TablesSeen>();
+            seen->stamp = *stamp;
+        }
+        seen->tables.insert(name, f);
+    }
+    return f;
+}
+
+void describeKeysetFields(RecordsetData& d, const std::optional<TableDef>& def)
 {
     const QString fetchSql = QStringLiteral("SELECT ") + d.selectList + QStringLiteral(" FROM ") + d.fromClause
         + QStringLiteral(" WHERE ") + d.keyExpr + QStringLiteral("=?");
     d.fetch = std::make_unique<Statement>(d.db, fetchSql, d.openedAt);
     Statement& st = *d.fetch;
-    std::optional<TableDef> def;
-    if (!d.baseIsView)
-        def = tableDef(d.db, d.baseTable);
     QStringList viewColumns;
     if (d.baseIsView) {
         for (const Row& r : d.db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {d.baseTable}))
@@ -369,6 +438,8 @@ void openData(RecordsetData& d)
     handleOf(db); // 91/3420 when not open
     const QString src = sqltext::stripTerminator(d.source);
     sqltext::SelectParts parts;
+    std::shared_ptr<const TableFacts> table; // of the one table the source reads from
+    bool tableRead = false;
     if (sqltext::isBareName(src)) {
         parts.valid = true;
         parts.simple = true;
@@ -377,7 +448,9 @@ void openData(RecordsetData& d)
         parts.fromClause = quoteName(parts.source);
         parts.alias = parts.source;
         // A bare name must exist as a table or view.
-        if (tableName(db, parts.source).isEmpty() && !queryExists(db, parts.source))
+        table = tableFacts(db, parts.source);
+        tableRead = true;
+        if (!table && !queryExists(db, parts.source))
             raise(ErrTableNotFound, kSource, parts.source);
     } else {
         parts = sqltext::splitSelect(src);
@@ -393,26 +466,23 @@ void openData(RecordsetData& d)
     const bool paramsFit = d.params.isEmpty()
         || (!parts.selectList.contains(QLatin1Char('?')) && !parts.fromClause.contains(QLatin1Char('?')));
     if (parts.valid && parts.simple && !parts.source.isEmpty() && paramsFit) {
-        const QString table = tableName(db, parts.source);
-        if (!table.isEmpty()) {
-            d.baseTable = table;
+        if (!tableRead)
+            table = tableFacts(db, parts.source);
+        if (table) {
+            d.baseTable = table->table;
             d.baseIsView = false;
-            const QString key = keyField(db, table);
+            const QString& key = table->key;
             d.keyColumn = key.isEmpty() ? QStringLiteral("rowid") : key;
             d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + (key.isEmpty() ? QStringLiteral("rowid") : quoteName(key));
             // The table's key: its primary key columns, else the rowid.
             QStringList order;
-            for (const Row& r : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk>0 ORDER BY pk"), {table}))
-                order << quoteName(parts.alias) + QLatin1Char('.') + quoteName(r.value(0).toString());
+            for (const QString& column : table->keyColumns)
+                order << quoteName(parts.alias) + QLatin1Char('.') + quoteName(column);
             d.keyOrder = order.isEmpty() ? d.keyExpr : order.join(QStringLiteral(", "));
             // A file table's AutoNumber is reserved at addNew; a temporary
             // table's key is given when the row is written.
-            d.autoIncrement = false;
-            d.workTable = isTemporaryTable(db, table);
-            if (!key.isEmpty() && !d.workTable) {
-                const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table});
-                d.autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-            }
+            d.workTable = table->workTable;
+            d.autoIncrement = table->autoIncrement;
             d.updatable = d.type == RecordsetType::Dynaset && !db.options().readOnly;
             d.materialized = false;
         } else if (queryExists(db, parts.source)) {
@@ -440,7 +510,7 @@ void openData(RecordsetData& d)
         d.alias = parts.alias;
         d.where = parts.where;
         d.tail = parts.tail;
-        describeKeysetFields(d);
+        describeKeysetFields(d, table && !d.baseIsView ? table->def : std::nullopt);
     } else {
         d.updatable = false;
         d.fetch.reset();

@@ -193,6 +193,53 @@ TEST_F(RecordsetTest, RequeryWithKeysTakesThemAsItsRows)
     EXPECT_EQ(whole.value(QStringLiteral("N")).toInt(), 4);
 }
 
+// A recordset opened again over a table describes the table as it is now:
+// its definition read once is kept only while nothing can have changed it,
+// here (a field added, a field's property, a change rolled back) or on
+// another workstation.
+TEST_F(RecordsetTest, ARecordsetOpenedAgainDescribesItsTableAsItIsNow)
+{
+    Connection other = Connection::open(dir.path(QStringLiteral("r.db")));
+    const QString source = QStringLiteral("Select * From Items Where Code=7 Order By ID");
+    const auto required = [](Connection& on, const char* field, bool value) {
+        FieldDef f = *tableDef(on, QStringLiteral("Items"))->field(QString::fromLatin1(field));
+        f.required = value;
+        setFieldProperties(on, QStringLiteral("Items"), f);
+    };
+    const auto opened = [&] { return db.openRecordset(source); };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool(const Recordset&)> seen;
+    } cases[] = {
+        {"a field added here", [&] { db.execute(QStringLiteral("ALTER TABLE Items ADD COLUMN Here INTEGER")); },
+         [](const Recordset& rs) { return rs.fieldIndex(QStringLiteral("Here")) >= 0; }},
+        {"a field required here", [&] { required(db, "Name", true); },
+         [](const Recordset& rs) { return rs.field(QStringLiteral("Name")).required; }},
+        {"a field added elsewhere", [&] { other.execute(QStringLiteral("ALTER TABLE Items ADD COLUMN There INTEGER")); },
+         [](const Recordset& rs) { return rs.fieldIndex(QStringLiteral("There")) >= 0; }},
+        {"a field required elsewhere", [&] { required(other, "Code", true); },
+         [](const Recordset& rs) { return rs.field(QStringLiteral("Code")).required; }},
+        {"a field required here and rolled back",
+         [&] {
+             Transaction tx(db);
+             required(db, "Code", false);
+             EXPECT_FALSE(opened().field(QStringLiteral("Code")).required); // inside, as it stands there
+             tx.rollback();
+         },
+         [](const Recordset& rs) { return rs.field(QStringLiteral("Code")).required; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(opened().recordCount(), 3); // described before the change
+        (void)opened();                      // and again, unchanged
+        c.change();
+        const Recordset rs = opened();
+        EXPECT_TRUE(c.seen(rs));
+        EXPECT_EQ(rs.recordCount(), 3);
+    }
+}
+
 TEST_F(RecordsetTest, ReopenedConnectionLeavesOldCursorsInvalidUntilRequery)
 {
     Recordset rs = db.openRecordset(QStringLiteral("Items"));
