@@ -515,7 +515,6 @@ void RemittanceBuilder::loadList(qsizetype rows)
     clearList();
     list_.reserve(rows);
     keys_.reserve(rows);
-    rowOf_.reserve(rows);
     lh::db::Statement st = db_.prepare(
         QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, AmountPaid, DatePosted, ID From TempRemittals Order By ID"));
     qint64 listedUnits = 0, markedUnits = 0;
@@ -535,7 +534,6 @@ void RemittanceBuilder::loadList(qsizetype rows)
                 ++oddPostings_;
             }
         }
-        rowOf_.insert(l.id, int(list_.size()));
         list_.append(l);
         keys_.append(st.integerAt(4));
         listedUnits += l.units;
@@ -660,9 +658,21 @@ void RemittanceBuilder::renumberList()
                                "Where o.Old=TempRemittals.ID"));
 }
 
-std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId, int shown)
+int RemittanceBuilder::rowOf(qint64 billId, int row) const
 {
-    const int row = rowOf_.value(billId, -1);
+    if (row >= 0 && row < list_.size() && list_.at(row).id == billId)
+        return row;
+    if (rowOf_.isEmpty() && !list_.isEmpty()) {
+        rowOf_.reserve(list_.size());
+        for (int r = 0; r < list_.size(); ++r)
+            rowOf_.insert(list_.at(r).id, r);
+    }
+    return rowOf_.value(billId, -1);
+}
+
+std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId, int shown, int row)
+{
+    row = rowOf(billId, row);
     if (row < 0)
         return std::nullopt;
     return lines_.line(db_, row, Count(), [this](int r) { return list_.at(r).id; }, shown);
@@ -670,7 +680,7 @@ std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId, int s
 
 bool RemittanceBuilder::IsMarked(qint64 billId) const
 {
-    const int row = rowOf_.value(billId, -1);
+    const int row = rowOf(billId);
     return row >= 0 && list_.at(row).marked;
 }
 
@@ -687,9 +697,9 @@ bool RemittanceBuilder::noteMark(int row, bool on)
     return true;
 }
 
-void RemittanceBuilder::SetMarked(qint64 billId, bool on)
+void RemittanceBuilder::SetMarked(qint64 billId, bool on, int row)
 {
-    const int row = rowOf_.value(billId, -1);
+    row = rowOf(billId, row);
     if (!built_ || row < 0)
         return;
     db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where AssessedValuesID=?"), {on, billId});
@@ -732,7 +742,7 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
                                            inRange + QStringLiteral(" Returning AssessedValuesID"));
         st.bindAll(params);
         while (st.step()) {
-            const int row = rowOf_.value(st.integerAt(0), -1);
+            const int row = rowOf(st.integerAt(0));
             if (row >= 0 && noteMark(row, on))
                 ++changed;
         }

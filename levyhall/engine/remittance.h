@@ -262,15 +262,19 @@ public:
     qint64 BillAt(int row) const { return row >= 0 && row < list_.size() ? list_.at(row).id : 0; }
     // The line of a listed bill as a grid shows it, read when its row is
     // first shown with the rows shown below it (`shown` rows from this one
-    // down: RemittanceLinePages); nullopt for a bill not listed.
-    std::optional<RemittanceLine> ListedLine(qint64 billId, int shown = 1);
+    // down: RemittanceLinePages); nullopt for a bill not listed. `row`: the
+    // row the caller shows the bill on (a grid over ListKeys() shows each
+    // bill on its row of the list), taken when that row of the list holds
+    // the bill; else the bill is looked up in the list.
+    std::optional<RemittanceLine> ListedLine(qint64 billId, int shown = 1, int row = -1);
     int LinesRead() const { return lines_.linesRead(); }
     int LineReadsMade() const { return lines_.readsMade(); }
 
     // Marks. Only bills of the list are marked; the counts are the listed
     // bills whose mark changed.
     bool IsMarked(qint64 billId) const;
-    void SetMarked(qint64 billId, bool on);
+    // `row` as for ListedLine.
+    void SetMarked(qint64 billId, bool on, int row = -1);
     int MarkAll(bool on);
     // The bills whose own payment was posted between start and end, both
     // ends counting (dates at midnight; a posting time after midnight of
@@ -365,7 +369,10 @@ private:
     bool built_ = false;
     QList<Listed> list_;
     QList<qint64> keys_; // each listed row's ID in the list's table
-    QHash<qint64, int> rowOf_;
+    // Each listed bill's row, made at the first look-up by bill after the
+    // list was read (a grid's rows and Select All need none).
+    mutable QHash<qint64, int> rowOf_;
+    int rowOf(qint64 billId, int row = -1) const;
     std::pair<qint64, qint64> postedSpan_{kNoPosting, kNoPosting};
     int oddPostings_ = 0; // listed posting times stored in another form
     RemittanceTotals totals_;

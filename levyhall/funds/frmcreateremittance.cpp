@@ -315,7 +315,7 @@ void frmCreateRemittance::markFromGrid(bool* cancel)
         if (bill <= 0)
             return;
         const QVariant v = grdRemittals->cellValue(row, colSelected);
-        Builder().SetMarked(bill, v.isValid() && !lh::IsNull(v) && v.toBool());
+        Builder().SetMarked(bill, v.isValid() && !lh::IsNull(v) && v.toBool(), row);
     });
     if (!written) {
         *cancel = true;
@@ -330,7 +330,7 @@ QVariant frmCreateRemittance::cellValue(int row, int col) const
         return {};
     // The builder reads a line when its row is first shown, with the rows
     // shown below it, once per load of the list.
-    const auto line = builder_->ListedLine(bill, grdRemittals->rowsShownFrom(row));
+    const auto line = builder_->ListedLine(bill, grdRemittals->rowsShownFrom(row), row);
     if (!line)
         return {};
     switch (col) {

@@ -358,6 +358,50 @@ TEST_F(Remittance, TheLinesShownAreReadTogetherAndOnce)
     EXPECT_EQ(builder.LineReadsMade() - reads, 1);
 }
 
+// A caller names the row it shows a bill on (a grid over the list's rows):
+// the row is taken only when it holds that bill, so a row given wrong, out
+// of the list or from before the list was read again still reaches the
+// bill's own line and mark, never another row's.
+TEST_F(Remittance, ABillIsFoundOnTheRowGivenOnlyWhenThatRowHoldsIt)
+{
+    const qint64 a = paidBill(QStringLiteral("01-001-001.0-001.00"));
+    const qint64 b = paidBill(QStringLiteral("01-002-001.0-001.00"));
+    const qint64 c = paidBill(QStringLiteral("01-003-001.0-001.00"));
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    ASSERT_EQ(builder.Count(), 3);
+    const auto check = [&](const char* when) {
+        for (const qint64 bill : {a, b, c}) {
+            int own = -1;
+            for (int row = 0; row < builder.Count(); ++row)
+                own = builder.BillAt(row) == bill ? row : own;
+            ASSERT_GE(own, 0) << when;
+            for (const int given : {own, (own + 1) % 3, -1, builder.Count()}) {
+                const auto line = builder.ListedLine(bill, 1, given);
+                ASSERT_TRUE(line) << when << " row " << given;
+                EXPECT_EQ(line->billId, bill) << when << " row " << given;
+                builder.SetMarked(bill, true, given);
+                EXPECT_TRUE(builder.IsMarked(bill)) << when << " row " << given;
+                EXPECT_EQ(builder.Totals().marked, 1) << when << " row " << given;
+                EXPECT_EQ(db().value(QStringLiteral("Select Group_Concat(AssessedValuesID) From TempRemittals Where Selected<>0")).toString(),
+                          QString::number(bill))
+                    << when << " row " << given;
+                builder.SetMarked(bill, false, given);
+                EXPECT_EQ(builder.Totals().marked, 0) << when << " row " << given;
+            }
+        }
+    };
+    check("built");
+    // The first bill's receipt now comes last: the list is read again in
+    // another order.
+    db().execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=(Select Max(ReceiptNumber)+1 From AssessedValues) Where ID=?"),
+                 {a});
+    builder.Refresh();
+    ASSERT_EQ(builder.BillAt(2), a);
+    check("read again");
+    EXPECT_FALSE(builder.ListedLine(a + b + c, 1, 0)); // a bill not listed, whatever the row
+}
+
 // A long read (the lines shown, Print's lines) takes the usual stored forms
 // of a bill's columns as they lie and hands the rest to the program's
 // values: either way a line reads as one bill's line reads it, a row per
