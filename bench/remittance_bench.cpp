@@ -423,6 +423,12 @@ struct Plain {
         st.text(1, json(of, size_t(first), size_t(first + rows)));
         return timeOf([&] { st.readByType(); });
     }
+    // Print's one UPDATE: the print's mark and each marked line's page (50
+    // bills a page after the summary), written in the order the bills lie.
+    static constexpr const char* kPrintMarks =
+        "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.Line-1)/50 From (Select Bill, Line From (Select Bill, "
+        "row_number() Over (Order By ID) As Line From List Where Selected<>0) Order By Bill) q "
+        "Where AssessedValues.ID=q.Bill";
     // Print of the marked bills: their lines read once, in the order the
     // bills lie in the file, with what tells that they still qualify; one
     // UPDATE putting the print's mark and each line's page on them, in the
@@ -431,9 +437,7 @@ struct Plain {
     {
         Stmt lines(db, lineSelect("List q Cross Join AssessedValues a On a.ID=q.Bill") +
                            QStringLiteral("Where q.Selected<>0 And ") + QLatin1String(kFilter) + QStringLiteral("Order By q.Bill"));
-        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.Line-1)/50 From (Select Bill, Line From (Select Bill, "
-                      "row_number() Over (Order By ID) As Line From List Where Selected<>0) Order By Bill) q "
-                      "Where AssessedValues.ID=q.Bill");
+        Stmt mark(db, kPrintMarks);
         year(lines);
         printing.hold(true);
         return timeOf([&] {
@@ -454,9 +458,7 @@ struct Plain {
                                       "AssessedValues a On a.ID=q.Bill Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t "
                                       "On t.ID=a.TaxTypeID Left Join qCurrentOwners o On o.PARID=a.ParID Where q.Selected<>0 And ") +
                            QLatin1String(kFilter) + QStringLiteral("Order By q.Bill"));
-        Stmt mark(db, "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.Line-1)/50 From (Select Bill, Line From (Select Bill, "
-                      "row_number() Over (Order By ID) As Line From List Where Selected<>0) Order By Bill) q "
-                      "Where AssessedValues.ID=q.Bill");
+        Stmt mark(db, kPrintMarks);
         year(lines);
         printing.hold(true);
         return timeOf([&] {
