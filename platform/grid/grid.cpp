@@ -64,13 +64,8 @@ public:
         pending_.clear();
         shown_.clear();
         endResetModel();
-        // A grid in sight lays its new rows out at once, so they are painted
-        // once: left to the view's timer, the layout runs after the first
-        // paint, or inside it when a cell's value asks where the rows lie
-        // (rowsShownFrom), and moves the scroll bars, which has the whole
-        // grid painted a second time.
-        if (QTableView* v = grid_->view(); v && v->isVisible())
-            v->doItemsLayout();
+        if (layOut)
+            layOut();
     }
     void columnsChanged() { reset(); }
     void refreshAll()
@@ -275,6 +270,8 @@ public:
     }
 
     Grid* grid_;
+    // Lays the new rows out in the panes in sight (Grid::Impl::layOutNow).
+    std::function<void()> layOut;
     db::RecordsetModel* src_ = nullptr;
     Grid::CellValueFetch unbound_;
     Grid::CellColorFetch cellColor_;
@@ -347,6 +344,7 @@ struct Grid::Impl {
         write();
         return true;
     }
+    void layOutNow();
     void rebuildBar();
     void placeBar();
     void applyLayout();
@@ -359,6 +357,37 @@ struct Grid::Impl {
         orderAt.clear();
     }
 };
+
+// New rows in a pane in sight are laid out at once, so the grid is painted
+// once. Left to the view's timer, the layout runs after the first paint, or
+// inside it when a cell's value asks where the rows lie (rowsShownFrom),
+// and moves the scroll bars. The scroll area lays its scroll bars out again
+// in a call it queues when their ranges change (and at a layout request
+// when one is shown or hidden); each such pass raises both bars, which
+// marks them and the frame around them for painting: run after the first
+// paint, it paints the grid's frame, its scroll bars and the screen behind
+// them a second time. Those queued passes are run here too, before any
+// paint.
+void Grid::Impl::layOutNow()
+{
+    for (QTableView* v : {view, held}) {
+        if (!v || !v->isVisible())
+            continue;
+        v->doItemsLayout();
+        // A bar shown or hidden by the first pass asks for another (its
+        // layout request); the second settles.
+        for (int pass = 0; pass < 2; ++pass) {
+            QCoreApplication::sendPostedEvents(v, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(v, QEvent::LayoutRequest);
+        }
+        // A bar just shown is marked for painting by an event the showing
+        // posts: marked now, it joins the same paint.
+        for (QScrollBar* bar : {v->verticalScrollBar(), v->horizontalScrollBar()}) {
+            QCoreApplication::sendPostedEvents(bar->parentWidget(), QEvent::UpdateLater);
+            QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
+        }
+    }
+}
 
 void Grid::Impl::noteSelection(const QItemSelection& selected, const QItemSelection& deselected)
 {
@@ -438,6 +467,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
     d->view = new QTableView(this);
     d->view->setObjectName(QStringLiteral("gridView"));
     d->model = new GridModel(this);
+    d->model->layOut = [this] { d->layOutNow(); };
     d->view->setModel(d->model);
     d->delegate = new GridDelegate(this);
     d->view->setItemDelegate(d->delegate);
@@ -495,6 +525,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
 
 Grid::~Grid()
 {
+    d->model->layOut = nullptr; // no pane left to lay out
     // The child widgets go first, while the state their signals reach still lives.
     if (d->held) {
         d->held->removeEventFilter(this);

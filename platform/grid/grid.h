@@ -27,6 +27,10 @@
 // mark typed into a long list costs the same as into a short one; a new
 // line (AllowAddNew, an empty line after the last row) reads the rows again.
 //
+// New rows of a grid in sight (a refresh, a requery, a line added or
+// deleted) are laid out within the step that brought them, scroll bars and
+// all, so the screen paints the grid once for them (Grid::Impl::layOutNow).
+//
 // Printing: printInfo() holds the page header and footer, margins and
 // preview options; printPreview() opens the preview of all rows,
 // print(QPrinter*) prints them (tests print to a PDF file).

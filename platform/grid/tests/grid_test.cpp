@@ -444,3 +444,56 @@ TEST_F(GridFixture, ARequeryPaintsTheGridInSightOnceWithItsScrollBarSized)
     }
     v->viewport()->removeEventFilter(&counter);
 }
+
+// A requery of a grid in sight leaves nothing of the grid to paint after the
+// paint that shows it: the scroll area's own pass over its scroll bars,
+// which it queues when their ranges change and which marks both bars and the
+// frame around them for painting, is done within the requery, not after a
+// paint that came first. Rows and columns both overflow, so both bars show.
+TEST_F(GridFixture, ARequeryPaintedAtOnceLeavesNothingOfTheGridToPaintAgain)
+{
+    conn.executeScript("With Recursive n(i) As (Select 4 Union All Select i+1 From n Where i<200) "
+                       "Insert Into Owners Select i, 'Owner ' || i, 'Elm', 0 From n");
+    for (const char* field : {"Name", "Town", "Paid"})
+        grid.addColumn(QString::fromLatin1(field), QString::fromLatin1(field))->setWidth(220);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTableView* v = grid.view();
+    QStringList painted;
+    struct PaintLog : QObject {
+        QStringList* log;
+        explicit PaintLog(QStringList* l) : log(l) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                log->append(QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName());
+            return false;
+        }
+    } log(&painted);
+    grid.installEventFilter(&log);
+    for (QWidget* w : grid.findChildren<QWidget*>())
+        w->installEventFilter(&log);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    for (const int last : {60, 150, 150, 200}) {
+        SCOPED_TRACE(last);
+        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where ID <= %1 Order By ID").arg(last));
+        src.refresh();
+        EXPECT_TRUE(v->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(v->horizontalScrollBar()->isVisible());
+        grid.repaint(); // painted before the event loop runs again
+        painted.clear();
+        settle();
+        EXPECT_EQ(painted.join(QLatin1String(", ")).toStdString(), "");
+        // The bars as a layout from scratch sizes them.
+        const int maximum = v->verticalScrollBar()->maximum();
+        EXPECT_GT(maximum, 0);
+        v->doItemsLayout();
+        EXPECT_EQ(v->verticalScrollBar()->maximum(), maximum);
+    }
+}
