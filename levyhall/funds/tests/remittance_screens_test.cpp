@@ -22,6 +22,7 @@
 #include "testsupport/fixedclock.h"
 #include "testsupport/heldwrite.h"
 #include "testsupport/itemclicks.h"
+#include "testsupport/paintlog.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/python.h"
 #include "testsupport/scratch.h"
@@ -102,12 +103,12 @@ protected:
     // as settings: each test starts from none.
     lh::test::ScratchSettings settings_;
 
-    // Remittances 1 .. count, remittance n of n bills of 40.00, accepted on June n.
-    void acceptRemittances(int count)
+    // Remittances 1 .. count, remittance n of n x per bills of 40.00, accepted on June n.
+    void acceptRemittances(int count, int per = 1)
     {
         for (int n = 1; n <= count; ++n) {
             lh::engine::RemittanceBuilder builder(db());
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n * per; ++i)
                 fixture_.paid(QStringLiteral("01-%1-%2-001.00").arg(n).arg(i), "40.00");
             builder.Build({1, 2026, QString(), lh::engine::BillKind::AllBills, false});
             builder.MarkAll(true);
@@ -862,6 +863,37 @@ TEST_F(RemittanceScreens, TheReviewReadsARemittanceOncePerMoveToIt)
     });
     EXPECT_EQ(r.CurrentRemittalID(), 3);
     EXPECT_EQ(reads(run), std::make_pair(qsizetype(0), qsizetype(0))) << run.join(QLatin1Char('\n')).toStdString();
+    r.hide();
+}
+
+// A move to another remittance lays the grid out within the move: the
+// screen's paint that follows shows the new bills, scroll bars and all, and
+// leaves nothing of the grid to paint again (no second pass over the grid's
+// frame, its scroll bars and the screen behind them).
+TEST_F(RemittanceScreens, AMoveToAnotherRemittanceLeavesNothingOfTheGridToPaintAgain)
+{
+    acceptRemittances(3, 40); // 40, 80 and 120 bills: more than the grid shows
+    lh::test::WindowManager wm(prompter_);
+    frmRemittals r;
+    r.resize(640, 480); // narrower than the grid's columns: both scroll bars show
+    r.show();
+    wm.activate(&r);
+    wm.settle();
+    ASSERT_EQ(r.CurrentRemittalID(), 1);
+    lh::test::PaintLog painted(r.grdRemittals);
+    for (const auto& [button, remittance] : {std::pair{"Next", 2}, std::pair{"Next", 3}, std::pair{"Prev", 2}}) {
+        SCOPED_TRACE(button);
+        r.KON1()->ClickButton(QString::fromLatin1(button));
+        ASSERT_EQ(r.CurrentRemittalID(), remittance);
+        r.repaint(); // the screen painted before the event loop runs again
+        painted.clear();
+        lh::test::RunQueued();
+        EXPECT_EQ(painted.text(), "");
+        EXPECT_EQ(r.grdRemittals->rowCount(), 40 * remittance);
+        EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(%1)").arg(40 * remittance));
+        EXPECT_TRUE(r.grdRemittals->view()->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(r.grdRemittals->view()->horizontalScrollBar()->isVisible());
+    }
     r.hide();
 }
 

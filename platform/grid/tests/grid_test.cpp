@@ -1,6 +1,7 @@
 #include "platform/grid/grid.h"
 
 #include "testsupport/screencheck.h"
+#include "testsupport/paintlog.h"
 #include "testsupport/scratch.h"
 
 #include <QLineEdit>
@@ -459,27 +460,8 @@ TEST_F(GridFixture, ARequeryPaintedAtOnceLeavesNothingOfTheGridToPaintAgain)
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     QTableView* v = grid.view();
-    QStringList painted;
-    struct PaintLog : QObject {
-        QStringList* log;
-        explicit PaintLog(QStringList* l) : log(l) {}
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                log->append(QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName());
-            return false;
-        }
-    } log(&painted);
-    grid.installEventFilter(&log);
-    for (QWidget* w : grid.findChildren<QWidget*>())
-        w->installEventFilter(&log);
-    const auto settle = [] {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    };
-    settle();
+    lh::test::PaintLog painted(&grid);
+    lh::test::RunQueued();
     for (const int last : {60, 150, 150, 200}) {
         SCOPED_TRACE(last);
         src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where ID <= %1 Order By ID").arg(last));
@@ -488,8 +470,8 @@ TEST_F(GridFixture, ARequeryPaintedAtOnceLeavesNothingOfTheGridToPaintAgain)
         EXPECT_TRUE(v->horizontalScrollBar()->isVisible());
         grid.repaint(); // painted before the event loop runs again
         painted.clear();
-        settle();
-        EXPECT_EQ(painted.join(QLatin1String(", ")).toStdString(), "");
+        lh::test::RunQueued();
+        EXPECT_EQ(painted.text(), "");
         // The bars as a layout from scratch sizes them.
         const int maximum = v->verticalScrollBar()->maximum();
         EXPECT_GT(maximum, 0);
