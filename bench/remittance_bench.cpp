@@ -213,25 +213,43 @@ struct BareWindow {
         view->setModel(&table);
     }
     // The rows given shown and painted (the window shown first when it is
-    // not), the paint done at once.
+    // not), as any table view shows new rows: laid out at once, then the
+    // window's pending work done, so the clock holds what the new rows
+    // changed (the rows in view, the header and both scroll bars), as the
+    // screen's clock does.
     void paint(int rows, int columns, std::vector<QStringList> lines)
     {
         table.show(rows, columns, std::move(lines));
-        repaint();
-    }
-    void repaint()
-    {
         if (!window.isVisible()) {
             window.show();
             QCoreApplication::processEvents();
+            return;
         }
-        view->viewport()->repaint();
+        view->doItemsLayout();
+        painted();
     }
-    // What the table leaves for later after its paint (its delayed layout,
-    // its scroll bar and headers drawn for the new rows, the window drawn
-    // again as another one is activated), done at once, for the caller to
-    // keep outside every clock: left queued, it runs in the event loop of
-    // the screen's next figure and is counted as the screen's work.
+    // The rows in view painted again, with whatever else the window had
+    // left to paint.
+    void repaint()
+    {
+        view->viewport()->update();
+        painted();
+    }
+    // What the window has pending done at once, as the event loop does it:
+    // its widgets' layouts (a scroll bar shown for the new rows), then one
+    // pass over what is marked for painting, at the window's update request
+    // (posted at low priority, so last).
+    void painted()
+    {
+        for (QWidget* w : window.findChildren<QWidget*>())
+            QCoreApplication::sendPostedEvents(w);
+        QCoreApplication::sendPostedEvents(&window);
+    }
+    // What the table leaves for later after its paint (the headers' own
+    // delayed layout, the window drawn again as another one is activated),
+    // done at once after each baseline, outside every clock: left queued,
+    // it would run in the event loop of the screen's next figure and be
+    // counted as the screen's work.
     void settle()
     {
         view->doItemsLayout();
@@ -722,11 +740,15 @@ public:
         QElapsedTimer t;
         t.start();
         const QEvent::Type type = e->type();
+        // Named before the event: a receiver may delete itself handling it
+        // (a single-shot timer does).
+        const char* kind = o->metaObject()->className();
+        const QString name = o->objectName();
         const bool r = QApplication::notify(o, e);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (ms > slowestMs) {
             slowestMs = ms;
-            slowest = QStringLiteral("event %1 to %2 %3").arg(int(type)).arg(QString::fromLatin1(o->metaObject()->className()), o->objectName());
+            slowest = QStringLiteral("event %1 to %2 %3").arg(int(type)).arg(QString::fromLatin1(kind), name);
         }
         return r;
     }
@@ -806,6 +828,7 @@ struct ScreenRun {
         }, [&] {
             const Timing sql = plain.opening();
             const Timing shown = timeOf([&] { bare->paint(0, columns(), {}); });
+            bare->settle(); // its own leftovers, outside every clock
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
         f["screen: the builder opens"].goal("< 0.3 s", 300);
@@ -830,6 +853,7 @@ struct ScreenRun {
         }, [&] {
             const Timing sql = plain.build();
             const Timing shown = timeOf([&] { bare->paint(int(plain.ids.size()), columns(), plain.lineTexts(plain.ids, 0, 40)); });
+            bare->settle();
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
         f["screen: Build click to the list painted"].goal("< 1 s", 1000);
@@ -871,6 +895,7 @@ struct ScreenRun {
             const Timing shown = timeOf([&] {
                 bare->repaint();
             });
+            bare->settle();
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
         f["screen: Select All click"].note = QStringLiteral("   (baseline: the plainest SQL, the bare table painted again)");
@@ -966,19 +991,26 @@ Figures measureScreen(const QString& path, int rounds)
                     (void)QTest::qWaitForWindowActive(r);
                     untilPainted(painted);
                 });
-            }, [&] { return plain.review(1, &bare, columns); });
+            }, [&] {
+                const Timing t = plain.review(1, &bare, columns);
+                bare.settle(); // its own leftovers, outside every clock
+                return t;
+            });
             f["review: opens on a remittance, painted"].goal("< 0.3 s", 300);
             f["review: opens on a remittance, painted"].note = kSqlAndBareTable;
         }
         for (int next = 0; next < 2; ++next) {
             PaintSeen painted(r->grdRemittals->view()->viewport());
             inTurn(f["review: Next remittance, painted"], round * 2 + next, [&] {
-                bare.settle(); // the bare table's own leftovers, outside the clock
                 return timeOf([&] {
                     r->KON1()->ClickButton(QStringLiteral("Next"));
                     untilPainted(painted);
                 });
-            }, [&] { return plain.review(2 + next, &bare, columns); });
+            }, [&] {
+                const Timing t = plain.review(2 + next, &bare, columns);
+                bare.settle();
+                return t;
+            });
             f["review: Next remittance, painted"].goal("< 0.3 s", 300);
             f["review: Next remittance, painted"].note = kSqlAndBareTable;
         }

@@ -390,6 +390,12 @@ void frmCreateRemittance::setCriteriaEnabled(bool on)
     ucDistrictSelector1->SetEnabled(on && configuredDistricts() != 1);
 }
 
+void frmCreateRemittance::handFocusOn(QWidget* pressed, QWidget* next)
+{
+    if (pressed->hasFocus() && next)
+        next->setFocus(Qt::TabFocusReason);
+}
+
 void frmCreateRemittance::setMarkingEnabled(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{grdRemittals, btnSelectAll, btnClearAll, btnSelectRange, btnClearRange,
@@ -437,10 +443,13 @@ bool frmCreateRemittance::ResetRemittanceScreen(bool opening)
             break;
         }
 
-    btnCreateNewRemittance->setEnabled(false);
-    btnAcceptRemittance->setEnabled(false);
     setCriteriaEnabled(true);
     setMarkingEnabled(true);
+    // Create New disables itself: the focus goes back to the first
+    // criterion, as at the opening, not down the Tab order to Cancel.
+    handFocusOn(btnCreateNewRemittance, lh::FirstTabStop(this));
+    btnCreateNewRemittance->setEnabled(false);
+    btnAcceptRemittance->setEnabled(false);
     LoadRemittanceBills();
 
     // With nothing to choose from, there is nothing to build.
@@ -521,11 +530,14 @@ void frmCreateRemittance::btnBuild_Click()
         const auto [first, last] = Builder().PostingDateSpan();
         txtStart->SetValue(first.isValid() ? first : today());
         txtEnd->SetValue(last.isValid() ? last : today());
-        setCriteriaEnabled(false);
         grdRemittals->show();
         Picture1->show();
         setMarkingEnabled(true);
         btnCreateNewRemittance->setEnabled(true);
+        // Build disables itself: the focus goes on to the list, where the
+        // marking starts, not down the Tab order to Cancel.
+        handFocusOn(btnBuild, grdRemittals->view());
+        setCriteriaEnabled(false);
     });
 }
 

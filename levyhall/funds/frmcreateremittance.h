@@ -122,6 +122,10 @@ private:
     void placeSelector();
     void setMarkingEnabled(bool on);
     void setCriteriaEnabled(bool on);
+    // A press about to disable its own button while it holds the focus
+    // hands the focus to `next` (Qt would pass it down the Tab order,
+    // to Cancel, where Enter leaves the screen).
+    void handFocusOn(QWidget* pressed, QWidget* next);
     void markRange(bool on);
     // After the list's marks or rows changed (sameRows: its marks alone).
     void afterMarking(bool sameRows = false);

@@ -933,6 +933,41 @@ TEST_F(RemittanceScreens, EscapeIsCancelAskingFirstOncePrintedAndBackingOutThePr
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
 }
 
+// Build and Create New each disable their own button as they work: pressed
+// from the keyboard, the focus goes on to where the work continues (the
+// list; the first criterion, as at the opening), so the clerk's next Enter
+// does not reach Cancel and leave the screen with the list.
+TEST_F(RemittanceScreens, BuildAndCreateNewPressedByKeyHandTheFocusOnAndEnterStaysOnTheScreen)
+{
+    fixture_.paid(QStringLiteral("01-001-001.0-001.00"), "100.00");
+    frmCreateRemittance w;
+    lh::test::WindowManager wm(prompter_);
+    open(w);
+    wm.activate(&w);
+    wm.settle();
+    struct Press {
+        QPushButton* button;
+        bool asks;
+        QWidget* focus;
+        int rows;
+    };
+    for (const Press& p : {Press{w.btnBuild, true, w.grdRemittals->view(), 1}, Press{w.btnCreateNewRemittance, false, w.cboTaxType, 0}}) {
+        SCOPED_TRACE(p.button->objectName().toStdString());
+        p.button->setFocus(Qt::TabFocusReason);
+        if (p.asks)
+            prompter_.answer(lh::vbYes);
+        lh::test::typeKeys(&w, QStringLiteral(" "));
+        wm.settle();
+        EXPECT_FALSE(p.button->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), p.focus);
+        ASSERT_EQ(w.grdRemittals->rowCount(), p.rows);
+        lh::test::typeKeys(&w, QStringLiteral("\r"));
+        wm.settle();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.grdRemittals->rowCount(), p.rows);
+    }
+}
+
 // Another workstation holds the file as the clerk prints, cancels or
 // accepts: the runner's box offers Retry, which does it once the file is
 // free; Cancel writes nothing and leaves the screen where it was.
