@@ -580,12 +580,16 @@ int RemittanceBuilder::refreshList(bool join)
     // parcel changed, or a bill joined before the end of the list).
     bool outOfOrder = false;
     if (!list_.isEmpty()) {
-        // Each listed bill is read once, with its payment, in the order the
-        // bills lie in the file (each page of bills read once, however
-        // many of them the page cache holds): a bill that no longer
-        // qualifies leaves the list with its mark, and one whose receipt
-        // number, parcel, amount paid, payment or posting date changed is
-        // read again. Only those rows come back.
+        // Each listed bill is read once, with its payment, in the list's own
+        // order (its rows as they lie, each bill found by its identifier):
+        // a bill that no longer qualifies leaves the list with its mark, and
+        // one whose receipt number, parcel, amount paid, payment or posting
+        // date changed is read again. Only those rows come back, and what is
+        // done with them does not depend on their order. (Taken in the
+        // order the bills lie in the file, through the list's index by
+        // bill, each row of the list was looked up again, and the file's
+        // pages read were as many: the refresh's other reads pass them
+        // through the page cache either way.)
         lh::db::Statement st = db_.prepare(
             QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null, t.ReceiptNumber Is Not a.ReceiptNumber "
                            "Or t.ParID Is Not a.ParID From TempRemittals t Left Join AssessedValues a "
@@ -593,7 +597,7 @@ int RemittanceBuilder::refreshList(bool join)
             filter_.condition +
             QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not a.ReceiptNumber "
                            "Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid Or t.PaymentID Is Not a.PaymentID "
-                           "Or t.DatePosted Is Not p.DatePosted Order By t.AssessedValuesID"));
+                           "Or t.DatePosted Is Not p.DatePosted"));
         st.bindAll(filter_.params);
         QList<qint64> gone, reread;
         while (st.step()) {
