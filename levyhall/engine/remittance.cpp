@@ -367,20 +367,33 @@ std::optional<RemittanceLine> RemittanceLinePages::line(lh::db::Connection& db, 
     QList<qint64> ids{billOf(row)};
     for (int r = row + 1; r < std::min(rows, row + shown) && !lines_.contains(r); ++r)
         ids << billOf(r);
-    QHash<qint64, RemittanceLine> read;
+    // Each bill with the rows (0, 1, ... from `row`) that show it, by bill:
+    // a line read goes to its rows as it is read, none copied between.
+    std::vector<std::pair<qint64, int>> rowsOf;
+    rowsOf.reserve(size_t(ids.size()));
+    for (int i = 0; i < ids.size(); ++i)
+        rowsOf.emplace_back(ids.at(i), i);
+    std::sort(rowsOf.begin(), rowsOf.end());
     lh::db::Statement& st = ids.size() == 1 ? readOne_ : readMany_;
     st.reset();
     st.bind(1, ids.size() == 1 ? QVariant(ids.first()) : QVariant(idList(ids)));
     while (st.step()) {
         RemittanceLine l = lineOf(st);
-        read.insert(l.billId, std::move(l));
+        const auto [from, to] = std::equal_range(rowsOf.begin(), rowsOf.end(), std::pair<qint64, int>{l.billId, -1},
+                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = from; it != to; ++it) {
+            if (std::next(it) == to)
+                lines_.emplace(row + it->second, std::move(l));
+            else
+                lines_.emplace(row + it->second, l);
+        }
     }
     st.reset();
     ++readsMade_;
-    for (int i = 0; i < ids.size(); ++i) {
-        const auto found = read.constFind(ids.at(i));
-        lines_.insert(row + i, found == read.constEnd() ? std::nullopt : std::optional<RemittanceLine>(*found));
-    }
+    // A bill no longer on file: its rows show no line.
+    for (int i = 0; i < ids.size(); ++i)
+        if (!lines_.contains(row + i))
+            lines_.insert(row + i, std::nullopt);
     linesRead_ += int(ids.size());
     return lines_.value(row);
 }
@@ -498,6 +511,7 @@ void RemittanceBuilder::clearList()
     list_.clear();
     keys_.clear();
     rowOf_.clear();
+    lastRow_ = -1;
     lines_.clear();
     postedSpan_ = {kNoPosting, kNoPosting};
     oddPostings_ = 0;
@@ -666,12 +680,20 @@ int RemittanceBuilder::rowOf(qint64 billId, int row) const
 {
     if (row >= 0 && row < list_.size() && list_.at(row).id == billId)
         return row;
+    // A caller going down the list asks for the row after the last one
+    // found (or that one again): taken when it holds the bill.
+    for (const int next : {lastRow_ + 1, lastRow_})
+        if (next >= 0 && next < list_.size() && list_.at(next).id == billId)
+            return lastRow_ = next;
     if (rowOf_.isEmpty() && !list_.isEmpty()) {
         rowOf_.reserve(list_.size());
         for (int r = 0; r < list_.size(); ++r)
             rowOf_.insert(list_.at(r).id, r);
     }
-    return rowOf_.value(billId, -1);
+    row = rowOf_.value(billId, -1);
+    if (row >= 0)
+        lastRow_ = row;
+    return row;
 }
 
 std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId, int shown, int row)
