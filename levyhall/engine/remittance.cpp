@@ -774,11 +774,18 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
         }
         return changed;
     }
-    for (int row = 0; row < list_.size(); ++row) {
-        const qint64 posted = list_.at(row).posted;
-        if (posted != kNoPosting && posted >= *from && posted <= *to && noteMark(row, on))
-            ++changed;
+    // The marks changed and their amounts, added to the totals once.
+    qint64 units = 0;
+    for (Listed& l : list_) {
+        if (l.posted == kNoPosting || l.posted < *from || l.posted > *to || l.marked == on)
+            continue;
+        if (__builtin_add_overflow(units, l.units, &units))
+            throw lh::Error::overflow(); // as the totals' own sum refuses it
+        l.marked = on;
+        ++changed;
     }
+    totals_.marked += on ? changed : -changed;
+    totals_.markedPaid = on ? totals_.markedPaid + lh::Currency::fromUnits(units) : totals_.markedPaid - lh::Currency::fromUnits(units);
     if (changed > 0)
         db_.execute(QStringLiteral("Update TempRemittals Set Selected=?1 Where ") + inRange, params);
     return changed;
