@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -58,13 +59,21 @@ QDate dateOfKey(qint64 key)
 }
 
 // Bill identifiers as one bound value: "[1,2,3]" for json_each.
+// Written into one buffer, no text made for each number.
 QString idList(const QList<qint64>& ids)
 {
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+    QByteArray out;
+    out.reserve(2 + ids.size() * 21);
+    out += '[';
+    char digits[24];
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const auto end = std::to_chars(digits, digits + sizeof(digits), ids.at(i)).ptr;
+        out.append(digits, end - digits);
+    }
+    out += ']';
+    return QString::fromLatin1(out);
 }
 
 // The columns of a RemittanceLine over the bills `from` names as a: with
