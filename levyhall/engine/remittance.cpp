@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -58,13 +59,21 @@ QDate dateOfKey(qint64 key)
 }
 
 // Bill identifiers as one bound value: "[1,2,3]" for json_each.
+// Written into one buffer, no text made for each number.
 QString idList(const QList<qint64>& ids)
 {
-    QStringList parts;
-    parts.reserve(ids.size());
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+    QByteArray out;
+    out.reserve(2 + ids.size() * 21);
+    out += '[';
+    char digits[24];
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const auto end = std::to_chars(digits, digits + sizeof(digits), ids.at(i)).ptr;
+        out.append(digits, end - digits);
+    }
+    out += ']';
+    return QString::fromLatin1(out);
 }
 
 // The columns of a RemittanceLine over the bills `from` names as a: with
@@ -367,20 +376,33 @@ std::optional<RemittanceLine> RemittanceLinePages::line(lh::db::Connection& db, 
     QList<qint64> ids{billOf(row)};
     for (int r = row + 1; r < std::min(rows, row + shown) && !lines_.contains(r); ++r)
         ids << billOf(r);
-    QHash<qint64, RemittanceLine> read;
+    // Each bill with the rows (0, 1, ... from `row`) that show it, by bill:
+    // a line read goes to its rows as it is read, none copied between.
+    std::vector<std::pair<qint64, int>> rowsOf;
+    rowsOf.reserve(size_t(ids.size()));
+    for (int i = 0; i < ids.size(); ++i)
+        rowsOf.emplace_back(ids.at(i), i);
+    std::sort(rowsOf.begin(), rowsOf.end());
     lh::db::Statement& st = ids.size() == 1 ? readOne_ : readMany_;
     st.reset();
     st.bind(1, ids.size() == 1 ? QVariant(ids.first()) : QVariant(idList(ids)));
     while (st.step()) {
         RemittanceLine l = lineOf(st);
-        read.insert(l.billId, std::move(l));
+        const auto [from, to] = std::equal_range(rowsOf.begin(), rowsOf.end(), std::pair<qint64, int>{l.billId, -1},
+                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = from; it != to; ++it) {
+            if (std::next(it) == to)
+                lines_.emplace(row + it->second, std::move(l));
+            else
+                lines_.emplace(row + it->second, l);
+        }
     }
     st.reset();
     ++readsMade_;
-    for (int i = 0; i < ids.size(); ++i) {
-        const auto found = read.constFind(ids.at(i));
-        lines_.insert(row + i, found == read.constEnd() ? std::nullopt : std::optional<RemittanceLine>(*found));
-    }
+    // A bill no longer on file: its rows show no line.
+    for (int i = 0; i < ids.size(); ++i)
+        if (!lines_.contains(row + i))
+            lines_.insert(row + i, std::nullopt);
     linesRead_ += int(ids.size());
     return lines_.value(row);
 }
@@ -498,6 +520,7 @@ void RemittanceBuilder::clearList()
     list_.clear();
     keys_.clear();
     rowOf_.clear();
+    lastRow_ = -1;
     lines_.clear();
     postedSpan_ = {kNoPosting, kNoPosting};
     oddPostings_ = 0;
@@ -580,12 +603,16 @@ int RemittanceBuilder::refreshList(bool join)
     // parcel changed, or a bill joined before the end of the list).
     bool outOfOrder = false;
     if (!list_.isEmpty()) {
-        // Each listed bill is read once, with its payment, in the order the
-        // bills lie in the file (each page of bills read once, however
-        // many of them the page cache holds): a bill that no longer
-        // qualifies leaves the list with its mark, and one whose receipt
-        // number, parcel, amount paid, payment or posting date changed is
-        // read again. Only those rows come back.
+        // Each listed bill is read once, with its payment, in the list's own
+        // order (its rows as they lie, each bill found by its identifier):
+        // a bill that no longer qualifies leaves the list with its mark, and
+        // one whose receipt number, parcel, amount paid, payment or posting
+        // date changed is read again. Only those rows come back, and what is
+        // done with them does not depend on their order. (Taken in the
+        // order the bills lie in the file, through the list's index by
+        // bill, each row of the list was looked up again, and the file's
+        // pages read were as many: the refresh's other reads pass them
+        // through the page cache either way.)
         lh::db::Statement st = db_.prepare(
             QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null, t.ReceiptNumber Is Not a.ReceiptNumber "
                            "Or t.ParID Is Not a.ParID From TempRemittals t Left Join AssessedValues a "
@@ -593,7 +620,7 @@ int RemittanceBuilder::refreshList(bool join)
             filter_.condition +
             QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not a.ReceiptNumber "
                            "Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid Or t.PaymentID Is Not a.PaymentID "
-                           "Or t.DatePosted Is Not p.DatePosted Order By t.AssessedValuesID"));
+                           "Or t.DatePosted Is Not p.DatePosted"));
         st.bindAll(filter_.params);
         QList<qint64> gone, reread;
         while (st.step()) {
@@ -662,12 +689,20 @@ int RemittanceBuilder::rowOf(qint64 billId, int row) const
 {
     if (row >= 0 && row < list_.size() && list_.at(row).id == billId)
         return row;
+    // A caller going down the list asks for the row after the last one
+    // found (or that one again): taken when it holds the bill.
+    for (const int next : {lastRow_ + 1, lastRow_})
+        if (next >= 0 && next < list_.size() && list_.at(next).id == billId)
+            return lastRow_ = next;
     if (rowOf_.isEmpty() && !list_.isEmpty()) {
         rowOf_.reserve(list_.size());
         for (int r = 0; r < list_.size(); ++r)
             rowOf_.insert(list_.at(r).id, r);
     }
-    return rowOf_.value(billId, -1);
+    row = rowOf_.value(billId, -1);
+    if (row >= 0)
+        lastRow_ = row;
+    return row;
 }
 
 std::optional<RemittanceLine> RemittanceBuilder::ListedLine(qint64 billId, int shown, int row)
@@ -748,11 +783,18 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
         }
         return changed;
     }
-    for (int row = 0; row < list_.size(); ++row) {
-        const qint64 posted = list_.at(row).posted;
-        if (posted != kNoPosting && posted >= *from && posted <= *to && noteMark(row, on))
-            ++changed;
+    // The marks changed and their amounts, added to the totals once.
+    qint64 units = 0;
+    for (Listed& l : list_) {
+        if (l.posted == kNoPosting || l.posted < *from || l.posted > *to || l.marked == on)
+            continue;
+        if (__builtin_add_overflow(units, l.units, &units))
+            throw lh::Error::overflow(); // as the totals' own sum refuses it
+        l.marked = on;
+        ++changed;
     }
+    totals_.marked += on ? changed : -changed;
+    totals_.markedPaid = on ? totals_.markedPaid + lh::Currency::fromUnits(units) : totals_.markedPaid - lh::Currency::fromUnits(units);
     if (changed > 0)
         db_.execute(QStringLiteral("Update TempRemittals Set Selected=?1 Where ") + inRange, params);
     return changed;

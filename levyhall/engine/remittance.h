@@ -372,6 +372,7 @@ private:
     // Each listed bill's row, made at the first look-up by bill after the
     // list was read (a grid's rows and Select All need none).
     mutable QHash<qint64, int> rowOf_;
+    mutable int lastRow_ = -1; // the row rowOf found last
     int rowOf(qint64 billId, int row = -1) const;
     std::pair<qint64, qint64> postedSpan_{kNoPosting, kNoPosting};
     int oddPostings_ = 0; // listed posting times stored in another form

@@ -747,13 +747,26 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
     return out;
 }
 
+// Through the connection's kept statements, as value() and row(): a list
+// read again (a screen's choices, each time it opens) is not prepared again.
+// Errors name the statement, as a Statement's do.
 QList<Row> Connection::rows(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
-    Statement st(*this, sql, where);
-    st.bindAll(params);
+    const StatementOrigin origin(where);
+    if (!d_)
+        raise(ErrObjectNotSet, kStmtSource);
+    CachedStatement& c = d_->cachedStatement(sql, kStmtSource);
+    sqlite3_stmt* s = c.stmt;
+    // Left reset whatever happens, so it holds no read of the file.
+    const struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() { sqlite3_reset(s); }
+    } reset{s};
+    for (int i = 0; i < params.size(); ++i)
+        bindVariant(s, i + 1, params.at(i));
     QList<Row> out;
-    while (st.step())
-        out << st.row();
+    while (stepStatement(d_.get(), s, kStmtSource, sql))
+        out << currentRow(s, ResultColumns::of(s, c.columns));
     return out;
 }
 

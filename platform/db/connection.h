@@ -191,6 +191,8 @@ public:
     // The first row; nullopt when the query gives no row.
     std::optional<Row> row(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Every row (for small results; use a recordset or Statement for large ones).
+    // Like execute, value and row, it keeps its statement prepared on the
+    // connection for the next call with the same text.
     QList<Row> rows(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     QList<Row> rows(const Sql& sql, lh::SourceLocation where = lh::SourceLocation::current()) { return rows(sql.text, sql.params, where); }
     // Runs an INSERT and returns the new row's identifier (its rowid: the

@@ -358,6 +358,35 @@ TEST_F(Remittance, TheLinesShownAreReadTogetherAndOnce)
     EXPECT_EQ(builder.LineReadsMade() - reads, 1);
 }
 
+// A listed bill removed from the file since the list was read shows no
+// line; the rows around it show their own bills' lines, all read with the
+// screenful's one statement, and the row without a line is not read again
+// as the grid draws it again.
+TEST_F(Remittance, ABillGoneFromTheFileShowsNoLineAndTheRowsAroundItTheirOwn)
+{
+    for (int i = 0; i < 6; ++i)
+        paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00");
+    RemittanceBuilder builder(db());
+    builder.Build(county());
+    ASSERT_EQ(builder.Count(), 6);
+    const qint64 gone = builder.BillAt(2);
+    db().execute(QStringLiteral("Delete From AssessedValues Where ID=?"), {gone});
+    const int reads = builder.LineReadsMade();
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row < 6; ++row) {
+            SCOPED_TRACE(row);
+            const auto line = builder.ListedLine(builder.BillAt(row), 6 - row);
+            if (row == 2) {
+                EXPECT_FALSE(line);
+                continue;
+            }
+            ASSERT_TRUE(line);
+            EXPECT_EQ(line->billId, builder.BillAt(row));
+            EXPECT_EQ(line->parcelId, ReadRemittanceLine(db(), builder.BillAt(row))->parcelId);
+        }
+    EXPECT_EQ(builder.LineReadsMade() - reads, 1);
+}
+
 // A caller names the row it shows a bill on (a grid over the list's rows):
 // the row is taken only when it holds that bill, so a row given wrong, out
 // of the list or from before the list was read again still reaches the

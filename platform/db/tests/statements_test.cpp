@@ -167,6 +167,7 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
     EXPECT_EQ(kept.value(0), QVariant(QStringLiteral("2006-03-05")));
     EXPECT_EQ(db.value(sql), QVariant(QStringLiteral("2006-03-05")));
     EXPECT_EQ(db.row(sql)->names(), QStringList{QStringLiteral("X")});
+    EXPECT_EQ(db.rows(sql).value(0).names(), QStringList{QStringLiteral("X")});
     kept.reset(); // its read lock goes; the statement stays prepared
 
     // Another workstation rebuilds the table with the column as a date.
@@ -184,6 +185,22 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->names(), (QStringList{QStringLiteral("Y"), QStringLiteral("Z")}));
     EXPECT_EQ(row->value(QStringLiteral("Y")), date);
+    const QList<Row> rows = db.rows(sql);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().names(), (QStringList{QStringLiteral("Y"), QStringLiteral("Z")}));
+    EXPECT_EQ(rows.first().value(0), date);
+}
+
+// A list read again through its kept statement takes the values of each
+// call and none left from the call before.
+TEST_F(StatementsTest, AListReadAgainTakesItsOwnValues)
+{
+    db.executeScript(QStringLiteral("INSERT INTO T (N) VALUES (1), (2), (3)"));
+    const QString sql = QStringLiteral("SELECT N FROM T WHERE N>=? ORDER BY N");
+    for (const auto& [from, count] : {std::pair{2, 2}, std::pair{1, 3}, std::pair{4, 0}, std::pair{3, 1}})
+        EXPECT_EQ(db.rows(sql, {from}).size(), count) << from;
+    EXPECT_TRUE(db.rows(sql).isEmpty()); // no value: Null, which no row passes
+    EXPECT_EQ(db.rows(sql, {3}).value(0).value(0), QVariant(3));
 }
 
 // A long read takes a row's values as stored: a whole number as SQL casts
