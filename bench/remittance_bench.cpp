@@ -564,7 +564,9 @@ struct Plain {
     // (both sides') taken back and their bills freed, outside the clock, by
     // a connection of neither side, as another workstation writes: each
     // side's page cache then holds pages the file no longer has, and each
-    // drops them at its next read.
+    // drops them at its next read. The file is written even with nothing to
+    // take back (before the first round), so every round starts so and each
+    // side meets its dropped cache first as often as the other.
     void noteRemittances()
     {
         Stmt last(db, "Select coalesce(Max(ID),0) From Remittals");
@@ -579,9 +581,11 @@ struct Plain {
         Stmt gone(other, "Delete From Remittals Where ID>?");
         freed.integer(1, remittancesBefore);
         gone.integer(1, remittancesBefore);
+        Stmt touched(other, "Update Remittals Set ID=ID Where ID=(Select Min(ID) From Remittals)");
         exec(other, "BEGIN IMMEDIATE");
         freed.run();
         gone.run();
+        touched.run();
         exec(other, "COMMIT");
     }
     // The texts of the lines of rows first .. first+rows-1 of a list, in
@@ -654,6 +658,7 @@ Figures measureEngine(const QString& path, int rounds)
     plain.build();
     plain.noteRemittances();
     const HalfRange half = halfOf(b.PostingDateSpan());
+    plain.undoAccepts(); // the first round, as every other, after another workstation's write
     for (int round = 0; round < rounds; ++round) {
         inTurn(f["the builder's opening (Reset and its lists)"], round, [&] {
             return timeOf([&] {
@@ -950,6 +955,7 @@ Figures measureScreen(const QString& path, int rounds)
     plain.noteRemittances();
     auto* w = new frmCreateRemittance;
     ScreenRun run{f, plain, w, {}, {}};
+    plain.undoAccepts(); // the first round, as every other, after another workstation's write
     // Each round opens the builder, builds, marks, prints, starts anew,
     // builds and prints again and accepts.
     for (int round = 0; round < rounds; ++round) {
