@@ -177,8 +177,10 @@ FieldType fieldTypeOf(const QString& declaredType, int* size, bool* keptAsWritte
         sz = 255;
     if (size)
         *size = ft == FieldType::Text ? sz : 0;
-    if (keptAsWritten)
-        *keptAsWritten = paren < 0 && t == fieldTypeDeclaration(ft, sz, true);
+    if (keptAsWritten) {
+        const QString kept = fieldTypeDeclaration(ft, sz, true);
+        *keptAsWritten = paren < 0 && !kept.isEmpty() && t == kept;
+    }
     return ft;
 }
 

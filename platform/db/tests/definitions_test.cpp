@@ -197,7 +197,13 @@ TEST_F(DefinitionsTest, ADateKeptAsWrittenConvertsNothingAndBelongsToTemporaryTa
     const FieldDef back = *tableDef(db, QStringLiteral("Work"))->field(QStringLiteral("Posted"));
     EXPECT_EQ(back.type, FieldType::Date);
     EXPECT_TRUE(back.keptAsWritten);
-    EXPECT_FALSE(tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Name"))->keptAsWritten);
+    // Only that declaration reads back so (none, a blob, a plain date do not).
+    db.execute(QStringLiteral("CREATE TEMP TABLE Raw (A, B BLOB, C DATETIME, D DATETIME BLOB, E datetime blob)"));
+    const TableDef raw = *tableDef(db, QStringLiteral("Raw"));
+    QList<bool> kept;
+    for (const FieldDef& f : raw.fields)
+        kept << f.keptAsWritten;
+    EXPECT_EQ(kept, (QList<bool>{false, false, false, true, true}));
 
     const QDateTime noon = lh::naive(QDate(2026, 3, 4), QTime(12, 0));
     db.execute(QStringLiteral("INSERT INTO Work (ID, Posted) VALUES (1, ?), (2, '46085'), (3, 46085.5), (4, '2026-03-04')"), {noon});
