@@ -68,7 +68,9 @@ QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary = false)
     QString s = quoteName(f.name) + QLatin1Char(' ');
     if (f.isAutoNumber())
         return s + (temporary ? QStringLiteral("INTEGER PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
-    s += fieldTypeDeclaration(f.type, f.size);
+    if (f.keptAsWritten && (!temporary || f.type != FieldType::Date))
+        raise(ErrInvalidArgument, kSource, f.name);
+    s += fieldTypeDeclaration(f.type, f.size, f.keptAsWritten);
     if (f.primaryKey && singlePrimary)
         s += QStringLiteral(" PRIMARY KEY");
     if (isTextType(f.type))
@@ -288,7 +290,7 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         FieldDef f;
         f.name = c.value(0).toString();
         int size = 0;
-        f.type = fieldTypeOf(c.value(1).toString(), &size);
+        f.type = fieldTypeOf(c.value(1).toString(), &size, &f.keptAsWritten);
         f.size = size;
         f.required = c.value(2).toInt() != 0;
         f.defaultValue = lh::IsNull(c.value(3)) ? QString() : c.value(3).toString();

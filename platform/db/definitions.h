@@ -67,6 +67,15 @@ struct FieldDef {
     QString defaultValue;        // an SQL expression as written after DEFAULT ("0", "'U'"); empty for none
     int attributes = 0;          // AutoIncrField for an AutoNumber
     bool primaryKey = false;     // single-column primary key (an AutoNumber is always one)
+    // The column converts nothing written to it (its declared type has no
+    // affinity): a value keeps the storage form it comes in, and a write of
+    // any column of the row, which rebuilds the row, converts it no more.
+    // The field still reads as its type. For Date fields of temporary
+    // tables only: a work table copying values from a Date column of the
+    // file keeps them exactly as that column holds them, while the file's
+    // own tables keep the declared type every workstation reads. Creating
+    // a column with it otherwise is refused (ErrInvalidArgument).
+    bool keptAsWritten = false;
 
     bool isAutoNumber() const { return (attributes & AutoIncrField) != 0; }
     static FieldDef autoNumber(const QString& name);

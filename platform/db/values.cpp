@@ -90,8 +90,10 @@ QVariant wholeNumber(qint64 v)
 
 // ---- field types -----------------------------------------------------------
 
-QString fieldTypeDeclaration(FieldType type, int size)
+QString fieldTypeDeclaration(FieldType type, int size, bool keptAsWritten)
 {
+    if (keptAsWritten)
+        return type == FieldType::Date ? QStringLiteral("DATETIME BLOB") : QString();
     switch (type) {
     case FieldType::Boolean: return QStringLiteral("BOOLEAN");
     case FieldType::Byte: return QStringLiteral("TINYINT");
@@ -113,7 +115,7 @@ QString fieldTypeDeclaration(FieldType type, int size)
     return QString();
 }
 
-FieldType fieldTypeOf(const QString& declaredType, int* size)
+FieldType fieldTypeOf(const QString& declaredType, int* size, bool* keptAsWritten)
 {
     QString t = declaredType.trimmed().toUpper();
     int sz = 0;
@@ -175,6 +177,10 @@ FieldType fieldTypeOf(const QString& declaredType, int* size)
         sz = 255;
     if (size)
         *size = ft == FieldType::Text ? sz : 0;
+    if (keptAsWritten) {
+        const QString kept = fieldTypeDeclaration(ft, sz, true);
+        *keptAsWritten = paren < 0 && !kept.isEmpty() && t == kept;
+    }
     return ft;
 }
 

@@ -53,10 +53,15 @@ enum class FieldType : int {
 // The declared type written into CREATE TABLE for a field type; `size` is
 // used for Text ("VARCHAR(50)"). Text and Memo columns get COLLATE NOCASE
 // from the definitions layer, not from here.
-QString fieldTypeDeclaration(FieldType type, int size = 0);
+// `keptAsWritten`: the declaration of a column that converts nothing
+// written to it (FieldDef::keptAsWritten), "DATETIME BLOB" for a Date (a
+// date by its first word, no affinity by SQLite's rule for a name that
+// holds "BLOB"); empty for the other types, which have none.
+QString fieldTypeDeclaration(FieldType type, int size = 0, bool keptAsWritten = false);
 // The field type of a declared type (as PRAGMA table_info or
-// sqlite3_column_decltype report it); `size` receives a Text size.
-FieldType fieldTypeOf(const QString& declaredType, int* size = nullptr);
+// sqlite3_column_decltype report it); `size` receives a Text size,
+// `keptAsWritten` whether it is the type's declaration without conversion.
+FieldType fieldTypeOf(const QString& declaredType, int* size = nullptr, bool* keptAsWritten = nullptr);
 // Whether values of the type are text (Text, Memo).
 bool isTextType(FieldType type);
 // Readable type name ("Text", "Currency", ...).

@@ -8,6 +8,7 @@
 #include "levyhall/engine/tests/remittancefixture.h"
 
 #include "platform/db/definitions.h"
+#include "platform/db/recordset.h"
 #include "platform/db/errors.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -264,6 +265,103 @@ TEST_F(Remittance, ARangeMarksTheSameBillsInTheListsCopyAndItsTable)
             EXPECT_EQ(builder.Totals().marked, 5);
         }
     }
+}
+
+// The list keeps each bill's posting date as its payment's column holds it
+// (a stored date's text, an older file's date alone, a day number whole
+// or with a time, none) and converts none of them when its rows are
+// written: the list shows each as the payment reads, a range marks the
+// bills whose payment's date lies in it, and a refresh finds none of them
+// changed. Marking rewrites every row; the dates stay as they were.
+TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsIt)
+{
+    struct Form {
+        const char* what;
+        QVariant posted; // written to the payment's DatePosted (invalid: the stored form)
+        const char* storedAs; // typeof() of the payment's value
+    };
+    const Form forms[] = {
+        {"the stored form", QVariant(), "text"},
+        {"a date alone", QStringLiteral("2026-03-04"), "text"},
+        {"a day number", 46085, "integer"},
+        {"a day number's text", QStringLiteral("46085"), "integer"},
+        {"a day number with a time", 46085.5, "real"},
+        {"none", lh::Null(), "null"},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.what);
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        QList<qint64> bills;
+        for (int day = 2; day <= 5; ++day)
+            bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(day), "10.00", at(2026, 3, day, 9));
+        const qint64 odd = bills.at(1);
+        if (f.posted.isValid())
+            db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                         {f.posted, odd});
+        RemittanceBuilder builder(db());
+        ASSERT_EQ(builder.Build(county()).count, bills.size());
+        builder.MarkAll(true);
+        builder.MarkAll(false);
+
+        const QString postings = QStringLiteral("Select a.ID, typeof(t.DatePosted), typeof(p.DatePosted), t.DatePosted Is p.DatePosted "
+                                                "From TempRemittals t Join AssessedValues a On a.ID=t.AssessedValuesID "
+                                                "Left Join Payments p On p.ID=a.PaymentID Order By a.ID");
+        for (const lh::db::Row& r : db().rows(postings)) {
+            SCOPED_TRACE(r.value(0).toLongLong());
+            EXPECT_EQ(r.value(1).toString(), r.value(2).toString());
+            EXPECT_TRUE(r.value(3).toBool());
+        }
+        EXPECT_EQ(db().value(QStringLiteral("Select typeof(p.DatePosted) From AssessedValues a Left Join Payments p On "
+                                            "p.ID=a.PaymentID Where a.ID=?"),
+                             {odd})
+                      .toString(),
+                  QLatin1String(f.storedAs));
+
+        // The grid's column over the list reads each date as the payment's does.
+        QMap<qint64, QVariant> shown, payments;
+        for (lh::db::Recordset rs = db().openRecordset(RemittanceBuilder::ListSource()); !rs.eof(); rs.moveNext())
+            shown.insert(rs.value(QStringLiteral("AssessedValuesID")).toLongLong(), rs.value(QStringLiteral("DatePosted")));
+        for (lh::db::Recordset rs = db().openRecordset(QStringLiteral(
+                 "Select a.ID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID"));
+             !rs.eof(); rs.moveNext())
+            payments.insert(rs.value(0).toLongLong(), rs.value(1));
+        ASSERT_EQ(shown.keys(), payments.keys());
+        for (qint64 bill : bills) {
+            SCOPED_TRACE(bill);
+            EXPECT_EQ(shown.value(bill).typeId(), payments.value(bill).typeId());
+            EXPECT_EQ(shown.value(bill), payments.value(bill));
+        }
+
+        // A range marks the bills whose payment's date lies in it, as the
+        // payments' own column compares it to the range's ends.
+        for (const auto& [from, to] : {std::pair{QDate(2026, 3, 3), QDate(2026, 3, 5)}, std::pair{QDate(2026, 3, 1), QDate(2026, 3, 3)}}) {
+            builder.MarkAll(false);
+            builder.MarkRange(from, to, true);
+            const QVariantList ends{lh::naive(from), lh::naive(to)};
+            for (qint64 bill : bills) {
+                const bool inRange =
+                    db().value(QStringLiteral("Select Count(*) From AssessedValues a Join Payments p On p.ID=a.PaymentID Where a.ID=%1 "
+                                              "And +p.DatePosted>=?1 And +p.DatePosted<=?2")
+                                   .arg(bill),
+                               ends)
+                        .toLongLong() != 0;
+                EXPECT_EQ(builder.IsMarked(bill), inRange) << bill << " " << from.toString().toStdString();
+                EXPECT_EQ(count(QStringLiteral("Select coalesce(Selected,0) From TempRemittals Where AssessedValuesID=%1").arg(bill)) != 0,
+                          inRange)
+                    << bill;
+            }
+        }
+
+        // Nothing changed: a refresh writes no row of the list again.
+        const qint64 writes = count(QStringLiteral("Select total_changes()"));
+        EXPECT_EQ(builder.Refresh(), 0);
+        EXPECT_EQ(count(QStringLiteral("Select total_changes()")), writes);
+    }
+    // The column converts nothing written to it, a write of the mark included.
+    db().execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, DatePosted) Values (-1, '46085.5')"));
+    db().execute(QStringLiteral("Update TempRemittals Set Selected=1 Where AssessedValuesID=-1"));
+    EXPECT_EQ(db().value(QStringLiteral("Select typeof(DatePosted) From TempRemittals Where AssessedValuesID=-1")).toString(),
+              QStringLiteral("text"));
 }
 
 // The list's rows lie in report order, whatever joins it or changes in it,

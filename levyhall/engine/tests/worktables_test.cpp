@@ -4,6 +4,7 @@
 #include "levyhall/shell/data/schema.h"
 
 #include "platform/db/datasource.h"
+#include "platform/db/definitions.h"
 #include "platform/db/recordset.h"
 #include "testsupport/scratchdb.h"
 
@@ -79,6 +80,16 @@ TEST(WorkTables, AConnectionsTablesAreTheSchemasDefinitions)
         for (const lh::db::FieldDef& f : def.fields)
             defined << f.name;
         EXPECT_EQ(columns, defined) << def.name.toStdString();
+        // Each column reads back as the field it was made from, one that
+        // converts nothing written to it included.
+        const std::optional<lh::db::TableDef> made = lh::db::tableDef(db, def.name);
+        ASSERT_TRUE(made && made->temporary) << def.name.toStdString();
+        for (const lh::db::FieldDef& f : def.fields) {
+            const lh::db::FieldDef* back = made->field(f.name);
+            ASSERT_TRUE(back) << f.name.toStdString();
+            EXPECT_EQ(back->type, f.type) << f.name.toStdString();
+            EXPECT_EQ(back->keptAsWritten, f.keptAsWritten) << f.name.toStdString();
+        }
         for (const lh::db::IndexDef& ix : def.indexes)
             EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From temp.sqlite_master Where type='index' And name=?"),
                                {def.name + QLatin1Char('_') + ix.name})

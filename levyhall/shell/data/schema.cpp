@@ -28,6 +28,14 @@ FieldDef money(const char* name, const char* dflt = nullptr)
     return FieldDef::of(QString::fromUtf8(name), FieldType::Currency, dflt ? QString::fromUtf8(dflt) : QString());
 }
 FieldDef date(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Date); }
+// A date column that keeps each value in the form it is copied in (see
+// FieldDef::keptAsWritten): connection work tables only.
+FieldDef dateAsCopied(const char* name)
+{
+    FieldDef f = date(name);
+    f.keptAsWritten = true;
+    return f;
+}
 FieldDef flag(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Boolean, QStringLiteral("0")); }
 
 IndexDef index(const char* name, const char* field)
@@ -132,16 +140,21 @@ QList<WorkTable> workTables()
         // connection's list also keeps the bill's amount paid, posting date
         // and payment as the list was last read, so that reading the list,
         // marking a range of dates and numbering a print do not go back to
-        // the bills. The mark is the last column: a mark written to a row
-        // then converts none of the row's other values again. Its rows lie
+        // the bills. The mark is the last column. Its rows lie
         // in report order (ID order is the order of ReceiptNumber, ParID,
         // AssessedValuesID: the builder writes and renumbers them so), so no
         // index of that order is kept up as the list is written. It finds a
         // listed bill by its identifier (without that index a join of the
-        // list with the bills scans the list once per bill).
+        // list with the bills scans the list once per bill). The posting
+        // date is copied from the payment as the payment's column holds it
+        // (a stored date's text; an older file's number) and its column
+        // converts nothing: a write of the mark, which rebuilds the row and
+        // applies each column's affinity to it, does not try each date's
+        // text as a number again (the other columns hold numbers already,
+        // or text in a text column).
         {table("TempRemittals",
                {id(), lng("ReceiptNumber", "0"), text("ParID", 25), lng("TaxTypeID"), lng("AssessedValuesID"),
-                money("AmountPaid", "0"), date("DatePosted"), lng("PaymentID", "0"), flag("Selected")},
+                money("AmountPaid", "0"), dateAsCopied("DatePosted"), lng("PaymentID", "0"), flag("Selected")},
                {uniqueIndex("Bill", "AssessedValuesID")}),
          true,
          {QStringLiteral("AmountPaid"), QStringLiteral("DatePosted"), QStringLiteral("PaymentID")}},

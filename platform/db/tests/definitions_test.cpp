@@ -2,6 +2,7 @@
 // the in-code upgrade read and change.
 
 #include "platform/db/db.h"
+#include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 
@@ -178,6 +179,55 @@ TEST_F(DefinitionsTest, FieldPropertiesAndQueries)
     EXPECT_TRUE(queryDef(db, QStringLiteral("qcounters"))->keyField.isEmpty());
     dropQuery(db, QStringLiteral("qCounters"));
     EXPECT_TRUE(queryDefs(db).isEmpty());
+}
+
+// A date column of a temporary table that converts nothing written to it:
+// each value keeps its storage form through a write of another column of
+// the row, and reads as a date. Asked of a file's table or of a field that
+// is not a date, it is refused and nothing is made.
+TEST_F(DefinitionsTest, ADateKeptAsWrittenConvertsNothingAndBelongsToTemporaryTablesOnly)
+{
+    FieldDef posted = FieldDef::of(QStringLiteral("Posted"), FieldType::Date);
+    posted.keptAsWritten = true;
+    TableDef work;
+    work.name = QStringLiteral("Work");
+    work.temporary = true;
+    work.fields = {FieldDef::autoNumber(QStringLiteral("ID")), posted, FieldDef::of(QStringLiteral("Mark"), FieldType::Boolean)};
+    createTable(db, work);
+    const FieldDef back = *tableDef(db, QStringLiteral("Work"))->field(QStringLiteral("Posted"));
+    EXPECT_EQ(back.type, FieldType::Date);
+    EXPECT_TRUE(back.keptAsWritten);
+    // Only that declaration reads back so (none, a blob, a plain date do not).
+    db.execute(QStringLiteral("CREATE TEMP TABLE Raw (A, B BLOB, C DATETIME, D DATETIME BLOB, E datetime blob)"));
+    const TableDef raw = *tableDef(db, QStringLiteral("Raw"));
+    QList<bool> kept;
+    for (const FieldDef& f : raw.fields)
+        kept << f.keptAsWritten;
+    EXPECT_EQ(kept, (QList<bool>{false, false, false, true, true}));
+
+    const QDateTime noon = lh::naive(QDate(2026, 3, 4), QTime(12, 0));
+    db.execute(QStringLiteral("INSERT INTO Work (ID, Posted) VALUES (1, ?), (2, '46085'), (3, 46085.5), (4, '2026-03-04')"), {noon});
+    db.execute(QStringLiteral("UPDATE Work SET Mark=1"));
+    QStringList kinds;
+    for (const Row& r : db.rows(QStringLiteral("SELECT typeof(Posted) FROM Work ORDER BY ID")))
+        kinds << r.value(0).toString();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("real"), QStringLiteral("text")}));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT Posted FROM Work WHERE ID=1")), QVariant(noon));
+
+    FieldDef memo = FieldDef::of(QStringLiteral("Notes"), FieldType::Memo);
+    memo.keptAsWritten = true;
+    TableDef file = work;
+    file.name = QStringLiteral("FileWork");
+    file.temporary = false;
+    TableDef notes = work;
+    notes.name = QStringLiteral("Notes");
+    notes.fields = {memo};
+    for (const TableDef& refused : {file, notes}) {
+        EXPECT_THROW(createTable(db, refused), lh::Error) << refused.name.toStdString();
+        EXPECT_FALSE(tableDef(db, refused.name)) << refused.name.toStdString();
+    }
+    EXPECT_THROW(addField(db, QStringLiteral("Counters"), posted), lh::Error);
+    EXPECT_FALSE(tableDef(db, QStringLiteral("Counters"))->field(QStringLiteral("Posted")));
 }
 
 } // namespace
