@@ -1,5 +1,7 @@
 #include "testsupport/screencheck.h"
 
+#include "platform/ui/escapekey.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -857,6 +859,31 @@ void EveryScreen::checkTabOrder()
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
         else
             EXPECT_FALSE(problem.isEmpty()) << "Tab order now right: the mark for \"" << c.tabPending << "\" goes";
+    });
+    EXPECT_TRUE(checked) << "the window did not open";
+}
+
+void EveryScreen::checkDisabledFocus()
+{
+    const ScreenCase& c = GetParam();
+    bool checked = false;
+    c.open([&](QWidget* window) {
+        checked = true;
+        QAbstractButton* exit = EscapeButtonOf(window);
+        if (!exit)
+            return;
+        showActivated(window);
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (b == exit || !b->isVisible() || !b->isEnabled() || !(b->focusPolicy() & Qt::TabFocus))
+                continue;
+            b->setFocus(Qt::TabFocusReason);
+            if (QApplication::focusWidget() != b)
+                continue;
+            b->setEnabled(false);
+            EXPECT_NE(QApplication::focusWidget(), exit) << b->objectName().toStdString() << " handed the focus to "
+                                                         << exit->objectName().toStdString();
+            b->setEnabled(true);
+        }
     });
     EXPECT_TRUE(checked) << "the window did not open";
 }

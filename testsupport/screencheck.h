@@ -203,6 +203,11 @@ protected:
     // opening, and Tab walks it as then. A window that is no dialog is not
     // opened again.
     void checkSecondOpening();
+    // Each shown, enabled button that holds the focus and is disabled (as a
+    // button disables itself while it works) hands the focus to no Cancel or
+    // Exit button (the window's Escape button), where the clerk's next Enter
+    // would leave the window.
+    void checkDisabledFocus();
 
 private:
     static inline EveryScreen* current_ = nullptr;
@@ -217,4 +222,5 @@ inline std::string ScreenCaseName(const ::testing::TestParamInfo<ScreenCase>& in
     TEST_P(Fixture, TextsFit) { checkTextsFit(); }                                                       \
     TEST_P(Fixture, FitsTheScreen) { checkFitsTheScreen(); }                                             \
     TEST_P(Fixture, SecondOpening) { checkSecondOpening(); }                                             \
+    TEST_P(Fixture, ADisabledButtonHandsNoFocusToExit) { checkDisabledFocus(); }                         \
     INSTANTIATE_TEST_SUITE_P(Every, Fixture, ::testing::ValuesIn(cases), ::lh::test::ScreenCaseName)

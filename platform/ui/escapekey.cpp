@@ -1,6 +1,9 @@
 #include "platform/ui/escapekey.h"
 
+#include "platform/ui/tabstops.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -19,7 +22,18 @@ public:
     {
         setObjectName(QStringLiteral("EscapeKey"));
         window->installEventFilter(this);
+        // A control disabled while it holds the focus hands it down the Tab
+        // order (Qt's way); landing on the window's Cancel or Exit, the
+        // clerk's next Enter or Space would leave the window and drop its
+        // work. The focus goes to the window's first Tab stop instead.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (!clicks_ || !button_ || now != button_ || !old || old->isEnabled() || old->window() != window_)
+                return;
+            if (QWidget* first = FirstTabStop(window_); first && first != button_)
+                first->setFocus(Qt::TabFocusReason);
+        });
     }
+    QAbstractButton* button() const { return clicks_ ? button_.data() : nullptr; }
 
     // Clicks `button` on Escape; without one, closes the window.
     void setButton(QAbstractButton* button)
@@ -64,6 +78,14 @@ void EscapeClicks(QWidget* window, QAbstractButton* button)
 {
     if (window && button)
         escapeKeyOf(window)->setButton(button);
+}
+
+QAbstractButton* EscapeButtonOf(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    auto* k = window->findChild<EscapeKey*>(QStringLiteral("EscapeKey"), Qt::FindDirectChildrenOnly);
+    return k ? k->button() : nullptr;
 }
 
 void EscapeCloses(QWidget* window)

@@ -15,6 +15,13 @@
 // edited, a grid line being changed) stays with the control and never
 // reaches the window. Escape with Shift, Ctrl or Alt, and the repeats of a
 // held Escape, do nothing.
+//
+// The button never takes the focus a control hands on as it is disabled
+// while it holds it (a Build or Save that disables itself as it works): Qt
+// passes such a focus down the Tab order, and on Cancel the clerk's next
+// Enter or Space would leave the window with its work. It goes to the
+// window's first Tab stop instead (a screen may put it where its work
+// continues before it disables the control).
 
 class QAbstractButton;
 class QWidget;
@@ -23,6 +30,10 @@ namespace lh {
 
 // Escape on `window` clicks `button` (its Cancel or Exit).
 void EscapeClicks(QWidget* window, QAbstractButton* button);
+
+// The button Escape clicks on `window` (nullptr when Escape closes it or
+// does nothing of its own).
+QAbstractButton* EscapeButtonOf(QWidget* window);
 
 // Escape on `window` closes it as its close box does (close(): the
 // window's closeEvent decides), for a window without Cancel or Exit.
