@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QLayout>
 
 namespace {
 
@@ -160,7 +161,15 @@ int RecordScreen::bodyLeft() const
     return (kon_->Banner() && kon_->Banner()->isVisibleTo(this) ? logo.right() + 1 : 0) + kBodyMargin;
 }
 
-int RecordScreen::WidthForBody() const { return bodyLeft() + body_->sizeHint().width() + kBodyMargin; }
+int RecordScreen::WidthForBody() const
+{
+    // The body's layout keeps its children's hints from when it last asked;
+    // before the window is first shown a child's change of hint (a grid's
+    // columns set) does not reach it, so it asks again.
+    if (QLayout* l = body_->layout())
+        l->invalidate();
+    return bodyLeft() + body_->sizeHint().width() + kBodyMargin;
+}
 
 void RecordScreen::placeBody()
 {

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -303,6 +304,36 @@ public:
     Grid* grid_;
     std::map<int, int> dataWidth;
 };
+
+// The record selectors' width once the grid shows rows: an empty selector
+// and the new line's "*", in the bold a selected row's selector is drawn
+// in. The header is kept at least that wide, so it does not grow when the
+// first rows come, and a grid sized by its hint before its rows keeps every
+// column in sight after.
+int selectorsContentWidth(const QHeaderView* h)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.orientation = Qt::Vertical;
+    QFont bold = h->font();
+    bold.setBold(true);
+    opt.fontMetrics = QFontMetrics(bold);
+    int width = 0;
+    for (const QString& text : {QString(), QStringLiteral("*")}) {
+        opt.text = text;
+        width = std::max(width, h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width());
+    }
+    return width;
+}
+
+void keepSelectorsWidth(QHeaderView* h) { h->setMinimumWidth(selectorsContentWidth(h)); }
+
+// The width the table view gives its vertical header (as QTableView lays it
+// out: its hint, within its minimum and maximum).
+int selectorsWidth(const QHeaderView* h)
+{
+    return std::min(std::max(h->minimumWidth(), h->sizeHint().width()), h->maximumWidth());
+}
 
 } // namespace
 
@@ -946,7 +977,7 @@ QSize Grid::sizeHint() const
             if (!v->isColumnHidden(i))
                 width += v->horizontalHeader()->sectionSize(i);
         if (v->verticalHeader()->isVisibleTo(this))
-            width += v->verticalHeader()->sizeHint().width();
+            width += selectorsWidth(v->verticalHeader());
         width += 2 * v->frameWidth();
     }
     width += d->view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->view);
@@ -1117,11 +1148,13 @@ void Grid::Impl::applyLayout()
         }
     }
     // Record selectors: on the held pane when there is one, else on the main one.
+    keepSelectorsWidth(view->verticalHeader());
     view->verticalHeader()->setVisible(recordSelectors && !split);
     if (held) {
+        keepSelectorsWidth(held->verticalHeader());
         held->verticalHeader()->setVisible(recordSelectors && split);
         if (split) {
-            const int selectors = recordSelectors ? held->verticalHeader()->sizeHint().width() : 0;
+            const int selectors = recordSelectors ? selectorsWidth(held->verticalHeader()) : 0;
             held->setFixedWidth(heldWidth + selectors + 2 * held->frameWidth());
             held->verticalScrollBar()->setValue(view->verticalScrollBar()->value());
         }

@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -893,6 +894,31 @@ TEST_F(RemittanceScreens, AMoveToAnotherRemittanceLeavesNothingOfTheGridToPaintA
         EXPECT_EQ(r.lblPaymentCount1->text(), QStringLiteral("(%1)").arg(40 * remittance));
         EXPECT_TRUE(r.grdRemittals->view()->verticalScrollBar()->isVisible());
         EXPECT_TRUE(r.grdRemittals->view()->horizontalScrollBar()->isVisible());
+    }
+    r.hide();
+}
+
+// At the width the review opens at, every column of its grid is in sight,
+// on each remittance: no scroll bar across the grid.
+TEST_F(RemittanceScreens, TheReviewShowsEveryColumnOfItsGridAtTheWidthItOpensAt)
+{
+    acceptRemittances(2, 40);
+    lh::test::WindowManager wm(prompter_);
+    frmRemittals r;
+    r.show();
+    wm.activate(&r);
+    wm.settle();
+    ASSERT_EQ(r.CurrentRemittalID(), 1);
+    QTableView* v = r.grdRemittals->view();
+    for (const int remittance : {1, 2}) {
+        SCOPED_TRACE(remittance);
+        if (remittance > 1)
+            r.KON1()->ClickButton(QStringLiteral("Next"));
+        wm.settle();
+        ASSERT_EQ(r.CurrentRemittalID(), remittance);
+        EXPECT_LE(v->horizontalHeader()->length(), v->viewport()->width());
+        EXPECT_FALSE(v->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(v->verticalScrollBar()->isVisible());
     }
     r.hide();
 }

@@ -479,3 +479,30 @@ TEST_F(GridFixture, ARequeryPaintedAtOnceLeavesNothingOfTheGridToPaintAgain)
         EXPECT_EQ(v->verticalScrollBar()->maximum(), maximum);
     }
 }
+
+// A grid as wide as its size hint shows every column, before its rows come
+// and after (the record selectors, the new line's "*" among them, do not
+// widen and push the last column out of sight behind a scroll bar).
+TEST_F(GridFixture, AGridAsWideAsItsHintKeepsEveryColumnInSightWhenItsRowsCome)
+{
+    for (const char* field : {"Name", "Town", "Paid"})
+        grid.addColumn(QString::fromLatin1(field), QString::fromLatin1(field))->setWidth(120);
+    for (const bool addNew : {false, true}) {
+        SCOPED_TRACE(addNew);
+        grid.setAllowAddNew(addNew);
+        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where 0"));
+        src.refresh();
+        const QSize hint = grid.sizeHint();
+        grid.resize(hint.width(), 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Order By ID"));
+        src.refresh();
+        lh::test::RunQueued();
+        QTableView* v = grid.view();
+        EXPECT_EQ(grid.sizeHint().width(), hint.width());
+        EXPECT_LE(v->horizontalHeader()->length(), v->viewport()->width());
+        EXPECT_FALSE(v->horizontalScrollBar()->isVisible());
+        grid.hide();
+    }
+}
