@@ -59,6 +59,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/firstpaint.h"
 #include "platform/ui/prompter.h"
+#include "testsupport/officemonitor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -392,7 +393,7 @@ void benchStartup(const QString& path, const QString& settingsRoot)
     // The child's own folders, so that no other run of the program on this
     // machine is met (its one-instance lock, its data folder).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM")); // this process's screen
     env.insert(QStringLiteral("LH_SETTINGS_DIR"), settingsRoot);
     for (const char* v : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         const QString d = QDir(scratch.path()).filePath(QString::fromLatin1(v));
@@ -537,7 +538,9 @@ void printGrowth(const QList<int>& sizes)
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir monitor;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    lh::test::UseOfficeMonitor(monitor.path()); // the tests' screen, for this process and its children
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Levyhall"));
     QCoreApplication::setApplicationName(QStringLiteral("Levyhall"));

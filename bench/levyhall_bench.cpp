@@ -49,6 +49,7 @@
 #include "platform/db/db.h"
 #include "platform/grid/grid.h"
 #include "platform/ui/prompter.h"
+#include "testsupport/officemonitor.h"
 
 #include <QAbstractTableModel>
 #include <QAbstractItemView>
@@ -389,7 +390,9 @@ void benchDeposit(const QString& county, int parcels)
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir monitor;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    lh::test::UseOfficeMonitor(monitor.path()); // the tests' screen
     QApplication app(argc, argv);
     PrintingPrompter prompter;
     lh::setPrompter(&prompter);

@@ -86,6 +86,7 @@
 #include "platform/report/engine.h"
 #include "platform/report/previewwindow.h"
 #include "platform/ui/prompter.h"
+#include "testsupport/officemonitor.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -1348,6 +1349,7 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    lh::test::UseOfficeMonitor(home.path()); // the tests' screen, for this process and its children
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     const QStringList args = [&] {
