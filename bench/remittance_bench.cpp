@@ -85,6 +85,7 @@
 #include "platform/grid/grid.h"
 #include "platform/report/engine.h"
 #include "platform/report/previewwindow.h"
+#include "levyhall/records/boundcontrols.h"
 #include "platform/ui/prompter.h"
 #include "testsupport/officemonitor.h"
 
@@ -95,7 +96,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScrollBar>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -110,6 +115,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <cstring>
 #include <set>
 #include <memory>
 #include <vector>
@@ -165,7 +171,7 @@ void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const
 const QString kSqlOnly = QStringLiteral("   (baseline: the plainest SQL, no layout or paint)");
 const QString kSqlAndFirstPage = QStringLiteral("   (baseline: the plainest SQL, the first page's figures taken from its lines, drawn and shown)");
 const QString kSqlAndBareTable =
-    QStringLiteral("   (baseline: the plainest SQL, its first 40 lines painted in a bare table of the screen's size)");
+    QStringLiteral("   (baseline: the plainest SQL, its first 40 lines and the values beside them painted in a plain window laid out as the screen)");
 
 // ---- the plainest SQL: the same reads and writes over the Municipal bills ------------
 
@@ -189,6 +195,13 @@ public:
         const QStringList& l = lines_[size_t(i.row())];
         return i.column() < l.size() ? l.at(i.column()) : QString();
     }
+    // Rows without numbers, as the screen's record selectors show them.
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Vertical && role == Qt::DisplayRole)
+            return QString();
+        return QAbstractTableModel::headerData(section, o, role);
+    }
     void show(int rows, int columns, std::vector<QStringList> lines)
     {
         beginResetModel();
@@ -203,24 +216,87 @@ private:
     std::vector<QStringList> lines_;
 };
 
+// Where a screen shows what a step changes, taken from the screen as it is
+// shown, outside every clock: the window's size, its grid's place, columns'
+// widths, rows' height and record selectors, and the boxes, labels and
+// scroll bars whose values the step sets.
+struct ScreenLayout {
+    enum Kind { Box, Label, Bar };
+    QSize size;
+    QRect grid;
+    QList<int> widths;
+    int rowHeight = 0, selectors = 0;
+    QList<std::pair<Kind, QRect>> shown;
+};
+ScreenLayout layoutOf(QWidget* screen, QTableView* grid, const QList<QWidget*>& shown)
+{
+    ScreenLayout l;
+    l.size = screen->size();
+    l.grid = QRect(grid->mapTo(screen, QPoint(0, 0)), grid->size());
+    for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+        l.widths << grid->horizontalHeader()->sectionSize(c);
+    l.rowHeight = grid->verticalHeader()->defaultSectionSize();
+    l.selectors = grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0;
+    for (QWidget* w : shown) {
+        const ScreenLayout::Kind kind =
+            qobject_cast<QLineEdit*>(w) ? ScreenLayout::Box : qobject_cast<QScrollBar*>(w) ? ScreenLayout::Bar : ScreenLayout::Label;
+        l.shown << std::pair{kind, QRect(w->mapTo(screen, QPoint(0, 0)), w->size())};
+    }
+    return l;
+}
+
+// The plainest window showing what a screen shows of a step: a table of
+// the lines where the screen has its grid, with its columns' widths and
+// rows' height, and a plain box, label or scroll bar for each value the
+// screen shows beside it.
 struct BareWindow {
     QWidget window;
     QTableView* view = new QTableView(&window);
     BareTable table;
-    explicit BareWindow(const QSize& size)
+    QList<int> widths;
+    QList<QWidget*> shown;
+    explicit BareWindow(const ScreenLayout& l) : widths(l.widths)
     {
-        window.resize(size);
-        view->setGeometry(QRect(QPoint(0, 0), size));
+        window.resize(l.size);
+        view->setGeometry(l.grid);
         view->setModel(&table);
+        view->setWordWrap(false);
+        view->verticalHeader()->setDefaultSectionSize(l.rowHeight);
+        view->verticalHeader()->setVisible(l.selectors > 0);
+        view->verticalHeader()->setFixedWidth(l.selectors);
+        for (const auto& [kind, rect] : l.shown) {
+            QWidget* w = kind == ScreenLayout::Box ? static_cast<QWidget*>(new QLineEdit(&window))
+                         : kind == ScreenLayout::Bar ? static_cast<QWidget*>(new QScrollBar(Qt::Horizontal, &window))
+                                                     : static_cast<QWidget*>(new QLabel(&window));
+            w->setGeometry(rect);
+            shown << w;
+        }
+    }
+    // The values beside the lines, in the order of the screen's widgets:
+    // a box's or label's text, a scroll bar's position as "value/maximum".
+    void show(const QStringList& texts)
+    {
+        for (int i = 0; i < shown.size() && i < texts.size(); ++i) {
+            if (auto* e = qobject_cast<QLineEdit*>(shown[i]))
+                e->setText(texts[i]);
+            else if (auto* b = qobject_cast<QScrollBar*>(shown[i])) {
+                b->setMaximum(texts[i].section(u'/', 1).toInt());
+                b->setValue(texts[i].section(u'/', 0, 0).toInt());
+            } else
+                static_cast<QLabel*>(shown[i])->setText(texts[i]);
+        }
     }
     // The rows given shown and painted (the window shown first when it is
     // not), as any table view shows new rows: laid out at once, then the
     // window's pending work done, so the clock holds what the new rows
     // changed (the rows in view, the header and both scroll bars), as the
     // screen's clock does.
-    void paint(int rows, int columns, std::vector<QStringList> lines)
+    void paint(int rows, int columns, std::vector<QStringList> lines, const QStringList& texts = {})
     {
+        show(texts);
         table.show(rows, columns, std::move(lines));
+        for (int c = 0; c < widths.size() && c < columns; ++c) // a model's reset sets them back
+            view->horizontalHeader()->resizeSection(c, widths[c]);
         if (!window.isVisible()) {
             window.show();
             QCoreApplication::processEvents();
@@ -304,6 +380,19 @@ struct Plain {
     lh::db::WorkMark printing; // held while this side's print stands
     std::vector<qint64> ids;   // the list in report order, as the last build read it
     qint64 remittancesBefore = 0;
+    // The list as the last build read it: its bills, their total, the span
+    // of their posting dates.
+    qint64 listed = 0;
+    double listedPaid = 0;
+    std::pair<QDate, QDate> span;
+    // What the builder shows beside its list: the listed and marked totals
+    // and counts, the range's first and last day.
+    QStringList totalsTexts(bool allMarked) const
+    {
+        const auto money = [](double v) { return QLocale(QLocale::English).toCurrencyString(v, QStringLiteral("$ ")); };
+        return {money(listedPaid), QString::number(listed), money(allMarked ? listedPaid : 0), QString::number(allMarked ? listed : 0),
+                span.first.toString(QStringLiteral("MM/dd/yyyy")), span.second.toString(QStringLiteral("MM/dd/yyyy"))};
+    }
 
     Plain(const QString& path, lh::db::Connection& program) : db(path), printing(path, QStringLiteral("-remittance"))
     {
@@ -363,7 +452,23 @@ struct Plain {
         const Timing t = timeOf([&] {
             clear.run();
             insert.run();
-            read.readByType();
+            // The list's rows read, their total and posting dates' span kept.
+            listedPaid = 0;
+            listed = 0;
+            std::string first, last;
+            while (read.next()) {
+                ++listed;
+                listedPaid += sqlite3_column_double(read.st, 1);
+                const char* date = reinterpret_cast<const char*>(sqlite3_column_text(read.st, 2));
+                if (!date)
+                    continue;
+                if (first.empty() || std::strcmp(date, first.c_str()) < 0)
+                    first = date;
+                if (last.empty() || std::strcmp(date, last.c_str()) > 0)
+                    last = date;
+            }
+            span = {QDate::fromString(QString::fromLatin1(first.substr(0, 10)), Qt::ISODate),
+                    QDate::fromString(QString::fromLatin1(last.substr(0, 10)), Qt::ISODate)};
         });
         readIds();
         return t;
@@ -607,7 +712,8 @@ struct Plain {
     }
     // The review of one remittance: its row, its count and total, its
     // bills in report order and the first screenful of their lines; with
-    // `bare`, those lines shown and painted in a bare table of its rows.
+    // `bare`, those lines and the head's values shown and painted in a plain
+    // window laid out as the review.
     Timing review(qint64 remittal, BareWindow* bare = nullptr, int columns = 0)
     {
         Stmt head(db, "Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?");
@@ -617,16 +723,28 @@ struct Plain {
         sums.integer(1, remittal);
         keys.integer(1, remittal);
         std::vector<qint64> bills;
+        QStringList texts; // the head's values as the screen shows them
         const auto read = [&] {
-            head.readByType();
-            sums.readAll();
+            if (head.next()) {
+                texts << head.string(0) << QDate::fromString(head.string(1).left(10), Qt::ISODate).toString(QStringLiteral("MM/dd/yyyy"))
+                      << head.string(3);
+                while (head.next()) {
+                }
+            }
+            if (sums.next()) {
+                texts << QLocale(QLocale::English).toCurrencyString(sqlite3_column_double(sums.st, 1), QStringLiteral("$ "))
+                      << QStringLiteral("(%1)").arg(sums.whole(0));
+                while (sums.next()) {
+                }
+            }
             while (keys.next())
                 bills.push_back(keys.whole(0));
         };
         if (bare)
             return timeOf([&] {
                 read();
-                bare->paint(int(bills.size()), columns, lineTexts(bills, 0, 40));
+                texts << QStringLiteral("%1 of %2").arg(remittal).arg(remittancesBefore) << QStringLiteral("%1/%2").arg(remittal - 1).arg(remittancesBefore - 1);
+                bare->paint(int(bills.size()), columns, lineTexts(bills, 0, 40), texts);
             });
         const Timing t = timeOf(read);
         const Timing s = screenful(bills, 0, 40);
@@ -817,15 +935,23 @@ struct ScreenRun {
     Figures& f;
     Plain& plain;
     frmCreateRemittance* w;
-    // The baselines' window: the builder's size, a table of its grid's columns.
+    // The baselines' window: laid out as the builder, its list and totals.
     std::unique_ptr<BareWindow> bare;
     BarePage page; // the baseline's first page of the report
 
     int columns() const { return w->grdRemittals->columnCount(); }
+    // The builder as shown after a Build (taken before the rounds).
+    ScreenLayout layout;
+    static QList<QWidget*> shownBesideTheList(frmCreateRemittance* w)
+    {
+        QList<QWidget*> shown;
+        shown << w->txtNum[0] << w->lblPaymentCount[0] << w->txtNum[1] << w->lblPaymentCount[1] << w->txtStart << w->txtEnd;
+        return shown;
+    }
     void open(int round)
     {
         PaintSeen painted(w);
-        bare = std::make_unique<BareWindow>(w->size());
+        bare = std::make_unique<BareWindow>(layout);
         inTurn(f["screen: the builder opens"], round, [&] {
             return timeOf([&] {
                 w->show();
@@ -838,7 +964,7 @@ struct ScreenRun {
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
         f["screen: the builder opens"].goal("< 0.3 s", 300);
-        f["screen: the builder opens"].note = QStringLiteral("   (baseline: the plainest SQL, a bare table of the screen's size painted)");
+        f["screen: the builder opens"].note = QStringLiteral("   (baseline: the plainest SQL, a plain window laid out as the screen painted)");
     }
     void build(int round)
     {
@@ -858,7 +984,8 @@ struct ScreenRun {
             });
         }, [&] {
             const Timing sql = plain.build();
-            const Timing shown = timeOf([&] { bare->paint(int(plain.ids.size()), columns(), plain.lineTexts(plain.ids, 0, 40)); });
+            const Timing shown = timeOf(
+                [&] { bare->paint(int(plain.ids.size()), columns(), plain.lineTexts(plain.ids, 0, 40), plain.totalsTexts(false)); });
             bare->settle();
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
@@ -899,12 +1026,13 @@ struct ScreenRun {
         inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] {
             const Timing sql = plain.markAll(true);
             const Timing shown = timeOf([&] {
+                bare->show(plain.totalsTexts(true));
                 bare->repaint();
             });
             bare->settle();
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
-        f["screen: Select All click"].note = QStringLiteral("   (baseline: the plainest SQL, the bare table painted again)");
+        f["screen: Select All click"].note = QStringLiteral("   (baseline: the plainest SQL, the plain window's totals set and its table painted again)");
         if (w->lblPaymentCount[1]->text() != w->lblPaymentCount[0]->text())
             std::fprintf(stderr, "Select All: %s of %s marked\n", qPrintable(w->lblPaymentCount[1]->text()),
                          qPrintable(w->lblPaymentCount[0]->text()));
@@ -955,7 +1083,18 @@ Figures measureScreen(const QString& path, int rounds)
     plain.build(); // the file's pages read into the cache
     plain.noteRemittances();
     auto* w = new frmCreateRemittance;
-    ScreenRun run{f, plain, w, {}, {}};
+    ScreenRun run{f, plain, w, {}, {}, {}};
+    // The builder shown and built once, outside every clock, for where it
+    // shows its list and totals; then left (nothing printed).
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w);
+    w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+    QTest::mouseClick(w->btnBuild, Qt::LeftButton);
+    QTest::qWait(50);
+    run.layout = layoutOf(w, w->grdRemittals->view(), ScreenRun::shownBesideTheList(w));
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    if (w->isVisible())
+        std::fprintf(stderr, "the builder did not close after its first Build\n");
     plain.undoAccepts(); // the first round, as every other, after another workstation's write
     // Each round opens the builder, builds, marks, prints, starts anew,
     // builds and prints again and accepts.
@@ -979,14 +1118,33 @@ Figures measureScreen(const QString& path, int rounds)
     }
     delete w;
 
-    // The review over the three remittances of 2025.
+    // The review over the three remittances of 2025. Its baseline's window
+    // shows what the review shows, where the review shows it: the
+    // remittance's ID, date, tax type, total and count, its place among
+    // the remittances (a label and a scroll bar) and its lines.
+    const auto reviewShows = [](frmRemittals* r) {
+        QList<QWidget*> shown;
+        shown << r->txtNum[0] << r->txtDate << r->txtText0 << r->txtNum[1] << r->lblPaymentCount1
+              << r->KON1()->findChild<QLabel*>(QStringLiteral("lblRecordNumber"))
+              << r->KON1()->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+        return shown;
+    };
+    const ScreenLayout reviewLayout = [&] {
+        frmRemittals probe;
+        probe.setProperty("SecondTimeThru", false);
+        probe.setProperty("SearchID", 1);
+        probe.show();
+        probe.activateWindow();
+        (void)QTest::qWaitForWindowActive(&probe);
+        QTest::qWait(50);
+        return layoutOf(&probe, probe.grdRemittals->view(), reviewShows(&probe));
+    }();
     for (int round = 0; round < rounds; ++round) {
         auto* r = new frmRemittals;
         // Asked for remittance 1, as the screen stack asks for one.
         r->setProperty("SecondTimeThru", false);
         r->setProperty("SearchID", 1);
-        // The baseline's window: the screen's size, a table of its columns.
-        BareWindow bare(r->size());
+        BareWindow bare(reviewLayout);
         const int columns = r->grdRemittals->columnCount();
         {
             PaintSeen painted(r->grdRemittals->view()->viewport());
