@@ -1,7 +1,7 @@
 // main() of the GUI test programs: an offscreen QApplication around
-// GoogleTest, on a screen of 1024 x 768, with the program's keyboard
-// (desktopkeys.h, officemonitor.h) and scratch settings and data folders (testenv.h); it
-// marks the clerk's presses (presses.h).
+// GoogleTest, on a screen of 1024 x 768 (officemonitor.h), with the
+// program's keyboard (desktopkeys.h) and scratch settings and data folders
+// (testenv.h); it marks the clerk's presses (presses.h).
 
 #include "platform/ui/desktopkeys.h"
 #include "platform/ui/qtprompter.h"
