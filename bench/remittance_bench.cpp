@@ -91,7 +91,13 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -168,6 +174,11 @@ void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const
     f.p.add(m, b);
 }
 
+// The steps of a few tens of milliseconds (Select All, the review's Next)
+// are taken this many times a round: their spread from one run to the next
+// is as large as a tenth of them.
+constexpr int kShortRepeats = 3;
+
 const QString kSqlOnly = QStringLiteral("   (baseline: the plainest SQL, no layout or paint)");
 const QString kSqlAndFirstPage = QStringLiteral("   (baseline: the plainest SQL, the first page's figures taken from its lines, drawn and shown)");
 const QString kSqlAndBareTable =
@@ -188,12 +199,21 @@ class BareTable : public QAbstractTableModel {
 public:
     int rowCount(const QModelIndex& = {}) const override { return rows_; }
     int columnCount(const QModelIndex& = {}) const override { return columns_; }
+    // With `checks`, the first column is the lines' marks ("1" or "0"),
+    // shown as check boxes, as the builder's grid shows them.
+    bool checks = false;
     QVariant data(const QModelIndex& i, int role) const override
     {
-        if (role != Qt::DisplayRole || size_t(i.row()) >= lines_.size())
+        if (size_t(i.row()) >= lines_.size())
             return {};
         const QStringList& l = lines_[size_t(i.row())];
-        return i.column() < l.size() ? l.at(i.column()) : QString();
+        const QString text = i.column() < l.size() ? l.at(i.column()) : QString();
+        if (checks && i.column() == 0) {
+            if (role == Qt::CheckStateRole)
+                return text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
+        return role == Qt::DisplayRole ? QVariant(text) : QVariant();
     }
     // Rows without numbers, as the screen's record selectors show them.
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -201,6 +221,14 @@ public:
         if (o == Qt::Vertical && role == Qt::DisplayRole)
             return QString();
         return QAbstractTableModel::headerData(section, o, role);
+    }
+    // The lines' first column set anew (the marks read again), the rest kept.
+    void setFirstColumn(const QStringList& texts) { putFirstColumn(lines_, texts); }
+    static void putFirstColumn(std::vector<QStringList>& lines, const QStringList& texts)
+    {
+        for (size_t r = 0; r < lines.size() && r < size_t(texts.size()); ++r)
+            if (!lines[r].isEmpty())
+                lines[r][0] = texts.at(qsizetype(r));
     }
     void show(int rows, int columns, std::vector<QStringList> lines)
     {
@@ -216,17 +244,28 @@ private:
     std::vector<QStringList> lines_;
 };
 
-// Where a screen shows what a step changes, taken from the screen as it is
-// shown, outside every clock: the window's size, its grid's place, columns'
-// widths, rows' height and record selectors, and the boxes, labels and
-// scroll bars whose values the step sets.
+// A screen as it is shown, taken from it outside every clock: the window's
+// size, its grid's place, columns' widths, rows' height and record
+// selectors, and each plain control in sight around the grid (box, label,
+// button, check box, list, scroll bar) with what it shows; `shown` are
+// those whose values the step sets.
 struct ScreenLayout {
-    enum Kind { Box, Label, Bar };
+    enum Kind { Box, Label, Button, ToolButton, Check, List, Bar };
+    struct Control {
+        Kind kind;
+        QRect rect;
+        QString text;
+        QIcon icon;
+        QPixmap picture;
+        Qt::Orientation orientation = Qt::Horizontal;
+        bool enabled = true, checked = false;
+    };
     QSize size;
     QRect grid;
     QList<int> widths;
     int rowHeight = 0, selectors = 0;
-    QList<std::pair<Kind, QRect>> shown;
+    QList<Control> controls;
+    QList<int> shown; // indices into controls, in the order the step's values come
 };
 ScreenLayout layoutOf(QWidget* screen, QTableView* grid, const QList<QWidget*>& shown)
 {
@@ -237,18 +276,57 @@ ScreenLayout layoutOf(QWidget* screen, QTableView* grid, const QList<QWidget*>& 
         l.widths << grid->horizontalHeader()->sectionSize(c);
     l.rowHeight = grid->verticalHeader()->defaultSectionSize();
     l.selectors = grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0;
-    for (QWidget* w : shown) {
-        const ScreenLayout::Kind kind =
-            qobject_cast<QLineEdit*>(w) ? ScreenLayout::Box : qobject_cast<QScrollBar*>(w) ? ScreenLayout::Bar : ScreenLayout::Label;
-        l.shown << std::pair{kind, QRect(w->mapTo(screen, QPoint(0, 0)), w->size())};
+    QHash<QWidget*, int> index;
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(screen) || w->size().isEmpty() || grid->parentWidget()->isAncestorOf(w))
+            continue;
+        // A control's own parts (a list's box, a spin box's) are the control's.
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+            part = part || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p);
+        if (part)
+            continue;
+        ScreenLayout::Control c;
+        c.rect = QRect(w->mapTo(screen, QPoint(0, 0)), w->size());
+        c.enabled = w->isEnabled();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            c.kind = ScreenLayout::Box;
+            c.text = e->text();
+        } else if (auto* t = qobject_cast<QLabel*>(w)) {
+            c.kind = ScreenLayout::Label;
+            c.text = t->text();
+            c.picture = t->pixmap();
+        } else if (auto* b = qobject_cast<QCheckBox*>(w)) {
+            c.kind = ScreenLayout::Check;
+            c.text = b->text();
+            c.checked = b->isChecked();
+        } else if (auto* b = qobject_cast<QToolButton*>(w)) {
+            c.kind = ScreenLayout::ToolButton;
+            c.text = b->text();
+            c.icon = b->icon();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            c.kind = ScreenLayout::Button;
+            c.text = b->text();
+        } else if (auto* b = qobject_cast<QComboBox*>(w)) {
+            c.kind = ScreenLayout::List;
+            c.text = b->currentText();
+        } else if (auto* b = qobject_cast<QScrollBar*>(w)) {
+            c.kind = ScreenLayout::Bar;
+            c.orientation = b->orientation();
+        } else
+            continue;
+        index.insert(w, int(l.controls.size()));
+        l.controls << c;
     }
+    for (QWidget* w : shown)
+        l.shown << index.value(w, -1);
     return l;
 }
 
-// The plainest window showing what a screen shows of a step: a table of
-// the lines where the screen has its grid, with its columns' widths and
-// rows' height, and a plain box, label or scroll bar for each value the
-// screen shows beside it.
+// The plainest window showing what a screen shows: a table of the lines
+// where the screen has its grid, with its columns' widths and rows' height,
+// and a plain control of the same kind, place and text for each control the
+// screen shows around it.
 struct BareWindow {
     QWidget window;
     QTableView* view = new QTableView(&window);
@@ -264,26 +342,68 @@ struct BareWindow {
         view->verticalHeader()->setDefaultSectionSize(l.rowHeight);
         view->verticalHeader()->setVisible(l.selectors > 0);
         view->verticalHeader()->setFixedWidth(l.selectors);
-        for (const auto& [kind, rect] : l.shown) {
-            QWidget* w = kind == ScreenLayout::Box ? static_cast<QWidget*>(new QLineEdit(&window))
-                         : kind == ScreenLayout::Bar ? static_cast<QWidget*>(new QScrollBar(Qt::Horizontal, &window))
-                                                     : static_cast<QWidget*>(new QLabel(&window));
-            w->setGeometry(rect);
-            shown << w;
+        QList<QWidget*> made;
+        for (const ScreenLayout::Control& c : l.controls) {
+            QWidget* w = nullptr;
+            switch (c.kind) {
+            case ScreenLayout::Box:
+                w = new QLineEdit(c.text, &window);
+                break;
+            case ScreenLayout::Label: {
+                auto* t = new QLabel(c.text, &window);
+                if (!c.picture.isNull())
+                    t->setPixmap(c.picture);
+                w = t;
+                break;
+            }
+            case ScreenLayout::Button:
+                w = new QPushButton(c.text, &window);
+                break;
+            case ScreenLayout::ToolButton: {
+                auto* b = new QToolButton(&window);
+                b->setText(c.text);
+                b->setIcon(c.icon);
+                b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+                w = b;
+                break;
+            }
+            case ScreenLayout::Check: {
+                auto* b = new QCheckBox(c.text, &window);
+                b->setChecked(c.checked);
+                w = b;
+                break;
+            }
+            case ScreenLayout::List: {
+                auto* b = new QComboBox(&window);
+                b->addItem(c.text);
+                w = b;
+                break;
+            }
+            case ScreenLayout::Bar:
+                w = new QScrollBar(c.orientation, &window);
+                break;
+            }
+            w->setGeometry(c.rect);
+            w->setEnabled(c.enabled);
+            made << w;
         }
+        for (const int i : l.shown)
+            shown << (i >= 0 ? made.at(i) : nullptr);
     }
     // The values beside the lines, in the order of the screen's widgets:
     // a box's or label's text, a scroll bar's position as "value/maximum".
     void show(const QStringList& texts)
     {
         for (int i = 0; i < shown.size() && i < texts.size(); ++i) {
+            if (!shown[i])
+                continue;
             if (auto* e = qobject_cast<QLineEdit*>(shown[i]))
                 e->setText(texts[i]);
             else if (auto* b = qobject_cast<QScrollBar*>(shown[i])) {
                 b->setMaximum(texts[i].section(u'/', 1).toInt());
                 b->setValue(texts[i].section(u'/', 0, 0).toInt());
-            } else
-                static_cast<QLabel*>(shown[i])->setText(texts[i]);
+            } else if (auto* t = qobject_cast<QLabel*>(shown[i]))
+                t->setText(texts[i]);
         }
     }
     // The rows given shown and painted (the window shown first when it is
@@ -417,14 +537,6 @@ struct Plain {
     {
         return QStringLiteral("Insert Into List (Bill, ReceiptNumber, ParID, AmountPaid, PaymentID, DatePosted) ") + selectList(more);
     }
-    void readIds()
-    {
-        ids.clear();
-        Stmt all(db, "Select Bill From List Order By ID");
-        while (all.next())
-            ids.push_back(all.whole(0));
-    }
-
     // The builder's opening: the list emptied, the fiscal years with bills
     // left to remit (a year at a time through the fiscal-year index) and
     // the tax types.
@@ -452,12 +564,15 @@ struct Plain {
         const Timing t = timeOf([&] {
             clear.run();
             insert.run();
-            // The list's rows read, their total and posting dates' span kept.
+            // The list's rows read: their bills (the rows' keys, as a screen
+            // keeps them), their total and their posting dates' span.
+            ids.clear();
             listedPaid = 0;
             listed = 0;
             std::string first, last;
             while (read.next()) {
                 ++listed;
+                ids.push_back(read.whole(0));
                 listedPaid += sqlite3_column_double(read.st, 1);
                 const char* date = reinterpret_cast<const char*>(sqlite3_column_text(read.st, 2));
                 if (!date)
@@ -470,7 +585,6 @@ struct Plain {
             span = {QDate::fromString(QString::fromLatin1(first.substr(0, 10)), Qt::ISODate),
                     QDate::fromString(QString::fromLatin1(last.substr(0, 10)), Qt::ISODate)};
         });
-        readIds();
         return t;
     }
     static const char* totalsSql()
@@ -493,6 +607,16 @@ struct Plain {
             st.run();
             sums.readAll();
         });
+    }
+    // The marks of the list's first rows (those a screen shows), as text.
+    QStringList marks(int rows)
+    {
+        Stmt st(db, "Select Selected From List Where ID<=? Order By ID");
+        st.integer(1, rows);
+        QStringList out;
+        while (st.next())
+            out << QString::number(st.whole(0));
+        return out;
     }
     Timing markAll(bool on)
     {
@@ -952,6 +1076,7 @@ struct ScreenRun {
     {
         PaintSeen painted(w);
         bare = std::make_unique<BareWindow>(layout);
+        bare->table.checks = true; // the builder's first column: the marks
         inTurn(f["screen: the builder opens"], round, [&] {
             return timeOf([&] {
                 w->show();
@@ -984,8 +1109,11 @@ struct ScreenRun {
             });
         }, [&] {
             const Timing sql = plain.build();
-            const Timing shown = timeOf(
-                [&] { bare->paint(int(plain.ids.size()), columns(), plain.lineTexts(plain.ids, 0, 40), plain.totalsTexts(false)); });
+            const Timing shown = timeOf([&] {
+                std::vector<QStringList> lines = plain.lineTexts(plain.ids, 0, 40);
+                BareTable::putFirstColumn(lines, plain.marks(40));
+                bare->paint(int(plain.ids.size()), columns(), std::move(lines), plain.totalsTexts(false));
+            });
             bare->settle();
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
@@ -1023,16 +1151,30 @@ struct ScreenRun {
     }
     void selectAll(int round)
     {
-        inTurn(f["screen: Select All click"], round, [&] { return clicked(w->btnSelectAll); }, [&] {
+        for (int pass = 0; pass < kShortRepeats; ++pass) {
+            if (pass > 0) { // every mark taken off again, outside every clock
+                (void)clicked(w->btnClearAll);
+                (void)plain.markAll(false);
+                bare->table.setFirstColumn(plain.marks(40));
+                bare->repaint();
+                bare->settle();
+            }
+            selectAllOnce(round * kShortRepeats + pass);
+        }
+    }
+    void selectAllOnce(int turn)
+    {
+        inTurn(f["screen: Select All click"], turn, [&] { return clicked(w->btnSelectAll); }, [&] {
             const Timing sql = plain.markAll(true);
             const Timing shown = timeOf([&] {
                 bare->show(plain.totalsTexts(true));
+                bare->table.setFirstColumn(plain.marks(40));
                 bare->repaint();
             });
             bare->settle();
             return Timing{sql.wall + shown.wall, sql.cpu + shown.cpu};
         });
-        f["screen: Select All click"].note = QStringLiteral("   (baseline: the plainest SQL, the plain window's totals set and its table painted again)");
+        f["screen: Select All click"].note = QStringLiteral("   (baseline: the plainest SQL, the plain window's totals and the marks in view set, its table painted again)");
         if (w->lblPaymentCount[1]->text() != w->lblPaymentCount[0]->text())
             std::fprintf(stderr, "Select All: %s of %s marked\n", qPrintable(w->lblPaymentCount[1]->text()),
                          qPrintable(w->lblPaymentCount[0]->text()));
@@ -1164,9 +1306,17 @@ Figures measureScreen(const QString& path, int rounds)
             f["review: opens on a remittance, painted"].goal("< 0.3 s", 300);
             f["review: opens on a remittance, painted"].note = kSqlAndBareTable;
         }
+        for (int pass = 0; pass < kShortRepeats; ++pass)
         for (int next = 0; next < 2; ++next) {
+            if (pass > 0 && next == 0) { // back to remittance 1, outside every clock
+                PaintSeen back(r->grdRemittals->view()->viewport());
+                r->KON1()->ClickButton(QStringLiteral("First"));
+                untilPainted(back);
+                (void)plain.review(1, &bare, columns);
+                bare.settle();
+            }
             PaintSeen painted(r->grdRemittals->view()->viewport());
-            inTurn(f["review: Next remittance, painted"], round * 2 + next, [&] {
+            inTurn(f["review: Next remittance, painted"], (round * kShortRepeats + pass) * 2 + next, [&] {
                 return timeOf([&] {
                     r->KON1()->ClickButton(QStringLiteral("Next"));
                     untilPainted(painted);
