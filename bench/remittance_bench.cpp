@@ -1151,20 +1151,25 @@ struct ScreenRun {
     }
     void selectAll(int round)
     {
-        for (int pass = 0; pass < kShortRepeats; ++pass) {
-            if (pass > 0) { // every mark taken off again, outside every clock
+        for (int pass = 0; pass < kShortRepeats; ++pass)
+            selectAllOnce(round * kShortRepeats + pass, pass > 0);
+    }
+    // With `again`, each side first takes every mark off, right before its
+    // own clock (so each side's list was the last one written when its
+    // Select All starts, whichever side goes first).
+    void selectAllOnce(int turn, bool again)
+    {
+        inTurn(f["screen: Select All click"], turn, [&] {
+            if (again)
                 (void)clicked(w->btnClearAll);
+            return clicked(w->btnSelectAll);
+        }, [&] {
+            if (again) {
                 (void)plain.markAll(false);
                 bare->table.setFirstColumn(plain.marks(40));
                 bare->repaint();
                 bare->settle();
             }
-            selectAllOnce(round * kShortRepeats + pass);
-        }
-    }
-    void selectAllOnce(int turn)
-    {
-        inTurn(f["screen: Select All click"], turn, [&] { return clicked(w->btnSelectAll); }, [&] {
             const Timing sql = plain.markAll(true);
             const Timing shown = timeOf([&] {
                 bare->show(plain.totalsTexts(true));
