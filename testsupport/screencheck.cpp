@@ -742,18 +742,36 @@ QString BeyondTheScreen(QWidget* window)
     const QRect frame = window->frameGeometry();
     if (area.contains(frame)) {
         // A grid that cannot show every column scrolls only when the screen
-        // has no more room for the window (a column cut at the grid's edge).
+        // has no more room for the window (a column cut at the grid's edge),
+        // also once rows fill it: its vertical scroll bar, not shown while
+        // it is empty, then takes its width from the columns.
         const int slack = 32;
         if (frame.width() >= area.width() - slack)
             return {};
-        for (QTableView* v : window->findChildren<QTableView*>())
-            if (v->window() == window && v->isVisibleTo(window) && v->horizontalHeader()->isVisibleTo(window) &&
-                v->horizontalScrollBar()->maximum() > 0)
-                return QStringLiteral("%1 does not show every column (%2 px more), in a window of %3 px on a screen of %4")
+        for (QTableView* v : window->findChildren<QTableView*>()) {
+            if (v->window() != window || !v->isVisibleTo(window) || !v->horizontalHeader()->isVisibleTo(window))
+                continue;
+            int room = v->viewport()->width();
+            if (!v->verticalScrollBar()->isVisible() && v->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                room -= v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v->verticalScrollBar());
+            // A last column stretched over the rest of the width gives it back.
+            const QHeaderView* h = v->horizontalHeader();
+            int length = h->length();
+            if (h->stretchLastSection())
+                for (int i = h->count() - 1; i >= 0; --i)
+                    if (const int logical = h->logicalIndex(i); !h->isSectionHidden(logical)) {
+                        length -= h->sectionSize(logical) - h->minimumSectionSize();
+                        break;
+                    }
+            const int more = length - room;
+            if (more > 0)
+                return QStringLiteral("%1 does not show every column once its rows fill it (%2 px more), in a window of %3 px "
+                                      "on a screen of %4")
                     .arg(ControlName(v))
-                    .arg(v->horizontalScrollBar()->maximum())
+                    .arg(more)
                     .arg(frame.width())
                     .arg(area.width());
+        }
         return {};
     }
     return QStringLiteral("the window's frame, %1 x %2 at (%3, %4), stands beyond the screen's available area, %5 x %6 at (%7, %8)")

@@ -236,7 +236,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     }
     auto* v = new QVBoxLayout(this);
     v->addWidget(grdServices_);
-    resize(900, 420); // every column in sight, Total too
+    resize(qMax(900, sizeHint().width()), 420); // every column in sight, Total too, beside the scroll bar the rows bring
     lh::OpenWithinScreen(this);
     lh::EscapeCloses(this); // as its close box, its only way out
 }
