@@ -94,6 +94,13 @@ protected:
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
+    // Shown and activated as the window manager activates it, and settled.
+    static void openActive(QWidget& w, lh::test::WindowManager& wm)
+    {
+        w.show();
+        wm.activate(&w);
+        wm.settle();
+    }
     static void click(QPushButton* b)
     {
         ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
@@ -648,9 +655,7 @@ TEST_F(RemittanceScreens, TheReviewStaysOnItsRemittanceWhenABoxOverItClosesAndAf
     acceptRemittances(2);
     lh::test::WindowManager wm(prompter_);
     frmRemittals r;
-    r.show();
-    wm.activate(&r);
-    wm.settle();
+    openActive(r, wm);
     ASSERT_EQ(r.CurrentRemittalID(), 1);
     r.KON1()->ClickButton(QStringLiteral("Next"));
     ASSERT_EQ(r.CurrentRemittalID(), 2);
@@ -877,9 +882,7 @@ TEST_F(RemittanceScreens, AMoveToAnotherRemittanceLeavesNothingOfTheGridToPaintA
     lh::test::WindowManager wm(prompter_);
     frmRemittals r;
     r.resize(640, 480); // narrower than the grid's columns: both scroll bars show
-    r.show();
-    wm.activate(&r);
-    wm.settle();
+    openActive(r, wm);
     ASSERT_EQ(r.CurrentRemittalID(), 1);
     lh::test::PaintLog painted(r.grdRemittals);
     for (const auto& [button, remittance] : {std::pair{"Next", 2}, std::pair{"Next", 3}, std::pair{"Prev", 2}}) {
@@ -905,9 +908,7 @@ TEST_F(RemittanceScreens, TheReviewShowsEveryColumnOfItsGridAtTheWidthItOpensAt)
     acceptRemittances(2, 40);
     lh::test::WindowManager wm(prompter_);
     frmRemittals r;
-    r.show();
-    wm.activate(&r);
-    wm.settle();
+    openActive(r, wm);
     ASSERT_EQ(r.CurrentRemittalID(), 1);
     QTableView* v = r.grdRemittals->view();
     for (const int remittance : {1, 2}) {
