@@ -591,8 +591,9 @@ TEST_F(QuillpressProcess, WithoutAPrinterTheCallAnswersOnceTheBillIsSavedAndTheO
         const QString bin = dir.path(QStringLiteral("bin%1").arg(++n));
         QDir().mkpath(bin);
         if (!c.work.isEmpty()) {
+            // The file handled is noted before the pids the test waits for.
             const QString script = dir.write(QStringLiteral("bin%1/xdg-open").arg(n),
-                                             QStringLiteral("#!/bin/sh\necho $$ >'%1'\necho $PPID >'%2'\necho \"$1\" >>'%3'\n%4\n")
+                                             QStringLiteral("#!/bin/sh\necho \"$1\" >>'%3'\necho $$ >'%1'\necho $PPID >'%2'\n%4\n")
                                                  .arg(openerPid, watcherPid, handled, c.work)
                                                  .toUtf8());
             QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
