@@ -653,8 +653,10 @@ int RemittanceBuilder::refreshList(bool join)
         // when the first of them does not, the rows are numbered again.
         const qint64 last = list_.isEmpty() ? 0 : whole(db_.value(QStringLiteral("Select coalesce(Max(ID),0) From TempRemittals")));
         joined =
-            db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, TaxTypeID, Selected, AmountPaid, "
-                                       "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, a.TaxTypeID, 0, a.AmountPaid, "
+            // The list's TaxTypeID stays empty: every row has the list's one
+            // tax type (the filter's), and nothing reads it from the row.
+            db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, Selected, AmountPaid, "
+                                       "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, 0, a.AmountPaid, "
                                        "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
                             filter_.condition +
                             (list_.isEmpty() ? QString()

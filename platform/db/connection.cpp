@@ -967,6 +967,7 @@ Statement::Statement(const Connection& db, const QString& sql, lh::SourceLocatio
         raise(ErrObjectNotSet, kStmtSource);
     stmt_ = prepareStatement(db_.get(), sql, kStmtSource);
     generation_ = db_->generation;
+    columnCount_ = sqlite3_column_count(stmt_);
 }
 
 Statement::~Statement()
@@ -977,7 +978,7 @@ Statement::~Statement()
 
 Statement::Statement(Statement&& o) noexcept
     : db_(std::move(o.db_)), stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), done_(o.done_),
-      generation_(o.generation_), columns_(std::move(o.columns_))
+      generation_(o.generation_), columnCount_(o.columnCount_), columns_(std::move(o.columns_))
 {
 }
 
@@ -991,6 +992,7 @@ Statement& Statement::operator=(Statement&& o) noexcept
         sql_ = std::move(o.sql_);
         done_ = o.done_;
         generation_ = o.generation_;
+        columnCount_ = o.columnCount_;
         columns_ = std::move(o.columns_);
     }
     return *this;
@@ -1044,6 +1046,7 @@ bool Statement::step()
     if (done_)
         return false;
     const bool row = stepStatement(db_.get(), stmt_, kStmtSource, sql_);
+    columnCount_ = sqlite3_column_count(stmt_); // prepared again within the step, its columns may differ
     done_ = !row;
     return row;
 }
@@ -1155,7 +1158,7 @@ Row Statement::row() const
 qint64 Statement::integerAt(int index) const
 {
     check();
-    if (index < 0 || index >= sqlite3_column_count(stmt_))
+    if (index < 0 || index >= columnCount_)
         raise(ErrItemNotFound, kStmtSource);
     return sqlite3_column_int64(stmt_, index);
 }
@@ -1163,7 +1166,7 @@ qint64 Statement::integerAt(int index) const
 Statement::Stored Statement::storedAt(int index) const
 {
     check();
-    if (index < 0 || index >= sqlite3_column_count(stmt_))
+    if (index < 0 || index >= columnCount_)
         raise(ErrItemNotFound, kStmtSource);
     static_assert(int(Storage::Integer) == SQLITE_INTEGER && int(Storage::Real) == SQLITE_FLOAT && int(Storage::Text) == SQLITE_TEXT &&
                   int(Storage::Blob) == SQLITE_BLOB && int(Storage::Null) == SQLITE_NULL);
@@ -1189,7 +1192,7 @@ Statement::Stored Statement::storedAt(int index) const
 std::optional<QByteArrayView> Statement::textAt(int index) const
 {
     check();
-    if (index < 0 || index >= sqlite3_column_count(stmt_))
+    if (index < 0 || index >= columnCount_)
         raise(ErrItemNotFound, kStmtSource);
     if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT)
         return std::nullopt;

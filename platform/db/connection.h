@@ -319,6 +319,10 @@ private:
     QString sql_;
     bool done_ = false;
     int generation_ = 0;
+    // The number of result columns as of the last prepare or step: the
+    // engine prepares a statement again only within a step, so the long
+    // reads' accessors check an index against it without asking each time.
+    int columnCount_ = 0;
     mutable std::shared_ptr<ResultColumns> columns_; // read on first use (connection_p.h)
 };
 

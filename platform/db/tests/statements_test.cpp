@@ -168,6 +168,7 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
     EXPECT_EQ(db.value(sql), QVariant(QStringLiteral("2006-03-05")));
     EXPECT_EQ(db.row(sql)->names(), QStringList{QStringLiteral("X")});
     EXPECT_EQ(db.rows(sql).value(0).names(), QStringList{QStringLiteral("X")});
+    EXPECT_EQ(errorNumber([&] { (void)kept.integerAt(1); }), ErrItemNotFound);
     kept.reset(); // its read lock goes; the statement stays prepared
 
     // Another workstation rebuilds the table with the column as a date.
@@ -180,6 +181,10 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
     EXPECT_EQ(kept.columnName(0), QStringLiteral("Y"));
     EXPECT_EQ(kept.value(0), date);
     EXPECT_EQ(kept.value(QStringLiteral("Z")), QVariant(7));
+    // The long reads' accessors take the columns as the step prepared them.
+    EXPECT_EQ(kept.integerAt(1), 7);
+    EXPECT_EQ(kept.storedAt(1).integer, 7);
+    EXPECT_EQ(kept.textAt(0).value_or(QByteArrayView()).toByteArray(), QByteArray("2006-03-05"));
     EXPECT_EQ(db.value(sql), date);
     const std::optional<Row> row = db.row(sql);
     ASSERT_TRUE(row);
