@@ -1184,6 +1184,26 @@ struct ScreenRun {
             std::fprintf(stderr, "Select All: %s of %s marked\n", qPrintable(w->lblPaymentCount[1]->text()),
                          qPrintable(w->lblPaymentCount[0]->text()));
     }
+    // The click's one statement (the builder's MarkAll) against the same
+    // UPDATE on a connection opened for it and tuned as the program's, with
+    // its own copy of the list: the plain side's connection above has done
+    // its own work just before, and a connection fresh to the work shows
+    // what the same rows take without that.
+    void selectAllAlone(int round, const QString& path, lh::db::Connection& program)
+    {
+        Plain fresh(path, program);
+        (void)fresh.build();
+        lh::engine::RemittanceBuilder& b = w->Builder();
+        Figure& alone = f["screen: Select All's UPDATE alone, against a new connection"];
+        inTurn(alone, round, [&] {
+            b.MarkAll(false);
+            return timeOf([&] { b.MarkAll(true); });
+        }, [&] {
+            (void)fresh.markAll(false);
+            return fresh.markAll(true);
+        });
+        alone.note = QStringLiteral("   (baseline: the same UPDATE on a connection opened for it and tuned as the program's, on its own copy of the list)");
+    }
     void print(int round)
     {
         Timing firstPage;
@@ -1250,6 +1270,7 @@ Figures measureScreen(const QString& path, int rounds)
         run.build(round);
         run.typedMarks();
         run.selectAll(round);
+        run.selectAllAlone(round, path, db);
         run.print(round);
         run.createNew(round);
         // Built, marked and printed again, then accepted; the accepts are
