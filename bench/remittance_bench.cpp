@@ -1204,6 +1204,24 @@ struct ScreenRun {
         });
         alone.note = QStringLiteral("   (baseline: the same UPDATE on a connection opened for it and tuned as the program's, on its own copy of the list)");
     }
+    // Build's statements alone (the builder's Build, outside the click)
+    // against the plain side's Build on a connection opened for it and tuned
+    // as the program's, its pages read once before, as the program's
+    // connection holds them. Taken after Create New, before the round's own
+    // Build click makes the screen's list again.
+    void buildAlone(int round, const QString& path, lh::db::Connection& program)
+    {
+        Plain fresh(path, program);
+        (void)fresh.build();
+        lh::engine::RemittanceBuilder& b = w->Builder();
+        w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
+        const lh::engine::RemittanceCriteria criteria = w->Criteria();
+        Figure& alone = f["screen: Build's statements alone, against a new connection"];
+        inTurn(alone, round, [&] { return timeOf([&] { (void)b.Build(criteria); }); }, [&] { return fresh.build(); });
+        if (b.Count() != fresh.listed)
+            std::fprintf(stderr, "Build alone: the builder listed %d bills, the plain side %lld\n", b.Count(), fresh.listed);
+        alone.note = QStringLiteral("   (baseline: the plainest SQL on a connection opened for it and tuned as the program's, its pages read once before)");
+    }
     void print(int round)
     {
         Timing firstPage;
@@ -1273,6 +1291,7 @@ Figures measureScreen(const QString& path, int rounds)
         run.selectAllAlone(round, path, db);
         run.print(round);
         run.createNew(round);
+        run.buildAlone(round, path, db);
         // Built, marked and printed again, then accepted; the accepts are
         // taken back for the next round.
         w->cboFiscalYear->setCurrentIndex(w->cboFiscalYear->findText(QStringLiteral("2026")));
