@@ -1186,9 +1186,11 @@ struct ScreenRun {
     }
     // The click's one statement (the builder's MarkAll) against the same
     // UPDATE on a connection opened for it and tuned as the program's, with
-    // its own copy of the list: the plain side's connection above has done
-    // its own work just before, and a connection fresh to the work shows
-    // what the same rows take without that.
+    // its own copy of the list, each right after the other: the statement's
+    // own cost, without the click's work or the plain window's around it.
+    // (On this kind of machine the same UPDATE runs at one of two speeds
+    // from one stretch of a run to the next, whichever connection runs it;
+    // two clocks taken back to back fall at the same one.)
     void selectAllAlone(int round, const QString& path, lh::db::Connection& program)
     {
         Plain fresh(path, program);
