@@ -652,9 +652,9 @@ int RemittanceBuilder::refreshList(bool join)
         // follow the list's last (receipts are numbered as payments come);
         // when the first of them does not, the rows are numbered again.
         const qint64 last = list_.isEmpty() ? 0 : whole(db_.value(QStringLiteral("Select coalesce(Max(ID),0) From TempRemittals")));
+        // The list's TaxTypeID stays empty: every row has the list's one tax
+        // type (the filter's), and nothing reads it from the row.
         joined =
-            // The list's TaxTypeID stays empty: every row has the list's one
-            // tax type (the filter's), and nothing reads it from the row.
             db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, Selected, AmountPaid, "
                                        "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, 0, a.AmountPaid, "
                                        "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
