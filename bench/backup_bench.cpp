@@ -164,7 +164,7 @@ Copied oneStepCopyWithPosting(const QString& path, const QString& folder, const 
         const Clock c;
         sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
         int rc;
-        while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        while ((rc = lh::db::engine::backupStep(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
             QThread::msleep(1);
         sqlite3_backup_finish(b);
         out.copy = c.elapsed();

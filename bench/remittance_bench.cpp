@@ -1188,9 +1188,11 @@ struct ScreenRun {
     // UPDATE on a connection opened for it and tuned as the program's, with
     // its own copy of the list, each right after the other: the statement's
     // own cost, without the click's work or the plain window's around it.
-    // (On this kind of machine the same UPDATE runs at one of two speeds
-    // from one stretch of a run to the next, whichever connection runs it;
-    // two clocks taken back to back fall at the same one.)
+    // Both sides' statements run through the data layer's door to the
+    // engine (platform/db/enginecalls_p.h), which clears the vector
+    // registers' upper halves first: left in use by the toolkit's AVX code,
+    // they slowed the same UPDATE by half, on either side, by whatever had
+    // run before it.
     void selectAllAlone(int round, const QString& path, lh::db::Connection& program)
     {
         Plain fresh(path, program);

@@ -271,7 +271,7 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
     do {
         if (watched)
             startWatch(d);
-        rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+        rc = engine::prepare(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
     } while (rc != SQLITE_OK && wait.again(rc));
     if (rc != SQLITE_OK)
         throw translateSqlite(db, rc, source, sqlIn);
@@ -337,7 +337,7 @@ bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source,
 {
     LeftoverJournalWait wait(d->options.busyTimeoutMs);
     int rc;
-    while ((rc = sqlite3_step(stmt)) != SQLITE_ROW && rc != SQLITE_DONE && wait.again(rc))
+    while ((rc = engine::step(stmt)) != SQLITE_ROW && rc != SQLITE_DONE && wait.again(rc))
         sqlite3_reset(stmt); // no row was read: the read had not begun
     if (d->fileChanged) {
         d->fileChanged = false;
@@ -462,7 +462,7 @@ void sizeCaches(sqlite3* db, const QString& path)
     const qint64 map = memoryMapBytesFor(fileSystemTypeOf.load()(path));
     int pageSize = 4096;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA main.page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (engine::prepare(db, "PRAGMA main.page_size", -1, &st) == SQLITE_OK && engine::step(st) == SQLITE_ROW)
         pageSize = std::max(512, sqlite3_column_int(st, 0));
     sqlite3_finalize(st);
     // The spill bound in pages; odd, since the engine reads the number's
@@ -475,7 +475,7 @@ void sizeCaches(sqlite3* db, const QString& path)
                                    .arg(map)
                                    .toLatin1();
     // A bound the engine does not take leaves its default: slower, never wrong.
-    sqlite3_exec(db, pragmas.constData(), nullptr, nullptr, nullptr);
+    engine::exec(db, pragmas.constData());
 }
 
 } // namespace
@@ -515,7 +515,7 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
     int rc;
     do {
         char* err = nullptr;
-        rc = sqlite3_exec(db, o.readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err);
+        rc = engine::exec(db, o.readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=DELETE", &err);
         if (err)
             sqlite3_free(err);
     } while (rc != SQLITE_OK && wait.again(sqlite3_extended_errcode(db)));
@@ -697,7 +697,7 @@ void Connection::executeScript(const QString& sql, lh::SourceLocation where)
     sqlite3* h = handleOf(*this);
     char* err = nullptr;
     const QByteArray utf8 = convertDateLiterals(sql).toUtf8();
-    const int rc = sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err);
+    const int rc = engine::exec(h, utf8.constData(), &err);
     if (err)
         sqlite3_free(err);
     if (rc != SQLITE_OK)
@@ -862,7 +862,7 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     // no journal and is not forced to the disk. Else the last step, which
     // still holds the source's read lock, would wait for the whole copy to
     // reach the disk, and every write with it.
-    sqlite3_exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    engine::exec(target, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup)
         fail(translateSqlite(target, sqlite3_errcode(target), kDbSource));
@@ -887,7 +887,7 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
             break;
         }
         step.start();
-        rc = sqlite3_backup_step(backup, oneStep ? -1 : pages);
+        rc = engine::backupStep(backup, oneStep ? -1 : pages);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             // The source's busy handler may have waited inside the step
             // already; or not (the engine counts its calls from a
@@ -941,7 +941,7 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
         fail(translateSqlite(code, QString::fromUtf8(sqlite3_errstr(code)), kDbSource));
     }
     // The copy is a plain file: no journal left behind.
-    sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    engine::exec(target, "PRAGMA journal_mode=DELETE");
     rc = sqlite3_close(target);
     if (rc != SQLITE_OK) {
         QFile::remove(targetPath);

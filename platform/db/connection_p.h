@@ -2,6 +2,7 @@
 // Private state of a connection, shared by the data layer's classes.
 
 #include "platform/db/connection.h"
+#include "platform/db/enginecalls_p.h"
 #include "platform/runtime/lockwait.h"
 #include "platform/db/sessions.h"
 #include "platform/db/statementwatch.h"
@@ -11,7 +12,6 @@
 #include <QList>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 #include <thread>
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <optional>
 #include <pwd.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

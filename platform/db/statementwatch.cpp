@@ -56,10 +56,10 @@ bool isDefinition(sqlite3* db, const QString& name)
     bool found = false;
     const char* sql = "Select 1 From main.sqlite_schema Where name=?1 And type In ('view','trigger') "
                       "Union All Select 1 From temp.sqlite_schema Where name=?1 And type In ('view','trigger')";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+    if (engine::prepare(db, sql, -1, &st) == SQLITE_OK) {
         const QByteArray n = name.toUtf8();
         sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        found = sqlite3_step(st) == SQLITE_ROW;
+        found = engine::step(st) == SQLITE_ROW;
     }
     sqlite3_finalize(st);
     return found;
@@ -72,7 +72,7 @@ std::optional<ColumnRead> originOf(sqlite3* db, const ColumnRead& viewColumn)
     const QByteArray sql = QStringLiteral("Select %1 From %2").arg(quoteName(viewColumn.column), quoteName(viewColumn.table)).toUtf8();
     sqlite3_stmt* st = nullptr;
     std::optional<ColumnRead> out;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && st) {
+    if (engine::prepare(db, sql.constData(), int(sql.size()), &st) == SQLITE_OK && st) {
         const char* table = sqlite3_column_table_name(st, 0);
         const char* column = sqlite3_column_origin_name(st, 0);
         if (table && column)
@@ -208,7 +208,7 @@ void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql)
         const QList<ColumnRead> kept = std::exchange(*buffer, {});
         const QByteArray utf8 = text.toUtf8();
         sqlite3_stmt* probe = nullptr;
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &probe, nullptr);
+        const int rc = engine::prepare(db, utf8.constData(), int(utf8.size()), &probe);
         std::optional<StatementReads> out;
         if (rc == SQLITE_OK && probe)
             {

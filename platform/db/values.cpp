@@ -1,5 +1,6 @@
 #include "platform/db/values.h"
 
+#include "platform/db/enginecalls_p.h"
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/convert.h"
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace lh::db {
 

@@ -545,8 +545,9 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Code,
          {QStringLiteral(R"(#\s*include\s*[<"]sqlite3\.h[>"])")},
          false,
-         {QStringLiteral("platform/db/")},
-         "only the data layer talks to SQLite; no other library names its handle (HACKING: Layers)",
+         {QStringLiteral("platform/db/enginecalls_p.h")},
+         "only the data layer talks to SQLite, and its files take the engine's header through its one door to the "
+         "engine's work, which readies the vector registers before each call (HACKING: Layers)",
          lines({R"p(#include "sqlite3.h")p", R"p(#include <sqlite3.h>)p", R"p(#  include <sqlite3.h>)p"}),
          lines({R"p(#include "platform/db/connection.h")p", R"p(// sqlite3.h is the data layer's alone)p"})},
     };

@@ -32,7 +32,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
-#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace lh::db;
@@ -92,8 +91,8 @@ Span rawInsert(const QString& path, int rows)
 {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    lh::db::engine::exec(db, "PRAGMA journal_mode=DELETE");
+    lh::db::engine::exec(db, kCreate);
     {
         // The page caches and memory map of the program's connections.
         Connection like = Connection::open(path);
@@ -110,9 +109,9 @@ Span rawInsert(const QString& path, int rows)
         ready.push_back({parcel(i).toUtf8(), toStoredDate(effectiveDate(i)).toUtf8(), QStringLiteral("Owner %1").arg(i).toUtf8(),
                          lh::Currency::fromUnits(1000000 + i).toStored()});
     benchclock::Clock t;
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    lh::db::engine::exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
+    lh::db::engine::prepare(db, kInsert, -1, &st);
     for (int i = 0; i < rows; ++i) {
         const Ready& r = ready[size_t(i)];
         sqlite3_bind_text(st, 1, r.parcel.constData(), int(r.parcel.size()), SQLITE_STATIC);
@@ -123,11 +122,11 @@ Span rawInsert(const QString& path, int rows)
         sqlite3_bind_double(st, 6, r.amount);
         sqlite3_bind_int(st, 7, 0);
         sqlite3_bind_text(st, 8, r.owner.constData(), int(r.owner.size()), SQLITE_STATIC);
-        sqlite3_step(st);
+        lh::db::engine::step(st);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    lh::db::engine::exec(db, "COMMIT");
     const Span s = t.elapsed();
     sqlite3_close(db);
     return s;

@@ -3,13 +3,16 @@
 // prepared once, values bound before the clock, any failure ends the
 // program with the engine's message. It stands beside the data layer
 // because only the data layer's folder speaks to the engine directly; the
-// benchmarks elsewhere reach it through this header alone.
+// benchmarks elsewhere reach it through this header alone. Its statements
+// run through the data layer's door to the engine (enginecalls_p.h), so a
+// baseline runs with the vector registers as the program's statements do.
 //
 //   rawsql::Database db(path);
 //   rawsql::Statement ins(db, "INSERT INTO Parcels (ParID) VALUES (?)");
 //   ins.text(1, id).run();
 
 #include "platform/db/connection.h"
+#include "platform/db/enginecalls_p.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,7 +20,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sqlite3.h>
 
 namespace rawsql {
 
@@ -29,7 +31,7 @@ inline void check(int rc, sqlite3* db, const char* what)
     }
 }
 
-inline void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+inline void exec(sqlite3* db, const char* sql) { check(lh::db::engine::exec(db, sql), db, sql); }
 
 // One connection of the raw engine, closed when it goes.
 class Database {
@@ -71,7 +73,7 @@ inline void tuneLike(sqlite3* db, lh::db::Connection& like)
 struct Statement {
     sqlite3* db;
     sqlite3_stmt* st = nullptr;
-    Statement(sqlite3* d, const char* sql) : db(d) { check(sqlite3_prepare_v2(d, sql, -1, &st, nullptr), d, sql); }
+    Statement(sqlite3* d, const char* sql) : db(d) { check(lh::db::engine::prepare(d, sql, -1, &st), d, sql); }
     Statement(sqlite3* d, const QString& sql) : Statement(d, sql.toUtf8().constData()) {}
     ~Statement() { sqlite3_finalize(st); }
     Statement(const Statement&) = delete;
@@ -114,7 +116,7 @@ struct Statement {
     // after the last.
     bool next()
     {
-        const int rc = sqlite3_step(st);
+        const int rc = lh::db::engine::step(st);
         if (rc == SQLITE_ROW)
             return true;
         check(rc, db, sqlite3_sql(st));
@@ -139,7 +141,7 @@ private:
     {
         int rows = 0;
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = lh::db::engine::step(st)) == SQLITE_ROW) {
             for (int c = 0; read != Read::Nothing && c < sqlite3_column_count(st); ++c) {
                 if (read == Read::Whole)
                     (void)sqlite3_column_int64(st, c);
