@@ -110,6 +110,7 @@ KonLayout::KonLayout(QWidget* navigator) : QObject(navigator), nav_(navigator)
         w->setGeometry(toPixels(buttonTwips_.value(u)));
         left += kButtonWidth;
         buttonOrder_.append(a);
+        buttonEntries_.append({a, key, u, w});
         connect(a, &QAction::triggered, this, [this, a] { emit ButtonClicked(a); });
     }
 
@@ -210,6 +211,11 @@ bool KonLayout::ButtonEnabled(const QString& key) const
     // visible button that the host disabled itself counts as disabled.
     QAction* a = Button(key);
     return a && buttonEnabled_.value(key.toUpper(), true) && (!a->isVisible() || a->isEnabled());
+}
+
+bool KonLayout::enabledOf(const ButtonEntry& b) const
+{
+    return buttonEnabled_.value(b.upper, true) && (!b.action->isVisible() || b.action->isEnabled());
 }
 
 void KonLayout::SetButtonEnabled(QAction* a, bool on)
@@ -374,15 +380,13 @@ void KonLayout::Arrange()
     inLayout_ = true;
 
     // captions, then tooltips
-    for (QAction* a : buttonOrder_) {
+    for (const ButtonEntry& b : buttonEntries_) {
         attempt([&] {
-            const QString key = a->property("key").toString();
-            a->setText(settings_.ButtonLabels ? key : QString());
-            if (QToolButton* w = buttonWidgets_.value(key.toUpper()))
-                w->setToolButtonStyle(settings_.ButtonLabels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+            b.action->setText(settings_.ButtonLabels ? b.key : QString());
+            b.widget->setToolButtonStyle(settings_.ButtonLabels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
             // A button is drawn again when its state changes; one whose
             // state stays as it was keeps its picture.
-            a->setEnabled(ButtonEnabled(key));
+            b.action->setEnabled(enabledOf(b));
         });
     }
     const QString T = view_->TableName();
@@ -401,34 +405,37 @@ void KonLayout::Arrange()
         {"Print", QStringLiteral("Print this ") + T},
         {"Exit", QStringLiteral("Exit out of this screen")},
     };
-    for (const auto& entry : tips)
-        attempt([&] {
-            QAction* a = Button(QString::fromLatin1(entry.first));
-            const QString t = settings_.ToolTips ? entry.second : QString();
-            a->setProperty("konToolTip", t);
-            a->setToolTip(t);
-        });
+    // Set again only when the table's name or the switch changed since.
+    if (!tipsTable_ || *tipsTable_ != T || tipsShown_ != settings_.ToolTips) {
+        for (const auto& entry : tips)
+            attempt([&] {
+                QAction* a = Button(QString::fromLatin1(entry.first));
+                const QString t = settings_.ToolTips ? entry.second : QString();
+                a->setProperty("konToolTip", t);
+                a->setToolTip(t);
+            });
+        tipsTable_ = T;
+        tipsShown_ = settings_.ToolTips;
+    }
 
     // visibility
     attempt([&] {
-        for (QAction* a : buttonOrder_) {
-            const QString key = a->property("key").toString();
-            if (key.compare(QLatin1String("Exit"), Qt::CaseInsensitive) != 0)
-                a->setVisible(ButtonSwitchedOn(key));
+        for (const ButtonEntry& b : buttonEntries_) {
+            if (b.upper != QLatin1String("EXIT"))
+                b.action->setVisible(ButtonSwitchedOn(b.key));
             else if (!settings_.ExitButton)
-                a->setVisible(false); // and not shown again by the layout
+                b.action->setVisible(false); // and not shown again by the layout
         }
         // the visible buttons side by side
         int left = 0;
-        for (QAction* a : buttonOrder_) {
-            const QString u = a->property("key").toString().toUpper();
-            QToolButton* w = buttonWidgets_.value(u);
+        for (const ButtonEntry& b : buttonEntries_) {
             const int h = settings_.ButtonLabels ? kToolbarHeight : kButtonHeight;
-            buttonTwips_[u] = QRect(left, 0, kButtonWidth, h);
-            w->setGeometry(toPixels(buttonTwips_[u]));
-            w->setVisible(a->isVisible());
-            a->setEnabled(a->isVisible() && ButtonEnabled(u));
-            if (a->isVisible())
+            const QRect twips(left, 0, kButtonWidth, h);
+            buttonTwips_[b.upper] = twips;
+            b.widget->setGeometry(toPixels(twips));
+            b.widget->setVisible(b.action->isVisible());
+            b.action->setEnabled(b.action->isVisible() && enabledOf(b));
+            if (b.action->isVisible())
                 left += kButtonWidth;
         }
     });
@@ -461,7 +468,14 @@ void KonLayout::Arrange()
         });
         int labelW = gLabel_.twips.width();
         attempt([&] {
-            labelW = QFontMetrics(host_->font()).horizontalAdvance(lblRecordNumber_->text()) * lh::kTwipsPerPixel + 200;
+            const QString text = lblRecordNumber_->text();
+            const QFont font = host_->font();
+            if (labelMeasuredTwips_ < 0 || text != labelMeasuredText_ || font != labelMeasuredFont_) {
+                labelMeasuredTwips_ = QFontMetrics(font).horizontalAdvance(text) * lh::kTwipsPerPixel + 200;
+                labelMeasuredText_ = text;
+                labelMeasuredFont_ = font;
+            }
+            labelW = labelMeasuredTwips_;
             QRect l = gLabel_.twips;
             setPart(gLabel_, QRect(l.left(), l.top(), labelW, l.height()));
             QRect s = gScroll_.twips;
@@ -526,10 +540,14 @@ void KonLayout::Arrange()
             picLogo_->show();
             if (!logoPainter_)
                 logoPainter_ = std::make_unique<cLogo>();
-            logoPainter_->SetDrawingObject(picLogo_);
+            // The painter draws at each new colour it is given; this pass
+            // draws the banner once below when its look changed, so it hands
+            // the colours over with the painter off its picture box.
+            logoPainter_->SetDrawingObject(nullptr);
             logoPainter_->SetStartColor(settings_.LabelStartColor);
             logoPainter_->SetEndColor(settings_.LabelEndColor);
             logoPainter_->SetCaption(settings_.Caption);
+            logoPainter_->SetDrawingObject(picLogo_);
             attempt([&] {
                 const int top = stripH + int(settings_.ToolbarOffsetY);
                 const int h = gSelf_.twips.height() - (stripH + statusH + kScrollHeight + int(settings_.ToolbarOffsetY));

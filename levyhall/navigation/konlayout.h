@@ -35,6 +35,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -193,6 +194,26 @@ private:
     QHash<QString, QAction*> buttons_;           // by upper-cased key
     QList<QAction*> buttonOrder_;
     QHash<QString, bool> buttonEnabled_; // by upper-cased key; kept apart from visibility
+    // The buttons in toolbar order with their keys and widgets, as the
+    // layout pass walks them (a pass runs at each showing, activation and
+    // record label, so it looks nothing up by name).
+    struct ButtonEntry {
+        QAction* action = nullptr;
+        QString key;   // as the button's tag names it
+        QString upper; // the key of the hashes above
+        QToolButton* widget = nullptr;
+    };
+    QList<ButtonEntry> buttonEntries_;
+    bool enabledOf(const ButtonEntry& b) const;
+    // The record label's width in twips, with the text and font it was
+    // measured for: measured again only when either changes.
+    QString labelMeasuredText_;
+    QFont labelMeasuredFont_;
+    int labelMeasuredTwips_ = -1;
+    // The table name and the ToolTips switch the buttons' tooltips were
+    // last set for.
+    std::optional<QString> tipsTable_;
+    bool tipsShown_ = false;
     QLabel* lblRecordNumber_ = nullptr;
     QScrollBar* hscroll_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
