@@ -210,12 +210,12 @@ bool KonLayout::ButtonEnabled(const QString& key) const
     // A hidden action reads as disabled, so the state is kept here too; a
     // visible button that the host disabled itself counts as disabled.
     QAction* a = Button(key);
-    return a && buttonEnabled_.value(key.toUpper(), true) && (!a->isVisible() || a->isEnabled());
+    return a && enabledOf(a, key.toUpper());
 }
 
-bool KonLayout::enabledOf(const ButtonEntry& b) const
+bool KonLayout::enabledOf(QAction* a, const QString& upper) const
 {
-    return buttonEnabled_.value(b.upper, true) && (!b.action->isVisible() || b.action->isEnabled());
+    return buttonEnabled_.value(upper, true) && (!a->isVisible() || a->isEnabled());
 }
 
 void KonLayout::SetButtonEnabled(QAction* a, bool on)
@@ -386,7 +386,7 @@ void KonLayout::Arrange()
             b.widget->setToolButtonStyle(settings_.ButtonLabels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
             // A button is drawn again when its state changes; one whose
             // state stays as it was keeps its picture.
-            b.action->setEnabled(enabledOf(b));
+            b.action->setEnabled(enabledOf(b.action, b.upper));
         });
     }
     const QString T = view_->TableName();
@@ -434,7 +434,7 @@ void KonLayout::Arrange()
             buttonTwips_[b.upper] = twips;
             b.widget->setGeometry(toPixels(twips));
             b.widget->setVisible(b.action->isVisible());
-            b.action->setEnabled(b.action->isVisible() && enabledOf(b));
+            b.action->setEnabled(b.action->isVisible() && enabledOf(b.action, b.upper));
             if (b.action->isVisible())
                 left += kButtonWidth;
         }

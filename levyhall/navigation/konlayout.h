@@ -194,6 +194,8 @@ private:
     QHash<QString, QAction*> buttons_;           // by upper-cased key
     QList<QAction*> buttonOrder_;
     QHash<QString, bool> buttonEnabled_; // by upper-cased key; kept apart from visibility
+    // ButtonEnabled for an action and its upper-cased key.
+    bool enabledOf(QAction* a, const QString& upper) const;
     // The buttons in toolbar order with their keys and widgets, as the
     // layout pass walks them (a pass runs at each showing, activation and
     // record label, so it looks nothing up by name).
@@ -204,7 +206,6 @@ private:
         QToolButton* widget = nullptr;
     };
     QList<ButtonEntry> buttonEntries_;
-    bool enabledOf(const ButtonEntry& b) const;
     // The record label's width in twips, with the text and font it was
     // measured for: measured again only when either changes.
     QString labelMeasuredText_;
