@@ -156,13 +156,18 @@ Span timed(const std::function<void()>& work)
 // sort of every bill; both are quoted), the parcels of the bills in each
 // state (one group per parcel over the parcel-number index), the banking
 // sums and the tax types' names. The raw side sums with Sum(), the
-// program with SumMoney (exact).
+// program with SumMoney (exact). Flags are read as the program reads them
+// (rawsql::flagSet), words too, so the passes give its figures on any
+// file; with `numbersOnly`, as numbers alone: what that reading costs.
 class RawFigures {
 public:
-    RawFigures(rawsql::Database& db, const QByteArrayList& districts, bool normalOnly, bool plainScan = false)
+    RawFigures(rawsql::Database& db, const QByteArrayList& districts, bool normalOnly, bool plainScan = false,
+               bool numbersOnly = false)
         : patterns_(districts)
     {
-        QByteArray where = "coalesce(a.Closed,0)=0";
+        const auto set = numbersOnly ? rawsql::numberSet : rawsql::flagSet;
+        const auto clear = numbersOnly ? rawsql::numberClear : rawsql::flagClear;
+        QByteArray where = clear("a.Closed");
         if (!districts.isEmpty()) {
             QByteArrayList terms;
             for (int i = 0; i < districts.size(); ++i)
@@ -171,9 +176,9 @@ public:
         }
         if (normalOnly)
             where += " AND coalesce(a.InterimID,0)<=0";
-        const QByteArray pending = "a.PaymentPending<>0 AND coalesce(a.Remitted,0)=0";
-        const QByteArray cleared = "a.Paid<>0 AND coalesce(a.Remitted,0)=0 AND coalesce(a.PaymentPending,0)=0";
-        const QByteArray remitted = "a.Remitted<>0";
+        const QByteArray pending = set("a.PaymentPending") + " AND " + clear("a.Remitted");
+        const QByteArray cleared = set("a.Paid") + " AND " + clear("a.Remitted") + " AND " + clear("a.PaymentPending");
+        const QByteArray remitted = set("a.Remitted");
         sqlite3* h = db;
         grouped_.emplace(h, QString::fromUtf8(QByteArray("SELECT a.TaxTypeID, Sum(a.[Tax Amount]), Count(*), ") + "Sum(a.AmountPaid) FILTER (WHERE " + pending +
                                  "), Sum(a.AmountPaid) FILTER (WHERE " + cleared + "), Sum(a.AmountPaid) FILTER (WHERE " + remitted +
@@ -183,7 +188,7 @@ public:
         parcels_.emplace(h, QString::fromUtf8("SELECT Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) FROM (SELECT Count(*) FILTER (WHERE " + pending +
                                  ") AS p, Count(*) FILTER (WHERE " + cleared + ") AS c, Count(*) FILTER (WHERE " + remitted +
                                  ") AS r FROM AssessedValues a WHERE " + where + " GROUP BY a.PARID)"));
-        banking_.emplace(h, kBankingSums);
+        banking_.emplace(h, QString::fromUtf8(bankingSums(set, clear)));
         types_.emplace(h, "SELECT ID, GroupName, Type FROM qTaxTypes ORDER BY ID");
         for (int i = 0; i < patterns_.size(); ++i) {
             grouped_->kept(i + 1, patterns_.at(i));
@@ -206,14 +211,19 @@ public:
     }
 
 private:
-    static constexpr const char* kBankingSums =
-        "SELECT * FROM (SELECT (SELECT Sum(CashAmount) FROM Payments), (SELECT Sum(CashAmount) FROM Services), "
-        "(SELECT Sum(CashAmount) FROM BankDeposits)), "
-        "(SELECT Sum(Amount) FILTER (WHERE coalesce(Deposited,0)=0), Count(*) FILTER (WHERE coalesce(Deposited,0)=0), "
-        "Sum(Amount) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
-        "Count(*) FILTER (WHERE coalesce(Deposited,0)<>0 AND coalesce(ClearedBank,0)=0), "
-        "Sum(Amount) FILTER (WHERE ServiceID>0), Count(*) FILTER (WHERE ServiceID>0) FROM Checks), "
-        "(SELECT Sum(Amount), Count(*) FROM Refunds WHERE coalesce(Sent,0)=0)";
+    // Checks on hand: on no deposit and not flagged deposited; on their
+    // way: on a deposit by either column, and not cleared.
+    static QByteArray bankingSums(QByteArray (*set)(const QByteArray&), QByteArray (*clear)(const QByteArray&))
+    {
+        const QByteArray onHand = "coalesce(BankDepositID,0)=0 AND " + clear("Deposited");
+        const QByteArray onTheirWay = "(coalesce(BankDepositID,0)<>0 OR " + set("Deposited") + ") AND " + clear("ClearedBank");
+        return "SELECT * FROM (SELECT (SELECT Sum(CashAmount) FROM Payments), (SELECT Sum(CashAmount) FROM Services), "
+               "(SELECT Sum(CashAmount) FROM BankDeposits)), "
+               "(SELECT Sum(Amount) FILTER (WHERE " + onHand + "), Count(*) FILTER (WHERE " + onHand + "), "
+               "Sum(Amount) FILTER (WHERE " + onTheirWay + "), Count(*) FILTER (WHERE " + onTheirWay + "), "
+               "Sum(Amount) FILTER (WHERE ServiceID>0), Count(*) FILTER (WHERE ServiceID>0) FROM Checks), "
+               "(SELECT Sum(Amount), Count(*) FROM Refunds WHERE " + clear("Sent") + ")";
+    }
     QByteArrayList patterns_; // kept while the statements live
     std::optional<rawsql::Statement> grouped_, parcels_, banking_, types_;
 };
@@ -239,7 +249,8 @@ void benchDashboard(const QString& path)
     // The raw statements are prepared before the clock, on a connection of their own.
     rawsql::Database raw(path, rawsql::Database::ReadOnly);
     rawsql::tuneLike(raw, db);
-    RawFigures all(raw, {}, false), districts(raw, {"01%", "05%"}, true), normal(raw, {}, true), plain(raw, {}, false, true);
+    RawFigures all(raw, {}, false), districts(raw, {"01%", "05%"}, true), normal(raw, {}, true), plain(raw, {}, false, true),
+        numbers(raw, {}, false, false, true);
     using lh::engine::BillsToSum;
     struct Selection {
         const char* what;
@@ -257,16 +268,27 @@ void benchDashboard(const QString& path)
                   [&] { return sel.raw->run(); });
         quote(QString::fromLatin1(sel.what), r, sel.goal);
     }
-    {
-        // The bills' pass alone, as SQLite plans it against a plain scan
-        // grouped by a sort: what the figures' own plan was chosen by.
+    // The raw bills' pass alone (all), against the same pass of `other`.
+    const auto passAgainst = [&](RawFigures& other, const char* about, const QString& what) {
         Rounds r;
         for (int i = 0; i < kFigureRounds; ++i)
-            round(i, r, [&] { return all.groupedOnly(); }, [&] { return plain.groupedOnly(); });
-        std::printf("  (the raw pass per tax type through the TaxTypeID index against the same pass as a plain scan of the\n"
-                    "   table grouped by a sort)\n");
-        quote(QStringLiteral("raw: tax types' pass, index walk vs plain scan"), r);
-    }
+            round(i, r, [&] { return all.groupedOnly(); }, [&] { return other.groupedOnly(); });
+        std::printf("%s", about);
+        quote(what, r);
+    };
+    // As SQLite plans it against a plain scan grouped by a sort: what the
+    // figures' own plan was chosen by.
+    passAgainst(plain,
+                "  (the raw pass per tax type through the TaxTypeID index against the same pass as a plain scan of the\n"
+                "   table grouped by a sort)\n",
+                QStringLiteral("raw: tax types' pass, index walk vs plain scan"));
+    // What reading a flag as the program does (a word too) costs the pass,
+    // against flags read as numbers alone: the same figures on a file that
+    // holds no word.
+    passAgainst(numbers,
+                "  (the raw pass per tax type reading flags as the program does, words too, against the same pass\n"
+                "   reading them as numbers alone)\n",
+                QStringLiteral("raw: tax types' pass, flags as words too vs as numbers"));
 
     // A bare dialog made, shown and painted: what any window takes.
     const auto bare = [] {

@@ -187,9 +187,11 @@ const QString kSqlAndBareTable =
 // ---- the plainest SQL: the same reads and writes over the Municipal bills ------------
 
 // The builder's filter for a tax type (?1) and fiscal year (?2), every
-// district and kind of bill, cleared payments only.
-const char* const kFilter = "coalesce(a.Closed,0)=0 And coalesce(a.RemittalID,0)<1 And coalesce(a.Remitted,0)=0 "
-                            "And coalesce(a.Paid,0)<>0 And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
+// district and kind of bill, cleared payments only; flags read as the
+// program reads them (rawsql::flagSet), so the side lists the program's
+// bills on any file.
+const QByteArray kFilter = rawsql::flagClear("a.Closed") + " And coalesce(a.RemittalID,0)<1 And " + rawsql::flagClear("a.Remitted") +
+                           " And " + rawsql::flagSet("a.Paid") + " And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
 
 // A window of a screen's size holding a table of a list's rows, the
 // first ones showing the texts read for them: what any window showing
@@ -491,7 +493,10 @@ struct BarePage {
 };
 
 // The plainest SQL for each step, on the raw engine: the list kept in a
-// temporary table of its own (a row per bill, in report order), each
+// temporary table of its own (a row per bill, in report order) with the
+// columns the file's schema gives the list's table (TempRemittals: the same
+// columns in the same order, declared alike, the tax type left empty as the
+// program leaves it; the bill's ID named Bill), each
 // step's bills read once and written with one UPDATE, a write step in one
 // BEGIN IMMEDIATE .. COMMIT. Statements are prepared and values bound
 // before the clock.
@@ -518,9 +523,30 @@ struct Plain {
     {
         db.busyTimeout(20000);
         rawsql::tuneLike(db, program);
-        exec(db, "CREATE TEMP TABLE List (ID INTEGER PRIMARY KEY, Bill INTEGER, ReceiptNumber INTEGER, ParID TEXT COLLATE NOCASE, "
-                 "AmountPaid REAL, PaymentID INTEGER, DatePosted TEXT, Selected INTEGER DEFAULT 0)");
+        exec(db, "CREATE TEMP TABLE List (ID INTEGER PRIMARY KEY, ReceiptNumber INTEGER DEFAULT 0, ParID VARCHAR(25) COLLATE NOCASE, "
+                 "TaxTypeID INTEGER, Bill INTEGER, AmountPaid CURRENCY DEFAULT 0, DatePosted DATETIME BLOB, PaymentID INTEGER DEFAULT 0, "
+                 "Selected BOOLEAN DEFAULT 0)");
         exec(db, "CREATE UNIQUE INDEX temp.List_Bill ON List (Bill)");
+        sameShapeAsTheProgramsList(program);
+    }
+    // The list's columns (names aside: Bill for AssessedValuesID), their
+    // order, declared types and defaults, against the program's list table
+    // as its connection makes it: a change to the schema's list shows here.
+    void sameShapeAsTheProgramsList(lh::db::Connection& program)
+    {
+        lh::engine::CreateWorkTables(program);
+        QStringList theirs, ours;
+        for (const lh::db::Row& r : program.rows(QStringLiteral("PRAGMA temp.table_info(TempRemittals)")))
+            theirs << QStringLiteral("%1 %2 %3").arg(r.value(1).toString().replace(QStringLiteral("AssessedValuesID"), QStringLiteral("Bill")),
+                                                     r.value(2).toString(), r.value(4).toString());
+        Stmt info(db, "PRAGMA temp.table_info(List)");
+        while (info.next())
+            ours << QStringLiteral("%1 %2 %3").arg(info.string(1), info.string(2), info.string(4));
+        if (theirs != ours) {
+            std::fprintf(stderr, "the plain side's list is not shaped as the program's:\n  %s\n  %s\n", qPrintable(theirs.join(u", ")),
+                         qPrintable(ours.join(u", ")));
+            std::exit(1);
+        }
     }
     static Stmt& year(Stmt& s)
     {
@@ -537,18 +563,24 @@ struct Plain {
     {
         return QStringLiteral("Insert Into List (Bill, ReceiptNumber, ParID, AmountPaid, PaymentID, DatePosted) ") + selectList(more);
     }
-    // The builder's opening: the list emptied, the fiscal years with bills
-    // left to remit (a year at a time through the fiscal-year index) and
-    // the tax types.
+    // The builder's opening: the list emptied, whether a builder gone
+    // left printed bills behind (when no other print stands: a bill
+    // through the printed bills' index), the fiscal years with bills left
+    // to remit (a year at a time through the fiscal-year index) and the
+    // tax types.
     Timing opening()
     {
         Stmt clear(db, "Delete From List");
-        Stmt years(db, "With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
+        Stmt stale(db, "Select 1 From AssessedValues Where RemittalID=-1 And ID Not In (Select Bill From List Where Selected<>0) "
+                       "Limit 1");
+        Stmt years(db, QByteArray("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
                        "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
                        "Where y.FiscalYear Is Not Null) Select FiscalYear From y Where FiscalYear Is Not Null And Exists "
-                       "(Select 1 From AssessedValues a Where a.FiscalYear=y.FiscalYear And coalesce(a.Remitted,0)=0)");
+                       "(Select 1 From AssessedValues a Where a.FiscalYear=y.FiscalYear And " + rawsql::flagClear("a.Remitted") + ")").constData());
         Stmt types(db, "Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID");
         return timeOf([&] {
+            if (!printing.othersHold())
+                stale.readAll();
             clear.run();
             years.readAll();
             types.readByType();
