@@ -935,13 +935,24 @@ Figures measureEngine(const QString& path, int rounds)
     const HalfRange half = halfOf(b.PostingDateSpan());
     plain.undoAccepts(); // the first round, as every other, after another workstation's write
     for (int round = 0; round < rounds; ++round) {
-        inTurn(f["the builder's opening (Reset and its lists)"], round, [&] {
-            return timeOf([&] {
-                b.Reset();
-                (void)ReadUnremittedFiscalYears(db);
-                (void)ReadTaxTypeChoices(db);
-            });
-        }, [&] { return plain.opening(); });
+        // The opening, each time over a list built and marked whole: four a
+        // round, the first after another workstation's write (a few
+        // milliseconds, ruled by the caches' state when taken once).
+        for (int opening = round * 4; opening < round * 4 + 4; ++opening) {
+            if (opening > round * 4) {
+                b.Build(kCounty);
+                plain.build();
+                b.MarkAll(true);
+                plain.markAll(true);
+            }
+            inTurn(f["the builder's opening (Reset and its lists)"], opening, [&] {
+                return timeOf([&] {
+                    b.Reset();
+                    (void)ReadUnremittedFiscalYears(db);
+                    (void)ReadTaxTypeChoices(db);
+                });
+            }, [&] { return plain.opening(); });
+        }
         inTurn(f["Build (list, totals, posting dates)"], round, [&] {
             return timeOf([&] {
                 b.Build(kCounty);
@@ -967,15 +978,19 @@ Figures measureEngine(const QString& path, int rounds)
         // drawn, top down. The plain side reads 40 rows half a list away:
         // the two lists' bills at one place belong to the same parcels
         // (their payments are the same), whose owners the side that reads
-        // first would bring into the caches for the other.
-        const int first = int((qint64(round) * 104729) % std::max(1, b.Count() - 40));
-        const int away = int((first + plain.ids.size() / 2) % std::max<size_t>(1, plain.ids.size() - 40));
-        inTurn(f["a screenful of 40 lines, first shown"], round, [&] {
-            return timeOf([&] {
-                for (int r = first; r < first + 40; ++r)
-                    (void)b.ListedLine(b.BillAt(r), first + 40 - r);
-            });
-        }, [&] { return plain.screenful(plain.ids, away, 40); });
+        // first would bring into the caches for the other. Ten screenfuls a
+        // round, each at a place of its own: one takes well under a
+        // millisecond, so a few would be ruled by the caches' state.
+        for (int place = round * 10; place < round * 10 + 10; ++place) {
+            const int first = int((qint64(place) * 104729) % std::max(1, b.Count() - 40));
+            const int away = int((first + plain.ids.size() / 2) % std::max<size_t>(1, plain.ids.size() - 40));
+            inTurn(f["a screenful of 40 lines, first shown"], place, [&] {
+                return timeOf([&] {
+                    for (int r = first; r < first + 40; ++r)
+                        (void)b.ListedLine(b.BillAt(r), first + 40 - r);
+                });
+            }, [&] { return plain.screenful(plain.ids, away, 40); });
+        }
         b.MarkAll(true);
         plain.markAll(true);
         RemittancePrintOutcome printed;

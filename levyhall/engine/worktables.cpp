@@ -2,12 +2,29 @@
 
 #include "levyhall/shell/data/schema.h"
 
+#include <algorithm>
+
 namespace lh::engine {
 
 void CreateWorkTables(lh::db::Connection& db)
 {
+    // The tables' names, taken from the schema's definitions once: a
+    // connection that has them all (every call but its first) is asked one
+    // statement and no definition is made.
+    static const QStringList names = [] {
+        QStringList n;
+        for (const lh::db::TableDef& def : ConnectionWorkTables())
+            n << def.name;
+        return n;
+    }();
+    QStringList have;
+    for (const lh::db::Row& r : db.rows(QStringLiteral("Select name From temp.sqlite_schema Where type='table'")))
+        have << r.value(0).toString();
+    const auto had = [&have](const QString& name) { return have.contains(name, Qt::CaseInsensitive); };
+    if (std::all_of(names.begin(), names.end(), had))
+        return;
     for (const lh::db::TableDef& def : ConnectionWorkTables())
-        if (!lh::db::isTemporaryTable(db, def.name))
+        if (!had(def.name))
             lh::db::createTable(db, def);
 }
 

@@ -56,9 +56,14 @@ TEST(WorkTables, EachConnectionFillsAndSeesOnlyItsOwnLines)
     for (const char* t : {"TempParcels", "TempChecks", "TempRemittals"})
         EXPECT_EQ(mine.value(QStringLiteral("Select Count(*) From main.%1").arg(QLatin1String(t))).toInt(), 0) << t;
 
-    // Creating them again keeps what the connection has.
+    // Creating them again keeps what the connection has, and makes again
+    // only a table it no longer has.
     lh::engine::CreateWorkTables(theirs);
     EXPECT_EQ(bills(theirs), QList<qint64>{3});
+    theirs.execute(QStringLiteral("Drop Table temp.TempChecks"));
+    lh::engine::CreateWorkTables(theirs);
+    EXPECT_EQ(bills(theirs), QList<qint64>{3});
+    EXPECT_TRUE(lh::db::isTemporaryTable(theirs, QStringLiteral("TempChecks")));
 }
 
 } // namespace

@@ -76,9 +76,10 @@ inline void tuneLike(sqlite3* db, lh::db::Connection& like)
 // clear. A baseline that gives the program's figures and rows reads flags
 // so: read as numbers alone, a file holding "False" or "No" would give it
 // other ones. The form is the cheapest of those measured for this reading
-// on a county's file (against a bare x<>0: a Case on typeof() about 1.9x,
-// iif() 1.3-1.6x, this 1.13-1.17x): text sorts after every number, so
-// x<'' is all a number is asked beyond x<>0.
+// on a county's file, in the dashboard's pass over the bills (against the
+// bare x<>0: a Case on typeof() about 1.9x, iif() 1.6-1.9x, x<0 Or x>0 And
+// x<'' 1.3-1.8x, this 1.1-1.2x): text sorts after every number, so x<''
+// is all a number is asked beyond x<>0.
 inline QByteArray flagSet(const QByteArray& x)
 {
     return "(" + x + "<>0 AND (" + x + "<'' OR Upper(Trim(" + x + ",char(32,9,10,11,12,13))) IN ('TRUE','YES','ON')))";
