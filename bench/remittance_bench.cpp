@@ -935,9 +935,11 @@ Figures measureEngine(const QString& path, int rounds)
     const HalfRange half = halfOf(b.PostingDateSpan());
     plain.undoAccepts(); // the first round, as every other, after another workstation's write
     for (int round = 0; round < rounds; ++round) {
-        // The opening, each time over a list built and marked whole: four a
-        // round, the first after another workstation's write (a few
-        // milliseconds, ruled by the caches' state when taken once).
+        // The opening, four a round (a few milliseconds, ruled by the
+        // caches' state when taken once): the first as the last round left
+        // the builder (its list emptied by Accept, the file written by
+        // another workstation), the others over a list built and marked
+        // whole.
         for (int opening = round * 4; opening < round * 4 + 4; ++opening) {
             if (opening > round * 4) {
                 b.Build(kCounty);
