@@ -2,6 +2,8 @@
 
 #include "levyhall/shell/data/schema.h"
 
+#include "platform/db/definitions.h"
+
 #include <algorithm>
 
 namespace lh::engine {
@@ -17,9 +19,7 @@ void CreateWorkTables(lh::db::Connection& db)
             n << def.name;
         return n;
     }();
-    QStringList have;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select name From temp.sqlite_schema Where type='table'")))
-        have << r.value(0).toString();
+    const QStringList have = lh::db::temporaryTableNames(db);
     const auto had = [&have](const QString& name) { return have.contains(name, Qt::CaseInsensitive); };
     if (std::all_of(names.begin(), names.end(), had))
         return;

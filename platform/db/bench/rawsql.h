@@ -13,6 +13,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/enginecalls_p.h"
+#include "platform/db/values.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -75,19 +76,13 @@ inline void tuneLike(sqlite3* db, lh::db::Connection& like)
 // True, Yes, On (any case, blanks around it); 0, NULL and any other text are
 // clear. A baseline that gives the program's figures and rows reads flags
 // so: read as numbers alone, a file holding "False" or "No" would give it
-// other ones. The form is the cheapest of those measured for this reading
-// on a county's file, in the dashboard's pass over the bills (against the
-// bare x<>0: a Case on typeof() about 1.9x, iif() 1.6-1.9x, x<0 Or x>0 And
-// x<'' 1.3-1.8x, this 1.1-1.2x): text sorts after every number, so x<''
-// is all a number is asked beyond x<>0.
-inline QByteArray flagSet(const QByteArray& x)
-{
-    return "(" + x + "<>0 AND (" + x + "<'' OR Upper(Trim(" + x + ",char(32,9,10,11,12,13))) IN ('TRUE','YES','ON')))";
-}
-inline QByteArray flagClear(const QByteArray& x)
-{
-    return "(coalesce(" + x + ",0)=0 OR " + x + ">='' AND Upper(Trim(" + x + ",char(32,9,10,11,12,13))) NOT IN ('TRUE','YES','ON'))";
-}
+// other ones. The terms are the data layer's own (lh::db::flagSetSql), the
+// cheapest form measured for this reading on a county's file, in the
+// dashboard's pass over the bills (against the bare x<>0: a Case on
+// typeof() about 1.9x, iif() 1.6-1.9x, x<0 Or x>0 And x<'' 1.3-1.8x, these
+// 1.1-1.2x).
+inline QByteArray flagSet(const QByteArray& x) { return lh::db::flagSetSql(QString::fromUtf8(x)).toUtf8(); }
+inline QByteArray flagClear(const QByteArray& x) { return lh::db::flagClearSql(QString::fromUtf8(x)).toUtf8(); }
 // The same as numbers alone (x<>0, coalesce(x,0)=0): what the reading
 // above costs is measured against these.
 inline QByteArray numberSet(const QByteArray& x) { return x + "<>0"; }

@@ -2,7 +2,6 @@
 // parameters and transactions.
 
 #include "platform/db/db.h"
-#include "platform/db/bench/rawsql.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
 #include "platform/runtime/convert.h"
@@ -189,8 +188,7 @@ TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
 // One reading of a stored flag: whatever a flag column holds (a file of
 // another program may hold words or blanks), the SQL conditions and the C++
 // readers answer alike, the set and the clear condition each other's
-// negation; the benchmarks' baselines read flags by the same terms of
-// their own (rawsql::flagSet), so they give the program's figures.
+// negation.
 TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
 {
     struct Stored {
@@ -228,10 +226,6 @@ TEST_F(ValuesTest, AStoredFlagReadsAlikeInSqlAndCpp)
         const int set = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + flagSetSql(u"Paid")).toInt();
         const int clear = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + flagClearSql(u"Paid")).toInt();
         EXPECT_EQ((QList<int>{set, clear}), (QList<int>{s.set ? 1 : 0, s.set ? 0 : 1})) << "SQL " << what.toStdString();
-        const int rawSet = db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + QString::fromUtf8(rawsql::flagSet("Paid"))).toInt();
-        const int rawClear =
-            db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE ") + QString::fromUtf8(rawsql::flagClear("Paid"))).toInt();
-        EXPECT_EQ((QList<int>{rawSet, rawClear}), (QList<int>{s.set ? 1 : 0, s.set ? 0 : 1})) << "baselines' SQL " << what.toStdString();
     }
     // Written, a flag is 1 or 0: the words and numbers an assignment takes.
     for (const char* word : {"True", "yes", "On", "2"})
