@@ -473,13 +473,15 @@ void benchStartup(const QString& path, const QString& settingsRoot)
 void benchReport(const QString& path, const QString& pdf, bool preview)
 {
     std::printf("report (%s; one round, for the peak memory):\n", preview ? "preview window" : "PDF file");
-    const char* rawSql =
+    // Flags read as the program reads them (rawsql::flagClear), words too.
+    const QByteArray rawSql =
         "SELECT a.PARID, (SELECT o.[Owner 1] FROM qCurrentOwners o WHERE o.PARID = a.PARID), pc.Location, a.FiscalYear, "
         "a.Interim, a.[Tax Amount] "
-        "FROM AssessedValues a LEFT JOIN Parcels pc ON pc.ParID = a.PARID WHERE coalesce(a.Paid,0)=0 AND "
-        "coalesce(a.PaymentPending,0)=0 AND coalesce(a.Closed,0)=0 AND a.TaxTypeID=1 AND a.FiscalYear=2026 ORDER BY a.PARID, a.ID";
+        "FROM AssessedValues a LEFT JOIN Parcels pc ON pc.ParID = a.PARID WHERE " + rawsql::flagClear("a.Paid") + " AND " +
+        rawsql::flagClear("a.PaymentPending") + " AND " + rawsql::flagClear("a.Closed") +
+        " AND a.TaxTypeID=1 AND a.FiscalYear=2026 ORDER BY a.PARID, a.ID";
     rawsql::Database rawDb(path, rawsql::Database::ReadOnly);
-    rawsql::Statement rawRowsOfReport(rawDb, rawSql);
+    rawsql::Statement rawRowsOfReport(rawDb, rawSql.constData());
     qint64 rows = 0;
     const Span raw = timed([&] { rows = rawRowsOfReport.readByType(); });
     std::printf("  (baseline: the raw engine stepping through the report's %lld rows)\n", rows);

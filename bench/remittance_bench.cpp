@@ -1641,10 +1641,13 @@ void measureIndexShapes(const QString& made, const QString& folder, int rounds)
         {"partial RemittalID and Printed, parcel index with Remitted", {"DROP INDEX AssessedValues_PARID", parcelWithRemitted}},
         {"the schema's: partial RemittalID and Printed, parcel index without Remitted", {}},
     };
-    // The dashboard's states of a bill, each counted once.
-    const QString pending = QStringLiteral("a.PaymentPending<>0 And coalesce(a.Remitted,0)=0");
-    const QString cleared = QStringLiteral("a.Paid<>0 And coalesce(a.Remitted,0)=0 And coalesce(a.PaymentPending,0)=0");
-    const QString remitted = QStringLiteral("a.Remitted<>0");
+    // The dashboard's states of a bill, each counted once, flags read as
+    // the program reads them (rawsql::flagSet).
+    const auto set = [](const char* x) { return QString::fromUtf8(rawsql::flagSet(x)); };
+    const auto clear = [](const char* x) { return QString::fromUtf8(rawsql::flagClear(x)); };
+    const QString pending = set("a.PaymentPending") + QStringLiteral(" And ") + clear("a.Remitted");
+    const QString cleared = set("a.Paid") + QStringLiteral(" And ") + clear("a.Remitted") + QStringLiteral(" And ") + clear("a.PaymentPending");
+    const QString remitted = set("a.Remitted");
     const QString counts = QStringLiteral("Count(*) Filter (Where %1) As p, Count(*) Filter (Where %2) As c, "
                                           "Count(*) Filter (Where %3) As r")
                                .arg(pending, cleared, remitted);
@@ -1662,12 +1665,10 @@ void measureIndexShapes(const QString& made, const QString& folder, int rounds)
         lh::db::Connection program = lh::db::Connection::open(path);
         Plain plain(path, program);
         plain.noteRemittances();
-        Stmt types(plain.db, QStringLiteral("Select a.TaxTypeID, Sum(a.[Tax Amount]), Count(*), %1 From AssessedValues a "
-                                            "Where coalesce(a.Closed,0)=0 Group By a.TaxTypeID")
-                                 .arg(counts));
-        Stmt parcels(plain.db, QStringLiteral("Select Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) From (Select %1 From "
-                                              "AssessedValues a Where coalesce(a.Closed,0)=0 Group By a.PARID)")
-                                   .arg(counts));
+        Stmt types(plain.db, QStringLiteral("Select a.TaxTypeID, Sum(a.[Tax Amount]), Count(*), ") + counts +
+                                 QStringLiteral(" From AssessedValues a Where ") + clear("a.Closed") + QStringLiteral(" Group By a.TaxTypeID"));
+        Stmt parcels(plain.db, QStringLiteral("Select Count(*), Sum(p > 0), Sum(c > 0), Sum(r > 0) From (Select ") + counts +
+                                   QStringLiteral(" From AssessedValues a Where ") + clear("a.Closed") + QStringLiteral(" Group By a.PARID)"));
         Stmt open(plain.db, "Select ID From AssessedValues Where coalesce(Paid,0)=0 And coalesce(PaymentPending,0)=0 "
                             "And FiscalYear=2026 And TaxTypeID=2 Limit 400");
         std::vector<qint64> unpaid;
