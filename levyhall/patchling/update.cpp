@@ -1,8 +1,11 @@
 #include "levyhall/patchling/update.h"
 
+#include "platform/runtime/folderhandle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -23,101 +26,41 @@ void say(QString* why, const QString& text)
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// Whether users outside a folder's owner and group could change what lies
-// in it: it is writable by everybody and not both sticky and root's.
-bool othersMayChange(const struct stat& folder)
-{
-    return (folder.st_mode & S_IWOTH) != 0 && !((folder.st_mode & S_ISVTX) != 0 && folder.st_uid == 0);
-}
-
-// A name under a sticky folder everybody may write was made by whoever
-// came first: only root's or this user's own are trusted there.
-bool madeByATrustedOwner(const struct stat& st) { return st.st_uid == 0 || st.st_uid == ::geteuid(); }
-
 } // namespace
 
 bool parseRequest(const QString& text, Request& out)
 {
     const QStringList parts = text.split(u'|');
-    if (parts.size() != 3 || parts[1].trimmed().isEmpty() || parts[2].trimmed().isEmpty())
+    if ((parts.size() != 3 && parts.size() != 4) || parts[1].trimmed().isEmpty() || parts[2].trimmed().isEmpty())
         return false;
     out.caption = parts[0];
     out.masterPath = parts[1].trimmed();
     out.targetPath = parts[2].trimmed();
+    out.databasePath = parts.size() == 4 ? parts[3].trimmed() : QString();
     return true;
 }
 
-MasterCopy::~MasterCopy()
+std::optional<unsigned> trustedGroup(const Request& request)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    const std::optional<lh::FileFacts> of = lh::fileFactsAt(
+        request.databasePath.isEmpty() ? QFileInfo(request.masterPath).absolutePath() : request.databasePath);
+    return of ? std::optional<unsigned>(of->group) : std::nullopt;
 }
 
-MasterCopy::MasterCopy(MasterCopy&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-MasterCopy& MasterCopy::operator=(MasterCopy&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-MasterCopy MasterCopy::open(const QString& path, QString* why)
+MasterCopy MasterCopy::open(const QString& path, std::optional<unsigned> databaseGroup, QString* why)
 {
     MasterCopy m;
-    const QFileInfo fi(path);
-    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty() || fi.fileName().isEmpty()) {
-        say(why, QStringLiteral("The master copy %1 was not found.").arg(path));
-        return m;
-    }
-    const QString real = QDir(folder).filePath(fi.fileName());
-    const int fd = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        say(why, err == ELOOP ? QStringLiteral("The master copy %1 is a link; a program is never taken through a link.").arg(path)
-                 : err == ENOENT ? QStringLiteral("The master copy %1 was not found.").arg(path)
-                                 : QStringLiteral("The master copy %1 cannot be read: %2").arg(path, systemError(err)));
-        return m;
-    }
-    MasterCopy opened;
-    opened.fd_ = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        say(why, QStringLiteral("The master copy %1 is not a file.").arg(path));
-        return m;
-    }
-    // Its group may write it (the office's shared set-up); everybody may not.
-    if ((st.st_mode & S_IWOTH) != 0) {
-        say(why, QStringLiteral("The master copy %1 can be changed by users outside its owner and group; it is not used.")
-                     .arg(path));
-        return m;
-    }
-    // Every folder of its real path, up to the root.
-    struct stat below = st;
-    for (QString dir = folder;; dir = QFileInfo(dir).path()) {
-        struct stat ds {};
-        if (::lstat(QFile::encodeName(dir).constData(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
-            say(why, QStringLiteral("The folder %1 of the master copy %2 cannot be checked.").arg(dir, path));
-            return m;
-        }
-        if (othersMayChange(ds) || ((ds.st_mode & S_IWOTH) != 0 && !madeByATrustedOwner(below))) {
-            say(why, QStringLiteral("The folder %1 can be changed by users outside its owner and group; the master copy %2 "
-                                    "is not used.")
-                         .arg(dir, path));
-            return m;
-        }
-        if (dir == QLatin1String("/"))
-            break;
-        below = ds;
-    }
-    return opened;
+    QString refused;
+    m.file_ = lh::OpenTrusted(path, databaseGroup, &refused);
+    if (!m.isOpen())
+        say(why, QStringLiteral("The master copy ") + refused);
+    return m;
 }
 
-bool isTrustedMaster(const QString& path, QString* why) { return MasterCopy::open(path, why).isOpen(); }
+bool isTrustedMaster(const QString& path, std::optional<unsigned> databaseGroup, QString* why)
+{
+    return MasterCopy::open(path, databaseGroup, why).isOpen();
+}
 
 bool copyOver(int source, const QString& targetPath, QString* why)
 {
@@ -127,16 +70,26 @@ bool copyOver(int source, const QString& targetPath, QString* why)
         return false;
     }
     const QFileInfo target(targetPath);
-    QByteArray temp = QFile::encodeName(QDir(target.absolutePath()).filePath(QLatin1Char('.') + target.fileName() +
-                                                                              QStringLiteral(".XXXXXX")));
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        say(why, QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(errno)));
+    const lh::FolderHandle folder = lh::FolderHandle::open(target.absolutePath());
+    if (!folder.isOpen()) {
+        say(why, QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(folder.error())));
+        return false;
+    }
+    QString temp;
+    lh::FolderHandle::File out;
+    for (int attempt = 0; attempt < 10 && !out.isOpen(); ++attempt) {
+        temp = lh::FolderHandle::newName(QLatin1Char('.') + target.fileName() + u'.');
+        out = folder.createFile(temp, lh::Readers{});
+        if (!out.isOpen() && out.error() != EEXIST)
+            break;
+    }
+    if (!out.isOpen()) {
+        say(why, QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(out.error())));
         return false;
     }
     auto fail = [&](const QString& text) {
-        ::close(out);
-        ::unlink(temp.constData());
+        out.close();
+        (void)folder.remove(temp, out.facts);
         say(why, text);
         return false;
     };
@@ -151,7 +104,7 @@ bool copyOver(int source, const QString& targetPath, QString* why)
         if (n == 0)
             break;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+            const ssize_t w = ::write(out.handle(), buf + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
@@ -161,22 +114,15 @@ bool copyOver(int source, const QString& targetPath, QString* why)
         at += n;
     }
     // The copy keeps the source's time, or the two workstations' checks
-    // would see the copy as newer and push it back.
+    // would see the copy as newer and push it back. A program is changed by
+    // its owner alone: no group or other write bit is copied.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0)
+    if (::fchmod(out.handle(), st.st_mode & 0755) != 0 || ::futimens(out.handle(), times) != 0 || ::fsync(out.handle()) != 0)
         return fail(QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(errno)));
-    if (::close(out) != 0) {
-        ::unlink(temp.constData());
-        say(why, QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(errno)));
-        return false;
-    }
     // The name is replaced, whatever lies there: a link is never followed.
-    if (::rename(temp.constData(), QFile::encodeName(targetPath).constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        say(why, QStringLiteral("Cannot replace %1: %2").arg(targetPath, systemError(err)));
-        return false;
-    }
+    QString renamed;
+    if (!folder.rename(temp, out.facts, target.fileName(), &renamed))
+        return fail(QStringLiteral("Cannot replace %1: %2").arg(targetPath, renamed));
     return true;
 }
 

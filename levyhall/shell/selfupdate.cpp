@@ -2,6 +2,7 @@
 
 #include "levyhall/patchling/update.h"
 #include "levyhall/shell/data/filenames.h"
+#include "platform/runtime/madefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,13 +50,15 @@ SelfUpdatePlan PlanSelfUpdate(const QString& dbLocation, const QString& programP
         if (!QFileInfo(plan.helperPath).isFile())
             return plan;
         QString why;
-        if (!patchling::isTrustedMaster(plan.masterPath, &why)) {
+        const std::optional<lh::FileFacts> database = lh::fileFactsAt(dbLocation);
+        if (!patchling::isTrustedMaster(plan.masterPath, database ? std::optional<unsigned>(database->group) : std::nullopt,
+                                        &why)) {
             plan.action = SelfUpdatePlan::Refused;
             plan.message = QStringLiteral("A newer copy of the program was found, but it is not used:\r") + why;
             return plan;
         }
         plan.action = SelfUpdatePlan::Pull;
-        plan.helperArguments = {caption + u'|' + plan.masterPath + u'|' + programPath};
+        plan.helperArguments = {caption + u'|' + plan.masterPath + u'|' + programPath + u'|' + dbLocation};
         return plan;
     }
     if (updateExeOnServer && IsNewerDateTime(programTime, masterTime))

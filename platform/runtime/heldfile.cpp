@@ -35,7 +35,8 @@ int accessFlags(HeldFile::Access access) { return access == HeldFile::Access::Re
 HeldFile::~HeldFile() { close(); }
 
 HeldFile::HeldFile(HeldFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_))
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), folder_(std::exchange(other.folder_, -1)),
+      path_(std::move(other.path_)), name_(std::move(other.name_))
 {
 }
 
@@ -45,30 +46,51 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept
         close();
         fd_ = std::exchange(other.fd_, -1);
         error_ = other.error_;
+        folder_ = std::exchange(other.folder_, -1);
         path_ = std::move(other.path_);
+        name_ = std::move(other.name_);
     }
     return *this;
 }
 
-HeldFile HeldFile::open(const QString& path, Access access)
+HeldFile HeldFile::at(int folder, const QString& path, const QString& name, int flags, const Readers* readers)
 {
     HeldFile f;
     f.path_ = path;
-    f.fd_ = ::open(QFile::encodeName(path).constData(), accessFlags(access) | kOpenFlags);
+    f.name_ = name;
+    if (folder != AT_FDCWD) {
+        f.folder_ = folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, 0) : -1;
+        if (f.folder_ < 0 || name.contains(u'/')) {
+            f.error_ = f.folder_ < 0 ? EBADF : EINVAL;
+            return f;
+        }
+    }
+    // Made new, nobody else may read it before its readers' bits are given.
+    f.fd_ = ::openat(folder, QFile::encodeName(name).constData(), flags, 0600);
     f.error_ = f.fd_ < 0 ? errno : 0;
+    if (f.fd_ >= 0 && readers)
+        (void)GiveReaders(f.fd_, *readers);
     return f;
+}
+
+HeldFile HeldFile::open(const QString& path, Access access)
+{
+    return at(AT_FDCWD, path, path, accessFlags(access) | kOpenFlags, nullptr);
 }
 
 HeldFile HeldFile::create(const QString& path, Access access, const Readers& readers)
 {
-    HeldFile f;
-    f.path_ = path;
-    // Nobody else may read it before its readers' bits are given.
-    f.fd_ = ::open(QFile::encodeName(path).constData(), accessFlags(access) | O_CREAT | O_EXCL | kOpenFlags, 0600);
-    f.error_ = f.fd_ < 0 ? errno : 0;
-    if (f.fd_ >= 0)
-        (void)GiveReaders(f.fd_, readers);
-    return f;
+    return at(AT_FDCWD, path, path, accessFlags(access) | O_CREAT | O_EXCL | kOpenFlags, &readers);
+}
+
+HeldFile HeldFile::openIn(const FolderHandle& folder, const QString& name, Access access)
+{
+    return at(folder.handle(), folder.pathOf(name), name, accessFlags(access) | kOpenFlags, nullptr);
+}
+
+HeldFile HeldFile::createIn(const FolderHandle& folder, const QString& name, Access access, const Readers& readers)
+{
+    return at(folder.handle(), folder.pathOf(name), name, accessFlags(access) | O_CREAT | O_EXCL | kOpenFlags, &readers);
 }
 
 std::optional<FileFacts> HeldFile::facts() const { return fileFactsOf(fd_); }
@@ -118,7 +140,8 @@ bool HeldFile::isAtItsName() const
 {
     struct stat mine {};
     struct stat there {};
-    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::lstat(QFile::encodeName(path_).constData(), &there) == 0 &&
+    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 &&
+           ::fstatat(folder_ >= 0 ? folder_ : AT_FDCWD, QFile::encodeName(name_).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(there.st_mode) && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }
 
@@ -134,7 +157,7 @@ bool HeldFile::hold(Lock type, Range range, int waitMs)
 
 bool HeldFile::removeName()
 {
-    return isAtItsName() && ::unlink(QFile::encodeName(path_).constData()) == 0;
+    return isAtItsName() && ::unlinkat(folder_ >= 0 ? folder_ : AT_FDCWD, QFile::encodeName(name_).constData(), 0) == 0;
 }
 
 int HeldFile::release() { return std::exchange(fd_, -1); }
@@ -144,6 +167,9 @@ void HeldFile::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    if (folder_ >= 0)
+        ::close(folder_);
+    folder_ = -1;
 }
 
 } // namespace lh

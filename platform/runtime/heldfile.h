@@ -22,6 +22,7 @@
 //   if (f.isOpen() && f.hold(HeldFile::Lock::Exclusive))
 //       ::pwrite(f.handle(), ...);               // the payload is the caller's
 
+#include "platform/runtime/folderhandle.h"
 #include "platform/runtime/madefiles.h"
 
 #include <QString>
@@ -60,6 +61,11 @@ public:
     // lies there, a link included) for its readers (madefiles.h: their bits
     // whatever the umask, their group where the creator may give it).
     static HeldFile create(const QString& path, Access access, const Readers& readers);
+    // The same for the entry `name` of an open folder (folderhandle.h): the
+    // file is reached, proved at its name and removed through that folder,
+    // never by a path.
+    static HeldFile openIn(const FolderHandle& folder, const QString& name, Access access);
+    static HeldFile createIn(const FolderHandle& folder, const QString& name, Access access, const Readers& readers);
 
     bool isOpen() const { return fd_ >= 0; }
     // The system's error number of the open or create that failed.
@@ -93,9 +99,12 @@ public:
     int release();
 
 private:
+    static HeldFile at(int folder, const QString& path, const QString& name, int flags, const Readers* readers);
     int fd_ = -1;
     int error_ = 0;
-    QString path_;
+    int folder_ = -1; // the open folder it lies in (a descriptor of its own), or -1: by its path
+    QString path_;    // its path, for messages
+    QString name_;    // what reaches it: its name in folder_, or its path
 };
 
 } // namespace lh

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace lh {
@@ -38,9 +39,18 @@ bool ownPerUserFolder(MadeFile what)
     return what == MadeFile::DataFolder || what == MadeFile::BackupFolder || what == MadeFile::SettingsFolder;
 }
 
+// Whether an access ACL holds more than the three entries the permission
+// bits say (a named user or group, and their mask): its stored form is a
+// four-byte header and eight bytes an entry.
+bool extendedAclOf(ssize_t stored) { return stored > ssize_t(4 + 3 * 8); }
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 FileFacts factsOf(const struct stat& st)
 {
     FileFacts f;
+    f.folder = S_ISDIR(st.st_mode);
+    f.link = S_ISLNK(st.st_mode);
     f.regular = S_ISREG(st.st_mode);
     f.size = qint64(st.st_size);
     f.links = quint64(st.st_nlink);
@@ -57,17 +67,24 @@ FileFacts factsOf(const struct stat& st)
 std::optional<FileFacts> fileFactsAt(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0)
         return std::nullopt;
-    return factsOf(st);
+    FileFacts f = factsOf(st);
+    f.extendedAcl = extendedAclOf(::getxattr(native.constData(), kAccessAcl, nullptr, 0));
+    return f;
 }
+
+FileFacts fileFactsOfStat(const struct ::stat* st) { return factsOf(*st); }
 
 std::optional<FileFacts> fileFactsOf(int fd)
 {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return std::nullopt;
-    return factsOf(st);
+    FileFacts f = factsOf(st);
+    f.extendedAcl = extendedAclOf(::fgetxattr(fd, kAccessAcl, nullptr, 0));
+    return f;
 }
 
 QString madeFileName(MadeFile what)
@@ -91,14 +108,46 @@ QString madeFileName(MadeFile what)
     return QString();
 }
 
+unsigned processUmask()
+{
+    // Read where the system shows it, so no other thread sees it changed;
+    // else set and set back.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mask & 0777;
+            }
+        }
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return unsigned(mask) & 0777;
+}
+
 Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
 {
     Readers r;
     r.mode = kUserFile;
-    if (likeTheDatabase(what) && database) {
-        r.mode = database->mode & 0666;
+    if (!likeTheDatabase(what) || !database)
+        return r;
+    if (what == MadeFile::BackupArchive) {
+        // A copy of the books is read by those who read the books and
+        // changed by its owner alone, and never wider than the user's
+        // umask allows. A database an extended ACL opens to named users or
+        // groups gives its archive the owner's bits only: the group bits
+        // such a file shows are the ACL's mask, not its group's.
+        if (database->extendedAcl)
+            return r;
+        r.mode = ((database->mode & 0444) | 0200) & ~processUmask();
         r.group = database->group;
+        return r;
     }
+    r.mode = database->mode & 0666;
+    r.group = database->group;
     return r;
 }
 

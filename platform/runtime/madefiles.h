@@ -21,6 +21,8 @@
 
 #include <optional>
 
+struct stat;
+
 namespace lh {
 
 // What a file is, as the system tells it.
@@ -33,6 +35,9 @@ struct FileFacts {
     unsigned mode = 0; // its permission bits
     unsigned owner = 0;
     unsigned group = 0;
+    bool folder = false;
+    bool link = false;        // a symbolic link, as itself (FolderHandle::factsAt)
+    bool extendedAcl = false; // an access ACL with entries beyond the owner, group and others
     bool sameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
 };
 
@@ -40,6 +45,8 @@ struct FileFacts {
 std::optional<FileFacts> fileFactsAt(const QString& path);
 // The file an open descriptor holds; nullopt when it cannot be told.
 std::optional<FileFacts> fileFactsOf(int fd);
+// What a status the system gave says (no ACL read).
+FileFacts fileFactsOfStat(const struct ::stat* st);
 
 // Every file and folder the program makes that outlives the moment.
 enum class MadeFile {
@@ -78,11 +85,15 @@ struct Readers {
     unsigned folderMode() const { return mode | ((mode & 0444) >> 2); }
 };
 
-// The readers of a made file. A file beside the database or copied from it
-// takes the database file's read and write bits and its group (`database`:
-// the database file's facts; without them, its maker's alone); any other is
+// The readers of a made file. A file beside the database takes the database
+// file's read and write bits and its group (`database`: the database file's
+// facts; without them, its maker's alone); a backup archive the database's
+// read bits and group with its owner's write, narrowed by the umask, and
+// the owner's bits only when the database has an extended ACL; any other is
 // its maker's alone.
 Readers readersOf(MadeFile what, const std::optional<FileFacts>& database = std::nullopt);
+// The process's umask, as the system shows it.
+unsigned processUmask();
 
 // Gives an open file its readers' bits whatever the umask, and their group
 // where the file's owner may set it; when the group cannot be given, the

@@ -26,8 +26,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <functional>
 #include <grp.h>
 #include <map>
@@ -146,7 +148,7 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
          }}},
         {lh::MadeFile::ErrorLog, {0600, false, [] { return BrennaFunctions().ErrorLogPath(); }}},
         {lh::MadeFile::BackupFolder, {0700, false, [] { return upkeep::defaultBackupFolder(QString()); }}},
-        {lh::MadeFile::BackupArchive, {0660, true, [&] {
+        {lh::MadeFile::BackupArchive, {0640, true, [&] {
              lh::db::Connection db = lh::db::Connection::open(dbPath);
              SetPreference(QStringLiteral("BackupPath"), office.path("Backups"), db);
              return BackupDatabase(QStringLiteral("Levyhall"), db, office.path());
@@ -226,6 +228,61 @@ TEST_F(MadeFiles, AnArchiveTakesTheDatabasesModeWhereverItGoes)
     EXPECT_EQ(madeAt(QFileInfo(archive).absolutePath()).mode, 0700u);
 }
 
+// An archive takes the database's read bits and its group, and its owner's
+// write alone, narrowed by the clerk's umask; a database with an extended
+// ACL gives its archive the owner's bits only, so no one the ACL keeps out
+// of the database reads its copy through the archive's group bits.
+TEST_F(MadeFiles, AnArchivesModeFollowsTheDatabasesReadersAndTheUmask)
+{
+    struct Case {
+        const char* what;
+        unsigned database;
+        mode_t umask;
+        const char* acl; // a setfacl entry given to the database, or none
+        unsigned archive;
+        bool databasesGroup;
+    } cases[] = {
+        {"the office's database", 0660, 022, nullptr, 0640, true},
+        {"a database others may read", 0664, 022, nullptr, 0644, true},
+        {"the office's database under umask 077", 0660, 077, nullptr, 0600, true},
+        {"a database only its owner reads", 0600, 022, nullptr, 0600, true},
+        {"a database with a named user in its ACL", 0660, 022, "u:nobody:r", 0600, false},
+    };
+    const bool haveAcl = !QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.acl && !haveAcl) {
+            std::fprintf(stderr, "skipped (setfacl is not installed): %s\n", c.what);
+            continue;
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), c.database), 0);
+        if (c.acl) {
+            QProcess p;
+            p.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), QString::fromLatin1(c.acl), dbPath});
+            ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+        }
+        const mode_t old = ::umask(c.umask);
+        lh::db::Connection db = lh::db::Connection::open(dbPath);
+        SetPreference(QStringLiteral("BackupPath"), office.path("Backups"), db);
+        SetPreference(QStringLiteral("LastBackup"), QStringLiteral("1/1/2000"), db);
+        const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, office.path());
+        ::umask(old);
+        ASSERT_FALSE(archive.isEmpty());
+        const Made made = madeAt(archive);
+        EXPECT_EQ(made.mode, c.archive) << std::oct << made.mode;
+        if (c.databasesGroup) {
+            EXPECT_EQ(made.group, officeGroup);
+        }
+        db.close();
+        QFile::remove(archive);
+        if (c.acl) {
+            QProcess p;
+            p.start(QStringLiteral("setfacl"), {QStringLiteral("-b"), dbPath});
+            p.waitForFinished(30000);
+        }
+    }
+}
+
 // Folders an older release made wider are narrowed: the per-user data
 // folder, its backups and the settings' folder, and the settings file and
 // the error log in them; a folder that is not the program's (the user's
@@ -261,6 +318,34 @@ TEST_F(MadeFiles, WhatAnOlderReleaseLeftWiderIsNarrowed)
               QStringLiteral("First County Bank"));
     EXPECT_EQ(madeAt(log.fileName()).mode, 0600u);
     EXPECT_EQ(madeAt(home.path("Documents")).mode, 0755u);
+}
+
+// Every mode an older release or the clerk may have left on the program's
+// per-user folders, with any group or other bit: narrowed to the user's
+// alone by the next use of each.
+TEST_F(MadeFiles, EachWideModeOfAPerUserFolderIsNarrowed)
+{
+    const QString data = lh::UserDataFolder();
+    const QString backups = data + QStringLiteral("/Backups");
+    const struct {
+        QString folder;
+        std::function<void()> use;
+    } folders[] = {
+        {data, [] { lh::MakeFolder(lh::MadeFile::DataFolder, lh::UserDataFolder()); }},
+        {backups, [] { upkeep::defaultBackupFolder(QString()); }},
+        {lh::settingsRoot(), [] {
+             lh::test::storeSetting(QStringLiteral("Levyhall"), QStringLiteral("Bank"), QStringLiteral("BankName"), QStringLiteral("x"));
+         }},
+    };
+    for (const unsigned mode : {0755u, 0705u, 0750u, 0701u, 0770u, 0707u, 0711u, 0702u, 0720u, 0777u}) {
+        for (const auto& f : folders) {
+            SCOPED_TRACE(f.folder.toStdString());
+            QDir().mkpath(f.folder);
+            ASSERT_EQ(::chmod(QFile::encodeName(f.folder).constData(), mode), 0);
+            f.use();
+            EXPECT_EQ(madeAt(f.folder).mode, 0700u) << std::oct << "left 0" << mode;
+        }
+    }
 }
 
 // Without a runtime folder of the user's own, the one-instance lock lies

@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
 #include <functional>
+#include <grp.h>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +27,8 @@ TEST(Patchling, ParsesTheCommandLine)
     EXPECT_EQ(r.caption, "2006 Levyhall - by Corrix Electronics");
     EXPECT_EQ(r.masterPath, "/srv/tax/levyhall");
     EXPECT_EQ(r.targetPath, "/opt/lh/levyhall");
+    ASSERT_TRUE(parseRequest("c|/srv/tax/levyhall|/opt/lh/levyhall|/srv/tax/Levy.db", r));
+    EXPECT_EQ(r.databasePath, "/srv/tax/Levy.db");
     EXPECT_FALSE(parseRequest("caption|/only/master", r));
     EXPECT_FALSE(parseRequest("caption||/target", r));
 }
@@ -65,86 +73,195 @@ QString putFile(const lh::test::ScratchDir& dir, const QString& name, const QByt
 }
 } // namespace
 
-// Who may change the master copy or a folder of its real path decides
-// whether it is run: each case builds an office folder under a scratch
-// folder and plants what an office user or an outsider could.
-TEST(Patchling, MasterTrustedOnlyWhenNobodyOutsideItsOwnerAndGroupCanChangeIt)
+namespace {
+
+int chmodOf(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode); }
+int chownOf(const QString& path, uid_t uid, gid_t gid) { return ::lchown(QFile::encodeName(path).constData(), uid, gid); }
+
+// Runs setfacl; false when it cannot be run or refuses.
+bool setAcl(const QString& entry, const QString& path)
 {
-    auto chmodOf = [](const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode); };
+    QProcess p;
+    p.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), entry, path});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool haveSetfacl() { return !QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty(); }
+
+gid_t groupNamed(const char* name)
+{
+    const struct group* g = ::getgrnam(name);
+    return g ? g->gr_gid : gid_t(-1);
+}
+
+} // namespace
+
+// Who may change the master copy or any folder on its way decides whether
+// it is run. Each case builds an office folder ("srv/office", the
+// database's group "users") under a scratch folder and plants what an
+// office user or an outsider could: real accounts (nobody, groups staff and
+// nogroup) where the test runs as root; a case that needs another account
+// or an ACL is skipped, saying so, where it cannot be set up.
+TEST(Patchling, MasterTrustedOnlyWhenNobodyOutsideTheDatabasesGroupCanChangeItOrAFolderOnItsWay)
+{
+    const bool root = ::geteuid() == 0;
+    const gid_t users = groupNamed("users"), staff = groupNamed("staff"), nogroup = groupNamed("nogroup");
     struct Case {
         const char* what;
+        bool needsRoot;
+        bool needsAcl;
         // Given the scratch folder, plants the set-up and returns the master's path.
         std::function<QString(lh::test::ScratchDir&)> plant;
+        std::optional<unsigned> databaseGroup;
         bool trusted;
     };
+    auto office = [&](lh::test::ScratchDir& d) {
+        QDir(d.path()).mkpath("srv/office");
+        chmodOf(d.path(), 0755);
+        chmodOf(d.path("srv"), 0755);
+        return putFile(d, "srv/office/levyhall", "x");
+    };
+    auto officeOfUsers = [&](lh::test::ScratchDir& d) {
+        const QString m = office(d);
+        chownOf(d.path("srv/office"), 0, users);
+        chownOf(m, 0, users);
+        chmodOf(d.path("srv/office"), 02770);
+        chmodOf(m, 0660);
+        return m;
+    };
+    const unsigned inUsers = unsigned(root ? users : ::getegid());
     const Case cases[] = {
-        {"the owner's file in the owner's folder",
+        {"the user's own file and folders", false, false, office, inUsers, true},
+        {"the office's set-up: the database's group writes the folder and the file", true, false, officeOfUsers, users, true},
+        {"everybody may write the file", false, false,
          [&](lh::test::ScratchDir& d) {
-             chmodOf(d.path(), 0700);
-             return putFile(d, "master", "x");
-         },
-         true},
-        {"its group may write it and its folder (the office's set-up)",
-         [&](lh::test::ScratchDir& d) {
-             const QString m = putFile(d, "master", "x");
-             chmodOf(m, 0660);
-             chmodOf(d.path(), 0770);
-             return m;
-         },
-         true},
-        {"everybody may write the file",
-         [&](lh::test::ScratchDir& d) {
-             const QString m = putFile(d, "master", "x");
+             const QString m = office(d);
              chmodOf(m, 0602);
              return m;
          },
-         false},
-        {"everybody may write its folder",
+         inUsers, false},
+        {"everybody may write the office folder", false, false,
          [&](lh::test::ScratchDir& d) {
-             const QString m = putFile(d, "master", "x");
+             const QString m = office(d);
+             chmodOf(d.path("srv/office"), 0777);
+             return m;
+         },
+         inUsers, false},
+        {"another group may write the office folder", true, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = officeOfUsers(d);
+             chownOf(d.path("srv/office"), 0, staff);
+             return m;
+         },
+         users, false},
+        {"another group may write a parent of the office folder (a staff-wide share)", true, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = officeOfUsers(d);
+             chownOf(d.path("srv"), 0, staff);
+             chmodOf(d.path("srv"), 02775);
+             return m;
+         },
+         users, false},
+        {"everybody may write the scratch folder two levels up", false, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = office(d);
              chmodOf(d.path(), 0777);
              return m;
          },
-         false},
-        {"the office folder lies in a folder everybody may write",
+         inUsers, false},
+        {"a named ACL entry lets an outsider write the office folder", true, true,
          [&](lh::test::ScratchDir& d) {
-             QDir(d.path()).mkpath("open/office");
-             chmodOf(d.path("open"), 0777);
-             chmodOf(d.path("open/office"), 0770);
-             return putFile(d, "open/office/master", "x");
+             const QString m = officeOfUsers(d);
+             EXPECT_TRUE(setAcl("u:nobody:rwx", d.path("srv/office")));
+             return m;
          },
-         false},
-        {"reached through a folder link into a folder everybody may write",
+         users, false},
+        {"a named ACL entry lets another group write the file", true, true,
          [&](lh::test::ScratchDir& d) {
+             const QString m = officeOfUsers(d);
+             EXPECT_TRUE(setAcl("g:staff:rw", m));
+             return m;
+         },
+         users, false},
+        {"a named ACL entry for the database's group", true, true,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = office(d);
+             EXPECT_TRUE(setAcl("g:users:rwx", d.path("srv/office")));
+             return m;
+         },
+         users, true},
+        {"the office folder owned by an outsider", true, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = officeOfUsers(d);
+             chownOf(d.path("srv/office"), 65534, users);
+             return m;
+         },
+         users, false},
+        {"a parent owned by an outsider", true, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = office(d);
+             chownOf(d.path("srv"), 65534, nogroup);
+             return m;
+         },
+         users, false},
+        {"an administrator of the database's group owns the folder and the file", true, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString m = office(d);
+             chownOf(d.path("srv/office"), 65534, nogroup);
+             chownOf(m, 65534, nogroup);
+             return m;
+         },
+         nogroup, true},
+        {"reached through a folder link lying in a folder everybody may write", false, false,
+         [&](lh::test::ScratchDir& d) {
+             office(d);
              QDir(d.path()).mkpath("open");
              chmodOf(d.path("open"), 0777);
-             putFile(d, "open/master", "x");
-             QDir(d.path()).mkpath("office");
-             QFile::link(d.path("open"), d.path("office/db"));
-             return d.path("office/db/master");
+             QFile::link(d.path("srv/office"), d.path("open/office"));
+             return d.path("open/office/levyhall");
          },
-         false},
-        {"a link at the master's name to a file in the office's own folder",
+         inUsers, false},
+        {"reached through a folder link in a trusted folder", false, false,
          [&](lh::test::ScratchDir& d) {
-             const QString real = putFile(d, "real-program", "x");
-             QFile::link(real, d.path("master"));
-             return d.path("master");
+             office(d);
+             QFile::link(d.path("srv/office"), d.path("db"));
+             return d.path("db/levyhall");
          },
-         false},
-        {"missing", [&](lh::test::ScratchDir& d) { return d.path("missing"); }, false},
+         inUsers, true},
+        {"a link at the master's name to a file in the office's own folder", false, false,
+         [&](lh::test::ScratchDir& d) {
+             const QString real = office(d);
+             QFile::link(real, d.path("srv/office/master"));
+             return d.path("srv/office/master");
+         },
+         inUsers, false},
+        {"missing", false, false, [&](lh::test::ScratchDir& d) { return d.path("missing"); }, inUsers, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) {
+            std::fprintf(stderr, "skipped (giving files to other accounts needs root): %s\n", c.what);
+            continue;
+        }
+        if (c.needsAcl && !haveSetfacl()) {
+            std::fprintf(stderr, "skipped (setfacl is not installed): %s\n", c.what);
+            continue;
+        }
         lh::test::ScratchDir dir;
         const QString master = c.plant(dir);
         QString why;
-        EXPECT_EQ(isTrustedMaster(master, &why), c.trusted) << why.toStdString();
+        const MasterCopy opened = MasterCopy::open(master, c.databaseGroup, &why);
+        EXPECT_EQ(opened.isOpen(), c.trusted) << why.toStdString();
         if (!c.trusted) {
             EXPECT_TRUE(why.contains(master) || why.contains(dir.path())) << why.toStdString();
         }
+        // Nothing the helper refuses is run: the copy comes only from an
+        // open master.
+        const QString target = putFile(dir, "station/levyhall", "old program");
+        if (opened.isOpen()) {
+            EXPECT_TRUE(copyOver(opened.handle(), target, &why)) << why.toStdString();
+        }
         chmodOf(dir.path(), 0700);
-        if (QFileInfo(dir.path("open")).isDir())
-            chmodOf(dir.path("open"), 0700);
     }
 }
 
@@ -154,35 +271,58 @@ TEST(Patchling, ASharedStickyFolderServesOnlyRootsOrTheUsersOwnNames)
 {
     lh::test::ScratchDir dir;
     const QString master = putFile(dir, "sticky/master", "x");
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path("sticky")).constData(), 01777), 0);
+    const unsigned group = unsigned(::getegid());
+    ASSERT_EQ(chmodOf(dir.path("sticky"), 01777), 0);
     if (::getuid() != 0) {
-        EXPECT_FALSE(isTrustedMaster(master)) << "sticky, but not root's";
+        EXPECT_FALSE(isTrustedMaster(master, group)) << "sticky, but not root's";
+        std::fprintf(stderr, "skipped (giving files to other accounts needs root): another user's name in root's sticky folder\n");
         return;
     }
-    EXPECT_TRUE(isTrustedMaster(master)) << "root's sticky folder, root's file";
-    ASSERT_EQ(::chown(QFile::encodeName(master).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(isTrustedMaster(master, group)) << "root's sticky folder, root's file";
+    ASSERT_EQ(chownOf(master, 65534, 65534), 0);
     QString why;
-    EXPECT_FALSE(isTrustedMaster(master, &why)) << "another user put it there first";
-    ASSERT_EQ(::chown(QFile::encodeName(dir.path("sticky")).constData(), 65534, 65534), 0);
-    EXPECT_FALSE(isTrustedMaster(master)) << "sticky, but not root's";
-    ::chown(QFile::encodeName(dir.path("sticky")).constData(), 0, 0);
+    EXPECT_FALSE(isTrustedMaster(master, group, &why)) << "another user put it there first";
+    ASSERT_EQ(chownOf(dir.path("sticky"), 65534, 65534), 0);
+    EXPECT_FALSE(isTrustedMaster(master, group)) << "sticky, but not root's";
+    chownOf(dir.path("sticky"), 0, 0);
 }
 
+// An administrator keeps the master copy; every clerk pulls it, when the
+// administrator is a member of the database's group. Another owner, who
+// alone may write it, is an outsider still.
 TEST(Patchling, MasterOfAnotherOwnerIsTrustedWhenOnlyTheOwnerWrites)
 {
-    // An administrator keeps the master copy; every clerk pulls it.
     if (::getuid() != 0)
         GTEST_SKIP() << "giving files to another user needs root";
+    for (const bool member : {true, false}) {
+        SCOPED_TRACE(member ? "the owner is of the database's group" : "the owner is outside it");
+        lh::test::ScratchDir dir;
+        const QString master = putFile(dir, "office/master", "x");
+        ASSERT_EQ(chmodOf(dir.path("office"), 0755), 0);
+        ASSERT_EQ(chmodOf(master, 0644), 0);
+        ASSERT_EQ(chownOf(dir.path("office"), 65534, 65534), 0);
+        ASSERT_EQ(chownOf(master, 65534, 65534), 0);
+        QString why;
+        EXPECT_EQ(isTrustedMaster(master, unsigned(member ? groupNamed("nogroup") : groupNamed("users")), &why), member)
+            << why.toStdString();
+    }
+}
+
+// A copied program is changed by its owner alone, whatever bits the
+// master has: a member of the clerk's group may not append to it.
+TEST(Patchling, TheCopiedProgramTakesNoGroupOrOtherWrite)
+{
     lh::test::ScratchDir dir;
-    const QString master = putFile(dir, "office/master", "x");
-    const QByteArray d = QFile::encodeName(dir.path("office")), m = QFile::encodeName(master);
-    ASSERT_EQ(::chmod(d.constData(), 0755), 0);
-    ASSERT_EQ(::chmod(m.constData(), 0644), 0);
-    ASSERT_EQ(::chown(d.constData(), 65534, 65534), 0);
-    ASSERT_EQ(::chown(m.constData(), 65534, 65534), 0);
+    const QString master = putFile(dir, "office/levyhall", "PROGRAM");
+    ASSERT_EQ(chmodOf(master, 0775), 0);
+    const QString target = putFile(dir, "station/levyhall", "old program");
     QString why;
-    EXPECT_TRUE(isTrustedMaster(master, &why)) << why.toStdString();
-    ASSERT_EQ(::chown(d.constData(), 0, 0), 0); // the scratch folder is removed as usual
+    const MasterCopy opened = MasterCopy::open(master, unsigned(::getegid()), &why);
+    ASSERT_TRUE(opened.isOpen()) << why.toStdString();
+    ASSERT_TRUE(copyOver(opened.handle(), target, &why)) << why.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 // The master is opened once: what is put at its name after the check is
@@ -193,7 +333,7 @@ TEST(Patchling, TheCopyComesFromTheFileThatWasChecked)
     const QString master = putFile(dir, "office/levyhall", "CHECKED PROGRAM");
     const QString target = putFile(dir, "station/levyhall", "old program");
     QString why;
-    const MasterCopy opened = MasterCopy::open(master, &why);
+    const MasterCopy opened = MasterCopy::open(master, unsigned(::getegid()), &why);
     ASSERT_TRUE(opened.isOpen()) << why.toStdString();
     // Swapped at the name meanwhile.
     const QString swapped = putFile(dir, "office/other", "SOMEONE ELSE'S PROGRAM");

@@ -171,7 +171,7 @@ TEST_F(StartupTest, NewerMasterCopyStartsTheHelperWithAnArgumentList)
     setDatabaseLocation(db);
     Startup s(seams);
     EXPECT_EQ(s.Initialise(menu), Startup::End);
-    EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath()}));
+    EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath() + "|" + db}));
 }
 
 // A newer master copy reached through a link, or lying in a folder others

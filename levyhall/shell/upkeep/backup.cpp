@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace upkeep {
 
@@ -101,98 +102,161 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
 
 QString backupWorkPrefix() { return QStringLiteral(".levyhall-backup-"); }
 
-namespace {
-
-// Whether a folder holds nothing but what the last release's backup put in
-// its temporary folder: the copy of the books (a database file, or empty
-// while its copy had not begun) and the copy's journal; no folder, no link,
-// nothing else. Anything else makes the folder someone's own.
-bool holdsOnlyACopyOfTheBooks(const QString& folder)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& e : entries) {
-        if (e.isSymLink() || !e.isFile())
-            return false;
-        if (e.size() == 0 || e.fileName().endsWith(QLatin1String("-journal")))
-            continue;
-        QFile f(e.absoluteFilePath());
-        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3", 16))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QStringList removeUnfinishedBackups(const QString& backupFolder)
 {
-    QStringList removed = RemoveUnfinishedWork(backupFolder, backupWorkPrefix());
+    // This user's working folders, and those an earlier release made in the
+    // backup folder itself.
+    QStringList removed = RemoveUnfinishedWork(backupWorkPlace(), backupWorkPrefix());
+    if (QFileInfo(backupFolder).absoluteFilePath() != QFileInfo(backupWorkPlace()).absoluteFilePath())
+        removed += RemoveUnfinishedWork(backupFolder, backupWorkPrefix());
     // The last release copied the books into the system's temporary folder.
-    const QFileInfoList old = QDir::temp().entryInfoList({QStringLiteral("levyhall-snapshot-*")},
-                                                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const lh::FolderHandle temp = lh::FolderHandle::open(QDir::tempPath());
     const QDateTime dayAgo = lh::appClock().now().addDays(-1);
-    for (const QFileInfo& fi : old) {
-        if (fi.isSymLink() || fi.ownerId() != uint(::getuid()) || lh::naive(fi.lastModified()) > dayAgo)
+    for (const QString& name : temp.names()) {
+        if (!name.startsWith(QLatin1String("levyhall-snapshot-")))
             continue;
-        if (holdsOnlyACopyOfTheBooks(fi.absoluteFilePath()) && QDir(fi.absoluteFilePath()).removeRecursively())
-            removed << fi.absoluteFilePath();
+        const std::optional<lh::FileFacts> at = temp.factsAt(name);
+        if (!at || at->link || !at->folder || at->owner != unsigned(::geteuid()) ||
+            lh::naive(QFileInfo(temp.pathOf(name)).lastModified()) > dayAgo)
+            continue;
+        const lh::FolderHandle folder = temp.openFolder(name);
+        const std::optional<lh::FileFacts> opened = folder.facts();
+        if (opened && opened->sameFileAs(*at) && holdsOnlyACopyOfTheBooks(folder) && temp.removeTree(name, *at))
+            removed << temp.pathOf(name);
     }
     return removed;
 }
 
 namespace {
 
-// A new working folder beside the archives, with the consistent copy of the
-// open database in it (named as the database's file); returns the copy's
-// path.
+// A new working folder's copy of the open database (named as the
+// database's file), in its "copy" folder; returns the copy's path.
 QString snapshotInto(lh::db::Connection& db, const WorkFolder& work, const std::function<bool()>& stopped = {})
 {
     QString name = QFileInfo(db.path()).fileName();
     if (name.isEmpty())
         name = QStringLiteral("Database.db");
-    const QString copy = QDir(work.filePath(QStringLiteral("copy"))).filePath(name);
     // Inside the working folder, which is the user's alone.
-    if (!QDir().mkpath(QFileInfo(copy).path()))
+    const lh::FolderHandle copy = work.folder().makeFolder(QStringLiteral("copy"), lh::readersOf(lh::MadeFile::WorkFolderLock));
+    if (!copy.isOpen())
         throw lh::Error(75, kSource, QStringLiteral("Could not create a folder in '%1'.").arg(work.path()));
-    snapshotDatabase(db, copy, stopped);
-    return copy;
+    const QString path = copy.pathOf(name);
+    snapshotDatabase(db, path, stopped);
+    return path;
+}
+
+// Copies the whole of `source` into `target` from its start; false with the
+// system's error number, or when `stopped` answers true (the error 0).
+bool copyBytes(int source, int target, const std::function<bool()>& stopped, int* err)
+{
+    std::vector<char> buf(1 << 20);
+    for (off_t at = 0;;) {
+        if (stopped && stopped()) {
+            *err = 0;
+            return false;
+        }
+        const ssize_t n = ::pread(source, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *err = errno;
+            return n == 0;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(target, buf.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *err = w < 0 ? errno : EIO;
+                return false;
+            }
+            done += w;
+        }
+        at += n;
+    }
+}
+
+// Puts the finished archive `name` of the working folder into the backup
+// folder `into` (opened once by the caller): written there as a new file
+// under a name of its own ("<archive>.XXXXXX", which pruning knows), given
+// the readers of the database it copies, then renamed to `name`, each step
+// through the folder's handle. A name another account changed meanwhile
+// stops the step: the partial file goes only while it is still this one's,
+// and lh::Error says what was found.
+void placeArchive(const WorkFolder& work, const QString& name, const lh::FolderHandle& into, const QString& databasePath,
+                  const std::function<bool()>& stopped, const std::function<void(const QString&)>& beforePlacing)
+{
+    const QString archivePath = into.pathOf(name);
+    const lh::FolderHandle::File source = work.folder().openFile(name);
+    if (!source.isOpen())
+        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
+                                         .arg(archivePath, QString::fromLocal8Bit(std::strerror(source.error()))));
+    const lh::Readers readers = lh::readersOf(lh::MadeFile::BackupArchive, lh::fileFactsAt(databasePath));
+    QString temp;
+    lh::FolderHandle::File made;
+    for (int attempt = 0; attempt < 10 && !made.isOpen(); ++attempt) {
+        temp = lh::FolderHandle::newName(name + u'.');
+        made = into.createFile(temp, readers);
+        if (!made.isOpen() && made.error() != EEXIST)
+            break;
+    }
+    if (!made.isOpen())
+        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
+                                         .arg(archivePath, QString::fromLocal8Bit(std::strerror(made.error()))));
+    auto fail = [&](int number, const QString& why) {
+        made.close();
+        QString kept;
+        const bool gone = into.remove(temp, made.facts, &kept);
+        throw lh::Error(number, kSource,
+                        QStringLiteral("Could not write the archive '%1': %2").arg(archivePath, why) +
+                            (gone ? QString() : QStringLiteral("\r") + kept));
+    };
+    int err = 0;
+    if (!copyBytes(source.handle(), made.handle(), stopped, &err))
+        fail(err == 0 ? 18 : 75, err == 0 ? QStringLiteral("its writing was stopped.") : QString::fromLocal8Bit(std::strerror(err)));
+    if (::fsync(made.handle()) != 0)
+        fail(75, QString::fromLocal8Bit(std::strerror(errno)));
+    if (beforePlacing)
+        beforePlacing(temp);
+    QString why;
+    if (!into.rename(temp, made.facts, name, &why)) {
+        // Whatever another account put at the names stays his; this
+        // backup's own partial file goes while it is still at its name.
+        made.close();
+        (void)into.remove(temp, made.facts);
+        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2").arg(archivePath, why));
+    }
 }
 
 // Writes the archive of `items` in the working folder through the
-// compression component, gives it the readers of the database it copies
-// (`databasePath`: its bits and group, never more), then moves it into its
-// place at `archivePath`.
+// compression component, then puts it into its place at `archivePath`
+// (placeArchive), in the folder opened here once.
 void writeThenPlace(lh::zip::ZipComponent& z, const WorkFolder& work, const QString& archivePath, const QString& items,
-                    const QString& databasePath)
+                    const QString& databasePath, const std::function<void(const QString&)>& beforePlacing = {})
 {
-    const QString written = work.filePath(QFileInfo(archivePath).fileName());
-    z.ZIPFile = written;
+    const QFileInfo archive(archivePath);
+    const lh::FolderHandle into = lh::FolderHandle::open(archive.absolutePath());
+    if (!into.isOpen())
+        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
+                                         .arg(archivePath, QString::fromLocal8Bit(std::strerror(into.error()))));
+    z.ZIPFile = work.filePath(archive.fileName());
     z.ItemList = items;
     z.setActionDZ(4);
-    {
-        const int fd = ::open(QFile::encodeName(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        const bool given = fd >= 0 && lh::GiveReaders(fd, lh::readersOf(lh::MadeFile::BackupArchive, lh::fileFactsAt(databasePath)));
-        if (fd >= 0)
-            ::close(fd);
-        if (!given) {
-            QFile::remove(written);
-            throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': its readers could not be set.").arg(archivePath));
-        }
-    }
-    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(written);
-        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2").arg(archivePath, why));
-    }
+    placeArchive(work, archive.fileName(), into, databasePath, z.Stopped, beforePlacing);
     z.ZIPFile = archivePath;
 }
 
 } // namespace
 
+QString backupWorkPlace()
+{
+    lh::MakeFolder(lh::MadeFile::DataFolder, lh::UserDataFolder());
+    return lh::UserDataFolder();
+}
+
 void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip)
 {
-    const std::shared_ptr<WorkFolder> work = WorkFolder::make(QFileInfo(archivePath).absolutePath(), backupWorkPrefix());
+    const std::shared_ptr<WorkFolder> work = WorkFolder::make(backupWorkPlace(), backupWorkPrefix());
     struct Cleanup {
         WorkFolder& work;
         ~Cleanup() { work.remove(); }
@@ -284,7 +348,7 @@ std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connect
     b.now = now;
     b.archivePath = upkeep::backupArchivePath(folder, baseName, now);
     b.databasePath = db.path();
-    b.work = upkeep::WorkFolder::make(folder, upkeep::backupWorkPrefix());
+    b.work = upkeep::WorkFolder::make(upkeep::backupWorkPlace(), upkeep::backupWorkPrefix());
     return b;
 }
 
@@ -317,7 +381,8 @@ void WriteBackupArchive(const PendingBackup& backup)
     BrennaFunctions bf;
     z.Comment = upkeep::backupComment(backup.databasePath);
     z.Stopped = backup.stopped();
-    upkeep::writeThenPlace(z, *backup.work, backup.archivePath, bf.DQ(backup.snapshotPath), backup.databasePath);
+    upkeep::writeThenPlace(z, *backup.work, backup.archivePath, bf.DQ(backup.snapshotPath), backup.databasePath,
+                           backup.beforePlacing);
 }
 
 std::function<bool()> PendingBackup::stopped() const
@@ -325,18 +390,25 @@ std::function<bool()> PendingBackup::stopped() const
     return [stop = stop] { return stop && stop->load(); };
 }
 
-void DiscardBackup(const PendingBackup& backup)
+QString DiscardBackup(const PendingBackup& backup)
 {
-    if (backup.work)
-        backup.work->remove();
+    QString why;
+    if (backup.work && !backup.work->remove(&why))
+        return why;
+    return QString();
 }
 
 void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const BackupMessages& messages)
 {
     struct Cleanup {
         const PendingBackup& b;
-        ~Cleanup() { DiscardBackup(b); }
-    } cleanup{backup};
+        const BackupMessages& messages;
+        ~Cleanup()
+        {
+            if (const QString why = DiscardBackup(b); !why.isEmpty() && messages.status)
+                messages.status(QStringLiteral("The backup's working folder was not removed: ") + why);
+        }
+    } cleanup{backup, messages};
     // At least one day, as the preferences dialog keeps it: a zero or
     // negative age stored by an older program would prune the archive
     // just written.

@@ -32,12 +32,19 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
                          const QString& databasePath);
 
 // What the working folders of backups are named by: "<prefix>" + random
-// characters, beside the archives in the backup folder.
+// characters, in backupWorkPlace() (an earlier release made them beside the
+// archives in the backup folder).
 QString backupWorkPrefix();
+// Where backups make their working folders: the per-user data folder (made,
+// the user's alone), where nobody else may change a name; the finished
+// archive is then put into the backup folder, which another account may
+// change, through a handle of it (platform/runtime/folderhandle.h).
+QString backupWorkPlace();
 
 // Removes what backups that did not finish left behind: their working
-// folders in the backup folder (a copy of the books, a partial archive)
-// whose process is gone (RemoveUnfinishedWork), and the private folders
+// folders (a copy of the books, a partial archive) whose process is gone
+// (RemoveUnfinishedWork), in backupWorkPlace() and those an earlier release
+// made in the backup folder, and the private folders
 // under the system's temporary folder that the last release copied the
 // books into, once they are a day old (a live backup of that release is
 // minutes old) and hold nothing but that copy and its journal. A folder of
@@ -48,8 +55,9 @@ QStringList removeUnfinishedBackups(const QString& backupFolder);
 // Writes a ZIP archive holding a snapshot of the open database, stored
 // under the database's own file name, through the compression component
 // (ZIPFile, ItemList, ActionDZ = 4). The snapshot and the archive are made
-// in a working folder beside the archive, which is removed afterwards; the
-// archive takes its place whole or not at all.
+// in a working folder of backupWorkPlace(), which is removed afterwards;
+// the archive takes its place whole or not at all, as a new file of the
+// archive's folder renamed to its name.
 void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh::zip::ZipComponent* zip = nullptr);
 
 // The folder backups go to when the preference BackupPath is empty: the run

@@ -4,6 +4,7 @@
 // the backups.
 
 #include "platform/db/connection.h"
+#include "platform/runtime/folderhandle.h"
 #include "platform/runtime/heldfile.h"
 
 #include <QString>
@@ -30,13 +31,17 @@ void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const s
 QString makePrivateTempFolder(const QString& prefix);
 
 // A working folder: a new folder that only the current user can read,
-// named `prefix` followed by random characters, inside `parent` (the backup
-// folder), where a copy of the books and an archive are made before the
-// archive takes its place. The folder holds an empty lock file ".lock",
-// held (lh::HeldFile) for as long as the object lives, and by nothing
-// once its process has died, so that RemoveUnfinishedWork tells a piece of
-// work still going on from one whose process was killed. The object does
-// not remove the folder; remove() does.
+// named `prefix` followed by random characters, inside `parent` (the user's
+// own data folder, where nobody else may change a name), where a copy of
+// the books and an archive are made before the archive is put into the
+// backup folder. It is made and reached through a handle of `parent` opened
+// once (platform/runtime/folderhandle.h), and known by its device and
+// inode: a folder found at its name that is not the one made is never
+// written into or removed. The folder holds an empty lock file ".lock",
+// held (lh::HeldFile) for as long as the object lives, and by nothing once
+// its process has died, so that RemoveUnfinishedWork tells a piece of work
+// still going on from one whose process was killed. The object does not
+// remove the folder; remove() does.
 class WorkFolder {
 public:
     // Raises lh::Error 75 when the folder cannot be made and locked.
@@ -45,24 +50,45 @@ public:
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
-    QString path() const { return path_; }
+    QString path() const { return folder_.path(); }
     QString filePath(const QString& name) const;
-    // Removes the folder with everything in it (the lock stays held until
-    // the object goes).
-    void remove();
+    // The open folder, for the calls made in it.
+    const lh::FolderHandle& folder() const { return folder_; }
+    // Removes the folder with everything in it, only while the folder at
+    // its name is the one made (the lock stays held until the object goes).
+    // False with why when it was not removed.
+    bool remove(QString* why = nullptr);
 
 private:
-    WorkFolder(QString path, lh::HeldFile lock) : path_(std::move(path)), lock_(std::move(lock)) {}
-    QString path_;
+    WorkFolder(lh::FolderHandle parent, lh::FolderHandle folder, QString name, lh::FileFacts made, lh::HeldFile lock)
+        : parent_(std::move(parent)), folder_(std::move(folder)), name_(std::move(name)), made_(made), lock_(std::move(lock))
+    {
+    }
+    lh::FolderHandle parent_;
+    lh::FolderHandle folder_;
+    QString name_;
+    lh::FileFacts made_;
     lh::HeldFile lock_;
 };
 
 // Removes the working folders named `prefix` + anything in `parent` that
 // this user made and that no live process holds any more (their work was
 // cut short: a kill, a power cut). A folder is the program's when its lock
-// file (an empty regular file, never a link) lies in it, or when it is
-// empty; any other folder of that name (the clerk's own), a link and other
-// users' folders are left as they are. Returns the folders removed.
+// file (an empty regular file, never a link) lies in it and it holds
+// nothing else but what a backup puts there (holdsOnlyBackupWork), or when
+// it is empty; any other folder of that name (the clerk's own), a link and
+// other users' folders are left as they are. Everything is reached through
+// a handle of `parent`, never followed through a link. Returns the folders
+// removed.
 QStringList RemoveUnfinishedWork(const QString& parent, const QString& prefix);
+
+// Whether an open folder holds nothing but what a backup's working folder
+// or the last release's temporary copy holds: its lock file, a "copy"
+// folder of copies of the books and their journals, archives (".zip", and
+// the partial one the compression writes beside it); no link, nothing else.
+bool holdsOnlyBackupWork(const lh::FolderHandle& folder);
+// Whether an open folder holds nothing but copies of the books (a database
+// file, or an empty one whose copy had not begun) and their journals.
+bool holdsOnlyACopyOfTheBooks(const lh::FolderHandle& folder);
 
 } // namespace upkeep

@@ -137,10 +137,15 @@ struct PendingBackup {
     QString snapshotPath; // the consistent copy to compress (in the working folder)
     QString databasePath; // the database's canonical path
     QDateTime now;        // the time of the backup (the archive's name, LastBackup)
-    // The backup's working folder beside the archives, where the snapshot
-    // lies and the archive is written before it takes its place; held by
-    // this backup for as long as a copy of this object lives.
+    // The backup's working folder (in the user's own data folder), where
+    // the snapshot lies and the archive is written before it is put into
+    // the backup folder; held by this backup for as long as a copy of this
+    // object lives.
     std::shared_ptr<upkeep::WorkFolder> work;
+    // Called with the partial archive's name in the backup folder once it
+    // is written whole, before it is renamed to the archive's name: where
+    // a test puts another account's change.
+    std::function<void(const QString& partialName)> beforePlacing;
     // Set to stop the backup where it stands (the program closes): the
     // snapshot and the archive then stop within a step, raise lh::Error 18
     // and leave no archive; LastBackup stays, so a later start backs up.
@@ -174,8 +179,9 @@ void WriteBackupArchive(const PendingBackup& backup);
 // database's old archives and sets LastBackup; removes the working folder.
 void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const BackupMessages& messages = {});
 // Removes the working folder of a backup that is given up (its archive
-// failed).
-void DiscardBackup(const PendingBackup& backup);
+// failed), only while the folder at its name is the one made; what stopped
+// it otherwise (empty when it went).
+QString DiscardBackup(const PendingBackup& backup);
 
 // The path with every "{APPPATH}" (any letter case) replaced by the program
 // folder; the rest is kept as typed.

@@ -21,7 +21,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 
 using lh::db::Connection;
 
@@ -384,10 +386,10 @@ TEST_F(Backup, ABackupKilledPartWayLeavesNothingTheNextStartOrBackupDoesNotRemov
     QDir().mkpath(tmp);
 
     // Killed once it has copied the books: the copy lies in a working
-    // folder beside the archives, none in the temporary folder.
+    // folder of the user's own, none in the temporary folder.
     BackupElsewhere killed(db.path(), dir.path(), tmp);
     ASSERT_TRUE(QFileInfo(killed.snapshot).isFile()) << killed.snapshot.toStdString();
-    EXPECT_TRUE(killed.snapshot.startsWith(backups() + QStringLiteral("/") + upkeep::backupWorkPrefix()))
+    EXPECT_TRUE(killed.snapshot.startsWith(upkeep::backupWorkPlace() + QStringLiteral("/") + upkeep::backupWorkPrefix()))
         << killed.snapshot.toStdString();
     EXPECT_EQ(everythingIn(tmp), QStringList());
     killed.kill();
@@ -460,7 +462,10 @@ TEST_F(Backup, FoldersOfThoseNamesThatTheProgramDidNotMakeStay)
         {"the clerk's photographs", work + "photos", {{"holiday.jpg", "jpeg"}}, false},
         {"the clerk's folder with a .lock of its own", work + "notes", {{".lock", "my notes"}, {"a.txt", "x"}}, false},
         {"a .lock that is a folder", work + "lockdir", {{".lock/", {}}, {"copy/Levy.mdb", books}}, false},
+        {"the clerk's folder with an empty .lock", work + "kept", {{".lock", {}}, {"letters/mine.txt", "x"}}, false},
+        {"the clerk's file beside a copy", work + "beside", {{".lock", {}}, {"copy/Levy.mdb", books}, {"a.txt", "x"}}, false},
         {"a backup killed part way", work + "a1B2c3", {{".lock", {}}, {"copy/Levy.mdb", books}}, true},
+        {"one killed as it compressed", work + "p9Q8r7", {{".lock", {}}, {"copy/Levy.mdb", books}, {"Levyhall 03-05-26 4 PM Backup.ZIP.x1Y2z3", "PK"}}, true},
         {"made, its lock not yet", work + "d4E5f6", {}, true},
         {"the clerk's notes, a day old", "levyhall-snapshot-notes", {{"notes.txt", "mine"}}, false},
         {"a copy of the books and a folder", "levyhall-snapshot-g7H8i9", {{"Levy.mdb", books}, {"sub/", {}}}, false},
@@ -496,4 +501,123 @@ TEST_F(Backup, FoldersOfThoseNamesThatTheProgramDidNotMakeStay)
                 EXPECT_TRUE(QFileInfo::exists(at + u'/' + name)) << name.toStdString();
         }
     }
+}
+
+namespace {
+
+// Runs a shell command as another account: as root, nobody of nogroup
+// (setpriv); else this user stands in for it (no other account can be
+// taken), which still changes the names the backup made. Its exit code.
+int asAnotherAccount(const QString& command, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QStringList shell = QStringList{QStringLiteral("sh"), QStringLiteral("-c"), command, QStringLiteral("sh")} + args;
+    if (::geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                       QStringLiteral("--clear-groups")} + shell);
+    else
+        p.start(shell.first(), shell.mid(1));
+    p.waitForFinished(60000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A backup folder another account may rename entries in (mode 0777, no
+// sticky bit): whatever that account does to the names the backup makes
+// there while it writes, the books never land in a file of his, nothing of
+// his or anyone's is written through or removed, and the backup stops
+// saying what it found.
+TEST_F(Backup, AnotherAccountsChangesInTheBackupFolderStopTheBackupAndLeakNothing)
+{
+    if (::geteuid() != 0)
+        std::fprintf(stderr, "Not root: this user stands in for the other account.\n");
+    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(backups()).constData(), 0777), 0);
+    const QString victim = dir.write(QStringLiteral("victim.txt"), "someone's own");
+    ::chmod(QFile::encodeName(victim).constData(), 0666);
+    struct Case {
+        const char* what;
+        const char* command; // run as the other account with the partial archive's path
+    } cases[] = {
+        {"the partial archive moved aside and his own file put at its name",
+         "mv \"$1\" \"$1.his\" && printf 'his' > \"$1\""},
+        {"the partial archive moved aside and a link to another's file put at its name",
+         "mv \"$1\" \"$1.his\" && ln -s \"$2\" \"$1\""},
+        {"his file put at the archive's name, the partial archive removed", "rm -f \"$1\" && printf 'his' > \"$3\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+        std::optional<PendingBackup> pending = PrepareBackup(QStringLiteral("Levyhall"), db, dir.path(), messages);
+        ASSERT_TRUE(pending.has_value());
+        pending->beforePlacing = [&](const QString& partial) {
+            EXPECT_EQ(asAnotherAccount(QString::fromLatin1(c.command),
+                                       {QDir(backups()).filePath(partial), victim, pending->archivePath}),
+                      0);
+        };
+        try {
+            WriteBackupArchive(*pending);
+            ADD_FAILURE() << "the backup went on";
+        } catch (const lh::Error& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("changed by someone else"))) << e.description().toStdString();
+        }
+        EXPECT_TRUE(DiscardBackup(*pending).isEmpty());
+        EXPECT_EQ(contentsOf(victim), "someone's own");
+        // Nothing of the books at a name of his: what lies at the archive's
+        // name, if anything, is his own.
+        const QByteArray there = contentsOf(pending->archivePath);
+        EXPECT_TRUE(there.isEmpty() || there == "his") << there.left(20).toStdString();
+        EXPECT_FALSE(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)) == clock.now());
+        for (const QString& name : everythingIn(backups()))
+            QFile::remove(QDir(backups()).filePath(name));
+    }
+    // Left alone, the same folder takes the archive whole.
+    SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+    const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages);
+    const auto [code, out] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+}
+
+// A link put at a working folder's name (the user's own one, or one an
+// earlier release left in the backup folder) before the clean-up: nothing
+// the link leads to is removed, and the clean-up says so.
+TEST_F(Backup, ALinkAtAWorkingFoldersNameIsNeverFollowedByTheCleanUp)
+{
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    const QString office = dir.path(QStringLiteral("office"));
+    QDir().mkpath(office + QStringLiteral("/copy"));
+    dir.write(QStringLiteral("office/Levy.db"), "the books");
+    dir.write(QStringLiteral("office/.lock"), "");
+    dir.write(QStringLiteral("office/copy/Levy.mdb"), QByteArray("SQLite format 3\0 the books", 27));
+
+    // The user's own working folder, swapped for a link before its removal.
+    const auto pending = PrepareBackup(QStringLiteral("Levyhall"), db, dir.path(), messages);
+    ASSERT_TRUE(pending.has_value());
+    const QString work = pending->work->path();
+    ASSERT_EQ(::rename(QFile::encodeName(work).constData(), QFile::encodeName(work + QStringLiteral("-aside")).constData()), 0);
+    ASSERT_TRUE(QFile::link(office, work));
+    const QString why = DiscardBackup(*pending);
+    EXPECT_TRUE(why.contains(QStringLiteral("changed by someone else"))) << why.toStdString();
+    EXPECT_EQ(everythingIn(office), (QStringList{QStringLiteral(".lock"), QStringLiteral("Levy.db"), QStringLiteral("copy")}));
+    QFile::remove(work);
+    QDir(work + QStringLiteral("-aside")).removeRecursively();
+
+    // A link named as an earlier release's working folder in the backup
+    // folder, and one in the user's own place.
+    ASSERT_TRUE(QFile::link(office, QDir(backups()).filePath(upkeep::backupWorkPrefix() + QStringLiteral("link01"))));
+    ASSERT_TRUE(QFile::link(office, QDir(upkeep::backupWorkPlace()).filePath(upkeep::backupWorkPrefix() + QStringLiteral("link02"))));
+    EXPECT_EQ(upkeep::removeUnfinishedBackups(backups()), QStringList());
+    EXPECT_EQ(everythingIn(office), (QStringList{QStringLiteral(".lock"), QStringLiteral("Levy.db"), QStringLiteral("copy")}));
+    QFile::remove(QDir(upkeep::backupWorkPlace()).filePath(upkeep::backupWorkPrefix() + QStringLiteral("link02")));
 }
