@@ -3,6 +3,7 @@
 #include "levyhall/shell/data/filenames.h"
 #include "platform/ui/prompter.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -116,12 +117,74 @@ QList<QDomElement> elementsOf(const QDomNode& parent)
 
 QString textOf(const QDomElement& e) { return e.text(); }
 
-// A site configuration names an office, a few districts and plug-ins: a
-// few kilobytes, five levels deep. Far larger or deeper documents are
-// refused before they are read into a document tree (whose building and
-// freeing would otherwise run the stack out on a deep enough nesting).
-constexpr qint64 kMaxDocumentBytes = 4 * 1024 * 1024;
-constexpr int kMaxDocumentDepth = 64;
+// Far larger or deeper documents (siteconfig.h) are refused before they are
+// read into a document tree (whose building and freeing would otherwise run
+// the stack out on a deep enough nesting).
+constexpr qint64 kMaxDocumentBytes = kSiteConfigMaxBytes;
+constexpr int kMaxDocumentDepth = kSiteConfigMaxDepth;
+// The XML readers compare each attribute of an element with the others
+// before they hand it on, so an element's attributes cost the square of
+// their number.
+constexpr int kMaxAttributes = kSiteConfigMaxAttributes;
+
+// The most attributes one element of `text` has, counted in one pass over
+// its characters before any XML reader sees it: each '=' outside quotes
+// within a tag (comments, processing instructions and character data
+// sections aside). Counts what an attribute could be, so a well-formed
+// element is never counted short.
+inline char asciiOf(char c) { return c; }
+inline char asciiOf(QChar c) { return c.unicode() < 0x80 ? char(c.unicode()) : '\x7f'; }
+
+template <class Text>
+int mostAttributes(const Text& text)
+{
+    const qsizetype n = text.size();
+    int most = 0;
+    auto startsAt = [&](qsizetype i, const char* s) {
+        for (qsizetype k = 0; s[k]; ++k)
+            if (i + k >= n || asciiOf(text.at(i + k)) != s[k])
+                return false;
+        return true;
+    };
+    auto skipTo = [&](qsizetype i, const char* end) {
+        while (i < n && !startsAt(i, end))
+            ++i;
+        return i;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (asciiOf(text.at(i)) != '<')
+            continue;
+        if (startsAt(i, "<!--")) {
+            i = skipTo(i + 4, "-->");
+            continue;
+        }
+        if (startsAt(i, "<![CDATA[")) {
+            i = skipTo(i + 9, "]]>");
+            continue;
+        }
+        if (startsAt(i, "<?")) {
+            i = skipTo(i + 2, "?>");
+            continue;
+        }
+        int attributes = 0;
+        char quote = 0;
+        for (++i; i < n; ++i) {
+            const char c = asciiOf(text.at(i));
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        most = std::max(most, attributes);
+    }
+    return most;
+}
 
 // Why the document is refused (empty when it is not), read as a stream
 // that keeps no tree. Being well-formed is left to the document reader.
@@ -130,6 +193,8 @@ QString documentTooLarge(const Text& text, qint64 bytes)
 {
     if (bytes > kMaxDocumentBytes)
         return QStringLiteral("it is larger than %1 MB.").arg(kMaxDocumentBytes / (1024 * 1024));
+    if (mostAttributes(text) > kMaxAttributes)
+        return QStringLiteral("an element has more than %1 attributes.").arg(kMaxAttributes);
     QXmlStreamReader r(text);
     int depth = 0;
     while (!r.atEnd()) {

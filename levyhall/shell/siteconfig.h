@@ -209,5 +209,14 @@ void AppendXmlLeaf(QDomDocument& doc, QDomElement& parent, const QString& name, 
 // "SiteConfig.xml" in the program folder.
 QString SiteConfigPath();
 
+// What a site configuration may cost, file or text: a configuration names
+// an office, a few districts and plug-ins (a few kilobytes, five levels
+// deep, a handful of attributes to an element). A document past a bound is
+// refused naming it, before any XML reader builds anything of it, so a load
+// takes time linear in the document's size.
+inline constexpr qint64 kSiteConfigMaxBytes = 4 * 1024 * 1024;
+inline constexpr int kSiteConfigMaxDepth = 64;
+inline constexpr int kSiteConfigMaxAttributes = 64;
+
 // Reads the file into `config` (Clear first). Never throws.
 SiteConfigLoad LoadSiteConfig(cSiteConfig& config, const QString& path = SiteConfigPath());

@@ -1,5 +1,8 @@
 #include "levyhall/shell/startup.h"
 
+#include "platform/runtime/folderhandle.h"
+#include "platform/runtime/madefiles.h"
+
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/data/filenames.h"
@@ -40,12 +43,6 @@ namespace {
 // Names in messages are quoted by the library's SQ, as everywhere else.
 QString (&SQ)(const QString&) = tv::ko::sq;
 
-void removeFile(const QString& path)
-{
-    QFile f(path);
-    f.setPermissions(f.permissions() | QFileDevice::WriteOwner); // even when read-only
-    f.remove();
-}
 
 // The tables every database of the program has had from the start.
 const char* const kCoreTables[] = {"Parcels", "AssessedValues", "Payments"};
@@ -418,10 +415,11 @@ Startup::Outcome Startup::Load(frmMenu& window)
                 return;
             bool silent = true;
             UpdateDatabaseStructure(tpl, dbPath_, silent);
-            const QString old = QDir(programFolder).filePath(lh::files::UpdateDatabaseOld);
-            if (QFileInfo::exists(old))
-                removeFile(old);
-            if (!QFile::rename(tpl, old))
+            // Moved aside over an older one (read-only too), through the
+            // program folder's handle: never through a link at either name.
+            const lh::FolderHandle folder = lh::FolderHandle::open(programFolder);
+            const std::optional<lh::FileFacts> at = folder.factsAt(lh::files::UpdateDatabase);
+            if (!at || !folder.rename(lh::files::UpdateDatabase, *at, lh::files::UpdateDatabaseOld))
                 throw lh::Error::permissionDenied(lh::files::UpdateDatabase);
         },
         // Only a file with room to give back is rewritten (while it runs,
@@ -434,6 +432,8 @@ Startup::Outcome Startup::Load(frmMenu& window)
             SetProgramDatabase(lh::db::Connection::open(dbPath_));
             SetDatabasePath(dbPath_);
             SetOpenDatabasePath(dbPath_);
+            if (const QString journal = lh::JournalGroupText(dbPath_); !journal.isEmpty())
+                note(journal);
         },
         // This run enters the run file only now that it holds its slot in
         // the lock file (Enter takes the connection that holds it): a start

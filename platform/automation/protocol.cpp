@@ -34,8 +34,10 @@ Decode MessageReader::feed(const QByteArray& piece, QString* problem)
     if (state_ == Decode::Incomplete) {
         buf_ += piece;
         state_ = parse(&problem_);
-        // Refused as soon as it outgrows the bound, not once it is all in.
-        if (state_ == Decode::Incomplete && consumed_ + buf_.size() > kMaxMessageBytes) {
+        // Refused as soon as it outgrows the bound, not once it is all in;
+        // a whole message is measured to its end line.
+        const qsizetype size = state_ == Decode::Complete ? used() : consumed_ + buf_.size();
+        if (state_ != Decode::Malformed && size > kMaxMessageBytes) {
             state_ = Decode::Malformed;
             problem_ = QStringLiteral("the message is larger than %1 MB").arg(kMaxMessageBytes / (1024 * 1024));
         }
@@ -106,6 +108,10 @@ Decode MessageReader::parse(QString* problem)
             return Decode::Incomplete;
         if (buf_.at(dataStart + len) != '\n') {
             setProblem(problem, QStringLiteral("a record does not end where its length says"));
+            return Decode::Malformed;
+        }
+        if (records_.size() >= kMaxMessageRecords) {
+            setProblem(problem, QStringLiteral("the message holds more than %1 records").arg(kMaxMessageRecords));
             return Decode::Malformed;
         }
         records_.append(Record{tag, buf_.mid(dataStart, len)});

@@ -36,6 +36,12 @@ enum class Decode { Incomplete, Complete, Malformed };
 // refused as soon as it outgrows it (no call of the program's comes near:
 // a Parameters document and a site configuration are kilobytes).
 inline constexpr qsizetype kMaxMessageBytes = qsizetype(64) * 1024 * 1024;
+// The most records either side reads in one message: a call holds its
+// class, member and arguments, an answer three records at most. Each record
+// read is kept with a few dozen bytes of its own beside its data, so a
+// message of empty records is refused long before it costs more than its
+// bytes.
+inline constexpr qsizetype kMaxMessageRecords = 65536;
 
 QByteArray encodeMessage(const QList<Record>& records);
 

@@ -6,6 +6,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/madefiles.h"
 #include "platform/runtime/transactionprobe.h"
 #include "platform/runtime/variant.h"
 
@@ -17,10 +18,12 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace lh::db {
 
@@ -605,10 +608,12 @@ Connection Connection::create(const QString& pathIn)
     checkDatabaseName(pathIn); // before any file is made
     const QString path = fi.absoluteFilePath();
     {
-        // O_EXCL: never overwrite a file that appeared meanwhile
-        QFile f(path);
-        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            raise(fi.exists() ? ErrDatabaseExists : ErrCannotOpen, kDbSource, pathIn);
+        // Made new (never over a file that appeared meanwhile) for its
+        // maker and the group of its folder (madefiles.h).
+        const lh::MadeNew made = lh::MakeFile(lh::MadeFile::Database, path, lh::fileFactsAt(fi.absolutePath()));
+        if (made.fd < 0)
+            raise(made.error == EEXIST ? ErrDatabaseExists : ErrCannotOpen, kDbSource, pathIn);
+        ::close(made.fd);
     }
     Connection c = open(path);
     ensureMetadata(c);

@@ -1,5 +1,7 @@
 #include "platform/report/document.h"
 
+#include "platform/runtime/madefiles.h"
+
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"
 
@@ -829,7 +831,13 @@ int RenderPdf(const Document& doc, const QString& path, const ProgressCallback& 
 {
     int pages = 0;
     {
-        QPdfWriter writer(path);
+        // Made for the clerk alone (what a report shows is the books'),
+        // over what the clerk chose to replace.
+        const lh::MadeNew made = lh::MakeFile(lh::MadeFile::ReportPdf, path, std::nullopt, true);
+        QFile file;
+        if (made.fd < 0 || !file.open(made.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            throw lh::Error(75, QStringLiteral("Report"), QStringLiteral("Cannot create the file \"%1\".").arg(path));
+        QPdfWriter writer(&file);
         writer.setResolution(600);
         writer.setCreator(doc.footer);
         writer.setTitle(doc.title);

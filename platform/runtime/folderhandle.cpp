@@ -68,6 +68,8 @@ void FolderHandle::File::close()
     fd_ = -1;
 }
 
+int FolderHandle::File::release() { return std::exchange(fd_, -1); }
+
 FolderHandle::~FolderHandle()
 {
     if (fd_ >= 0)

@@ -48,6 +48,8 @@ public:
         int error() const { return error_; }
         FileFacts facts;
         void close();
+        // Gives up the descriptor without closing it: the caller owns it.
+        int release();
 
     private:
         friend class FolderHandle;

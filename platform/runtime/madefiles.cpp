@@ -1,5 +1,7 @@
 #include "platform/runtime/madefiles.h"
 
+#include "platform/runtime/folderhandle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -51,6 +54,7 @@ FileFacts factsOf(const struct stat& st)
     FileFacts f;
     f.folder = S_ISDIR(st.st_mode);
     f.link = S_ISLNK(st.st_mode);
+    f.modified = qint64(st.st_mtim.tv_sec);
     f.regular = S_ISREG(st.st_mode);
     f.size = qint64(st.st_size);
     f.links = quint64(st.st_nlink);
@@ -104,6 +108,9 @@ QString madeFileName(MadeFile what)
     case MadeFile::LockFile: return QStringLiteral("LockFile");
     case MadeFile::WorkMark: return QStringLiteral("WorkMark");
     case MadeFile::InstanceLock: return QStringLiteral("InstanceLock");
+    case MadeFile::Database: return QStringLiteral("Database");
+    case MadeFile::Workbook: return QStringLiteral("Workbook");
+    case MadeFile::ReportPdf: return QStringLiteral("ReportPdf");
     }
     return QString();
 }
@@ -132,6 +139,11 @@ Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
 {
     Readers r;
     r.mode = kUserFile;
+    if (what == MadeFile::Database && database) {
+        r.mode = 0660;
+        r.group = database->group;
+        return r;
+    }
     if (!likeTheDatabase(what) || !database)
         return r;
     if (what == MadeFile::BackupArchive) {
@@ -169,6 +181,41 @@ bool GiveReaders(int fd, const Readers& readers)
     return ::fchmod(fd, bits) == 0;
 }
 
+MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFacts>& database, bool replace)
+{
+    MadeNew out;
+    const QFileInfo fi(path);
+    const FolderHandle folder = FolderHandle::open(fi.absolutePath());
+    if (!folder.isOpen()) {
+        out.error = folder.error();
+        return out;
+    }
+    const Readers readers = readersOf(what, database);
+    FolderHandle::File made = folder.createFile(fi.fileName(), readers);
+    if (!made.isOpen() && made.error() == EEXIST && replace) {
+        QString temp;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            temp = FolderHandle::newName(QLatin1Char('.') + fi.fileName() + u'.');
+            made = folder.createFile(temp, readers);
+            if (made.isOpen() || made.error() != EEXIST)
+                break;
+        }
+        if (made.isOpen() && !folder.rename(temp, made.facts, fi.fileName())) {
+            made.close();
+            (void)folder.remove(temp, made.facts);
+            out.error = EEXIST;
+            return out;
+        }
+    }
+    if (!made.isOpen()) {
+        out.error = made.error();
+        return out;
+    }
+    out.facts = made.facts;
+    out.fd = made.release();
+    return out;
+}
+
 bool MakeFolder(MadeFile what, const QString& path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
@@ -194,6 +241,22 @@ bool MakeFolder(MadeFile what, const QString& path)
             return false;
     }
     return QFileInfo(clean).isDir();
+}
+
+QString JournalGroupText(const QString& databasePath)
+{
+    const std::optional<FileFacts> database = fileFactsAt(databasePath);
+    const QString folderPath = QFileInfo(databasePath).absolutePath();
+    const std::optional<FileFacts> folder = fileFactsAt(folderPath);
+    if (!database || !folder || (folder->mode & S_ISGID) != 0 || database->group == unsigned(::getegid()))
+        return QString();
+    auto nameOf = [](unsigned gid) {
+        const struct group* g = ::getgrgid(gid_t(gid));
+        return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+    };
+    return QStringLiteral("The database folder '%1' lacks the setgid bit: the journal written beside the database takes "
+                          "the group '%2', not the database's '%3'. Ask the administrator to set it (chmod g+s).")
+        .arg(folderPath, nameOf(unsigned(::getegid())), nameOf(database->group));
 }
 
 QString UserDataFolder()

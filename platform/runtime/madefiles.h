@@ -38,6 +38,7 @@ struct FileFacts {
     bool folder = false;
     bool link = false;        // a symbolic link, as itself (FolderHandle::factsAt)
     bool extendedAcl = false; // an access ACL with entries beyond the owner, group and others
+    qint64 modified = 0;      // its modification time, in seconds since the epoch
     bool sameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
 };
 
@@ -64,13 +65,17 @@ enum class MadeFile {
     LockFile,        // "<database name>.ldb" beside the database
     WorkMark,        // "<database><suffix>" beside the database (a print standing)
     InstanceLock,    // the one-instance lock of a user
+    Database,        // a database made new (levyhall-createdb, File > New)
+    Workbook,        // a workbook the clerk exports (the record finder's)
+    ReportPdf,       // a report the clerk prints to a PDF file
 };
 
 inline constexpr MadeFile kMadeFiles[] = {
     MadeFile::DataFolder,     MadeFile::BackupFolder, MadeFile::BackupArchive, MadeFile::WorkFolderLock,
     MadeFile::SettingsFolder, MadeFile::Settings,     MadeFile::SettingsLock,  MadeFile::ErrorLog,
     MadeFile::DocumentsFolder, MadeFile::BillPdf,     MadeFile::RunRecord,     MadeFile::LockFile,
-    MadeFile::WorkMark,       MadeFile::InstanceLock,
+    MadeFile::WorkMark,       MadeFile::InstanceLock, MadeFile::Database,      MadeFile::Workbook,
+    MadeFile::ReportPdf,
 };
 
 // The row's name ("BackupArchive"), for messages.
@@ -85,7 +90,10 @@ struct Readers {
     unsigned folderMode() const { return mode | ((mode & 0444) >> 2); }
 };
 
-// The readers of a made file. A file beside the database takes the database
+// The readers of a made file. A database made new is read and written by
+// its maker and the group of the folder it is made in (`database`: that
+// folder's facts), never by others: the office widens it as it sets it. A
+// file beside the database takes the database
 // file's read and write bits and its group (`database`: the database file's
 // facts; without them, its maker's alone); a backup archive the database's
 // read bits and group with its owner's write, narrowed by the umask, and
@@ -101,6 +109,27 @@ unsigned processUmask();
 // when the bits could not be set.
 bool GiveReaders(int fd, const Readers& readers);
 
+class FolderHandle;
+
+// A file made new for its row's readers: its descriptor (-1 with `error`
+// when it could not be made) and what it is.
+struct MadeNew {
+    int fd = -1;
+    int error = 0;
+    FileFacts facts;
+};
+
+// The one way the program makes a file that outlives the moment: `path`
+// made new for the readers of its row (readersOf(what, database)), never
+// through a link, in its folder reached once through a handle. When
+// something lies at the name and `replace` is set (a name the clerk chose
+// and agreed to write over), the file is made under a new name beside it
+// and renamed over the name, so what lay there (a link too) is replaced,
+// never written through. The caller owns the descriptor; a library that
+// writes by name then writes into the file made (its bits stay).
+MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFacts>& database = std::nullopt,
+                 bool replace = false);
+
 // Makes the folder for `what` with the folders above it that are missing,
 // each made the user's alone (0700). The program's own per-user folders
 // (DataFolder, BackupFolder, SettingsFolder) are narrowed to 0700 when they
@@ -108,6 +137,14 @@ bool GiveReaders(int fd, const Readers& readers);
 // any other folder that exists is left as it is. True when the folder
 // exists afterwards.
 bool MakeFolder(MadeFile what, const QString& path);
+
+// What start-up tells the clerk when the journal the database engine makes
+// beside the database would take this user's group rather than the
+// database's (the database's folder lacks the setgid bit): while a change
+// runs, or after a crash until the next open, members of this user's group
+// who may pass the folder could read the pages the change overwrote. Empty
+// when the journal takes the database's group.
+QString JournalGroupText(const QString& databasePath);
 
 // The per-user data folder: the generic data location's "Levyhall" folder
 // (~/.local/share/Levyhall). Not made here.

@@ -1,11 +1,15 @@
 #include "platform/sheet/sheet.h"
 
+#include "platform/runtime/madefiles.h"
+
 #include "platform/runtime/currency.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
 
 #include <QDateTime>
 #include <QFile>
+
+#include <unistd.h>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
@@ -238,6 +242,12 @@ Worksheet* Workbook::worksheet(const QString& name) const
 
 void Workbook::saveAs(const QString& path) const
 {
+    // Made first for the clerk alone (a copy of the books' rows), over what
+    // the clerk chose to replace; the writer then fills that file.
+    const lh::MadeNew made = lh::MakeFile(lh::MadeFile::Workbook, path, std::nullopt, true);
+    if (made.fd < 0)
+        throw lh::Error(75, kSource, QStringLiteral("Cannot create the workbook \"%1\".").arg(path));
+    ::close(made.fd);
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* wb = workbook_new(file.constData());
     if (!wb)

@@ -163,9 +163,11 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     std::unique_ptr<QPrinter> qprinter;
     std::unique_ptr<QPdfWriter> pdf;
     if (!destination.PdfFile.isEmpty()) {
-        pdfFile.setFileName(destination.PdfFile);
-        if (!pdfFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw lh::Error(75, kTitle, QStringLiteral("'%1' cannot be written: %2").arg(destination.PdfFile, pdfFile.errorString()));
+        // A bill is the clerk's alone (madefiles.h), over a file of that name.
+        const lh::MadeNew made = lh::MakeFile(lh::MadeFile::BillPdf, destination.PdfFile, std::nullopt, true);
+        if (made.fd < 0 || !pdfFile.open(made.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            throw lh::Error(75, kTitle, QStringLiteral("'%1' cannot be written: %2")
+                                            .arg(destination.PdfFile, QString::fromLocal8Bit(std::strerror(made.error))));
     } else if (const QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull()) {
         qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         qprinter->setDocName(QStringLiteral("Tax Bill %1").arg(PARID));

@@ -13,7 +13,9 @@
 #include "levyhall/shell/data/preferences.h"
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
+#include "platform/report/document.h"
 #include "platform/runtime/madefiles.h"
+#include "platform/sheet/sheet.h"
 #include "platform/settings/settings.h"
 #include "plugins/quillpress/quillpress.h"
 #include "testsupport/fixedclock.h"
@@ -184,6 +186,30 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
              mark = std::make_unique<lh::db::WorkMark>(dbPath, QStringLiteral("-remittance"));
              return dbPath + QStringLiteral("-remittance");
          }}},
+        {lh::MadeFile::Database, {0660, true, [&] {
+             // Made in the office's folder, whose group the new file takes.
+             ::chown(QFile::encodeName(office.path()).constData(), uid_t(-1), gid_t(officeGroup));
+             const QString made = office.path("New.db");
+             CreateBlankDatabase(made).close();
+             return made;
+         }}},
+        {lh::MadeFile::Workbook, {0600, false, [&] {
+             // Over a file the clerk chose to replace.
+             const QString path = home.write("Parcels.xlsx", "an older export");
+             ::chmod(QFile::encodeName(path).constData(), 0644);
+             lh::sheet::Workbook wb;
+             wb.addWorksheet(QStringLiteral("Parcels"))->setValue(1, 1, QStringLiteral("01-001"));
+             wb.saveAs(path);
+             return path;
+         }}},
+        {lh::MadeFile::ReportPdf, {0600, false, [&] {
+             lh::report::Document doc;
+             doc.title = QStringLiteral("Unpaid Parcels");
+             doc.blocks.append(lh::report::TextLine{QStringLiteral("01-001 Abbott")});
+             const QString path = home.path("Unpaid.pdf");
+             lh::report::RenderPdf(doc, path);
+             return path;
+         }}},
         {lh::MadeFile::InstanceLock, {0600, false, [] {
              static std::unique_ptr<SingleInstance> instance;
              instance = std::make_unique<SingleInstance>();
@@ -318,6 +344,23 @@ TEST_F(MadeFiles, WhatAnOlderReleaseLeftWiderIsNarrowed)
               QStringLiteral("First County Bank"));
     EXPECT_EQ(madeAt(log.fileName()).mode, 0600u);
     EXPECT_EQ(madeAt(home.path("Documents")).mode, 0755u);
+}
+
+// The journal the engine writes beside the database takes the writer's
+// group unless the database's folder has the setgid bit: start-up says so
+// when that group is not the database's.
+TEST_F(MadeFiles, TheStartSaysWhenTheJournalWouldTakeAnotherGroup)
+{
+    if (officeGroup == unsigned(::getegid()))
+        GTEST_SKIP() << "the database cannot be given a group other than the user's own here";
+    const QByteArray folder = QFile::encodeName(office.path());
+    ASSERT_EQ(::chmod(folder.constData(), 02770), 0);
+    EXPECT_EQ(lh::JournalGroupText(dbPath), QString()) << "the folder hands its group on";
+    ASSERT_EQ(::chmod(folder.constData(), 0770), 0);
+    const QString text = lh::JournalGroupText(dbPath);
+    EXPECT_TRUE(text.contains(office.path()) && text.contains(QStringLiteral("setgid"))) << text.toStdString();
+    ASSERT_EQ(::chown(QFile::encodeName(dbPath).constData(), uid_t(-1), ::getegid()), 0);
+    EXPECT_EQ(lh::JournalGroupText(dbPath), QString()) << "the database has the user's own group";
 }
 
 // Every mode an older release or the clerk may have left on the program's

@@ -323,6 +323,83 @@ const std::vector<RuleHome>& ruleHomes()
          lines({R"p(if (!file.lock(lh::HeldFile::Lock::Exclusive, {}, lh::HeldFile::kWaitForever)) return;)p",
                 R"p(lh::MsgBox(QStringLiteral("The file is locked by another workstation (flock)."));)p",
                 R"p(// flock() and QLockFile are not used: HeldFile holds every file)p"})},
+        {"FolderCalls",
+         "a call that changes a folder by a path: a rename, a removal, a folder made or emptied, a copy or link "
+         "made by name (rename, unlink, QFile::remove, removeRecursively, rmdir, mkdir, mkpath, QFile::copy, "
+         "QFile::link, symlink)",
+         Look::Code,
+         {QStringLiteral(R"((?:\bstd::|::)rename\s*\()"), QStringLiteral(R"(\bQFile::(?:rename|remove|copy|link)\s*\()"),
+          QStringLiteral(R"(::unlink\s*\()"), QStringLiteral(R"(\bremoveRecursively\s*\()"),
+          QStringLiteral(R"((?:::|\bQDir\(\)\.)rmdir\s*\()"), QStringLiteral(R"(::mkdir\s*\()"),
+          QStringLiteral(R"(\bmkpath\s*\()"), QStringLiteral(R"(::symlink\s*\()"),
+          QStringLiteral(R"(\b(?:f|file|archive|old)\.(?:remove|rename)\s*\()")},
+         false,
+         {QStringLiteral("platform/runtime/folderhandle.cpp"), QStringLiteral("platform/runtime/heldfile.cpp"),
+          QStringLiteral("platform/runtime/madefiles.cpp"), QStringLiteral("levyhall/shell/instance.cpp"),
+          QStringLiteral("platform/db/connection.cpp"), QStringLiteral("levyhall/shell/data/schema.cpp"),
+          QStringLiteral("levyhall/shell/data/createdb_main.cpp"), QStringLiteral("levyhall/shell/upkeep/structureupdate.cpp"),
+          QStringLiteral("platform/report/document.cpp"), QStringLiteral("toolvane/textfile.cpp")},
+         "in a folder another account may change, a name checked is no name trusted: every call there goes through "
+         "one open handle of the folder (lh::FolderHandle: entries, never paths; no link followed; a name changed "
+         "since it was made stops the step), and the files the program holds by a lock through HeldFile; by a path "
+         "only in the user's own folders (the per-user folders, the instance lock's), or on a file the call made a "
+         "moment before or the clerk named (a database or copy removed when it could not be finished, an empty "
+         "report, a text file or update template the clerk chose to replace)",
+         lines({R"p(QFile::remove(QDir(backupFolder).filePath(name));)p",
+                R"p(if (!QFile::rename(temp, archivePath)) throw lh::Error(75, kSource, why);)p",
+                R"p(::unlink(QFile::encodeName(path).constData());)p",
+                R"p(QDir(work).removeRecursively();)p",
+                R"p(QDir().rmdir(folder);)p",
+                R"p(if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) return false;)p",
+                R"p(QDir().mkpath(QFileInfo(copy).path());)p",
+                R"p(std::rename(from.constData(), to.constData());)p",
+                R"p(QFile::copy(path, kept);)p",
+                R"p(f.remove();)p"}),
+         lines({R"p(if (!folder.rename(temp, made.facts, name, &why)) throw lh::Error(75, kSource, why);)p",
+                R"p((void)tmp.removeTree(name, *at);)p",
+                R"p(lh::MsgBox(QStringLiteral("The old backup could not be removed."));)p",
+                R"p(// never QFile::remove(path): the folder's handle removes it)p",
+                R"p(const bool gone = into.remove(temp, made.facts, &kept);)p"})},
+        {"FileCreation",
+         "a file or folder made new outside the one function that makes one from its MadeFile row: O_CREAT, fopen, "
+         "QSaveFile, QTemporaryFile, QTemporaryDir, mkstemp, mkdtemp, creat, a QFile opened by name to write, a "
+         "writer handed a path (QPdfWriter, workbook_new, an archive made by libzip)",
+         Look::Code,
+         {QStringLiteral(R"(\bO_CREAT\b)"), QStringLiteral(R"(\bfopen\s*\()"), QStringLiteral(R"(\bQSaveFile\b)"),
+          QStringLiteral(R"(\bQTemporary(?:File|Dir)\b)"), QStringLiteral(R"(\bmk(?:o?s|d)temps?\s*\()"),
+          QStringLiteral(R"((?:^|[^\w.])creat\s*\()"),
+          QStringLiteral(R"(\.open\(\s*QIODevice::(?:WriteOnly|Append|NewOnly|ReadWrite|Truncate)\b)"),
+          QStringLiteral(R"(\bQPdfWriter\s+\w+\s*\(\s*[^&\s)])"), QStringLiteral(R"(\bworkbook_new\s*\()"),
+          QStringLiteral(R"(\bZIP_CREATE\b)")},
+         false,
+         {QStringLiteral("platform/runtime/folderhandle.cpp"), QStringLiteral("platform/runtime/heldfile.cpp"),
+          QStringLiteral("platform/runtime/madefiles.cpp"), QStringLiteral("levyhall/shell/upkeep/snapshot.cpp"),
+          QStringLiteral("levyhall/shell/upkeep/structureupdate.cpp"), QStringLiteral("platform/sheet/sheet.cpp"),
+          QStringLiteral("platform/zip/zip.cpp"), QStringLiteral("toolvane/textfile.cpp"),
+          QStringLiteral("platform/settings/settings.cpp"), QStringLiteral("plugins/common/plugindriver.cpp"),
+          QStringLiteral("levyhall/navigation/kon.cpp")},
+         "every file the program makes is a row of MadeFile, made for its readers by lh::MakeFile (or HeldFile, "
+         "FolderHandle, MakeFolder, the layer under it); elsewhere only a private temporary folder mkdtemp makes "
+         "0700 (the e-mailed copy, the update template's work), a writer filling the file MakeFile made "
+         "(workbook_new), an archive written in the user's own working folder, a text file the clerk names, the "
+         "settings file's time set on the file its writer made, the scripted driver's log a test names and a "
+         "buffer in memory",
+         lines({R"p(const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);)p",
+                R"p(FILE* f = fopen(path.constData(), "w");)p",
+                R"p(QSaveFile out(path);)p",
+                R"p(QTemporaryFile tmp(folder + QStringLiteral("/x.XXXXXX"));)p",
+                R"p(QTemporaryDir work;)p",
+                R"p(const int fd = ::mkstemp(name.data());)p",
+                R"p(if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;)p",
+                R"p(if (out.open(QIODevice::Append)) out.write(line);)p",
+                R"p(QPdfWriter writer(path);)p",
+                R"p(lxw_workbook* wb = workbook_new(file.constData());)p",
+                R"p(const int fd = creat(path, 0600);)p"}),
+         lines({R"p(const lh::MadeNew made = lh::MakeFile(lh::MadeFile::ReportPdf, path, std::nullopt, true);)p",
+                R"p(if (!file.open(made.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) throw lh::Error(75, kSource, why);)p",
+                R"p(QPdfWriter writer(&file);)p",
+                R"p(lh::MsgBox(QStringLiteral("The report could not be created."));)p",
+                R"p(proc.start(QIODevice::ReadWrite);)p"})},
         {"Quoting",
          "text put between single quotes, or its quotes doubled, by a helper of its own, or a value spliced into "
          "SQL between quotes",

@@ -230,6 +230,61 @@ TEST(SiteConfigFile, MissingMalformedDuplicateAndGood)
     EXPECT_EQ(c.Customer()->City, QStringLiteral("M\u00fchl"));
 }
 
+// Each bound of a site configuration at its exact edge: the document at the
+// bound loads, one more is refused naming the bound, from a file and as
+// text alike; an element of 300,000 attributes is refused before any XML
+// reader compares them.
+TEST(SiteConfigFile, EachBoundHoldsAtItsExactEdge)
+{
+    lh::test::ScratchDir dir;
+    // A configuration of `bytes` bytes, padded in a comment.
+    auto ofSize = [](qint64 bytes) {
+        const QByteArray head = "<SiteConfig><!--", tail = "--></SiteConfig>";
+        return head + QByteArray(bytes - head.size() - tail.size(), 'x') + tail;
+    };
+    auto withAttributes = [](int n) {
+        QByteArray e = "<SiteConfig><Customer";
+        for (int i = 0; i < n; ++i)
+            e += " a" + QByteArray::number(i) + "=\"v>=\"";
+        return e + "/></SiteConfig>";
+    };
+    auto nested = [](int depth) {
+        QByteArray d = "<SiteConfig>";
+        for (int i = 1; i < depth; ++i)
+            d += "<a>";
+        for (int i = 1; i < depth; ++i)
+            d += "</a>";
+        return d + "</SiteConfig>";
+    };
+    struct Case {
+        const char* what;
+        QByteArray document;
+        const char* refusal; // empty: it loads
+    } cases[] = {
+        {"exactly the bytes bound", ofSize(kSiteConfigMaxBytes), ""},
+        {"one byte more", ofSize(kSiteConfigMaxBytes + 1), "larger than 4 MB"},
+        {"exactly the attributes bound", withAttributes(kSiteConfigMaxAttributes), ""},
+        {"one attribute more", withAttributes(kSiteConfigMaxAttributes + 1), "more than 64 attributes"},
+        {"300,000 attributes on one element", withAttributes(300000), "more than 64 attributes"},
+        {"exactly the depth bound", nested(kSiteConfigMaxDepth), ""},
+        {"one level more", nested(kSiteConfigMaxDepth + 1), "nested more than 64 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cSiteConfig config;
+        const QString file = dir.write(QStringLiteral("SiteConfig.xml"), c.document);
+        const SiteConfigLoad r = LoadSiteConfig(config, file);
+        const bool refused = *c.refusal != 0;
+        EXPECT_EQ(r.status, refused ? SiteConfigLoad::Failed : SiteConfigLoad::Loaded) << r.message.toStdString();
+        if (refused) {
+            EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.refusal))) << r.message.toStdString();
+            EXPECT_EQ(errorNumber([&] { config.ProcessXML(QString::fromLatin1(c.document)); }), 91);
+        } else {
+            EXPECT_EQ(errorNumber([&] { config.ProcessXML(QString::fromLatin1(c.document)); }), 0);
+        }
+    }
+}
+
 TEST(SiteConfigFile, TooLargeOrTooDeepIsRefusedNamingTheFile)
 {
     lh::test::ScratchDir dir;

@@ -65,16 +65,20 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
                                   QRegularExpression::CaseInsensitiveOption);
     const QString comment = backupComment(databasePath);
     QStringList deleted;
-    const QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& fi : files) {
-        const QRegularExpressionMatch name = ours.match(fi.fileName());
-        if (fi.isSymLink() || !name.hasMatch())
+    // Through one handle of the folder (another account may change it): a
+    // name is removed only while it is still the file read here.
+    const lh::FolderHandle dir = lh::FolderHandle::open(folder);
+    QStringList names = dir.names();
+    names.sort();
+    for (const QString& name : std::as_const(names)) {
+        const QRegularExpressionMatch match = ours.match(name);
+        const std::optional<lh::FileFacts> facts = dir.factsAt(name);
+        if (!match.hasMatch() || !facts || !facts->regular)
             continue;
-        const bool partial = !name.captured(1).isEmpty();
+        const bool partial = !match.captured(1).isEmpty();
         // An archive is never changed once written, so its modification
         // time is the time it was made.
-        const QDateTime written = lh::naive(fi.lastModified());
+        const QDateTime written = lh::naive(QDateTime::fromSecsSinceEpoch(facts->modified));
         if (lh::DateDiff(QStringLiteral("d"), written, now) <= days)
             continue;
         // Only this database's own archives: another database backed up
@@ -83,19 +87,17 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
         if (!partial) {
             QString theirs;
             try {
-                theirs = lh::zip::archiveComment(fi.absoluteFilePath());
+                theirs = lh::zip::archiveComment(dir.pathOf(name));
             } catch (const lh::Error&) {
                 continue;
             }
             if (theirs != comment)
                 continue;
         }
-        QFile f(fi.absoluteFilePath());
-        f.setPermissions(f.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-        if (!f.remove())
-            throw lh::Error(70, kSource,
-                            QStringLiteral("Could not delete the old backup '%1': %2").arg(fi.absoluteFilePath(), f.errorString()));
-        deleted << fi.absoluteFilePath();
+        QString why;
+        if (!dir.remove(name, *facts, &why))
+            throw lh::Error(70, kSource, QStringLiteral("Could not delete the old backup '%1': %2").arg(dir.pathOf(name), why));
+        deleted << dir.pathOf(name);
     }
     return deleted;
 }

@@ -1,5 +1,7 @@
 #include "levyhall/shell/upkeep/reportcatalogue.h"
 
+#include "platform/runtime/folderhandle.h"
+
 #include "levyhall/shell/data/filenames.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/schema.h"
@@ -321,15 +323,10 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
     const QFileInfo fi(path);
     QString keptName = fi.fileName();
     keptName.replace(keptName.indexOf(QLatin1String("ReportsDEF"), 0, Qt::CaseInsensitive), 10, QStringLiteral("ReportsDEFOld"));
-    const QString kept = fi.dir().filePath(keptName);
-    if (QFileInfo::exists(kept)) {
-        QFile::setPermissions(kept, QFile::permissions(kept) | QFileDevice::WriteOwner);
-        QFile::remove(kept);
-    }
-    const bool copied = QFile::copy(path, kept);
-    if (copied && QFileInfo::exists(path)) {
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        QFile::remove(path);
-    }
+    // Renamed through the folder's handle over what lies at the kept name
+    // (a read-only file, a link: replaced, never followed).
+    const lh::FolderHandle folder = lh::FolderHandle::open(fi.absolutePath());
+    if (const std::optional<lh::FileFacts> at = folder.factsAt(fi.fileName()); at && at->regular)
+        (void)folder.rename(fi.fileName(), *at, keptName);
     return true;
 }

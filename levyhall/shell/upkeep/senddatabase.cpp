@@ -1,5 +1,7 @@
 #include "levyhall/shell/upkeep/senddatabase.h"
 
+#include "platform/runtime/folderhandle.h"
+
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/upkeep/backup.h"
 #include "levyhall/shell/upkeep/snapshot.h"
@@ -110,13 +112,12 @@ void OpenNewEmail(const QString& To, const QString& CC, const QString& BCC, cons
 
 void RemoveSentDatabaseCopies()
 {
-    const QDir tmp = QDir::temp();
-    const QFileInfoList dirs = tmp.entryInfoList({upkeep::sentCopyFolderPrefix() + QLatin1Char('*')},
-                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& fi : dirs) {
-        // Only this user's own folders, never one another user planted.
-        if (fi.isSymLink() || fi.ownerId() != uint(::getuid()))
-            continue;
-        QDir(fi.absoluteFilePath()).removeRecursively();
+    // Through the temporary folder's handle: only this user's own folders,
+    // never one another user planted or a link.
+    const lh::FolderHandle tmp = lh::FolderHandle::open(QDir::tempPath());
+    for (const QString& name : tmp.names()) {
+        const std::optional<lh::FileFacts> at = tmp.factsAt(name);
+        if (name.startsWith(upkeep::sentCopyFolderPrefix()) && at && at->folder && at->owner == unsigned(::geteuid()))
+            (void)tmp.removeTree(name, *at);
     }
 }

@@ -127,9 +127,59 @@ double secondsToRead(int records)
 // not sixty-four (each piece read once, never the whole message again).
 TEST(Protocol, AMessageOfManyRecordsIsReadInLinearTime)
 {
-    const double small = secondsToRead(20000);
-    const double large = secondsToRead(160000);
-    EXPECT_LT(large, 24 * std::max(small, 1e-4)) << "20,000 records: " << small << " s, 160,000: " << large << " s";
+    const double small = secondsToRead(8000);
+    const double large = secondsToRead(64000);
+    EXPECT_LT(large, 24 * std::max(small, 1e-4)) << "8,000 records: " << small << " s, 64,000: " << large << " s";
+}
+
+// Each bound of a message at its exact edge: a message of exactly the
+// bytes bound, or of exactly the records bound, is read whole; one byte or
+// one record more is refused naming the bound, in a call and in an answer.
+TEST(Protocol, EachBoundHoldsAtItsExactEdge)
+{
+    const QByteArray head = QByteArray(kMagic) + "C 4\nA.PF\nM 7\nMethod1\n";
+    // A call of `total` bytes: one argument fills it to its end line.
+    auto ofBytes = [&](qsizetype total) {
+        for (qsizetype len = total;; --len) {
+            const QByteArray lead = "A " + QByteArray::number(len) + "\n";
+            if (head.size() + lead.size() + len + 1 + 2 == total)
+                return head + lead + QByteArray(len, 'x') + "\nE\n";
+        }
+    };
+    // A call of `count` records: class, member and empty arguments.
+    auto ofRecords = [&](qsizetype count) {
+        QByteArray m = head;
+        for (qsizetype i = 2; i < count; ++i)
+            m += "A 0\n\n";
+        return m + "E\n";
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* refusal; // empty: read whole
+    } cases[] = {
+        {"exactly the bytes bound", ofBytes(kMaxMessageBytes), ""},
+        {"one byte more", ofBytes(kMaxMessageBytes + 1), "larger than 64 MB"},
+        {"exactly the records bound", ofRecords(kMaxMessageRecords), ""},
+        {"one record more", ofRecords(kMaxMessageRecords + 1), "more than 65536 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool refused = *c.refusal != 0;
+        for (const qsizetype piece : {c.bytes.size(), qsizetype(1) << 20}) {
+            MessageReader reader;
+            QString problem;
+            Decode d = Decode::Incomplete;
+            for (qsizetype at = 0; at < c.bytes.size() && d == Decode::Incomplete; at += piece)
+                d = reader.feed(c.bytes.mid(at, piece), &problem);
+            EXPECT_EQ(d, refused ? Decode::Malformed : Decode::Complete) << problem.toStdString();
+            if (refused) {
+                EXPECT_TRUE(problem.contains(QString::fromLatin1(c.refusal))) << problem.toStdString();
+            } else {
+                EXPECT_EQ(reader.used(), c.bytes.size());
+            }
+        }
+    }
 }
 
 // A message is refused as soon as it outgrows the bound, before any more of

@@ -293,6 +293,48 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
     }
 }
 
+// The longest record at its exact edge: a line of exactly the bound is read
+// (ended by a line feed, a carriage return and line feed, or the end of the
+// file), one character more is refused naming its line.
+TEST(CsvReader, TheLongestRecordHoldsAtItsExactEdge)
+{
+    constexpr qsizetype bound = csv::scan::RecordReader::kMaxRecordChars;
+    struct Case {
+        const char* what;
+        qsizetype length;
+        const char* end;
+        bool read;
+    } cases[] = {
+        {"exactly the bound, a line feed", bound, "\n", true},
+        {"exactly the bound, CR LF", bound, "\r\n", true},
+        {"exactly the bound, the file's end", bound, "", true},
+        {"one more, a line feed", bound + 1, "\n", false},
+        {"one more, CR LF", bound + 1, "\r\n", false},
+        {"one more, the file's end", bound + 1, "", false},
+    };
+    lh::test::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray after = *c.end ? QByteArray(c.end) + "1,2\n" : QByteArray();
+        const QString path = dir.write(QStringLiteral("long.csv"), "A,B\n" + QByteArray(c.length, 'x') + after);
+        csv::scan::RecordReader reader(path);
+        QStringView record;
+        QList<qsizetype> lengths;
+        try {
+            while (reader.next(&record) == csv::scan::RecordReader::Record)
+                lengths << record.size();
+            EXPECT_TRUE(c.read);
+        } catch (const csv::scan::RecordReader::LineTooLong& e) {
+            EXPECT_FALSE(c.read);
+            EXPECT_EQ(e.line, 2);
+            EXPECT_TRUE(e.text().contains(QStringLiteral("longer than 4194304 characters"))) << e.text().toStdString();
+        }
+        if (c.read) {
+            EXPECT_EQ(lengths.value(1), bound);
+        }
+    }
+}
+
 // Whether the reader takes the file in one reading: it raises NotUtf8, for
 // the file to be read again, only when text that reads otherwise in
 // Windows-1252 went out before the first bytes that are not UTF-8.

@@ -145,16 +145,22 @@ TEST_F(ProbeTest, EntrySideRefusesUnknownMembersClassesAndArgumentCounts)
 }
 
 // A call of many records reaches the plug-in whole and is answered (the
-// reading's linear time is measured in the automation tests); one larger
-// than the bound is refused by the plug-in with the reason, not read on.
+// reading's linear time is measured in the automation tests); one of more
+// records or bytes than the bounds is refused by the plug-in with the
+// reason, not read on.
 TEST_F(ProbeTest, ACallOfManyRecordsIsAnsweredAndOneBeyondTheBoundRefused)
 {
+    // As many records as a message may hold (its class and member among
+    // them) reach the plug-in; one more is refused naming the bound.
     QStringList many;
-    for (int i = 0; i < 100000; ++i)
+    for (qsizetype i = 0; i < kMaxMessageRecords - 2; ++i)
         many << QStringLiteral("record %1").arg(i);
     Error e = errorOf([&] { CreateObject(QStringLiteral("Probe.PF")).call(QStringLiteral("Method1"), many); });
     EXPECT_EQ(e.number(), ErrWrongArgumentCount);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("passed 100000"))) << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains(QStringLiteral("passed %1").arg(kMaxMessageRecords - 2))) << e.description().toStdString();
+    many << QStringLiteral("one record more");
+    e = errorOf([&] { CreateObject(QStringLiteral("Probe.PF")).call(QStringLiteral("Method1"), many); });
+    EXPECT_TRUE(e.description().contains(QStringLiteral("more than 65536 records"))) << e.description().toStdString();
 
     // Declared beyond the bound: refused before its bytes come.
     const QByteArray call = QByteArray(kMagic) + "C 8\nProbe.PF\nM 7\nMethod1\nA " +
