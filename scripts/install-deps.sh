@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev libzip-dev libxlsxwriter-dev
   fonts-liberation fonts-dejavu-core
-  zbar-tools poppler-utils libxml2-utils unzip zip python3
+  zbar-tools poppler-utils libxml2-utils unzip zip python3 acl
   xvfb xauth xdg-utils sqlite3
   "$@"
 )
