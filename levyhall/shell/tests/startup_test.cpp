@@ -624,6 +624,31 @@ TEST_F(StartupTest, TheBackupFolderNoteStaysInView)
     EXPECT_TRUE(panel.contains("Backup folder not found: " + programDir.path("No Such Folder"))) << panel.toStdString();
 }
 
+// The journal the engine writes beside the database takes the writer's
+// group unless the database's folder hands its own on (setgid): the start
+// says so in panel 1 when the database's group is another, and not once the
+// folder has the bit.
+TEST_F(StartupTest, TheStartSaysWhenTheDatabaseFolderLacksTheSetgidBit)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the database another group than the user's needs root";
+    for (const bool setgid : {false, true}) {
+        SCOPED_TRACE(setgid ? "a setgid folder" : "a folder without the bit");
+        lh::test::ScratchDatabase sdb;
+        sdb.close();
+        const QByteArray folder = QFile::encodeName(QFileInfo(sdb.path()).absolutePath());
+        ASSERT_EQ(::chmod(folder.constData(), setgid ? 02770 : 0770), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(sdb.path()).constData(), uid_t(-1), gid_t(65534)), 0);
+        setDatabaseLocation(sdb.path());
+        Startup s(seams);
+        ASSERT_EQ(s.Initialise(menu), Startup::Run);
+        ASSERT_EQ(s.Load(menu), Startup::Run);
+        const QString panel = tv::statusPanelText(menu.statusBar(), 1);
+        EXPECT_EQ(panel.contains(QStringLiteral("lacks the setgid bit")), !setgid) << panel.toStdString();
+        SetProgramDatabase(lh::db::Connection());
+    }
+}
+
 } // namespace
 
 // ---- the database check: which starts read every page --------------------------------

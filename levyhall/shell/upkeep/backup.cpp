@@ -119,7 +119,7 @@ QStringList removeUnfinishedBackups(const QString& backupFolder)
             continue;
         const std::optional<lh::FileFacts> at = temp.factsAt(name);
         if (!at || at->link || !at->folder || at->owner != unsigned(::geteuid()) ||
-            lh::naive(QFileInfo(temp.pathOf(name)).lastModified()) > dayAgo)
+            lh::naive(QDateTime::fromSecsSinceEpoch(at->modified)) > dayAgo)
             continue;
         const lh::FolderHandle folder = temp.openFolder(name);
         const std::optional<lh::FileFacts> opened = folder.facts();
