@@ -7,9 +7,13 @@
 # warning (an option the compiler does not know would be one); a warning
 # in our own source stops the build when the tree asks for that, and the
 # build goes on past it when not. Then as a user configures it, with the
-# option's default: the build goes on past the warning.
+# option's default: the build goes on past the warning. The user's
+# configuration is the same folder configured again without the option
+# (its default, as a new folder takes it), so the compiler is looked at
+# once; the clean source compiles through the compiler cache as the tree's
+# do, and the planted source includes nothing.
 
-# configure(<folder> [-D...]) ; build(<folder> <target> <rc> <text>)
+# configure(<folder> [-D...]) ; build(<folder> <target> <rc> <text> [build options])
 function(configure dir)
   file(REMOVE_RECURSE ${dir})
   execute_process(
@@ -22,14 +26,14 @@ function(configure dir)
   endif()
 endfunction()
 function(build dir target out_rc out_text)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir} --target ${target}
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir} --target ${target} ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${out_rc} ${rc} PARENT_SCOPE)
   set(${out_text} "${out}${err}" PARENT_SCOPE)
 endfunction()
 # The planted warning builds past (a user's build) or stops the build.
 function(expect_planted dir stops)
-  build(${dir} planted rc text)
+  build(${dir} planted rc text --clean-first)
   if(NOT text MATCHES "unused variable")
     message(FATAL_ERROR "The planted warning was not reported:\n${text}")
   endif()
@@ -50,8 +54,16 @@ foreach(target qt_headers test_source)
 endforeach()
 expect_planted(${tree} ${AS_ERRORS})
 
-set(user ${WORK_DIR}/as-a-user)
-configure(${user})
-expect_planted(${user} OFF)
+# As a user configures it: the option left to its default.
+execute_process(COMMAND ${CMAKE_COMMAND} -U LH_WARNINGS_AS_ERRORS ${tree}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "The warnings project did not configure with the option's default:\n${out}${err}")
+endif()
+file(STRINGS ${tree}/CMakeCache.txt option REGEX "^LH_WARNINGS_AS_ERRORS:")
+if(NOT option STREQUAL "LH_WARNINGS_AS_ERRORS:BOOL=OFF")
+  message(FATAL_ERROR "Configured again without the option, the folder holds ${option}, not its default")
+endif()
+expect_planted(${tree} OFF)
 file(REMOVE_RECURSE ${WORK_DIR})
 message(STATUS "Qt's headers and test sources give no warning; a warning stops the build only where asked (here: ${AS_ERRORS})")

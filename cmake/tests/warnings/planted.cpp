@@ -1,8 +1,8 @@
-// One warning in our own code: this fails to build.
-#include <QString>
+// One warning in our own code: this fails to build where the build asks for
+// that. (No header: the warning is the source's own.)
 
-int planted(const QString& s)
+int planted(int n)
 {
     int unused = 0;
-    return int(s.size());
+    return n;
 }
