@@ -407,6 +407,16 @@ TEST_F(Remittance, AListRefreshedKeepsItsRowsInReportOrder)
     db().execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=5 Where ID=?"), {bills[3]});
     builder.Refresh();
     EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, bills[1], bills[2], after}));
+    // A listed bill given another parcel moves among the bills of its
+    // receipt, its number unchanged.
+    s.parcel = QStringLiteral("01-21-001.0-001.00");
+    s.receipt = 20;
+    const qint64 twin = addBill(s);
+    builder.Refresh();
+    EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, bills[1], twin, bills[2], after}));
+    db().execute(QStringLiteral("Update AssessedValues Set ParID='01-22-001.0-001.00' Where ID=?"), {bills[1]});
+    builder.Refresh();
+    EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, twin, bills[1], bills[2], after}));
     // A print numbers its lines in that order.
     builder.MarkAll(true);
     const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
