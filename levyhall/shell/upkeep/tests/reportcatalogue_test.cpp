@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <functional>
 #include <unistd.h>
@@ -193,38 +194,58 @@ TEST_F(Catalogue, AFailurePartWayStoresNothingAndRetryStoresEachOnce)
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Reports Where Title Like '%(%'")).toInt(), 0);
 }
 
-// A start killed part way through the import (a second process, killed
-// with its transaction open) leaves no report; the next start imports the
-// catalogue whole, once.
-TEST_F(Catalogue, AStartKilledPartWayStoresNothingAndTheNextStoresAllOnce)
+// A start killed at any statement of the import (a second process that
+// dies as the statement begins, its transaction open or not: each write of
+// the reports, the note that the catalogue is in, each begin and end of a
+// transaction; a kill at a statement that only reads leaves the file as a
+// kill at the next of these) leaves the reports and the note together,
+// both stored or neither: the next start finds the catalogue imported or
+// imports it whole, and each report is there once.
+TEST_F(Catalogue, AStartKilledAtEachStatementLeavesTheReportsAndTheirNoteTogether)
 {
     const QString program = dir.path(QStringLiteral("prog"));
     QDir().mkpath(program);
-    QByteArray text;
-    for (int i = 1; i <= 60; ++i)
-        text += "START\r\nTYPE=Monthly\r\nNAME=Report " + QByteArray::number(i) + "\r\nEND\r\n";
-    dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
+    const QByteArray text = "START\r\nTYPE=Monthly\r\nNAME=Totals\r\nEND\r\nSTART\r\nTYPE=Monthly\r\nNAME=Arrears\r\nEND\r\n";
+    const QStringList whole{QStringLiteral("Totals|Monthly||||||false"), QStringLiteral("Arrears|Monthly||||||false")};
     SetPreference(QStringLiteral("SilentReportUpdate"), true, db);
     const QString exe = lh::test::binDir() + QStringLiteral("/upkeep_probe");
-    {
-        QProcess killed;
-        killed.start(exe, {QStringLiteral("catalogue"), db.path(), program, QStringLiteral("--hold-after"), QStringLiteral("33")});
-        ASSERT_TRUE(killed.waitForReadyRead(60000));
-        ASSERT_EQ(killed.readLine().trimmed(), QByteArray("HOLDING"));
-        killed.kill();
-        killed.waitForFinished(-1);
+    auto start = [&](const QStringList& extra) {
+        QProcess p;
+        p.start(exe, QStringList{QStringLiteral("catalogue"), db.path(), program} + extra);
+        p.waitForFinished(-1);
+        return std::pair{p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    };
+    QStringList killedAt;
+    for (int at = 1;; ++at) {
+        db.execute(QStringLiteral("Delete From Reports"));
+        db.execute(QStringLiteral("Delete From ReportTypes"));
+        SetPreference(QStringLiteral("ImportedReportCatalogue"), QString(), db);
+        QFile::remove(program + QStringLiteral("/ReportsDEFOld.txt"));
+        dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
+
+        const auto [killed, said] = start({QStringLiteral("--kill-at"), QString::number(at)});
+        if (!killed) {
+            EXPECT_EQ(said, QStringLiteral("IMPORTED 1"));
+            break;
+        }
+        ASSERT_TRUE(said.startsWith(QStringLiteral("KILLED AT "))) << said.toStdString();
+        const QString statement = said.mid(10);
+        killedAt << statement;
+        const QStringList before = reports();
+        EXPECT_TRUE(before.isEmpty() || before == whole) << "killed at " << statement.toStdString();
+        const auto [nextKilled, next] = start({});
+        ASSERT_FALSE(nextKilled);
+        EXPECT_EQ(next, before.isEmpty() ? QStringLiteral("IMPORTED 1") : QStringLiteral("IMPORTED 0")) << "killed at " << statement.toStdString();
+        EXPECT_EQ(reports(), whole) << "killed at " << statement.toStdString();
     }
-    EXPECT_TRUE(reports().isEmpty());
-    QProcess next;
-    next.start(exe, {QStringLiteral("catalogue"), db.path(), program});
-    next.waitForFinished(-1);
-    EXPECT_EQ(next.readAllStandardOutput().trimmed(), QByteArray("IMPORTED 1"));
-    EXPECT_EQ(reports().size(), 60);
-    QProcess again;
-    again.start(exe, {QStringLiteral("catalogue"), db.path(), program});
-    again.waitForFinished(-1);
-    EXPECT_EQ(again.readAllStandardOutput().trimmed(), QByteArray("IMPORTED 0"));
-    EXPECT_EQ(reports().size(), 60);
+    // Each was a point of the kill: the reports' inserts, the note's write
+    // and the commit among them.
+    const auto any = [&](const char* pattern) {
+        return !killedAt.filter(QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption)).isEmpty();
+    };
+    EXPECT_TRUE(any("^insert into reports\\b")) << killedAt.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(any("^update\\s+\\S*preferences\\b")) << killedAt.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(any("^commit\\b")) << killedAt.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(Catalogue, StartUpStepAsksImportsAndKeepsTheOldFile)

@@ -1,5 +1,5 @@
 // upkeep_probe backup DATABASE PROGRAM_FOLDER [--hold]
-// upkeep_probe catalogue DATABASE PROGRAM_FOLDER [--hold-after N]
+// upkeep_probe catalogue DATABASE PROGRAM_FOLDER [--kill-at N]
 // Runs one upkeep step of start-up in a process of its own, as a second
 // workstation, or with other rights than the test's own.
 //
@@ -13,9 +13,13 @@
 // catalogue: the report catalogue step (ImportNewReportCatalogue); every
 // question gets its default answer, and is written as "MESSAGE <text>"
 // (its line breaks as " | "). Ends with "IMPORTED 1" or "IMPORTED 0". With
-// --hold-after N it writes "HOLDING" once N reports are written, inside the
-// import, and waits for a line on standard input, so a test can kill it
-// there part way.
+// --kill-at N the process kills itself (SIGKILL, as a power cut ends it) as
+// the N-th statement of the import that writes or begins or ends a
+// transaction (BEGIN, SAVEPOINT, RELEASE, COMMIT) begins, as the engine
+// reports each statement run on the connection, after writing
+// "KILLED AT <statement>"; an import of fewer such statements ends as
+// without it. (A kill at a statement that only reads leaves the file as a
+// kill at the next one of these does.)
 //
 // An error is written as "ERROR <number> <description>" (exit code 1).
 
@@ -25,9 +29,9 @@
 #include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -76,20 +80,25 @@ int main(int argc, char** argv)
             FinishBackup(*pending, db);
             say(QStringLiteral("DONE ") + pending->archivePath);
         } else if (a.at(1) == QLatin1String("catalogue")) {
-            static int reports = 0;
-            static int holdAfter = 0;
-            if (const qsizetype at = a.indexOf(QStringLiteral("--hold-after")); at > 0)
-                holdAfter = a.value(at + 1).toInt();
-            if (holdAfter > 0)
-                sqlite3_update_hook(
-                    lh::db::handleOf(db),
-                    [](void*, int op, const char*, const char* table, sqlite3_int64) {
-                        if (op != SQLITE_INSERT || std::strcmp(table, "Reports") != 0 || ++reports != holdAfter)
-                            return;
-                        say(QStringLiteral("HOLDING"));
-                        char line[64];
-                        if (!std::fgets(line, sizeof line, stdin))
-                            std::exit(3);
+            static int killAt = 0;
+            static int statements = 0;
+            if (const qsizetype at = a.indexOf(QStringLiteral("--kill-at")); at > 0)
+                killAt = a.value(at + 1).toInt();
+            if (killAt > 0)
+                sqlite3_trace_v2(
+                    lh::db::handleOf(db), SQLITE_TRACE_STMT,
+                    [](unsigned, void*, void* statement, void* text) {
+                        const QString sql = QString::fromUtf8(static_cast<const char*>(text)).trimmed();
+                        static const QRegularExpression transaction(QStringLiteral("^(?:begin|savepoint|release|commit|end)\\b"),
+                                                                    QRegularExpression::CaseInsensitiveOption);
+                        const bool changes = !sql.startsWith(QLatin1String("--")) &&
+                                             (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(statement)) ||
+                                              transaction.match(sql).hasMatch());
+                        if (changes && ++statements == killAt) {
+                            say(QStringLiteral("KILLED AT ") + sql);
+                            ::raise(SIGKILL);
+                        }
+                        return 0;
                     },
                     nullptr);
             const bool imported = ImportNewReportCatalogue(QString(), a.at(3), db);
