@@ -429,6 +429,8 @@ Startup::Outcome Startup::Load(frmMenu& window)
                 CompactDatabase(dbPath_, panel1);
         },
         [&] {
+            if (seams_.beforeOpening)
+                seams_.beforeOpening();
             SetProgramDatabase(lh::db::Connection::open(dbPath_));
             SetDatabasePath(dbPath_);
             SetOpenDatabasePath(dbPath_);

@@ -47,6 +47,10 @@ struct StartupSeams {
     // How long the start waits for the database's run record while another
     // start holds it, before it is told (filecheck.h).
     int runFileWaitMs = kStartWaitMs;
+    // Called once the start's check of the file is done (and the update
+    // template and the compaction after it), just before the program's
+    // connection opens: a test looks at the file there. Default: nothing.
+    std::function<void()> beforeOpening;
 };
 
 class BackgroundBackup;

@@ -900,19 +900,27 @@ TEST_F(StartupCheckTest, ARunAtAnotherWorkstationThatDiesIsCheckedAtTheNextStart
 // The program's own start enters its run in the run file only by the
 // connection that holds the file (its slot in the lock file), so a start at
 // another workstation meanwhile sees it live; its clean end takes the entry
-// out again.
+// out again. Between the check and the program's connection the run is in
+// no entry (a run entered with no slot held reads to another start as a
+// run that died).
 TEST_F(StartupCheckTest, AStartEntersItsRunOnceItHoldsTheFile)
 {
     lh::test::ScratchDir dir;
     const QString path = bigDatabase(dir, clock.now());
     setDatabaseLocation(path);
     auto runLines = [&] { return QString::fromUtf8(fileBytes(RunFilePath(path))).split(u'\n').filter(QRegularExpression("^run ")); };
+    std::optional<QStringList> beforeOpening;
+    seams.beforeOpening = [&] {
+        EXPECT_FALSE(lh::db::activeMachines(path).contains(lh::db::machineName()));
+        beforeOpening = runLines();
+    };
     frmMenu window;
     window.setProgramEnder([] {});
     Startup startup(seams);
     ASSERT_EQ(startup.Initialise(window), Startup::Run);
     ASSERT_EQ(startup.Load(window), Startup::Run) << prompts.messages().join(" / ").toStdString();
     ASSERT_TRUE(startup.databaseStart());
+    EXPECT_EQ(beforeOpening, QStringList()) << "entered before the program's connection holds the file";
     EXPECT_TRUE(startup.databaseStart()->entered);
     EXPECT_EQ(runLines().size(), 1);
     EXPECT_TRUE(lh::db::activeMachines(path).contains(lh::db::machineName()));
