@@ -1,10 +1,10 @@
 #include "levyhall/funds/frmservices.h"
 
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
-#include "toolvane/columncheck.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"

@@ -1,10 +1,10 @@
 #include "levyhall/navigation/konactions.h"
 
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/shownrow.h"
-#include "toolvane/columncheck.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 

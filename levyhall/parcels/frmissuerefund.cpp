@@ -1,6 +1,6 @@
 #include "levyhall/parcels/frmissuerefund.h"
 
-#include "toolvane/columncheck.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"

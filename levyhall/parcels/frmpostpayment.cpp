@@ -1,9 +1,9 @@
 #include "levyhall/parcels/frmpostpayment.h"
 
 #include "controls/termdial/datebox.h"
-#include "toolvane/columncheck.h"
 #include "levyhall/parcels/frmissuerefund.h"
 #include "levyhall/parcels/parcelentry.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"

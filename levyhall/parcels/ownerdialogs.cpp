@@ -1,7 +1,7 @@
 #include "levyhall/parcels/ownerdialogs.h"
 
-#include "toolvane/columncheck.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "platform/runtime/convert.h"

@@ -2,6 +2,7 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/clock.h"
@@ -13,7 +14,6 @@
 #include "plugins/common/plugindriver.h"
 #include "plugins/common/pluginentry.h"
 #include "toolvane/brennafunctions.h"
-#include "toolvane/columncheck.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/kostring.h"
 

@@ -806,17 +806,18 @@ const LayerRow* layerOf(const QString& path)
 }
 
 // The project's includes of a source that point outside its own layer and
-// outside what its row allows: "line: include (why)".
+// outside what its row allows, and includes written relative to the file
+// ("../shell/program.h"), whose layer the table cannot read: "line:
+// include (why)".
 QStringList includesUpALayer(const SourceFile& f)
 {
-    static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*["<]((?:levyhall|platform|controls|plugins|toolvane|testsupport|tests|bench)/[^">]+)[">])"),
+    static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*["<]([^">]+)[">])"),
                                             QRegularExpression::MultilineOption);
     QStringList out;
     const LayerRow* own = layerOf(f.path);
     for (auto it = include.globalMatch(f.code); it.hasNext();) {
         const auto m = it.next();
-        const QString target = m.captured(1);
-        const LayerRow* to = layerOf(target);
+        const QString target = m.captured(1).trimmed();
         const int line = f.lineAt(m.capturedStart(1));
         if (!own) {
             out << QStringLiteral("%1:%2: %3 (the layer table has no row for this folder)").arg(f.path).arg(line).arg(target);
@@ -832,6 +833,8 @@ QStringList includesUpALayer(const SourceFile& f)
             return to && to->folder == a;
         });
         if (!allowed)
+    static const QRegularExpression project(QStringLiteral(R"(^(?:levyhall|platform|controls|plugins|toolvane|testsupport|tests|bench)/)"));
+    static const QRegularExpression relative(QStringLiteral(R"((?:^|/)\.\.?/)"));
             out << QStringLiteral("%1:%2: %3 (%4 may include %5)")
                        .arg(f.path)
                        .arg(line)
@@ -839,6 +842,16 @@ QStringList includesUpALayer(const SourceFile& f)
     }
     return out;
 }
+        if (relative.match(target).hasMatch()) {
+            out << QStringLiteral("%1:%2: %3 (written relative to its file: an include names its folder from the source root)")
+                       .arg(f.path)
+                       .arg(line)
+                       .arg(target);
+            continue;
+        }
+        if (!project.match(target).hasMatch())
+            continue;
+        const LayerRow* to = layerOf(target);
 
 struct PlantedInclude {
     const char* path;
@@ -899,6 +912,10 @@ TEST(Layers, RefusesEachIncludeUpALayerAndLetsTheRestPass)
         {"levyhall/shell/upkeep/planted.cpp", "#include \"levyhall/shell/data/preferences.h\""},
     };
     for (const PlantedInclude& p : passed) {
+        {"levyhall/navigation/planted.cpp", "#include \"../shell/program.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"../shell/data/schema.h\""},
+        {"levyhall/shell/data/planted.cpp", "#include \"./preferences.h\""},
+        {"levyhall/shell/planted.cpp", "#include <levyhall/shell/../parcels/frmparcels.h>"},
         const QStringList found =
             includesUpALayer(readSourceText(QString::fromLatin1(p.path), QStringLiteral("// planted\n%1\n").arg(QString::fromLatin1(p.line))));
         EXPECT_TRUE(found.isEmpty()) << p.path << ": " << p.line << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
@@ -918,6 +935,8 @@ TEST(RuleHomeSources, LiteralsCommentsAndTheFilesRead)
     QStringList texts;
     for (const LiteralRun& run : f.literals)
         texts << run.text;
+        {"levyhall/funds/planted.cpp", "#include \"frmdashboard.moc\""},
+        {"levyhall/shell/planted.cpp", "#include <QtCore/qglobal.h>"},
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Select ID From Checks Where Sent<>0"), QStringLiteral("say \\\"hi\\\""),
                                   QStringLiteral("raw \"x\" text"), QStringLiteral("after")}));
     EXPECT_EQ(f.literals.first().lines.last(), 2);

@@ -16,6 +16,7 @@
 #include "levyhall/parcels/frmpostpayment.h"
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/records/recordscreen.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/upkeep/frmpreferences.h"
@@ -23,7 +24,6 @@
 #include "platform/settings/settings.h"
 #include "plugins/common/frmimport.h"
 #include "plugins/lampwick/frmaddstreetlightbill.h"
-#include "toolvane/columncheck.h"
 #include "toolvane/formsutil.h"
 
 #include <QApplication>

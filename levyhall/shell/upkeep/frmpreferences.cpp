@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 
+#include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/storedsettings.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "toolvane/brennafunctions.h"
-#include "toolvane/columncheck.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/formstate.h"
 

@@ -6,8 +6,8 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
+#include "levyhall/shell/data/columncheck.h"
 #include "platform/settings/settings.h"
-#include "toolvane/columncheck.h"
 #include "testsupport/screencheck.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"

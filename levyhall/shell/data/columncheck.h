@@ -19,8 +19,10 @@
 //   if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))
 //       return; // told, the focus on the box, what was typed still in it
 //
-// It lives beneath the screens (as the handler guard does) so that the
-// navigator, the screens, Preferences and the plug-ins' forms share it.
+// A rule of the program over the file's columns, beside the one runner of
+// writes (datahelpers.h), so that the navigator, the screens, Preferences
+// and the plug-ins' forms share it; a library of its own (levyhall_columns,
+// Qt Widgets), since the other data helpers are Qt Core.
 
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"

@@ -1,4 +1,4 @@
-#include "toolvane/columncheck.h"
+#include "levyhall/shell/data/columncheck.h"
 
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"

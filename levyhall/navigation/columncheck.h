@@ -1,4 +1,0 @@
-#pragma once
-// The column check of the boxes lives beneath the screens, beside the
-// handler guard: toolvane/columncheck.h.
-#include "toolvane/columncheck.h"
