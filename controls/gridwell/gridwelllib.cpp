@@ -61,6 +61,7 @@ void reportError(const QString& where)
 
 #include "platform/ui/twips.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 
 #include <QTimeZone>
@@ -105,13 +106,10 @@ QString textOf(const QVariant& v)
         return s.replace(QLatin1Char('e'), QLatin1Char('E'));
     }
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("M/d/yyyy"));
+        return lh::Format(v.toDate(), lh::formats::ShortDate);
     case QMetaType::QDateTime: {
         const QDateTime d = v.toDateTime();
-        QString s = d.date().toString(QStringLiteral("M/d/yyyy"));
-        if (d.time() != QTime(0, 0))
-            s += QLatin1Char(' ') + d.time().toString(QStringLiteral("h:mm:ss AP"));
-        return s;
+        return lh::Format(d, d.time() == QTime(0, 0) ? lh::formats::ShortDate : lh::formats::ShortDateTime);
     }
     default:
         if (v.canConvert<QString>())

@@ -8,6 +8,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
 
@@ -493,7 +494,7 @@ QDateEdit* koPropertyControl::AddDatePicker(Field* f)
         dp->setObjectName(QStringLiteral("DTPicker%1").arg(gw::currentRowNumber()));
         dp->hide();
         dp->setCalendarPopup(true);
-        dp->setDisplayFormat(QStringLiteral("M/d/yyyy"));
+        dp->setDisplayFormat(lh::QtDateFormat(lh::formats::ShortDate));
         dp->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
         dp->setDate(lh::appClock().now().date());
         placeEditor(dp, f, 30, "AddDatePicker");

@@ -1,6 +1,7 @@
 #include "levyhall/navigation/konlayout.h"
 
 #include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "platform/ui/twips.h"
 #include "toolvane/formsutil.h"
 #include "toolvane/toolbarpictures.h"
@@ -310,8 +311,8 @@ void KonLayout::SetTimeDateShown(bool on)
 void KonLayout::UpdateTimeDate()
 {
     const QDateTime now = lh::appClock().now();
-    tv::setStatusPanelText(statusBar_, 2, now.time().toString(QStringLiteral("h:mm AP")));
-    tv::setStatusPanelText(statusBar_, 3, now.date().toString(QStringLiteral("M/d/yyyy")));
+    tv::setStatusPanelText(statusBar_, 2, lh::Format(now, lh::formats::TimeOfDay));
+    tv::setStatusPanelText(statusBar_, 3, lh::Format(now, lh::formats::ShortDate));
 }
 
 // ---- events of the host form and the parts ---------------------------------------------

@@ -323,8 +323,8 @@ void frmMenu::buildStatusBar()
 void frmMenu::tickClock()
 {
     const QDateTime now = lh::appClock().now();
-    tv::setStatusPanelText(statusBar(), 5, now.toString(QStringLiteral("h:mm AP")));
-    tv::setStatusPanelText(statusBar(), 6, now.toString(QStringLiteral("M/d/yyyy")));
+    tv::setStatusPanelText(statusBar(), 5, lh::Format(now, lh::formats::TimeOfDay));
+    tv::setStatusPanelText(statusBar(), 6, lh::Format(now, lh::formats::ShortDate));
 }
 
 void frmMenu::setStatusMessage(const QString& text) { tv::setStatusPanelText(statusBar(), 1, text); }

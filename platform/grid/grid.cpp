@@ -138,9 +138,7 @@ public:
             return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         if (v.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = v.toDateTime();
-            if (dt.time() == QTime(0, 0))
-                return dt.date().toString(QStringLiteral("M/d/yyyy"));
-            return dt.toString(QStringLiteral("M/d/yyyy h:mm:ss AP"));
+            return lh::Format(dt, dt.time() == QTime(0, 0) ? lh::formats::ShortDate : lh::formats::ShortDateTime);
         }
         return v.toString();
     }

@@ -5,6 +5,7 @@
 #include "platform/runtime/variant.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -804,6 +805,58 @@ QString GeneralDate(const QDateTime& value)
     if (midnight)
         return Format(value, QStringLiteral("m/d/yyyy"));
     return Format(value, QStringLiteral("m/d/yyyy h:nn:ss AM/PM"));
+}
+
+QString QtDateFormat(const QString& format)
+{
+    QString out;
+    for (const DateElem& e : cachedDateFormat(namedDateFormat(format).isEmpty() ? format : namedDateFormat(format))->elems) {
+        QString part;
+        switch (e.kind) {
+        case DateElem::Lit: {
+            // Qt takes a letter for a placeholder: literal letters and
+            // quotes go between quotes.
+            const bool plain = std::none_of(e.text.cbegin(), e.text.cend(), [](QChar c) { return c.isLetter() || c == u'\''; });
+            out += plain ? e.text : u'\'' + QString(e.text).replace(u'\'', QStringLiteral("''")) + u'\'';
+            continue;
+        }
+        case DateElem::Day: part = QStringLiteral("d"); break;
+        case DateElem::Day2: part = QStringLiteral("dd"); break;
+        case DateElem::WdayShort: part = QStringLiteral("ddd"); break;
+        case DateElem::WdayLong: part = QStringLiteral("dddd"); break;
+        case DateElem::ShortDate: part = QtDateFormat(QStringLiteral("m/d/yyyy")); break;
+        case DateElem::LongDate: part = QtDateFormat(QStringLiteral("dddd, mmmm d, yyyy")); break;
+        case DateElem::LongTime: part = QtDateFormat(QStringLiteral("h:nn:ss AM/PM")); break;
+        case DateElem::Month: part = QStringLiteral("M"); break;
+        case DateElem::Month2: part = QStringLiteral("MM"); break;
+        case DateElem::MonShort: part = QStringLiteral("MMM"); break;
+        case DateElem::MonLong: part = QStringLiteral("MMMM"); break;
+        case DateElem::Year2: part = QStringLiteral("yy"); break;
+        case DateElem::Year4: part = QStringLiteral("yyyy"); break;
+        case DateElem::Hour: part = QStringLiteral("h"); break;
+        case DateElem::Hour2: part = QStringLiteral("hh"); break;
+        case DateElem::Minute: part = QStringLiteral("m"); break;
+        case DateElem::Minute2: part = QStringLiteral("mm"); break;
+        case DateElem::Second: part = QStringLiteral("s"); break;
+        case DateElem::Second2: part = QStringLiteral("ss"); break;
+        case DateElem::AmPm:
+            if (e.text == QLatin1String("AM/PM"))
+                part = QStringLiteral("AP");
+            else if (e.text == QLatin1String("am/pm"))
+                part = QStringLiteral("ap");
+            break;
+        case DateElem::Wday:
+        case DateElem::Week:
+        case DateElem::Quarter:
+        case DateElem::DayOfYear:
+        case DateElem::General:
+            break;
+        }
+        if (part.isEmpty())
+            return {};
+        out += part;
+    }
+    return out;
 }
 
 QString GeneralText(const QVariant& value)

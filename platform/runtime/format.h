@@ -60,6 +60,24 @@ inline constexpr char DollarsEdit[] = "$###,###,##0";
 inline constexpr char OverShort[] = "Over $ ###,##0.00;(Short $ ###,##0.00);$ 0.00;$ 0.00";
 // The runtime's named money format: "$1,234.50", "($1,234.50)".
 inline constexpr char Currency[] = "Currency";
+
+// The date formats, one name each, declared here beside the money formats;
+// a screen, a control, a report or a sheet takes the name, never the
+// format spelled out.
+// A date shown short: "3/5/2026" (the runtime's Short Date: the grids, the
+// property sheet, the status bars).
+inline constexpr char ShortDate[] = "m/d/yyyy";
+// A date and its time: "3/5/2026 4:25:38 PM" (a grid's or the property
+// sheet's date whose time is not midnight, as GeneralDate gives it).
+inline constexpr char ShortDateTime[] = "m/d/yyyy h:nn:ss AM/PM";
+// A time of day on a status bar: "4:25 PM".
+inline constexpr char TimeOfDay[] = "h:nn AM/PM";
+// A date in whole months and days: "03/05/2026" (what a date box takes
+// through its mask, a spreadsheet's date cell).
+inline constexpr char Date[] = "mm/dd/yyyy";
+// A spreadsheet's date and time: "03/05/2026 16:25:38" (the spreadsheet's
+// own format code reads it alike: "mm" after an hour is minutes).
+inline constexpr char SheetDateTime[] = "mm/dd/yyyy hh:mm:ss";
 } // namespace lh::formats
 
 namespace lh {
@@ -89,6 +107,14 @@ QString NumberText(double value);
 // General date text: "12/11/2026 4:25:38 PM"; the date alone when the time
 // is midnight ("12/11/2026"); the time alone on day 0 (30 Dec 1899).
 QString GeneralDate(const QDateTime& value);
+
+// A date format in Qt's display-format letters, for a Qt date editor that
+// shows its date as the format does (QDateTimeEdit::setDisplayFormat):
+// QtDateFormat(lh::formats::ShortDate) is "M/d/yyyy". Days, weekday and
+// month names, months, years, hours, minutes, seconds, AM/PM and literals;
+// empty for a format holding what Qt's letters cannot say (a weekday or
+// week number, a quarter, the day of the year).
+QString QtDateFormat(const QString& format);
 
 // US month and weekday names (1 = January; 1 = Sunday).
 QString MonthName(int month, bool abbreviate = false);

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/currency.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 
 #include <QDateTime>
@@ -154,9 +155,9 @@ QString Worksheet::displayText(const QVariant& v, const QString& format)
         return {};
     if (isDate(v)) {
         const QDateTime dt = toDateTime(v);
-        return dt.time() == QTime(0, 0) || format.compare(QLatin1String("mm/dd/yyyy"), Qt::CaseInsensitive) == 0
-                   ? dt.toString(QStringLiteral("MM/dd/yyyy"))
-                   : dt.toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+        return lh::Format(dt, dt.time() == QTime(0, 0) || format.compare(QLatin1String(lh::formats::Date), Qt::CaseInsensitive) == 0
+                                  ? lh::formats::Date
+                                  : lh::formats::SheetDateTime);
     }
     if (v.typeId() == qMetaTypeId<lh::Currency>())
         return v.value<lh::Currency>().toString();
@@ -307,7 +308,7 @@ void Workbook::saveAs(const QString& path) const
             const QVariant v = s->value(row, col);
             QString num = s->numberFormat(row, col);
             if (num.isEmpty() && isDate(v))
-                num = toDateTime(v).time() == QTime(0, 0) ? QStringLiteral("mm/dd/yyyy") : QStringLiteral("mm/dd/yyyy hh:mm:ss");
+                num = QString::fromLatin1(toDateTime(v).time() == QTime(0, 0) ? lh::formats::Date : lh::formats::SheetDateTime);
             lxw_format* f = formatFor(num, s->interiorColor(row, col));
             const lxw_row_t r = lxw_row_t(row - 1);
             const lxw_col_t c = lxw_col_t(col - 1);

@@ -1,6 +1,7 @@
 #include "platform/ui/entryboxes.h"
 
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
 
 #include <QAbstractSpinBox>
@@ -235,7 +236,7 @@ private:
             return;
         if (!IsTakingDate(box_))
             box_->setInputMask(DateEntryMask());
-        box_->setText(d.toString(QStringLiteral("MM/dd/yyyy")));
+        box_->setText(lh::Format(d, lh::formats::Date));
         box_->selectAll();
         emit box_->textEdited(box_->text());
     }

@@ -225,6 +225,39 @@ TEST(Format, DateFormatsInsideDateFormatsAcrossManyFormats)
     }
 }
 
+// The program's date formats by their names (format.h), each with the texts
+// it gives; and the same format in Qt's letters, for a Qt date editor,
+// gives the same text (Qt's own reading of its letters is the judge).
+TEST(Format, NamedDateFormatsAndTheirQtLetters)
+{
+    struct Case { const char* format; QDateTime value; QString expected; };
+    const Case cases[] = {
+        {lh::formats::ShortDate, utcAt(2026, 3, 5), "3/5/2026"},
+        {lh::formats::ShortDate, utcAt(1999, 12, 31, 23, 59, 59), "12/31/1999"},
+        {lh::formats::ShortDateTime, utcAt(2026, 3, 5, 16, 25, 38), "3/5/2026 4:25:38 PM"},
+        {lh::formats::ShortDateTime, utcAt(2026, 12, 11, 0, 0, 1), "12/11/2026 12:00:01 AM"},
+        {lh::formats::TimeOfDay, utcAt(2026, 3, 5, 16, 5, 38), "4:05 PM"},
+        {lh::formats::TimeOfDay, utcAt(2026, 3, 5, 9, 30), "9:30 AM"},
+        {lh::formats::Date, utcAt(2026, 3, 5), "03/05/2026"},
+        {lh::formats::Date, utcAt(812, 11, 25), "11/25/0812"},
+        {lh::formats::SheetDateTime, utcAt(2026, 3, 5, 16, 5, 8), "03/05/2026 16:05:08"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Format(c.value, QString::fromLatin1(c.format)), c.expected) << c.format;
+        const QString qt = lh::QtDateFormat(QString::fromLatin1(c.format));
+        ASSERT_FALSE(qt.isEmpty()) << c.format;
+        EXPECT_EQ(c.value.toString(qt), c.expected) << c.format << " as " << qt.toStdString();
+    }
+    EXPECT_EQ(lh::QtDateFormat(lh::formats::ShortDate), "M/d/yyyy");
+    // Literals (quotes among them) and names read by Qt as the runtime writes them.
+    const QString named = QStringLiteral("dddd, \"'Dec'\" d \\(mmmm\\)");
+    EXPECT_EQ(Format(utcAt(2026, 12, 11), named), "Friday, 'Dec' 11 (December)");
+    EXPECT_EQ(utcAt(2026, 12, 11).toString(lh::QtDateFormat(named)), "Friday, 'Dec' 11 (December)");
+    // What Qt's letters cannot say gives none.
+    for (const char* f : {"q", "yyyy w", "ww", "y", "A/P"})
+        EXPECT_EQ(lh::QtDateFormat(QString::fromLatin1(f)), QString()) << f;
+}
+
 TEST(Format, GeneralTextOfValues)
 {
     EXPECT_EQ(lh::GeneralDate(utcAt(2026, 12, 11)), "12/11/2026");
