@@ -2,6 +2,8 @@
 // Scratch places for tests: a private settings store and a temporary
 // folder, both gone when the object goes.
 
+#include "platform/settings/settings.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -40,9 +42,24 @@ QString sourceDir();
 
 // The settings store as the tests see it: a key as the file holds it, read
 // or planted beside the program's declarations (storedsettings.h), so a
-// test checks the name a declaration writes under instead of repeating it.
+// test checks the name a declaration writes under instead of repeating it;
+// under an application as the file names it (an older release's, another
+// spelling) or a declared one.
 QString storedSetting(const QString& app, const QString& section, const QString& key, const QString& fallback = QString());
 void storeSetting(const QString& app, const QString& section, const QString& key, const QString& value);
 void deleteStoredSetting(const QString& app, const QString& section, const QString& key);
+inline QString storedSetting(const lh::SettingsApp& app, const QString& section, const QString& key,
+                             const QString& fallback = QString())
+{
+    return storedSetting(app.name(), section, key, fallback);
+}
+inline void storeSetting(const lh::SettingsApp& app, const QString& section, const QString& key, const QString& value)
+{
+    storeSetting(app.name(), section, key, value);
+}
+inline void deleteStoredSetting(const lh::SettingsApp& app, const QString& section, const QString& key)
+{
+    deleteStoredSetting(app.name(), section, key);
+}
 
 } // namespace lh::test

@@ -4,10 +4,13 @@
 // error report DisplayError with its log file "Error.Log".
 
 #include "platform/runtime/error.h"
+#include "platform/settings/settings.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 namespace tv {
 
@@ -16,9 +19,20 @@ public:
     BfCore() = default;
     virtual ~BfCore() = default;
 
-    // The application name: the settings-store application of the
-    // persistence members and the title of the error box.
+    // The application name: the title of the error box.
     QString AppTitle;
+    // The application the persistence members keep their settings under,
+    // one of the declared names (lh::kept::Gridwell, lh::stored::Program),
+    // never text; setting it gives AppTitle its name too. While none is
+    // set, a window's place is neither saved nor read (the members say
+    // AppTitle must be set), a tab, check box or option is left as it is,
+    // and their saves raise lh::Error 5.
+    void setSettingsApp(const lh::SettingsApp& app)
+    {
+        settingsApp_ = app;
+        AppTitle = app.name();
+    }
+    const std::optional<lh::SettingsApp>& settingsApp() const { return settingsApp_; }
 
     // The folder of the error log.
     QString AppPath() const { return appPath_; }
@@ -53,6 +67,7 @@ public:
     QString ErrorLogPath() const;
 
 private:
+    std::optional<lh::SettingsApp> settingsApp_;
     QString appPath_;
     QPointer<QObject> parent_;
 };

@@ -33,9 +33,9 @@ const QString LibraryTitle = QStringLiteral("Toolvane");
 
 QWidget* formOrActive(QWidget* f) { return f ? f : activeForm(); }
 
-bool refuseWithoutTitle(const QString& appTitle, const char* member)
+bool refuseWithoutTitle(const std::optional<lh::SettingsApp>& app, const char* member)
 {
-    if (!appTitle.isEmpty())
+    if (app)
         return false;
     lh::MsgBox(QStringLiteral("AppTitle must be set before using the %1 function.").arg(QLatin1String(member)),
                lh::vbOKOnly, LibraryTitle);
@@ -111,18 +111,18 @@ void BfForms::AlwaysOnTop(QWidget* myfrm, bool SetOnTop)
 void BfForms::SaveFormPos(QWidget* Frm)
 {
     Frm = formOrActive(Frm);
-    if (refuseWithoutTitle(AppTitle, "SaveFormPos"))
+    if (refuseWithoutTitle(settingsApp(), "SaveFormPos"))
         return;
-    tv::SaveFormPos(AppTitle, Frm);
+    tv::SaveFormPos(*settingsApp(), Frm);
 }
 
 void BfForms::GetFormPos(QWidget* Frm)
 {
     Frm = formOrActive(Frm);
-    if (refuseWithoutTitle(AppTitle, "GetFormPos"))
+    if (refuseWithoutTitle(settingsApp(), "GetFormPos"))
         return;
     try {
-        tv::GetFormPos(AppTitle, Frm);
+        tv::GetFormPos(*settingsApp(), Frm);
     } catch (const std::exception&) {
         // this member skips its own errors
     }
@@ -269,25 +269,52 @@ void BfForms::DisplayVersion(int HorzOffset, const QString& EXEName, QWidget* Fr
 
 // ---- persistence -------------------------------------------------------------------------
 
-void BfForms::SaveTabs(QWidget* oForm) { tv::SaveTabs(AppTitle, oForm); }
+// Without a settings application a save raises 5 and a read leaves the
+// form as it is.
+const lh::SettingsApp& BfForms::savingTo() const
+{
+    if (!settingsApp())
+        throw lh::Error::invalidProcedureCall(LibraryTitle);
+    return *settingsApp();
+}
+
+void BfForms::SaveTabs(QWidget* oForm) { tv::SaveTabs(savingTo(), oForm); }
 
 void BfForms::GetTabs(QWidget* oForm)
 {
+    if (!settingsApp())
+        return;
     try {
-        tv::GetTabs(AppTitle, oForm);
+        tv::GetTabs(*settingsApp(), oForm);
     } catch (const std::exception&) {
         // this member skips its own errors
     }
 }
 
-void BfForms::SaveCheckBox(QWidget* oForm, QCheckBox* oCheckBox) { tv::SaveCheckBox(AppTitle, oForm, oCheckBox); }
-void BfForms::GetCheckBox(QWidget* oForm, QCheckBox* oCheckBox) { tv::GetCheckBox(AppTitle, oForm, oCheckBox); }
-void BfForms::SaveCheckBoxes(QWidget* oForm) { tv::SaveCheckBoxes(AppTitle, oForm); }
-void BfForms::GetCheckBoxes(QWidget* oForm) { tv::GetCheckBoxes(AppTitle, oForm); }
-void BfForms::SaveOption(QWidget* oForm, QRadioButton* oOption) { tv::SaveOption(AppTitle, oForm, oOption); }
-void BfForms::GetOption(QWidget* oForm, QRadioButton* oOption) { tv::GetOption(AppTitle, oForm, oOption); }
-void BfForms::SaveOptions(QWidget* oForm) { tv::SaveOptions(AppTitle, oForm); }
-void BfForms::GetOptions(QWidget* oForm) { tv::GetOptions(AppTitle, oForm); }
+void BfForms::SaveCheckBox(QWidget* oForm, QCheckBox* oCheckBox) { tv::SaveCheckBox(savingTo(), oForm, oCheckBox); }
+void BfForms::GetCheckBox(QWidget* oForm, QCheckBox* oCheckBox)
+{
+    if (settingsApp())
+        tv::GetCheckBox(*settingsApp(), oForm, oCheckBox);
+}
+void BfForms::SaveCheckBoxes(QWidget* oForm) { tv::SaveCheckBoxes(savingTo(), oForm); }
+void BfForms::GetCheckBoxes(QWidget* oForm)
+{
+    if (settingsApp())
+        tv::GetCheckBoxes(*settingsApp(), oForm);
+}
+void BfForms::SaveOption(QWidget* oForm, QRadioButton* oOption) { tv::SaveOption(savingTo(), oForm, oOption); }
+void BfForms::GetOption(QWidget* oForm, QRadioButton* oOption)
+{
+    if (settingsApp())
+        tv::GetOption(*settingsApp(), oForm, oOption);
+}
+void BfForms::SaveOptions(QWidget* oForm) { tv::SaveOptions(savingTo(), oForm); }
+void BfForms::GetOptions(QWidget* oForm)
+{
+    if (settingsApp())
+        tv::GetOptions(*settingsApp(), oForm);
+}
 
 quint8 BfForms::WhichOption(QWidget* oForm, const QString& sOptionButton)
 {

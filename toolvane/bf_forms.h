@@ -4,7 +4,7 @@
 // Forms are top-level QWidgets and controls their descendants, both named by
 // objectName; control arrays, status bar panels and the disabled close box
 // are described in formsutil.h, the stored settings in formstate.h (the
-// settings application is the object's AppTitle). Where a member takes an
+// settings application is the object's settingsApp(), bf_core.h). Where a member takes an
 // optional form, nullptr means the application's active window.
 //
 // GetFormPos, GetTabs and DisplayVersion restore or paint what is only
@@ -36,7 +36,7 @@ public:
     void AlwaysOnTop(QWidget* myfrm, bool SetOnTop);
 
     // Window position in the settings store. Both refuse to work while
-    // AppTitle is empty and say so in a message box.
+    // no settings application is set and say AppTitle must be set.
     void SaveFormPos(QWidget* Frm = nullptr);
     void GetFormPos(QWidget* Frm = nullptr);
 
@@ -92,6 +92,9 @@ public:
     int DisableCloseButton(QWidget* Frm);
     // The path shortened with "..." to fit the control's width less 5 pixels.
     QString FitFilename(QWidget* ctl, const QString& S);
+
+private:
+    const lh::SettingsApp& savingTo() const;
 };
 
 } // namespace tv

@@ -108,7 +108,7 @@ void setOptionValue(QRadioButton* b, bool on)
 
 // ---- window position ----------------------------------------------------------
 
-void SaveFormPos(const QString& app, QWidget* form)
+void SaveFormPos(const lh::SettingsApp& app, QWidget* form)
 {
     const QString sec = section(form);
     const QRect r = normalOuterRect(form);
@@ -119,7 +119,7 @@ void SaveFormPos(const QString& app, QWidget* form)
     lh::SaveSetting(app, lh::kept::WindowW.of(sec), QString::number(toTwips(r.width())));
 }
 
-void GetFormPos(const QString& app, QWidget* form)
+void GetFormPos(const lh::SettingsApp& app, QWidget* form)
 {
     if (!form)
         return;
@@ -175,14 +175,14 @@ bool isSizable(const QWidget* form)
 
 // ---- tabs ------------------------------------------------------------------------
 
-void SaveTabs(const QString& app, QWidget* form)
+void SaveTabs(const lh::SettingsApp& app, QWidget* form)
 {
     section(form);
     for (QTabWidget* t : form->findChildren<QTabWidget*>())
         lh::SaveSetting(app, lh::kept::TabPage.of(section(form), t->objectName()), QString::number(t->currentIndex()));
 }
 
-void GetTabs(const QString& app, QWidget* form)
+void GetTabs(const lh::SettingsApp& app, QWidget* form)
 {
     if (!form)
         return;
@@ -195,7 +195,7 @@ void GetTabs(const QString& app, QWidget* form)
 
 // ---- check boxes -------------------------------------------------------------------
 
-void SaveCheckBox(const QString& app, QWidget* form, QCheckBox* box)
+void SaveCheckBox(const lh::SettingsApp& app, QWidget* form, QCheckBox* box)
 {
     int v = 0;
     switch (need(box)->checkState()) {
@@ -206,7 +206,7 @@ void SaveCheckBox(const QString& app, QWidget* form, QCheckBox* box)
     lh::SaveSetting(app, lh::kept::CheckBoxState.of(section(form), box->objectName()), QString::number(v));
 }
 
-void GetCheckBox(const QString& app, QWidget* form, QCheckBox* box)
+void GetCheckBox(const lh::SettingsApp& app, QWidget* form, QCheckBox* box)
 {
     const QString sec = section(form);
     const long v = wholeOrMismatch(lh::GetSetting(app, lh::kept::CheckBoxState.of(sec, need(box)->objectName())));
@@ -234,7 +234,7 @@ bool isDataBound(const QWidget* form, const QWidget* control)
     return false;
 }
 
-void SaveCheckBoxes(const QString& app, QWidget* form)
+void SaveCheckBoxes(const lh::SettingsApp& app, QWidget* form)
 {
     section(form);
     for (QCheckBox* c : form->findChildren<QCheckBox*>()) {
@@ -243,7 +243,7 @@ void SaveCheckBoxes(const QString& app, QWidget* form)
     }
 }
 
-void GetCheckBoxes(const QString& app, QWidget* form)
+void GetCheckBoxes(const lh::SettingsApp& app, QWidget* form)
 {
     section(form);
     for (QCheckBox* c : form->findChildren<QCheckBox*>()) {
@@ -259,14 +259,14 @@ QString optionKey(const QRadioButton* option)
     return need(option)->objectName() + u'|' + QString::number(controlIndex(option));
 }
 
-void SaveOption(const QString& app, QWidget* form, QRadioButton* option)
+void SaveOption(const lh::SettingsApp& app, QWidget* form, QRadioButton* option)
 {
     lh::SaveSetting(app, lh::kept::OptionState.of(section(form), optionKey(option)),
                     option->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 namespace {
-bool storedOption(const QString& app, QWidget* form, QRadioButton* option)
+bool storedOption(const lh::SettingsApp& app, QWidget* form, QRadioButton* option)
 {
     const QString text = lh::GetSetting(app, lh::kept::OptionState.of(section(form), optionKey(option))).trimmed();
     if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
@@ -277,19 +277,19 @@ bool storedOption(const QString& app, QWidget* form, QRadioButton* option)
 }
 } // namespace
 
-void GetOption(const QString& app, QWidget* form, QRadioButton* option)
+void GetOption(const lh::SettingsApp& app, QWidget* form, QRadioButton* option)
 {
     setOptionValue(option, storedOption(app, form, option));
 }
 
-void SaveOptions(const QString& app, QWidget* form)
+void SaveOptions(const lh::SettingsApp& app, QWidget* form)
 {
     section(form);
     for (QRadioButton* b : form->findChildren<QRadioButton*>())
         SaveOption(app, form, b);
 }
 
-void GetOptions(const QString& app, QWidget* form)
+void GetOptions(const lh::SettingsApp& app, QWidget* form)
 {
     section(form);
     // Clear first, then set, so the order of the buttons cannot let a

@@ -1,8 +1,8 @@
 #pragma once
 // Window position, tabs, check boxes and option buttons kept in the
 // per-user settings store. One implementation for the utility object (which
-// passes its AppTitle) and the main program's form utilities (which pass
-// the main program's application title).
+// passes its settings application) and the main program's form utilities
+// (which pass the main program's, lh::stored::Program).
 //
 // Settings: application = `app`, section = the form's objectName, values
 // stored as text, in the form the settings of earlier runs already hold:
@@ -25,6 +25,8 @@
 // A form is sizable unless its minimum and maximum sizes are equal or it
 // carries Qt::MSWindowsFixedSizeDialogHint.
 
+#include "platform/settings/settings.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -35,35 +37,35 @@ namespace tv {
 
 // Saves state, left, top, height and width, in that order. Errors of the
 // settings store reach the caller.
-void SaveFormPos(const QString& app, QWidget* form);
+void SaveFormPos(const lh::SettingsApp& app, QWidget* form);
 // Restores what SaveFormPos saved: the position of a window (a stored 0
 // leaves that edge alone), the size of a sizable form (a stored 0 leaves
 // that dimension alone), then the window state. The result is kept inside
 // the available area of its screen. Never fails: a step whose value cannot
 // be read is left out.
-void GetFormPos(const QString& app, QWidget* form);
+void GetFormPos(const lh::SettingsApp& app, QWidget* form);
 
 // Every QTabWidget of the form. GetTabs never fails and ignores a stored
 // index the control does not have; SaveTabs passes errors on.
-void SaveTabs(const QString& app, QWidget* form);
-void GetTabs(const QString& app, QWidget* form);
+void SaveTabs(const lh::SettingsApp& app, QWidget* form);
+void GetTabs(const lh::SettingsApp& app, QWidget* form);
 
 // One check box. GetCheckBox raises lh::Error 13 for a stored text that is
 // not a number and 380 for a number other than 0, 1 and 2.
-void SaveCheckBox(const QString& app, QWidget* form, QCheckBox* box);
-void GetCheckBox(const QString& app, QWidget* form, QCheckBox* box);
+void SaveCheckBox(const lh::SettingsApp& app, QWidget* form, QCheckBox* box);
+void GetCheckBox(const lh::SettingsApp& app, QWidget* form, QCheckBox* box);
 // Every check box of the form that is not bound to data.
-void SaveCheckBoxes(const QString& app, QWidget* form);
-void GetCheckBoxes(const QString& app, QWidget* form);
+void SaveCheckBoxes(const lh::SettingsApp& app, QWidget* form);
+void GetCheckBoxes(const lh::SettingsApp& app, QWidget* form);
 
 // One option button; it must be a control array member (lh::Error 343
 // otherwise). A stored value that is neither True/False nor a number
 // raises lh::Error 13. Nothing stored reads as False.
-void SaveOption(const QString& app, QWidget* form, QRadioButton* option);
-void GetOption(const QString& app, QWidget* form, QRadioButton* option);
+void SaveOption(const lh::SettingsApp& app, QWidget* form, QRadioButton* option);
+void GetOption(const lh::SettingsApp& app, QWidget* form, QRadioButton* option);
 // Every option button of the form.
-void SaveOptions(const QString& app, QWidget* form);
-void GetOptions(const QString& app, QWidget* form);
+void SaveOptions(const lh::SettingsApp& app, QWidget* form);
+void GetOptions(const lh::SettingsApp& app, QWidget* form);
 
 // The settings key of an option button: its name, "|" and its index.
 QString optionKey(const QRadioButton* option);

@@ -262,12 +262,11 @@ frmMemo::frmMemo(QWidget* parent) : QDialog(parent)
 
     // Loading.
     try {
-        gw::bf().AppTitle = QLatin1String(gw::kLibraryTitle);
+        gw::bf().setSettingsApp(lh::kept::Gridwell);
         gw::bf().GetFormPos(this);
-        const QString app = QLatin1String(gw::kLibraryTitle);
-        const QString name = lh::GetSetting(app, lh::kept::MemoFontName);
+        const QString name = lh::GetSetting(lh::kept::Gridwell, lh::kept::MemoFontName);
         bool ok = false;
-        double size = lh::GetSetting(app, lh::kept::MemoFontSize).toDouble(&ok);
+        double size = lh::GetSetting(lh::kept::Gridwell, lh::kept::MemoFontSize).toDouble(&ok);
         if (!ok)
             size = 10;
         applyFont(name, size);
@@ -479,9 +478,8 @@ void frmMemo::saveOnClose()
         return;
     closing_ = true;
     try {
-        const QString app = QLatin1String(gw::kLibraryTitle);
-        lh::SaveSetting(app, lh::kept::MemoFontName, fontName_);
-        lh::SaveSetting(app, lh::kept::MemoFontSize, QString::number(fontSize_));
+        lh::SaveSetting(lh::kept::Gridwell, lh::kept::MemoFontName, fontName_);
+        lh::SaveSetting(lh::kept::Gridwell, lh::kept::MemoFontSize, QString::number(fontSize_));
         gw::bf().SaveFormPos(this);
     } catch (...) {
         gw::reportError(memoLoc("Sub", "Form_QueryUnload"));

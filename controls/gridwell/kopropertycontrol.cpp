@@ -569,11 +569,9 @@ GW_EDITOR_FACTORY(AddMemoField, ftMemo)
 // ------------------------------------------------------- settings store
 
 namespace {
-bool placeGiven(QString& app, const lh::SettingAt& place)
+bool placeGiven(const lh::SettingAt& place)
 {
-    app = app.trimmed();
-    const char* missing = app.isEmpty() ? "AppName is not optional!"
-                          : place.section().trimmed().isEmpty() ? "Section is not optional!"
+    const char* missing = place.section().trimmed().isEmpty() ? "Section is not optional!"
                           : place.key().trimmed().isEmpty() ? "Setting is not optional!" : nullptr;
     if (missing) {
         lh::MsgBox(QLatin1String(missing), lh::vbOKOnly | lh::vbCritical, QLatin1String(gw::kControlTitle));
@@ -583,11 +581,10 @@ bool placeGiven(QString& app, const lh::SettingAt& place)
 }
 } // namespace
 
-void koPropertyControl::SaveValuesToRegistry(const QString& appName, const lh::SettingAt& place)
+void koPropertyControl::SaveValuesToRegistry(const lh::SettingsApp& app, const lh::SettingAt& place)
 {
     try {
-        QString app = appName;
-        if (!placeGiven(app, place))
+        if (!placeGiven(place))
             return;
         QString text;
         for (Field* f : *fields_) {
@@ -601,11 +598,10 @@ void koPropertyControl::SaveValuesToRegistry(const QString& appName, const lh::S
     }
 }
 
-void koPropertyControl::GetValuesFromRegistry(const QString& appName, const lh::SettingAt& place)
+void koPropertyControl::GetValuesFromRegistry(const lh::SettingsApp& app, const lh::SettingAt& place)
 {
     try {
-        QString app = appName;
-        if (!placeGiven(app, place))
+        if (!placeGiven(place))
             return;
         const QString text = lh::GetSetting(app, place);
         if (text.isEmpty())

@@ -78,9 +78,9 @@ public:
     void LoadDefFile(const QString& fileName);
     void ReadDef(const QString& defString);
     // All values as one settings entry, and back, at the place the caller
-    // declared (platform/settings/settings.h).
-    void SaveValuesToRegistry(const QString& appName, const lh::SettingAt& place);
-    void GetValuesFromRegistry(const QString& appName, const lh::SettingAt& place);
+    // declared, under a declared application (platform/settings/settings.h).
+    void SaveValuesToRegistry(const lh::SettingsApp& app, const lh::SettingAt& place);
+    void GetValuesFromRegistry(const lh::SettingsApp& app, const lh::SettingAt& place);
     int ScaleMode() const { return scaleMode_; }
     void setScaleMode(int m) { scaleMode_ = m; emit PropertyChanged(QStringLiteral("ScaleMode")); }
     QObject* Parent() const { return parent(); }

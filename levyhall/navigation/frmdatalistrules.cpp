@@ -20,7 +20,7 @@ const QString kCR = QStringLiteral("\r");
 
 QString setting(const lh::Setting& s)
 {
-    return lh::GetSetting(DataListRules::SettingsTitle(), s);
+    return lh::GetSetting(lh::stored::Program, s);
 }
 
 bool isNewOrEmpty(const QVariant& id, bool isNew)
@@ -264,11 +264,6 @@ bool DataListRules::MarkNewRows() const
 }
 
 // ---- settings ---------------------------------------------------------------------------------
-
-QString DataListRules::SettingsTitle()
-{
-    return lh::stored::SettingsApp;
-}
 
 bool DataListRules::ConfirmChanges()
 {

@@ -119,9 +119,8 @@ public:
 
     // ---- settings ---------------------------------------------------------------
 
-    // The application title the settings are read under (the main program's).
-    static QString SettingsTitle();
-    // ConfirmChanges (section "Settings", default "1") read as a number equals 1.
+    // The program's settings (lh::stored::Program): ConfirmChanges (section
+    // "Settings", default "1") read as a number equals 1.
     static bool ConfirmChanges();
     // ConfirmDeletes is exactly "1" (default "1").
     static bool ConfirmDeletes();

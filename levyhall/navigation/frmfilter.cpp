@@ -549,17 +549,17 @@ void frmFilter::SaveFilterHistory()
     if (entry.isEmpty())
         return;
     const lh::SettingAt history = lh::stored::FilterHistory.of(hostFormName_);
-    const QString old = lh::GetSetting(lh::defaultTitle(), history);
+    const QString old = lh::GetSetting(lh::stored::Program, history);
     const QString now = FilterHistoryAdd(old, entry);
     if (now != old)
-        lh::SaveSetting(lh::defaultTitle(), history, now);
+        lh::SaveSetting(lh::stored::Program, history, now);
 }
 
 void frmFilter::RecallFilterHistory(int step)
 {
     if (!allowHistory_)
         return;
-    const QString value = lh::GetSetting(lh::defaultTitle(), lh::stored::FilterHistory.of(hostFormName_));
+    const QString value = lh::GetSetting(lh::stored::Program, lh::stored::FilterHistory.of(hostFormName_));
     historyPos_ = FilterHistoryStep(historyPos_, step, bf().ItemCount(value, kFilterSep));
     const QString entry = bf().Item(value, kFilterSep, historyPos_);
     const QStringList texts = FilterHistoryTexts(entry, grid_->columnCount());

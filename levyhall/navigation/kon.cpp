@@ -580,15 +580,14 @@ void KON::SaveLastViewedID()
         return;
     // Kept in memory and written a moment later, or as the host is hidden
     // or the navigator goes (konlastviewed.h): a move waits for no write.
-    notedApp_ = lh::defaultTitle();
     notedSection_ = hostName();
-    KonLastViewed::Note(notedApp_, notedSection_, idValue().toString());
+    KonLastViewed::Note(notedSection_, idValue().toString());
 }
 
 void KON::writeLastViewedID()
 {
     if (!notedSection_.isEmpty())
-        KonLastViewed::Flush(notedApp_, notedSection_);
+        KonLastViewed::Flush(notedSection_);
 }
 
 void KON::hideEvent(QHideEvent* e)
@@ -725,7 +724,7 @@ QVariant KON::OpenRecordset()
         SetDataCtl(found);
     }
     if (rememberLast_) {
-        const QString id = KonLastViewed::Read(lh::defaultTitle(), hostName());
+        const QString id = KonLastViewed::Read(hostName());
         if (opt().DataMode == 1) {
             if (!dataCtl_->hasRecordset())
                 return QVariant();

@@ -19,7 +19,7 @@
 //
 // Lengths are twips (15 to a pixel); colours are 32-bit colour values
 // (platform/ui/olecolor.h). The last record viewed is kept per user in the
-// setting LastViewedID, application the program's title (lh::defaultTitle()),
+// setting LastViewedID, under the program's name (lh::stored::Program),
 // section the host form's objectName: noted on each move and written a
 // moment later, at Exit, when the host is hidden or closed, when the
 // navigator goes or when the program ends (konlastviewed.h).
@@ -334,7 +334,7 @@ private:
     qint32 toolbarStyle_ = 1;
     bool showTimeDate_ = true;
     // Where SaveLastViewedID last noted the record (application, host form).
-    QString notedApp_, notedSection_;
+    QString notedSection_;
 
     // the actions, the parts and the keys, and what they ask of this window
     KonActions::Settings& opt() const { return actions_->Options(); }

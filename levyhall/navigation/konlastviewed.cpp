@@ -15,7 +15,7 @@
 namespace {
 
 struct Noted {
-    QString app, section, id;
+    QString section, id;
     // The store the record was noted for: a program has one, a test may
     // point the store at a folder of its own and go.
     QString root = lh::settingsRoot();
@@ -46,18 +46,18 @@ public:
 
     void note(Noted n)
     {
-        noted_.insert(key(n.app, n.section), std::move(n));
+        noted_.insert(key(n.section), std::move(n));
         if (!timer_.isActive())
             timer_.start();
     }
-    const Noted* find(const QString& app, const QString& section) const
+    const Noted* find(const QString& section) const
     {
-        const auto it = noted_.constFind(key(app, section));
+        const auto it = noted_.constFind(key(section));
         return it == noted_.constEnd() ? nullptr : &*it;
     }
-    void write(const QString& app, const QString& section)
+    void write(const QString& section)
     {
-        const auto it = noted_.constFind(key(app, section));
+        const auto it = noted_.constFind(key(section));
         if (it == noted_.constEnd())
             return;
         const Noted n = *it;
@@ -81,18 +81,15 @@ public:
         if (n.root != lh::settingsRoot())
             return; // that store is gone: none other takes its place
         try {
-            lh::SaveSetting(n.app, lh::stored::LastViewedID.of(n.section), n.id);
+            lh::SaveSetting(lh::stored::Program, lh::stored::LastViewedID.of(n.section), n.id);
         } catch (const lh::Error&) {
         } catch (const std::exception&) {
         }
     }
 
 private:
-    // The store compares applications and sections without regard to case.
-    static QString key(const QString& app, const QString& section)
-    {
-        return app.toCaseFolded() + QChar(0) + section.toCaseFolded();
-    }
+    // The store compares sections without regard to case.
+    static QString key(const QString& section) { return section.toCaseFolded(); }
     QHash<QString, Noted> noted_;
     QTimer timer_;
 };
@@ -101,26 +98,26 @@ private:
 
 namespace KonLastViewed {
 
-void Note(const QString& app, const QString& section, const QString& id)
+void Note(const QString& section, const QString& id)
 {
     if (Store* s = Store::instance())
-        s->note({app, section, id});
+        s->note({section, id});
     else
-        Store::save({app, section, id});
+        Store::save({section, id});
 }
 
-QString Read(const QString& app, const QString& section)
+QString Read(const QString& section)
 {
     if (Store* s = Store::instance())
-        if (const Noted* n = s->find(app, section))
+        if (const Noted* n = s->find(section))
             return n->id;
-    return lh::GetSetting(app, lh::stored::LastViewedID.of(section));
+    return lh::GetSetting(lh::stored::Program, lh::stored::LastViewedID.of(section));
 }
 
-void Flush(const QString& app, const QString& section)
+void Flush(const QString& section)
 {
     if (Store* s = Store::instance())
-        s->write(app, section);
+        s->write(section);
 }
 
 void FlushAll()
@@ -129,10 +126,10 @@ void FlushAll()
         s->writeAll();
 }
 
-bool Pending(const QString& app, const QString& section)
+bool Pending(const QString& section)
 {
     Store* s = Store::instance();
-    return s && s->find(app, section);
+    return s && s->find(section);
 }
 
 } // namespace KonLastViewed

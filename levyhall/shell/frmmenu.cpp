@@ -432,7 +432,7 @@ bool frmMenu::event(QEvent* e)
 void frmMenu::run(const QString& location, const std::function<void()>& work)
 {
     const quint64 before = lh::questionCount();
-    RunGuarded(location, LevyhallTitle(), work);
+    RunGuarded(location, LevyhallTitle().name(), work);
     const quint64 after = lh::questionCount();
     // A box of this window's own closed last: the window manager gives the
     // window back to it, and that activation must not count again (a

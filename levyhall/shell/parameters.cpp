@@ -16,9 +16,9 @@ QString& openDatabasePath()
 
 } // namespace
 
-QString MainAppTitle()
+const lh::SettingsApp& MainAppTitle()
 {
-    return lh::stored::SettingsApp;
+    return lh::stored::Program;
 }
 
 QString OpenDatabasePath()
@@ -36,7 +36,7 @@ QString BuildParametersXML(const QString& PARID)
 }
 
 QString BuildParametersXML(const QString& PARID, const QString& dbLocation, const cSiteConfig& config,
-                           const QString& appTitle)
+                           const lh::SettingsApp& app)
 {
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
@@ -47,8 +47,8 @@ QString BuildParametersXML(const QString& PARID, const QString& dbLocation, cons
     leaf(QStringLiteral("DBLocation"), dbLocation);
     leaf(QStringLiteral("PARID"), PARID);
     leaf(QStringLiteral("DISTRICTS"), config.Districts()->DistrictNumbersasString());
-    leaf(QStringLiteral("DefaultDistrict"), lh::GetSetting(appTitle, lh::stored::DefaultDistrict));
-    leaf(QStringLiteral("AppTitle"), appTitle);
+    leaf(QStringLiteral("DefaultDistrict"), lh::GetSetting(app, lh::stored::DefaultDistrict));
+    leaf(QStringLiteral("AppTitle"), app.name());
     doc.appendChild(root);
     return doc.toString(-1);
 }

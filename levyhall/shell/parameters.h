@@ -8,13 +8,16 @@
 // Each leaf is written only when its value is not blank; no attributes, no
 // indentation.
 
+#include "platform/settings/settings.h"
+
 #include <QString>
 
 class cSiteConfig;
 
-// The application title the main program keeps its per-user settings under
-// (lh::stored::SettingsApp, the one name every part of the program uses).
-QString MainAppTitle();
+// The application the main program keeps its per-user settings under
+// (lh::stored::Program, the one name every part of the program uses); the
+// document's AppTitle is its name.
+const lh::SettingsApp& MainAppTitle();
 
 // The full path of the open database. Start-up sets it once the database
 // is open; until then it is the setting DataBaseLocation (section
@@ -28,6 +31,6 @@ void SetOpenDatabasePath(const QString& path);
 QString BuildParametersXML(const QString& PARID);
 
 // The same from given values (the district numbers come from `config`, the
-// default district from the settings under `appTitle`).
+// default district from the settings under `app`, AppTitle its name).
 QString BuildParametersXML(const QString& PARID, const QString& dbLocation, const cSiteConfig& config,
-                           const QString& appTitle);
+                           const lh::SettingsApp& app);

@@ -26,7 +26,7 @@ ProgramValues& values()
 int SavedDefaultDistrict()
 {
     const lh::Setting& s = lh::stored::DefaultDistrict;
-    const int none = QString::fromLatin1(s.fallback).toInt();
+    const int none = lh::SettingAt(s).fallback().toInt();
     const std::optional<double> n = lh::ParseNumber(lh::GetSetting(LevyhallTitle(), s));
     return n && *n >= 0 && *n <= 99 && double(qint64(*n)) == *n ? int(*n) : none;
 }

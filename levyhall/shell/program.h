@@ -10,8 +10,9 @@
 
 class cScreenStack;
 
-// The application title the main program keeps its settings under.
-inline QString LevyhallTitle() { return lh::stored::SettingsApp; }
+// The application the main program keeps its settings under
+// (lh::stored::Program).
+inline const lh::SettingsApp& LevyhallTitle() { return lh::stored::Program; }
 // The setting DefaultDistrict, the district the screens start on: a whole
 // number 0 to 99, as the Preferences dialog saves it; anything else (none
 // saved, a value edited by hand) counts as 99, none chosen.

@@ -6,7 +6,7 @@
 namespace lh {
 
 SettingAt::SettingAt(const Setting& declared)
-    : SettingAt(QString::fromUtf8(declared.section), QString::fromUtf8(declared.key), QString::fromUtf8(declared.fallback))
+    : SettingAt(QString::fromUtf8(declared.section_), QString::fromUtf8(declared.key_), QString::fromUtf8(declared.fallback_))
 {
 }
 
@@ -15,35 +15,35 @@ SettingAt::SettingAt(QString section, QString key, QString fallback)
 {
 }
 
-SettingAt WindowSetting::of(const QString& window) const&
+SettingAt WindowSetting::of(const QString& window) const
 {
-    return SettingAt(window, QString::fromUtf8(key), QString::fromUtf8(fallback));
+    return SettingAt(window, QString::fromUtf8(key_), QString::fromUtf8(fallback_));
 }
 
-SettingAt ControlSetting::of(const QString& window, const QString& control) const&
+SettingAt ControlSetting::of(const QString& window, const QString& control) const
 {
-    return SettingAt(window, control + QString::fromUtf8(suffix), QString::fromUtf8(fallback));
+    return SettingAt(window, control + QString::fromUtf8(suffix_), QString::fromUtf8(fallback_));
 }
 
-QString GetSetting(const QString& app, const SettingAt& s)
+QString GetSetting(const SettingsApp& app, const SettingAt& s)
 {
-    return GetSetting(app, s.section(), s.key(), s.fallback());
+    return GetSetting(app.name(), s.section(), s.key(), s.fallback());
 }
 
-bool HasSetting(const QString& app, const SettingAt& s)
+bool HasSetting(const SettingsApp& app, const SettingAt& s)
 {
-    for (const auto& kv : GetAllSettings(app, s.section()))
+    for (const auto& kv : GetAllSettings(app.name(), s.section()))
         if (kv.first.compare(s.key(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-void SaveSetting(const QString& app, const SettingAt& s, const QString& value)
+void SaveSetting(const SettingsApp& app, const SettingAt& s, const QString& value)
 {
-    SaveSetting(app, s.section(), s.key(), value);
+    SaveSetting(app.name(), s.section(), s.key(), value);
 }
 
-void SaveSettings(const QString& app, const QList<QPair<SettingAt, QString>>& values)
+void SaveSettings(const SettingsApp& app, const QList<QPair<SettingAt, QString>>& values)
 {
     if (values.isEmpty())
         return;
@@ -54,13 +54,13 @@ void SaveSettings(const QString& app, const QList<QPair<SettingAt, QString>>& va
             throw Error::invalidProcedureCall(QStringLiteral("SaveSetting"));
         keys.append({v.first.key(), v.second});
     }
-    SaveSettings(app, section, keys);
+    SaveSettings(app.name(), section, keys);
 }
 
-void DeleteSetting(const QString& app, const SettingAt& s)
+void DeleteSetting(const SettingsApp& app, const SettingAt& s)
 {
     if (!s.key().isEmpty())
-        DeleteSetting(app, s.section(), s.key());
+        DeleteSetting(app.name(), s.section(), s.key());
 }
 
 } // namespace lh

@@ -109,6 +109,19 @@ const lh::Setting& frmImport::FileSetting(ImportKind kind)
     return kind == ImportKind::School ? lh::stored::SchoolImportFile : lh::stored::CountyImportFile;
 }
 
+const lh::SettingsApp& frmImport::SettingsOf(ImportKind kind)
+{
+    switch (kind) {
+    case ImportKind::School:
+        return lh::stored::Gradewell;
+    case ImportKind::Interim:
+        return lh::stored::Midrun;
+    case ImportKind::County:
+        break;
+    }
+    return lh::stored::Shirefile;
+}
+
 frmImport::frmImport(const ImportFormSetup& setup, const lh::db::Connection& db, QWidget* parent)
     : QDialog(parent), setup_(setup), db_(db)
 {
@@ -216,7 +229,7 @@ frmImport::~frmImport() = default;
 
 void frmImport::Form_Load()
 {
-    setImportFile(lh::GetSetting(setup_.About.Title, FileSetting(setup_.Kind)));
+    setImportFile(lh::GetSetting(SettingsOf(setup_.Kind), FileSetting(setup_.Kind)));
     ProgressBar1->setValue(0);
 }
 
@@ -250,7 +263,7 @@ void frmImport::btnBrowse_Click()
         if (chosen.isEmpty())
             return;
         setImportFile(chosen);
-        lh::SaveSetting(setup_.About.Title, FileSetting(setup_.Kind), chosen);
+        lh::SaveSetting(SettingsOf(setup_.Kind), FileSetting(setup_.Kind), chosen);
     } catch (const lh::Error& e) {
         BF.DisplayError(e, QStringLiteral("Sub 'btnBrowse_Click' of Form 'frmImport'"));
     }
@@ -513,17 +526,15 @@ ImportFormSetup ImportPluginSetup(ImportKind kind)
 {
     ImportFormSetup s;
     s.Kind = kind;
+    s.About.Title = frmImport::SettingsOf(kind).name();
     switch (kind) {
     case ImportKind::County:
-        s.About.Title = QStringLiteral("Shirefile");
         s.About.FileDescription = QStringLiteral("County and municipal tax file import for Levyhall");
         break;
     case ImportKind::School:
-        s.About.Title = QStringLiteral("Gradewell");
         s.About.FileDescription = QStringLiteral("School tax file import for Levyhall");
         break;
     case ImportKind::Interim:
-        s.About.Title = QStringLiteral("Midrun");
         s.About.FileDescription = QStringLiteral("Interim tax file import for Levyhall");
         break;
     }

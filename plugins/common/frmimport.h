@@ -62,8 +62,10 @@ public:
 
     // The caption and the settings key of the last file, by kind.
     static QString Caption(lh::imports::ImportKind kind);
-    // The setting of the file last chosen for a kind of import.
+    // The setting of the file last chosen for a kind of import, and the
+    // plug-in's name it is kept under (also the plug-in's title).
     static const lh::Setting& FileSetting(lh::imports::ImportKind kind);
+    static const lh::SettingsApp& SettingsOf(lh::imports::ImportKind kind);
 
     // The full path of the chosen file (the box shows it shortened).
     QString ImportFile() const { return importFile_; }

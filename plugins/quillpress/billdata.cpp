@@ -212,7 +212,8 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     b.Owner = textOf(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {PARID}));
 
     // The collector's lines of the main program's settings.
-    auto setting = [&](const lh::Setting& s) { return appTitle.isEmpty() ? QString() : lh::GetSetting(appTitle, s); };
+    const lh::SettingsApp* program = lh::stored::named(appTitle);
+    auto setting = [&](const lh::Setting& s) { return program ? lh::GetSetting(*program, s) : QString(); };
     b.tcTitle = setting(lh::stored::CollectorTitle);
     b.tcAddr1 = setting(lh::stored::CollectorAddress1);
     b.tcAddr2 = setting(lh::stored::CollectorAddress2);

@@ -16,7 +16,8 @@
 //
 // Every value goes into SQL bound; parcel fields are read by names from a
 // fixed list. The collector's lines are read from the main program's
-// settings under `appTitle` (never written); an empty title reads nothing.
+// settings, the program `appTitle` names (lh::stored::named: never
+// written); any other title, or none, reads nothing.
 
 #include "levyhall/shell/siteconfig.h"
 #include "platform/db/connection.h"

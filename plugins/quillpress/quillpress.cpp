@@ -34,7 +34,7 @@ namespace quillpress {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Quillpress");
+const QString kTitle = lh::stored::Quillpress.name();
 const QString kShowPdfArgument = QStringLiteral("--show-pdf");
 
 void setUpPdf(QPdfWriter& writer)
@@ -150,12 +150,12 @@ void PrintTaxGroupBills(lh::db::Connection& db, const QString& PARID, const QStr
     }
     const QImage form = BillFormPicture(bill.FiscalYear, QCoreApplication::applicationDirPath() + QStringLiteral("/Images"));
 
-    const int stored = int(lh::Val(lh::GetSetting(kTitle, lh::stored::BillCopies)));
+    const int stored = int(lh::Val(lh::GetSetting(lh::stored::Quillpress, lh::stored::BillCopies)));
     const QString title = word == QLatin1String("SCHOOL") ? QStringLiteral("Print School Bills") : QStringLiteral("Print County & Township Bills");
     int n = CopyCountOf(lh::prompter().inputBox(QStringLiteral("Copy Count?"), title, QString::number(stored)));
     if (n <= 0)
         return;
-    lh::SaveSetting(kTitle, lh::stored::BillCopies, QString::number(n));
+    lh::SaveSetting(lh::stored::Quillpress, lh::stored::BillCopies, QString::number(n));
 
     // One job for the run, a page for every three copies.
     QString savedAs; // the PDF file made because no printer is installed

@@ -523,20 +523,41 @@ const std::vector<RuleHome>& ruleHomes()
          lines({R"p(b.tcPhone = lh::GetSetting(appTitle, lh::stored::CollectorPhone);)p",
                 R"p(lbl->setText(QStringLiteral("Bank name"));)p"})},
         {"SettingDeclaration",
-         "a setting declared outside the declarations' files (lh::Setting, WindowSetting, ControlSetting)",
+         "a setting or an application's settings name declared outside the declarations' files: a class of "
+         "declarations of its own (SettingDeclarations) or a call of its makers, a Setting, WindowSetting or "
+         "ControlSetting written out or held by value in a table",
          Look::Code,
-         {QStringLiteral(R"(\b(?:Setting|WindowSetting|ControlSetting)\s*\{|\b(?:Setting|WindowSetting|ControlSetting)\s+\w+\s*(?:[{(]|=\s*\{))")},
+         {QStringLiteral(R"(\b(?:Setting|WindowSetting|ControlSetting)\s*\{|\b(?:Setting|WindowSetting|ControlSetting)\s+\w+\s*(?:[{(]|=\s*\{))"),
+          QStringLiteral(R"(\bSettingDeclarations\b)"),
+          QStringLiteral(R"(\b(?:setting|windowSetting|controlSetting)\s*\(\s*(?:\w+\s*,\s*)?(?:u8?)?"|\bapp\s*\(\s*(?:u8?)?")"),
+          QStringLiteral(R"(<\s*(?:lh::)?(?:Setting|WindowSetting|ControlSetting)\s*[,>\[])")},
          false,
          {QStringLiteral("levyhall/shell/data/storedsettings.h"), QStringLiteral("platform/settings/")},
-         "a setting's section, key and default are one object declared once, where every reader and writer takes it "
-         "(HACKING: Prompts and settings)",
+         "a setting's section, key and default, and the name it is kept under, are one object declared once, where "
+         "every reader and writer takes it (HACKING: Prompts and settings); the compiler keeps it (only the "
+         "declarations' classes make one, and none is copied), this row finds what the compiler lets through: a "
+         "class of declarations of its own",
          lines({R"p(constexpr lh::Setting kSupport{"Settings", "SupportEmail", "support@levyhall.example"};)p",
                 R"p(static const lh::WindowSetting kLast{"LastViewedID", "0"};)p",
                 R"p(return lh::GetSetting(app, lh::Setting{"Settings", "DataBaseLocation"});)p",
-                R"p(const lh::ControlSetting tab = {".Tab", "0"};)p"}),
+                R"p(const lh::ControlSetting tab = {".Tab", "0"};)p",
+                R"p(struct ImportSettings : lh::SettingDeclarations {)p",
+                R"p(static constexpr lh::Setting Where = setting("Settings", "Where");)p",
+                R"p(static constexpr lh::Setting Last = setting(SettingsSection, "LastFile", "");)p",
+                R"p(static constexpr lh::WindowSetting Sort = windowSetting("SortOrder", "0");)p",
+                R"p(static constexpr lh::SettingsApp Mine = app("Mine");)p",
+                R"p(const std::array<lh::Setting, 2> kFont{{{"Settings", "FontName", ""}, {"Settings", "FontSize", ""}}};)p",
+                R"p(std::vector<lh::WindowSetting> kept;)p"}),
          lines({R"p(return lh::GetSetting(app, lh::stored::DataBaseLocation);)p",
                 R"p(const lh::Setting& s = lh::stored::DefaultDistrict;)p",
                 R"p(auto setting = [&](const lh::Setting& s) { return lh::GetSetting(appTitle, s); };)p",
+                R"p(QString setting(const lh::Setting& s) { return lh::GetSetting(lh::stored::Program, s); })p",
+                R"p(return setting(lh::stored::ConfirmChanges) == QLatin1String("1");)p",
+                R"p(for (const lh::Setting* asks : {&lh::stored::ConfirmChanges, &lh::stored::ConfirmDeletes}))p",
+                R"p(const std::array<std::reference_wrapper<const lh::Setting>, 2> font{lh::kept::MemoFontName, lh::kept::MemoFontSize};)p",
+                R"p(QList<QPair<lh::SettingAt, QString>> settings;)p",
+                R"p(std::optional<lh::SettingsApp> settingsApp_;)p",
+                R"p(QApplication app(argc, argv);)p",
                 R"p(lh::SaveSetting(app, lh::kept::TabPage.of(section(form), t->objectName()), text);)p"})},
         {"SettingsName",
          "a per-user setting read or written under an application name spelled out",
@@ -544,14 +565,14 @@ const std::vector<RuleHome>& ruleHomes()
          {QStringLiteral(R"(\b(?:GetSetting|SaveSetting|SaveSettings|DeleteSetting|HasSetting|SaveTabs|GetTabs)\s*\(\s*(?:QStringLiteral|QLatin1String|QString\s*\(|u?"))")},
          false,
          {},
-         "the program and its plug-ins keep their settings under one name, lh::stored::SettingsApp (storedsettings.h), "
-         "which LevyhallTitle(), MainAppTitle() and the lookup-list editor hand on; a plug-in reads them under the "
-         "title its caller hands it",
+         "the program and its plug-ins keep their settings under declared names (lh::stored::Program, each plug-in's, "
+         "storedsettings.h), which the store takes as a type, never text; a plug-in reads the program's under the "
+         "program the Parameters document names (lh::stored::named); the compiler keeps it, this row is a second net",
          lines({R"p(const QString v = lh::GetSetting(QStringLiteral("Levyhall"), lh::stored::SupportEmail);)p",
                 R"p(lh::SaveSetting("Levyhall", lh::kept::WindowX.of(name), x);)p",
                 R"p(tv::SaveTabs(QLatin1String("Levyhall"), this);)p"}),
          lines({R"p(const QString v = lh::GetSetting(LevyhallTitle(), lh::stored::SupportEmail);)p",
-                R"p(lh::SaveSetting(lh::stored::SettingsApp, lh::stored::BankName, name);)p"})},
+                R"p(lh::SaveSetting(lh::stored::Program, lh::stored::BankName, name);)p"})},
         {"SettingsStore",
          "a settings store of its own (QSettings)",
          Look::Code,
@@ -813,12 +834,24 @@ QStringList includesUpALayer(const SourceFile& f)
 {
     static const QRegularExpression include(QStringLiteral(R"(^[ \t]*#[ \t]*include[ \t]*["<]([^">]+)[">])"),
                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression project(QStringLiteral(R"(^(?:levyhall|platform|controls|plugins|toolvane|testsupport|tests|bench)/)"));
+    static const QRegularExpression relative(QStringLiteral(R"((?:^|/)\.\.?/)"));
     QStringList out;
     const LayerRow* own = layerOf(f.path);
     for (auto it = include.globalMatch(f.code); it.hasNext();) {
         const auto m = it.next();
         const QString target = m.captured(1).trimmed();
         const int line = f.lineAt(m.capturedStart(1));
+        if (relative.match(target).hasMatch()) {
+            out << QStringLiteral("%1:%2: %3 (written relative to its file: an include names its folder from the source root)")
+                       .arg(f.path)
+                       .arg(line)
+                       .arg(target);
+            continue;
+        }
+        if (!project.match(target).hasMatch())
+            continue;
+        const LayerRow* to = layerOf(target);
         if (!own) {
             out << QStringLiteral("%1:%2: %3 (the layer table has no row for this folder)").arg(f.path).arg(line).arg(target);
             continue;
@@ -833,8 +866,6 @@ QStringList includesUpALayer(const SourceFile& f)
             return to && to->folder == a;
         });
         if (!allowed)
-    static const QRegularExpression project(QStringLiteral(R"(^(?:levyhall|platform|controls|plugins|toolvane|testsupport|tests|bench)/)"));
-    static const QRegularExpression relative(QStringLiteral(R"((?:^|/)\.\.?/)"));
             out << QStringLiteral("%1:%2: %3 (%4 may include %5)")
                        .arg(f.path)
                        .arg(line)
@@ -842,16 +873,6 @@ QStringList includesUpALayer(const SourceFile& f)
     }
     return out;
 }
-        if (relative.match(target).hasMatch()) {
-            out << QStringLiteral("%1:%2: %3 (written relative to its file: an include names its folder from the source root)")
-                       .arg(f.path)
-                       .arg(line)
-                       .arg(target);
-            continue;
-        }
-        if (!project.match(target).hasMatch())
-            continue;
-        const LayerRow* to = layerOf(target);
 
 struct PlantedInclude {
     const char* path;
@@ -891,6 +912,10 @@ TEST(Layers, RefusesEachIncludeUpALayerAndLetsTheRestPass)
         {"plugins/midrun/planted.cpp", "#include \"levyhall/shell/program.h\""},
         {"toolvane/planted.cpp", "  #  include <controls/gridwell/fields.h>"},
         {"levyhall/unlisted/planted.cpp", "#include \"platform/runtime/clock.h\""},
+        {"levyhall/navigation/planted.cpp", "#include \"../shell/program.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"../shell/data/schema.h\""},
+        {"levyhall/shell/data/planted.cpp", "#include \"./preferences.h\""},
+        {"levyhall/shell/planted.cpp", "#include <levyhall/shell/../parcels/frmparcels.h>"},
     };
     for (const PlantedInclude& p : refused) {
         const QStringList found =
@@ -910,12 +935,10 @@ TEST(Layers, RefusesEachIncludeUpALayerAndLetsTheRestPass)
         {"platform/settings/planted.cpp", "#include \"platform/runtime/heldfile.h\""},
         {"levyhall/parcels/planted.cpp", "#include \"controls/gridwell/fields.h\""},
         {"levyhall/shell/upkeep/planted.cpp", "#include \"levyhall/shell/data/preferences.h\""},
+        {"levyhall/funds/planted.cpp", "#include \"frmdashboard.moc\""},
+        {"levyhall/shell/planted.cpp", "#include <QtCore/qglobal.h>"},
     };
     for (const PlantedInclude& p : passed) {
-        {"levyhall/navigation/planted.cpp", "#include \"../shell/program.h\""},
-        {"levyhall/engine/planted.cpp", "#include \"../shell/data/schema.h\""},
-        {"levyhall/shell/data/planted.cpp", "#include \"./preferences.h\""},
-        {"levyhall/shell/planted.cpp", "#include <levyhall/shell/../parcels/frmparcels.h>"},
         const QStringList found =
             includesUpALayer(readSourceText(QString::fromLatin1(p.path), QStringLiteral("// planted\n%1\n").arg(QString::fromLatin1(p.line))));
         EXPECT_TRUE(found.isEmpty()) << p.path << ": " << p.line << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
@@ -935,8 +958,6 @@ TEST(RuleHomeSources, LiteralsCommentsAndTheFilesRead)
     QStringList texts;
     for (const LiteralRun& run : f.literals)
         texts << run.text;
-        {"levyhall/funds/planted.cpp", "#include \"frmdashboard.moc\""},
-        {"levyhall/shell/planted.cpp", "#include <QtCore/qglobal.h>"},
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Select ID From Checks Where Sent<>0"), QStringLiteral("say \\\"hi\\\""),
                                   QStringLiteral("raw \"x\" text"), QStringLiteral("after")}));
     EXPECT_EQ(f.literals.first().lines.last(), 2);

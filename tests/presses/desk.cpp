@@ -222,7 +222,7 @@ Desk::Desk()
     SiteConfig().setDistricts(d);
     SetReportEngine(&reports_);
     lh::SaveSetting(LevyhallTitle(), lh::stored::DefaultDistrict, QS("1"));
-    lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(QS("frmParcels")), parcel(1));
+    lh::SaveSetting(lh::stored::Program, lh::stored::LastViewedID.of(QS("frmParcels")), parcel(1));
     ScreenStack().Clear();
     Screens::Register(QS("frmFilter"), [] { return new frmFilter; });
     RegisterParcelScreens();
@@ -347,7 +347,7 @@ std::function<void(Desk&, const Inside&)> opensImport(int kind, const char* line
         const auto k = lh::imports::ImportKind(kind);
         const QString path = d.dir.write(QS("import.csv"), lines);
         const lh::plugin::ImportFormSetup setup = lh::plugin::ImportPluginSetup(k);
-        lh::SaveSetting(setup.About.Title, lh::plugin::frmImport::FileSetting(k), path);
+        lh::SaveSetting(lh::plugin::frmImport::SettingsOf(k), lh::plugin::frmImport::FileSetting(k), path);
         auto f = std::make_unique<lh::plugin::frmImport>(setup, d.db());
         f->Districts = QS("01");
         inside(d.own(std::move(f)));

@@ -150,7 +150,7 @@ std::function<void(Desk&)> navigatorPress(const char* key, int answer = 0)
 lh::Grid* dataList(Desk& d)
 {
     for (const lh::Setting* asks : {&lh::stored::ConfirmChanges, &lh::stored::ConfirmDeletes})
-        lh::SaveSetting(DataListRules::SettingsTitle(), *asks, QS("0"));
+        lh::SaveSetting(lh::stored::Program, *asks, QS("0"));
     auto list = std::make_unique<frmDataList>();
     list->applySetup(ProductLinesSetup());
     d.window = d.own(std::move(list));
@@ -279,7 +279,7 @@ std::vector<Row> rows()
          }},
         {"frmParcels/BackoutPayment", "frmParcels/BackoutPayment",
          [](Desk& d) {
-             lh::SaveSetting(lh::defaultTitle(), lh::stored::LastViewedID.of(QS("frmParcels")), parcel(5));
+             lh::SaveSetting(lh::stored::Program, lh::stored::LastViewedID.of(QS("frmParcels")), parcel(5));
              parcelsOn(d, &frmParcels::grdAssessedValues, QS("TaxTypeID"), 1);
          },
          [](Desk& d) {
@@ -441,7 +441,7 @@ std::vector<Row> rows()
                  "Page,LUC,C&G Flag,Land,Bldg,Total,Fair Land,Fair Bldg,Fair Total,County Rate,Cnty Tax,Muni Rate,Muni Tax,Tax Total\r\n"
                  "R,01-009-001.0-001.00,01,101,ABLE ANN,,PO BOX 1,,SAMPLETON PA,1 MILL ROAD,LOT 1,,R,1,1,1,1,,1000,4000,5000,2000,"
                  "8000,10000,4.75,23.75,1.25,6.25,30.00\r\n");
-             lh::SaveSetting(QS("Shirefile"), lh::stored::CountyImportFile, path);
+             lh::SaveSetting(lh::stored::Shirefile, lh::stored::CountyImportFile, path);
              auto f = std::make_unique<lh::plugin::frmImport>(lh::plugin::ImportPluginSetup(lh::imports::ImportKind::County), d.db());
              f->Districts = QS("01");
              d.window = d.own(std::move(f));

@@ -6,7 +6,7 @@
 #include "toolvane/toolbarpictures.h"
 
 #include "platform/runtime/error.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/keptsettings.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
@@ -41,7 +41,7 @@ using lh::test::ScratchSettings;
 
 namespace {
 
-const QString App = QStringLiteral("FormsTest");
+const lh::SettingsApp& App = lh::kept::Gridwell;
 
 // frmX: a tab control with three tabs, two check boxes (one tristate) and
 // the option array optSort 0..2.
@@ -89,7 +89,7 @@ protected:
     ScratchSettings settings;
     lh::test::ScriptedPrompter prompter;
     BrennaFunctions bf;
-    void SetUp() override { bf.AppTitle = App; }
+    void SetUp() override { bf.setSettingsApp(App); }
 };
 
 } // namespace
@@ -170,14 +170,17 @@ TEST_F(FormsTest, MaximisedWindowKeepsItsNormalPlaceAndComesBackMaximised)
     EXPECT_EQ(restored->size(), normal.size());
 }
 
-TEST_F(FormsTest, FormPosRefusesToWorkWithoutAppTitle)
+// Without a declared application (a title given as text is none) the
+// window's place is neither saved nor read.
+TEST_F(FormsTest, FormPosRefusesToWorkWithoutItsApplication)
 {
-    bf.AppTitle.clear();
+    BrennaFunctions none;
+    none.AppTitle = App.name();
     SampleForm form;
     form->move(12, 34);
     prompter.answer(lh::vbOK).answer(lh::vbOK);
-    bf.SaveFormPos(form.get());
-    bf.GetFormPos(form.get());
+    none.SaveFormPos(form.get());
+    none.GetFormPos(form.get());
     EXPECT_EQ(prompter.messages(),
               QStringList({"AppTitle must be set before using the SaveFormPos function.",
                            "AppTitle must be set before using the GetFormPos function."}));
@@ -298,7 +301,7 @@ TEST_F(FormsTest, SecondProcessRestoresWhatThisOneSaved)
     const QString probe = lh::test::binDir() + "/forms_probe";
     ASSERT_TRUE(QFile::exists(probe)) << probe.toStdString();
     QProcess p;
-    p.start(probe, {App.toLower()}); // the application title in another case
+    p.start(probe, QStringList());
     ASSERT_TRUE(p.waitForFinished(20000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(p.readAllStandardOutput());

@@ -16,6 +16,7 @@
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -187,7 +188,7 @@ protected:
     // The payments screen remembers this payment as the one shown last.
     void remember(int paymentId)
     {
-        lh::test::storeSetting(lh::defaultTitle(), QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
+        lh::test::storeSetting(lh::stored::Program, QStringLiteral("frmPayments"), QStringLiteral("LastViewedID"),
                         QString::number(paymentId));
     }
     // Shows a record screen on record `id`, as the main window does.

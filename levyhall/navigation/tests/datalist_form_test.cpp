@@ -2,6 +2,7 @@
 
 #include "levyhall/navigation/frmdatalist.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
 #include "platform/settings/settings.h"
@@ -47,7 +48,7 @@ protected:
 
     static void setSetting(const char* key, const char* value)
     {
-        lh::test::storeSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QString::fromLatin1(key),
+        lh::test::storeSetting(lh::stored::Program, QStringLiteral("Settings"), QString::fromLatin1(key),
                         QString::fromLatin1(value));
     }
     lh::db::Connection& db() { return sdb.db(); }

@@ -2,6 +2,7 @@
 
 #include "levyhall/navigation/frmdatalistrules.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
@@ -147,7 +148,7 @@ TEST_F(DataListRulesTest, ChangeQuestionFollowsConfirmChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(none)");
         if (c.setting)
-            lh::test::storeSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QStringLiteral("ConfirmChanges"),
+            lh::test::storeSetting(lh::stored::Program, QStringLiteral("Settings"), QStringLiteral("ConfirmChanges"),
                             QString::fromLatin1(c.setting));
         ScriptedPrompter p;
         p.answer(c.answer);
@@ -173,7 +174,7 @@ TEST_F(DataListRulesTest, DeleteChecksOnlyTheCountedReferenceTables)
     rules.setup.RefTable1Field = rules.setup.RefTable2Field = rules.setup.RefTable3Field = QStringLiteral("LineID");
     db().execute(QStringLiteral("Insert Into Returns (LineID) Values (?)"), {idOf("ANVILS")});
     db().execute(QStringLiteral("Insert Into Quotes (LineID) Values (?)"), {idOf("TONGS")});
-    lh::test::storeSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"),
+    lh::test::storeSetting(lh::stored::Program, QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"),
                     QStringLiteral("0"));
 
     struct Case {
@@ -209,7 +210,7 @@ TEST_F(DataListRulesTest, ReferenceCheckThatCannotRunRefusesTheDelete)
 TEST_F(DataListRulesTest, DeleteQuestionOnlyWhileConfirmDeletesIsOne)
 {
     for (const char* value : {"1", "01", "yes"}) {
-        lh::test::storeSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"),
+        lh::test::storeSetting(lh::stored::Program, QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"),
                         QString::fromLatin1(value));
         ScriptedPrompter p;
         p.answer(lh::vbNo);
@@ -217,7 +218,7 @@ TEST_F(DataListRulesTest, DeleteQuestionOnlyWhileConfirmDeletesIsOne)
         EXPECT_EQ(rules.ConfirmDelete(), !asks) << value;
         EXPECT_EQ(p.asked.size(), asks ? 1 : 0) << value;
     }
-    lh::test::deleteStoredSetting(DataListRules::SettingsTitle(), QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"));
+    lh::test::deleteStoredSetting(lh::stored::Program, QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"));
     ScriptedPrompter p;
     p.answer(lh::vbYes);
     EXPECT_TRUE(rules.ConfirmDelete());

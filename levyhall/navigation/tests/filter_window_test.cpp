@@ -3,6 +3,7 @@
 #include "levyhall/navigation/frmfilter.h"
 
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/error.h"
 #include "platform/settings/settings.h"
@@ -180,7 +181,9 @@ TEST_F(FinderFixture, KeysSortToggleCompareClearAndExplain)
 
 TEST_F(FinderFixture, FilterHistoryIsSavedOnSelectAndRecalledWithF9AndF10)
 {
-    lh::test::storeSetting(lh::defaultTitle(), "frmPayments", "FilterHistory", "<FIELD>5<FIELD>");
+    // A history kept as the program kept it before: under its title,
+    // whatever this test program's own name.
+    lh::test::storeSetting(QStringLiteral("Levyhall"), "frmPayments", "FilterHistory", "<FIELD>5<FIELD>");
     f.setAllowFilterHistory(true);
     f.setHostFormName("frmPayments");
     open();
@@ -188,7 +191,7 @@ TEST_F(FinderFixture, FilterHistoryIsSavedOnSelectAndRecalledWithF9AndF10)
     f.grid()->setRow(0);
     key(Qt::Key_Return);
     EXPECT_EQ(f.FoundID().toInt(), 12);
-    EXPECT_EQ(lh::test::storedSetting(lh::defaultTitle(), "frmPayments", "FilterHistory", ""),
+    EXPECT_EQ(lh::test::storedSetting(lh::stored::Program, "frmPayments", "FilterHistory", ""),
               "100<FIELD><FIELD><FILTER><FIELD>5<FIELD>");
     EXPECT_FALSE(f.AllowFilterHistory());
 
@@ -209,7 +212,7 @@ TEST_F(FinderFixture, FilterHistoryIsSavedOnSelectAndRecalledWithF9AndF10)
     key(Qt::Key_F10);
     EXPECT_EQ(bar(0)->text(), "100");
     // Another host screen keeps its own list.
-    EXPECT_EQ(lh::test::storedSetting(lh::defaultTitle(), "frmParcels", "FilterHistory", ""), "");
+    EXPECT_EQ(lh::test::storedSetting(lh::stored::Program, "frmParcels", "FilterHistory", ""), "");
 }
 
 TEST_F(FinderFixture, WithoutMatchingDefinitionsEveryFieldIsAColumn)

@@ -6,6 +6,7 @@
 
 #include "levyhall/navigation/kon.h"
 
+#include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/datasource.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"
@@ -144,7 +145,7 @@ protected:
     qint64 count() { return db().value(QStringLiteral("Select Count(*) From Counters")).toLongLong(); }
     QString lastViewed()
     {
-        return lh::test::storedSetting(lh::defaultTitle(), QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
+        return lh::test::storedSetting(lh::stored::Program, QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
     }
 
     lh::test::ScratchSettings settings;
@@ -206,7 +207,7 @@ TEST_F(KonTest, TheLastRecordViewedIsShownAtTheNextOpeningHereAndInAnotherProces
 
     const auto peer = [&](const QStringList& args) {
         QProcess p;
-        p.start(lh::test::binDir() + QStringLiteral("/kon_peer"), QStringList{lh::defaultTitle(), sdb.path()} + args);
+        p.start(lh::test::binDir() + QStringLiteral("/kon_peer"), QStringList{sdb.path()} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -341,7 +342,7 @@ TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRe
     db().executeScript("CREATE TABLE Parcels2 (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Name VARCHAR(25))");
     for (const char* id : {"A0", "O'B", "Z9"})
         db().execute("Insert Into Parcels2 (ParID, Name) Values (?, ?)", {QString::fromLatin1(id), QStringLiteral("x")});
-    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "O'B");
+    lh::test::storeSetting(lh::stored::Program, "frmCounters", "LastViewedID", "O'B");
     QLineEdit* txtParID = nullptr;
     open("Select * From Parcels2 Order By ParID", true, [&] {
         kon->SetIDField("ParID");
@@ -374,13 +375,16 @@ TEST_F(KonTest, ANewRecordsTextIdentifierTypedIntoItsFieldIsSavedFoundAgainAndRe
 TEST_F(KonTest, RememberedNumericRecordIsRestoredAndAMissingOneLeavesTheFirst)
 {
     addRows({"A", "B", "C"});
-    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2");
+    // Kept as the program kept it before: under its title, whatever this
+    // test program's own name (the navigator's is the program's).
+    ASSERT_NE(lh::defaultTitle(), QStringLiteral("Levyhall"));
+    lh::test::storeSetting(QStringLiteral("Levyhall"), "frmCounters", "LastViewedID", "2");
     open();
     EXPECT_EQ(current(), "B");
     EXPECT_EQ(kon->RecordLabel(), "2 of 3");
     delete host;
     host = nullptr;
-    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "2 OR 1=1");
+    lh::test::storeSetting(lh::stored::Program, "frmCounters", "LastViewedID", "2 OR 1=1");
     open();
     EXPECT_EQ(current(), "A");
 }
@@ -824,7 +828,7 @@ TEST_F(KonTest, AMoveEndedByAForeignExceptionReleasesTheGuard)
 TEST_F(KonTest, SecondDataModeCountsPositionsFromOne)
 {
     addRows({"A", "B", "C"});
-    lh::test::storeSetting(lh::defaultTitle(), "frmCounters", "LastViewedID", "3");
+    lh::test::storeSetting(lh::stored::Program, "frmCounters", "LastViewedID", "3");
     open("Select * From Counters Order By ID", true, [this] { kon->SetDataMode(2); });
     EXPECT_EQ(current(), "C");
     EXPECT_EQ(kon->RecordLabel(), "3 of 3");

@@ -1,21 +1,19 @@
 // A second process for the remembered-record tests: the navigator over the
 // Counters of a database on a host form "frmCounters", as a record screen
 // opens it, in a program of its own (the settings store is the one
-// LH_SETTINGS_DIR names, as the test's).
+// LH_SETTINGS_DIR names, as the test's; the navigator keeps the record
+// under the program's name there, whatever this program's own).
 //
-//   kon_peer TITLE PATH show          prints the Name of the record shown
-//   kon_peer TITLE PATH next N        moves Next N times, then the program
-//                                     ends with its window still up; prints
-//                                     the Name it ended on
-//
-// TITLE is the program's title (the settings' application).
+//   kon_peer PATH show          prints the Name of the record shown
+//   kon_peer PATH next N        moves Next N times, then the program ends
+//                               with its window still up; prints the Name
+//                               it ended on
 
 #include "levyhall/navigation/kon.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
 #include "platform/runtime/error.h"
-#include "platform/ui/prompter.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,11 +24,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = QApplication::arguments();
-    if (a.size() < 4)
+    if (a.size() < 3)
         return 2;
-    lh::setDefaultTitle(a.at(1));
     try {
-        lh::db::Connection db = lh::db::Connection::open(a.at(2));
+        lh::db::Connection db = lh::db::Connection::open(a.at(1));
         // Left up as the program ends, when it moves.
         auto* host = new QWidget;
         host->setObjectName(QStringLiteral("frmCounters"));
@@ -47,12 +44,12 @@ int main(int argc, char** argv)
         kon->OpenRecordset();
         kon->RecordSetReposition();
         host->show();
-        if (a.at(3) == QLatin1String("next"))
-            for (int i = 0, n = a.value(4).toInt(); i < n; ++i)
+        if (a.at(2) == QLatin1String("next"))
+            for (int i = 0, n = a.value(3).toInt(); i < n; ++i)
                 kon->ClickButton(QStringLiteral("Next"));
         std::printf("%s\n", qPrintable(dao->recordset().value(QStringLiteral("Name")).toString()));
         std::fflush(stdout);
-        if (a.at(3) != QLatin1String("next")) {
+        if (a.at(2) != QLatin1String("next")) {
             delete host;
             return 0;
         }

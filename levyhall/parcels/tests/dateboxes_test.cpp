@@ -24,6 +24,7 @@
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -130,7 +131,7 @@ protected:
         db.execute("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values ('2026-05-03 00:00:00', 0, 0, 1)");
         db.execute("Insert Into Remittals ([Date], TaxTypeID) Values ('2026-05-04 00:00:00', 1)");
         lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
-        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kDateParcel);
+        lh::test::storeSetting(lh::stored::Program, "frmParcels", "LastViewedID", kDateParcel);
         ScreenStack().Clear();
         Screens::Register("frmFilter", [] { return new frmFilter; });
         RegisterParcelScreens();

@@ -16,6 +16,7 @@
 
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -97,7 +98,7 @@ protected:
                                 "Values (?, 1, 2026, 12.5, 1, ?)",
                                 {kParcel, interimRow});
         lh::test::storeSetting(LevyhallTitle(), "Settings", "DefaultDistrict", "1");
-        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kParcel);
+        lh::test::storeSetting(lh::stored::Program, "frmParcels", "LastViewedID", kParcel);
         SiteConfig().Clear();
         ScreenStack().Clear();
         Screens::Register("frmFilter", [] { return new frmFilter; });

@@ -19,6 +19,7 @@
 #include "levyhall/parcels/tests/typeover.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/records/tests/captions.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"
@@ -225,7 +226,7 @@ protected:
     }
     frmParcels* open(const QString& parcel = kA)
     {
-        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", parcel);
+        lh::test::storeSetting(lh::stored::Program, "frmParcels", "LastViewedID", parcel);
         auto* s = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
         s->show();
         QApplication::setActiveWindow(s); // activates it, as the window manager does
@@ -472,7 +473,7 @@ TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
     // Other payments around it; the payments screen last showed another one.
     sdb.db().execute("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 3, 6)});
     const qint64 other = sdb.db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {at(2026, 3, 7)});
-    lh::test::storeSetting(lh::defaultTitle(), "frmPayments", "LastViewedID", QString::number(other));
+    lh::test::storeSetting(lh::stored::Program, "frmPayments", "LastViewedID", QString::number(other));
     frmMenu menu;
     menu.setProgramEnder([] {});
     menu.show();
@@ -506,7 +507,7 @@ TEST_F(ParcelScreen, JumpsToAPaymentAndBackThroughTheScreenStack)
     });
     script.start();
     // Another parcel was viewed last, so the parcel screen must come back by the stack.
-    lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kB);
+    lh::test::storeSetting(lh::stored::Program, "frmParcels", "LastViewedID", kB);
     menu.mnuParcels_Click();
     EXPECT_TRUE(script.finish());
     EXPECT_EQ(shownPayment, payment);
@@ -540,7 +541,7 @@ TEST_F(ParcelScreen, LeavingTheTargetWithCtrlDoesNotComeBack)
     });
     script.add([&] { return !Screens::Instance("frmPayments")->isVisible(); }, [&] { QApplication::setActiveWindow(&menu); });
     script.start();
-    lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+    lh::test::storeSetting(lh::stored::Program, "frmParcels", "LastViewedID", kA);
     menu.mnuParcels_Click();
     EXPECT_TRUE(script.finish());
     QTest::qWait(50);
@@ -685,7 +686,7 @@ TEST_F(ParcelScreen, ComingBackOnARequestedRecordNeverReplacesTypedEditsWithoutA
             parcels->hide();
         });
         script.start();
-        lh::test::storeSetting(lh::defaultTitle(), "frmParcels", "LastViewedID", kA);
+        lh::test::storeSetting(lh::stored::Program, "frmParcels", "LastViewedID", kA);
         menu.mnuParcels_Click();
         EXPECT_TRUE(script.finish());
         EXPECT_EQ(prompts.messages(), c.says);

@@ -18,6 +18,7 @@
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
@@ -106,7 +107,7 @@ protected:
     // the main window shows it and the clerk clicks into it.
     RecordScreen* showScreen(const QString& name, const QVariant& key)
     {
-        lh::test::storeSetting(lh::defaultTitle(), name, "LastViewedID", key.toString());
+        lh::test::storeSetting(lh::stored::Program, name, "LastViewedID", key.toString());
         auto* s = qobject_cast<RecordScreen*>(Screens::Instance(name));
         if (!s)
             return nullptr;

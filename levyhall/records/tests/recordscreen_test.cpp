@@ -6,6 +6,7 @@
 
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
@@ -135,7 +136,7 @@ protected:
     }
     void remember(const QString& id)
     {
-        lh::test::storeSetting(lh::defaultTitle(), QStringLiteral("frmTest"), QStringLiteral("LastViewedID"), id);
+        lh::test::storeSetting(lh::stored::Program, QStringLiteral("frmTest"), QStringLiteral("LastViewedID"), id);
     }
     // Shows the screen and activates it, as the main window's showing does.
     void showAndActivate()

@@ -1,12 +1,13 @@
 #pragma once
 // The per-user settings of the program and its plug-ins, one declaration
 // each (platform/settings/settings.h): its section, key and the value read
-// when none is stored. Every reader and writer takes it from here, never
-// its key spelled out (lh::GetSetting and SaveSetting take no key):
+// when none is stored, and the names of the applications they are kept
+// under. Every reader and writer takes them from here, never a key or an
+// application's name spelled out (lh::GetSetting and SaveSetting take no
+// text, and only this header and keptsettings.h can declare one):
 //
-//   using namespace lh::stored;
-//   const QString title = lh::GetSetting(SettingsApp, CollectorTitle);
-//   lh::SaveSetting(LevyhallTitle(), LastViewedID.of(hostName()), id);
+//   const QString title = lh::GetSetting(lh::stored::Program, lh::stored::CollectorTitle);
+//   lh::SaveSetting(lh::stored::Program, lh::stored::LastViewedID.of(hostName()), id);
 //
 // Header only: the bill plug-in reads the collector's lines from it without
 // linking the program's data helpers. The settings of the windows and
@@ -17,66 +18,82 @@
 
 #include <QString>
 
-namespace lh::stored {
+namespace lh {
 
-// The application name the program's settings are kept under.
-inline const QString SettingsApp = QStringLiteral("Levyhall");
+struct stored : SettingDeclarations {
+    // The name the program's settings are kept under: the program, the record
+    // navigator, the finder and the lookup-list editor keep theirs there, and a
+    // plug-in reads them there (the Parameters document names it: named()).
+    static constexpr SettingsApp Program = app("Levyhall");
+    // The plug-ins' own settings, each under its own title.
+    static constexpr SettingsApp Shirefile = app("Shirefile");
+    static constexpr SettingsApp Gradewell = app("Gradewell");
+    static constexpr SettingsApp Midrun = app("Midrun");
+    static constexpr SettingsApp Quillpress = app("Quillpress");
 
-// The section of the program's general settings.
-using lh::kept::SettingsSection;
+    // The program a caller names by its title (the Parameters document's
+    // AppTitle), without regard to case; none for any other title.
+    static const SettingsApp* named(const QString& title)
+    {
+        return title.compare(Program.name(), Qt::CaseInsensitive) == 0 ? &Program : nullptr;
+    }
 
-// ---- where the program runs ----------------------------------------------------
-// The database file; none stored: the program folder's Data/Levyhall.mdb
-// (StoredDatabaseLocation, levyhall/shell/frmsetdatabaselocation.h).
-inline constexpr Setting DataBaseLocation{SettingsSection, "DataBaseLocation"};
-// The run folder (SetRunPath); none stored: the program folder's.
-inline constexpr Setting RunPathLocation{SettingsSection, "RunPathLocation"};
-// Whether the program copies a newer program from beside the database.
-inline constexpr Setting UpdateExeOnServer{SettingsSection, "UpdateEXEonServer", "True"};
-// The maker's site, its support page and mail address.
-inline constexpr Setting VendorWebSite{SettingsSection, "VendorWebSite", "https://www.example.com/levyhall/"};
-inline constexpr Setting VendorSupportSite{SettingsSection, "VendorSupportSite", "https://www.example.com/levyhall/support/"};
-inline constexpr Setting SupportEmail{SettingsSection, "SupportEmail", "support@levyhall.example"};
+    // The section of the program's general settings.
+    static constexpr const char* SettingsSection = kept::SettingsSection;
 
-// ---- the Preferences dialog ----------------------------------------------------
-// The collector's lines, printed on each bill (the first tab).
-inline constexpr Setting CollectorTitle{SettingsSection, "tcTitle"};
-inline constexpr Setting CollectorAddress1{SettingsSection, "tcAddr1"};
-inline constexpr Setting CollectorAddress2{SettingsSection, "tcAddr2"};
-inline constexpr Setting CollectorHours1{SettingsSection, "tcHours1"};
-inline constexpr Setting CollectorHours2{SettingsSection, "tcHours2"};
-inline constexpr Setting CollectorPhone{SettingsSection, "tcPhone"};
-// The district the screens start on, 0 to 99 (99: none chosen).
-inline constexpr Setting DefaultDistrict{SettingsSection, "DefaultDistrict", "99"};
-// The office's bank, printed on the deposit report.
-inline constexpr Setting BankName{SettingsSection, "BankName"};
-inline constexpr Setting BankAccount{SettingsSection, "BankAccount"};
+    // ---- where the program runs ----------------------------------------------------
+    // The database file; none stored: the program folder's Data/Levyhall.mdb
+    // (StoredDatabaseLocation, levyhall/shell/frmsetdatabaselocation.h).
+    static constexpr Setting DataBaseLocation = setting(SettingsSection, "DataBaseLocation");
+    // The run folder (SetRunPath); none stored: the program folder's.
+    static constexpr Setting RunPathLocation = setting(SettingsSection, "RunPathLocation");
+    // Whether the program copies a newer program from beside the database.
+    static constexpr Setting UpdateExeOnServer = setting(SettingsSection, "UpdateEXEonServer", "True");
+    // The maker's site, its support page and mail address.
+    static constexpr Setting VendorWebSite = setting(SettingsSection, "VendorWebSite", "https://www.example.com/levyhall/");
+    static constexpr Setting VendorSupportSite = setting(SettingsSection, "VendorSupportSite", "https://www.example.com/levyhall/support/");
+    static constexpr Setting SupportEmail = setting(SettingsSection, "SupportEmail", "support@levyhall.example");
 
-// ---- what the screens keep -------------------------------------------------------
-// The record a record screen showed last (KON), under the screen's name.
-inline constexpr WindowSetting LastViewedID{"LastViewedID", "0"};
-// A filter window's history, under the name of the screen it filters.
-inline constexpr WindowSetting FilterHistory{"FilterHistory"};
-// The lookup-list editor's questions (1: ask).
-inline constexpr Setting ConfirmChanges{SettingsSection, "ConfirmChanges", "1"};
-inline constexpr Setting ConfirmDeletes{SettingsSection, "ConfirmDeletes", "1"};
-// The parcel reports' tax type, under each report window's name.
-inline constexpr WindowSetting ReportTaxType{"SelectedTaxTypeID", "0"};
-// The dashboard's districts.
-inline constexpr Setting DashboardDistricts{"frmDashBoard", "SelectedDistricts", "ALL"};
-// The remittance builder's bill kind, tax type and districts.
-inline constexpr Setting RemittanceBillKind{"frmCreateRemittance", "BillTypeIndex", "0"};
-inline constexpr Setting RemittanceTaxType{"frmCreateRemittance", "SelectedTaxTypeID", "0"};
-inline constexpr Setting RemittanceDistricts{"frmCreateRemittance", "SelectedDistricts"};
-// The posting screen's bill kind and the cash last typed.
-inline constexpr Setting PostingBillKind{"frmPostPayment", "BillTypeIndex", "0"};
-inline constexpr Setting PostingCash{"frmPostPayment", "CashAmount", "0"};
+    // ---- the Preferences dialog ----------------------------------------------------
+    // The collector's lines, printed on each bill (the first tab).
+    static constexpr Setting CollectorTitle = setting(SettingsSection, "tcTitle");
+    static constexpr Setting CollectorAddress1 = setting(SettingsSection, "tcAddr1");
+    static constexpr Setting CollectorAddress2 = setting(SettingsSection, "tcAddr2");
+    static constexpr Setting CollectorHours1 = setting(SettingsSection, "tcHours1");
+    static constexpr Setting CollectorHours2 = setting(SettingsSection, "tcHours2");
+    static constexpr Setting CollectorPhone = setting(SettingsSection, "tcPhone");
+    // The district the screens start on, 0 to 99 (99: none chosen).
+    static constexpr Setting DefaultDistrict = setting(SettingsSection, "DefaultDistrict", "99");
+    // The office's bank, printed on the deposit report.
+    static constexpr Setting BankName = setting(SettingsSection, "BankName");
+    static constexpr Setting BankAccount = setting(SettingsSection, "BankAccount");
 
-// ---- the plug-ins, under their own titles ------------------------------------------
-// The import forms' last file, one per kind of county file.
-inline constexpr Setting CountyImportFile{SettingsSection, "CountyImportFile"};
-inline constexpr Setting SchoolImportFile{SettingsSection, "SchoolImportFile"};
-// The bill printer's copies of each bill.
-inline constexpr Setting BillCopies{SettingsSection, "CopyCount", "3"};
+    // ---- what the screens keep -------------------------------------------------------
+    // The record a record screen showed last (KON), under the screen's name.
+    static constexpr WindowSetting LastViewedID = windowSetting("LastViewedID", "0");
+    // A filter window's history, under the name of the screen it filters.
+    static constexpr WindowSetting FilterHistory = windowSetting("FilterHistory");
+    // The lookup-list editor's questions (1: ask).
+    static constexpr Setting ConfirmChanges = setting(SettingsSection, "ConfirmChanges", "1");
+    static constexpr Setting ConfirmDeletes = setting(SettingsSection, "ConfirmDeletes", "1");
+    // The parcel reports' tax type, under each report window's name.
+    static constexpr WindowSetting ReportTaxType = windowSetting("SelectedTaxTypeID", "0");
+    // The dashboard's districts.
+    static constexpr Setting DashboardDistricts = setting("frmDashBoard", "SelectedDistricts", "ALL");
+    // The remittance builder's bill kind, tax type and districts.
+    static constexpr Setting RemittanceBillKind = setting("frmCreateRemittance", "BillTypeIndex", "0");
+    static constexpr Setting RemittanceTaxType = setting("frmCreateRemittance", "SelectedTaxTypeID", "0");
+    static constexpr Setting RemittanceDistricts = setting("frmCreateRemittance", "SelectedDistricts");
+    // The posting screen's bill kind and the cash last typed.
+    static constexpr Setting PostingBillKind = setting("frmPostPayment", "BillTypeIndex", "0");
+    static constexpr Setting PostingCash = setting("frmPostPayment", "CashAmount", "0");
 
-} // namespace lh::stored
+    // ---- the plug-ins, under their own titles ------------------------------------------
+    // The import forms' last file, one per kind of county file.
+    static constexpr Setting CountyImportFile = setting(SettingsSection, "CountyImportFile");
+    static constexpr Setting SchoolImportFile = setting(SettingsSection, "SchoolImportFile");
+    // The bill printer's copies of each bill.
+    static constexpr Setting BillCopies = setting(SettingsSection, "CopyCount", "3");
+};
+
+} // namespace lh

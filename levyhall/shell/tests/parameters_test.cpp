@@ -1,3 +1,4 @@
+#include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"
@@ -34,7 +35,7 @@ TEST(ParametersXML, XmllintReadsBackWhatWasGiven)
     config.Districts()->Add(QStringLiteral("1"), QString());
     config.Districts()->Add(QStringLiteral("05"), QString());
     config.Districts()->Add(QStringLiteral("12"), QString());
-    const QString app = QStringLiteral("Levy & <Hall>");
+    const lh::SettingsApp& app = lh::stored::Program;
     const QString db = QStringLiteral("/data/O'Brien & Sons/tax \u00e9t\u00e9.db");
 
     QString text = BuildParametersXML(QStringLiteral("01-001-001.0-001.00"), db, config, app);
@@ -45,10 +46,10 @@ TEST(ParametersXML, XmllintReadsBackWhatWasGiven)
     EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/PARID")), QStringLiteral("01-001-001.0-001.00"));
     EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/DISTRICTS")), QStringLiteral("1,05,12"));
     EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/DefaultDistrict")), QStringLiteral("99"));
-    EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/AppTitle")), app);
+    EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/AppTitle")), QStringLiteral("Levyhall"));
     EXPECT_EQ(xpath(file, QStringLiteral("name(/Parameters/*[5])")), QStringLiteral("AppTitle"));
 
-    // The saved default district is read under the given application title.
+    // The saved default district is read under the given application.
     lh::test::storeSetting(app, QStringLiteral("Settings"), QStringLiteral("DefaultDistrict"), QStringLiteral("07"));
     file = dir.write(QStringLiteral("q.xml"), BuildParametersXML(QStringLiteral("x"), db, config, app).toUtf8());
     EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/DefaultDistrict")), QStringLiteral("07"));
@@ -58,18 +59,18 @@ TEST(ParametersXML, BlankValuesLeaveTheirLeafOut)
 {
     lh::test::ScratchSettings settings;
     cSiteConfig none;
-    EXPECT_EQ(BuildParametersXML(QStringLiteral("  "), QString(), none, QStringLiteral("Levyhall")),
+    EXPECT_EQ(BuildParametersXML(QStringLiteral("  "), QString(), none, lh::stored::Program),
               QStringLiteral("<?xml version=\"1.0\"?>\n<Parameters><DefaultDistrict>99</DefaultDistrict>"
                              "<AppTitle>Levyhall</AppTitle></Parameters>"));
     // Values are written untrimmed.
-    EXPECT_TRUE(BuildParametersXML(QStringLiteral(" 01-1 "), QStringLiteral("/d.db"), none, QStringLiteral("L"))
+    EXPECT_TRUE(BuildParametersXML(QStringLiteral(" 01-1 "), QStringLiteral("/d.db"), none, lh::stored::Program)
                     .contains(QStringLiteral("<DBLocation>/d.db</DBLocation><PARID> 01-1 </PARID><DefaultDistrict>")));
 }
 
 TEST(ParametersXML, ProgramWideValues)
 {
     lh::test::ScratchSettings settings;
-    const QString app = MainAppTitle();
+    const lh::SettingsApp& app = MainAppTitle();
     lh::test::storeSetting(app, QStringLiteral("Settings"), QStringLiteral("DatabaseLocation"), QStringLiteral("/from/setting.db"));
     EXPECT_EQ(OpenDatabasePath(), QStringLiteral("/from/setting.db"));
     SetOpenDatabasePath(QStringLiteral("/open/now.db"));
@@ -80,7 +81,7 @@ TEST(ParametersXML, ProgramWideValues)
     SiteConfig().Clear();
     EXPECT_TRUE(text.contains(QStringLiteral("<DBLocation>/open/now.db</DBLocation><PARID>03-1</PARID><DISTRICTS>3</DISTRICTS>")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("<AppTitle>%1</AppTitle>").arg(app)));
+    EXPECT_TRUE(text.contains(QStringLiteral("<AppTitle>Levyhall</AppTitle>")));
 }
 
 TEST(ParametersXML, ControlCharactersAreRefusedAndTheRestStaysXml)
@@ -91,13 +92,13 @@ TEST(ParametersXML, ControlCharactersAreRefusedAndTheRestStaysXml)
     // Characters no XML document can carry: refused, not written raw.
     for (const QString& bad : {QStringLiteral("/data/tax\x01.db"), QStringLiteral("/data/\x1b[31m.db"),
                                QStringLiteral("/data/back\x08space.db")})
-        EXPECT_THROW(BuildParametersXML(QStringLiteral("01"), bad, config, QStringLiteral("Levyhall")), lh::Error)
+        EXPECT_THROW(BuildParametersXML(QStringLiteral("01"), bad, config, lh::stored::Program), lh::Error)
             << bad.toStdString();
-    EXPECT_THROW(BuildParametersXML(QStringLiteral("01\x02"), QStringLiteral("/d.db"), config, QStringLiteral("L")),
+    EXPECT_THROW(BuildParametersXML(QStringLiteral("01\x02"), QStringLiteral("/d.db"), config, lh::stored::Program),
                  lh::Error);
     // Everything else the document may hold, xmllint reads back.
     const QString db = QStringLiteral("/data/tab\there/del\x7f.db");
     const QString file = dir.write(QStringLiteral("p.xml"),
-                                   BuildParametersXML(QStringLiteral("01"), db, config, QStringLiteral("Levyhall")).toUtf8());
+                                   BuildParametersXML(QStringLiteral("01"), db, config, lh::stored::Program).toUtf8());
     EXPECT_EQ(xpath(file, QStringLiteral("/Parameters/DBLocation")), db);
 }

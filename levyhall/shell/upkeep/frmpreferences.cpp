@@ -47,7 +47,7 @@ int number(const QString& s, int fallback, int minimum, int maximum = 2147483647
 
 } // namespace
 
-QString preferencesApp() { return lh::stored::SettingsApp; }
+const lh::SettingsApp& preferencesApp() { return lh::stored::Program; }
 
 namespace {
 
@@ -74,7 +74,7 @@ const SettingField kSettingFields[] = {
 PreferenceValues loadPreferenceValues(lh::db::Connection& db)
 {
     PreferenceValues v;
-    const QString app = preferencesApp();
+    const lh::SettingsApp& app = preferencesApp();
     for (const SettingField& f : kSettingFields)
         v.*f.value = lh::GetSetting(app, f.setting);
     v.BackupPath = text(GetPreference(QStringLiteral("BackupPath"), QString(), db));
@@ -88,7 +88,7 @@ PreferenceValues loadPreferenceValues(lh::db::Connection& db)
 
 bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
 {
-    const QString app = preferencesApp();
+    const lh::SettingsApp& app = preferencesApp();
     PreferenceValues stored = v;
     stored.DefaultDistrict = QString::number(number(v.DefaultDistrict, 99, 0, 99));
     QList<QPair<lh::SettingAt, QString>> settings;
@@ -278,7 +278,7 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
         fill(upkeep::loadPreferenceValues(db_));
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
-        bf.AppTitle = upkeep::preferencesApp();
+        bf.AppTitle = upkeep::preferencesApp().name();
         bf.DisplayError(e, QStringLiteral("frmPreferences.Form_Load"));
     }
 }
@@ -330,7 +330,7 @@ void frmPreferences::showEvent(QShowEvent* e)
         tv::GetTabs(upkeep::preferencesApp(), this);
     } catch (const lh::Error& err) {
         BrennaFunctions bf;
-        bf.AppTitle = upkeep::preferencesApp();
+        bf.AppTitle = upkeep::preferencesApp().name();
         bf.DisplayError(err, QStringLiteral("frmPreferences.Form_Activate"));
     }
 }
@@ -341,7 +341,7 @@ void frmPreferences::rememberTab()
         tv::SaveTabs(upkeep::preferencesApp(), this);
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
-        bf.AppTitle = upkeep::preferencesApp();
+        bf.AppTitle = upkeep::preferencesApp().name();
         bf.DisplayError(e, QStringLiteral("frmPreferences.SaveTabs"));
     }
 }
@@ -363,7 +363,7 @@ void frmPreferences::accept()
             return; // the box said why; the clerk's entries stay
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
-        bf.AppTitle = upkeep::preferencesApp();
+        bf.AppTitle = upkeep::preferencesApp().name();
         bf.DisplayError(e, QStringLiteral("frmPreferences.btnAccept_Click"));
         return;
     }
@@ -380,7 +380,7 @@ void frmPreferences::reject()
 void frmPreferences::browse(int index)
 {
     BrennaFunctions bf;
-    bf.AppTitle = upkeep::preferencesApp();
+    bf.AppTitle = upkeep::preferencesApp().name();
     const QString title = QStringLiteral("Select ") + (index == 0 ? QStringLiteral("Backup") : QStringLiteral("Report")) +
                           QStringLiteral(" Path");
     try {

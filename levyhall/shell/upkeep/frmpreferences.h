@@ -8,6 +8,7 @@
 // apart from the window.
 
 #include "levyhall/shell/upkeep/upkeep.h"
+#include "platform/settings/settings.h"
 
 #include <QDialog>
 #include <QList>
@@ -32,8 +33,8 @@ struct PreferenceValues {
     bool SilentReportUpdate = false;
 };
 
-// The application title the dialog's settings live under.
-QString preferencesApp();
+// The application the dialog's settings live under (the program's).
+const lh::SettingsApp& preferencesApp();
 
 PreferenceValues loadPreferenceValues(lh::db::Connection& db);
 // Saves every value or none: the preferences in one transaction, the

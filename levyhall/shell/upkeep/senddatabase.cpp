@@ -24,11 +24,11 @@ namespace upkeep {
 
 QString sentCopyFolderPrefix() { return QStringLiteral("levyhall-mail-"); }
 
-QString defaultSupportEmail() { return QString::fromLatin1(lh::stored::SupportEmail.fallback); }
+QString defaultSupportEmail() { return lh::SettingAt(lh::stored::SupportEmail).fallback(); }
 
 QString supportEmail()
 {
-    const QString v = lh::GetSetting(lh::stored::SettingsApp, lh::stored::SupportEmail).trimmed();
+    const QString v = lh::GetSetting(lh::stored::Program, lh::stored::SupportEmail).trimmed();
     return v.isEmpty() ? defaultSupportEmail() : v;
 }
 

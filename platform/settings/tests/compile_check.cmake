@@ -1,8 +1,10 @@
 # cmake -DCXX=<compiler> -DSOURCE_DIR=<repo> -DINCLUDES=<Qt's include folders>
 #       -DFOLDER=<folder of the sources> -P compile_check.cmake
-# A setting is read and written through its declaration only: declared.cpp
-# compiles; every other source there spells a setting out another way and
-# must stop the compiler at its call.
+# A setting is read and written through its declaration only, under a
+# declared application: declared.cpp compiles; every other source there
+# spells a key or an application's name out, or makes a setting or a name
+# outside the declaration headers (at the call, in a table, as a member, a
+# copy), and must stop the compiler there.
 set(flags -std=c++20 -fPIC -fsyntax-only -I${SOURCE_DIR})
 foreach(dir IN LISTS INCLUDES)
   list(APPEND flags -isystem ${dir})
@@ -28,7 +30,7 @@ foreach(source IN LISTS sources)
   endif()
   math(EXPR refused "${refused} + 1")
 endforeach()
-if(refused LESS 4)
+if(refused LESS 9)
   message(FATAL_ERROR "only ${refused} spelled-out settings were tried")
 endif()
 message(STATUS "${refused} settings spelled out at the call are refused; the declared one compiles")

@@ -1,4 +1,5 @@
 #include "platform/settings/settings_p.h"
+#include "platform/settings/keptsettings.h"
 #include "platform/runtime/error.h"
 #include "testsupport/scratch.h"
 
@@ -30,6 +31,21 @@ TEST(Settings, KeysSectionsAndApplicationsIgnoreCase)
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].first, "DataBaseLocation");
     EXPECT_EQ(all[0].second, "/other.db");
+}
+
+// Through its declaration too: a key the file holds in another spelling (an
+// older release's, one typed by hand) is the declared setting, for every call.
+TEST(Settings, ADeclaredSettingIsFoundUnderAnySpellingOfItsKey)
+{
+    test::ScratchSettings scratch;
+    EXPECT_FALSE(HasSetting(kept::Gridwell, kept::MemoFontName));
+    SaveSetting("GRIDWELL", "settings", "fontname", "Arial");
+    EXPECT_TRUE(HasSetting(kept::Gridwell, kept::MemoFontName));
+    EXPECT_EQ(GetSetting(kept::Gridwell, kept::MemoFontName), "Arial");
+    SaveSetting(kept::Gridwell, kept::MemoFontName, "Courier");
+    EXPECT_EQ(GetAllSettings("Gridwell", "Settings"), (QList<QPair<QString, QString>>{{"fontname", "Courier"}}));
+    DeleteSetting(kept::Gridwell, kept::MemoFontName);
+    EXPECT_FALSE(HasSetting(kept::Gridwell, kept::MemoFontName));
 }
 
 TEST(Settings, ValuesComeBackAsWritten)

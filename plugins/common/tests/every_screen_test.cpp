@@ -46,7 +46,7 @@ public:
         s.About.LegalCopyright = QStringLiteral("(c) Levyhall");
         s.About.ExeName = QString::fromLatin1(plugin).toLower();
         const QString file = dir.write(QStringLiteral("North Sampleton Township 2026 county and municipal tax file.csv"), "Code\r\n");
-        lh::test::storeSetting(s.About.Title, QStringLiteral("Settings"), QString::fromLatin1(frmImport::FileSetting(kind).key), file);
+        lh::test::storeSetting(frmImport::SettingsOf(kind), QStringLiteral("Settings"), lh::SettingAt(frmImport::FileSetting(kind)).key(), file);
         form = std::make_unique<frmImport>(s, sdb.db());
         form->Districts = QStringLiteral("01,05");
         showActivated(form.get());

@@ -1,9 +1,12 @@
 // A second program for the form-state tests: it builds the same small form
 // the test saved ("frmProbe") and restores it through a BrennaFunctions
-// object of its own, then prints what it restored, one "name=value" a line.
+// object of its own, under the same declared application (the property
+// sheet's, lh::kept::Gridwell), then prints what it restored, one
+// "name=value" a line.
 //
-//   forms_probe <application title>
+//   forms_probe
 
+#include "platform/settings/keptsettings.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QApplication>
@@ -19,9 +22,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2)
-        return 2;
 
     QWidget form;
     form.setObjectName(QStringLiteral("frmProbe"));
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     }
 
     BrennaFunctions bf;
-    bf.AppTitle = args.at(1);
+    bf.setSettingsApp(lh::kept::Gridwell);
     bf.GetFormPos(&form);
     bf.GetTabs(&form);
     bf.GetCheckBoxes(&form);

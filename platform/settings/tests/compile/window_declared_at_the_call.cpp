@@ -1,7 +1,7 @@
 // Does not compile: a window's setting declared at the call.
 #include "platform/settings/settings.h"
 
-QString readWindowDeclaredAtTheCall(const QString& app, const QString& window)
+QString readWindowDeclaredAtTheCall(const lh::SettingsApp& app, const QString& window)
 {
     return lh::GetSetting(app, lh::WindowSetting{"LastViewedID", "0"}.of(window));
 }
