@@ -85,11 +85,13 @@ QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& statement)
     return out;
 }
 
-bool preparedByTests(const lh::db::PreparedStatement& statement)
+bool preparedByTests(const lh::db::PreparedStatement& statement) { return preparedByTests(statement.preparedAt); }
+
+bool preparedByTests(const QString& preparedAt)
 {
     // The source's place in the tree: the compiler names it from the tree's
     // top ("./levyhall/...", "../testsupport/...") or by its whole path.
-    QString path = statement.preparedAt;
+    QString path = preparedAt;
     const QString root = QDir::cleanPath(sourceDir()) + QLatin1Char('/');
     if (path.startsWith(root))
         path = path.mid(root.size());
@@ -109,6 +111,19 @@ void reportStateReads(const lh::db::PreparedStatement& statement)
                   << "\n  prepared at: " << statement.preparedAt.toStdString();
 }
 
-void checkEveryStatement() { lh::db::watchStatements(&reportStateReads); }
+void reportSharedWrite(const lh::db::SharedWriteFault& fault)
+{
+    if (preparedByTests(fault.at))
+        return;
+    ADD_FAILURE() << "A write of the shared file that nothing keeps from writing over another workstation's change "
+                     "(HACKING: shown rows):\n  "
+                  << fault.what.toStdString() << "\n  in: " << fault.sql.toStdString() << "\n  at: " << fault.at.toStdString();
+}
+
+void checkEveryStatement()
+{
+    lh::db::watchStatements(&reportStateReads);
+    lh::db::watchSharedWrites(&reportSharedWrite);
+}
 
 } // namespace lh::test

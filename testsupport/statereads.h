@@ -13,8 +13,11 @@
 // Every test program that links the data layer runs with it
 // (statereads_install.cpp, linked by lh_add_test): a statement that reads a
 // state column outside its home fails the test that prepared it, naming
-// the statement, the columns and where the program prepared it.
+// the statement, the columns and where the program prepared it. So does a
+// write of the shared file that nothing keeps from writing over another
+// workstation's change (platform/db/sharedwrites.h).
 
+#include "platform/db/sharedwrites.h"
 #include "platform/db/statementwatch.h"
 
 #include <QString>
@@ -45,12 +48,17 @@ QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& statement);
 // or testsupport/ folder): their raw SQL is the baseline the program's
 // statements are measured against, as in the homes test.
 bool preparedByTests(const lh::db::PreparedStatement& statement);
+bool preparedByTests(const QString& preparedAt);
 
 // Fails the running test when the statement reads a state outside its home
 // (a GoogleTest failure naming the columns, the statement and where it was
 // prepared); the watcher every test program sets.
 void reportStateReads(const lh::db::PreparedStatement& statement);
-// Sets that watcher (again, after a test set one of its own).
+// Fails the running test on a write of the shared file outside the
+// shown-row mechanism and any declared write (platform/db/sharedwrites.h),
+// unless the tests made it themselves.
+void reportSharedWrite(const lh::db::SharedWriteFault& fault);
+// Sets those watchers (again, after a test set one of its own).
 void checkEveryStatement();
 
 } // namespace lh::test

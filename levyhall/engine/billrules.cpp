@@ -4,6 +4,7 @@
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -206,8 +207,12 @@ QString GetPayPeriodName(const QString& ParID, qint64 TaxTypeID, const QDateTime
     return lh::engine::PayPeriodName(parcelPricing(db, ParID, TaxTypeID).periodOn(PayDate));
 }
 
+const lh::db::SharedWrite kUpdatePaymentPaidStatusWrite("UpdatePaymentPaidStatus", lh::db::WriteGuard::Rechecked,
+                                                        "the bills' paid state from their payment's checks as stored");
+
 void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kUpdatePaymentPaidStatusWrite);
     // One statement reads the check's payment, counts its uncleared checks
     // and writes the state, so no other workstation's clearing can fall
     // between the count and the write. Payment 0 is the payment of every
@@ -234,8 +239,12 @@ lh::Currency GetCashOnHand(lh::db::Connection& db)
     return r->currency(0) + r->currency(1) - r->currency(2);
 }
 
+const lh::db::SharedWrite kNumberRemittancePagesWrite("NumberRemittancePages", lh::db::WriteGuard::Rechecked,
+                                                      "pages of a remittance's bills as stored, inside its print");
+
 void NumberRemittancePages(lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kNumberRemittancePagesWrite);
     lh::db::Transaction tx(db);
     db.execute(QStringLiteral("Update AssessedValues Set ReportPage=0 Where ReportPage Is Null Or ReportPage<>0"));
     db.execute(QStringLiteral(

@@ -4,6 +4,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
@@ -190,8 +191,12 @@ DepositRequest DepositDraft::request() const
 
 // ---- accepting -------------------------------------------------------------------
 
+const lh::db::SharedWrite kAcceptDepositWrite("AcceptDeposit", lh::db::WriteGuard::Rechecked,
+                                              "every check still undeposited with the amount the clerk saw, the cash on hand, the number");
+
 AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& request, NumberCheck numbers)
 {
+    const lh::db::SharedWrite::Scope writing(kAcceptDepositWrite);
     AcceptOutcome out;
     QList<qint64> ids = request.checkIds;
     std::sort(ids.begin(), ids.end());
@@ -330,8 +335,12 @@ lh::db::Sql DepositChecksSource(qint64 depositId)
     return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
 }
 
+const lh::db::SharedWrite kChangeAcceptedDepositWrite("ChangeAcceptedDeposit", lh::db::WriteGuard::ShownRow,
+                                                      "each value of the deposit the clerk changed, as shown");
+
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& c, NumberCheck numbers)
 {
+    const lh::db::SharedWrite::Scope writing(kChangeAcceptedDepositWrite);
     DepositChangeOutcome out;
     const lh::Currency newCash = c.cash.changed ? c.cash.changed->value_or(lh::Currency()) : lh::Currency();
     if (c.cash.changed) {
@@ -396,8 +405,12 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const Deposit
 
 // ---- clearing ----------------------------------------------------------------------------
 
+const lh::db::SharedWrite kSetCheckClearedWrite("SetCheckCleared", lh::db::WriteGuard::Rechecked,
+                                                "writes the state asked for only when the check is not in it already");
+
 ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleared, const QDateTime& when)
 {
+    const lh::db::SharedWrite::Scope writing(kSetCheckClearedWrite);
     lh::db::Transaction tx(db);
     const auto row = db.row(QStringLiteral("Select PaymentID, ClearedBank From Checks Where ID=?"), {checkId});
     if (!row)
@@ -431,8 +444,12 @@ QString ClearRefusalText(ClearOutcome outcome)
     return {};
 }
 
+const lh::db::SharedWrite kMarkAllChecksClearedWrite("MarkAllChecksCleared", lh::db::WriteGuard::Rechecked,
+                                                     "marks the deposit's checks not cleared as they stand in its transaction");
+
 int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTime& when)
 {
+    const lh::db::SharedWrite::Scope writing(kMarkAllChecksClearedWrite);
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
         QStringLiteral("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),

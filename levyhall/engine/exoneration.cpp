@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/format.h"
@@ -146,8 +147,12 @@ QString ExonerationNote(const ExonerationRequest& r)
            o[3] + QStringLiteral("  Taxable Building=") + o[4] + QStringLiteral("  Taxable Total=") + o[5] + crlf;
 }
 
+const lh::db::SharedWrite kEnterExoneration("EnterExoneration", lh::db::WriteGuard::ShownRow,
+                                            "the bills' values shown, compared in its transaction");
+
 ExonerationCheck EnterExoneration(const ExonerationRequest& request, const ExonerationValues& shown, lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kEnterExoneration);
     lh::db::Transaction tx(db);
     const ExonerationCheck check = CheckExoneration(request.parId, request.taxGroupId, request.fiscalYear, db);
     if (check != ExonerationCheck::Allowed)
@@ -160,6 +165,7 @@ ExonerationCheck EnterExoneration(const ExonerationRequest& request, const Exone
     for (size_t i = 0; i < 6; ++i)
         if (!lh::db::SameShownValue(shown[i], stored[i], lh::db::FieldType::Long))
             return ExonerationCheck::ChangedElsewhere;
+    lh::db::ComparedAsShown(db);
     ExonerationRequest r = request;
     r.oldValueTexts = ExonerationValueTexts(stored);
     const auto& v = r.newValues;

@@ -4,6 +4,7 @@
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "platform/db/definitions.h"
+#include "platform/db/sharedwrites.h"
 
 namespace lh::engine {
 
@@ -161,8 +162,12 @@ RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
     return RemoveBillCheck::Allowed;
 }
 
+const lh::db::SharedWrite kRemoveBillWrite("RemoveBill", lh::db::WriteGuard::Rechecked,
+                                           "CheckRemoveBill again inside");
+
 RemoveBillCheck RemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kRemoveBillWrite);
     lh::db::Transaction tx(db);
     const RemoveBillCheck check = CheckRemoveBill(assessedValuesId, db);
     if (check != RemoveBillCheck::Allowed)
@@ -253,8 +258,12 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
     return c;
 }
 
+const lh::db::SharedWrite kBackoutPaymentWrite("BackoutPayment", lh::db::WriteGuard::Rechecked,
+                                               "CheckBackout again inside");
+
 BackoutCheck BackoutPayment(qint64 paymentId, lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kBackoutPaymentWrite);
     lh::db::Transaction tx(db);
     BackoutCheck c = CheckBackout(paymentId, db);
     if (!c.allowed())

@@ -6,6 +6,7 @@
 #include "levyhall/engine/worktables.h"
 
 #include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/moneyentry.h"
@@ -127,8 +128,12 @@ qint64 counterNext(lh::db::Connection& db, const ReceiptCounterKey& key)
 }
 
 // After `used`, the counter stands past it; it never moves back.
+const lh::db::SharedWrite kAdvanceCounterWrite("advanceCounter", lh::db::WriteGuard::Rechecked,
+                                               "the receipt counter inside the payment's transaction");
+
 void advanceCounter(lh::db::Connection& db, const ReceiptCounterKey& key, qint64 used)
 {
+    const lh::db::SharedWrite::Scope writing(kAdvanceCounterWrite);
     if (key.counterId <= 0)
         return;
     db.execute(QStringLiteral("UPDATE ReceiptCounters SET NextStampNumber = max(coalesce(NextStampNumber, 0), ?) WHERE ID = ?"),
@@ -628,8 +633,12 @@ PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
     return t;
 }
 
+const lh::db::SharedWrite kPostWrite("PaymentPosting::Post", lh::db::WriteGuard::Rechecked,
+                                     "every bill still open at the amount shown (AmountsChanged)");
+
 PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
 {
+    const lh::db::SharedWrite::Scope writing(kPostWrite);
     PostOutcome out;
     if (!PostingDateOk(datePosted)) {
         out.status = PostOutcome::InvalidDate;
@@ -776,8 +785,12 @@ QList<TaxTypeInUse> PaymentPosting::TaxTypes()
     return out;
 }
 
+const lh::db::SharedWrite kSetTaxTypeUseWrite("PaymentPosting::SetTaxTypeUse", lh::db::WriteGuard::OwnChoice,
+                                              "the land use the posting screen offers first for the tax type");
+
 void PaymentPosting::SetTaxTypeUse(qint64 taxTypeId, bool use)
 {
+    const lh::db::SharedWrite::Scope writing(kSetTaxTypeUseWrite);
     db_.execute(QStringLiteral("UPDATE TaxTypes SET [Use] = ? WHERE ID = ?"), {use, taxTypeId});
 }
 

@@ -6,6 +6,7 @@
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 #include "platform/db/sessions.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
@@ -502,8 +503,12 @@ bool RemittanceBuilder::staleMarksStand()
 }
 
 // Inside a transaction: frees the marks staleMarksStand finds.
+const lh::db::SharedWrite kFreeStaleMarksWrite("RemittanceBuilder::freeStaleMarks", lh::db::WriteGuard::Rechecked,
+                                               "only marks of builders that are gone");
+
 int RemittanceBuilder::freeStaleMarks()
 {
+    const lh::db::SharedWrite::Scope writing(kFreeStaleMarksWrite);
     if (presence().othersHold())
         return 0;
     return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") + kStaleMarks +
@@ -816,8 +821,12 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan() const
 // forgotten (its marks are left to freeStaleMarks). The bills are taken in
 // the order they lie in the file (their identifiers), not in the order of
 // the RemittalID index, whose printed bills follow their receipts.
+const lh::db::SharedWrite kClearPrintedWrite("RemittanceBuilder::clearPrinted", lh::db::WriteGuard::Rechecked,
+                                             "only this builder's own print marks");
+
 void RemittanceBuilder::clearPrinted(bool everything)
 {
+    const lh::db::SharedWrite::Scope writing(kClearPrintedWrite);
     if (printed_) {
         lh::db::PagesKept kept(db_);
         db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
@@ -890,9 +899,13 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
 // line is read: nullopt when one no longer qualifies or is not the bill
 // listed (the caller rolls back and refreshes the list), else the outcome
 // and the print, which the caller keeps once the transaction is committed.
+const lh::db::SharedWrite kPrintMarkedWrite("RemittanceBuilder::printMarked", lh::db::WriteGuard::Rechecked,
+                                            "Print's marks: the listed bills checked again as they stand");
+
 std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBuilder::printMarked(const QDate& printingDate,
                                                                                                     bool asListed)
 {
+    const lh::db::SharedWrite::Scope writing(kPrintMarkedWrite);
     clearPrinted(false);
     db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
                                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
@@ -957,8 +970,12 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     return std::pair{std::move(out), std::move(p)};
 }
 
+const lh::db::SharedWrite kRemittanceAcceptWrite("RemittanceBuilder::Accept", lh::db::WriteGuard::Rechecked,
+                                                 "the printed bills must still qualify (BillsChanged)");
+
 RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
 {
+    const lh::db::SharedWrite::Scope writing(kRemittanceAcceptWrite);
     RemittanceAcceptOutcome out;
     if (!printed_) {
         out.status = acceptedId_ > 0 ? RemittanceAcceptOutcome::AlreadyAccepted : RemittanceAcceptOutcome::NotPrinted;

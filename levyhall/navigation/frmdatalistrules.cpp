@@ -3,6 +3,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
@@ -245,8 +246,12 @@ QVariant DataListRules::ParseMarkerLiteral(const QString& literal)
                         .arg(literal));
 }
 
+const lh::db::SharedWrite kMarkNewRowsWrite("DataListRules::MarkNewRows", lh::db::WriteGuard::NewRows,
+                                            "marks the rows the list added (the auto field still 0), which nobody was shown");
+
 bool DataListRules::MarkNewRows() const
 {
+    const lh::db::SharedWrite::Scope writing(kMarkNewRowsWrite);
     if (setup.AutoField.isEmpty())
         return false;
     try {

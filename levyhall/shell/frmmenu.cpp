@@ -13,6 +13,7 @@
 #include "levyhall/shell/screenstack.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/definitions.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/settings/settings.h"
@@ -59,8 +60,12 @@ QStringList ClearAllRecordsTables()
             QStringLiteral("Services"),       QStringLiteral("TaxGroups"),   QStringLiteral("TaxTypes")};
 }
 
+const lh::db::SharedWrite kClearAllRecordsWrite("ClearAllRecordsIn", lh::db::WriteGuard::Upkeep,
+                                                "Clear All Records: every row of the tables emptied, at the clerk's ask, in one transaction");
+
 void ClearAllRecordsIn(lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kClearAllRecordsWrite);
     lh::db::Transaction tx(db);
     for (const QString& table : ClearAllRecordsTables()) {
         // The work tables may be private to each connection and so absent here.

@@ -75,7 +75,7 @@ ConnectionData::~ConnectionData()
 void ConnectionData::closeHandle()
 {
     for (const CachedStatement& s : std::as_const(cache))
-        sqlite3_finalize(s.stmt);
+        finalizeStatement(this, s.stmt);
     cache.clear();
     cacheOrder.clear();
     if (db) {
@@ -105,7 +105,7 @@ CachedStatement& ConnectionData::cachedStatement(const QString& sql, const QStri
     sqlite3_stmt* s = prepareStatement(this, sql, source);
     if (cache.size() >= kCacheSize) {
         const QString oldest = cacheOrder.takeFirst();
-        sqlite3_finalize(cache.take(oldest).stmt);
+        finalizeStatement(this, cache.take(oldest).stmt);
     }
     cacheOrder.append(sql);
     return *cache.insert(sql, CachedStatement{s, nullptr});
@@ -304,7 +304,7 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
         try {
             reportWatch(d, stmt, sql);
         } catch (...) {
-            sqlite3_finalize(stmt);
+            finalizeStatement(d, stmt);
             throw;
         }
     }
@@ -338,6 +338,7 @@ void watchWrites(ConnectionData* d)
 
 bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source, const QString& sql)
 {
+    judgeWrites(d, stmt);
     LeftoverJournalWait wait(d->options.busyTimeoutMs);
     int rc;
     while ((rc = engine::step(stmt)) != SQLITE_ROW && rc != SQLITE_DONE && wait.again(rc))
@@ -978,7 +979,7 @@ Statement::Statement(const Connection& db, const QString& sql, lh::SourceLocatio
 Statement::~Statement()
 {
     if (stmt_)
-        sqlite3_finalize(stmt_);
+        finalizeStatement(db_.get(), stmt_);
 }
 
 Statement::Statement(Statement&& o) noexcept
@@ -991,7 +992,7 @@ Statement& Statement::operator=(Statement&& o) noexcept
 {
     if (this != &o) {
         if (stmt_)
-            sqlite3_finalize(stmt_);
+            finalizeStatement(db_.get(), stmt_);
         db_ = std::move(o.db_);
         stmt_ = std::exchange(o.stmt_, nullptr);
         sql_ = std::move(o.sql_);

@@ -42,6 +42,22 @@ struct CachedStatement {
 // What opening recordsets read of their tables (recordset.cpp).
 struct TablesSeen;
 
+// What the authorizer recorded of the statement being prepared
+// (statementwatch.cpp).
+struct WatchRecord {
+    QList<ColumnRead> reads;
+    QList<TableWrite> writes;
+};
+
+// A prepared statement that writes tables of the file, kept while a
+// watcher of writes is set, so each of its runs is judged
+// (sharedwrites.cpp).
+struct FileWrites {
+    QList<TableWrite> writes;
+    QString sql;
+    QString preparedAt;
+};
+
 struct ConnectionData {
     ConnectionData();
     sqlite3* db = nullptr;
@@ -58,11 +74,13 @@ struct ConnectionData {
     // Prepared statements kept for SQL text run again and again.
     QHash<QString, CachedStatement> cache;
     QList<QString> cacheOrder;
-    // While a statement watcher is set (statementwatch.h): the handle the
-    // authorizer was given to, and what it recorded of the statement being
-    // prepared.
+    // While a statement watcher or a watcher of writes is set
+    // (statementwatch.h, sharedwrites.h): the handle the authorizer was
+    // given to, what it recorded of the statement being prepared, and the
+    // prepared statements that write tables of the file.
     sqlite3* watchedHandle = nullptr;
-    QList<ColumnRead> watchReads;
+    WatchRecord watchRecord;
+    QHash<sqlite3_stmt*, FileWrites> fileWrites;
     // What opening a recordset over a table read of it (its name, key,
     // definition), kept while the file and the connection can give nothing
     // else (recordset.cpp).
@@ -144,12 +162,25 @@ qint64 memoryMapBytesFor(std::optional<quint32> fileSystemType);
 using FileSystemTypeReader = std::optional<quint32> (*)(const QString& path);
 FileSystemTypeReader setFileSystemTypeReader(FileSystemTypeReader reader);
 
-// The statement watcher (statementwatch.h): whether one is set; before a
-// statement is prepared, the connection's authorizer given and its record
-// cleared; after, what it recorded handed to the watcher.
+// The statement watcher (statementwatch.h): whether one (or a watcher of
+// writes) is set; before a statement is prepared, the connection's
+// authorizer given and its record cleared; after, what it recorded handed
+// to the watcher, and what it writes of the file kept.
 bool statementsWatched();
 void startWatch(ConnectionData* d);
 void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql);
+
+// The watcher of writes (sharedwrites.h): whether one is set; a prepared
+// statement's writes of the file kept for its runs; a run judged, before
+// its first step; a statement finalized (always through this, so a new
+// statement at the same address is never taken for it).
+bool writesWatched();
+void rememberFileWrites(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql, const QList<TableWrite>& writes);
+void judgeWrites(ConnectionData* d, sqlite3_stmt* stmt);
+void finalizeStatement(ConnectionData* d, sqlite3_stmt* stmt);
+// Within a declared write of a shown row: what the clerk was shown was
+// compared, inside the write's transaction (shownrow.cpp).
+void noteShownCompared();
 
 // Where the program called the data layer with the text of the statement
 // being prepared: set by each call that takes SQL (its `where`), kept while

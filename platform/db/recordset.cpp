@@ -3,7 +3,8 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
-#include "platform/db/shownrow.h"
+#include "platform/db/sharedwrites.h"
+#include "platform/db/shownrow_p.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
@@ -13,11 +14,16 @@
 #include <cmath>
 #include <QSet>
 #include <map>
+#include <optional>
 
 namespace lh::db {
 
 namespace {
 const QString kSource = QStringLiteral("Data.Recordset");
+
+const SharedWrite kRecordsetWrite("Recordset::update", WriteGuard::ShownRow,
+                                  "the fields as the clerk was shown them (setShown), or as the edit began before the "
+                                  "write's transaction, compared in it");
 }
 
 struct RecordsetData {
@@ -78,6 +84,8 @@ struct RecordsetData {
     // the next update() or deleteRecord(); a field set during an edit
     // without one counts the value the edit began from.
     QHash<int, QVariant> shown;
+    bool shownGiven = false;     // setShown() gave some of it
+    bool editReadBefore = false; // the edit began outside a transaction
     QVariantList original; // the row as the edit began from it
     qint64 newKey = 0;
     bool haveNewKey = false;
@@ -115,6 +123,7 @@ struct RecordsetData {
         dirty.clear();
         original.clear();
         shown.clear();
+        shownGiven = false;
         haveNewKey = false;
         if (was)
             notify(RecordsetEvent::EditEnded);
@@ -123,6 +132,7 @@ struct RecordsetData {
     {
         currentDeleted = false;
         shown.clear();
+        shownGiven = false;
         notify(RecordsetEvent::Moved, pos);
     }
     int fieldIdx(const QString& nameIn) const
@@ -217,7 +227,9 @@ struct RecordsetData {
             else
                 row.depends(column, it.value());
         }
-        ShownCheck::Status status = CompareShown(db, row).status;
+        // What an edit begun inside the write's own transaction read, with
+        // nothing given by setShown(), is the row compared with itself.
+        ShownCheck::Status status = compareShown(db, row, shownGiven || editReadBefore).status;
         if (status == ShownCheck::Deleted)
             status = goneIs;
         if (status == ShownCheck::Same)
@@ -910,6 +922,7 @@ void Recordset::setShown(int index, const QVariant& value)
         return; // a new row was shown to nobody
     d.requireCurrent();
     d.shown.insert(index, value);
+    d.shownGiven = true;
 }
 
 // ---- editing -------------------------------------------------------------------------------
@@ -986,10 +999,13 @@ void Recordset::edit()
     const QVariantList row = d.currentRow();
     // What the clerk was shown before the edit began stays the condition.
     const QHash<int, QVariant> shown = d.shown;
+    const bool given = d.shownGiven;
     d.dropEdit();
     d.buffer = row;
     d.original = row;
     d.shown = shown;
+    d.shownGiven = given;
+    d.editReadBefore = !d.db.inTransaction();
     d.dirty = QList<bool>(row.size(), false);
     d.mode = EditMode::Edit;
     d.notify(RecordsetEvent::EditBegun);
@@ -1053,6 +1069,9 @@ void Recordset::update()
     // compared in the write's own transaction.
     const qint64 key = d.keys.at(d.pos);
     if (!cols.isEmpty()) {
+        std::optional<SharedWrite::Scope> writing;
+        if (!SharedWrite::current())
+            writing.emplace(kRecordsetWrite);
         Transaction tx(d.db, d.writes());
         d.checkShown(key);
         QStringList sets;
@@ -1098,12 +1117,15 @@ void Recordset::deleteRecord()
     const qint64 key = d.keys.at(d.pos);
     qint64 n = 0;
     {
+        std::optional<SharedWrite::Scope> writing;
+        if (!SharedWrite::current())
+            writing.emplace(kRecordsetWrite);
         Transaction tx(d.db, d.writes());
         d.checkShown(key, ShownCheck::Same);
         n = d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
                              .arg(quoteName(d.baseTable),
                                   d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
-                         {d.keyValue(key)});
+                         {d.keyValue(key)}, d.openedAt);
         tx.commit();
     }
     const int row = d.pos;

@@ -1,12 +1,30 @@
 #include "platform/db/shownrow.h"
 
+#include "platform/db/connection_p.h"
+#include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
+#include "platform/db/shownrow_p.h"
 #include "platform/runtime/variant.h"
+
+#include <optional>
 
 namespace lh::db {
 
 namespace {
 
 bool blank(const QVariant& v) { return !v.isValid() || lh::IsNull(v); }
+
+const SharedWrite kSaveShown("SaveShown", WriteGuard::ShownRow,
+                             "the row's columns as the clerk was shown them, compared in the write's transaction");
+
+// A comparison made before the write's transaction began proves nothing
+// about what the write finds: another workstation may write in between.
+void requireTransaction(Connection& db)
+{
+    if (!db.inTransaction())
+        throw lh::Error(ErrNotInTransaction, QStringLiteral("Data.ShownRow"),
+                        QStringLiteral("What the clerk was shown is compared inside the write's own transaction."));
+}
 
 QString keyTerm(const ShownRow& row)
 {
@@ -91,8 +109,19 @@ bool SameShownValue(const QVariant& shown, const QVariant& stored, FieldType typ
     }
 }
 
-ShownCheck CompareShown(Connection& db, const ShownRow& row)
+ShownCheck CompareShown(Connection& db, const ShownRow& row) { return compareShown(db, row, true); }
+
+void ComparedAsShown(Connection& db)
 {
+    requireTransaction(db);
+    noteShownCompared();
+}
+
+ShownCheck compareShown(Connection& db, const ShownRow& row, bool asShown)
+{
+    requireTransaction(db);
+    if (asShown)
+        noteShownCompared();
     QStringList names;
     for (const ShownRow::Column& c : row.columns())
         names << quoteName(c.name);
@@ -139,6 +168,9 @@ qint64 WriteShown(Connection& db, const ShownRow& row)
 
 ShownCheck SaveShown(Connection& db, const ShownRow& row)
 {
+    std::optional<SharedWrite::Scope> writing;
+    if (!SharedWrite::current())
+        writing.emplace(kSaveShown);
     Transaction tx(db);
     ShownCheck check = CompareShown(db, row);
     if (!check.same())

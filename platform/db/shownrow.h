@@ -15,7 +15,10 @@
 //       ... c.stored.value("Notes") is what the other workstation stored ...
 //
 // An action that checks more than the row writes inside its own
-// transaction: CompareShown, its own checks, then WriteShown.
+// transaction: CompareShown, its own checks, then WriteShown. Such an action
+// is a declared write of a shown row (sharedwrites.h: WriteGuard::ShownRow),
+// and the test programs fail one that writes before it compared; SaveShown
+// is one itself when nothing is declared around it.
 //
 // A recordset's update() and deleteRecord() go through the same comparison
 // (recordset.h: setShown); its failures are the errors ErrChangedElsewhere
@@ -88,8 +91,13 @@ struct ShownCheck {
 
 // Reads the row's columns as stored now and compares them with what was
 // shown. Runs inside the caller's transaction, so no other workstation
-// writes between it and the write.
+// writes between it and the write; outside one it raises 3034.
 ShownCheck CompareShown(Connection& db, const ShownRow& row);
+// An action that compares what the clerk was shown by a reading of its own
+// (several rows at once: an exoneration's values over a group's bills)
+// says so once that reading found them as shown, inside its transaction
+// (3034 outside one).
+void ComparedAsShown(Connection& db);
 // Writes the row's written columns (nothing when there are none); returns
 // the rows changed. No comparison: run after CompareShown in one transaction.
 qint64 WriteShown(Connection& db, const ShownRow& row);

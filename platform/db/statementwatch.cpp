@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <atomic>
 #include <mutex>
 
@@ -15,12 +17,30 @@ std::atomic<bool> g_watching{false};
 std::mutex g_watcherMutex;
 StatementWatcher g_watcher;
 
-int recordRead(void* user, int action, const char* table, const char* column, const char*, const char* through)
+void recordWrite(WatchRecord* record, const char* table, TableWrite::Kind kind, const char* database)
 {
-    auto* record = static_cast<QList<ColumnRead>*>(user);
+    TableWrite w{QString::fromUtf8(table), kind, qstrcmp(database, "temp") == 0};
+    for (const TableWrite& seen : std::as_const(record->writes))
+        if (seen.kind == w.kind && seen.temporary == w.temporary && seen.table.compare(w.table, Qt::CaseInsensitive) == 0)
+            return;
+    record->writes.append(std::move(w));
+}
+
+int recordAction(void* user, int action, const char* table, const char* column, const char* database, const char* through)
+{
+    auto* record = static_cast<WatchRecord*>(user);
     switch (action) {
     case SQLITE_READ:
-        record->append({QString::fromUtf8(table), QString::fromUtf8(column), QString::fromUtf8(through)});
+        record->reads.append({QString::fromUtf8(table), QString::fromUtf8(column), QString::fromUtf8(through)});
+        break;
+    case SQLITE_INSERT:
+        recordWrite(record, table, TableWrite::Insert, database);
+        break;
+    case SQLITE_UPDATE:
+        recordWrite(record, table, TableWrite::Update, database);
+        break;
+    case SQLITE_DELETE:
+        recordWrite(record, table, TableWrite::Delete, database);
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
@@ -41,12 +61,44 @@ int recordRead(void* user, int action, const char* table, const char* column, co
     case SQLITE_ALTER_TABLE:
         // Marked by a read of no table: a definition names columns, it
         // asks nothing of them.
-        record->append({QString(), QString(), QString()});
+        record->reads.append({QString(), QString(), QString()});
         break;
     default:
         break;
     }
     return SQLITE_OK;
+}
+
+// An insert whose program deletes (Insert Or Replace, Replace Into, or a
+// table whose key says On Conflict Replace) replaces the rows its keys
+// meet: the engine's program for it is asked (Explain), since the
+// authorizer names such a statement an insert alone. An upsert's Do Update
+// deletes too, as its update: it is named an update already.
+void markReplaces(sqlite3* db, const QString& sql, QList<TableWrite>& writes)
+{
+    const auto alsoChanged = [&](const TableWrite& insert) {
+        return std::any_of(writes.cbegin(), writes.cend(), [&](const TableWrite& w) {
+            return w.kind != TableWrite::Insert && w.temporary == insert.temporary &&
+                   w.table.compare(insert.table, Qt::CaseInsensitive) == 0;
+        });
+    };
+    const auto insert = std::find_if(writes.begin(), writes.end(), [&](const TableWrite& w) {
+        return w.kind == TableWrite::Insert && !w.temporary && !alsoChanged(w);
+    });
+    if (insert == writes.end())
+        return;
+    const QByteArray explain = (QStringLiteral("EXPLAIN ") + sql).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool deletes = false;
+    if (engine::prepare(db, explain.constData(), int(explain.size()), &st) == SQLITE_OK && st)
+        while (!deletes && engine::step(st) == SQLITE_ROW)
+            deletes = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "Delete") == 0;
+    sqlite3_finalize(st);
+    if (!deletes)
+        return;
+    for (TableWrite& w : writes)
+        if (w.kind == TableWrite::Insert && !w.temporary && !alsoChanged(w))
+            w.kind = TableWrite::Replace;
 }
 
 // Whether the name is a view's or a trigger's of the connection's files.
@@ -178,19 +230,26 @@ void watchStatements(StatementWatcher watcher)
     g_watching = bool(g_watcher);
 }
 
-bool statementsWatched() { return g_watching.load(std::memory_order_relaxed); }
+bool statementsWatched() { return g_watching.load(std::memory_order_relaxed) || writesWatched(); }
 
 void startWatch(ConnectionData* d)
 {
     if (d->watchedHandle != d->db) {
-        sqlite3_set_authorizer(d->db, &recordRead, &d->watchReads);
+        sqlite3_set_authorizer(d->db, &recordAction, &d->watchRecord);
         d->watchedHandle = d->db;
     }
-    d->watchReads.clear();
+    d->watchRecord = {};
 }
 
 void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql)
 {
+    WatchRecord recorded = std::exchange(d->watchRecord, {});
+    // A definition writes the schema's catalogue (a table dropped is
+    // "deleted"), no rows.
+    if (std::any_of(recorded.reads.cbegin(), recorded.reads.cend(), [](const ColumnRead& r) { return r.table.isEmpty(); }))
+        recorded.writes.clear();
+    markReplaces(d->db, sql, recorded.writes);
+    rememberFileWrites(d, stmt, sql, recorded.writes);
     StatementWatcher watcher;
     {
         std::lock_guard lock(g_watcherMutex);
@@ -201,25 +260,23 @@ void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql)
     PreparedStatement st;
     st.sql = sql;
     st.preparedAt = StatementOrigin::current();
-    st.reading = readingOf(d->db, stmt, std::exchange(d->watchReads, {}));
+    st.reading = readingOf(d->db, stmt, std::move(recorded.reads));
+    st.writes = std::move(recorded.writes);
     sqlite3* db = d->db;
-    QList<ColumnRead>* buffer = &d->watchReads;
+    WatchRecord* buffer = &d->watchRecord;
     st.readingOf = [db, buffer](const QString& text) -> std::optional<StatementReads> {
-        const QList<ColumnRead> kept = std::exchange(*buffer, {});
+        const WatchRecord kept = std::exchange(*buffer, {});
         const QByteArray utf8 = text.toUtf8();
         sqlite3_stmt* probe = nullptr;
         const int rc = engine::prepare(db, utf8.constData(), int(utf8.size()), &probe);
         std::optional<StatementReads> out;
-        if (rc == SQLITE_OK && probe)
-            {
-            QList<ColumnRead> recorded = std::exchange(*buffer, {});
+        if (rc == SQLITE_OK && probe) {
+            QList<ColumnRead> reads = std::exchange(*buffer, {}).reads;
             sqlite3_set_authorizer(db, nullptr, nullptr); // the look-ups record nothing
-            out = readingOf(db, probe, std::move(recorded));
-            sqlite3_set_authorizer(db, &recordRead, buffer);
-            *buffer = kept;
+            out = readingOf(db, probe, std::move(reads));
+            sqlite3_set_authorizer(db, &recordAction, buffer);
         }
-        else
-            *buffer = kept;
+        *buffer = kept;
         sqlite3_finalize(probe);
         return out;
     };

@@ -5,7 +5,13 @@
 // however the text spells it, reported once per mention. The engine's
 // authorizer gives it; nothing else of the program sees the authorizer.
 //
-// Off unless a watcher is set. The test programs set one in their main()
+// It gives what the statement writes too: each table it inserts into,
+// updates or deletes from, and an insert that may replace rows (INSERT OR
+// REPLACE, REPLACE INTO: the engine's program for it deletes the rows its
+// keys meet), through a trigger as well. Those writes of the shared file
+// are judged as each statement runs (sharedwrites.h).
+//
+// Off unless a watcher is set. The test programs set one before main()
 // (testsupport/statereads.h) to check every statement a test run prepares;
 // the program itself never does.
 //
@@ -42,12 +48,28 @@ struct StatementReads {
     bool definition = false;
 };
 
+// A table a statement writes, as the engine reports it.
+struct TableWrite {
+    enum Kind {
+        Insert,  // new rows
+        Update,  // rows changed in place (an upsert's DO UPDATE too)
+        Delete,  // rows deleted
+        Replace, // new rows that replace the rows their keys meet
+    };
+    QString table;
+    Kind kind = Insert;
+    // One of the connection's own temporary tables (temp.*), not the file's.
+    bool temporary = false;
+};
+
 struct PreparedStatement {
     QString sql; // the text as the engine prepared it
     // Where the program called the data layer with it: "file:line" as the
     // compiler names the source (empty for the data layer's own statements).
     QString preparedAt;
     StatementReads reading;
+    // What it writes, each table and kind once.
+    QList<TableWrite> writes;
     // What another text would read, prepared on the same connection (its
     // temporary tables too) and finalized, never run; nullopt when it does
     // not prepare. The text goes to no watcher.

@@ -940,6 +940,13 @@ bool Grid::deleteCurrentRow()
     const int r = row();
     if (!d->allowDelete || r < 0 || r >= rowCount() || !d->source)
         return false;
+    // The line as it stands when the clerk is asked (the host may ask
+    // before it lets the delete go): deleted only while the row still
+    // holds it, so another workstation's change meanwhile is not lost.
+    std::map<int, QVariant> shown;
+    for (int col = 0; col < columnCount(); ++col)
+        if (const int sc = d->model->sourceColumn(col); sc >= 0 && !shown.count(sc))
+            shown[sc] = d->srcModel->data(d->srcModel->index(r, sc), Qt::EditRole);
     bool cancel = false;
     emit beforeDelete(&cancel);
     if (cancel)
@@ -948,6 +955,8 @@ bool Grid::deleteCurrentRow()
         db::Recordset& rs = d->source->recordset();
         db::Recordset c = rs.clone();
         c.setBookmark(rs.bookmarkAt(r));
+        for (const auto& [sc, v] : shown)
+            c.setShown(sc, v);
         if (!d->written(WriteKind::Delete, [&] { c.deleteRecord(); }))
             return false;
         rs.requery();

@@ -4,6 +4,7 @@
 
 #include "plugins/common/importengine.h"
 
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/variant.h"
 
 namespace lh::imports {
@@ -27,8 +28,12 @@ qint64 ImportEngine::ensureGroup(const QString& findSql, const QString& name)
     return groupId;
 }
 
+const lh::db::SharedWrite kEnsureReceiptCounterWrite("EnsureReceiptCounter", lh::db::WriteGuard::Rechecked,
+                                                     "a group without a counter gets one: its counter read again in the caller's transaction");
+
 void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
 {
+    const lh::db::SharedWrite::Scope writing(kEnsureReceiptCounterWrite);
     // A group without an ordinary receipt counter would hand out receipt
     // number 0: it gets the ordinary counter of its name.
     const QVariant counter = db.value(

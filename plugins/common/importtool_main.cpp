@@ -13,6 +13,7 @@
 // for posting (the Tax Types choice of Post Payment), in the same
 // transaction as the bills.
 
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "plugins/common/importengine.h"
@@ -27,6 +28,9 @@
 using namespace lh::imports;
 
 namespace {
+
+const lh::db::SharedWrite kTickInUse("levyhall-import --in-use", lh::db::WriteGuard::OwnChoice,
+                                     "the imported tax types ticked in use for posting, as the command asks");
 
 int usage()
 {
@@ -115,6 +119,7 @@ int main(int argc, char** argv)
         lh::db::Transaction tx(db);
         const ImportResult result = engine.Write(c, anyway);
         if (inUse) {
+            const lh::db::SharedWrite::Scope writing(kTickInUse);
             const TaxStructure ts = engine.EnforceTaxStructure();
             db.execute(QStringLiteral("Update TaxTypes Set [Use]=1 Where ID In (?, ?, ?)"), {ts.CountyID, ts.MunicipalID, ts.SchoolID});
         }

@@ -5,6 +5,7 @@
 #include "plugins/common/importengine.h"
 #include "plugins/common/importengine_p.h"
 
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/variant.h"
 
@@ -41,8 +42,12 @@ constexpr int kWriteChunk = 64;
 
 // ---- writing -----------------------------------------------------------------
 
+const lh::db::SharedWrite kImportWrite("ImportEngine::Write", lh::db::WriteGuard::FileValues,
+                                       "new parcels, owners and bills, and a parcel's address and descriptive lines as the county's file gives them, in one transaction");
+
 ImportResult ImportEngine::Write(const ImportChoices& choices, bool duplicatesAccepted, const ImportProgress& progress)
 {
+    const lh::db::SharedWrite::Scope writing(kImportWrite);
     if (!validated_)
         throw lh::Error(5, QStringLiteral("ImportEngine"), QStringLiteral("The file must be checked before it is imported."));
 

@@ -1,16 +1,18 @@
-// Every write of the shared file the engine makes, read from its sources:
-// each is declared here with what keeps it from writing over another
-// workstation's change. A write of a row the clerk was shown compares what
-// was shown with what is stored in its own transaction, and has a row in
-// the table of two-connection cases: changed at another workstation,
-// nothing is written and the change comes back; deleted there, it says so.
-// A new write statement in a function without a row, or a row whose
-// function writes no more, fails.
+// The engine's writes of the shared file, as the engine declares them
+// (platform/db/sharedwrites.h): each says what keeps it from writing over
+// another workstation's change, and every test program fails a write
+// outside one (testsupport/statereads.h). A declared write of a shown row
+// compares what was shown with what is stored in its own transaction, and
+// has a row in the table of two-connection cases: changed at another
+// workstation, nothing is written and the change comes back; deleted
+// there, it says so. A new shown-row write without a row, or a row whose
+// write is no longer declared, fails.
 
 #include "levyhall/engine/deposits.h"
 #include "levyhall/engine/exoneration.h"
 #include "levyhall/engine/owners.h"
 
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
@@ -18,11 +20,8 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -36,90 +35,6 @@ using lh::test::at;
 using lh::test::usd;
 
 const QString kShownParcel = QStringLiteral("01-001-001.0-001.00");
-
-// ---- the engine's writes, as its sources spell them ------------------------------------------
-
-// A write statement of the shared file: a string literal that begins an
-// UPDATE, DELETE or INSERT of a table that is no work table (temp.*,
-// Temp*), or a call of the shown-row write; with the function it lies in.
-struct EngineWrite {
-    QString file;
-    int line = 0;
-    QString function;
-    QString what;
-};
-
-QList<EngineWrite> engineWrites()
-{
-    const QRegularExpression definition(QStringLiteral(R"(^(?!namespace|using|#|//|\}|\{|template)\S.*?\b([A-Za-z_][\w:~]*)\s*\()"));
-    const QRegularExpression statement(QStringLiteral(R"("\s*(update|delete\s+from|insert\s+into)\s+(\[[^\]]+\]|[\w.]+))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression shownCall(QStringLiteral(R"(\b(WriteShown|SaveShown)\s*\()"));
-    QList<EngineWrite> out;
-    const QDir dir(lh::test::sourceDir() + QStringLiteral("/levyhall/engine"));
-    for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        QString function;
-        int n = 0;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            ++n;
-            if (const auto d = definition.match(line); d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
-                function = d.captured(1);
-            for (auto it = statement.globalMatch(line); it.hasNext();) {
-                const auto m = it.next();
-                QString table = m.captured(2);
-                table.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-                if (table.startsWith(QLatin1String("temp."), Qt::CaseInsensitive) ||
-                    table.startsWith(QLatin1String("Temp"), Qt::CaseInsensitive))
-                    continue; // the connection's own work tables
-                out.append({name, n, function, m.captured(1).section(QLatin1Char(' '), 0, 0).toUpper() + QLatin1Char(' ') + table});
-            }
-            if (line.contains(shownCall))
-                out.append({name, n, function, QStringLiteral("a shown row")});
-        }
-    }
-    return out;
-}
-
-enum class Guard {
-    ShownRow,  // compares what the clerk was shown: a row of the two-connection table below
-    NewRow,    // writes only rows of its own making, which nobody was shown
-    Rechecked, // a money action that checks again, inside its transaction, the state it acts on
-    Preference // keeps the clerk's last choice, no record's value
-};
-
-struct DeclaredWrite {
-    const char* function;
-    Guard guard;
-    const char* why;
-};
-
-const DeclaredWrite kDeclared[] = {
-    {"EnterExoneration", Guard::ShownRow, "the bills' values shown"},
-    {"ChangeAcceptedDeposit", Guard::ShownRow, "each value of the deposit the clerk changed, as shown"},
-    {"AddOwner", Guard::ShownRow, "the parcel the owner joins must still be there"},
-    {"EditOwner", Guard::ShownRow, "the owner row as the grid showed it"},
-    {"DeleteOwner", Guard::ShownRow, "the owner row as the grid showed it"},
-    {"MakeCurrentOwner", Guard::ShownRow, "the owner row as the grid showed it"},
-    {"ChangeParcelAddress", Guard::ShownRow, "each address line the clerk changed, as shown"},
-    {"AcceptServicePayment", Guard::NewRow, "a service payment and its check, new rows"},
-    {"AcceptDeposit", Guard::Rechecked, "every check still undeposited with the amount the clerk saw, the cash on hand, the number"},
-    {"SetCheckCleared", Guard::Rechecked, "writes the state asked for only when the check is not in it already"},
-    {"MarkAllChecksCleared", Guard::Rechecked, "marks the deposit's checks not cleared as they stand in its transaction"},
-    {"UpdatePaymentPaidStatus", Guard::Rechecked, "the bills' paid state from their payment's checks as stored"},
-    {"NumberRemittancePages", Guard::Rechecked, "pages of a remittance's bills as stored, inside its print"},
-    {"RemoveBill", Guard::Rechecked, "CheckRemoveBill again inside"},
-    {"BackoutPayment", Guard::Rechecked, "CheckBackout again inside"},
-    {"advanceCounter", Guard::Rechecked, "the receipt counter inside the payment's transaction"},
-    {"PaymentPosting::Post", Guard::Rechecked, "every bill still open at the amount shown (AmountsChanged)"},
-    {"PaymentPosting::SetTaxTypeUse", Guard::Preference, "the land use the posting screen offers first for the tax type"},
-    {"RemittanceBuilder::freeStaleMarks", Guard::Rechecked, "only marks of builders that are gone"},
-    {"RemittanceBuilder::clearPrinted", Guard::Rechecked, "only this builder's own print marks"},
-    {"RemittanceBuilder::printMarked", Guard::Rechecked, "Print's marks: the listed bills checked again as they stand"},
-    {"RemittanceBuilder::Accept", Guard::Rechecked, "the printed bills must still qualify (BillsChanged)"},
-};
 
 // ---- the two-connection cases of the shown-row writes ---------------------------------------
 
@@ -256,26 +171,34 @@ const ShownCase kShownCases[] = {
      "Update Parcels Set [Paddr 1]='3 MAIN ST'", "Delete From Parcels"},
 };
 
+// The engine's declarations, from the declarations themselves.
+QList<const lh::db::SharedWrite*> engineDeclarations()
+{
+    QList<const lh::db::SharedWrite*> out;
+    for (const lh::db::SharedWrite* w : lh::db::SharedWrite::All())
+        if (QString::fromUtf8(w->file()).contains(QLatin1String("levyhall/engine/")))
+            out << w;
+    return out;
+}
+
 } // namespace
 
-TEST(ShownWrites, EveryWriteOfTheSharedFileIsDeclared)
+TEST(ShownWrites, EveryShownRowWriteOfTheEngineHasItsTwoConnectionCase)
 {
-    const QList<EngineWrite> writes = engineWrites();
-    ASSERT_GT(writes.size(), 20); // the sources were read
-    QSet<QString> writing;
-    for (const EngineWrite& w : writes) {
-        writing << w.function;
-        const auto* d = std::find_if(std::begin(kDeclared), std::end(kDeclared),
-                                     [&](const DeclaredWrite& d) { return w.function == QLatin1String(d.function); });
-        EXPECT_NE(d, std::end(kDeclared)) << w.file.toStdString() << ":" << w.line << " " << w.what.toStdString() << " in "
-                                          << w.function.toStdString() << ": a write without a row of kDeclared";
-    }
-    for (const DeclaredWrite& d : kDeclared) {
-        EXPECT_TRUE(writing.contains(QLatin1String(d.function))) << d.function << " writes no more: its row goes";
+    const QList<const lh::db::SharedWrite*> declared = engineDeclarations();
+    ASSERT_GT(declared.size(), 15); // the engine's declarations are linked
+    for (const lh::db::SharedWrite* w : declared) {
+        EXPECT_STRNE(w->why(), "") << w->name();
         const bool hasCase = std::any_of(std::begin(kShownCases), std::end(kShownCases),
-                                         [&](const ShownCase& c) { return qstrcmp(c.function, d.function) == 0; });
-        EXPECT_EQ(hasCase, d.guard == Guard::ShownRow) << d.function;
+                                         [&](const ShownCase& c) { return qstrcmp(c.function, w->name()) == 0; });
+        EXPECT_EQ(hasCase, w->guard() == lh::db::WriteGuard::ShownRow) << w->name();
     }
+    for (const ShownCase& c : kShownCases)
+        EXPECT_TRUE(std::any_of(declared.cbegin(), declared.cend(),
+                                [&](const lh::db::SharedWrite* w) {
+                                    return qstrcmp(c.function, w->name()) == 0 && w->guard() == lh::db::WriteGuard::ShownRow;
+                                }))
+            << c.function << " is no declared write of a shown row: its case goes";
 }
 
 // Each write of a shown row on two connections: as shown, it lands; changed

@@ -4,6 +4,7 @@
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
@@ -11,7 +12,18 @@ namespace {
 
 const QString kTable = QStringLiteral("Preferences");
 
+const lh::db::SharedWrite kSetPreferences("SetPreferences", lh::db::WriteGuard::Upkeep,
+                                          "what the program keeps of its own upkeep (the last backup, the report "
+                                          "catalogue imported), no value a clerk was shown");
+
 } // namespace
+
+std::optional<lh::db::Row> ReadPreferencesRow(lh::db::Connection& db)
+{
+    if (!db.isOpen() || !lh::db::tableExists(db, kTable))
+        return std::nullopt;
+    return db.row(QStringLiteral("Select rowid As rowid, * From Preferences Order By rowid Limit 1"));
+}
 
 QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db::Connection& db)
 {
@@ -55,6 +67,7 @@ void SetPreferences(const QList<QPair<QString, QVariant>>& values, lh::db::Conne
                    QStringLiteral("Preference Error!"));
         return;
     }
+    const lh::db::SharedWrite::Scope writing(kSetPreferences);
     lh::db::Transaction tx(db);
     // A new preference gets its column first, so its first save is kept.
     for (const auto& nv : values)

@@ -12,6 +12,12 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <optional>
+
+// The first row as stored, every column with its rowid (named "rowid");
+// nullopt when the table has no row, or the database is not open or has no
+// Preferences table.
+std::optional<lh::db::Row> ReadPreferencesRow(lh::db::Connection& db);
 
 // The column's value in the first row, as stored (callers convert it), or
 // `defaultValue` when there is no row, the value is Null, the table or the
@@ -22,7 +28,9 @@ QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db
 QVariant GetPreference(const QString& name, const QVariant& defaultValue);
 
 // Stores the value in the first row (adding the row when there is none), in
-// one transaction. A missing column is first added as Text(255) to the same
+// one transaction: for what the program keeps of its own upkeep (the last
+// backup, the report catalogue imported), no value a clerk was shown (the
+// Preferences dialog compares what it showed: frmpreferences.h). A missing column is first added as Text(255) to the same
 // database, and the value is stored. Without an open database: the box
 // "Can't save preference, database not open!" and nothing stored. Without a
 // Preferences table: the box "Preference Field '<name>' does not exist!"

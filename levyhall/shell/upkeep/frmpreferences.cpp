@@ -5,6 +5,8 @@
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/db/definitions.h"
+#include "platform/db/sharedwrites.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/values.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
@@ -69,6 +71,34 @@ const SettingField kSettingFields[] = {
     {lh::stored::CollectorPhone, &PreferenceValues::tcPhone},
 };
 
+// The dialog's columns of the Preferences table: whether the clerk changed
+// its box, and the value it stores.
+struct PreferenceColumn {
+    const char* column;
+    bool (*changed)(const PreferenceValues& shown, const PreferenceValues& typed);
+    QVariant (*value)(const PreferenceValues& typed);
+};
+const PreferenceColumn kPreferenceColumns[] = {
+    {"SilentDBUpdate", [](const PreferenceValues& a, const PreferenceValues& b) { return a.SilentDBUpdate != b.SilentDBUpdate; },
+     [](const PreferenceValues& v) { return QVariant(v.SilentDBUpdate); }},
+    {"SilentReportUpdate",
+     [](const PreferenceValues& a, const PreferenceValues& b) { return a.SilentReportUpdate != b.SilentReportUpdate; },
+     [](const PreferenceValues& v) { return QVariant(v.SilentReportUpdate); }},
+    {"BackupPath", [](const PreferenceValues& a, const PreferenceValues& b) { return a.BackupPath != b.BackupPath; },
+     [](const PreferenceValues& v) { return QVariant(v.BackupPath); }},
+    {"ReportPath", [](const PreferenceValues& a, const PreferenceValues& b) { return a.ReportPath != b.ReportPath; },
+     [](const PreferenceValues& v) { return QVariant(v.ReportPath); }},
+    {"KeepBackupCopiesForDays",
+     [](const PreferenceValues& a, const PreferenceValues& b) { return a.KeepBackupCopiesForDays != b.KeepBackupCopiesForDays; },
+     [](const PreferenceValues& v) { return QVariant(number(v.KeepBackupCopiesForDays, 7, 1)); }},
+    {"Backuphours", [](const PreferenceValues& a, const PreferenceValues& b) { return a.Backuphours != b.Backuphours; },
+     [](const PreferenceValues& v) { return QVariant(number(v.Backuphours, 12, 0)); }},
+};
+
+const lh::db::SharedWrite kSavePreferencesWrite("savePreferenceValues", lh::db::WriteGuard::ShownRow,
+                                                "each preference the clerk changed, while the file holds what its box "
+                                                "showed");
+
 } // namespace
 
 PreferenceValues loadPreferenceValues(lh::db::Connection& db)
@@ -83,39 +113,76 @@ PreferenceValues loadPreferenceValues(lh::db::Connection& db)
     v.Backuphours = text(GetPreference(QStringLiteral("Backuphours"), QStringLiteral("12"), db));
     v.SilentDBUpdate = lh::db::asFlag(GetPreference(QStringLiteral("SilentDBUpdate"), false, db));
     v.SilentReportUpdate = lh::db::asFlag(GetPreference(QStringLiteral("SilentReportUpdate"), false, db));
+    if (const std::optional<lh::db::Row> row = ReadPreferencesRow(db))
+        for (const PreferenceColumn& c : kPreferenceColumns)
+            if (const int i = row->indexOf(QLatin1String(c.column)); i >= 0)
+                v.read.insert(QLatin1String(c.column), row->value(i));
     return v;
 }
 
-bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
+PreferencesSaved savePreferenceValues(const PreferenceValues& shown, const PreferenceValues& typed, lh::db::Connection& db)
 {
     const lh::SettingsApp& app = preferencesApp();
-    PreferenceValues stored = v;
-    stored.DefaultDistrict = QString::number(number(v.DefaultDistrict, 99, 0, 99));
+    PreferenceValues stored = typed;
+    stored.DefaultDistrict = QString::number(number(typed.DefaultDistrict, 99, 0, 99));
     QList<QPair<lh::SettingAt, QString>> settings;
     for (const SettingField& f : kSettingFields)
         settings.append({f.setting, stored.*f.value});
-    auto key = [](const char* k) { return QString::fromLatin1(k); };
-    const QList<QPair<QString, QVariant>> preferences = {
-        {key("SilentDBUpdate"), v.SilentDBUpdate},
-        {key("SilentReportUpdate"), v.SilentReportUpdate},
-        {key("BackupPath"), v.BackupPath},
-        {key("ReportPath"), v.ReportPath},
-        {key("KeepBackupCopiesForDays"), number(v.KeepBackupCopiesForDays, 7, 1)},
-        {key("BackUpHours"), number(v.Backuphours, 12, 0)},
-    };
+    PreferencesSaved out;
     // All or nothing: the database's preferences in one transaction, the
     // settings in one write made inside it, before the commit. A failing
     // settings write rolls the preferences back; a failing commit puts the
     // settings back as they were.
     if (!db.isOpen() || !lh::db::tableExists(db, QStringLiteral("Preferences"))) {
-        SetPreferences(preferences, db); // says why, before any transaction
-        return false;
+        QList<QPair<QString, QVariant>> all;
+        for (const PreferenceColumn& c : kPreferenceColumns)
+            all.append({QLatin1String(c.column), c.value(typed)});
+        SetPreferences(all, db); // says why, before any transaction
+        out.status = PreferencesSaved::NotSaved;
+        return out;
     }
     QList<QPair<lh::SettingAt, QString>> before;
     for (const auto& kv : settings)
         before.append({kv.first, lh::GetSetting(app, kv.first)});
+    const lh::db::SharedWrite::Scope writing(kSavePreferencesWrite);
     lh::db::Transaction tx(db);
-    SetPreferences(preferences, db);
+    // Only the preferences whose boxes the clerk changed, each while the
+    // file holds what its box showed.
+    QList<const PreferenceColumn*> changed;
+    for (const PreferenceColumn& c : kPreferenceColumns)
+        if (c.changed(shown, typed)) {
+            changed << &c;
+            if (!lh::db::fieldExists(db, QStringLiteral("Preferences"), QLatin1String(c.column)))
+                AddFieldIfMissing(db, QStringLiteral("Preferences"), QLatin1String(c.column), int(lh::db::FieldType::Text), 255);
+        }
+    if (!changed.isEmpty()) {
+        if (const std::optional<lh::db::Row> row = ReadPreferencesRow(db)) {
+            lh::db::ShownRow preferences(QStringLiteral("Preferences"), QStringLiteral("rowid"), row->value(QStringLiteral("rowid")));
+            for (const PreferenceColumn* c : std::as_const(changed))
+                preferences.change(QLatin1String(c->column), shown.read.value(QLatin1String(c->column)), c->value(typed));
+            const lh::db::ShownCheck check = lh::db::CompareShown(db, preferences);
+            if (!check.same()) {
+                out.status = PreferencesSaved::ChangedElsewhere;
+                out.changed = check.changed;
+                out.stored = loadPreferenceValues(db);
+                return out;
+            }
+            lh::db::WriteShown(db, preferences);
+        } else {
+            // The file holds no row yet: none was there to change elsewhere.
+            lh::db::ComparedAsShown(db);
+            QStringList columns, marks;
+            QVariantList values;
+            for (const PreferenceColumn* c : std::as_const(changed)) {
+                columns << lh::db::quoteName(QLatin1String(c->column));
+                marks << QStringLiteral("?");
+                values << c->value(typed);
+            }
+            db.execute(QStringLiteral("Insert Into Preferences (%1) Values (%2)")
+                           .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                       values);
+        }
+    }
     lh::SaveSettings(app, settings);
     try {
         tx.commit();
@@ -126,7 +193,7 @@ bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db)
         }
         throw;
     }
-    return true;
+    return out;
 }
 
 } // namespace upkeep
@@ -275,7 +342,8 @@ frmPreferences::frmPreferences(lh::db::Connection& db, QWidget* parent) : QDialo
 
     tv::DisableCloseButton(this);
     try {
-        fill(upkeep::loadPreferenceValues(db_));
+        shown_ = upkeep::loadPreferenceValues(db_);
+        fill(shown_);
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
         bf.AppTitle = upkeep::preferencesApp().name();
@@ -354,12 +422,16 @@ void frmPreferences::accept()
         if (!lh::EntriesTaken(this, windowTitle()) ||
             (lh::db::tableExists(db_, QStringLiteral("Preferences")) && !BoxesFitTheirColumns(this, db_, windowTitle())))
             return;
-        bool saved = false;
+        upkeep::PreferencesSaved saved;
         // Cancel at a locked file: nothing saved, the clerk's entries stay.
-        if (RunDataStep(kSavePreferences, [&] { saved = upkeep::savePreferenceValues(values(), db_); }, nullptr,
+        if (RunDataStep(kSavePreferences, [&] { saved = upkeep::savePreferenceValues(shown_, values(), db_); }, nullptr,
                         DataErrors::PassOn) != lh::vbOK)
             return;
-        if (!saved)
+        if (saved.status == upkeep::PreferencesSaved::ChangedElsewhere) {
+            showChangedElsewhere(saved);
+            return;
+        }
+        if (saved.status == upkeep::PreferencesSaved::NotSaved)
             return; // the box said why; the clerk's entries stay
     } catch (const lh::Error& e) {
         BrennaFunctions bf;
@@ -369,6 +441,50 @@ void frmPreferences::accept()
     }
     rememberTab();
     QDialog::accept();
+}
+
+void frmPreferences::showChangedElsewhere(const upkeep::PreferencesSaved& refused)
+{
+    // Each refused preference: its box, its caption, and the shown and read
+    // values the next save compares.
+    struct Box {
+        const char* column;
+        QWidget* box;
+        QString caption;
+        QString upkeep::PreferenceValues::*text;
+        bool upkeep::PreferenceValues::*flag;
+    };
+    const Box boxes[] = {
+        {"BackupPath", txtPath[0], QStringLiteral("Backup Path"), &upkeep::PreferenceValues::BackupPath, nullptr},
+        {"ReportPath", txtPath[1], QStringLiteral("Report Path"), &upkeep::PreferenceValues::ReportPath, nullptr},
+        {"KeepBackupCopiesForDays", txtDays, QStringLiteral("Keep Backup copies for"),
+         &upkeep::PreferenceValues::KeepBackupCopiesForDays, nullptr},
+        {"Backuphours", txtBackUpHours, QStringLiteral("Only Backup Every"), &upkeep::PreferenceValues::Backuphours, nullptr},
+        {"SilentDBUpdate", chkSilentDBUpdates, chkSilentDBUpdates->text(), nullptr, &upkeep::PreferenceValues::SilentDBUpdate},
+        {"SilentReportUpdate", chkSilentReportUpdate, chkSilentReportUpdate->text(), nullptr,
+         &upkeep::PreferenceValues::SilentReportUpdate},
+    };
+    QStringList typed;
+    for (const Box& b : boxes) {
+        if (!refused.changed.contains(QLatin1String(b.column), Qt::CaseInsensitive))
+            continue;
+        const QString column = QLatin1String(b.column);
+        if (b.text) {
+            auto* e = static_cast<QLineEdit*>(b.box);
+            typed << b.caption + QStringLiteral(": ") + e->text();
+            e->setText(refused.stored.*b.text);
+            shown_.*b.text = refused.stored.*b.text;
+        } else {
+            auto* c = static_cast<QCheckBox*>(b.box);
+            typed << b.caption + (c->isChecked() ? QStringLiteral(": ticked") : QStringLiteral(": not ticked"));
+            c->setChecked(refused.stored.*b.flag);
+            shown_.*b.flag = refused.stored.*b.flag;
+        }
+        shown_.read.insert(column, refused.stored.read.value(column));
+    }
+    lh::MsgBox(lh::db::ChangedElsewhereText(QStringLiteral("preference")) + QStringLiteral("\r\n\r\nYou had typed:\r\n") +
+                   typed.join(QStringLiteral("\r\n")),
+               lh::vbExclamation, windowTitle());
 }
 
 void frmPreferences::reject()

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
+#include <QVariantHash>
 
 class QCheckBox;
 class QLineEdit;
@@ -31,19 +33,40 @@ struct PreferenceValues {
     QString Backuphours = QStringLiteral("12");
     bool SilentDBUpdate = false;
     bool SilentReportUpdate = false;
+    // The Preferences table's values as they were read for the boxes above
+    // (by column; empty without a row): what a save compares, in its own
+    // transaction, before it writes a box the clerk changed.
+    QVariantHash read;
 };
 
 // The application the dialog's settings live under (the program's).
 const lh::SettingsApp& preferencesApp();
 
 PreferenceValues loadPreferenceValues(lh::db::Connection& db);
-// Saves every value or none: the preferences in one transaction, the
-// settings in one write inside it. An empty number stores its default;
-// days below 1 store 1, hours below 0 store 0, the default district is kept
-// between 0 and 99. Without an open database or a Preferences table the
-// preferences' own box is shown, nothing is saved and the result is false.
-// Other failures raise lh::Error with nothing saved.
-bool savePreferenceValues(const PreferenceValues& v, lh::db::Connection& db);
+
+struct PreferencesSaved {
+    enum Status {
+        Saved,
+        NotSaved,         // no open database or no Preferences table: its box said why
+        ChangedElsewhere, // another workstation changed a preference the clerk changed: nothing saved
+    };
+    Status status = Saved;
+    // ChangedElsewhere: the preferences as stored now (with what was read
+    // of them), and the columns that differ from what the dialog showed.
+    PreferenceValues stored;
+    QStringList changed;
+};
+
+// Saves what the clerk changed of `shown` (what loadPreferenceValues gave
+// the dialog), or nothing: a value of the Preferences table is written only
+// when its box differs from what it showed, and only while the file still
+// holds what it showed (compared in the save's transaction), so a
+// preference another workstation saved meanwhile is kept; the settings are
+// written in one write inside that transaction. An emptied number stores
+// its default; days below 1 store 1, hours below 0 store 0, the default
+// district is kept between 0 and 99. Other failures raise lh::Error with
+// nothing saved.
+PreferencesSaved savePreferenceValues(const PreferenceValues& shown, const PreferenceValues& typed, lh::db::Connection& db);
 
 } // namespace upkeep
 
@@ -88,6 +111,11 @@ private slots:
 
 private:
     void fill(const upkeep::PreferenceValues& v);
+    // After a save refused because another workstation changed them: the
+    // boxes of those preferences show what is stored (the clerk's text in
+    // the message), the others keep what was typed.
+    void showChangedElsewhere(const upkeep::PreferencesSaved& refused);
     void rememberTab();
     lh::db::Connection db_;
+    upkeep::PreferenceValues shown_; // what the boxes were filled with
 };

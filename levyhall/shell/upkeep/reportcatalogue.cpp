@@ -7,6 +7,7 @@
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 
@@ -160,8 +161,12 @@ QList<ReportBlock> parseReportCatalogue(const QString& text)
     return out;
 }
 
+const lh::db::SharedWrite kReportCatalogueWrite("storeReportBlock", lh::db::WriteGuard::Upkeep,
+                                                "the report catalogue's rows, as the catalogue delivered with the program gives them");
+
 QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 {
+    const lh::db::SharedWrite::Scope writing(kReportCatalogueWrite);
     lh::db::Transaction tx(db);
     QVariant typeId = db.value(QStringLiteral("Select ID From ReportTypes Where Type=?"), {block.type});
     if (!typeId.isValid())

@@ -2,6 +2,7 @@
 
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
@@ -231,8 +232,12 @@ QStringList UpdateDatabaseStructure(const QString& templatePath, const QString& 
     return log;
 }
 
+const lh::db::SharedWrite kMakeUpdateDatabaseWrite("MakeUpdateDatabase", lh::db::WriteGuard::Upkeep,
+                                                   "a copy of the file in a folder of its own, emptied to make the update template");
+
 bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPath)
 {
+    const lh::db::SharedWrite::Scope writing(kMakeUpdateDatabaseWrite);
     if (QFileInfo::exists(destinationPath)) {
         if (lh::MsgBox(QStringLiteral("Destination file exists!\rWould you like to overwrite it?"),
                        lh::vbYesNo | lh::vbQuestion) != lh::vbYes)

@@ -2,6 +2,7 @@
 
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
@@ -86,8 +87,12 @@ void createCurrentOwners(lh::db::Connection& db)
 
 } // namespace upkeep
 
+const lh::db::SharedWrite kUpgradeWrite("UpgradeDatabase", lh::db::WriteGuard::Upkeep,
+                                        "the file brought in line with the schema at start: rows an earlier release wrote mended, counters seeded");
+
 void UpgradeDatabase(lh::db::Connection& db)
 {
+    const lh::db::SharedWrite::Scope writing(kUpgradeWrite);
     if (!db.isOpen())
         return;
     const bool hadCounters = lh::db::tableExists(db, QStringLiteral("ReceiptCounters"));

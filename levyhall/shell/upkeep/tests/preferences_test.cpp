@@ -3,6 +3,8 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/schema.h"
+#include "platform/db/shownrow.h"
+#include "platform/db/values.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
@@ -41,6 +43,12 @@ void type(QLineEdit* e, const QString& text)
 {
     e->clear();
     QTest::keyClicks(e, text);
+}
+
+// The values saved over what the file holds now, as a dialog opened now would.
+upkeep::PreferencesSaved saveOverStored(const upkeep::PreferenceValues& typed, Connection& db)
+{
+    return upkeep::savePreferenceValues(upkeep::loadPreferenceValues(db), typed, db);
 }
 
 class Preferences : public ::testing::Test {
@@ -114,7 +122,7 @@ TEST_F(Preferences, NumbersKeepTheirLimits)
         upkeep::PreferenceValues v;
         v.KeepBackupCopiesForDays = QString::fromLatin1(c.days);
         v.Backuphours = QString::fromLatin1(c.hours);
-        upkeep::savePreferenceValues(v, db);
+        saveOverStored(v, db);
         EXPECT_EQ(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QVariant(), db).toInt(), c.storedDays) << c.days;
         EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), QVariant(), db).toInt(), c.storedHours) << c.hours;
     }
@@ -197,7 +205,7 @@ TEST_F(Preferences, DefaultDistrictTakesZeroToNinetyNine)
     for (const Case& c : cases) {
         upkeep::PreferenceValues v;
         v.DefaultDistrict = QString::fromLatin1(c.typed);
-        ASSERT_TRUE(upkeep::savePreferenceValues(v, db));
+        ASSERT_EQ(saveOverStored(v, db).status, upkeep::PreferencesSaved::Saved);
         EXPECT_EQ(setting("DefaultDistrict"), QString::fromLatin1(c.stored)) << c.typed;
     }
 }
@@ -211,7 +219,7 @@ TEST_F(Preferences, AcceptSavesEverythingOrNothing)
 
     // The database refuses the last write: no setting and no preference is kept.
     db.execute(QStringLiteral("Create Trigger NoPrefs Before Insert On Preferences Begin Select Raise(Abort, 'refused'); End"));
-    EXPECT_THROW(upkeep::savePreferenceValues(v, db), lh::Error);
+    EXPECT_THROW(saveOverStored(v, db), lh::Error);
     EXPECT_EQ(setting("BankName"), QStringLiteral("<unset>"));
     EXPECT_FALSE(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).isValid());
     db.execute(QStringLiteral("Drop Trigger NoPrefs"));
@@ -219,14 +227,101 @@ TEST_F(Preferences, AcceptSavesEverythingOrNothing)
     // The settings cannot be written: the preferences are rolled back.
     const QString blocked = dir.write(QStringLiteral("not a folder"), "x");
     lh::setSettingsRoot(blocked + QStringLiteral("/settings"));
-    EXPECT_THROW(upkeep::savePreferenceValues(v, db), lh::Error);
+    EXPECT_THROW(saveOverStored(v, db), lh::Error);
     lh::setSettingsRoot(QString());
     EXPECT_FALSE(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).isValid());
     EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 0);
 
     // And with nothing in the way, all of it.
-    ASSERT_TRUE(upkeep::savePreferenceValues(v, db));
+    ASSERT_EQ(saveOverStored(v, db).status, upkeep::PreferencesSaved::Saved);
     EXPECT_EQ(setting("BankName"), QStringLiteral("First National"));
     EXPECT_EQ(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).toString(), QStringLiteral("/srv/backups"));
+    EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), QVariant(), db).toInt(), 6);
+}
+
+// Two workstations: B saves a backup path while A's dialog, opened before,
+// still shows the old empty one. A changes only the days kept and accepts:
+// the days are saved and B's path is kept, with no word said.
+TEST_F(Preferences, AnotherWorkstationsPreferenceIsKeptWhenTheClerkChangedAnother)
+{
+    Connection other = Connection::open(db.path());
+    frmPreferences a(db);
+    a.show();
+    {
+        frmPreferences b(other);
+        b.show();
+        type(control<QLineEdit>(&b, "txtPath", 0), QStringLiteral("/srv/backups"));
+        QTest::mouseClick(control<QPushButton>(&b, "btnAccept"), Qt::LeftButton);
+        ASSERT_FALSE(b.isVisible());
+    }
+    EXPECT_EQ(control<QLineEdit>(&a, "txtPath", 0)->text(), QString());
+    type(control<QLineEdit>(&a, "txtDays"), QStringLiteral("30"));
+    QTest::mouseClick(control<QPushButton>(&a, "btnAccept"), Qt::LeftButton);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_TRUE(prompter.asked.isEmpty());
+    EXPECT_EQ(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).toString(), QStringLiteral("/srv/backups"));
+    EXPECT_EQ(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QVariant(), db).toInt(), 30);
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 1);
+}
+
+// Both change the backup path: A's Accept saves nothing (not its other
+// edits, not its settings), says so in the shown-row words with what A had
+// typed, shows B's path in the box and keeps A's other edits; A's next
+// Accept saves them over B's path as A now sees it.
+TEST_F(Preferences, APreferenceChangedAtAnotherWorkstationIsShownNotWrittenOver)
+{
+    SetPreference(QStringLiteral("BackupPath"), QStringLiteral("/old"), db);
+    Connection other = Connection::open(db.path());
+    frmPreferences a(db);
+    a.show();
+    type(control<QLineEdit>(&a, "txtPath", 0), QStringLiteral("/mine"));
+    type(control<QLineEdit>(&a, "txtDays"), QStringLiteral("30"));
+    type(control<QLineEdit>(&a, "txtBankName"), QStringLiteral("First Bank"));
+    control<QCheckBox>(&a, "chkSilentDBUpdates")->setChecked(true);
+    SetPreference(QStringLiteral("BackupPath"), QStringLiteral("/theirs"), other);
+    QTest::mouseClick(control<QPushButton>(&a, "btnAccept"), Qt::LeftButton);
+    EXPECT_TRUE(a.isVisible());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(lh::db::ChangedElsewhereText(QStringLiteral("preference"))))
+        << prompter.messages().first().toStdString();
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("Backup Path: /mine"))) << prompter.messages().first().toStdString();
+    EXPECT_EQ(control<QLineEdit>(&a, "txtPath", 0)->text(), QStringLiteral("/theirs"));
+    EXPECT_EQ(control<QLineEdit>(&a, "txtDays")->text(), QStringLiteral("30"));
+    EXPECT_EQ(control<QLineEdit>(&a, "txtBankName")->text(), QStringLiteral("First Bank"));
+    EXPECT_TRUE(control<QCheckBox>(&a, "chkSilentDBUpdates")->isChecked());
+    EXPECT_EQ(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).toString(), QStringLiteral("/theirs"));
+    EXPECT_FALSE(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QVariant(), db).isValid());
+    EXPECT_FALSE(lh::db::asFlag(GetPreference(QStringLiteral("SilentDBUpdate"), QVariant(), db)));
+    EXPECT_EQ(setting("BankName"), QStringLiteral("<unset>"));
+
+    QTest::mouseClick(control<QPushButton>(&a, "btnAccept"), Qt::LeftButton);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).toString(), QStringLiteral("/theirs"));
+    EXPECT_EQ(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QVariant(), db).toInt(), 30);
+    EXPECT_TRUE(lh::db::asFlag(GetPreference(QStringLiteral("SilentDBUpdate"), QVariant(), db)));
+    EXPECT_EQ(setting("BankName"), QStringLiteral("First Bank"));
+}
+
+// A blank file's first save: both dialogs showed no row; the second to
+// save finds the first one's row and compares with it.
+TEST_F(Preferences, TwoFirstSavesOfABlankFileMakeOneRow)
+{
+    Connection other = Connection::open(db.path());
+    const upkeep::PreferenceValues shownA = upkeep::loadPreferenceValues(db);
+    const upkeep::PreferenceValues shownB = upkeep::loadPreferenceValues(other);
+    upkeep::PreferenceValues b = shownB;
+    b.ReportPath = QStringLiteral("/reports");
+    ASSERT_EQ(upkeep::savePreferenceValues(shownB, b, other).status, upkeep::PreferencesSaved::Saved);
+    upkeep::PreferenceValues a = shownA;
+    a.Backuphours = QStringLiteral("6");
+    EXPECT_EQ(upkeep::savePreferenceValues(shownA, a, db).status, upkeep::PreferencesSaved::Saved);
+    a.ReportPath = QStringLiteral("/elsewhere");
+    const upkeep::PreferencesSaved refused = upkeep::savePreferenceValues(shownA, a, db);
+    EXPECT_EQ(refused.status, upkeep::PreferencesSaved::ChangedElsewhere);
+    EXPECT_EQ(refused.changed, QStringList{QStringLiteral("ReportPath")});
+    EXPECT_EQ(refused.stored.ReportPath, QStringLiteral("/reports"));
+    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 1);
+    EXPECT_EQ(GetPreference(QStringLiteral("ReportPath"), QVariant(), db).toString(), QStringLiteral("/reports"));
     EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), QVariant(), db).toInt(), 6);
 }

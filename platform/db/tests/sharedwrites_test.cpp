@@ -1,0 +1,285 @@
+// The watch of the writes of the shared file (sharedwrites.h): the engine's
+// own report of each statement names every update, delete and replace of a
+// table of the file however the statement is spelled or built, and one run
+// outside any declared write (the shown-row mechanism's own included) is a
+// fault; so is a declared shown-row write that writes before it compared.
+// And the comparison of a shown row is made inside the write's own
+// transaction: another workstation that writes the row just before that
+// transaction begins is seen, never written over.
+
+#include "platform/db/connection_p.h"
+#include "platform/db/db.h"
+#include "platform/db/sharedwrites.h"
+#include "testsupport/printers.h"
+#include "testsupport/scratch.h"
+#include "testsupport/statereads.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace lh::db;
+
+namespace {
+
+class SharedWritesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = Connection::create(dir.path(QStringLiteral("w.db")));
+        TableDef t;
+        t.name = QStringLiteral("Items");
+        t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Name"), 20),
+                    FieldDef::of(QStringLiteral("Code"), FieldType::Long)};
+        createTable(db, t);
+        db.execute(QStringLiteral("INSERT INTO Items (ID, Name, Code) VALUES (1, 'shown', 7), (2, 'other', 8)"));
+        db.execute(QStringLiteral("CREATE VIEW ItemNames AS SELECT ID, Name FROM Items"));
+        db.execute(QStringLiteral("CREATE TRIGGER ItemNames_Name INSTEAD OF UPDATE OF Name ON ItemNames "
+                                  "BEGIN UPDATE Items SET Name = NEW.Name WHERE ID = OLD.ID; END"));
+        db.execute(QStringLiteral("CREATE TEMP TABLE TempItems (ID INTEGER PRIMARY KEY, Name TEXT)"));
+    }
+    // The faults the work runs into, whoever prepared its statements (the
+    // tests' own are passed over only by the test programs' watcher).
+    QStringList faultsOf(const std::function<void()>& work)
+    {
+        QStringList faults;
+        watchSharedWrites([&](const SharedWriteFault& f) { faults << f.what; });
+        struct Restore {
+            ~Restore() { lh::test::checkEveryStatement(); }
+        } restore;
+        work();
+        return faults;
+    }
+    lh::test::ScratchDir dir;
+    Connection db;
+};
+
+const SharedWrite kPlantedRechecked("planted rechecked write", WriteGuard::Rechecked, "a planted write that says why");
+const SharedWrite kPlantedShownRow("planted shown-row write", WriteGuard::ShownRow, "a planted write of a shown row");
+
+// Each spelling of a write of a row of the file, run outside any declared
+// write: named by its kind and table. The rest pass.
+TEST_F(SharedWritesTest, EveryWriteOfTheFileOutsideADeclaredWriteIsAFault)
+{
+    const QString up = QStringLiteral("Up");
+    const struct {
+        QString sql;
+        QString fault; // empty: passes
+    } cases[] = {
+        {QStringLiteral("Update Items Set Name='x' Where ID=1"), QStringLiteral("an update of Items")},
+        {QStringLiteral("  update\n  items   set name = ?  where id = 1"), QStringLiteral("an update of Items")},
+        {up + QStringLiteral("date ") + quoteName(QStringLiteral("Items")) + QStringLiteral(" Set Code=Code+1"),
+         QStringLiteral("an update of Items")},
+        {QStringLiteral("With t As (Select 1 As ID) Update Items Set Code=0 Where ID In (Select ID From t)"),
+         QStringLiteral("an update of Items")},
+        {QStringLiteral("Delete From Items Where ID=2"), QStringLiteral("a delete from Items")},
+        {QStringLiteral("Insert Or Replace Into Items (ID, Name) Values (1, 'x')"), QStringLiteral("a replace into Items")},
+        {QStringLiteral("REPLACE INTO Items (ID, Name) VALUES (1, 'x')"), QStringLiteral("a replace into Items")},
+        {QStringLiteral("Insert /* or */ Or /* replace */ Replace Into Items (ID, Name) Select 2, 'x'"),
+         QStringLiteral("a replace into Items")},
+        {QStringLiteral("Insert Into Items (ID, Name) Values (1, 'x') On Conflict (ID) Do Update Set Name=excluded.Name"),
+         QStringLiteral("an update of Items")},
+        {QStringLiteral("Update ItemNames Set Name='x' Where ID=1"), QStringLiteral("an update of Items")},
+        // New rows, the connection's own tables, the data layer's own.
+        {QStringLiteral("Insert Into Items (Name) Values ('new')"), QString()},
+        {QStringLiteral("Insert Or Ignore Into Items (ID, Name) Values (1, 'x')"), QString()},
+        {QStringLiteral("Insert Or Replace Into TempItems (ID, Name) Values (1, 'x')"), QString()},
+        {QStringLiteral("Update temp.TempItems Set Name='y'"), QString()},
+        {QStringLiteral("Update sqlite_sequence Set seq=seq Where name='Items'"), QString()},
+        {QStringLiteral("Select Name From Items Where ID=1"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QStringList faults = faultsOf([&] { db.execute(c.sql, c.sql.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("x")} : QVariantList{}); });
+        if (c.fault.isEmpty()) {
+            EXPECT_EQ(faults, QStringList());
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(faults.first().contains(c.fault + QStringLiteral(" outside the shown-row mechanism")))
+            << faults.first().toStdString();
+        // Declared, it passes.
+        EXPECT_EQ(faultsOf([&] {
+                      const SharedWrite::Scope writing(kPlantedRechecked);
+                      db.execute(c.sql, c.sql.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("x")} : QVariantList{});
+                  }),
+                  QStringList());
+    }
+}
+
+// A statement prepared once and run again is judged at each run, under
+// what stands then.
+TEST_F(SharedWritesTest, EachRunOfAStatementIsJudged)
+{
+    Statement st(db, QStringLiteral("Update Items Set Code=Code+1 Where ID=1"));
+    EXPECT_EQ(faultsOf([&] {
+                  const SharedWrite::Scope writing(kPlantedRechecked);
+                  st.exec();
+              }),
+              QStringList());
+    EXPECT_EQ(faultsOf([&] { st.exec(); }).size(), 1);
+}
+
+// A declared write of a shown row writes only after it compared what the
+// clerk was shown, in its transaction: before, even an insert is a fault.
+TEST_F(SharedWritesTest, ADeclaredShownRowWriteThatWritesBeforeItComparesIsAFault)
+{
+    const QStringList before = faultsOf([&] {
+        const SharedWrite::Scope writing(kPlantedShownRow);
+        Transaction tx(db);
+        db.execute(QStringLiteral("Insert Into Items (Name) Values ('new')"));
+        db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+        tx.commit();
+    });
+    ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(before.at(0), QStringLiteral("an insert into Items in planted shown-row write, a write of a shown row, before it "
+                                           "compared what the clerk was shown in its transaction"));
+
+    EXPECT_EQ(faultsOf([&] {
+                  const SharedWrite::Scope writing(kPlantedShownRow);
+                  Transaction tx(db);
+                  ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
+                  row.change(QStringLiteral("Name"), QStringLiteral("x"), QStringLiteral("y"));
+                  ASSERT_TRUE(CompareShown(db, row).same());
+                  WriteShown(db, row);
+                  db.execute(QStringLiteral("Insert Into Items (Name) Values ('new')"));
+                  tx.commit();
+              }),
+              QStringList());
+}
+
+// The mechanism's own writes pass: SaveShown, a recordset's update and
+// delete with what was shown. A recordset's edit begun inside the write's
+// transaction with nothing shown given compares the row with itself: a
+// fault, as a write compared with nothing.
+TEST_F(SharedWritesTest, TheShownRowMechanismsOwnWritesPassAndAnEditReadInsideItsTransactionDoesNot)
+{
+    EXPECT_EQ(faultsOf([&] {
+                  ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
+                  row.change(QStringLiteral("Name"), QStringLiteral("shown"), QStringLiteral("saved"));
+                  EXPECT_TRUE(SaveShown(db, row).same());
+                  Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+                  rs.edit();
+                  rs.setValue(QStringLiteral("Code"), 70);
+                  rs.update();
+                  rs.moveNext();
+                  rs.setShown(QStringLiteral("Name"), QStringLiteral("other"));
+                  rs.deleteRecord();
+              }),
+              QStringList());
+    const QStringList inside = faultsOf([&] {
+        Transaction tx(db);
+        Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+        rs.edit();
+        rs.setValue(QStringLiteral("Code"), 71);
+        rs.update();
+        tx.commit();
+    });
+    ASSERT_EQ(inside.size(), 1);
+    EXPECT_TRUE(inside.first().startsWith(QStringLiteral("an update of Items in Recordset::update"))) << inside.first().toStdString();
+}
+
+// The test programs' watcher fails a test on a program's write, and passes
+// over the tests' own (their raw SQL is the baseline).
+SharedWriteFault g_plantedWrite;
+
+TEST_F(SharedWritesTest, AProgramsWriteFailsItsTestAndTheTestsOwnPass)
+{
+    g_plantedWrite = {QStringLiteral("an update of Items outside the shown-row mechanism"), QStringLiteral("Update Items Set Name='x'"),
+                      QStringLiteral("./levyhall/funds/frmplanted.cpp:12")};
+    EXPECT_NONFATAL_FAILURE(lh::test::reportSharedWrite(g_plantedWrite), "levyhall/funds/frmplanted.cpp:12");
+    g_plantedWrite.at = QStringLiteral("./levyhall/funds/tests/planted_test.cpp:12");
+    lh::test::reportSharedWrite(g_plantedWrite);
+}
+
+// ---- the comparison inside the write's transaction -----------------------------------------
+
+// The other workstation, which writes the row at the moment this one's
+// write begins its transaction: after whatever was compared before it.
+Connection* g_elsewhere = nullptr;
+void writeElsewhereAtBegin(const QString& sql)
+{
+    if (g_elsewhere && sql == QLatin1String("BEGIN IMMEDIATE")) {
+        Connection* other = std::exchange(g_elsewhere, nullptr);
+        other->execute(QStringLiteral("UPDATE Items SET Name='elsewhere' WHERE ID=1"));
+    }
+}
+
+class CompareInsideTheTransaction : public SharedWritesTest {
+protected:
+    void SetUp() override
+    {
+        SharedWritesTest::SetUp();
+        other = Connection::open(db.path());
+        kept = writeWatch();
+        setWriteWatch(&writeElsewhereAtBegin);
+        g_elsewhere = &other;
+    }
+    void TearDown() override
+    {
+        g_elsewhere = nullptr;
+        setWriteWatch(kept);
+    }
+    QString storedName() { return db.value(QStringLiteral("SELECT Name FROM Items WHERE ID=1")).toString(); }
+    Connection other;
+    WriteWatch kept = nullptr;
+};
+
+TEST_F(CompareInsideTheTransaction, ARecordsetsUpdateSeesAWriteJustBeforeItsTransaction)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+    rs.edit();
+    rs.setValue(QStringLiteral("Name"), QStringLiteral("typed"));
+    long error = 0;
+    try {
+        rs.update();
+    } catch (const lh::Error& e) {
+        error = e.number();
+    }
+    EXPECT_EQ(g_elsewhere, nullptr); // the other workstation wrote
+    EXPECT_EQ(error, ErrChangedElsewhere);
+    EXPECT_EQ(storedName(), QStringLiteral("elsewhere"));
+}
+
+TEST_F(CompareInsideTheTransaction, ARecordsetsDeleteSeesAWriteJustBeforeItsTransaction)
+{
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+    rs.setShown(QStringLiteral("Name"), QStringLiteral("shown"));
+    long error = 0;
+    try {
+        rs.deleteRecord();
+    } catch (const lh::Error& e) {
+        error = e.number();
+    }
+    EXPECT_EQ(g_elsewhere, nullptr);
+    EXPECT_EQ(error, ErrChangedElsewhere);
+    EXPECT_EQ(storedName(), QStringLiteral("elsewhere"));
+}
+
+TEST_F(CompareInsideTheTransaction, SaveShownSeesAWriteJustBeforeItsTransaction)
+{
+    ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
+    row.change(QStringLiteral("Name"), QStringLiteral("shown"), QStringLiteral("typed"));
+    const ShownCheck check = SaveShown(db, row);
+    EXPECT_EQ(g_elsewhere, nullptr);
+    EXPECT_EQ(check.status, ShownCheck::Changed);
+    EXPECT_EQ(check.changed, QStringList{QStringLiteral("Name")});
+    EXPECT_EQ(storedName(), QStringLiteral("elsewhere"));
+}
+
+// A comparison outside any transaction proves nothing about the write
+// after it: refused.
+TEST_F(SharedWritesTest, AComparisonOutsideATransactionIsRefused)
+{
+    ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
+    row.depends(QStringLiteral("Name"), QStringLiteral("shown"));
+    try {
+        CompareShown(db, row);
+        ADD_FAILURE() << "compared outside a transaction";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrNotInTransaction);
+    }
+}
+
+} // namespace
