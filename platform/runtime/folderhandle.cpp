@@ -162,11 +162,11 @@ FolderHandle FolderHandle::makeFolder(const QString& name, const Readers& reader
     f = openFolder(name);
     if (!f.isOpen())
         return f;
-    // What was made is what is open: a folder of this user's with no bits
-    // but the user's (another account that swapped it between the two
-    // calls could not make one so).
+    // What was made is what is open: a folder of this user's (another
+    // account that swapped it between the two calls could not make one so;
+    // its bits are given below, whatever a default ACL of the parent gave).
     const std::optional<FileFacts> made = f.facts();
-    if (!made || made->owner != unsigned(::geteuid()) || (made->mode & 077) != 0) {
+    if (!made || made->owner != unsigned(::geteuid())) {
         f = FolderHandle();
         f.path_ = pathOf(name);
         f.error_ = EEXIST;
