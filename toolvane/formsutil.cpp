@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace tv {
 
@@ -312,11 +313,16 @@ void showCloseBox(QWidget* w, bool enable)
     f.setFlag(Qt::WindowCloseButtonHint, enable);
     if (f == w->windowFlags())
         return;
-    // New flags hide a shown window: show it again as it was.
-    const bool visible = w->isVisible();
+    // A window on the screen takes its new decorations where it stands:
+    // setWindowFlags would hide it and show it again, and a hidden dialog
+    // ends its modal showing (exec), closing a form the clerk was filling
+    // (a plug-in's import form locked while it runs).
+    if (w->isVisible() && w->windowHandle()) {
+        w->overrideWindowFlags(f);
+        w->windowHandle()->setFlags(f);
+        return;
+    }
     w->setWindowFlags(f);
-    if (visible)
-        w->show();
 }
 } // namespace
 

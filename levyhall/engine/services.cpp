@@ -22,24 +22,26 @@ ServiceRefusal CheckServicePayment(const ServicePayment& p)
     const lh::Currency cash = p.cash.value_or(lh::Currency());
     const lh::Currency check = p.checkAmount.value_or(lh::Currency());
     const bool numbered = !p.checkNumber.trimmed().isEmpty();
+    // In the order of the boxes the rules are about, as the form shows
+    // them: From, Posted Date, Cash Amount, Check Number, Check Amount.
     if (p.from.trimmed().isEmpty())
         return ServiceRefusal::NoPayer;
-    if (cash < lh::Currency())
-        return ServiceRefusal::NegativeCash;
-    if (check < lh::Currency())
-        return ServiceRefusal::NegativeCheck;
-    if (cashProblem(p))
-        return ServiceRefusal::CashRefused;
-    if (checkProblem(p))
-        return ServiceRefusal::CheckRefused;
-    if (!check.isZero() && !numbered)
-        return ServiceRefusal::CheckWithoutNumber;
-    if (check.isZero() && numbered)
-        return ServiceRefusal::NumberWithoutCheck;
-    if ((cash + check).isZero())
-        return ServiceRefusal::NothingReceived;
     if (!p.dateReceived || !p.dateReceived->isValid())
         return ServiceRefusal::NoDate;
+    if (cash < lh::Currency())
+        return ServiceRefusal::NegativeCash;
+    if (cashProblem(p))
+        return ServiceRefusal::CashRefused;
+    if (cash.isZero() && check.isZero())
+        return ServiceRefusal::NothingReceived;
+    if (!check.isZero() && !numbered)
+        return ServiceRefusal::CheckWithoutNumber;
+    if (check < lh::Currency())
+        return ServiceRefusal::NegativeCheck;
+    if (checkProblem(p))
+        return ServiceRefusal::CheckRefused;
+    if (check.isZero() && numbered)
+        return ServiceRefusal::NumberWithoutCheck;
     return ServiceRefusal::None;
 }
 

@@ -53,7 +53,10 @@ enum class ServiceRefusal {
     NoDate,
 };
 
-// The first rule the payment breaks, None when it may be accepted.
+// The first rule the payment breaks, None when it may be accepted; the rules
+// are taken in the order of the boxes they are about on the service payment
+// form (From, Posted Date, Cash Amount, Check Number, Check Amount), so the
+// clerk is sent to the first box that is wrong.
 ServiceRefusal CheckServicePayment(const ServicePayment& payment);
 // The clerk's text for the payment's refusal (empty for None); a refused
 // amount's text names its box.

@@ -343,6 +343,9 @@ void frmBankDeposits::onBeforeSave()
     };
     if (id == 0)
         return;
+    // Nothing typed, nothing asked and nothing written.
+    if (!bound->Changed(txtNum_[0]) && !bound->Changed(txtDates0_) && !bound->Changed(txtNum_[7]))
+        return;
     // A box holding what it cannot read is named (the one wording).
     if (!lh::EntriesTaken(this, QStringLiteral("Bank Deposit")))
         return;
@@ -387,19 +390,25 @@ void frmBankDeposits::onBeforeSave()
     switch (out.status) {
     case lh::engine::DepositChangeOutcome::Saved:
         reshow();
+        KON1()->SetReply(QStringLiteral("SAVED")); // saved here: the navigator writes nothing more
         return;
     case lh::engine::DepositChangeOutcome::DuplicateNumber:
         return; // not saved with that number: what was typed stays
     case lh::engine::DepositChangeOutcome::NoSuchDeposit:
         KON1()->RecordDeletedElsewhere();
         return;
-    case lh::engine::DepositChangeOutcome::ChangedElsewhere:
-        // Each box another workstation changed shows what it stored; the
-        // clerk's other changes stay for the next Save.
-        bound->ShowChangedElsewhere();
+    case lh::engine::DepositChangeOutcome::ChangedElsewhere: {
+        // The deposit is read again as stored: each box another workstation
+        // changed shows what it stored (what the clerk typed there kept in
+        // the message), the total with it, and Undo or a No at Exit shows
+        // the deposit as the file holds it; the clerk's other changes stay
+        // for the next Save.
+        rs.resync();
+        const QList<lh::db::TypedOver> typed = bound->ShowChangedElsewhere();
         Reposition();
-        lh::MsgBox(lh::db::ChangedElsewhereText(QStringLiteral("deposit")), lh::vbExclamation, title);
+        lh::MsgBox(lh::db::ChangedElsewhereText(QStringLiteral("deposit"), typed), lh::vbExclamation, title);
         return;
+    }
     case lh::engine::DepositChangeOutcome::NegativeCash:
         lh::MsgBox(QStringLiteral("The cash of a deposit cannot be less than zero."), lh::vbExclamation, title);
         return;

@@ -31,7 +31,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmMakeDeposit");
 const QString kMoneyShown = lh::formats::Money;
-const QString kOnHandShown = lh::formats::MoneyShort;
 const QString kMoneyEdit = lh::formats::MoneyEdit;
 const WriteAction kAcceptDeposit("frmMakeDeposit/Accept", "accepting the deposit");
 
@@ -73,9 +72,9 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
         bool entered;
     };
     const Spec specs[8] = {
-        {"Cash OnHand", kOnHandShown, kMoneyEdit, false},
+        {"Cash OnHand", kMoneyShown, kMoneyEdit, false},
         {"Cash to Deposit", kMoneyShown, kMoneyEdit, true},
-        {"Total Checks OnHand", kOnHandShown, kMoneyEdit, false},
+        {"Total Checks OnHand", kMoneyShown, kMoneyEdit, false},
         {"Total Checks to Deposit", kMoneyShown, kMoneyEdit, false},
         {"Total Deposit Amount", kMoneyShown, kMoneyEdit, false},
         {"", QStringLiteral("##0"), QStringLiteral("##0"), false},

@@ -9,6 +9,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 #include "toolvane/brennafunctions.h"
@@ -136,8 +137,8 @@ void frmRefunds::LoadAfterNavigator()
         if (!RunHandler(this, QStringLiteral("KON1_BeforeSave"), [this] { onBeforeSave(); }))
             KON1()->SetReply(QStringLiteral("NO"));
     });
-    connect(kon, &KON::ChangedElsewhere, this, [this] {
-        RunHandler(this, QStringLiteral("KON1_ChangedElsewhere"), [this] { onChangedElsewhere(); });
+    connect(kon, &KON::ChangedElsewhere, this, [this](QList<lh::db::TypedOver>* typed) {
+        RunHandler(this, QStringLiteral("KON1_ChangedElsewhere"), [this, typed] { onChangedElsewhere(typed); });
     });
     connect(kon, &KON::DeleteRecord, this, [this](const KonIdField&) {
         if (!RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { onDeleteRecord(); }))
@@ -268,14 +269,23 @@ void frmRefunds::onBeforeSave()
 // A Save stopped by another workstation's change: Sent and its date as
 // stored, when that workstation changed them; else the clerk's own ticking
 // stays. The Amount box follows the payment as stored.
-void frmRefunds::onChangedElsewhere()
+void frmRefunds::onChangedElsewhere(QList<lh::db::TypedOver>* typed)
 {
     const std::optional<lh::db::Row> now = ProgramDatabase().row(
         QStringLiteral("Select Sent, DateCheckMailed, PaymentID From Refunds Where ID = ?"), {CurrentRefundID()});
     if (!now)
         return;
-    if (lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, {flag(now->value(0)), lh::db::asDate(now->value(1))}))
+    if (lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, {flag(now->value(0)), lh::db::asDate(now->value(1))})) {
+        // What the clerk had ticked and typed there stays in the message.
+        if (UnsavedOwnEdits() && typed) {
+            const QVariant date = DateRefundSent_->Value();
+            const QString mailed = date.typeId() == QMetaType::QDateTime ? date.toDateTime().toString(QStringLiteral("MM/dd/yyyy"))
+                                                                          : DateRefundSent_->text();
+            *typed << lh::db::TypedOver{lh::BoxCaption(chkSent_, QStringLiteral("Refund Sent")),
+                                        chkSent_->isChecked() ? QStringLiteral("ticked, %1").arg(mailed) : QStringLiteral("not ticked")};
+        }
         showSentState(now->value(0), now->value(1));
+    }
     shownPaymentId_ = now->value(2);
     lh::SetReadOnlyBox(txtNum1_, lh::engine::RefundAmountFixed(whole(shownPaymentId_)));
 }

@@ -66,7 +66,7 @@ private:
     void chkSent_Click();
     void onCheckFields();
     void onBeforeSave();
-    void onChangedElsewhere();
+    void onChangedElsewhere(QList<lh::db::TypedOver>* typed);
     void showSentState(const QVariant& sent, const QVariant& mailed);
     void onDeleteRecord();
     void showSentDate(bool wide);

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -138,50 +139,67 @@ std::optional<lh::engine::ServicePayment> frmAcceptCheckForService::Payment() co
 
 std::optional<frmAcceptCheckForService::Refusal> frmAcceptCheckForService::Refused() const
 {
-    // Text that is no date or amount (and no date at all), in the order of
-    // the boxes.
-    const std::pair<FormattedBox*, const char*> typed[] = {
-        {DatePosted_, "Posted Date"}, {txtNum0_, "Cash Amount"}, {txtNum1_, "Check Amount"}};
-    for (const auto& [box, caption] : typed)
-        if (!box->Valid() || (box == DatePosted_ && box->IsEmpty()))
-            return Refusal{box, box->NotTakenText(QString::fromLatin1(caption))};
-    const lh::engine::ServicePayment p = *Payment();
     using lh::engine::ServiceRefusal;
+    // The payment's own rules, over what the boxes hold that they can read
+    // (a box holding what it cannot read is named at its own place below).
+    lh::engine::ServicePayment p;
+    bool readable = true;
+    p.checkNumber = txtFields_[0]->text();
+    p.from = txtFields_[1]->text();
+    p.services = txtFields_[2]->text();
+    p.cash = amountIn(txtNum0_, readable);
+    p.checkAmount = amountIn(txtNum1_, readable);
+    if (DatePosted_->Valid() && !DatePosted_->IsEmpty())
+        p.dateReceived = DatePosted_->Value().toDateTime();
     const ServiceRefusal why = lh::engine::CheckServicePayment(p);
-    QWidget* box = nullptr;
+    QWidget* ruleBox = nullptr;
     switch (why) {
     case ServiceRefusal::None:
-        return std::nullopt;
+        break;
     case ServiceRefusal::NoPayer:
-        box = txtFields_[1];
+        ruleBox = txtFields_[1];
+        break;
+    case ServiceRefusal::NoDate:
+        ruleBox = DatePosted_;
         break;
     case ServiceRefusal::NegativeCash:
     case ServiceRefusal::CashRefused:
     case ServiceRefusal::NothingReceived:
-        box = txtNum0_;
+        ruleBox = txtNum0_;
+        break;
+    case ServiceRefusal::CheckWithoutNumber:
+        ruleBox = txtFields_[0];
         break;
     case ServiceRefusal::NegativeCheck:
     case ServiceRefusal::CheckRefused:
     case ServiceRefusal::NumberWithoutCheck:
-        box = txtNum1_;
-        break;
-    case ServiceRefusal::CheckWithoutNumber:
-        box = txtFields_[0];
-        break;
-    case ServiceRefusal::NoDate: // an empty date is named above
-        box = DatePosted_;
+        ruleBox = txtNum1_;
         break;
     }
-    return Refusal{box, lh::engine::ServiceRefusalText(why, p)};
+    // The boxes in the form's order, each with its own captions.
+    const std::pair<QWidget*, const char*> boxes[] = {{txtFields_[1], "From"},       {txtFields_[2], "Service Performed"},
+                                                      {DatePosted_, "Posted Date"},   {txtNum0_, "Cash Amount"},
+                                                      {txtFields_[0], "Check Number"}, {txtNum1_, "Check Amount"}};
+    for (const auto& [box, caption] : boxes) {
+        if (const std::optional<ColumnTie> tie = TieOf(box)) {
+            const QVariant value = box->metaObject()->userProperty().read(box);
+            if (auto why = ColumnRefusal(box, value, ColumnOf(ProgramDatabase(), tie->table, tie->column), QString::fromLatin1(caption)))
+                return Refusal{box, *why};
+        }
+        if (auto* typed = qobject_cast<FormattedBox*>(box); typed && (!typed->Valid() || (typed == DatePosted_ && typed->IsEmpty())))
+            return Refusal{box, typed->NotTakenText(QString::fromLatin1(caption))};
+        if (box == ruleBox)
+            return Refusal{box, lh::engine::ServiceRefusalText(why, p)};
+    }
+    return std::nullopt;
 }
 
 void frmAcceptCheckForService::btnAcceptPayment_Click()
 {
     RunHandler(this, QStringLiteral("btnAcceptPayment_Click"), [&] {
         // The button is never greyed for what was typed: its press names
-        // the box that is wrong, and what was typed stays to be put right.
-        if (!BoxesFitTheirColumns(this, ProgramDatabase(), windowTitle()))
-            return;
+        // the box that is wrong (the first in the form's order), and what
+        // was typed stays to be put right.
         if (const std::optional<Refusal> refused = Refused()) {
             RefuseAtBox(refused->box, refused->text);
             return;

@@ -51,7 +51,9 @@ public:
     // holds text that is no number or date.
     std::optional<lh::engine::ServicePayment> Payment() const;
     // Why Accept Payment would refuse the payment, and the box it names;
-    // nothing when the payment may be accepted.
+    // nothing when the payment may be accepted. Of several refusals, the
+    // one of the box first in the form's order: what its column cannot
+    // hold, text that is no date or amount, then the payment's own rules.
     struct Refusal {
         QWidget* box;
         QString text;

@@ -757,6 +757,11 @@ QVariant KON::OpenRecordset()
             layout_->SetButtonEnabled(a, false);
         emit BeforeAdd();
         setLabelCaption(QStringLiteral("Adding Record"));
+    } else if (actions_->AddingRecord() && rs().editMode() != lh::db::EditMode::AddNew) {
+        // Opened again over records (another workstation added the first):
+        // the new record begun on the empty table is given up.
+        actions_->setAddingRecord(false);
+        ScrollBar()->setEnabled(true);
     }
     FieldList()->clear();
     for (const lh::db::FieldInfo& f : rs().fields())

@@ -8,8 +8,10 @@
 //
 // The host takes part in each action through the signals below and answers
 // by setting Reply inside its handler (connect with a direct connection):
-// "NO" or "CANCEL" stops the action; after DeleteRecord, "FORCEDELETE",
-// "OK" or "YES" deletes without asking. Reply is kept in upper case.
+// "NO" or "CANCEL" stops the action; after BeforeSave, "SAVED" says the host
+// saved the record itself (nothing more is written, the record is saved);
+// after DeleteRecord, "FORCEDELETE", "OK" or "YES" deletes without asking.
+// Reply is kept in upper case.
 //
 //   kon->SetDataCtl(daoMain);
 //   kon->SetIDField("ID"); kon->SetTableName("TaxTypes"); kon->SetCaption("Tax Types");
@@ -29,7 +31,8 @@
 // record still holds what the field was shown from (a record changed or
 // deleted at another workstation is shown and told, nothing written). A
 // move, Add, Find, Print, View or Exit over changes not saved asks first
-// (KeepOrAsk: Yes saves, No drops, Cancel stays); Undo drops them.
+// (KeepOrAsk: Yes saves, No drops, Cancel stays), as the state of the
+// record shown says (KonActions::State); Undo drops them.
 //
 // The actions themselves (moves, the pending new record or edit, save,
 // undo, delete, the automatic save and the host's replies) are KonActions
@@ -217,6 +220,8 @@ public:
     // ---- showing a record again (KonActions::KeepOrAsk)
     bool KeepOrAsk() { return actions_->KeepOrAsk(); }
     bool HasPendingEdits() const { return actions_->HasPendingEdits(); }
+    KonActions::RecordState State() const { return actions_->State(); }
+    void OwnWriteShown() { actions_->OwnWriteShown(); }
     void RecordDeletedElsewhere() { actions_->RecordDeletedElsewhere(); }
     // The host's own boxes saved apart from the bound ones: whether one
     // was changed since it was shown.
@@ -272,8 +277,10 @@ signals:
     void BeforeMove(const KonIdField& id);
     void AfterMove(const KonIdField& id);
     void AddButtonPressed();
-    // A Save found the record changed at another workstation (KonActions).
-    void ChangedElsewhere();
+    // A Save found the record changed at another workstation (KonActions);
+    // the host adds to `typed` what was typed into a box of its own that
+    // shows what is stored now.
+    void ChangedElsewhere(QList<lh::db::TypedOver>* typed);
     // A stored property changed: the host saves the control again.
     void PropertyChanged(const QString& name);
 

@@ -52,6 +52,21 @@ bool isEmptyValue(const QVariant& v)
     return !v.isValid() || v.typeId() == QMetaType::Nullptr || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
+// The record the boxes show: its bookmark; Empty for a new record or none.
+QVariant shownKey(const lh::db::DataSource* source)
+{
+    if (!source || !source->hasRecordset())
+        return QVariant();
+    const lh::db::Recordset& r = source->recordset();
+    try {
+        if (r.editMode() == lh::db::EditMode::AddNew || r.bof() || r.eof())
+            return QVariant();
+        return r.bookmark();
+    } catch (const lh::Error&) {
+        return QVariant();
+    }
+}
+
 } // namespace
 
 // ---- KonIdField ----------------------------------------------------------------
@@ -205,9 +220,9 @@ bool sameRead(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-QList<QWidget*> KonBoundFields::ShowChangedElsewhere()
+QList<lh::db::TypedOver> KonBoundFields::ShowChangedElsewhere()
 {
-    QList<QWidget*> dropped;
+    QList<lh::db::TypedOver> dropped;
     const std::optional<QVariantList> stored = storedNow();
     if (!stored)
         return dropped;
@@ -217,10 +232,53 @@ QList<QWidget*> KonBoundFields::ShowChangedElsewhere()
             continue;
         const QMetaProperty up = b.widget->metaObject()->userProperty();
         if (up.isValid() && up.read(b.widget) != b.shown)
-            dropped << b.widget;
+            dropped << lh::db::TypedOver{lh::BoxCaption(b.widget, b.field), up.read(b.widget).toString()};
         show(b, stored->at(i));
     }
     return dropped;
+}
+
+namespace {
+
+// What an own write and the clerk's typing make together, as the box shows
+// them: the write only added text around what the box was shown from
+// (`was` is a piece of `now`), and the clerk's text takes that piece's
+// place. Nothing when the write changed what was shown itself.
+std::optional<QString> bothStand(const QString& was, const QString& typed, const QString& now)
+{
+    const qsizetype at = now.lastIndexOf(was);
+    if (at < 0)
+        return std::nullopt;
+    return now.left(at) + typed + now.mid(at + was.size());
+}
+
+} // namespace
+
+void KonBoundFields::ShowOwnWrite(const QStringList& fields, const KeepTyped& keepTyped)
+{
+    const std::optional<QVariantList> stored = storedNow();
+    if (!stored)
+        return;
+    for (int i = 0; i < bindings_.size(); ++i) {
+        Binding& b = bindings_[i];
+        if (!b.widget || !fields.contains(b.field, Qt::CaseInsensitive) || sameRead(stored->at(i), b.read))
+            continue;
+        const QMetaProperty up = b.widget->metaObject()->userProperty();
+        if (!up.isValid())
+            continue;
+        const QVariant typed = up.read(b.widget);
+        const QString was = b.shown.toString();
+        show(b, stored->at(i)); // what the write stored is what the box is shown from now
+        if (typed == was || typed == b.shown)
+            continue; // nothing typed, or typed what was written
+        const QString now = b.shown.toString();
+        const std::optional<QString> merged =
+            typed.typeId() == QMetaType::QString ? bothStand(was, typed.toString(), now) : std::nullopt;
+        if (merged)
+            up.write(b.widget, *merged);
+        else if (keepTyped && keepTyped(b.widget, typed.toString(), now))
+            up.write(b.widget, typed);
+    }
 }
 
 void KonBoundFields::ShowStoredKeepingEdits()
@@ -335,17 +393,32 @@ void KonActions::UpdateControls()
         b->UpdateControls();
 }
 
-bool KonActions::HasPendingEdits() const
+KonActions::RecordState KonActions::State() const
 {
     // What is typed on a read-only navigator is never saved: nothing to keep.
     if (settings_.ReadOnly || !source_ || !source_->hasRecordset())
-        return false;
-    const auto* bound = source_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly);
-    if (bound && bound->DataChanged())
-        return true;
-    if (source_->recordset().editMode() != lh::db::EditMode::None)
-        return true;
-    return hostEdits_ && hostEdits_();
+        return RecordState::Shown;
+    // What was noted holds for the record it was noted on.
+    const RecordState noted = markedOn_ == shownKey(source_) ? marked_ : RecordState::Shown;
+    if (typedEdits())
+        return noted == RecordState::Refused ? RecordState::Refused : RecordState::Typed;
+    // A refusal that left nothing typed (each typed box shows what is
+    // stored) leaves the record as stored: nothing to ask about.
+    return noted == RecordState::Refused ? RecordState::Shown : noted;
+}
+
+void KonActions::mark(RecordState state)
+{
+    marked_ = state;
+    markedOn_ = shownKey(source_);
+}
+
+void KonActions::OwnWriteShown() { mark(RecordState::OwnWrite); }
+
+bool KonActions::HasPendingEdits() const
+{
+    const RecordState state = State();
+    return state == RecordState::Typed || state == RecordState::Refused;
 }
 
 QString KonActions::KeepOrAskText()
@@ -365,16 +438,35 @@ bool KonActions::typedEdits() const
 
 bool KonActions::KeepOrAsk()
 {
-    // A new record with nothing typed into it yet is left as a move always left it.
-    if (!typedEdits())
+    // Nothing typed (a new record left blank included), an own write or a
+    // save shown: nothing to ask, the record is left as a move always left it.
+    if (!HasPendingEdits())
         return true;
     const int answer = lh::MsgBox(KeepOrAskText(), lh::vbYesNoCancel | lh::vbQuestion, view_->Title());
-    if (answer == lh::vbYes)
+    if (answer == lh::vbYes) {
         actSave(); // Save's own checks: a refusal names its box
-    else if (answer == lh::vbNo)
-        actUndo();
-    // Still unsaved (Cancel, or a Save refused): the record shown stays, with what was typed.
-    return !typedEdits();
+        // Refused, the record stays as the refusal left it, however much of
+        // what was typed it had to show as stored.
+        return State() == RecordState::Saved;
+    }
+    if (answer == lh::vbNo) {
+        dropEdits();
+        return true;
+    }
+    return false; // Cancel: the record shown stays, with what was typed
+}
+
+void KonActions::dropEdits()
+{
+    lh::db::Recordset& r = rs();
+    if (r.editMode() == lh::db::EditMode::AddNew && r.recordCount() == 0) {
+        // An empty table keeps its new record ready: only what was typed goes.
+        emit Undo();
+        UpdateControls();
+        mark(RecordState::Shown);
+        return;
+    }
+    actUndo();
 }
 
 void KonActions::writeBoundFields()
@@ -516,14 +608,22 @@ bool KonActions::preActionGuard(const QString& column)
     return true;
 }
 
-// Asks the host through BeforeSave; a refusal is cleared again.
+// Asks the host through BeforeSave; true when the navigator writes nothing:
+// the host vetoed the save (the record is Refused), or saved the record
+// itself ("SAVED": the record is Saved). The reply is cleared again.
 bool KonActions::saveRefused()
 {
     reply_.clear();
     emit BeforeSave(IdField());
+    if (reply_ == QLatin1String("SAVED")) {
+        reply_.clear();
+        mark(RecordState::Saved);
+        return true;
+    }
     if (!isVeto(reply_))
         return false;
     reply_.clear();
+    mark(RecordState::Refused);
     return true;
 }
 
@@ -555,10 +655,13 @@ bool KonActions::writeShown(const WriteAction& action, const std::function<void(
         return false;
     }
     if (failed == lh::db::ErrChangedElsewhere) {
+        // Each box the other workstation changed shows what it stored; what
+        // the clerk had typed there stays in the message.
+        QList<lh::db::TypedOver> typed;
         if (KonBoundFields* b = KonBoundFields::of(source_))
-            b->ShowChangedElsewhere();
-        emit ChangedElsewhere();
-        lh::MsgBox(lh::db::ChangedElsewhereText(settings_.RecordName), lh::vbExclamation, view_->Title());
+            typed = b->ShowChangedElsewhere();
+        emit ChangedElsewhere(&typed);
+        lh::MsgBox(lh::db::ChangedElsewhereText(settings_.RecordName, typed), lh::vbExclamation, view_->Title());
         return false;
     }
     if (failed == lh::db::ErrRecordDeleted) {
@@ -588,6 +691,7 @@ void KonActions::showExistingRecord(int position)
     if (recordCount_ > 0)
         step([&] { r.setAbsolutePosition(std::clamp(position, 0, recordCount_ - 1)); });
     UpdateControls();
+    mark(RecordState::Shown);
     step([&] { view_->SaveLastViewedID(); });
     view_->RecordSetReposition();
     step([&] { view_->UpdateButtons(); });
@@ -645,8 +749,10 @@ bool KonActions::AutoSaveRecord()
     }
     if (adding) {
         QVariant id = idValue();
-        if (!writeShown(kSave, [&] { r.update(); }))
+        if (!writeShown(kSave, [&] { r.update(); })) {
+            mark(RecordState::Refused);
             return false;
+        }
         if (isEmptyValue(id)) {
             lh::db::Recordset c = r.clone();
             c.setBookmark(r.lastModified());
@@ -657,11 +763,14 @@ bool KonActions::AutoSaveRecord()
         recordCount_ = qint32(r.recordCount());
         emit AfterAdd(id); // the host hears of the new record as after a Save
     } else {
-        if (!writeShown(kSave, [&] { r.update(); }))
+        if (!writeShown(kSave, [&] { r.update(); })) {
+            mark(RecordState::Refused);
             return false;
+        }
         emit AfterSave(IdField());
     }
     UpdateControls();
+    mark(RecordState::Saved);
     return true;
 }
 
@@ -741,10 +850,14 @@ void KonActions::actAdd()
 void KonActions::actSave()
 {
     saving_ = true;
+    struct Done {
+        bool& saving;
+        ~Done() { saving = false; }
+    } done{saving_};
     lh::db::Recordset& r = rs();
     // Nothing is written while a box holds what its column cannot take.
     if (fieldsRefused()) {
-        saving_ = false;
+        mark(RecordState::Refused);
         return;
     }
     QVariant id;
@@ -753,12 +866,10 @@ void KonActions::actSave()
         // identifier may be one of the bound fields.
         writeBoundFields();
         step([&] { id = idValue(); });
-        if (saveRefused()) {
-            saving_ = false;
+        if (saveRefused())
             return;
-        }
         if (!writeShown(kSave, [&] { r.update(); })) {
-            saving_ = false;
+            mark(RecordState::Refused);
             return;
         }
         if (isEmptyValue(id)) {
@@ -777,17 +888,15 @@ void KonActions::actSave()
         step([&] { id = idValue(); });
         // A record gone meanwhile is told as such, never written.
         if (settings_.DataMode != 2 && !writeShown(kSave, [&] { r.edit(); })) {
-            saving_ = false;
+            mark(RecordState::Refused);
             return;
         }
         writeBoundFields();
-        if (saveRefused()) {
-            saving_ = false;
+        if (saveRefused())
             return;
-        }
         // Only what was written is compared with what was shown of it.
         if (r.editMode() != lh::db::EditMode::None && !writeShown(kSave, [&] { r.update(); })) {
-            saving_ = false;
+            mark(RecordState::Refused);
             return;
         }
         emit AfterSave(IdField());
@@ -803,6 +912,7 @@ void KonActions::actSave()
             FindByCondition(rs().field(settings_.IDField).name, id, IdIsText());
     });
     step([&] { view_->UpdateButtons(); });
+    mark(RecordState::Saved);
     saving_ = false;
     positionRefresh();
 }
@@ -871,6 +981,9 @@ void KonActions::actUndo()
         step([&] { r.cancelUpdate(); });
     } else {
         if (r.recordCount() == 0) {
+            // The new record of an empty table stays ready, its boxes blank again.
+            step([&] { UpdateControls(); });
+            mark(RecordState::Shown);
             emit ExitScreen();
             emit AfterExitScreen();
             return;
@@ -887,6 +1000,7 @@ void KonActions::actUndo()
     view_->RecordSetReposition();
     step([&] { view_->UpdateButtons(); });
     addingRecord_ = false;
+    mark(RecordState::Shown);
     positionRefresh();
 }
 

@@ -16,8 +16,10 @@
 // first: what was typed is never dropped unasked.
 //
 // A host answers inside its handler (direct connection): "NO" or "CANCEL"
-// stops the action; after DeleteRecord, "FORCEDELETE", "OK" or "YES"
-// deletes without asking. Reply is kept in upper case.
+// stops the action; after BeforeSave, "SAVED" says the host saved the
+// record itself (the deposit screen, through the engine); after
+// DeleteRecord, "FORCEDELETE", "OK" or "YES" deletes without asking. Reply
+// is kept in upper case.
 //
 //   KonActions actions;
 //   actions.setDataSource(&dao);           // the fields bound to dao are written by Save
@@ -30,6 +32,7 @@
 // default, so the actions run (and are tested) without a window.
 
 #include "platform/db/datasource.h"
+#include "platform/db/shownrow.h"
 #include "platform/runtime/error.h"
 
 #include <QList>
@@ -95,11 +98,26 @@ public:
 
     // The record read again as it is stored now, while the clerk may be
     // editing it: each box whose field another workstation changed since
-    // the record was shown shows the stored value, as if just shown (what
-    // the clerk typed into it is dropped); every other box keeps what was
-    // typed. Returns the boxes whose typed value was dropped so. Nothing
-    // changes for a new record, or a record that can no longer be read.
-    QList<QWidget*> ShowChangedElsewhere();
+    // the record was shown shows the stored value, as if just shown; every
+    // other box keeps what was typed. Returns, for the clerk's message,
+    // what was typed into each box that shows the stored value now (the
+    // box's caption and its text), so that it can be typed in again.
+    // Nothing changes for a new record, or a record that can no longer be
+    // read.
+    QList<lh::db::TypedOver> ShowChangedElsewhere();
+    // The record read again after an action of the host itself wrote
+    // `fields` (an exoneration's note): each box of those fields shows what
+    // is stored now, as what it is shown from, so that Save finds no change
+    // of another workstation in it. A box the clerk typed into keeps what
+    // was typed over the new stored text where both can stand: the action
+    // only added text around what the box was shown (a note put above the
+    // notes), so the box shows that text with the clerk's change in it.
+    // Otherwise `keepTyped` is asked (the box, what was typed, what is
+    // stored): true keeps what was typed, false shows what is stored.
+    // Other boxes are left alone. Nothing changes for a new record, or a
+    // record that can no longer be read.
+    using KeepTyped = std::function<bool(QWidget* box, const QString& typed, const QString& stored)>;
+    void ShowOwnWrite(const QStringList& fields, const KeepTyped& keepTyped);
     // The record shown read again as it is stored now, keeping what was
     // typed: each box the clerk did not change shows the stored value; a box
     // the clerk changed keeps its text and what it was shown from, so that
@@ -233,16 +251,38 @@ public:
     // The host's own boxes, saved apart from the bound fields (the refunds
     // screen's Sent): whether the clerk changed one since it was shown.
     void setHostEdits(std::function<bool()> changed) { hostEdits_ = std::move(changed); }
-    // Whether the clerk changed the record shown without saving it: a bound
-    // box, an edit or a new record pending, or a box of the host's own.
-    // Never on a read-only navigator, which saves nothing.
+
+    // The state of the record shown, the one thing every action's question
+    // is decided by (KeepOrAsk, the host's own questions before a Save):
+    //   Shown     as read, nothing typed since (a new record left blank too);
+    //   Typed     the clerk typed into it (a bound box, a box of the host's
+    //             own, a new record);
+    //   OwnWrite  an action of this screen wrote the record and its boxes
+    //             show what it wrote (OwnWriteShown), nothing typed since;
+    //   Saved     the clerk's Save (or Yes to the question) wrote what was
+    //             typed, nothing typed since;
+    //   Refused   a Save of what was typed was refused (changed or deleted
+    //             elsewhere, a box its column cannot take, the host's veto,
+    //             Cancel at a locked file) and what was typed is still there.
+    // Typed and Refused are asked about; the others are left at once. A
+    // move to another record shows it Shown. Always Shown on a read-only
+    // navigator, which saves nothing.
+    enum class RecordState { Shown, Typed, OwnWrite, Saved, Refused };
+    RecordState State() const;
+    // An action of the host wrote the record shown and its boxes show what
+    // it wrote (KonBoundFields::ShowOwnWrite): the record is OwnWrite.
+    void OwnWriteShown();
+    // Whether the clerk changed the record shown without saving it (State
+    // Typed or Refused). Never on a read-only navigator.
     bool HasPendingEdits() const;
     // The one way the boxes come to show another record, or the record read
     // again, while what was typed is not saved: nothing typed (a new record
-    // left blank included), true at once; else the clerk is asked: Yes saves through Save (its checks, its
-    // refusals naming their box), No drops the edits (Undo), Cancel keeps
-    // them. True when nothing is pending any more: the caller shows the
-    // record; false: the record shown stays, with what was typed.
+    // left blank included), true at once; else the clerk is asked: Yes saves
+    // through Save (its checks, its refusals naming their box), No drops the
+    // edits (Undo; on an empty table the new record stays ready, blank),
+    // Cancel keeps them. True when the caller may show the record: saved or
+    // dropped; false: the record shown stays, with what was typed (Cancel),
+    // or as Save's refusal left it (a refused Yes never goes on).
     bool KeepOrAsk();
     // The question KeepOrAsk asks.
     static QString KeepOrAskText();
@@ -284,8 +324,10 @@ signals:
     void AddButtonPressed();
     // A Save found the record changed at another workstation: nothing was
     // written, the bound boxes it changed show what is stored, and the host
-    // shows its own boxes as stored now too (before the clerk is told).
-    void ChangedElsewhere();
+    // shows its own boxes as stored now too (before the clerk is told),
+    // adding to `typed` what was typed into each of them that shows what is
+    // stored now, for the clerk's message.
+    void ChangedElsewhere(QList<lh::db::TypedOver>* typed);
 
 private:
     lh::db::Recordset& rs() const;
@@ -298,6 +340,11 @@ private:
     bool fieldsRefused();
     // A bound box or a box of the host's own changed since it was shown.
     bool typedEdits() const;
+    // Notes what happened to the record shown now (State).
+    void mark(RecordState state);
+    // What was typed dropped (No to the question): Undo, except on an empty
+    // table, whose new record stays ready with its boxes blank again.
+    void dropEdits();
     // Runs the write of the record under the runner of writes as `action`
     // (Retry / Cancel at a locked file): true when it landed; a record
     // changed or deleted at another workstation is shown and told (false),
@@ -327,4 +374,8 @@ private:
     QString reply_;
     qint32 recordCount_ = 0;
     std::function<bool()> hostEdits_;
+    // What mark() noted, and the record it was noted on (Empty: no current
+    // record, a new one).
+    RecordState marked_ = RecordState::Shown;
+    QVariant markedOn_;
 };

@@ -41,8 +41,9 @@ frmIssueRefund::frmIssueRefund(QWidget* parent) : QDialog(parent)
     TieToColumn(txtFields[1], QStringLiteral("Refunds"), QStringLiteral("Notes"));
     auto* amount = new MoneyBox(this);
     tv::setControlIndex(amount, QStringLiteral("txtNum"), 0);
-    amount->setDisplayFormat(lh::formats::MoneyShort);
-    amount->setEditFormat(lh::formats::MoneyShortEdit);
+    // Dollars and cents, the cents shown also when they are none.
+    amount->setDisplayFormat(lh::formats::Money);
+    amount->setEditFormat(lh::formats::MoneyEdit);
     amount->setRefuseMinus(true);
     txtNum << amount;
     form->addRow(QStringLiteral("Owner"), txtFields[0]);

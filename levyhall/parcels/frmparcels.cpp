@@ -641,7 +641,7 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
     // entry, which Post Payment takes. A number that is no parcel hides the
     // record only once its edits are saved or dropped: the record stays in
     // sight, with what was typed, while the clerk is asked.
-    const bool kept = count > 0 ? !ShowRequested(value) && HasUnsavedEdits() : !KON1()->KeepOrAsk();
+    const bool kept = count > 0 ? !ShowRequested(value) : !KON1()->KeepOrAsk();
     if (kept) {
         parcelEntry_->setValue(currentParID());
         showRecord(true);
@@ -1016,9 +1016,9 @@ void frmParcels::mnuChangeAddress_Click()
             shown[size_t(i)] = stored;
         }
     }
-    // The address box shows the lines as stored; the boxes typed into keep what was typed.
+    // The address box shows the lines as written here; the boxes typed into keep what was typed.
     addressWriting_ = false;
-    ShowStoredAgain();
+    ShowOwnWrite({QStringLiteral("Paddr 1"), QStringLiteral("Paddr 2"), QStringLiteral("Paddr 3")});
 }
 
 // ---- bills -----------------------------------------------------------------------------------------------
@@ -1055,22 +1055,29 @@ void frmParcels::mnuEnterExoneration_Click()
     const int r = billRow();
     if (r < 0)
         return;
-    if (BillStateOf(billField(r, QStringLiteral("Paid")), billField(r, QStringLiteral("PaymentPending"))) !=
-        BillState::UnPaid) {
-        lh::MsgBox(QStringLiteral("Can't Enter an Exoneration on a Bill that has already been paid!"), lh::vbOKOnly);
+    // The exoneration is of the group's bills that carry a rate, not of the
+    // line clicked (a street-light line has no rate and is left alone): the
+    // engine says whether they may be exonerated, before the dialog opens.
+    const QString parId = text(billField(r, QStringLiteral("PARID")));
+    const qint64 group = number(billField(r, QStringLiteral("TaxGroupID")));
+    const qint64 year = number(billField(r, QStringLiteral("FiscalYear")));
+    const ExonerationCheck check = CheckExoneration(parId, group, year, db());
+    if (check != ExonerationCheck::Allowed) {
+        lh::MsgBox(ExonerationRefusalText(check), lh::vbOKOnly | lh::vbCritical, QStringLiteral("Can't Enter Exoneration"));
         return;
     }
     frmExoneration* dlg = ExonerationDialog();
-    dlg->setPARID(text(billField(r, QStringLiteral("PARID"))));
-    dlg->setTaxGroupID(number(billField(r, QStringLiteral("TaxGroupID"))));
-    dlg->setFiscalYear(number(billField(r, QStringLiteral("FiscalYear"))));
+    dlg->setPARID(parId);
+    dlg->setTaxGroupID(group);
+    dlg->setFiscalYear(year);
     Screens::ShowModal(dlg);
     // Cancelled, the screen behind is as it was. Entered, the parcel's notes
-    // carry the exoneration's line now: the notes box shows it unless the
-    // clerk typed into it (then Save finds the note and shows it, writing
-    // nothing over it), and every other edit stays.
+    // carry the exoneration's note now, written here: the notes box shows
+    // it, with what the clerk typed into it kept below the note, and every
+    // other edit stays; Save writes the notes over nothing of another
+    // workstation's.
     if (dlg->Entered())
-        ShowStoredAgain();
+        ShowOwnWrite({QStringLiteral("Notes")});
 }
 
 void frmParcels::mnuRemoveBill_Click()

@@ -1064,6 +1064,12 @@ void frmPostPayment::RefreshTotals()
     txtNum[6]->setValue(t.refund);
     txtNum[5]->setValue(t.imbalance);
     txtNum[5]->setVisible(!t.balanced());
+    // Cash that is no amount makes no total and no imbalance: they show no
+    // figure, never a $ 0.00 that reads as balanced.
+    if (!txtNum[0]->readable()) {
+        txtNum[3]->setNoFigure();
+        txtNum[5]->setNoFigure();
+    }
     if (t.hasRefund) {
         btnIssueRefund->setText(QStringLiteral("Review Refund"));
         btnIssueRefund->setEnabled(true);

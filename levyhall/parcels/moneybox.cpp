@@ -70,6 +70,15 @@ void MoneyBox::setValue(std::optional<lh::Currency> value)
 {
     value_ = value;
     unread_.clear();
+    noFigure_ = false;
+    showValue();
+}
+
+void MoneyBox::setNoFigure()
+{
+    value_ = std::nullopt;
+    unread_.clear();
+    noFigure_ = true;
     showValue();
 }
 
@@ -108,6 +117,8 @@ void MoneyBox::showValue()
 {
     if (!unread_.isEmpty())
         setText(unread_);
+    else if (noFigure_)
+        setText(QString());
     else if (editing_)
         setText(value_ ? lh::Format(*value_, editFormat_) : QString());
     else

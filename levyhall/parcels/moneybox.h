@@ -40,6 +40,9 @@ public:
     bool readable() const { return unread_.isEmpty(); }
     // Sets the value and shows it; raises no valueEdited.
     void setValue(std::optional<lh::Currency> value);
+    // Shows no figure at all (never the format's $ 0.00): a figure worked
+    // out of a box that holds text that is no amount cannot be known.
+    void setNoFigure();
     void setDisplayFormat(const QString& format);
     QString displayFormat() const { return displayFormat_; }
     void setEditFormat(const QString& format);
@@ -67,6 +70,7 @@ private:
 
     std::optional<lh::Currency> value_;
     QString unread_; // typed text that is no amount, shown as typed
+    bool noFigure_ = false;
     QString displayFormat_ = StandardFormat();
     QString editFormat_ = StandardEditFormat();
     bool editing_ = false;

@@ -10,6 +10,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/tabstops.h"
 
@@ -347,16 +348,17 @@ frmReceiptCounters::frmReceiptCounters(QWidget* parent)
     connect(KON1(), &KON::DeleteRecord, this,
             [this](const KonIdField&) { RunHandler(this, QStringLiteral("KON1_DeleteRecord"), [this] { deleteRecord(); }); });
     // The counter hands out its Next Stamp Number as a receipt number: a
-    // whole number from 1 to the highest receipt number.
+    // whole number from 1 to the highest receipt number, the one range the
+    // box names, for text it cannot read as for a number out of range.
+    const QString nextTakes = QStringLiteral("%1 takes a whole number from 1 to %2.")
+                                  .arg(QStringLiteral("%1"), lh::Format(lh::engine::PaymentPosting::kLastReceiptNumber, QStringLiteral("#,##0")));
+    lh::WordEntry(txtNext, [nextTakes](const QString& caption) { return std::optional<QString>(nextTakes.arg(caption)); });
     // Checked before the navigator writes any field: the box keeps what was typed.
-    connect(KON1(), &KON::CheckFields, this, [this, txtNext](const KonIdField&) {
+    connect(KON1(), &KON::CheckFields, this, [this, txtNext, nextTakes](const KonIdField&) {
         if (!RunHandler(this, QStringLiteral("KON1_CheckFields"), [&] {
                 const std::optional<qint64> next = lh::engine::PaymentPosting::ReceiptNumberOf(txtNext->Value());
                 refuseOnSave(this, txtNext,
-                             next ? std::nullopt
-                                  : std::optional<QString>(QStringLiteral("Next Stamp Number takes a whole number from 1 to %1.")
-                                                               .arg(lh::Format(lh::engine::PaymentPosting::kLastReceiptNumber,
-                                                                               QStringLiteral("#,##0")))));
+                             next ? std::nullopt : std::optional<QString>(nextTakes.arg(lh::BoxCaption(txtNext, QStringLiteral("Next Stamp Number")))));
             }))
             KON1()->SetReply(QStringLiteral("NO"));
     });

@@ -11,10 +11,14 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/entryboxes.h"
 #include "platform/ui/screenroom.h"
+#include "platform/ui/tabstops.h"
 #include "platform/ui/twips.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QEvent>
 #include <QLayout>
 
@@ -93,6 +97,11 @@ void RecordScreen::Form_Load()
     k.SetViewButton(false);
     k.OpenRecordset();
     k.RecordSetReposition();
+    // A screen that cannot save takes no typing: its boxes are read-only,
+    // and look it.
+    if (setup_.readOnly)
+        for (const auto& [box, field] : KonBoundFields::of(daoMain_)->Bound())
+            lh::SetReadOnlyBox(box);
 
     loaded_ = true;
     firstActivation_ = true;
@@ -133,8 +142,21 @@ void RecordScreen::showEvent(QShowEvent* e)
 {
     if (!loaded_ && !e->spontaneous())
         RunHandler(this, QStringLiteral("Form_Load"), [this] { Form_Load(); });
+    else if (hidden_ && !e->spontaneous())
+        // Shown again (after Exit, a jump): records added or deleted
+        // elsewhere meanwhile appear, unless the record shown has unsaved
+        // edits, which stay.
+        RunHandler(this, QStringLiteral("Form_Show"), [this] { ReopenRecordset(); });
+    hidden_ = false;
     QWidget::showEvent(e);
     placeBody();
+}
+
+void RecordScreen::hideEvent(QHideEvent* e)
+{
+    if (!e->spontaneous())
+        hidden_ = true;
+    QWidget::hideEvent(e);
 }
 
 void RecordScreen::closeEvent(QCloseEvent* e)
@@ -298,21 +320,27 @@ void RecordScreen::JumpTo(const QString& ownScreenName, const QVariant& ownKey, 
     hide();
 }
 
-bool RecordScreen::HasUnsavedEdits() const
+KonActions::RecordState RecordScreen::State() const
 {
     // What is typed on a read-only screen is never saved: nothing to keep.
     if (setup_.readOnly)
-        return false;
-    return kon_->HasPendingEdits();
+        return KonActions::RecordState::Shown;
+    return kon_->State();
 }
 
-void RecordScreen::ShowStoredAgain()
+bool RecordScreen::HasUnsavedEdits() const
+{
+    const KonActions::RecordState state = State();
+    return state == KonActions::RecordState::Typed || state == KonActions::RecordState::Refused;
+}
+
+bool RecordScreen::readShownAgain()
 {
     if (!daoMain_->hasRecordset())
-        return;
+        return false;
     lh::db::Recordset& rs = daoMain_->recordset();
     if (rs.bof() || rs.eof() || rs.editMode() == lh::db::EditMode::AddNew)
-        return;
+        return false;
     // The row is read again at the next look, by this cursor too.
     rs.resync();
     try {
@@ -321,10 +349,36 @@ void RecordScreen::ShowStoredAgain()
         if (e.number() != lh::db::ErrRecordDeleted)
             throw;
         kon_->RecordDeletedElsewhere();
-        return;
+        return false;
     }
+    return true;
+}
+
+void RecordScreen::ShowStoredAgain()
+{
+    if (!readShownAgain())
+        return;
     if (auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly))
         bound->ShowStoredKeepingEdits();
+    RecordReadAgain();
+}
+
+void RecordScreen::ShowOwnWrite(const QStringList& fields)
+{
+    if (!readShownAgain())
+        return;
+    if (auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly)) {
+        bound->ShowOwnWrite(fields, [this](QWidget* box, const QString& typed, const QString& stored) {
+            return lh::MsgBox(QStringLiteral("What you typed into %1 and what was just written there cannot both stand.\r\n\r\n"
+                                             "You typed:\r\n%2\r\n\r\nWritten:\r\n%3\r\n\r\n"
+                                             "Keep what you typed? Yes keeps it, to be saved over what was written; "
+                                             "No shows what was written.")
+                                  .arg(lh::BoxCaption(box, box->objectName()), typed, stored),
+                              lh::vbYesNo | lh::vbQuestion, windowTitle()) == lh::vbYes;
+        });
+        bound->ShowStoredKeepingEdits();
+    }
+    kon_->OwnWriteShown();
     RecordReadAgain();
 }
 
@@ -332,7 +386,12 @@ void RecordScreen::ReopenRecordset()
 {
     if (HasUnsavedEdits())
         return;
+    const QVariant shown = CurrentField(setup_.idField);
     daoMain_->refresh();
     kon_->OpenRecordset();
+    // The record shown stays shown while it is there (one asked for
+    // included, which the navigator does not remember as viewed).
+    if (!isEmptyKey(shown) && CurrentField(setup_.idField) != shown && daoMain_->recordset().editMode() == lh::db::EditMode::None)
+        findKeyIn(daoMain_->recordset(), shown);
     kon_->RecordSetReposition();
 }

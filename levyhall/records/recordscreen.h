@@ -72,6 +72,7 @@
 // traps its errors and reports them through DisplayError with the place
 // "Sub '<handler>' of Form '<form name>'"; no exception reaches Qt.
 
+#include "levyhall/navigation/konactions.h"
 #include "platform/db/datasource.h"
 #include "platform/runtime/error.h"
 
@@ -93,7 +94,7 @@ struct RecordScreenSetup {
     QString tableName;           // the navigator's TableName
     QString caption;             // the navigator's Caption and the window title
     QString recordName = QStringLiteral("record"); // one record in the clerk's messages ("refund")
-    bool readOnly = false;       // set on the navigator only when true
+    bool readOnly = false;       // set on the navigator only when true; every bound box is read-only then
     bool deleteButton = false;
     bool addButton = false;
     bool findButton = false;
@@ -181,13 +182,17 @@ public:
     // RecordSetReposition (for screens that show records added elsewhere).
     // While the record shown has unsaved edits nothing is read again: what
     // the clerk typed stays, and records added elsewhere appear at the next
-    // refresh after Save or Undo.
+    // refresh after Save or Undo. Every screen does so when it is shown
+    // again after it was hidden (Exit, a jump to another screen).
     void ReopenRecordset();
 
-    // Whether the clerk changed the record shown without saving it: a bound
-    // field changed since it was shown, an edit or new record pending in
-    // daoMain, or the screen's own unbound fields (UnsavedOwnEdits). Never
-    // on a read-only screen, which saves nothing.
+    // The state of the record shown (KonActions::RecordState), which
+    // decides every question before the record is left or saved.
+    KonActions::RecordState State() const;
+    // Whether the clerk changed the record shown without saving it (State
+    // Typed or Refused): a bound field changed since it was shown, or the
+    // screen's own unbound fields (UnsavedOwnEdits). Never on a read-only
+    // screen, which saves nothing.
     bool HasUnsavedEdits() const;
 
     // The record shown read again as it is stored now (after a dialog or
@@ -196,6 +201,16 @@ public:
     // ShowStoredKeepingEdits), then the screen's own display of the record
     // (RecordReadAgain).
     void ShowStoredAgain();
+    // The record shown was written by an action of this screen (an
+    // exoneration's note, an address or owner change), which wrote
+    // `fields`: the record is read again and each of those boxes shows what
+    // the action wrote, as what it is shown from, so Save finds no change
+    // of another workstation in it. A box the clerk typed into keeps what
+    // was typed over it where both can stand (a line typed into Notes and
+    // the note the action put above it), or the clerk is asked which to
+    // keep (KonBoundFields::ShowOwnWrite). No other box changes, and the
+    // record is OwnWrite (KonActions::State) unless typed into.
+    void ShowOwnWrite(const QStringList& fields);
 
 protected:
     // ---- the screen's own steps (all optional)
@@ -229,11 +244,16 @@ protected:
 
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     bool findKeyIn(lh::db::Recordset& rs, const QVariant& key) const;
+    // The record shown read again as stored now (its cursor's row forgotten);
+    // false with no record shown, a new one, or one deleted elsewhere (said
+    // so, and another shown).
+    bool readShownAgain();
     void placeBody();
     int bodyLeft() const;
     void onFind();
@@ -248,4 +268,7 @@ private:
     bool loaded_ = false;
     bool firstActivation_ = true;
     bool loading_ = false;
+    // Hidden since it was last shown: the records are read again at the
+    // next showing.
+    bool hidden_ = false;
 };

@@ -510,6 +510,13 @@ SiteConfigLoad LoadSiteConfig(cSiteConfig& config, const QString& path)
         config.Clear();
         return failed(QStringLiteral("it is not well-formed XML (%1, line %2, column %3).").arg(msg).arg(line).arg(column));
     }
+    // Any other document (a file saved over it, another program's
+    // configuration) would read as a configuration of nothing.
+    const QString root = doc.documentElement().tagName();
+    if (root.compare(QLatin1String("SiteConfig"), Qt::CaseInsensitive) != 0) {
+        config.Clear();
+        return failed(QStringLiteral("its root element is <%1>, not <SiteConfig>: it is not a site configuration.").arg(root));
+    }
     try {
         config.ProcessXML(doc);
     } catch (const lh::Error& e) {

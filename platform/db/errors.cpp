@@ -223,6 +223,14 @@ lh::Error translateSqlite(sqlite3* db, int rc, const QString& source, const QStr
     lh::Error e = translateSqlite(ext ? ext : rc, message, source, sql);
     // Errors about the file itself name it.
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    // The file was moved or deleted under the open connection: nothing can
+    // be written to it (the engine calls it read-only), and it is said so.
+    if (ext == SQLITE_READONLY_DBMOVED)
+        return dbError(ErrFileNotFound, source,
+                       QStringLiteral("The database file '%1' is no longer where it was opened: it was moved or deleted while "
+                                      "the program had it open. Nothing was written. Put it back in its place (or choose it "
+                                      "with File > Set Database Location) and start the program again.")
+                           .arg(file && *file ? QString::fromUtf8(file) : QStringLiteral("?")));
     const int primary = (ext ? ext : rc) & 0xff;
     if (file && *file && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
         if (const auto text = leftoverJournalText(QString::fromUtf8(file)))

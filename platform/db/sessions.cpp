@@ -141,6 +141,20 @@ HeldFile openForReading(const QString& databasePath)
                       .arg(databasePath, lockPath, QString::fromLocal8Bit(std::strerror(err))));
 }
 
+// The lock file's slot could not be written: a full disk (or the user's
+// quota used up) is said as such, anything else with the system's words.
+[[noreturn]] void cannotWriteLockFile(const QString& lockPath, const QString& databasePath, int err)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        throw dbError(ErrDiskFull, kSource,
+                      QStringLiteral("The database '%1' cannot be opened: the disk it lies on is full, and its lock file "
+                                     "'%2' cannot be written. Make room on that disk, then open it again.")
+                          .arg(databasePath, lockPath));
+    throw dbError(ErrCannotOpen, kSource,
+                  QStringLiteral("The database '%1' cannot be opened: its lock file '%2' cannot be written (%3).")
+                      .arg(databasePath, lockPath, QString::fromLocal8Bit(std::strerror(err))));
+}
+
 // Creates a file beside the database (never through a link) with the
 // database file's read and write bits, not the creator's umask, and, where
 // the creator may set it, its group: others who may read and write the
@@ -291,9 +305,11 @@ Session::Session(const QString& databasePath, Mode mode)
         raise(ErrInUseElsewhere, kSource, QStringLiteral("too many workstations"));
     }
     const QByteArray bytes = slotBytes(machineName());
-    if (::pwrite(file_.handle(), bytes.constData(), kSlotSize, off_t(slot_) * kSlotSize) != kSlotSize) {
+    const ssize_t written = ::pwrite(file_.handle(), bytes.constData(), kSlotSize, off_t(slot_) * kSlotSize);
+    if (written != kSlotSize) {
+        const int err = written < 0 ? errno : ENOSPC; // a short write: no room for the rest
         release();
-        raise(ErrCannotOpen, kSource, databasePath);
+        cannotWriteLockFile(lockPath_, databasePath, err);
     }
 }
 

@@ -188,6 +188,18 @@ QString ChangedElsewhereText(const QString& what)
         .arg(what);
 }
 
+QString ChangedElsewhereText(const QString& what, const QList<TypedOver>& typed)
+{
+    QString text = ChangedElsewhereText(what);
+    if (typed.isEmpty())
+        return text;
+    text += QStringLiteral("\r\n\r\nWhat you typed where the stored value shows now, to type in again if it is still wanted:");
+    for (const TypedOver& t : typed)
+        text += QStringLiteral("\r\n%1: %2").arg(t.box, QString(t.typed).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                                            .replace(QLatin1Char('\n'), QStringLiteral("\r\n    ")));
+    return text;
+}
+
 QString DeletedElsewhereText(const QString& what)
 {
     return QStringLiteral("This %1 has been deleted at another workstation.").arg(what);

@@ -113,4 +113,14 @@ bool SameShownValue(const QVariant& shown, const QVariant& stored, FieldType typ
 QString ChangedElsewhereText(const QString& what);
 QString DeletedElsewhereText(const QString& what);
 
+// What the clerk typed into a box that shows what another workstation
+// stored now: the box's name and the text typed.
+struct TypedOver {
+    QString box;
+    QString typed;
+};
+// ChangedElsewhereText with what was typed into each box that shows what
+// is stored now, kept in the message so that it can be typed in again.
+QString ChangedElsewhereText(const QString& what, const QList<TypedOver>& typed);
+
 } // namespace lh::db

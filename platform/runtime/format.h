@@ -47,11 +47,8 @@ inline constexpr char MoneyEdit[] = "$ ###,##0.00";
 inline constexpr char MoneyEditSigned[] = "$ ###,##0.00;($ ###,##0.00)";
 // An amount in a line of text: "$1,234.50".
 inline constexpr char MoneyInText[] = "$#,##0.00";
-// An amount with its cents only where it has them: "$ 1,234.5", "($ 12)",
-// zero and none "$ 0.00"; typed "$ 1,234.5"; and the street-light bill's
-// box, whose zero shows "Null" and none "$0.00".
-inline constexpr char MoneyShort[] = "$ ###,###.##;($ ###,###.##);$ 0.00;$ 0.00";
-inline constexpr char MoneyShortEdit[] = "$ ###,###.##";
+// The street-light bill's box: an amount with its cents only where it has
+// them ("$ 1,234.5"), zero "Null" and none "$0.00".
 inline constexpr char MoneyShortOrNull[] = "$ ###,###.##;;Null;$0.00";
 // Whole dollars (assessed values): "$ 12,500", "($ 12,500)", "$ 0"; typed "$12,500".
 inline constexpr char Dollars[] = "$ ###,###,##0;($ ###,###,##0);$ 0;$ 0";

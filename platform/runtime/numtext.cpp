@@ -60,8 +60,12 @@ bool lexDecimal(const QString& text, DecimalText& out)
             if (point)
                 --exp10;
         } else if (c == ',' && !point) {
-            // thousands separator: only between digits
-            if (!anyDigit || i + 1 >= e || !(s[i + 1] >= '0' && s[i + 1] <= '9'))
+            // A thousands separator stands after a digit and before a group
+            // of exactly three ("12,50" is no amount, never 1250).
+            size_t group = 0;
+            while (i + 1 + group < e && s[i + 1 + group] >= '0' && s[i + 1 + group] <= '9')
+                ++group;
+            if (!anyDigit || group != 3)
                 return false;
         } else if (c == '.' && !point) {
             point = true;

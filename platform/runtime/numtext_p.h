@@ -14,8 +14,9 @@ struct DecimalText {
 };
 
 // Blanks ignored; optional "$" (before or after a sign), thousands ","
-// inside the whole part, one ".", an exponent, a sign in front or "-" at
-// the end, or brackets around the whole for a negative value.
+// inside the whole part (each before a group of three digits), one ".", an
+// exponent, a sign in front or "-" at the end, or brackets around the whole
+// for a negative value.
 bool lexDecimal(const QString& text, DecimalText& out);
 
 } // namespace lh::detail

@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -221,6 +223,26 @@ protected:
             return false;
         case QEvent::MouseButtonPress:
             return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Text dragged over the box is taken as a paste is: a date only.
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!box_->isReadOnly() && drag->mimeData()->hasText() && PastedDate(drag->mimeData()->text()).isValid())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            // Dropped, a date takes the box's place whole, never through
+            // the mask at the place it fell (07/04/2026 on a box holding a
+            // date would make another date of both).
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasText())
+                take(drop->mimeData()->text());
+            drop->acceptProposedAction();
+            return true;
+        }
         default:
             return false;
         }
@@ -229,9 +251,10 @@ protected:
 private:
     // A date pasted takes the box's place whole; any other text changes
     // nothing.
-    void paste(QClipboard::Mode mode = QClipboard::Clipboard)
+    void paste(QClipboard::Mode mode = QClipboard::Clipboard) { take(QApplication::clipboard()->text(mode)); }
+    void take(const QString& text)
     {
-        const QDate d = PastedDate(QApplication::clipboard()->text(mode));
+        const QDate d = PastedDate(text);
         if (!d.isValid() || box_->isReadOnly())
             return;
         if (!IsTakingDate(box_))

@@ -4,10 +4,55 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace lh {
+
+namespace {
+
+const char* const kReadOnly = "lhReadOnlyBox";
+
+// The ground of a box made read-only: the window's colour. A box's focus
+// colours (the yellow of the box with the focus) are painted by whoever
+// made the box, through its palette; each such change comes here after
+// it, is remembered as the colour the box takes once editable again, and
+// is painted over while the box is read-only.
+class ReadOnlyLook : public QObject {
+public:
+    explicit ReadOnlyLook(QWidget* box) : QObject(box), box_(box), editable_(box->palette().color(QPalette::Base))
+    {
+        setObjectName(QStringLiteral("lhReadOnlyLook"));
+        box->installEventFilter(this);
+    }
+    void apply()
+    {
+        painting_ = true;
+        QPalette p = box_->palette();
+        p.setColor(QPalette::Base, IsReadOnlyBox(box_) ? p.color(QPalette::Window) : editable_);
+        box_->setPalette(p);
+        painting_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == box_ && event->type() == QEvent::PaletteChange && !painting_) {
+            editable_ = box_->palette().color(QPalette::Base);
+            if (IsReadOnlyBox(box_))
+                apply();
+        }
+        return false;
+    }
+
+private:
+    QWidget* box_;
+    QColor editable_;
+    bool painting_ = false;
+};
+
+} // namespace
 
 void SetReadOnlyBox(QWidget* box, bool readOnly)
 {
@@ -20,7 +65,16 @@ void SetReadOnlyBox(QWidget* box, bool readOnly)
     else if (auto* e = qobject_cast<QAbstractSpinBox*>(box))
         e->setReadOnly(readOnly);
     box->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    auto* look = box->findChild<ReadOnlyLook*>(QStringLiteral("lhReadOnlyLook"), Qt::FindDirectChildrenOnly);
+    if (!look && !readOnly)
+        return; // never read-only: its colours are its own
+    if (!look)
+        look = new ReadOnlyLook(box);
+    box->setProperty(kReadOnly, readOnly);
+    look->apply();
 }
+
+bool IsReadOnlyBox(const QWidget* box) { return box && box->property(kReadOnly).toBool(); }
 
 void SetTabOrder(std::initializer_list<QWidget*> chain)
 {

@@ -166,6 +166,10 @@ RecordReader::Status RecordReader::next(QStringView* record)
                 lf = i;
                 break;
             }
+            if (c == QChar(u'\0') && first_) {
+                done_ = true;
+                return NotPlainText;
+            }
             if (c == QLatin1Char('\r') && first_) {
                 // The header line of a file whose lines end in a carriage
                 // return alone would run to the file's end.
@@ -276,6 +280,12 @@ bool EndsLinesWithCarriageReturnOnly(QStringView header)
         if (i + 1 == header.size() || header[i + 1] != QLatin1Char('\n'))
             return true;
     return false;
+}
+
+QString NotPlainTextText()
+{
+    return QStringLiteral("The file is not plain text: its first line holds NUL characters, as a file saved as Unicode "
+                          "(UTF-16) does. Save the file again as plain text (UTF-8 or ANSI).");
 }
 
 QString CarriageReturnOnlyText()
@@ -400,6 +410,8 @@ void CSV::OpenFile(const QString& FileName)
                     return read;
                 if (status == scan::RecordReader::LoneCarriageReturn)
                     throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
+                if (status == scan::RecordReader::NotPlainText)
+                    throw lh::Error(5, kSource, scan::NotPlainTextText());
                 read << record.toString();
             }
         });

@@ -73,6 +73,7 @@ public:
         Record,          // `record` holds the next record
         End,             // no record is left
         LoneCarriageReturn, // the first record holds a carriage return no line feed follows (below)
+        NotPlainText,       // the first record holds a NUL character (NotPlainTextText)
     };
     // The next record, a view that holds until the next call. The first
     // record, the header line, is refused as soon as it is known to hold a
@@ -138,6 +139,11 @@ auto ReadRecords(const QString& fileName, Read&& read)
 // a file is refused (CarriageReturnOnlyText says why), not read as one line.
 bool EndsLinesWithCarriageReturnOnly(QStringView header);
 QString CarriageReturnOnlyText();
+// Why a file whose header line holds a NUL character is refused: no tax
+// file's text holds one, and a file saved as Unicode (UTF-16, two bytes a
+// character) holds one beside every letter; read on, it would be refused
+// for whatever its NULs happen to break first.
+QString NotPlainTextText();
 
 // A record is blank when nothing but spaces is left of it.
 bool IsBlank(QStringView record);

@@ -17,8 +17,9 @@ ImportTable readTable(const QString& path, RecordReader& reader)
     RecordReader::Status status = reader.next(&record);
     if (status == RecordReader::End)
         return t;
-    if (status == RecordReader::LoneCarriageReturn)
-        throw ImportRefusal(csv::scan::CarriageReturnOnlyText() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
+    if (status == RecordReader::LoneCarriageReturn || status == RecordReader::NotPlainText)
+        throw ImportRefusal((status == RecordReader::NotPlainText ? csv::scan::NotPlainTextText() : csv::scan::CarriageReturnOnlyText()) +
+                                QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
                             ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
 
     csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {

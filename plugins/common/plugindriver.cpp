@@ -100,6 +100,15 @@ void typeInto(QLineEdit* box, const QString& text)
     QApplication::sendEvent(box, &out);
 }
 
+// A line about the form, in the driver's "formLog" (nothing without one).
+void noteForm(const QString& line)
+{
+    const QString log = script().value(QStringLiteral("formLog")).toString();
+    QFile f(log);
+    if (!log.isEmpty() && f.open(QIODevice::Append))
+        f.write((line + QLatin1Char('\n')).toUtf8());
+}
+
 } // namespace
 
 bool InstallTestPrompts()
@@ -144,9 +153,18 @@ void InstallTestDriver(QWidget& form)
         for (const QString& name : clicks)
             if (auto* b = form.findChild<QAbstractButton*>(name))
                 b->click();
-        // Then the clerk closes what is still open.
-        if (form.isVisible())
+        // Then, once the form's own showing has gone on, what is still open
+        // is noted with what its typed boxes hold, and the clerk closes it.
+        QTimer::singleShot(0, &form, [&form, typing] {
+            if (!form.isVisible())
+                return;
+            QStringList held;
+            for (const auto& [name, text] : typing)
+                if (auto* box = form.findChild<QLineEdit*>(name))
+                    held << name + QLatin1Char('=') + box->text();
+            noteForm(QStringLiteral("form\topen\t") + held.join(QLatin1Char(';')));
             form.close();
+        });
     });
 }
 

@@ -11,7 +11,9 @@
 // edit of that objectName (its contents selected first, so the text
 // replaces them, and the box losing the focus afterwards); "click": the
 // objectNames of buttons pressed, in order, after the typing, after which a
-// form still open is closed; "answers": message-box buttons in order (the
+// form still open once its own showing has gone on is noted in the file
+// "formLog" names, if any ("form<TAB>open<TAB>box=text;..." for the boxes
+// typed into), and closed; "answers": message-box buttons in order (the
 // box's default button when they run out); "inputs": input-box answers in
 // order, null for Cancel (cancelled when they run out); other dialogs count
 // as cancelled; "log": a file that gets one line per box, "title<TAB>text"

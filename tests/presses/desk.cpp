@@ -13,6 +13,7 @@
 #include "levyhall/parcels/frmparcels.h"
 #include "levyhall/parcels/moneybox.h"
 #include "levyhall/parcels/parcelscreens.h"
+#include "levyhall/records/recordscreen.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/records/recordscreen.h"
 #include "levyhall/shell/data/datahelpers.h"
@@ -317,8 +318,14 @@ void Desk::settle()
 ProgramWindows programWindows(Desk& d)
 {
     ProgramWindows out;
-    for (const QString& name : Screens::Names())
-        out.windows << Screens::Instance(name);
+    // The screens as the clerk meets them, loaded: a screen that cannot save
+    // (Review Remittals) takes no typing, its boxes read-only.
+    for (const QString& name : Screens::Names()) {
+        QWidget* w = Screens::Instance(name);
+        if (auto* screen = qobject_cast<RecordScreen*>(w))
+            screen->Form_Load();
+        out.windows << w;
+    }
     auto* parcels = qobject_cast<frmParcels*>(Screens::Instance(QS("frmParcels")));
     parcels->OwnerDialog();
     parcels->AddressDialog();

@@ -83,8 +83,6 @@ std::vector<WindowRow> rows()
          },
          pressesNavigator("Save")},
         {"frmTaxTypes", opensScreen("frmTaxTypes"), pressesNavigator("Save")},
-        // Review Remittals is read-only: nothing typed there is saved.
-        {"frmRemittals", opensScreen("frmRemittals"), {}},
         {"frmReceiptCounters", opensScreen("frmReceiptCounters"), pressesNavigator("Save")},
         {"frmBankDeposits", opensScreen("frmBankDeposits"), pressesNavigator("Save")},
         {"frmMakeDeposit",

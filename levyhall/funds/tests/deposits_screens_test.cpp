@@ -8,6 +8,7 @@
 #include "levyhall/funds/fundsscreens.h"
 
 #include "levyhall/navigation/kon.h"
+#include "platform/db/shownrow.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screennotices.h"
@@ -181,8 +182,9 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     auto* make = open<frmMakeDeposit>("frmMakeDeposit");
     auto* grid = child<QTableWidget>(make, "grdChecks");
     ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 100.")); // the cash on hand shows as "$ ###,###.##"
-    EXPECT_EQ(child<FormattedBox>(make, "txtNum2")->text(), QStringLiteral("$ 55."));
+    // The amounts on hand show their cents too, never "$ 100." cut short.
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 100.00"));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum2")->text(), QStringLiteral("$ 55.00"));
     EXPECT_FALSE(child<QPushButton>(make, "btnPrintDeposit")->isEnabled());
 
     tick(make, 0);
@@ -231,7 +233,7 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     make->show();
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("B-202"));
-    EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 60."));
+    EXPECT_EQ(child<FormattedBox>(make, "txtNum0")->text(), QStringLiteral("$ 60.00"));
     EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("3"));
     postPayment("0", {{QStringLiteral("C-303"), "12.50"}});
     emit ScreenNotices::instance().PaymentPosted(); // as the posting screen gives it
@@ -675,6 +677,72 @@ TEST_F(DepositScreens, AnAcceptedDepositChangesOnlyAfterConfirmationAndWithinThe
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(70));
     EXPECT_EQ(money(QStringLiteral("Select CheckAmount From BankDeposits Where ID=?"), {deposit}), usd(25));
     EXPECT_EQ(child<FormattedBox>(screen, "txtNum2")->text(), QStringLiteral("$ 95.00"));
+    screen->hide();
+}
+
+// A deposit's cash corrected at another workstation while this clerk types
+// another: Save writes nothing, the box and the Deposit Total show what the
+// file holds (what was typed kept in the message), and Undo, or No at the
+// question before the screen is left, shows the deposit as stored, also
+// when the screen is opened again. Nothing typed, nothing asked; a deposit
+// added elsewhere is there once the screen is opened again; a Yes to the
+// question that saves goes on to the next deposit.
+TEST_F(DepositScreens, AfterAChangeElsewhereTheDepositShowsWhatTheFileHolds)
+{
+    postPayment("9000.00", {{QStringLiteral("A-101"), "10.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "7990.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    auto* cash = child<FormattedBox>(screen, "txtNum0");
+    auto* total = child<FormattedBox>(screen, "txtNum2");
+    ASSERT_EQ(total->text(), QStringLiteral("$ 8,000.00"));
+
+    // Nothing typed: Save asks nothing and writes nothing.
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    type(screen, "txtNum0", "7995");
+    auto other = lh::db::Connection::open(sdb.path());
+    other.execute("Update BankDeposits Set CashAmount = 7985 Where ID = ?", {deposit});
+    prompts.answer(lh::vbYes);
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    wm.settle();
+    ASSERT_EQ(prompts.messages().size(), 2);
+    EXPECT_EQ(prompts.messages().last(), lh::db::ChangedElsewhereText("deposit", {{"Cash Total", "7995"}}));
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(7985));
+    EXPECT_EQ(cash->text(), QStringLiteral("$ 7,985.00"));
+    EXPECT_EQ(total->text(), QStringLiteral("$ 7,995.00"));
+
+    // Undo: the deposit as the file holds it.
+    type(screen, "txtDates0", "03032026");
+    screen->KON1()->ClickButton(QStringLiteral("Undo"));
+    EXPECT_EQ(cash->text(), QStringLiteral("$ 7,985.00"));
+    EXPECT_EQ(total->text(), QStringLiteral("$ 7,995.00"));
+
+    // No at Exit, and opened again: the same; a deposit added elsewhere meanwhile is there.
+    other.execute("Update BankDeposits Set CashAmount = 7980 Where ID = ?", {deposit});
+    screen->KON1()->ClickButton(QStringLiteral("Save"));
+    type(screen, "txtNum0", "7990");
+    prompts.asked.clear();
+    prompts.answer(lh::vbNo);
+    screen->KON1()->ClickButton(QStringLiteral("Exit"));
+    wm.settle();
+    EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+    EXPECT_FALSE(screen->isVisible());
+    postPayment("100.00", {});
+    const qint64 second = makeDeposit(other, QDate(2026, 3, 3), "100.00");
+    screen = open<frmBankDeposits>("frmBankDeposits");
+    EXPECT_EQ(cash->text(), QStringLiteral("$ 7,980.00"));
+    EXPECT_EQ(screen->KON1()->RecordLabel(), QStringLiteral("1 of 2"));
+
+    // Yes saving through the deposit's own confirmation goes on to the next deposit.
+    type(screen, "txtNum0", "7970");
+    prompts.asked.clear();
+    prompts.answer(lh::vbYes).answer(lh::vbYes);
+    screen->KON1()->ClickButton(QStringLiteral("Next"));
+    wm.settle();
+    EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(7970));
+    EXPECT_EQ(screen->daoMain()->recordset().value(QStringLiteral("ID")).toLongLong(), second);
     screen->hide();
 }
 

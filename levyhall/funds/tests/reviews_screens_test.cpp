@@ -751,6 +751,53 @@ TEST_F(ReviewScreens, AServiceAcceptPaymentCannotTakeIsRefusedNamingItsBox)
     f.hide();
 }
 
+// Several boxes wrong at once: Accept Payment names the first of them in
+// the form's order (From, Service Performed, Posted Date, Cash Amount,
+// Check Number, Check Amount), whatever kind of refusal each one is.
+TEST_F(ReviewScreens, AServicesRefusalsComeInTheFormsOrder)
+{
+    frmAcceptCheckForService f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    const QString tooLong(300, QLatin1Char('x'));
+    const struct {
+        const char* what;
+        std::vector<std::pair<QWidget*, QString>> typed; // over a payment that is whole otherwise
+        QWidget* named;
+    } cases[] = {
+        {"no payer, a date that is none", {{f.txtFields(1), ""}, {f.DatePosted(), "02302026"}}, f.txtFields(1)},
+        {"a date that is none, a check number too long", {{f.DatePosted(), "02302026"}, {f.txtFields(0), tooLong}}, f.DatePosted()},
+        {"a service too long, no payer", {{f.txtFields(2), tooLong}, {f.txtFields(1), ""}}, f.txtFields(1)},
+        {"a service too long, negative cash", {{f.txtFields(2), tooLong}, {f.txtNum(0), "-5"}}, f.txtFields(2)},
+        {"negative check, negative cash", {{f.txtNum(1), "-5"}, {f.txtNum(0), "-5"}}, f.txtNum(0)},
+        {"a check amount that is none, no check number", {{f.txtNum(1), "abc"}, {f.txtFields(0), ""}}, f.txtNum(1)},
+        {"negative check, no check number", {{f.txtNum(1), "-5"}, {f.txtFields(0), ""}}, f.txtFields(0)},
+        {"cash too large, a check number too long", {{f.txtNum(0), "100000000000"}, {f.txtFields(0), tooLong}}, f.txtNum(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.Clear();
+        const std::pair<QWidget*, const char*> good[] = {
+            {f.txtFields(1), "Pat O'Brien"}, {f.txtFields(2), "Copy"}, {f.txtNum(0), "5"}, {f.txtFields(0), "77"}, {f.txtNum(1), "30"}};
+        for (const auto& [box, text] : good)
+            QTest::keyClicks(box, QString::fromLatin1(text));
+        for (const auto& [box, text] : c.typed) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            static_cast<QLineEdit*>(box)->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(box, Qt::Key_Delete);
+            else
+                QTest::keyClicks(box, text);
+        }
+        prompts.asked.clear();
+        QTest::mouseClick(f.btnAcceptPayment(), Qt::LeftButton);
+        EXPECT_EQ(prompts.messages().size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), c.named) << QApplication::focusWidget()->objectName().toStdString();
+    }
+    EXPECT_EQ(value("Select Count(*) From Services").toInt(), 0);
+    f.hide();
+}
+
 TEST_F(ReviewScreens, ARefundMarkedAtAnotherWorkstationIsShownNotOverwritten)
 {
     auto* r = showOn<frmRefunds>("frmRefunds", 1);
@@ -814,7 +861,9 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
 
     clickTool(r, "Save");
     wm.settle();
-    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund")});
+    // What was typed where the other's values show now stays in the message.
+    EXPECT_EQ(prompts.messages(),
+              QStringList{lh::db::ChangedElsewhereText("refund", {{"Check #", "5001"}, {"Refund Sent", "ticked, 08/13/2026"}})});
     EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6001", ""}));
     EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 6001);
     EXPECT_TRUE(r->chkSent()->isChecked());
@@ -836,7 +885,7 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
     other.execute(QStringLiteral("Update Refunds Set CheckNumber = 6002 Where ID = 1"));
     clickTool(r, "Save");
     wm.settle();
-    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund")});
+    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund", {{"Check #", "5002"}})});
     EXPECT_EQ(r->txtNum(0)->Value().toLongLong(), 6002);
     EXPECT_EQ(stored(), (QStringList{"sent", "2026-08-10", "6002", "called the payer"}));
     // Saved again, the number dropped is not written after all.

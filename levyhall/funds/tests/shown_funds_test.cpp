@@ -11,6 +11,7 @@
 #include "levyhall/funds/frmbankdeposits.h"
 #include "levyhall/funds/frmrefunds.h"
 #include "levyhall/funds/fundsscreens.h"
+#include "levyhall/funds/remittancescreens.h"
 #include "levyhall/funds/reviewscreens.h"
 
 #include "levyhall/navigation/frmfilter.h"
@@ -122,6 +123,7 @@ struct FundsSaveCase {
     const char* screen;
     int key;
     const char* box;
+    const char* caption; // the box's name in the clerk's messages
     const char* column;
     const char* typed;
     QVariant elsewhere;
@@ -130,8 +132,8 @@ struct FundsSaveCase {
 };
 
 const FundsSaveCase kFundsSaveCases[] = {
-    {"frmRefunds", 1, "txtFields2", "Notes", "called", QStringLiteral("phoned"), "txtFields0", "PAT O"},
-    {"frmBankDeposits", 1, "txtNum0", "CashAmount", "70", 50, "txtDates0", "03052026"},
+    {"frmRefunds", 1, "txtFields2", "Notes", "Notes", "called", QStringLiteral("phoned"), "txtFields0", "PAT O"},
+    {"frmBankDeposits", 1, "txtNum0", "Cash Total", "CashAmount", "70", 50, "txtDates0", "03052026"},
 };
 
 } // namespace
@@ -168,7 +170,8 @@ TEST_F(ShownFunds, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
         prompts.asked.clear();
         save(s);
         ASSERT_FALSE(prompts.messages().isEmpty());
-        EXPECT_EQ(prompts.messages().last(), lh::db::ChangedElsewhereText(setup.recordName));
+        EXPECT_EQ(prompts.messages().last(),
+                  lh::db::ChangedElsewhereText(setup.recordName, {{QString::fromLatin1(c->caption), QString::fromLatin1(c->typed)}}));
         EXPECT_TRUE(shows(box, table, column, c->elsewhere));
         EXPECT_TRUE(shows(box, table, column, stored(table, column, c->key)));
         EXPECT_EQ(held(second), secondTyped);
@@ -305,7 +308,7 @@ TEST_F(ShownFunds, ARefundsMailingDateStoredElsewhereIsNotSavedOver)
     auto other = lh::db::Connection::open(sdb.path());
     other.execute("Update Refunds Set DateCheckMailed=? Where ID=1", {fundsDay(8, 11)});
     save(r);
-    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund")});
+    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund", {{"Refund Sent", "ticked, 08/12/2026"}})});
     EXPECT_EQ(stored("Refunds", "DateCheckMailed", 1).toDateTime(), fundsDay(8, 11));
     EXPECT_EQ(r->DateRefundSent()->Value().toDateTime(), fundsDay(8, 11));
     EXPECT_FALSE(r->HasUnsavedEdits());
@@ -350,9 +353,14 @@ TEST_F(ShownFunds, ARefundsAmountIsFixedOnceItsPaymentIsPosted)
 {
     auto* r = static_cast<frmRefunds*>(showScreen(QStringLiteral("frmRefunds"), 1));
     EXPECT_TRUE(r->txtNum(1)->isReadOnly());
+    // It looks read-only, with the focus too: never the yellow of a box being typed into.
+    QTest::mouseClick(r->txtNum(1), Qt::LeftButton);
+    EXPECT_EQ(r->txtNum(1)->palette().color(QPalette::Base), r->txtNum(1)->palette().color(QPalette::Window));
+    EXPECT_NE(r->txtNum(1)->palette().color(QPalette::Base), FocusedColor());
     r->KON1()->ClickButton(QStringLiteral("Last"));
     ASSERT_EQ(r->CurrentRefundID(), 3);
     EXPECT_FALSE(r->txtNum(1)->isReadOnly());
+    EXPECT_NE(r->txtNum(1)->palette().color(QPalette::Base), r->txtNum(1)->palette().color(QPalette::Window));
     typeOver(r->txtNum(1), QStringLiteral("25"));
     auto other = lh::db::Connection::open(sdb.path());
     other.execute("Update Refunds Set PaymentID=1 Where ID=3");
@@ -366,6 +374,37 @@ TEST_F(ShownFunds, ARefundsAmountIsFixedOnceItsPaymentIsPosted)
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages().first().startsWith(QStringLiteral("The Amount of this refund cannot be changed")));
     EXPECT_EQ(lh::db::asCurrency(stored("Refunds", "Amount", 3)), lh::Currency::fromWhole(30));
+}
+
+// A screen that cannot save (Review Remittals) takes no typing: each of its
+// boxes is read-only and looks it, no key changes it, and leaving asks
+// nothing.
+TEST_F(ShownFunds, AScreenThatCannotSaveTakesNoTyping)
+{
+    RegisterRemittanceScreens();
+    sdb.db().execute("Insert Into Remittals (ID, [Date]) Values (1, ?)", {fundsDay(3, 2)});
+    RecordScreen* s = showScreen(QStringLiteral("frmRemittals"), 1);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->CurrentField(QStringLiteral("ID")).toInt(), 1);
+    const QList<std::pair<QWidget*, QString>> bound = KonBoundFields::of(s->daoMain())->Bound();
+    ASSERT_FALSE(bound.isEmpty());
+    for (const auto& [box, field] : bound) {
+        SCOPED_TRACE(field.toStdString());
+        auto* line = qobject_cast<QLineEdit*>(box);
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isReadOnly());
+        EXPECT_EQ(line->focusPolicy() & Qt::TabFocus, 0);
+        const QString before = line->text();
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClicks(line, QStringLiteral("0704"));
+        EXPECT_EQ(line->text(), before);
+        EXPECT_EQ(line->palette().color(QPalette::Base), line->palette().color(QPalette::Window));
+    }
+    prompts.asked.clear();
+    s->KON1()->ClickButton(QStringLiteral("Exit"));
+    wm.settle();
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_FALSE(s->isVisible());
 }
 
 // A failure part way through the refund's one write (the disk gone at the

@@ -463,63 +463,301 @@ TEST_F(KonTest, UndoDropsTypedChanges)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
-// Every action of the navigator's toolbar, taken from the toolbar itself,
-// with a name typed and not saved: none drops it unasked. An action that
-// shows another record (or leaves the screen) asks first, and Cancel keeps
-// the record with what was typed; Save writes it; Undo is the clerk's own
-// drop; the rest keep it. A button without a row here fails.
-TEST_F(KonTest, EveryActionKeepsOrAsksAboutWhatWasTypedNeverDropsIt)
+namespace {
+
+// The record shown, as the question before an action finds it.
+enum class Shown {
+    NothingTyped,
+    Typed,             // a name typed over B's
+    OwnWriteOnly,      // the host's own action wrote B's note, nothing typed
+    OwnWrite,          // the same, over a note typed before it, which stays in
+    ChangedElsewhere,  // typed, and another workstation changed B meanwhile
+    DeletedElsewhere,  // typed, and another workstation deleted B meanwhile
+    EmptyTable,        // no record yet: a name typed into the new one
+};
+enum class Answer { YesSaves, YesRefused, No, Cancel };
+
+// What the clerk meets and what is left, for an action that leaves the
+// record (a move, Add, Find, View, Print, Exit): whether the question
+// comes, whether the action goes on, what the file holds of B (its name and
+// note; "gone"), the name box when the record stays, and the message the
+// Yes brings (besides a data error box).
+struct QuestionCase {
+    Shown shown;
+    Answer answer;
+    bool asked;
+    bool goesOn;
+    const char* storedName;
+    const char* storedNote;
+    const char* boxAfter; // the name box when the action did not go on
+    enum { NoMessage, Changed, Deleted } message;
+};
+
+const QuestionCase kQuestionCases[] = {
+    // Nothing typed, nothing asked, whatever the answer would have been.
+    {Shown::NothingTyped, Answer::YesSaves, false, true, "B", "old", nullptr, QuestionCase::NoMessage},
+    {Shown::Typed, Answer::YesSaves, true, true, "typed", "old", nullptr, QuestionCase::NoMessage},
+    {Shown::Typed, Answer::YesRefused, true, false, "B", "old", "BAD", QuestionCase::NoMessage},
+    {Shown::Typed, Answer::No, true, true, "B", "old", nullptr, QuestionCase::NoMessage},
+    {Shown::Typed, Answer::Cancel, true, false, "B", "old", "typed", QuestionCase::NoMessage},
+    // The host's own write moved what was shown: nothing typed, nothing
+    // asked; a note typed before it is saved with it, never called another
+    // workstation's change.
+    {Shown::OwnWriteOnly, Answer::YesSaves, false, true, "B", "own; old", nullptr, QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::YesSaves, true, true, "B", "own; old mine", nullptr, QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::YesRefused, true, false, "B", "own; old", "BAD", QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::No, true, true, "B", "own; old", nullptr, QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::Cancel, true, false, "B", "own; old", "B", QuestionCase::NoMessage},
+    // Another workstation changed the note (Yes saves the name) or the name
+    // (Yes is refused: the record stays, showing the other's name).
+    {Shown::ChangedElsewhere, Answer::YesSaves, true, true, "typed", "other", nullptr, QuestionCase::NoMessage},
+    {Shown::ChangedElsewhere, Answer::YesRefused, true, false, "other", "old", "other", QuestionCase::Changed},
+    {Shown::ChangedElsewhere, Answer::No, true, true, "other", "old", nullptr, QuestionCase::NoMessage},
+    {Shown::ChangedElsewhere, Answer::Cancel, true, false, "other", "old", "typed", QuestionCase::NoMessage},
+    // Deleted elsewhere: Yes says so plainly and shows a record that exists.
+    {Shown::DeletedElsewhere, Answer::YesRefused, true, false, "gone", "gone", nullptr, QuestionCase::Deleted},
+    {Shown::DeletedElsewhere, Answer::No, true, true, "gone", "gone", nullptr, QuestionCase::NoMessage},
+    {Shown::DeletedElsewhere, Answer::Cancel, true, false, "gone", "gone", "typed", QuestionCase::NoMessage},
+    // An empty table: No drops what was typed and goes on, as anywhere.
+    {Shown::EmptyTable, Answer::YesSaves, true, true, "typed", "", nullptr, QuestionCase::NoMessage},
+    {Shown::EmptyTable, Answer::YesRefused, true, false, "gone", "gone", "BAD", QuestionCase::NoMessage},
+    {Shown::EmptyTable, Answer::No, true, true, "gone", "gone", nullptr, QuestionCase::NoMessage},
+    {Shown::EmptyTable, Answer::Cancel, true, false, "gone", "gone", "typed", QuestionCase::NoMessage},
+};
+
+const char* shownName(Shown s)
 {
-    enum Then { Asks, Saves, Drops, Keeps };
-    const QHash<QString, Then> table = {
-        {"First", Asks}, {"Prev", Asks}, {"Next", Asks},  {"Last", Asks},  {"Add", Asks},   {"Find", Asks}, {"View", Asks},
-        {"Print", Asks}, {"Exit", Asks}, {"Save", Saves}, {"Undo", Drops}, {"Copy", Keeps}, {"Delete", Keeps},
+    switch (s) {
+    case Shown::NothingTyped: return "nothing typed";
+    case Shown::Typed: return "typed";
+    case Shown::OwnWriteOnly: return "own write";
+    case Shown::OwnWrite: return "own write over a typed note";
+    case Shown::ChangedElsewhere: return "changed elsewhere";
+    case Shown::DeletedElsewhere: return "deleted elsewhere";
+    case Shown::EmptyTable: return "empty table";
+    }
+    return "";
+}
+
+} // namespace
+
+// Every action of the navigator's toolbar, taken from the toolbar itself
+// (those the clerk can press on the record shown), in every state of the
+// record shown, with every answer to the question: the actions that leave
+// the record ask exactly when something typed would be lost, and go on
+// exactly when it was saved or dropped; Save saves, Undo drops, Copy and
+// Delete (answered No) keep. Each with what the screen shows and what the
+// file holds. A button without a row fails.
+TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
+{
+    enum Does { Leaves, Saves, Drops, Keeps };
+    const QHash<QString, Does> actions = {
+        {"First", Leaves}, {"Prev", Leaves}, {"Next", Leaves},  {"Last", Leaves},  {"Add", Leaves},   {"Find", Leaves}, {"View", Leaves},
+        {"Print", Leaves}, {"Exit", Leaves}, {"Save", Saves},   {"Undo", Drops},   {"Copy", Keeps},   {"Delete", Keeps},
     };
-    addRows({"A", "B", "C"});
-    open();
+    QLineEdit* txtNote = nullptr;
+    open(QStringLiteral("Select * From Counters Order By ID"), true, [&] {
+        txtNote = new QLineEdit(host);
+        txtNote->setObjectName(QStringLiteral("txtNote"));
+        KonBoundFields::of(dao)->bind(txtNote, QStringLiteral("Note"));
+    });
+    QObject::connect(kon, &KON::View, host, [this] { events << "View"; });
+    QObject::connect(kon, &KON::PrintButtonPressed, host, [this] { events << "Print"; });
+    auto other = lh::db::Connection::open(sdb.path());
     const QList<QAction*> buttons = kon->Toolbar()->actions();
     ASSERT_EQ(buttons.size(), 13);
-    for (QAction* button : buttons) {
-        const QString tag = button->data().toString();
-        SCOPED_TRACE(tag.toStdString());
-        ASSERT_TRUE(table.contains(tag)) << "a navigator action without a row";
-        db().execute("Update Counters Set Name = Substr('ABC', ID, 1)");
-        dao->refresh();
-        kon->ClickButton("Next"); // on B
-        ASSERT_EQ(current(), "B");
-        txtName->setText("typed");
-        prompts.asked.clear();
-        // Cancel to the question; No to Delete's own.
-        prompts.onMessage = [](const lh::MessageRequest& m) { return m.text == KonActions::KeepOrAskText() ? lh::vbCancel : lh::vbNo; };
-        kon->ClickButton(tag);
+    auto stored = [&](const char* column) {
+        // B, or the record an empty table's new record became.
+        const QVariant v = db().value(QStringLiteral("Select %1 From Counters Where ID Not In (1, 3)").arg(QLatin1String(column)));
+        return v.isValid() ? v.toString() : QStringLiteral("gone");
+    };
+    // The record shown, by its identifier (1 A, 2 B, 3 C).
+    auto shownNow = [&]() -> QString {
+        try {
+            const int id = dao->recordset().value(QStringLiteral("ID")).toInt();
+            return id >= 1 && id <= 3 ? QString(QChar(u'A' + id - 1)) : QStringLiteral("new");
+        } catch (const lh::Error&) {
+            return QStringLiteral("none");
+        }
+    };
+    // The record shown as the case says, the clerk on B (or on the new record of an empty table).
+    auto prepare = [&](Shown shown, Answer answer) {
+        host->show();
         wm.settle();
-        const QString storedB = db().value("Select Name From Counters Where ID=2").toString();
-        switch (table.value(tag)) {
-        case Asks:
-            ASSERT_EQ(prompts.messages().size(), 1);
-            EXPECT_EQ(prompts.messages().first(), KonActions::KeepOrAskText());
-            EXPECT_EQ(txtName->text(), "typed");
-            EXPECT_EQ(current(), "B");
-            EXPECT_EQ(storedB, "B");
-            EXPECT_TRUE(host->isVisible());
+        db().execute("Delete From Counters");
+        if (shown != Shown::EmptyTable)
+            db().execute("Insert Into Counters (ID, Name, Note) Values (1, 'A', 'a'), (2, 'B', 'old'), (3, 'C', 'c')");
+        dao->refresh();
+        kon->OpenRecordset();
+        kon->RecordSetReposition();
+        if (shown != Shown::EmptyTable) {
+            kon->ClickButton("First");
+            kon->ClickButton("Next");
+        }
+        const QString typed = answer == Answer::YesRefused && shown != Shown::ChangedElsewhere && shown != Shown::DeletedElsewhere
+                                  ? QStringLiteral("BAD")
+                                  : QStringLiteral("typed");
+        switch (shown) {
+        case Shown::NothingTyped:
             break;
-        case Saves:
-            EXPECT_TRUE(prompts.asked.isEmpty());
-            EXPECT_EQ(storedB, "typed");
+        case Shown::Typed:
+        case Shown::EmptyTable:
+            txtName->setText(typed);
             break;
-        case Drops:
-            EXPECT_TRUE(prompts.asked.isEmpty());
-            EXPECT_EQ(txtName->text(), "B");
+        case Shown::OwnWriteOnly:
+        case Shown::OwnWrite:
+            if (shown == Shown::OwnWrite)
+                txtNote->setText("old mine");
+            if (answer == Answer::YesRefused)
+                txtName->setText("BAD");
+            // The host's own action writes the note, then shows what it wrote.
+            db().execute("Update Counters Set Note = 'own; ' || Note Where ID=2");
+            dao->recordset().resync();
+            KonBoundFields::of(dao)->ShowOwnWrite({QStringLiteral("Note")}, {});
+            kon->OwnWriteShown();
             break;
-        case Keeps:
-            EXPECT_EQ(txtName->text(), "typed");
-            EXPECT_EQ(storedB, "B");
+        case Shown::ChangedElsewhere:
+            txtName->setText(typed);
+            other.execute(answer == Answer::YesSaves ? "Update Counters Set Note='other' Where ID=2"
+                                                     : "Update Counters Set Name='other' Where ID=2");
+            break;
+        case Shown::DeletedElsewhere:
+            txtName->setText(typed);
+            other.execute("Delete From Counters Where ID=2");
             break;
         }
-        prompts.onMessage = nullptr;
-        kon->ClickButton("Undo");
-        host->show();
-        kon->ClickButton("First");
+        events.clear();
+        prompts.asked.clear();
+    };
+
+    for (const QuestionCase& c : kQuestionCases) {
+        for (QAction* button : buttons) {
+            const QString tag = button->data().toString();
+            ASSERT_TRUE(actions.contains(tag)) << "a navigator action without a row";
+            SCOPED_TRACE((tag + QStringLiteral(" / ") + QLatin1String(shownName(c.shown)) + QStringLiteral(" / ") +
+                          QString::number(int(c.answer)))
+                             .toStdString());
+            prepare(c.shown, c.answer);
+            if (!kon->ButtonEnabled(tag))
+                continue; // not pressable on this record
+            const int reply = c.answer == Answer::No ? lh::vbNo : c.answer == Answer::Cancel ? lh::vbCancel : lh::vbYes;
+            prompts.onMessage = [reply](const lh::MessageRequest& m) {
+                if (m.text == KonActions::KeepOrAskText())
+                    return reply;
+                return m.style == lh::vbAbortRetryIgnore ? int(lh::vbAbort) : lh::vbNo; // a data error; Delete's own question
+            };
+            const QString before = shownNow();
+            const QStringList typedBefore{txtName->text(), txtNote->text()};
+            kon->ClickButton(tag);
+            wm.settle();
+            prompts.onMessage = nullptr;
+            const QStringList messages = prompts.messages();
+            const bool asked = messages.contains(KonActions::KeepOrAskText());
+            switch (actions.value(tag)) {
+            case Leaves: {
+                EXPECT_EQ(asked, c.asked);
+                // Where the action went: the record it moved to, a new
+                // record, the screen left, or the host's own step taken.
+                const QString went = !host->isVisible()                          ? QStringLiteral("left")
+                                     : kon->AddingRecord() && c.shown != Shown::EmptyTable ? QStringLiteral("adding")
+                                     : events.contains(tag)                      ? tag
+                                                                                 : shownNow();
+                const QString moved = tag == "First" || tag == "Prev" ? QStringLiteral("A")
+                                      : tag == "Next" || tag == "Last" ? QStringLiteral("C")
+                                      : tag == "Add"                   ? QStringLiteral("adding")
+                                      : tag == "Exit"                  ? QStringLiteral("left")
+                                                                       : tag;
+                const bool deletedAndTold = c.shown == Shown::DeletedElsewhere && c.answer == Answer::YesRefused;
+                const QString stayed = deletedAndTold ? went : c.shown == Shown::EmptyTable ? shownNow() : before;
+                EXPECT_EQ(went, c.goesOn ? moved : stayed);
+                if (deletedAndTold) { // a record that exists is shown
+                    EXPECT_TRUE(went == "A" || went == "C") << went.toStdString();
+                }
+                if (!c.goesOn && c.boxAfter) {
+                    EXPECT_EQ(txtName->text(), c.boxAfter);
+                }
+                if (!c.goesOn && c.shown == Shown::OwnWrite) {
+                    EXPECT_EQ(txtNote->text(), "own; old mine");
+                }
+                EXPECT_EQ(stored("Name"), c.storedName);
+                EXPECT_EQ(stored("Note"), c.storedNote);
+                const bool changedTold = messages.contains(lh::db::ChangedElsewhereText("record", {{"Name", "typed"}}));
+                EXPECT_EQ(changedTold, c.message == QuestionCase::Changed) << messages.join(" | ").toStdString();
+                EXPECT_EQ(messages.contains(lh::db::DeletedElsewhereText("record")), c.message == QuestionCase::Deleted);
+                break;
+            }
+            case Saves: {
+                EXPECT_FALSE(asked);
+                const bool typedSaved = (c.shown == Shown::Typed || c.shown == Shown::EmptyTable ||
+                                         (c.shown == Shown::ChangedElsewhere && c.answer == Answer::YesSaves)) &&
+                                        c.answer != Answer::YesRefused;
+                EXPECT_EQ(stored("Name") == "typed", typedSaved);
+                const bool ownSaved = c.shown == Shown::OwnWrite && c.answer != Answer::YesRefused;
+                EXPECT_EQ(stored("Note") == "own; old mine", ownSaved);
+                break;
+            }
+            case Drops:
+                EXPECT_FALSE(asked);
+                EXPECT_NE(txtName->text(), "typed");
+                EXPECT_NE(txtName->text(), "BAD");
+                break;
+            case Keeps:
+                EXPECT_FALSE(asked);
+                EXPECT_EQ((QStringList{txtName->text(), txtNote->text()}), typedBefore);
+                EXPECT_NE(stored("Name"), "typed");
+                break;
+            }
+            kon->ClickButton("Undo");
+        }
+    }
+}
+
+// The host's own write of a field the clerk typed into: where the write only
+// added text around what was shown, the box shows the write's text with the
+// clerk's change in it; where it changed what was shown, the clerk is asked
+// which to keep. Either way Save finds no change of another workstation,
+// and a box not typed into simply shows what was written.
+TEST_F(KonTest, AnOwnWriteOverATypedBoxKeepsBothWhereTheyStandOrAsks)
+{
+    QLineEdit* txtNote = nullptr;
+    open(QStringLiteral("Select * From Counters Order By ID"), true, [&] {
+        txtNote = new QLineEdit(host);
+        KonBoundFields::of(dao)->bind(txtNote, QStringLiteral("Note"));
+    });
+    const struct {
+        const char* typed;   // over "old"
+        const char* written; // by the host's own action
+        bool keep;           // the clerk's answer, when asked
+        const char* shown;   // then
+        bool asked;
+    } cases[] = {
+        {"old, more", "new; old", false, "new; old, more", false},
+        {"other", "replaced", true, "other", true},
+        {"other", "replaced", false, "replaced", true},
+        {"old", "replaced", true, "replaced", false}, // nothing typed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(" / ") + c.written);
+        db().execute("Delete From Counters");
+        db().execute("Insert Into Counters (ID, Name, Note) Values (1, 'A', 'old')");
+        dao->refresh();
+        kon->OpenRecordset();
+        txtNote->setText(QString::fromLatin1(c.typed));
+        db().execute("Update Counters Set Note=? Where ID=1", {QString::fromLatin1(c.written)});
+        dao->recordset().resync();
+        QStringList asked;
+        KonBoundFields::of(dao)->ShowOwnWrite({QStringLiteral("Note")}, [&](QWidget* box, const QString& typed, const QString& stored) {
+            EXPECT_EQ(box, txtNote);
+            asked << typed + QLatin1Char('|') + stored;
+            return c.keep;
+        });
+        kon->OwnWriteShown();
+        EXPECT_EQ(txtNote->text(), c.shown);
+        EXPECT_EQ(asked, c.asked ? QStringList{QString::fromLatin1(c.typed) + QLatin1Char('|') + QLatin1String(c.written)} : QStringList());
+        prompts.asked.clear();
+        kon->ClickButton("Save");
+        EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(" | ").toStdString();
+        EXPECT_EQ(db().value("Select Note From Counters Where ID=1").toString(), c.shown);
     }
 }
 

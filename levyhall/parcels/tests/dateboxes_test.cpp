@@ -44,11 +44,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +215,22 @@ public:
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
             EXPECT_EQ(box->displayText(), QString::fromLatin1(shown)) << pasted;
         }
+        // A text dropped on the box (dragged over the window and let go
+        // there, as the desktop delivers it) is taken as a paste is: a date
+        // whole, wherever it fell (never put through the mask at that
+        // place), and any other text changes nothing.
+        for (const auto& [dropped, shown] : {std::pair{"07/04/2026", "07/04/2026"}, std::pair{"12/25/2026", "12/25/2026"},
+                                             std::pair{"not a date", "12/25/2026"}}) {
+            QMimeData mime;
+            mime.setText(QString::fromLatin1(dropped));
+            box->setCursorPosition(6);
+            const QPoint at = box->mapTo(box->window(), QPoint(box->width() / 2, box->height() / 2));
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box->window()->windowHandle(), &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box->window()->windowHandle(), &drop);
+            EXPECT_EQ(box->displayText(), QString::fromLatin1(shown)) << dropped;
+        }
         // An unfinished date, once left, shows what was typed and no blanks;
         // the box taken again puts it back in the mask's places.
         box->clearFocus();
@@ -294,14 +313,6 @@ const Row kRows[] = {
          QTest::mouseClick(sent, Qt::LeftButton, {}, QPoint(8, sent->height() / 2));
      })},
     {"frmBankDeposits/txtDates0", "Date Deposited takes a date (mm/dd/yyyy).", recordScreen("frmBankDeposits")},
-    // Review Remittals is read-only: nothing typed there is saved.
-    {"frmRemittals/txtDate", nullptr,
-     [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
-         QWidget* w = t.show("frmRemittals");
-         check(Opened{w, {}});
-         w->hide();
-         t.wm.settle();
-     }},
     // Create Bank Deposit with a check ticked.
     {"frmMakeDeposit/DepositDate", "Deposit Date takes a date (mm/dd/yyyy).",
      [](DateBoxes& t, const std::function<void(const Opened&)>& check) {
@@ -413,8 +424,14 @@ TEST_F(DateBoxes, TheTableHasEveryDateBox)
     using namespace dateboxes_test;
     QStringList found;
     QList<QWidget*> windows;
-    for (const QString& name : Screens::Names())
-        windows << Screens::Instance(name);
+    // The screens as the clerk meets them, loaded: a screen that cannot save
+    // (Review Remittals) takes no typing, its date box read-only.
+    for (const QString& name : Screens::Names()) {
+        QWidget* w = Screens::Instance(name);
+        if (auto* screen = qobject_cast<RecordScreen*>(w))
+            screen->Form_Load();
+        windows << w;
+    }
     auto* parcels = qobject_cast<frmParcels*>(Screens::Instance("frmParcels"));
     parcels->OwnerDialog();
     parcels->AddressDialog();

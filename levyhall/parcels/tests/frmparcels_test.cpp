@@ -895,6 +895,9 @@ TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
     // Each dialog opened the clerk's way, a value typed into its first box,
     // then Escape: the dialog closes as by Cancel and nothing is written.
     frmParcels* s = open();
+    // The street-light bill carries no rate, as its plug-in writes it: the
+    // exoneration is of the group's rated bills, which are open.
+    sdb.db().execute("Update AssessedValues Set Rate=NULL Where ID=?", {lights});
     s->grdAssessedValues()->setRow(rowOf(s->grdAssessedValues(), "ID", county));
     const auto everything = [&] {
         QStringList rows;
@@ -946,26 +949,30 @@ TEST_F(ParcelScreen, ExonerationRewritesTheGroupsBillsAndNotesIt)
 {
     frmParcels* s = open();
     lh::Grid* g = s->grdAssessedValues();
-    // The paid bill itself: refused before the dialog.
-    g->setRow(rowOf(g, "ID", lights));
-    s->mnuEnterExoneration_Click();
-    EXPECT_EQ(prompts.messages(), QStringList{"Can't Enter an Exoneration on a Bill that has already been paid!"});
-    EXPECT_FALSE(s->ExonerationDialog()->isVisible());
-
-    // An open bill of a group with a paid bill: the dialog refuses at Accept.
-    prompts.asked.clear();
-    g->setRow(rowOf(g, "ID", county));
-    Script refused;
-    refused.add([&] { return s->ExonerationDialog()->isVisible(); }, [&] {
-        QTest::mouseClick(s->ExonerationDialog()->findChild<QPushButton*>("btnAccept"), Qt::LeftButton);
-        EXPECT_TRUE(prompts.messages().value(0).startsWith("Can't Enter an Exoneration on a Bill that has already been paid!"));
-        QTest::mouseClick(s->ExonerationDialog()->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
-    });
-    refused.start();
-    s->mnuEnterExoneration_Click();
-    EXPECT_TRUE(refused.done());
-    EXPECT_TRUE(s->ExonerationDialog()->UserCanceled);
+    // The paid bill itself, or an open bill of a group with a paid bill
+    // that carries a rate: refused before the dialog, in the engine's words.
+    for (const qint64 line : {lights, county}) {
+        prompts.asked.clear();
+        g->setRow(rowOf(g, "ID", line));
+        s->mnuEnterExoneration_Click();
+        EXPECT_EQ(prompts.messages(), QStringList{lh::engine::ExonerationRefusalText(lh::engine::ExonerationCheck::BillPaid)});
+        EXPECT_FALSE(s->ExonerationDialog()->isVisible());
+    }
     EXPECT_EQ(sdb.db().value("Select Total From AssessedValues Where ID=?", {county}).toInt(), 10000);
+
+    // A paid street-light line (no rate: the exoneration leaves it alone)
+    // opens the dialog for the group's rated bills, which are open.
+    sdb.db().execute("Update AssessedValues Set Rate=NULL Where ID=?", {lights});
+    s->daoMain_Reposition();
+    prompts.asked.clear();
+    g->setRow(rowOf(g, "ID", lights));
+    Script opened;
+    opened.add([&] { return s->ExonerationDialog()->isVisible(); },
+               [&] { QTest::mouseClick(s->ExonerationDialog()->findChild<QPushButton*>("btnCancel"), Qt::LeftButton); });
+    opened.start();
+    s->mnuEnterExoneration_Click();
+    EXPECT_TRUE(opened.done());
+    EXPECT_TRUE(prompts.asked.isEmpty());
 
     // The lights bill moves to last year: the group of this year is open.
     sdb.db().execute("Update AssessedValues Set FiscalYear=2025 Where ID=?", {lights});
@@ -1043,6 +1050,9 @@ TEST_F(ParcelScreen, ExonerationRefusesANewValueTheBillsCannotTakeNamingItsBox)
 TEST_F(ParcelScreen, ExonerationNewBoxesTakeWhatIsTypedWholeAndRefusalsNameTheBox)
 {
     frmParcels* s = open();
+    // The street-light bill carries no rate, as its plug-in writes it: the
+    // exoneration is of the group's rated bills, which are open.
+    sdb.db().execute("Update AssessedValues Set Rate=NULL Where ID=?", {lights});
     frmExoneration* d = s->ExonerationDialog();
     auto keys = [d](const QString& typed) {
         lh::test::queueKeys(d, typed);
@@ -1087,6 +1097,9 @@ TEST_F(ParcelScreen, ExonerationTabsFromNewBoxToNewBoxInReadingOrderAtEveryOpeni
     // by Cancel after the clerk had tabbed to its date, it opens again with
     // the keys in New Land, as at first.
     frmParcels* s = open();
+    // The street-light bill carries no rate, as its plug-in writes it: the
+    // exoneration is of the group's rated bills, which are open.
+    sdb.db().execute("Update AssessedValues Set Rate=NULL Where ID=?", {lights});
     frmExoneration* d = s->ExonerationDialog();
     // Once the dialog is the active window, as the clerk's keys find it
     // (offscreen does not activate a window shown again once it was hidden

@@ -806,6 +806,23 @@ TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)
     EXPECT_FALSE(f->btnPostPayment->isEnabled());
     EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
     EXPECT_EQ(value("SELECT Count(*) FROM temp.TempRefunds"), 0);
+
+    // Cash that is no amount makes no Total Payment and no Imbalance: they
+    // show no figure, never a $ 0.00 that reads as balanced; Post Payment is
+    // pressable and names the box.
+    type(f->txtNum[0], "600,00");
+    EXPECT_EQ(f->txtNum[0]->text(), "600,00");
+    EXPECT_EQ(f->txtNum[3]->text(), "");
+    EXPECT_TRUE(f->txtNum[5]->isVisible());
+    EXPECT_EQ(f->txtNum[5]->text(), "");
+    EXPECT_TRUE(f->btnPostPayment->isEnabled());
+    prompts.asked.clear();
+    click(f->btnPostPayment);
+    EXPECT_EQ(prompts.messages(), QStringList{"Cash Amount takes an amount of dollars and cents."});
+    EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
+    type(f->txtNum[0], "600");
+    EXPECT_EQ(f->txtNum[3]->text(), "$ 600.00");
+    EXPECT_FALSE(f->txtNum[5]->isVisible());
 }
 
 // With the county group renamed as the street-light plug-in renames it, the

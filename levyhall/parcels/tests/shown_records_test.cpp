@@ -156,6 +156,7 @@ struct SaveCase {
     const char* screen;
     QVariant key;       // the record shown
     const char* box;    // typed into; the other workstation changes its column meanwhile
+    const char* caption; // the box's name in the clerk's messages
     const char* column;
     const char* typed;
     const char* elsewhere; // what the other workstation stores
@@ -164,10 +165,10 @@ struct SaveCase {
 };
 
 const SaveCase kSaveCases[] = {
-    {"frmParcels", kShownA, "txtFields4", "Location", "99 NEW ST", "7 OTHER ST", "txtFields5", "LOT 9"},
-    {"frmTaxTypes", 1, "txtType", "Type", "COUNTY X", "COUNTY Y", "txtReportTitle", "TITLE"},
-    {"frmTaxGroups", 1, "txtGroupName", "GroupName", "GROUP X", "GROUP Y", "txtReportLine1", "LINE"},
-    {"frmReceiptCounters", 1, "txtName", "Name", "COUNTER X", "COUNTER Y", "txtFiscalSubYear", "B"},
+    {"frmParcels", kShownA, "txtFields4", "Location", "Location", "99 NEW ST", "7 OTHER ST", "txtFields5", "LOT 9"},
+    {"frmTaxTypes", 1, "txtType", "Tax Type", "Type", "COUNTY X", "COUNTY Y", "txtReportTitle", "TITLE"},
+    {"frmTaxGroups", 1, "txtGroupName", "Tax Group", "GroupName", "GROUP X", "GROUP Y", "txtReportLine1", "LINE"},
+    {"frmReceiptCounters", 1, "txtName", "Name", "Name", "COUNTER X", "COUNTER Y", "txtFiscalSubYear", "B"},
 };
 
 } // namespace
@@ -196,7 +197,8 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
         ASSERT_EQ(s->CurrentField(setup.idField).toString(), c->key.toString());
 
         // Changed elsewhere: nothing written, the box shows what is stored,
-        // the other box keeps what was typed, and the clerk is told.
+        // the other box keeps what was typed, and the clerk is told, with
+        // what was typed into the box that shows the other's value now.
         prompts.asked.clear();
         typeOver(box, QString::fromLatin1(c->typed));
         typeOver(second, QString::fromLatin1(c->secondTyped));
@@ -204,7 +206,8 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
                       {QString::fromLatin1(c->elsewhere), c->key});
         s->KON1()->ClickButton("Save");
         wm.settle();
-        EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText(setup.recordName)});
+        EXPECT_EQ(prompts.messages(),
+                  QStringList{lh::db::ChangedElsewhereText(setup.recordName, {{QString::fromLatin1(c->caption), QString::fromLatin1(c->typed)}})});
         EXPECT_EQ(stored(table, QLatin1String(c->column), setup.idField, c->key).toString(), c->elsewhere);
         EXPECT_EQ(textOf(box), c->elsewhere);
         EXPECT_EQ(textOf(second), c->secondTyped);
@@ -442,15 +445,18 @@ TEST_F(ShownRecords, AnExonerationsNoteIsNeverSavedOverByNotesTypedMeanwhile)
 
     s->KON1()->ClickButton("Save");
     wm.settle();
-    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("parcel")});
+    EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("parcel", {{"Notes", " and moreEarlier note"}})});
     EXPECT_EQ(stored("Parcels", "Notes", "ParID", kShownA).toString(), withNote);
     EXPECT_EQ(stored("Parcels", "Location", "ParID", kShownA).toString(), "12 ELM ST");
     EXPECT_EQ(notes->property("plainText").toString().replace("\n", "\r\n"), withNote);
     EXPECT_EQ(location->text(), "99 NEW ST");
 
-    // Here: Cancel changes nothing behind the dialog; Accept keeps what was typed.
+    // Here: Cancel changes nothing behind the dialog. Accept is this
+    // workstation's own write: the notes box shows its note above what the
+    // clerk typed into the notes, every other edit stays, and Save writes
+    // them with no word of another workstation.
     prompts.asked.clear();
-    QTest::keyClicks(notes, "!");
+    QTest::keyClicks(notes, "Called the owner. ");
     const QString typedNotes = notes->property("plainText").toString();
     s->grdAssessedValues()->setRow(0);
     {
@@ -460,8 +466,6 @@ TEST_F(ShownRecords, AnExonerationsNoteIsNeverSavedOverByNotesTypedMeanwhile)
     wm.settle();
     EXPECT_EQ(notes->property("plainText").toString(), typedNotes);
     EXPECT_EQ(location->text(), "99 NEW ST");
-    s->KON1()->ClickButton("Undo");
-    typeOver(location, "98 NEW ST");
     prompts.answer(lh::vbYes);
     s->grdAssessedValues()->setRow(0);
     {
@@ -469,12 +473,75 @@ TEST_F(ShownRecords, AnExonerationsNoteIsNeverSavedOverByNotesTypedMeanwhile)
         shownAction(s, "mnuEnterExoneration")->trigger();
     }
     wm.settle();
-    EXPECT_EQ(location->text(), "98 NEW ST");
-    EXPECT_TRUE(notes->property("plainText").toString().startsWith("Exoneration Entered:"));
+    const QString ownNote = stored("Parcels", "Notes", "ParID", kShownA).toString();
+    ASSERT_TRUE(ownNote.startsWith("Exoneration Entered:"));
+    ASSERT_TRUE(ownNote.endsWith(withNote));
+    const QString noteAdded = ownNote.left(ownNote.size() - withNote.size());
+    EXPECT_EQ(location->text(), "99 NEW ST");
+    EXPECT_EQ(notes->property("plainText").toString().replace("\n", "\r\n"), noteAdded + QString(typedNotes).replace("\n", "\r\n"));
+    EXPECT_EQ(s->State(), KonActions::RecordState::Typed);
+    prompts.asked.clear();
     s->KON1()->ClickButton("Save");
     wm.settle();
-    EXPECT_EQ(stored("Parcels", "Location", "ParID", kShownA).toString(), "98 NEW ST");
-    EXPECT_EQ(stored("Parcels", "Notes", "ParID", kShownA).toString().count("Exoneration Entered:"), 2);
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(" | ").toStdString();
+    EXPECT_EQ(stored("Parcels", "Location", "ParID", kShownA).toString(), "99 NEW ST");
+    EXPECT_EQ(stored("Parcels", "Notes", "ParID", kShownA).toString(), noteAdded + QString(typedNotes).replace("\n", "\r\n"));
+    EXPECT_EQ(s->State(), KonActions::RecordState::Saved);
+
+    // Entered with nothing typed: the notes show it, nothing is asked before another record.
+    prompts.answer(lh::vbYes);
+    s->grdAssessedValues()->setRow(0);
+    {
+        AcceptNextDialog accept;
+        shownAction(s, "mnuEnterExoneration")->trigger();
+    }
+    wm.settle();
+    EXPECT_EQ(s->State(), KonActions::RecordState::OwnWrite);
+    EXPECT_EQ(notes->property("plainText").toString().replace("\n", "\r\n"), stored("Parcels", "Notes", "ParID", kShownA).toString());
+    prompts.asked.clear();
+    s->KON1()->ClickButton("Next");
+    wm.settle();
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(s->CurrentField("ParID").toString(), kShownB);
+}
+
+// Yes to the question whose Save is refused stays where it was: another
+// workstation changed the typed Location meanwhile, and another parcel is
+// asked for (by the main window, or its number typed into the entry). The
+// refusal is said, with what was typed, and the parcel shown stays, its
+// number back in the entry.
+TEST_F(ShownRecords, AYesWhoseSaveIsRefusedStaysOnTheParcelShown)
+{
+    auto other = lh::db::Connection::open(sdb.path());
+    const std::function<void(ShownRecords&, RecordScreen*)> requests[] = {
+        [](ShownRecords& t, RecordScreen* s) { requestRecord(t, s, kShownB); },
+        [](ShownRecords& t, RecordScreen* s) {
+            auto* entry = parcels(s)->ParcelEntry1();
+            entry->setValue(kShownB);
+            parcel_test::waitForReport(entry);
+            t.wm.settle();
+        },
+    };
+    int i = 0;
+    for (const auto& request : requests) {
+        SCOPED_TRACE(i++);
+        sdb.db().execute("Update Parcels Set Location='12 ELM ST' Where ParID=?", {kShownA});
+        Screens::DropInstances();
+        auto* s = static_cast<frmParcels*>(showScreen("frmParcels", kShownA));
+        typeOver(s->txtFields(4), "99 NEW ST");
+        other.execute("Update Parcels Set Location='7 OTHER ST' Where ParID=?", {kShownA});
+        prompts.asked.clear();
+        prompts.answer(lh::vbYes);
+        request(*this, s);
+        EXPECT_EQ(prompts.messages(),
+                  (QStringList{KonActions::KeepOrAskText(), lh::db::ChangedElsewhereText("parcel", {{"Location", "99 NEW ST"}})}));
+        EXPECT_EQ(s->CurrentField("ParID").toString(), kShownA);
+        EXPECT_EQ(s->ParcelEntry1()->Value(), kShownA);
+        EXPECT_EQ(static_cast<QLineEdit*>(s->txtFields(4))->text(), "7 OTHER ST");
+        EXPECT_EQ(stored("Parcels", "Location", "ParID", kShownA).toString(), "7 OTHER ST");
+        s->hide();
+        wm.settle();
+    }
 }
 
 // A number that is no parcel, typed over unsaved edits: the record stays in

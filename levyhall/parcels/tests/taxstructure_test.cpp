@@ -215,6 +215,8 @@ TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
         {"frmReceiptCounters", "Main", "txtNextStampNumber", "-5", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
         {"frmReceiptCounters", "Main", "txtNextStampNumber", "2.5", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
         {"frmReceiptCounters", "Main", "txtNextStampNumber", "2147483647", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
+        // Text that is no number at all names the same range.
+        {"frmReceiptCounters", "Main", "txtNextStampNumber", "12a", "Next Stamp Number takes a whole number from 1 to 2,147,483,646."},
     };
     const QString before = sdb.db().value("Select Group_Concat(DiscountPercent || '/' || PenaltyPercent) From TaxTypes").toString() +
                            sdb.db().value("Select Group_Concat(NextStampNumber) From ReceiptCounters").toString();
@@ -248,6 +250,74 @@ TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
     typeAndSave(counters, "txtNextStampNumber", "2147483646");
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_EQ(sdb.db().value("Select NextStampNumber From ReceiptCounters Where ID=1").toLongLong(), 2147483646);
+}
+
+// A blank office's first day: each tax structure screen over an empty table
+// starts a new record. Text typed there and Exit (or Escape twice) asks; No
+// drops it and leaves, Cancel stays with it; opened again the screen is
+// ready for a new record again, and the record another workstation added
+// meanwhile is shown instead.
+TEST_F(TaxStructure, AnEmptyTableNeverKeepsTheClerkOnTheScreen)
+{
+    const struct {
+        const char* form;
+        const char* table;
+        const char* box;
+        const char* column;
+    } screens[] = {
+        {"frmTaxTypes", "TaxTypes", "txtType", "Type"},
+        {"frmTaxGroups", "TaxGroups", "txtGroupName", "GroupName"},
+        {"frmReceiptCounters", "ReceiptCounters", "txtName", "Name"},
+    };
+    auto other = lh::db::Connection::open(sdb.path());
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.form);
+        sdb.db().execute("Delete From AssessedValues");
+        sdb.db().execute(QStringLiteral("Delete From TaxTypes"));
+        sdb.db().execute(QStringLiteral("Delete From TaxGroups"));
+        sdb.db().execute(QStringLiteral("Delete From ReceiptCounters"));
+        auto* s = open<RecordScreen>(c.form);
+        auto* box = s->findChild<QLineEdit*>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(s->KON1()->AddingRecord());
+        for (const char* how : {"Exit", "Escape"}) {
+            SCOPED_TRACE(how);
+            auto leave = [&] {
+                if (std::string(how) == "Exit") {
+                    s->KON1()->ClickButton("Exit");
+                } else {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+            };
+            QApplication::setActiveWindow(s);
+            box->setFocus();
+            QTest::keyClicks(box, "FIRST");
+            prompts.asked.clear();
+            prompts.answer(lh::vbCancel);
+            leave();
+            EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+            EXPECT_TRUE(s->isVisible());
+            EXPECT_EQ(box->text(), "FIRST");
+            prompts.answer(lh::vbNo);
+            leave();
+            EXPECT_FALSE(s->isVisible());
+            EXPECT_EQ(box->text(), "");
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(c.table)).toLatin1().constData()), 0);
+            s = open<RecordScreen>(c.form);
+            EXPECT_TRUE(s->KON1()->AddingRecord());
+            EXPECT_EQ(box->text(), "");
+        }
+        // Nothing typed: Exit asks nothing.
+        prompts.asked.clear();
+        s->KON1()->ClickButton("Exit");
+        EXPECT_TRUE(prompts.asked.isEmpty());
+        EXPECT_FALSE(s->isVisible());
+        other.execute(QStringLiteral("Insert Into %1 (%2) Values ('ELSEWHERE')").arg(QLatin1String(c.table), QLatin1String(c.column)));
+        s = open<RecordScreen>(c.form);
+        EXPECT_FALSE(s->KON1()->AddingRecord());
+        EXPECT_EQ(box->text(), "ELSEWHERE");
+        s->hide();
+    }
 }
 
 TEST_F(TaxStructure, ScreensLayOutWithoutClippedCaptions)

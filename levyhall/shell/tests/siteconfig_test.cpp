@@ -219,6 +219,14 @@ TEST(SiteConfigFile, MissingMalformedDuplicateAndGood)
     EXPECT_EQ(r.status, SiteConfigLoad::Failed);
     EXPECT_TRUE(r.message.contains(dup) && r.message.contains(QStringLiteral("'9'"))) << r.message.toStdString();
 
+    // Well-formed, but no site configuration: told, never an empty one loaded without a word.
+    fill(c);
+    const QString other = dir.write(QStringLiteral("other.xml"), "<Config><Districts><District><Number>4</Number></District></Districts></Config>");
+    r = LoadSiteConfig(c, other);
+    EXPECT_EQ(r.status, SiteConfigLoad::Failed);
+    EXPECT_TRUE(r.message.contains(other) && r.message.contains(QStringLiteral("<Config>, not <SiteConfig>"))) << r.message.toStdString();
+    EXPECT_EQ(c.Districts()->Count(), 0);
+
     // The sample the run command uses: two districts, declared encoding honoured.
     r = LoadSiteConfig(c, QDir(lh::test::sourceDir()).filePath(QStringLiteral("samples/SiteConfig.xml")));
     EXPECT_EQ(r.status, SiteConfigLoad::Loaded) << r.message.toStdString();

@@ -23,7 +23,6 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,12 +211,12 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name, int index = -1)
     return e;
 }
 
-// A box of a whole number from `lowest` to `highest`: a key that cannot
-// belong to one is refused; a number outside them stays as typed and is
-// named at Accept (an emptied box stores its default).
+// A box of a whole number from `lowest` to `highest`: what is typed stays
+// as typed, and text that is no such number ("1.5", a number outside them)
+// is named at Accept, never made into another number by keys left out (an
+// emptied box stores its default).
 void takesWholeNumber(QLineEdit* box, int lowest, int highest)
 {
-    box->setValidator(new QIntValidator(lowest, highest, box));
     lh::TakesEntry(box, lh::Takes::Number, [box, lowest, highest](const QString& caption) -> std::optional<QString> {
         bool ok = false;
         const qlonglong n = box->text().trimmed().toLongLong(&ok);

@@ -174,8 +174,17 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
                            {block.type, QString(), true});
 
     QString title = block.name;
+    const int width = widthOf("Reports", "Title");
     for (int counter = 0;; ) {
         // A numbered title the column cannot hold is refused, not cut.
+        if (counter > 0 && width > 0 && title.size() > width)
+            throw lh::Error(lh::db::ErrFieldTooSmall, kSource,
+                            QStringLiteral("Line %1: a report of its title is there already, and the title of a second "
+                                           "copy, %2, would be %3 characters long; Reports.Title takes at most %4.")
+                                .arg(block.line)
+                                .arg(title)
+                                .arg(title.size())
+                                .arg(width));
         checkFits(QStringLiteral("NAME"), title, block.line);
         const QVariant existing = db.value(QStringLiteral("Select ID From Reports Where Title=?"), {title});
         if (!existing.isValid()) {
@@ -321,8 +330,18 @@ bool ImportNewReportCatalogue(const QString& runPath, const QString& programFold
         return false;
 
     // The reports and the note that this catalogue is in, together: a start
-    // killed after them finds it imported, wherever the file lies.
-    upkeep::storeReportBlocks(db, blocks, imported);
+    // killed after them finds it imported, wherever the file lies. One its
+    // reports cannot be stored from (a second copy's numbered title too long
+    // for its column) is told once, as any catalogue that can never be
+    // imported, not at every start.
+    try {
+        upkeep::storeReportBlocks(db, blocks, imported);
+    } catch (const lh::Error& e) {
+        if (e.number() != lh::db::ErrFieldTooSmall)
+            throw;
+        upkeep::refuseCatalogue(path, e.description(), refused, db);
+        return false;
+    }
 
     // Keep the imported file as ReportsDEFOld.txt beside it.
     const QFileInfo fi(path);

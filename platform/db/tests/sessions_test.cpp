@@ -507,6 +507,52 @@ TEST_F(SessionsTest, ALeftoverJournalThisUserCannotRollBackIsNamedWithItsOwner)
     EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// The file's own faults said as they are: a disk with no room left for the
+// lock file's slot is a full disk (not a file opened exclusively elsewhere
+// or a permission), and a database removed under an open connection is said
+// to be gone (not read-only). The full disk is a small file system of its
+// own, mounted where the test runs without being root (a user namespace):
+// where the system allows none, that half is passed over.
+TEST_F(SessionsTest, AFullDiskAndADatabaseRemovedUnderTheProgramAreSaidAsTheyAre)
+{
+    {
+        Connection db = Connection::open(path);
+        db.executeScript(QStringLiteral("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);"));
+        db.execute(QStringLiteral("UPDATE Counter SET N = 1"));
+        ::unlink(QFile::encodeName(path).constData());
+        try {
+            db.execute(QStringLiteral("UPDATE Counter SET N = 2"));
+            ADD_FAILURE() << "written to a removed file";
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.number(), ErrFileNotFound);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("The database file '%1' is no longer where it was opened: "
+                                                                  "it was moved or deleted")
+                                                       .arg(path)))
+                << e.description().toStdString();
+        }
+    }
+
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-Urm"), QStringLiteral("true")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user namespace to mount a small file system in";
+    const QString small = dir.path(QStringLiteral("small"));
+    QDir().mkpath(small);
+    Connection::create(dir.path(QStringLiteral("Small.db"))).close();
+    // Mounted over `small`, the database copied in, the rest filled up; then
+    // the peer opens it there and says what it met.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=128k none \"$1\" && cp \"$2\" \"$1/Levy.db\" && "
+        "{ dd if=/dev/zero of=\"$1/fill\" bs=1k 2>/dev/null; true; } && exec \"$3\" read \"$1/Levy.db\" BACKOFFICE shared");
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                        small, dir.path(QStringLiteral("Small.db")), peerPath()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString answer = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("3026 The database '%1/Levy.db' cannot be opened: the disk it lies on is full").arg(small)))
+        << answer.toStdString() << p.readAllStandardError().toStdString();
+}
+
 // A workstation that stopped part way through a change leaves its journal
 // behind, which a read-only connection (the dashboard's) cannot roll back.
 // Its read waits as for another workstation's lock: with no writable

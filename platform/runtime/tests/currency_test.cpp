@@ -237,11 +237,14 @@ TEST(Currency, ParsesClerkTextAndRefusesOtherText)
     const Case cases[] = {
         {"1,234.5", 12345000}, {"$ 1,234.50", 12345000}, {"(12.50)", -125000}, {"-$3", -30000},
         {"$-3", -30000}, {"3.25-", -32500}, {" 7 ", 70000}, {".5", 5000}, {"5.", 50000}, {"+2", 20000},
-        {"($1,000.00)", -10000000}, {"0.00", 0}, {"1e3", 10000000},
+        {"($1,000.00)", -10000000}, {"0.00", 0}, {"1e3", 10000000}, {"1,234,567", 12345670000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Currency::parse(QString::fromUtf8(c.text)).units(), c.units) << c.text;
-    for (const char* bad : {"", " ", "abc", "12abc", "1.2.3", "$", "(12.50", "--5", ",5", "5,", "(-5)", "1 2x"}) {
+    // A comma stands before a group of three digits: "12,50" (cents after a
+    // decimal comma) is no amount, never 1250.
+    for (const char* bad : {"", " ", "abc", "12abc", "1.2.3", "$", "(12.50", "--5", ",5", "5,", "(-5)", "1 2x", "12,50", "1,2345",
+                            "1,23.5", "1,234,56"}) {
         EXPECT_FALSE(Currency::tryParse(QString::fromUtf8(bad)).has_value()) << bad;
         try {
             Currency::parse(QString::fromUtf8(bad));

@@ -141,6 +141,32 @@ TEST(CsvReader, ALineFeedAloneEndsALineAndACarriageReturnAloneIsRefused)
             EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file's lines end in a carriage return alone."))) << qPrintable(r.Text);
         }
     }
+
+    // A file saved as Unicode (UTF-16, with its mark or without, either byte
+    // order) is said to be no plain text, not taken for one of lone
+    // carriage returns.
+    const QString text = QStringLiteral("ParID,Note\r\n01-001,a\r\n");
+    QByteArray le("\xff\xfe", 2), be;
+    for (const QChar c : text) {
+        le.append(char(c.unicode() & 0xff)).append('\0');
+        be.append('\0').append(char(c.unicode() & 0xff));
+    }
+    for (const QByteArray& data : {le, be}) {
+        const QString wide = dir.write(QStringLiteral("wide.csv"), data);
+        csv::CSV reader;
+        try {
+            reader.OpenFile(wide);
+            ADD_FAILURE() << "read";
+        } catch (const lh::Error& e) {
+            EXPECT_EQ(e.description(), csv::scan::NotPlainTextText());
+        }
+        try {
+            lh::imports::ReadImportFile(wide);
+            ADD_FAILURE() << "read";
+        } catch (const lh::imports::ImportRefusal& r) {
+            EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file is not plain text"))) << qPrintable(r.Text);
+        }
+    }
 }
 
 TEST(CsvReader, ACrLfInsideQuotesBelongsToTheValue)
@@ -271,11 +297,11 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
     struct Endless {
         const char* what;
         QByteArray start;
-        int line;
+        QString why;
     };
     const Endless endless[] = {
-        {"NUL bytes alone", QByteArray(), 1},
-        {"a header, a line, then a line without end", header + first + "03-003,", 3},
+        {"NUL bytes alone", QByteArray(), csv::scan::NotPlainTextText()},
+        {"a header, a line, then a line without end", header + first + "03-003,", QStringLiteral("Line 3 is longer than 4194304 characters")},
     };
     for (const Endless& e : endless) {
         SCOPED_TRACE(e.what);
@@ -287,8 +313,7 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
         f.close();
         const Read refused = read(path);
         EXPECT_EQ(refused.records, -1);
-        EXPECT_TRUE(refused.why.startsWith(QStringLiteral("Line %1 is longer than 4194304 characters").arg(e.line)))
-            << qPrintable(refused.why);
+        EXPECT_TRUE(refused.why.startsWith(e.why)) << qPrintable(refused.why);
         EXPECT_LT(refused.peak - few.peak, qint64(64) << 20) << "peak " << refused.peak << " bytes";
     }
 }

@@ -3,8 +3,10 @@
 // played through LH_PLUGIN_DRIVER (plugins/common/plugindriver.h).
 
 #include "levyhall/shell/frmchooseimport.h"
+#include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"
+#include "testsupport/heldwrite.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
@@ -83,6 +85,39 @@ TEST_F(ShirefileLauncher, ImportsTheSampleCountyFileAndRefreshesOnlyOnTrue)
     EXPECT_TRUE(messages().at(1).startsWith(QStringLiteral("Duplicate Import?\tRecords already exist")));
     EXPECT_EQ(messages().size(), 2);
     EXPECT_EQ(count("Select Count(*) From AssessedValues"), 64);
+}
+
+// The interim import's form, run as its plug-in program, meets the file
+// held by another workstation at Import: Cancel at the runner's box leaves
+// the form as the clerk filled it (the sub-year typed still there), open for
+// another try, and nothing imported.
+TEST_F(ShirefileLauncher, CancelAtALockedFileLeavesThePlugInsFormAsTheClerkFilledIt)
+{
+    ASSERT_TRUE(importOnce()); // the county's parcels, which the interim lines are of
+    config.Imports()->Clear();
+    config.Imports()->Add(QStringLiteral("Midrun.Import"))->DisplayName = QStringLiteral("Interim Tax File");
+    lh::test::storeSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"),
+                           lh::test::sourceDir() + QStringLiteral("/samples/interim-sample.csv"));
+    const QString formLog = dir.path(QStringLiteral("form.txt"));
+    QJsonObject script{{QStringLiteral("type"), QJsonArray{QJsonArray{QStringLiteral("txtFields0"), QStringLiteral("B")}}},
+                       {QStringLiteral("click"), QJsonArray{QStringLiteral("btnImport")}},
+                       {QStringLiteral("answers"), QJsonArray{lh::vbCancel}},
+                       {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))},
+                       {QStringLiteral("formLog"), formLog}};
+    dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
+    const qint64 bills = count("Select Count(*) From AssessedValues");
+    QFile::remove(dir.path(QStringLiteral("messages.txt")));
+    {
+        lh::test::HeldWrite other(sdb.path());
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(importOnce());
+    }
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first().section(QLatin1Char('\t'), 0, 0), LockedFileTitle());
+    QFile f(formLog);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the form closed at Cancel";
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("form\topen\ttxtFields0=B"));
+    EXPECT_EQ(count("Select Count(*) From AssessedValues"), bills);
 }
 
 } // namespace

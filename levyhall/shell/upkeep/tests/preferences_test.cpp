@@ -191,11 +191,31 @@ TEST_F(Preferences, DefaultDistrictTakesZeroToNinetyNine)
 {
     frmPreferences dlg(db);
     dlg.show();
-    QLineEdit* box = control<QLineEdit>(&dlg, "txtNum", 0);
-    type(box, QStringLiteral("123"));
-    EXPECT_EQ(box->text(), QStringLiteral("12")); // a third digit is refused
-    type(box, QStringLiteral("-5"));
-    EXPECT_EQ(box->text(), QStringLiteral("5"));
+    // What is typed stays as typed, never another number made of the keys
+    // taken ("1.5" is not 15, "123" not 12): Accept names the box and stores
+    // nothing, in the district box as in Keep Backup's.
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* refused;
+    } typed[] = {{"txtNum", "123", "Default District takes a whole number from 0 to 99."},
+                 {"txtNum", "-5", "Default District takes a whole number from 0 to 99."},
+                 {"txtNum", "1.5", "Default District takes a whole number from 0 to 99."},
+                 {"txtDays", "1.5", "Keep Backup copies for takes a whole number from 1 to 99,999."}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.typed);
+        QLineEdit* box = std::string(t.box) == "txtNum" ? control<QLineEdit>(&dlg, "txtNum", 0) : control<QLineEdit>(&dlg, t.box);
+        type(box, QString::fromLatin1(t.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(t.typed));
+        prompter.asked.clear();
+        QTest::mouseClick(control<QPushButton>(&dlg, "btnAccept"), Qt::LeftButton);
+        EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(t.refused)});
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(box->text(), QString::fromLatin1(t.typed));
+        EXPECT_EQ(setting("DefaultDistrict"), QStringLiteral("<unset>"));
+        EXPECT_FALSE(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QVariant(), db).isValid());
+        box->clear();
+    }
 
     // Whatever reaches the store lies between 0 and 99.
     struct Case {

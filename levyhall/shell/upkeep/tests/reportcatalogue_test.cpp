@@ -416,5 +416,26 @@ TEST_F(Catalogue, ACatalogueThatCanNeverBeImportedIsToldOnceUntilItChanges)
     EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
     EXPECT_EQ(told(), QStringList());
     EXPECT_EQ(reports().size(), 1);
+
+    // A report of a long title delivered again without REPLACE: its second
+    // copy's numbered title would not fit the column. Told once, naming the
+    // title, and not at the next start.
+    const QByteArray title(98, 'T');
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), "START\r\nTYPE=Monthly\r\nNAME=" + title + "\r\nEND\r\n");
+    prompter.answer(lh::vbOK);
+    EXPECT_TRUE(ImportNewReportCatalogue(QString(), program, db));
+    told();
+    dir.write(QStringLiteral("prog/ReportsDef.txt"), "' again\r\nSTART\r\nTYPE=Monthly\r\nNAME=" + title + "\r\nEND\r\n");
+    prompter.answer(lh::vbOK);
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), (QStringList{QStringLiteral("NEW REPORTS FOUND\rAdd to Reports Manager?"),
+                                   QStringLiteral("The report catalogue '%1' cannot be imported: Line 5: a report of its title "
+                                                  "is there already, and the title of a second copy, %2(1), would be 101 "
+                                                  "characters long; Reports.Title takes at most 100.\rIt is not offered again "
+                                                  "until the file changes.")
+                                       .arg(path, QString::fromLatin1(title))}));
+    EXPECT_FALSE(ImportNewReportCatalogue(QString(), program, db));
+    EXPECT_EQ(told(), QStringList());
+    EXPECT_EQ(reports().size(), 2);
 }
 
