@@ -820,6 +820,117 @@ TEST_F(Remittance, AMarkedBillChangedSinceTheListWasReadIsPrintedAsItStands)
     EXPECT_EQ(accepted.total, usd("22.50"));
 }
 
+// Another workstation's builder lists, prints and accepts the bill alone.
+void remitOnAnotherWorkstation(lh::db::Connection& other, qint64 bill)
+{
+    RemittanceBuilder theirs(other);
+    theirs.Build({1, 2026, "", BillKind::AllBills, false});
+    theirs.SetMarked(bill, true);
+    ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+    ASSERT_EQ(theirs.Accept(QDate(2026, 6, 1)).status, RemittanceAcceptOutcome::Accepted);
+}
+
+// What another workstation may do to a listed, marked bill between Build
+// and Print. A bill that no longer qualifies stops the print with nothing
+// written and leaves the list without it, and Print again prints the rest;
+// a bill that still qualifies but is no longer the bill listed (its amount,
+// payment or receipt number) is printed as it stands. Either way Print
+// answers (it never raises "changed while printing", which a Retry would
+// meet again) and the print it makes is what Accept remits.
+TEST_F(Remittance, ABillChangedBetweenBuildAndPrintIsLeftOutOrPrintedAsItStands)
+{
+    struct Case {
+        const char* what;
+        std::function<void(lh::db::Connection& other, qint64 bill)> change;
+        bool dropped;
+        qint64 receipt = 0; // the receipt number printed, when it changed
+        const char* paid = "25.00";
+    };
+    const Case cases[] = {
+        {"accepted elsewhere",
+         remitOnAnotherWorkstation,
+         true},
+        {"closed",
+         [](lh::db::Connection& o, qint64 bill) { o.execute(QStringLiteral("Update AssessedValues Set Closed=1 Where ID=?"), {bill}); },
+         true},
+        {"backed out",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=0, PaymentID=0, ReceiptNumber=0, "
+                                      "AmountPaid=0 Where ID=?"),
+                       {bill});
+         },
+         true},
+        {"its amount paid",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), bill});
+         },
+         false, 0, "12.50"},
+        {"its payment, for the same amount under the same receipt number",
+         [](lh::db::Connection& o, qint64 bill) {
+             const qint64 payment = o.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+                                             {at(2026, 3, 2)});
+             o.execute(QStringLiteral("Update AssessedValues Set PaymentID=? Where ID=?"), {payment, bill});
+         },
+         false},
+        {"its receipt number",
+         [](lh::db::Connection& o, qint64 bill) {
+             o.execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=4712 Where ID=?"), {bill});
+         },
+         false, 4712},
+    };
+    // Each case on its own, so that every case a fault breaks is seen.
+    const auto printAfter = [&](const Case& c) {
+        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute(QStringLiteral("Delete From Remittals"));
+        const qint64 first = paidBill(QStringLiteral("01-001-001.0-001.00"));
+        const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"), "25.00");
+        const qint64 last = paidBill(QStringLiteral("01-003-001.0-001.00"));
+        const qint64 receipt = c.receipt ? c.receipt : count(QStringLiteral("Select ReceiptNumber From AssessedValues Where ID=%1").arg(bill));
+        RemittanceBuilder builder(db());
+        builder.Build(county());
+        builder.MarkAll(true);
+        {
+            auto other = lh::db::Connection::open(sdb_.path());
+            c.change(other, bill);
+        }
+        const QString before = snapshot();
+        RemittancePrintOutcome p;
+        ASSERT_NO_THROW(p = builder.Print(QDate(2026, 6, 1)));
+        if (c.dropped) {
+            EXPECT_EQ(p.status, RemittancePrintOutcome::ListChanged);
+            EXPECT_EQ(p.dropped, 1);
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(listed(), (QList<qint64>{first, last}));
+            ASSERT_NO_THROW(p = builder.Print(QDate(2026, 6, 1)));
+        }
+        ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
+        const QList<qint64> printed = c.dropped ? QList<qint64>{first, last} : QList<qint64>{first, bill, last};
+        QList<qint64> ids = builder.Printed()->billIds; // in report order: by receipt number
+        std::sort(ids.begin(), ids.end());
+        ASSERT_EQ(ids, printed);
+        const Currency total = usd("200.00") + (c.dropped ? Currency() : usd(c.paid));
+        EXPECT_EQ(builder.Printed()->total, total);
+        if (!c.dropped) {
+            const auto line = std::find_if(p.job.bills.cbegin(), p.job.bills.cend(), [&](const auto& b) { return b.id == bill; });
+            ASSERT_NE(line, p.job.bills.cend());
+            EXPECT_EQ(line->receiptNumber, receipt);
+            EXPECT_EQ(line->amountPaid, usd(c.paid));
+        }
+        RemittanceAcceptOutcome a;
+        ASSERT_NO_THROW(a = builder.Accept(QDate(2026, 6, 2)));
+        ASSERT_EQ(a.status, RemittanceAcceptOutcome::Accepted);
+        EXPECT_EQ(a.count, printed.size());
+        EXPECT_EQ(a.total, total);
+        if (!c.dropped) {
+            EXPECT_EQ(remittalIdOf(bill), a.remittalId);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        printAfter(c);
+    }
+}
+
 // Refresh reads the list back from its table only when the table changed;
 // either way the clerk sees the bills as they stand: a line shown is read
 // from its bill again (a new owner), an amount paid changed reaches the
@@ -899,13 +1010,7 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptButASharedMa
              o.execute(QStringLiteral("Update AssessedValues Set RemittalID=70000 Where ID=?"), {bill});
          }},
         {"remitted by another builder",
-         [](lh::db::Connection& o, qint64 bill) {
-             RemittanceBuilder theirs(o);
-             theirs.Build({1, 2026, "", BillKind::AllBills, false});
-             theirs.SetMarked(bill, true);
-             ASSERT_EQ(theirs.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
-             ASSERT_EQ(theirs.Accept(QDate(2026, 6, 1)).status, RemittanceAcceptOutcome::Accepted);
-         }},
+         remitOnAnotherWorkstation},
         {"moved to another fiscal year",
          [](lh::db::Connection& o, qint64 bill) {
              o.execute(QStringLiteral("Update AssessedValues Set FiscalYear=2027 Where ID=?"), {bill});
