@@ -828,7 +828,6 @@ void RemittanceBuilder::clearPrinted(bool everything)
 {
     const lh::db::SharedWrite::Scope writing(kClearPrintedWrite);
     if (printed_) {
-        lh::db::PagesKept kept(db_);
         db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
                                    "From TempRemittalPrint") +
                         (everything ? QString()
@@ -1002,7 +1001,6 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     qint64 marked = 0;
     {
         lh::db::Transaction remit(db_);
-        lh::db::PagesKept kept(db_);
         marked = db_.execute(QStringLiteral("Update AssessedValues As a Not Indexed Set Remitted=1, RemittalID=? From (Select AssessedValuesID, "
                                             "AmountPaid, PaymentID, ReceiptNumber From TempRemittalPrint Order By AssessedValuesID) q "
                                             "Where q.AssessedValuesID=a.ID And ") +

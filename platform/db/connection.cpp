@@ -425,26 +425,31 @@ int busyHandler(void* arg, int attempt)
 // program at the read instead of reaching its error box.
 //
 // The page cache holds what the map does not: the pages a transaction
-// changes. It keeps up to 64 MiB of the file's pages between transactions,
-// growing only as pages are used. The connection's work tables (the temp
-// database) and its statements' passing tables are kept in memory: a temp
-// database kept in a file holds its pages in the cache as changed pages
-// for good, and every statement that writes it goes over all of them at
-// its end, so a mark written to one row of a county's list would cost as
-// much as its pages (0.1 ms at 90,000 rows, 3 microseconds in memory). A
-// transaction's changed pages stay in memory up to 256 MiB before any is
-// written to the file ahead of its commit (SQLite's cache spill, which in
-// a rollback journal syncs the journal and searches its list of changed
-// pages again and again): a 90,000-bill remittance's print or accept on a county's
-// file changes about 25,000 pages (100 MB), written once, at the commit,
-// after which the cache gives back what lies beyond its 64 MiB.
-//
-// Without the map (a network folder) the same 64 MiB hold the file's pages
-// read: measured at 300,000 parcels, every remittance and dashboard figure
-// meets its goal so, and a print's own memory stays under 150 MB, which a
-// cache large enough for a county's list of bills (twice this) would not.
-constexpr int kPageCacheKiB = 64 * 1024;
-constexpr qint64 kSpillBytes = qint64(256) << 20;
+// changes, and without the map (a network folder) the pages read. It has
+// one bound, kPageCacheBytes, set when the connection opens and kept for
+// its life: it grows as pages are used and keeps what it grew to, its
+// memory taken once and used again by every later transaction, and a
+// transaction's changed pages stay in it up to the same bound before any
+// is written to the file ahead of the commit (SQLite's cache spill, which
+// in a rollback journal syncs the journal and searches its list of changed
+// pages again and again). A 90,000-bill remittance's print or accept on a
+// county's file of 300,000 parcels changes about 25,000 pages (100 MB,
+// with the work tables' pages), written once, at the commit; and the pages
+// Accept's and Cancel's UPDATE reads in its first pass are still there
+// when its second writes them, so each is read from the file once.
+// Measured at 300,000 parcels, map on and off, on the first Print and
+// Accept of a process in paired runs of 64, 128 and 256 MiB: at 64 MiB a
+// print's changed pages spill and Accept without the map reads its bills
+// twice (about a sixth more of its CPU time); 256 MiB keeps up to 156 MB
+// of pages read without the map and was no quicker than 128 MiB; the
+// dashboard's passes and Build go over more pages than any of the three
+// holds and took the same time at each.
+// The connection's work tables (the temp database) and its statements'
+// passing tables are kept in memory: a temp database kept in a file holds
+// its pages in the cache as changed pages for good, and every statement
+// that writes it goes over all of them at its end, so a mark written to
+// one row of a county's list would cost as much as its pages (0.1 ms at
+// 90,000 rows, 3 microseconds in memory).
 constexpr qint64 kMemoryMapBytes = qint64(4) << 30; // SQLite takes at most its build's bound
 
 constexpr quint32 kNfs = 0x6969u;
@@ -464,18 +469,8 @@ std::atomic<FileSystemTypeReader> fileSystemTypeOf{&systemFileSystemType};
 void sizeCaches(sqlite3* db, const QString& path)
 {
     const qint64 map = memoryMapBytesFor(fileSystemTypeOf.load()(path));
-    int pageSize = 4096;
-    sqlite3_stmt* st = nullptr;
-    if (engine::prepare(db, "PRAGMA main.page_size", -1, &st) == SQLITE_OK && engine::step(st) == SQLITE_ROW)
-        pageSize = std::max(512, sqlite3_column_int(st, 0));
-    sqlite3_finalize(st);
-    // The spill bound in pages; odd, since the engine reads the number's
-    // lowest byte as on or off as well, and a multiple of 256 would be off.
-    const qint64 spillPages = (kSpillBytes / pageSize) | 1;
-    const QByteArray pragmas = QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA main.cache_size=-%1; "
-                                              "PRAGMA main.cache_spill=%2; PRAGMA main.mmap_size=%3")
-                                   .arg(kPageCacheKiB)
-                                   .arg(spillPages)
+    const QByteArray pragmas = QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA main.cache_size=-%1; PRAGMA main.mmap_size=%2")
+                                   .arg(kPageCacheBytes / 1024)
                                    .arg(map)
                                    .toLatin1();
     // A bound the engine does not take leaves its default: slower, never wrong.
@@ -487,24 +482,6 @@ void sizeCaches(sqlite3* db, const QString& path)
 // Every connection's file taken for one on NFS, through the same reader a
 // test puts in place of the system's.
 void SizeCachesAsOnAShare(bool on) { setFileSystemTypeReader(on ? &aShare : nullptr); }
-
-PagesKept::PagesKept(Connection& db) : db_(db), bound_(db.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong())
-{
-    // The pages kept from before are given back first: the cache then
-    // holds what the statement reads and changes, no more.
-    sqlite3_db_release_memory(handleOf(db_));
-    db_.execute(QStringLiteral("PRAGMA main.cache_size=-%1").arg(kSpillBytes / 1024));
-}
-
-PagesKept::~PagesKept()
-{
-    try {
-        if (db_.isOpen())
-            db_.execute(QStringLiteral("PRAGMA main.cache_size=%1").arg(bound_));
-    } catch (...) {
-        // a connection that cannot take the pragma keeps the larger bound until it closes
-    }
-}
 
 namespace {
 

@@ -354,30 +354,13 @@ private:
     bool active_ = false;
 };
 
-// While it stands, the page cache keeps every page the connection reads,
-// up to the bound of a transaction's changed pages, instead of its usual
-// bound: for an UPDATE that reads its rows in a first pass and writes them
-// in a second (with a FROM or a subquery) over more pages than the usual
-// bound holds, so that each is read from the file once (they are the pages
-// the transaction changes, held until its commit anyway). When it goes,
-// the cache is back to its usual bound.
-//
-//   { lh::db::PagesKept kept(db); db.execute("Update AssessedValues ... From ..."); }
-class PagesKept {
-public:
-    explicit PagesKept(Connection& db);
-    ~PagesKept();
-    PagesKept(const PagesKept&) = delete;
-    PagesKept& operator=(const PagesKept&) = delete;
-
-private:
-    Connection db_;
-    qint64 bound_; // the usual bound, as PRAGMA cache_size gives it
-};
-
 // SQL quoting of a name for statements the data layer builds: "Tax Amount"
 // -> "\"Tax Amount\"" (double quotes doubled inside).
 QString quoteName(const QString& name);
+
+// The bound of every connection's page cache of its file, set when the
+// connection opens and kept for its life (connection.cpp says why so).
+constexpr qint64 kPageCacheBytes = qint64(128) << 20;
 
 // For the benchmarks: every connection opened after SizeCachesAsOnAShare(true)
 // is read as one on a network file system is (no memory map, the page

@@ -4,6 +4,7 @@
 
 #include "levyhall/engine/remittance.h"
 #include "levyhall/engine/choicelists.h"
+#include "levyhall/engine/dashboard.h"
 #include "levyhall/engine/parcelbills.h"
 #include "levyhall/engine/tests/remittancefixture.h"
 
@@ -1374,11 +1375,11 @@ TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
     EXPECT_GE(writes, 5); // the marks, the cancel, the stale mark, the marks again, the accept
 }
 
-// A remittance's bills lie all over a county's file, on more pages than a
-// page cache holds, and in a network folder each page read is a trip to
-// the file server. Accept checks each printed bill as it writes it, and
-// Cancel frees them, each reading each page of bills from the file once,
-// however small the cache.
+// A remittance's bills lie all over a county's file, and in a network
+// folder each page read is a trip to the file server. Accept checks each
+// printed bill as it writes it, and Cancel frees them, each reading each
+// page of bills from the file once: the connection's page cache holds the
+// pages the statement's first pass read when its second writes them.
 TEST_F(Remittance, AcceptAndCancelReadEachPageOfBillsFromTheFileOnce)
 {
     {
@@ -1392,7 +1393,6 @@ TEST_F(Remittance, AcceptAndCancelReadEachPageOfBillsFromTheFileOnce)
     lh::db::SizeCachesAsOnAShare(true);
     lh::db::Connection share = lh::db::Connection::open(sdb_.path());
     lh::db::SizeCachesAsOnAShare(false);
-    share.execute(QStringLiteral("PRAGMA main.cache_size=8"));
     RemittanceBuilder builder(share);
     builder.Build(county());
     builder.MarkAll(true);
@@ -1410,6 +1410,51 @@ TEST_F(Remittance, AcceptAndCancelReadEachPageOfBillsFromTheFileOnce)
     const qint64 accept =
         lh::test::PagesRead(share, [&] { ASSERT_EQ(builder.Accept(QDate(2026, 6, 2)).status, RemittanceAcceptOutcome::Accepted); });
     EXPECT_LT(accept, bills + bills / 2) << "bills on " << bills << " pages";
+}
+
+// Every connection keeps the one page cache it was opened with
+// (lh::db::kPageCacheBytes) through every step of the builder and the
+// dashboard's figures: no statement sizes it anew for its own work, so
+// none leaves the next one, in a network folder, a cache it did not ask for.
+TEST_F(Remittance, TheConnectionsPageCacheStaysAsOpenedThroughEveryStep)
+{
+    for (int i = 0; i < 6; ++i)
+        paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00", at(2026, 3, 2 + i));
+    lh::db::SizeCachesAsOnAShare(true);
+    lh::db::Connection share = lh::db::Connection::open(sdb_.path());
+    lh::db::SizeCachesAsOnAShare(false);
+    for (lh::db::Connection* c : {&db(), &share}) {
+        lh::db::Connection& on = *c;
+        const auto cacheKiB = [&] { return -on.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(); };
+        ASSERT_EQ(cacheKiB(), lh::db::kPageCacheBytes / 1024);
+        RemittanceBuilder builder(on);
+        qint64 remitted = 0;
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"opening", [&] { builder.Reset(); }},
+            {"Build", [&] { builder.Build(county()); }},
+            {"a mark", [&] { builder.SetMarked(builder.BillAt(0), true); }},
+            {"a range", [&] { builder.MarkRange(QDate(2026, 3, 2), QDate(2026, 3, 4), true); }},
+            {"Select All", [&] { builder.MarkAll(true); }},
+            {"Refresh", [&] { builder.Refresh(); }},
+            {"a line", [&] { (void)builder.ListedLine(builder.BillAt(1)); }},
+            {"Print", [&] { ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed); }},
+            {"Cancel", [&] { builder.Cancel(); }},
+            {"Print again",
+             [&] {
+                 builder.Build(county());
+                 builder.MarkAll(true);
+                 ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
+             }},
+            {"Accept", [&] { remitted = builder.Accept(QDate(2026, 6, 2)).remittalId; }},
+            {"the review", [&] { (void)ReadRemittanceLines(on, remitted); }},
+            {"the dashboard", [&] { (void)ComputeDashboard(on, {}); }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            EXPECT_EQ(cacheKiB(), lh::db::kPageCacheBytes / 1024) << what;
+        }
+        on.execute(QStringLiteral("Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0"));
+    }
 }
 
 // A remittance's bills lie all over a county's file, so an index entry

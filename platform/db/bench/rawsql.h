@@ -60,12 +60,12 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Gives the raw connection the page caches and the memory map the
+// Gives the raw connection the page cache and the memory map the
 // program's connection `like` has (platform/db/connection.cpp), read off it:
 // a baseline is the plainest SQL on a connection tuned as the program's.
 inline void tuneLike(sqlite3* db, lh::db::Connection& like)
 {
-    for (const char* pragma : {"temp_store", "main.cache_size", "main.cache_spill", "main.mmap_size"}) {
+    for (const char* pragma : {"temp_store", "main.cache_size", "main.mmap_size"}) {
         const qint64 value = like.value(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))).toLongLong();
         exec(db, QStringLiteral("PRAGMA %1=%2").arg(QLatin1String(pragma)).arg(value).toUtf8().constData());
     }

@@ -381,11 +381,11 @@ TEST_F(StatementsTest, TheWriteWatchSeesEachWriteOfTheFileBegin)
 }
 
 // A county's file is read through a memory map of the whole file where it
-// lies on a local disk, each connection's page cache holds what a money
-// action changes at once, and its work tables are kept in memory: every
-// way of opening gets them, read-only and reopened too. (The spill bound is
-// odd: the engine takes a multiple of 256 for "off".)
-TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountysFile)
+// lies on a local disk, each connection has its one page cache, whose
+// bound is also that of a transaction's changed pages kept in memory, and
+// its work tables are kept in memory: every way of opening gets them,
+// read-only and reopened too.
+TEST_F(StatementsTest, EveryConnectionGetsThePageCacheAndTheMemoryMapOfACountysFile)
 {
     OpenOptions readOnly;
     readOnly.readOnly = true;
@@ -394,11 +394,18 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountys
     reopened.reopen();
     const QByteArray fs = QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType();
     const bool local = QList<QByteArray>{"ext4", "ext3", "xfs", "btrfs", "tmpfs", "overlay", "zfs", "f2fs"}.contains(fs);
+    // The pages the cache's bound holds (each page has a header of a few
+    // hundred bytes beside it), which is also where a transaction's changed
+    // pages begin to be written ahead of the commit.
+    const auto cachePages = [](Connection* c) {
+        const qint64 pageSize = c->value(QStringLiteral("PRAGMA main.page_size")).toLongLong();
+        const qint64 spill = c->value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong();
+        return spill > kPageCacheBytes / (pageSize + 1024) && spill <= kPageCacheBytes / pageSize;
+    };
     for (Connection* c : {&db, &reader, &reopened}) {
-        EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -64 * 1024);
+        EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -kPageCacheBytes / 1024);
+        EXPECT_TRUE(cachePages(c));
         EXPECT_EQ(c->value(QStringLiteral("PRAGMA temp_store")).toLongLong(), 2); // memory
-        // What a transaction changes stays in memory up to 256 MiB (4 KiB pages).
-        EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong(), 65537);
         // (SQLite takes up to its build's bound: 2 GiB less 64 KiB on Debian.)
         if (local) {
             EXPECT_GE(c->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), qint64(1) << 30) << fs.constData();
@@ -410,8 +417,8 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCachesAndTheMemoryMapOfACountys
     Connection shared = Connection::open(path);
     SizeCachesAsOnAShare(false);
     EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), 0);
-    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -64 * 1024);
-    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong(), 65537);
+    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -kPageCacheBytes / 1024);
+    EXPECT_TRUE(cachePages(&shared));
 }
 
 // The file system the file lies on, as a test tells it (a network file
