@@ -18,9 +18,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -107,10 +104,12 @@ inline qint64 rawRows(const QString& path, const char* sql, int* columns = nullp
     return st.readByType();
 }
 
-// A line of /proc/self/status in MB: "VmRSS:" (resident), "VmHWM:" (peak resident).
-inline double statusMb(const char* key)
+// A line of /proc/self/status in MB: "VmRSS:" (resident), "VmHWM:" (peak
+// resident), "RssAnon:" (the process's own memory); of another process's
+// status with its id.
+inline double statusMb(const char* key, qint64 pid = 0)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
@@ -118,51 +117,6 @@ inline double statusMb(const char* key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
-
-// The peak of this process's own memory (RssAnon) and of the mapped
-// file's pages it holds (RssFile), in MB, sampled every 2 ms from its
-// making to its reading.
-class MemoryPeak {
-public:
-    MemoryPeak()
-        : sampler_([this] {
-              while (!stop_) {
-                  sample();
-                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-              }
-          })
-    {
-    }
-    ~MemoryPeak() { finish(); }
-    double anon()
-    {
-        finish();
-        return anon_;
-    }
-    double file()
-    {
-        finish();
-        return file_;
-    }
-
-private:
-    void sample()
-    {
-        anon_ = std::max(anon_, statusMb("RssAnon:"));
-        file_ = std::max(file_, statusMb("RssFile:"));
-    }
-    void finish()
-    {
-        if (sampler_.joinable()) {
-            stop_ = true;
-            sampler_.join();
-            sample();
-        }
-    }
-    std::atomic<bool> stop_{false};
-    double anon_ = 0, file_ = 0;
-    std::thread sampler_;
-};
 
 // Starts a new peak for VmHWM.
 inline void resetPeak()

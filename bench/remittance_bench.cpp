@@ -16,33 +16,42 @@
 // threads), round by round beside its baseline from the same round, the
 // two run one after the other with the order alternating
 // (benchclock::inTurn); a figure prints the medians and the median of the
-// rounds' ratios. The baseline is the plainest SQL that does the step's
-// reads and writes (Plain), not the program's statements: the list kept in
-// a temporary table of its own, the bills a step needs read once, one
-// UPDATE per step and COMMIT, on the raw engine over a connection with the
-// program's page caches and memory map (rawsql::tuneLike), statements
-// prepared and values bound before the clock, over the Municipal bills (as
-// many as the County ones, so the two sides never touch the same rows).
-// The plain side holds the print mark beside the database while its print
-// stands, as a builder does, so neither side takes the other's printed
-// bills for marks of a builder that is gone. The accepts of a round are
-// taken back, outside the clock, by a connection of neither side, as
-// another workstation writes: each side's next read finds the pages it
-// keeps out of date and drops them, as in an office. The baseline of a screen
-// figure is SQL alone (no layout, no paint): its line says so. Where the
-// plainest SQL itself takes longer than a figure's goal on this machine,
-// the line says so beside the goal (LIMIT): the figure is then held to
-// 1.1x of it.
+// rounds' ratios. The baseline is the floor a plain programmer writes
+// (Plain), not the program's statements: the list kept in a temporary
+// table of its own, each step the fewest plain statements that do its
+// reads and writes with the same guards (Print's lines read once with the
+// check that each marked bill still qualifies and is the bill listed, one
+// UPDATE for the marks, one transaction; Accept one UPDATE remitting the
+// bills that pass the same check), on the raw engine over a connection
+// with the program's page cache and memory map (rawsql::tuneLike),
+// statements prepared and values bound before the clock, over the
+// Municipal bills (as many as the County ones, so the two sides never
+// touch the same rows). The plain side holds the print mark beside the
+// database while its print stands, as a builder does, so neither side
+// takes the other's printed bills for marks of a builder that is gone.
+// The accepts of a round are taken back, outside the clock, by a
+// connection of neither side, as another workstation writes: each side's
+// next read finds the pages it keeps out of date and drops them, as in an
+// office. The baseline of a screen figure is SQL alone (no layout, no
+// paint): its line says so. Where the plainest SQL itself takes longer
+// than a figure's goal on this machine, the line says so beside the goal
+// (LIMIT): the figure is then held to 1.1x of it. A figure above 1.1x its
+// baseline is followed by where each side's time went (Parts): its
+// statements as the engine timed them, and the rest.
 //
 // With the memory map off every connection is sized as on a network file
 // system (lh::db::SizeCachesAsOnAShare), the plain side's too.
 //
 // The first Print and Accept of a process are timed in processes of their
-// own (this program started again with --first), the builder's, then its
-// screen's (the Print click to the preview's first page, the Accept click),
-// each in turn with the plainest SQL's, each after its list was built and
-// marked; each gives its own memory (RssAnon) at its peak during the
-// Print, and the mapped file's pages it held then (RssFile) apart.
+// own (this program started again with --first), the builder's in a
+// process without windows, then its screen's (the Print click to the
+// preview's first page, the Accept click), each in turn with the plainest
+// SQL's, each after its list was built and marked; on the file as the
+// system's cache holds it, and again on the file dropped from it
+// (posix_fadvise). The parent samples each child's own memory (RssAnon)
+// every 2 ms from outside while its Print runs, and the mapped file's
+// pages (RssFile) apart; the child gives SQLite's page caches at their
+// peak during the Print, so that its own memory is told beside them.
 //
 // The screens run offscreen. The builder is opened (shown and painted) in
 // every round. The Build click is watched from the click: the events it
@@ -81,6 +90,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/screenregistry.h"
+#include "platform/db/connection_p.h"
 #include "platform/db/sessions.h"
 #include "platform/grid/grid.h"
 #include "platform/report/engine.h"
@@ -115,6 +125,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -134,7 +147,6 @@ using benchtools::PaintSeen;
 using benchtools::Paired;
 using benchtools::Timing;
 using benchtools::untilPainted;
-using benchtools::timeOf;
 using rawsql::exec;
 using Stmt = rawsql::Statement;
 
@@ -152,9 +164,83 @@ protected:
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
 };
 
+// ---- where a step's time goes ----------------------------------------------------------
+//
+// The engine times each statement of the connections the benchmark opens
+// (its profile: from the statement's first step to its end, the caller's
+// work with the rows between its steps included) while a clock of the
+// benchmark runs. Each side of a figure sums its own, round by round, and
+// a figure above 1.1x its baseline shows where each side's time went: its
+// statements, and the rest, outside every statement (the program's own
+// work in C++, the report's layout, the windows' paint).
+// A statement stepped to its last row ends there; one stepped for its
+// first row alone ends when it is reset, which may be in a later clock:
+// its time is counted from that clock's start at most.
+std::map<QString, double> statementMs; // by the statement's text, since the last take
+int clocksRunning = 0;
+QElapsedTimer clockStarted;
+
+int noteStatement(unsigned, void*, void* stmt, void* ns)
+{
+    if (clocksRunning > 0)
+        statementMs[QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))] +=
+            std::min(double(*static_cast<sqlite3_int64*>(ns)) / 1e6, double(clockStarted.nsecsElapsed()) / 1e6);
+    return 0;
+}
+void timeStatements(sqlite3* db) { sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, noteStatement, nullptr); }
+void timeStatements(lh::db::Connection& db) { timeStatements(lh::db::handleOf(db)); }
+
+// The work's wall and CPU time, its statements noted.
+Timing timeOf(const std::function<void()>& work)
+{
+    if (clocksRunning++ == 0)
+        clockStarted.start();
+    const Timing t = benchtools::timeOf(work);
+    --clocksRunning;
+    return t;
+}
+
+// One side's statements and the rest, summed over its rounds.
+struct Parts {
+    std::map<QString, double> statements; // ms
+    double wall = 0;
+    int rounds = 0;
+    // The statements noted since the last take, and the side's time.
+    void add(const Timing& t)
+    {
+        for (const auto& [sql, ms] : statementMs)
+            statements[sql] += ms;
+        statementMs.clear();
+        wall += t.wall;
+        ++rounds;
+    }
+    // A round's mean: the statements taking most first (their text cut
+    // short), then the rest.
+    QString text() const
+    {
+        if (rounds == 0)
+            return {};
+        std::vector<std::pair<double, QString>> byTime;
+        double inStatements = 0;
+        for (const auto& [sql, ms] : statements) {
+            byTime.emplace_back(ms / rounds, sql.simplified());
+            inStatements += ms / rounds;
+        }
+        std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList out;
+        for (size_t i = 0; i < byTime.size() && i < 5; ++i)
+            out << QStringLiteral("%1 ms \"%2\"").arg(byTime[i].first, 0, 'f', 1).arg(byTime[i].second.left(72));
+        if (byTime.size() > 5)
+            out << QStringLiteral("%1 more statements").arg(byTime.size() - 5);
+        out << QStringLiteral("outside the statements %1 ms").arg(wall / rounds - inStatements, 0, 'f', 1);
+        return out.join(QStringLiteral("; "));
+    }
+};
+
 // What one size measured: name -> paired figure, its goal and a note.
 struct Figure {
     Paired p;
+    Parts program, plain; // where each side's time went
     const char* goalText = nullptr;
     double goalMs = 0; // the goal in wall time, 0 for none
     QString note;
@@ -167,10 +253,19 @@ struct Figure {
 using Figures = std::map<std::string, Figure>;
 
 // One round of a figure: the measured work and its baseline one after the
-// other, the order alternating from round to round.
+// other, the order alternating from round to round, each side's statements
+// noted apart.
 void inTurn(Figure& f, int round, const std::function<Timing()>& measured, const std::function<Timing()>& baseline)
 {
-    const auto [m, b] = benchclock::inTurn(round, measured, baseline);
+    const auto side = [](const std::function<Timing()>& work, Parts& parts) {
+        return [&work, &parts] {
+            statementMs.clear();
+            const Timing t = work();
+            parts.add(t);
+            return t;
+        };
+    };
+    const auto [m, b] = benchclock::inTurn(round, side(measured, f.program), side(baseline, f.plain));
     f.p.add(m, b);
 }
 
@@ -492,14 +587,15 @@ struct BarePage {
     }
 };
 
-// The plainest SQL for each step, on the raw engine: the list kept in a
-// temporary table of its own (a row per bill, in report order) with the
-// columns the file's schema gives the list's table (TempRemittals: the same
-// columns in the same order, declared alike, the tax type left empty as the
-// program leaves it; the bill's ID named Bill), each
-// step's bills read once and written with one UPDATE, a write step in one
-// BEGIN IMMEDIATE .. COMMIT. Statements are prepared and values bound
-// before the clock.
+// The floor a plain programmer writes for each step, on the raw engine:
+// the list kept in a temporary table of its own (a row per bill, in report
+// order) with the columns the file's schema gives the list's table
+// (TempRemittals: the same columns in the same order, declared alike, the
+// tax type left empty as the program leaves it; the bill's ID named Bill),
+// each step the fewest plain statements that do its reads and writes with
+// the builder's guards, a write step in one BEGIN IMMEDIATE .. COMMIT, the
+// order of the rows left to the engine's plan. Statements are prepared and
+// values bound before the clock.
 struct Plain {
     rawsql::Database db;
     lh::db::WorkMark printing; // held while this side's print stands
@@ -523,6 +619,7 @@ struct Plain {
     {
         db.busyTimeout(20000);
         rawsql::tuneLike(db, program);
+        timeStatements(db);
         exec(db, "CREATE TEMP TABLE List (ID INTEGER PRIMARY KEY, ReceiptNumber INTEGER DEFAULT 0, ParID VARCHAR(25) COLLATE NOCASE, "
                  "TaxTypeID INTEGER, Bill INTEGER, AmountPaid CURRENCY DEFAULT 0, DatePosted DATETIME BLOB, PaymentID INTEGER DEFAULT 0, "
                  "Selected BOOLEAN DEFAULT 0)");
@@ -703,20 +800,38 @@ struct Plain {
         st.text(1, json(of, size_t(first), size_t(first + rows)));
         return timeOf([&] { st.readByType(); });
     }
-    // Print's one UPDATE: the print's mark and each marked line's page (50
-    // bills a page after the summary), written in the order the bills lie.
+    // What a print checks of each marked bill as its line is read, and
+    // Accept as it remits it, as the builder does: the bill still
+    // qualifies (kFilter) and is the bill listed, with the amount paid,
+    // payment and receipt number the list holds.
+    static QString asListed()
+    {
+        return QLatin1String(kFilter) + QStringLiteral("And a.AmountPaid Is q.AmountPaid And a.PaymentID Is q.PaymentID "
+                                                       "And a.ReceiptNumber Is q.ReceiptNumber ");
+    }
+    // Print's lines: the marked bills that pass the check, in report order
+    // (the list's own order), with `columns`; a print whose lines number
+    // fewer than its marks is rolled back (never in these rounds).
+    static QString printedLines(const QString& columns)
+    {
+        return QStringLiteral("Select ") + columns +
+               QStringLiteral(" From List q Join AssessedValues a On a.ID=q.Bill Left Join Payments p On p.ID=a.PaymentID "
+                              "Left Join TaxTypes t On t.ID=a.TaxTypeID Left Join qCurrentOwners o On o.PARID=a.ParID "
+                              "Where q.Selected<>0 And ") +
+               asListed() + QStringLiteral("Order By q.ID");
+    }
+    // Print's one UPDATE: the print's mark and each line's page (50 bills a
+    // page after the summary). The rounds print the whole list, so a line's
+    // number is its row's in the list.
     static constexpr const char* kPrintMarks =
-        "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.Line-1)/50 From (Select Bill, Line From (Select Bill, "
-        "row_number() Over (Order By ID) As Line From List Where Selected<>0) Order By Bill) q "
-        "Where AssessedValues.ID=q.Bill";
-    // Print of the marked bills: their lines read once, in the order the
-    // bills lie in the file, with what tells that they still qualify; one
-    // UPDATE putting the print's mark and each line's page on them, in the
-    // same order.
+        "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/50 From List q Where q.Bill=AssessedValues.ID And q.Selected<>0";
+    // Print of the marked bills, the fewest statements that do its reads
+    // and writes: its lines read once with the check above, one UPDATE
+    // writing the print's mark and each line's page, one transaction.
     Timing print()
     {
-        Stmt lines(db, lineSelect("List q Cross Join AssessedValues a On a.ID=q.Bill") +
-                           QStringLiteral("Where q.Selected<>0 And ") + QLatin1String(kFilter) + QStringLiteral("Order By q.Bill"));
+        Stmt lines(db, printedLines(QStringLiteral("a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1], t.Type, a.FiscalYear, "
+                                                   "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending")));
         Stmt mark(db, kPrintMarks);
         year(lines);
         printing.hold(true);
@@ -727,17 +842,14 @@ struct Plain {
             exec(db, "COMMIT");
         });
     }
-    // Print to its first page: Print's SQL as above, the first page's
-    // figures (the bills' count, tax and paid, discount, penalty, pending,
-    // years, districts, each page's bills and sum) taken from the lines as
-    // they are read, and that page drawn and shown (BarePage).
+    // Print to its first page: Print's statements as above, the first
+    // page's figures (the bills' count, tax and paid, discount, penalty,
+    // pending, years, districts, each page's bills and sum) taken from the
+    // lines as they are read, and that page drawn and shown (BarePage).
     Timing printToFirstPage(BarePage& page)
     {
-        Stmt lines(db, QStringLiteral("Select a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.ParID, "
-                                      "a.FiscalYear, q.ID, p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber From List q Cross Join "
-                                      "AssessedValues a On a.ID=q.Bill Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t "
-                                      "On t.ID=a.TaxTypeID Left Join qCurrentOwners o On o.PARID=a.ParID Where q.Selected<>0 And ") +
-                           QLatin1String(kFilter) + QStringLiteral("Order By q.Bill"));
+        Stmt lines(db, printedLines(QStringLiteral("a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, "
+                                                   "a.ParID, a.FiscalYear, q.ID, p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber")));
         Stmt mark(db, kPrintMarks);
         year(lines);
         printing.hold(true);
@@ -789,10 +901,12 @@ struct Plain {
             page.show(l);
         });
     }
-    // Cancel after a print: one UPDATE freeing the printed bills.
+    // Cancel after a print: one UPDATE freeing the printed bills that still
+    // carry the print's mark.
     Timing cancel()
     {
-        Stmt release(db, "Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select Bill From List Where Selected<>0)");
+        Stmt release(db, "Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select Bill From List Where Selected<>0) "
+                         "And RemittalID=-1");
         Stmt clear(db, "Delete From List");
         const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
@@ -803,19 +917,21 @@ struct Plain {
         printing.hold(false);
         return t;
     }
-    // Accept: the printed bills read once (still as printed), the
-    // remittance added and one UPDATE remitting the bills with it.
+    // Accept: the remittance added and one UPDATE remitting the printed
+    // bills with it, each still qualifying and as printed (the check above);
+    // a count of bills remitted below the print's is rolled back (never in
+    // these rounds).
     Timing accept()
     {
-        Stmt check(db, "Select a.ID, a.AmountPaid, a.PaymentID, a.ReceiptNumber, a.Paid, a.Closed, a.Remitted, a.RemittalID From List q "
-                       "Cross Join AssessedValues a On a.ID=q.Bill Where q.Selected<>0 Order By q.Bill");
         Stmt add(db, "Insert Into Remittals ([Date], TaxTypeID) Values ('2026-10-02 00:00:00', 2)");
-        Stmt remit(db, "Update AssessedValues Set Remitted=1, RemittalID=? Where ID In (Select Bill From List Where Selected<>0)");
+        Stmt remit(db, QStringLiteral("Update AssessedValues As a Set Remitted=1, RemittalID=?3 From List q Where q.Bill=a.ID And "
+                                      "q.Selected<>0 And ") +
+                           asListed());
         Stmt clear(db, "Delete From List");
+        year(remit);
         const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
-            check.readAll();
-            remit.integer(1, add.insert()).run();
+            remit.integer(3, add.insert()).run();
             exec(db, "COMMIT");
             clear.run();
         });
@@ -925,6 +1041,7 @@ Figures measureEngine(const QString& path, int rounds)
 {
     Figures f;
     lh::db::Connection db = lh::db::Connection::open(path);
+    timeStatements(db);
     RemittanceBuilder b(db);
     Plain plain(path, db);
 
@@ -1314,6 +1431,7 @@ Figures measureScreen(const QString& path, int rounds)
 {
     Figures f;
     lh::db::Connection db = lh::db::Connection::open(path);
+    timeStatements(db);
     SetProgramDatabase(db);
     lh::report::PreviewEngine preview;
     SetReportEngine(&preview);
@@ -1438,25 +1556,60 @@ Figures measureScreen(const QString& path, int rounds)
 
 // ---- the first Print and Accept of a process -------------------------------------------
 
-// What a child process measured: its first Print and Accept, its own
-// memory (anonymous) before the Print and at its peak during it, and the
-// mapped file's pages it held at that peak.
+// What a child process measured: its first Print and Accept and where
+// their time went; its own memory (RssAnon) before the Print and at its
+// peak during it, and the mapped file's pages it held then (RssFile), both
+// sampled from outside the child; SQLite's page caches at their peak
+// during the Print (the file's pages and the work tables') and the bound
+// of the file's page cache, as the child's engine gives them.
 struct FirstRun {
     Timing print, accept;
-    double anonBefore = 0, anonPeak = 0, filePeak = 0;
+    Parts printParts, acceptParts;
+    double anonBefore = 0, anonPeak = 0, filePeak = 0, cachePeak = 0, cacheBound = 0;
     bool ok = false;
 };
 
+// The statements noted since the last take, one line each, for the parent.
+void tellParts(const char* step)
+{
+    for (const auto& [sql, ms] : statementMs)
+        std::printf("part %s %.3f %s\n", step, ms, qPrintable(sql.simplified()));
+    statementMs.clear();
+}
+
+// Told to the parent, which samples the child's memory while the Print
+// runs; the engine's page caches' peak is noted from the start.
+void printStarts()
+{
+    statementMs.clear();
+    std::printf("print-start\n");
+    std::fflush(stdout);
+    sqlite3_int64 now = 0, peak = 0;
+    sqlite3_status64(SQLITE_STATUS_PAGECACHE_OVERFLOW, &now, &peak, 1);
+}
+double printEnds()
+{
+    std::printf("print-end\n");
+    std::fflush(stdout);
+    sqlite3_int64 now = 0, peak = 0;
+    sqlite3_status64(SQLITE_STATUS_PAGECACHE_OVERFLOW, &now, &peak, 0);
+    tellParts("print");
+    return double(peak) / (1024 * 1024);
+}
+
 // The child's side: the list built and marked, then the first Print and
-// Accept of the process timed, the Print's memory sampled as it runs.
-// "program": the builder on the County bills; "screen": the builder's
-// screen on them, the Print click timed to the preview's first page (its
-// window then closed) and the Accept click to the screen gone; "plain":
-// the plainest SQL on the Municipal bills.
+// Accept of the process timed. "program": the builder on the County bills,
+// in a process without windows; "screen": the builder's screen on them,
+// the Print click timed to the preview's first page (its window then
+// closed) and the Accept click to the screen gone; "plain" and
+// "plain-screen": the plainest SQL on the Municipal bills, the latter with
+// its first page drawn and shown.
 int firstOfAProcess(const QString& side, const QString& path)
 {
     lh::db::Connection db = lh::db::Connection::open(path);
+    timeStatements(db);
     FirstRun run;
+    run.cacheBound = double(-db.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong()) / 1024;
     if (side == QLatin1String("screen")) {
         SetProgramDatabase(db);
         lh::report::PreviewEngine preview;
@@ -1471,15 +1624,13 @@ int firstOfAProcess(const QString& side, const QString& path)
         QTest::mouseClick(w->btnBuild, Qt::LeftButton);
         QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
         QCoreApplication::processEvents();
-        run.anonBefore = benchtools::statusMb("RssAnon:");
+        printStarts();
         {
-            benchtools::MemoryPeak peak;
             PreviewCloser closer;
-            QTest::mouseClick(w->btnPrintReport, Qt::LeftButton);
+            (void)timeOf([&] { QTest::mouseClick(w->btnPrintReport, Qt::LeftButton); });
             run.print = closer.firstPage;
-            run.anonPeak = peak.anon();
-            run.filePeak = peak.file();
         }
+        run.cachePeak = printEnds();
         run.ok = w->RemittancePrinted();
         run.accept = clicked(w->btnAcceptRemittance);
         run.ok = run.ok && !w->isVisible();
@@ -1490,64 +1641,113 @@ int firstOfAProcess(const QString& side, const QString& path)
         RemittanceBuilder b(db);
         b.Build(kCounty);
         b.MarkAll(true);
-        run.anonBefore = benchtools::statusMb("RssAnon:");
         RemittancePrintOutcome printed;
-        {
-            benchtools::MemoryPeak peak;
-            run.print = timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); });
-            run.anonPeak = peak.anon();
-            run.filePeak = peak.file();
-        }
+        printStarts();
+        run.print = timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); });
+        run.cachePeak = printEnds();
         RemittanceAcceptOutcome accepted;
         run.accept = timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); });
         run.ok = printed.status == RemittancePrintOutcome::Printed && accepted.status == RemittanceAcceptOutcome::Accepted;
     } else {
-        // "plain-screen": Print to its first page shown, as the screen's side.
         Plain plain(path, db);
         // A window for the screen's side alone (the other child has no windows).
         std::unique_ptr<BarePage> page = side == QLatin1String("plain-screen") ? std::make_unique<BarePage>() : nullptr;
         plain.build();
         plain.markAll(true);
-        run.anonBefore = benchtools::statusMb("RssAnon:");
-        {
-            benchtools::MemoryPeak peak;
-            run.print = page ? plain.printToFirstPage(*page) : plain.print();
-            run.anonPeak = peak.anon();
-            run.filePeak = peak.file();
-        }
+        printStarts();
+        run.print = page ? plain.printToFirstPage(*page) : plain.print();
+        run.cachePeak = printEnds();
         run.accept = plain.accept();
         run.ok = true;
     }
-    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %.1f %d\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
-                run.anonBefore, run.anonPeak, run.filePeak, int(run.ok));
+    tellParts("accept");
+    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %d\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
+                run.cachePeak, run.cacheBound, int(run.ok));
     return run.ok ? 0 : 1;
 }
 
-// The parent's side: a child process started for one side, its line read.
-FirstRun childRun(const QString& side, const QString& path, bool share)
+// The file's pages dropped from the system's cache (what is written of it
+// first put on the disk), so that the next process reads it from the disk.
+void dropFromSystemCache(const QString& path)
 {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fdatasync(fd);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The parent's side: a child process started for one side (after the
+// file's pages were dropped from the system's cache, with `cold`), its
+// memory sampled every 2 ms while its Print runs, its lines read.
+FirstRun childRun(const QString& side, const QString& path, bool share, bool cold)
+{
+    if (cold)
+        dropFromSystemCache(path);
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(),
             QStringList{QStringLiteral("--first"), side, path} + (share ? QStringList{QStringLiteral("--map-off")} : QStringList{}));
-    p.waitForFinished(600000);
     FirstRun run;
-    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (v.size() != 9 || v[0] != "first") {
+    if (!p.waitForStarted()) {
+        std::fprintf(stderr, "the %s child did not start\n", qPrintable(side));
+        return run;
+    }
+    const qint64 pid = p.processId();
+    QByteArray out;
+    enum { Before, During, After } stage = Before;
+    for (bool running = true; running;) {
+        running = p.state() != QProcess::NotRunning;
+        if (running)
+            p.waitForReadyRead(2);
+        out += p.readAllStandardOutput();
+        if (stage == Before && out.contains("print-start\n")) {
+            stage = During;
+            run.anonBefore = benchtools::statusMb("RssAnon:", pid);
+        }
+        if (stage == During) {
+            run.anonPeak = std::max(run.anonPeak, benchtools::statusMb("RssAnon:", pid));
+            run.filePeak = std::max(run.filePeak, benchtools::statusMb("RssFile:", pid));
+            if (out.contains("print-end\n"))
+                stage = After;
+        }
+    }
+    std::map<QString, double> printed, accepted;
+    bool told = false;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("part ")) {
+            const QList<QByteArray> v = line.split(' ');
+            if (v.size() < 4)
+                continue;
+            (v[1] == "print" ? printed : accepted)[QString::fromUtf8(line.mid(v[0].size() + v[1].size() + v[2].size() + 3))] +=
+                v[2].toDouble();
+        } else if (line.startsWith("first ")) {
+            const QList<QByteArray> v = line.split(' ');
+            if (v.size() != 8)
+                continue;
+            run.print = {v[1].toDouble(), v[2].toDouble()};
+            run.accept = {v[3].toDouble(), v[4].toDouble()};
+            run.cachePeak = v[5].toDouble();
+            run.cacheBound = v[6].toDouble();
+            run.ok = v[7] == "1";
+            told = true;
+        }
+    }
+    if (!told) {
         std::fprintf(stderr, "the %s child said no figures\n", qPrintable(side));
         return run;
     }
-    run.print = {v[1].toDouble(), v[2].toDouble()};
-    run.accept = {v[3].toDouble(), v[4].toDouble()};
-    run.anonBefore = v[5].toDouble();
-    run.anonPeak = v[6].toDouble();
-    run.filePeak = v[7].toDouble();
-    run.ok = v[8] == "1";
+    statementMs = printed;
+    run.printParts.add(run.print);
+    statementMs = accepted;
+    run.acceptParts.add(run.accept);
     return run;
 }
 
 // The first Print and Accept of a process, each side in a process of its
-// own, in turn; the accepts taken back after each round.
+// own, in turn, on the file as the system's cache holds it and on the file
+// dropped from it; the accepts taken back after each pair.
 Figures measureFirst(const QString& path, int rounds, bool share)
 {
     Figures f;
@@ -1567,50 +1767,72 @@ Figures measureFirst(const QString& path, int rounds, bool share)
         gone.integer(1, before).run();
         exec(db, "COMMIT");
     };
-    // The peaks of each side's own memory during Print (and what it held
-    // before), and the mapped file's pages at the peak.
+    // Each side's memory during Print: its own at the peak (and before
+    // Print), SQLite's page caches then, and the mapped file's pages.
     struct Memory {
-        double before = 0, peak = 0, file = 0;
+        double before = 0, peak = 0, cache = 0, bound = 0, file = 0;
         void note(const FirstRun& r)
         {
             before = std::max(before, r.anonBefore);
             peak = std::max(peak, r.anonPeak);
+            cache = std::max(cache, r.cachePeak);
+            bound = r.cacheBound;
             file = std::max(file, r.filePeak);
         }
         QString text() const
         {
-            return QStringLiteral("%1 MB of its own at the peak (%2 MB before Print), mapped file pages %3 MB apart")
+            return QStringLiteral("%1 MB of its own beside the page caches (RssAnon %2 MB at the peak, %3 MB before Print; SQLite's page "
+                                  "caches %4 MB at their peak, the file's bound %5 MiB), mapped file pages %6 MB apart")
+                .arg(peak - cache, 0, 'f', 1)
                 .arg(peak, 0, 'f', 1)
                 .arg(before, 0, 'f', 1)
+                .arg(cache, 0, 'f', 1)
+                .arg(bound, 0, 'f', 0)
                 .arg(file, 0, 'f', 1);
         }
-    } engine, screen, plainSide;
+    } engine, screen, plainSide, plainScreen;
+    const char* const kCold = ", the file not in the system's cache";
     for (int round = 0; round < rounds; ++round) {
-        for (const char* side : {"program", "screen"}) {
-            const bool isScreen = qstrcmp(side, "screen") == 0;
-            const auto [program, plain] = benchclock::inTurn(round, [&] { return childRun(QString::fromLatin1(side), path, share); },
-                                                             [&] {
-                return childRun(isScreen ? QStringLiteral("plain-screen") : QStringLiteral("plain"), path, share);
-            });
-            f[isScreen ? "first Print click of a process, to the preview's first page" : "first Print of a process"].p.add(program.print,
-                                                                                                                        plain.print);
-            f[isScreen ? "first Accept click of a process" : "first Accept of a process"].p.add(program.accept, plain.accept);
-            (isScreen ? screen : engine).note(program);
-            plainSide.note(plain);
-            undo();
-        }
+        for (const bool cold : {false, true})
+            for (const char* side : {"program", "screen"}) {
+                const bool isScreen = qstrcmp(side, "screen") == 0;
+                const auto [program, plain] =
+                    benchclock::inTurn(round, [&] { return childRun(QString::fromLatin1(side), path, share, cold); }, [&] {
+                        return childRun(isScreen ? QStringLiteral("plain-screen") : QStringLiteral("plain"), path, share, cold);
+                    });
+                const std::string suffix = cold ? kCold : "";
+                Figure& printed = f[(isScreen ? "first Print click of a process, to the preview's first page" : "first Print of a process") + suffix];
+                Figure& accepted = f[(isScreen ? "first Accept click of a process" : "first Accept of a process") + suffix];
+                printed.p.add(program.print, plain.print);
+                accepted.p.add(program.accept, plain.accept);
+                for (auto [parts, from] : {std::pair{&printed.program, &program.printParts}, {&printed.plain, &plain.printParts},
+                                           {&accepted.program, &program.acceptParts}, {&accepted.plain, &plain.acceptParts}}) {
+                    for (const auto& [sql, ms] : from->statements)
+                        parts->statements[sql] += ms;
+                    parts->wall += from->wall;
+                    parts->rounds += from->rounds;
+                }
+                (isScreen ? screen : engine).note(program);
+                (isScreen ? plainScreen : plainSide).note(plain);
+                undo();
+            }
     }
-    f["first Print of a process"].goal("< 2 s", 2000);
-    f["first Accept of a process"].goal("< 1.5 s", 1500);
-    f["first Print click of a process, to the preview's first page"].goal("< 2 s", 2000);
-    f["first Accept click of a process"].goal("< 1.5 s", 1500);
-    f["first Print of a process"].note = QStringLiteral("   (each side a process of its own)   memory: ") + engine.text() +
-                                         QStringLiteral("   goal < 150 MB");
-    f["first Print click of a process, to the preview's first page"].note =
-        QStringLiteral("   (each side a process of its own; baseline: the plainest SQL, the first page's figures taken from its lines, "
-                       "drawn and shown)   memory: ") + screen.text() +
-        QStringLiteral("; the plainest SQL's process %1 MB   goal < 150 MB").arg(plainSide.peak, 0, 'f', 1);
-    f["first Accept click of a process"].note = kSqlOnly;
+    for (const std::string& suffix : {std::string(), std::string(kCold)}) {
+        f["first Print of a process" + suffix].goal("< 2 s, 1.2x", 2000);
+        f["first Accept of a process" + suffix].goal("< 1.5 s, 1.1x", 1500);
+        f["first Print click of a process, to the preview's first page" + suffix].goal("< 2 s, 1.2x", 2000);
+        f["first Accept click of a process" + suffix].goal("< 1.5 s, 1.1x", 1500);
+        f["first Print of a process" + suffix].note = QStringLiteral("   (each side a process of its own, without windows)");
+        f["first Print click of a process, to the preview's first page" + suffix].note =
+            QStringLiteral("   (each side a process of its own, with windows; baseline: the plainest SQL, the first page's figures taken "
+                           "from its lines, drawn and shown)");
+        f["first Accept of a process" + suffix].note = kSqlOnly;
+        f["first Accept click of a process" + suffix].note = kSqlOnly;
+    }
+    std::printf("  memory during the first Print of a process (goal: 150 MB of its own beside the page caches):\n"
+                "    the builder, no windows: %s\n    the builder's screen: %s\n    the plainest SQL: %s\n"
+                "    the plainest SQL with its first page shown: %s\n",
+                qPrintable(engine.text()), qPrintable(screen.text()), qPrintable(plainSide.text()), qPrintable(plainScreen.text()));
     return f;
 }
 
@@ -1742,6 +1964,11 @@ void printFigure(const std::string& name, const Figure& fig, bool everyRound)
     if (fig.goalMs > 0 && limit > fig.goalMs && name.find("longest") == std::string::npos)
         note += QStringLiteral("   LIMIT %1 ms: the plainest SQL's own time here, beyond the goal").arg(limit, 0, 'f', 0);
     benchtools::line(name.c_str(), fig.p, fig.goalText, note);
+    // Above 1.1x: what makes the difference.
+    if ((fig.p.ratio(false) > 1.1 || fig.p.ratio(true) > 1.1) && fig.program.rounds > 0) {
+        std::printf("      where the time goes, mean of the rounds: program: %s\n", qPrintable(fig.program.text()));
+        std::printf("                                              plainest: %s\n", qPrintable(fig.plain.text()));
+    }
     if (everyRound) {
         std::printf("      each round, wall ms (baseline):");
         for (int i = 0; i < fig.p.count(); ++i)
@@ -1825,9 +2052,10 @@ int main(int argc, char** argv)
                 QFile::copy(made, work);
                 return work;
             };
-            std::printf("%d parcels, memory map %s%s, %s (database ready in %.1f s), %s:\n", parcels, map ? "on" : "off",
-                        map ? "" : " (as in a network folder)", qPrintable(sizesOf(made)), built.wall / 1000.0,
-                        qPrintable(benchclock::loadText()));
+            const qint64 cacheKiB = -lh::db::Connection::open(made).value(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
+            std::printf("%d parcels, memory map %s%s, each connection's page cache up to %lld MiB, %s (database ready in %.1f s), %s:\n",
+                        parcels, map ? "on" : "off", map ? "" : " (as in a network folder)", cacheKiB / 1024, qPrintable(sizesOf(made)),
+                        built.wall / 1000.0, qPrintable(benchclock::loadText()));
             std::fflush(stdout);
             Figures f;
             if (engine)
