@@ -1,19 +1,32 @@
 // Import benchmark (not a test): prints the measurements of one run.
 //
-// A generated county file of 50,000 lines (all new parcels) is imported into
-// a blank database through the import engine: reading, checking and
-// writing, as the Import button does. The same rows (one parcel, one owner
-// and two bills per line) are inserted into another blank database through
-// the raw SQLite API, its statements prepared and its values made before
-// its clock starts, in one transaction: the baseline. The two run in paired
-// rounds, one after the other with the order alternating, each in wall and
-// CPU time, and the median of the rounds' own ratios is quoted. In the
-// same rounds the import runs again in turn with the sqlite3 shell reading
-// the same file and writing the same rows (shellImport), a process of its
-// own. Targets: the whole import under 1.5 s, within 1.3x of the raw
-// inserts and 1.5x of the shell. Before the rounds, the reading's peak
-// memory beside the file's size and the size of its values as text, which
-// is all the reading keeps.
+// A generated county file of LINES lines (50,000; all new parcels) is
+// imported into a blank database by levyhall-import, the program a user
+// runs for it, from its start to its exit, paired in ROUNDS rounds (5), one
+// after the other with the order alternating, with the sqlite3 shell from
+// its start to its exit reading the same file into a temporary table
+// (.import) and writing the same rows in one transaction (the tax
+// structure's rows as the import makes them, then one INSERT .. SELECT
+// each for the parcels, the owners and the bills): the baseline. Each
+// starts from its own copy of one blank database, made before the clock,
+// and is a process of its own: its wall time from its start to its exit,
+// its CPU time and peak memory (resident) from the system's account of the
+// child. After the first round every table of the two files is compared,
+// and the benchmark stops when they differ. Target: within 1.5x of the
+// shell.
+//
+// Where the time of the import goes: the same steps (the connection
+// opened, the file read, checked, the duplicate question, the rows written
+// and committed) run in a process of their own, this program started again
+// with --steps, each timed with the memory pages it touched first (the
+// system's minor faults: memory the process takes anew costs one each);
+// the rest of the whole process is its start and exit (loading its
+// libraries, the application object, the connection closed). The writing
+// also runs in this process in turn with raw SQLite inserts of the same
+// rows in one transaction, statements prepared and values made before the
+// clock (the writing's own target: within 1.3x of them). Before the
+// rounds, the reading's peak memory beside the file's size and the size of
+// its values as text, which is all the reading keeps.
 //
 // Usage: import_bench [LINES [ROUNDS]]
 
@@ -27,15 +40,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fcntl.h>
 #include <cstdio>
 #include <optional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 using namespace lh::imports;
@@ -139,13 +155,70 @@ benchclock::Span rawInsert(const QString& path, const QList<Line>& lines)
     return clock.elapsed();
 }
 
+// A program run from its start to its exit, its output left aside: its
+// wall time and its CPU time from the system's account of the child, and
+// its peak resident memory (VmHWM) sampled every 2 ms until it ends (the
+// system's account of the child's peak holds this process's own, which
+// the child shares until it starts its program). Nothing when it cannot
+// start or fails.
+struct ProcessRun {
+    benchclock::Span span;
+    double peakMb = 0;
+    long faults = 0; // the memory pages it touched first
+};
+std::optional<ProcessRun> runProcess(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> args = {QFile::encodeName(program)};
+    for (const QString& a : arguments)
+        args.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    const benchclock::Clock clock;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    ProcessRun run;
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        run.peakMb = std::max(run.peakMb, benchtools::statusMb("VmHWM:", pid));
+        usleep(2000);
+    }
+    run.span = clock.elapsed();
+    run.span.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.faults = usage.ru_minflt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return std::nullopt;
+    }
+    return run;
+}
+
+// The county file imported by levyhall-import, as a user runs it.
+std::optional<ProcessRun> importProcess(const QString& dbPath, const QString& csvPath)
+{
+    return runProcess(QCoreApplication::applicationDirPath() + QStringLiteral("/levyhall-import"),
+                      {QStringLiteral("--kind"), QStringLiteral("county"), QStringLiteral("--districts"), QStringLiteral("01,05"),
+                       QStringLiteral("--fiscal-year"), QStringLiteral("2026"), QStringLiteral("--effective-date"),
+                       QStringLiteral("01/25/2026"), dbPath, csvPath});
+}
+
 // The same file imported by the sqlite3 shell, the plainest program that
-// reads a comma-separated file into SQLite: the file read into a temporary
+// reads a comma-separated file into SQLite: the tax structure's rows the
+// import makes on a blank file (its group, receipt counter, County and
+// Municipal tax types and payment periods), the file read into a temporary
 // table (.import), then one INSERT .. SELECT each for the parcels, the
 // owners and the bills (each bill with its owner's row), in one
-// transaction. A process of its own: its wall time, and its CPU time from
-// the system's account of the child. Nothing when the shell is not there.
-std::optional<benchclock::Span> shellImport(const QString& dbPath, const QString& csvPath)
+// transaction. Nothing when the shell is not there.
+std::optional<ProcessRun> shellImport(const QString& dbPath, const QString& csvPath)
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty())
@@ -153,6 +226,14 @@ std::optional<benchclock::Span> shellImport(const QString& dbPath, const QString
     const QStringList commands = {
         QStringLiteral(".bail on"),
         QStringLiteral("BEGIN IMMEDIATE"),
+        QStringLiteral("INSERT INTO ReceiptCounters (Name, NextStampNumber) VALUES ('CNTY & MUNI', 1)"),
+        QStringLiteral("INSERT INTO TaxGroups (GroupName, ReceiptCounterID) VALUES ('CNTY & MUNI', 1)"),
+        QStringLiteral("INSERT INTO TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) VALUES "
+                       "(1, 'County', 1, 2, 10, 'Harrow County Property Tax Remittance Report'), "
+                       "(2, 'Municipal', 1, 2, 10, 'Municipal Property Tax Remittance Report')"),
+        QStringLiteral("INSERT INTO PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) VALUES "
+                       "('2026-03-01 00:00:00', '2026-04-30 00:00:00', '2026-05-01 00:00:00', '2026-06-30 00:00:00', "
+                       "'2026-07-01 00:00:00', '2026-12-31 00:00:00')"),
         QStringLiteral("CREATE TEMP TABLE f (Code, Parid, Dist, SchoolDist, Owner1, Owner2, Paddr1, Paddr2, Paddr3, Location, Legal1, "
                        "Legal2, TaxCode, Acres, Book, Page, LUC, CG, Land, Bldg, Total, FairLand, FairBldg, FairTotal, CountyRate, "
                        "CntyTax, MuniRate, MuniTax, TaxTotal)"),
@@ -169,54 +250,107 @@ std::optional<benchclock::Span> shellImport(const QString& dbPath, const QString
                        "JOIN Owners o ON o.PARID=f.Parid ORDER BY f.rowid, t.Type"),
         QStringLiteral("COMMIT"),
     };
-    std::vector<QByteArray> args = {QFile::encodeName(shell), QByteArrayLiteral("-batch"), QFile::encodeName(dbPath)};
-    for (const QString& c : commands)
-        args.push_back(c.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const benchclock::Clock clock;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return std::nullopt;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    benchclock::Span span = clock.elapsed();
-    span.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the sqlite3 shell failed\n");
-        return std::nullopt;
-    }
-    return span;
+    return runProcess(shell, QStringList{QStringLiteral("-batch"), dbPath} + commands);
 }
 
-struct EngineRun {
-    benchclock::Span read, check, write;
-    benchclock::Span total() const
-    {
-        benchclock::Span t = read;
-        t += check;
-        t += write;
-        return t;
+// The tables whose rows differ between two files (every table of the
+// first, each compared both ways, every column).
+QStringList differingTables(const QString& a, const QString& b)
+{
+    rawsql::Database db(a, rawsql::Database::ReadOnly);
+    rawsql::Statement attach(db, "ATTACH DATABASE ? AS other");
+    attach.text(1, QFile::encodeName(b)).run();
+    rawsql::Statement tables(db, "SELECT name FROM main.sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    QStringList differ;
+    while (tables.next()) {
+        const QString t = lh::db::quoteName(tables.string(0));
+        rawsql::Statement diff(db, QStringLiteral("SELECT (SELECT Count(*) FROM (SELECT * FROM main.%1 EXCEPT SELECT * FROM other.%1)) + "
+                                                  "(SELECT Count(*) FROM (SELECT * FROM other.%1 EXCEPT SELECT * FROM main.%1))")
+                                       .arg(t));
+        if (diff.next() && diff.whole(0) != 0)
+            differ << tables.string(0);
+        diff.next();
     }
+    return differ;
+}
+
+// The import's steps, each timed with the memory pages it touched first
+// (the system's minor page faults): the connection opened, the file read,
+// checked, the duplicate question, the rows written and committed, as
+// levyhall-import runs them.
+constexpr int kSteps = 5;
+const char* const kStepNames[kSteps] = {"opening the connection", "reading the file", "checking it", "the duplicate question",
+                                        "writing and the commit"};
+struct EngineRun {
+    benchclock::Span steps[kSteps];
+    long faults[kSteps] = {};
+    benchclock::Span write() const { return steps[kSteps - 1]; }
     int imported = 0;
 };
 
-// The import as the Import button runs it: reading, checking, writing.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 EngineRun engineImport(const QString& dbPath, const QString& csvPath, const ImportChoices& c)
 {
     EngineRun run;
-    lh::db::Connection db = CreateBlankDatabase(dbPath);
-    ImportEngine engine(db, ImportKind::County);
     benchclock::Clock clock;
+    long faults = minorFaults();
+    int k = 0;
+    const auto lap = [&] {
+        run.steps[k] = clock.lap();
+        const long now = minorFaults();
+        run.faults[k++] = now - faults;
+        faults = now;
+    };
+    lh::db::Connection db = lh::db::Connection::open(dbPath);
+    ImportEngine engine(db, ImportKind::County);
+    lap();
     const ImportTable table = ReadImportFile(csvPath);
-    run.read = clock.lap();
+    lap();
     engine.Validate(table, c);
-    run.check = clock.lap();
+    lap();
+    if (engine.DuplicateCount(c) != 0)
+        std::fprintf(stderr, "the blank database holds bills\n");
+    lap();
+    lh::db::Transaction tx(db);
     run.imported = engine.Write(c, false).Imported;
-    run.write = clock.lap();
+    tx.commit();
+    lap();
+    return run;
+}
+
+// The choices levyhall-import starts from for the county file of 2026,
+// with its effective date and districts.
+ImportChoices countyChoices()
+{
+    ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 6, 1));
+    c.EffectiveDate = QDate(2026, 1, 25);
+    c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
+    return c;
+}
+
+// The steps in a process of their own, as levyhall-import's process meets
+// them (this program started again with --steps DB FILE): their times and
+// page faults, read from its one line.
+std::optional<EngineRun> stepsProcess(const QString& dbPath, const QString& csvPath)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--steps"), dbPath, csvPath});
+    p.waitForFinished(-1);
+    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+    if (v.size() != 1 + 3 * kSteps || v[0] != "steps")
+        return std::nullopt;
+    EngineRun run;
+    for (int k = 0; k < kSteps; ++k) {
+        run.steps[k] = {v[1 + 3 * k].toDouble(), v[2 + 3 * k].toDouble()};
+        run.faults[k] = v[3 + 3 * k].toLong();
+    }
     return run;
 }
 
@@ -225,6 +359,14 @@ EngineRun engineImport(const QString& dbPath, const QString& csvPath, const Impo
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--steps") == 0) {
+        const EngineRun run = engineImport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), countyChoices());
+        std::printf("steps");
+        for (int k = 0; k < kSteps; ++k)
+            std::printf(" %.3f %.3f %ld", run.steps[k].wall, run.steps[k].cpu, run.faults[k]);
+        std::printf("\n");
+        return 0;
+    }
     const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
@@ -239,8 +381,7 @@ int main(int argc, char** argv)
         f.write(countyFile(lines));
     }
 
-    ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 6, 1));
-    c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
+    const ImportChoices c = countyChoices();
 
     {
         // What reading the file holds at its peak: its values, not the file.
@@ -256,61 +397,105 @@ int main(int argc, char** argv)
                     double(QFile(csvPath).size()) / (1024 * 1024), double(valueChars) * 2 / (1024 * 1024));
     }
 
-    // Import and baseline one after the other in each round, the order
-    // alternating, so that a busy moment of the machine weighs on both sides
-    // of one round's ratio.
+    // Each side one after the other in each round, the order alternating,
+    // so that a busy moment of the machine weighs on both sides of one
+    // round's ratio.
+    const QString blankPath = dir.filePath(QStringLiteral("blank.db"));
+    const QString importPath = dir.filePath(QStringLiteral("import.db"));
     const QString enginePath = dir.filePath(QStringLiteral("engine.db"));
     const QString rawPath = dir.filePath(QStringLiteral("raw.db"));
     const QString shellPath = dir.filePath(QStringLiteral("shell.db"));
-    benchclock::Rounds whole, writing, beside;
+    CreateBlankDatabase(blankPath).close();
+    const auto fresh = [&](const QString& path) {
+        QFile::remove(path);
+        QFile::remove(lh::db::lockFilePath(path));
+        QFile::copy(blankPath, path);
+    };
+    benchclock::Rounds processes, writing;
+    double importPeak = 0, shellPeak = 0;
+    long importFaults = 0;
     EngineRun last;
-    bool shellThere = true;
+    benchclock::Span parts[kSteps];
+    long partFaults[kSteps] = {};
     for (int round = 0; round < rounds; ++round) {
-        for (const QString& p : {enginePath, rawPath, shellPath}) {
-            QFile::remove(p);
-            QFile::remove(lh::db::lockFilePath(p));
+        fresh(importPath);
+        fresh(shellPath);
+        std::optional<ProcessRun> imported, shell;
+        std::tie(imported, shell) =
+            benchclock::inTurn(round, [&] { return importProcess(importPath, csvPath); }, [&] { return shellImport(shellPath, csvPath); });
+        if (!imported || !shell) {
+            std::printf(shell ? "levyhall-import failed\n" : "sqlite3 shell: not found or failed (scripts/install-deps.sh installs it)\n");
+            return 1;
         }
-        CreateBlankDatabase(rawPath).close();
-        CreateBlankDatabase(shellPath).close();
+        if (round == 0) {
+            const QStringList differ = differingTables(importPath, shellPath);
+            if (!differ.isEmpty()) {
+                std::printf("the import and the shell wrote different rows in: %s\n", qPrintable(differ.join(u", ")));
+                return 1;
+            }
+        }
+        processes.add(imported->span, shell->span);
+        importPeak = std::max(importPeak, imported->peakMb);
+        shellPeak = std::max(shellPeak, shell->peakMb);
+        importFaults += imported->faults;
+
+        // The import's steps in a process of their own, for where its time goes.
+        fresh(enginePath);
+        const std::optional<EngineRun> steps = stepsProcess(enginePath, csvPath);
+        if (!steps) {
+            std::printf("the steps' process said nothing\n");
+            return 1;
+        }
+        for (int k = 0; k < kSteps; ++k) {
+            parts[k] += steps->steps[k];
+            partFaults[k] += steps->faults[k];
+        }
+        // The writing in this process, in turn with the raw inserts.
+        fresh(enginePath);
+        fresh(rawPath);
         benchclock::Span raw;
-        std::tie(last, raw) = benchclock::inTurn(
-            round, [&] { return engineImport(enginePath, csvPath, c); }, [&] { return rawInsert(rawPath, lines); });
-        whole.add(last.total(), raw);
-        writing.add(last.write, raw);
-        std::optional<benchclock::Span> shell;
-        if (shellThere) {
-            // The shell and the import again, in turn.
-            QFile::remove(enginePath);
-            EngineRun again;
-            std::tie(again, shell) = benchclock::inTurn(
-                round, [&] { return engineImport(enginePath, csvPath, c); }, [&] { return shellImport(shellPath, csvPath); });
-            shellThere = shell.has_value();
-            if (shell)
-                beside.add(again.total(), *shell);
-        }
-        std::printf("round %d: import %s (reading %s, checking %s, writing %s), baseline %s, ratio %.2fx (CPU %.2fx)%s\n",
-                    round + 1, qPrintable(benchclock::text(last.total())), qPrintable(benchclock::text(last.read)),
-                    qPrintable(benchclock::text(last.check)), qPrintable(benchclock::text(last.write)),
-                    qPrintable(benchclock::text(raw)), benchclock::ratio(last.total().wall, raw.wall),
-                    benchclock::ratio(last.total().cpu, raw.cpu),
-                    shell ? qPrintable(QStringLiteral("; sqlite3 shell %1").arg(benchclock::text(*shell))) : "");
+        std::tie(last, raw) =
+            benchclock::inTurn(round, [&] { return engineImport(enginePath, csvPath, c); }, [&] { return rawInsert(rawPath, lines); });
+        writing.add(last.write(), raw);
+        std::printf("round %d: levyhall-import %s, %.0f MB at its peak; sqlite3 shell %s, %.0f MB; ratio %.2fx (CPU %.2fx); "
+                    "writing in this process %s, raw inserts %s\n",
+                    round + 1, qPrintable(benchclock::text(imported->span)), imported->peakMb, qPrintable(benchclock::text(shell->span)),
+                    shell->peakMb, benchclock::ratio(imported->span.wall, shell->span.wall),
+                    benchclock::ratio(imported->span.cpu, shell->span.cpu), qPrintable(benchclock::text(last.write())),
+                    qPrintable(benchclock::text(raw)));
         std::fflush(stdout);
     }
 
-    std::printf("county file of %d lines, %d imported; %d paired rounds, medians; %s\n", n, last.imported, whole.count(),
-                qPrintable(benchclock::loadText()));
-    std::printf("import, whole: %s (target < 1.5 s at 50,000 lines)\n", qPrintable(benchclock::text(whole.median())));
-    std::printf("baseline, raw SQLite, statements prepared and values made before the clock: %s\n",
-                qPrintable(benchclock::text(whole.baselineMedian())));
-    std::printf("ratio writing / baseline: %.2fx (CPU %.2fx)\n", writing.ratio(false), writing.ratio(true));
-    std::printf("ratio whole import / baseline: %.2fx (CPU %.2fx) (target <= 1.3x)\n", whole.ratio(false), whole.ratio(true));
-    if (beside.count() > 0) {
-        std::printf("sqlite3 shell, the file read and written (.import, INSERT .. SELECT): %s\n",
-                    qPrintable(benchclock::text(beside.baselineMedian())));
-        std::printf("ratio whole import / sqlite3 shell: %.2fx (CPU %.2fx) (target <= 1.5x)\n", beside.ratio(false), beside.ratio(true));
-    } else {
-        std::printf("sqlite3 shell: not found (scripts/install-deps.sh installs it)\n");
+    std::printf("county file of %d lines, %d imported, the same rows in every table as the shell's; %d paired rounds, medians; %s\n", n,
+                last.imported, processes.count(), qPrintable(benchclock::loadText()));
+    std::printf("levyhall-import, start to exit: %s, peak memory %.1f MB\n", qPrintable(benchclock::text(processes.median())),
+                importPeak);
+    std::printf("sqlite3 shell, start to exit (.import, INSERT .. SELECT): %s, peak memory %.1f MB\n",
+                qPrintable(benchclock::text(processes.baselineMedian())), shellPeak);
+    std::printf("ratio levyhall-import / sqlite3 shell: %.2fx (CPU %.2fx) (target <= 1.5x)\n", processes.ratio(false), processes.ratio(true));
+    // Where the whole process's time goes: its steps in a process of their
+    // own, a round's mean, with the memory pages each touched first, and
+    // the rest.
+    QStringList where;
+    benchclock::Span inSteps;
+    long stepFaults = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const benchclock::Span mean{parts[k].wall / rounds, parts[k].cpu / rounds};
+        inSteps += mean;
+        stepFaults += partFaults[k] / rounds;
+        where << QStringLiteral("%1 %2, %3 pages touched first")
+                     .arg(QLatin1String(kStepNames[k]), benchclock::text(mean))
+                     .arg(partFaults[k] / rounds);
     }
+    const benchclock::Span whole = processes.median();
+    std::printf("  where levyhall-import's time goes: %s; the process's start and exit (libraries, the application object, the "
+                "connection closed) %s, %ld pages touched first\n",
+                qPrintable(where.join(u"; ")),
+                qPrintable(benchclock::text(benchclock::Span{whole.wall - inSteps.wall, whole.cpu - inSteps.cpu})),
+                importFaults / rounds - stepFaults);
+    std::printf("writing and the commit / raw SQLite inserts (statements prepared and values made before the clock, %s): "
+                "%.2fx (CPU %.2fx) (target <= 1.3x)\n",
+                qPrintable(benchclock::text(writing.baselineMedian())), writing.ratio(false), writing.ratio(true));
     benchclock::printProcess();
     return 0;
 }
