@@ -37,6 +37,9 @@ set(LH_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may take")
 function(lh_add_test target)
   cmake_parse_arguments(T "CORE;DATABASE" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
+  # A test program answers a fault of the statement checks with a failed
+  # test (testsupport/statereads.h), never with a checked build's stop.
+  set_target_properties(${target} PROPERTIES LH_TEST_PROGRAM TRUE)
   target_compile_options(${target} PRIVATE ${LH_TEST_COMPILE_OPTIONS})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${LH_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   if(T_CORE)

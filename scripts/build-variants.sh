@@ -17,7 +17,7 @@ variant() {
   local dir=$1 type=$2 cc=$3 cxx=$4
   shift 4
   if [ ! -f "$dir/build.ninja" ]; then
-    CC=$cc CXX=$cxx cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DLH_WARNINGS_AS_ERRORS=ON
+    CC=$cc CXX=$cxx cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DLH_WARNINGS_AS_ERRORS=ON -DLH_CHECKED=ON
   fi
   echo "== $dir: $cxx, $type"
   if [ "$#" -gt 0 ]; then

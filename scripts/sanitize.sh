@@ -65,7 +65,7 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$SAN" \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN" \
-    -DLH_TEST_TIMEOUT=900 -DLH_WARNINGS_AS_ERRORS="${LH_WARNINGS_AS_ERRORS:-ON}"
+    -DLH_TEST_TIMEOUT=900 -DLH_WARNINGS_AS_ERRORS="${LH_WARNINGS_AS_ERRORS:-ON}" -DLH_CHECKED="${LH_CHECKED:-ON}"
 fi
 
 build() { cmake --build "$BUILD_DIR" --parallel "${JOBS:-$(nproc)}" --target "$@"; }

@@ -1,67 +1,18 @@
 #include "toolvane/bf_core.h"
 
-#include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
-#include "platform/runtime/format.h"
-#include "platform/runtime/heldfile.h"
+#include "platform/runtime/errorlog.h"
+#include "platform/runtime/madefiles.h"
 #include "platform/ui/prompter.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace tv {
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The general date-and-time text of the time stamp: short date, a blank,
-// long time ("12/12/2026 9:30:00 AM"), also at midnight.
-QString generalDateTime(const QDateTime& dt)
-{
-    return lh::Format(dt, QStringLiteral("Short Date")) + QLatin1Char(' ') + lh::Format(dt, QStringLiteral("Long Time"));
-}
-
-// Appends under a lock on the log itself, so two programs reporting at the
-// same moment both keep their entries. Never through a symbolic link
-// planted at the log's name, and only into a plain file (a pipe or device
-// there is not written to either). The log is its user's alone: made so,
-// and narrowed when an older release made it wider. Returns false when it
-// could not append.
-bool appendToLog(const QString& path, const QByteArray& bytes)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists())
-        return false;
-    const lh::Readers readers = lh::readersOf(lh::MadeFile::ErrorLog);
-    lh::HeldFile log = lh::HeldFile::create(path, lh::HeldFile::Access::ReadWrite, readers);
-    if (!log.isOpen() && log.error() == EEXIST)
-        log = lh::HeldFile::open(path, lh::HeldFile::Access::ReadWrite);
-    const std::optional<lh::FileFacts> facts = log.facts();
-    if (!facts || !facts->regular || !log.lock(lh::HeldFile::Lock::Exclusive, {}, 15000))
-        return false;
-    if (facts->owner == unsigned(::geteuid()) && (facts->mode & 077) != 0)
-        lh::GiveReaders(log.handle(), readers);
-    const int fd = log.handle();
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0)
-        return false;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), end + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -92,13 +43,7 @@ bool BfCore::RunningAsVBP() const { return IsDevEnvironmentName(QCoreApplication
 QString BfCore::ErrorEntry(long Number, const QString& Description, const QString& Source,
                            const QString& Location)
 {
-    const QString tab = QStringLiteral("\t");
-    return QStringLiteral("Error #") + tab + tab + QString::number(Number) + kCrLf
-           + QStringLiteral("Description:") + tab + Description + kCrLf
-           + QStringLiteral("Source:") + tab + tab + Source + kCrLf
-           + kCrLf
-           + QStringLiteral("Location:") + tab + tab + Location + kCrLf
-           + QStringLiteral("TimeStamp:") + tab + generalDateTime(lh::appClock().now());
+    return lh::ErrorLogEntry(Number, Description, Source, Location);
 }
 
 QString BfCore::ErrorLogFolder() const
@@ -132,7 +77,7 @@ int BfCore::DisplayError(long Number, const QString& Description, const QString&
         path = ErrorLogPath();
         if (AppPath().isEmpty())
             lh::MakeFolder(lh::MadeFile::DataFolder, ErrorLogFolder());
-        written = appendToLog(path, (kCrLf + text).toUtf8());
+        written = lh::AppendToErrorLog(path, text);
     } catch (...) {
         written = false;
     }

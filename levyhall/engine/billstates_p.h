@@ -115,6 +115,12 @@ public:
     {
         return term(QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')'));
     }
+    // The accepted remittance that holds the bill (its RemittalID above 0),
+    // else 0: a number the statement gives, as HoldingDeposit reads a check's.
+    QString holdingRemittance() const
+    {
+        return term(QStringLiteral("Max(coalesce(%1RemittalID,0),0)").arg(p_));
+    }
     QString notHeld() const { return term(QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted()); }
     // Held by the one accepted remittance whose ID the statement binds at
     // this "?": RemittalID is compared bare, with the condition of the
@@ -131,6 +137,14 @@ public:
     QString printed() const { return term(p_ + printedIndexCondition() + and_() + notRemitted()); }
 
     QString notClosed() const { return term(zero(u"Closed")); }
+
+    // The columns BillStateOf reads (billstates.h), in its order, for the
+    // statement that gives a bill's state to C++: each its home's, so no
+    // other reading of them is taken for one.
+    QString readerColumns() const
+    {
+        return term(p_ + QStringLiteral("Paid")) + QStringLiteral(", ") + term(p_ + QStringLiteral("PaymentPending"));
+    }
     // The earlier program's shared print mark.
     QString selected() const { return term(set(u"Selected")); }
 

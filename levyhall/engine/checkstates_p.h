@@ -85,6 +85,17 @@ public:
     QString notCleared() const { return term(zero(u"ClearedBank")); }
     // Deposited and not cleared yet: the dashboard's checks on their way.
     QString depositedNotCleared() const { return term(deposited() + and_() + notCleared()); }
+    // Cleared by the bank, as a result the statement gives (1 or 0).
+    QString cleared() const { return term(set(u"ClearedBank")); }
+
+    // The columns CheckStateOf and HoldingDeposit read (checkstates.h), in
+    // their order, for the statement that gives a check's state to C++:
+    // each its home's, so no other reading of them is taken for one.
+    QString readerColumns() const
+    {
+        return term(p_ + QStringLiteral("BankDepositID")) + QStringLiteral(", ") + term(p_ + QStringLiteral("Deposited")) +
+               QStringLiteral(", ") + term(p_ + QStringLiteral("ClearedBank"));
+    }
 
 private:
     // A term as its statement carries it, marked as this home's (see

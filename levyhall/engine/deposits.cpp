@@ -412,7 +412,7 @@ ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleare
 {
     const lh::db::SharedWrite::Scope writing(kSetCheckClearedWrite);
     lh::db::Transaction tx(db);
-    const auto row = db.row(QStringLiteral("Select PaymentID, ClearedBank From Checks Where ID=?"), {checkId});
+    const auto row = db.row(QStringLiteral("Select PaymentID, ") + kCheck.cleared() + QStringLiteral(" From Checks Where ID=?"), {checkId});
     if (!row)
         return ClearOutcome::NoSuchCheck;
     if (flag(row->value(1)) == cleared)

@@ -57,11 +57,11 @@ std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection&
     const detail::BillStates bill(u"a");
     lh::db::Statement r = db.prepare(
         QStringLiteral("Select a.PARID, %1, a.ReceiptNumber, p.DatePosted, a.[Tax Amount], a.AmountPaid, "
-                       "       a.DiscountTaken, a.PenaltyGiven, %3, a.RemittalID, %4 "
+                       "       a.DiscountTaken, a.PenaltyGiven, %3, %5, %4 "
                        "From AssessedValues a Left Join Payments p On p.ID = a.PaymentID "
                        "Where a.AmountPaid>0 And a.TaxTypeID=? And a.FiscalYear=? And coalesce(a.Interim,0)=0 "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy, bill.remitted(), bill.pending()));
+            .arg(QLatin1String(kCurrentOwner), orderBy, bill.remitted(), bill.pending(), bill.holdingRemittance()));
     r.bindAll({taxTypeId, fiscalYear});
     if (!told(progress, 0))
         return std::nullopt;

@@ -79,13 +79,15 @@ QString idList(const QList<qint64>& ids)
 
 // The columns of a RemittanceLine over the bills `from` names as a: with
 // the bill's payment, its tax type and its parcel's current owner joined;
-// `extra` columns after them (from kLineColumns on).
+// `extra` columns after them (from kLineColumns on). Its state as the
+// home's terms give it: pending (1 or 0), the remittance that holds it.
 constexpr int kLineColumns = 14;
 QString lineSelect(const char* from, const QString& extra = {})
 {
+    const detail::BillStates bill(u"a");
     return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
-                          "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.RemittalID, "
-                          "a.PaymentID") +
+                          "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, ") +
+           bill.pending() + QStringLiteral(", ") + bill.holdingRemittance() + QStringLiteral(", a.PaymentID") +
            (extra.isEmpty() ? QString() : QStringLiteral(", ") + extra) + QStringLiteral(" From ") + QString::fromLatin1(from) +
            QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
                           "Left Join qCurrentOwners o On o.PARID=a.ParID ");

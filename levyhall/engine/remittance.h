@@ -130,7 +130,7 @@ struct RemittanceLine {
     lh::Currency amountPaid;
     QString paidInPeriod; // "Discount", "Penalty" or "Face"
     bool pending = false; // payment pending
-    qint64 remittalId = 0;
+    qint64 remittalId = 0; // the accepted remittance that holds the bill; 0: none
     qint64 paymentId = 0;
 };
 

@@ -75,7 +75,8 @@ std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 pa
 
 std::optional<CheckState> ReadCheckState(lh::db::Connection& db, qint64 checkId)
 {
-    const auto row = db.row(QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID = ?"), {checkId});
+    const auto row = db.row(QStringLiteral("Select ") + detail::CheckStates().readerColumns() + QStringLiteral(" From Checks Where ID = ?"),
+                            {checkId});
     if (!row)
         return std::nullopt;
     return CheckStateOf(row->value(0), row->value(1), row->value(2));
@@ -110,9 +111,12 @@ QString CheckStateName(CheckState state)
 QString PaymentBillsSource()
 {
     // Left joins: a bill whose parcel, tax type or group has gone is still
-    // one of the payment's bills.
+    // one of the payment's bills. The columns the review shows, no state
+    // (that is the homes' to read).
     return QStringLiteral(
-        "SELECT AssessedValues.*, TaxTypes.TaxGroupID, "
+        "SELECT AssessedValues.ID, AssessedValues.ParID, AssessedValues.TaxTypeID, AssessedValues.FiscalYear, "
+        "AssessedValues.[Tax Amount], AssessedValues.AmountPaid, AssessedValues.ReceiptNumber, AssessedValues.PaymentID, "
+        "TaxTypes.TaxGroupID, "
         "(SELECT O.[Owner 1] FROM qCurrentOwners O WHERE O.PARID = AssessedValues.ParID) AS Owner, "
         "Parcels.Location AS Location, Parcels.LUC AS [Use], TaxTypes.[Type] AS [Type], TaxGroups.GroupName AS GroupName "
         "FROM ((AssessedValues LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID) "

@@ -69,8 +69,9 @@ StateColors CheckStateColors(CheckState state);
 // The legend's words: "Not Deposited", "Deposited Not Cleared", "Deposited & Cleared".
 QString CheckStateName(CheckState state);
 
-// The bills a payment paid, for the payments review's bills grid: every
-// AssessedValues column, the tax type's TaxGroupID, and what the grid looks
+// The bills a payment paid, for the payments review's bills grid: the
+// bill's ID, ParID, TaxTypeID, FiscalYear, Tax Amount, AmountPaid,
+// ReceiptNumber and PaymentID, the tax type's TaxGroupID, and what the grid looks
 // up for each bill: Owner (the parcel's latest owner), Location, Use (the
 // parcel's land-use code), Type (the tax type's name) and GroupName. One
 // "?" takes the payment's ID (0, the mark of the open bills, gives no

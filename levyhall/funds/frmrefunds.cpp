@@ -5,6 +5,7 @@
 #include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/shownrow.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
@@ -271,8 +272,9 @@ void frmRefunds::onBeforeSave()
 // stays. The Amount box follows the payment as stored.
 void frmRefunds::onChangedElsewhere(QList<lh::db::TypedOver>* typed)
 {
-    const std::optional<lh::db::Row> now = ProgramDatabase().row(
-        QStringLiteral("Select Sent, DateCheckMailed, PaymentID From Refunds Where ID = ?"), {CurrentRefundID()});
+    const std::optional<lh::db::Row> now =
+        lh::db::ReadStoredRow(ProgramDatabase(), QStringLiteral("Refunds"), QStringLiteral("ID"), CurrentRefundID(),
+                              {QStringLiteral("Sent"), QStringLiteral("DateCheckMailed"), QStringLiteral("PaymentID")});
     if (!now)
         return;
     if (lh::engine::RefundSentStateChanged(shownSent_, shownMailed_, {flag(now->value(0)), lh::db::asDate(now->value(1))})) {

@@ -170,6 +170,20 @@ bool statementsWatched();
 void startWatch(ConnectionData* d);
 void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql);
 
+// While it stands, the statements this thread prepares are the data
+// layer's own readings of whole rows as stored (PreparedStatement::
+// rowsAsStored): a recordset's row by its key, a shown row's comparison.
+class RowsAsStored {
+public:
+    RowsAsStored();
+    ~RowsAsStored();
+    RowsAsStored(const RowsAsStored&) = delete;
+    RowsAsStored& operator=(const RowsAsStored&) = delete;
+
+private:
+    bool was_;
+};
+
 // The watcher of writes (sharedwrites.h): whether one is set; a prepared
 // statement's writes of the file kept for its runs; a run judged, before
 // its first step; a statement finalized (always through this, so a new

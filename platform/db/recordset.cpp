@@ -404,7 +404,10 @@ void describeKeysetFields(RecordsetData& d, const std::optional<TableDef>& def)
 {
     const QString fetchSql = QStringLiteral("SELECT ") + d.selectList + QStringLiteral(" FROM ") + d.fromClause
         + QStringLiteral(" WHERE ") + d.keyExpr + QStringLiteral("=?");
-    d.fetch = std::make_unique<Statement>(d.db, fetchSql, d.openedAt);
+    {
+        const RowsAsStored rows;
+        d.fetch = std::make_unique<Statement>(d.db, fetchSql, d.openedAt);
+    }
     Statement& st = *d.fetch;
     QStringList viewColumns;
     if (d.baseIsView) {
@@ -805,8 +808,10 @@ Recordset Recordset::clone() const
     c->pos = d.currentDeleted ? -1 : d.pos;
     if (c->pos >= c->keys.size())
         c->pos = int(c->keys.size());
-    if (!d.materialized && d.fetch)
+    if (!d.materialized && d.fetch) {
+        const RowsAsStored rows;
         c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
+    }
     return Recordset(c);
 }
 
@@ -819,8 +824,10 @@ void Recordset::requeryWith(const QList<qint64>* keys)
     RecordsetData& d = data();
     d.dropEdit();
     handleOf(d.db);
-    if (!d.materialized && d.fetch) // the connection may have been reopened since
+    if (!d.materialized && d.fetch) { // the connection may have been reopened since
+        const RowsAsStored rows;
         d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
+    }
     if (keys && !d.materialized && !d.textKeys) {
         d.rows.clear();
         d.keys = *keys;

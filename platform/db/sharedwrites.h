@@ -32,7 +32,8 @@
 //       ...
 //
 // Off unless a watcher is set: the test programs set one (a test fails on
-// a fault it runs into, testsupport/statereads.h).
+// a fault it runs into), and so do the programs of a checked build
+// (levyhall/shell/data/statementchecks.h).
 
 #include "platform/runtime/sourcelocation.h"
 

@@ -127,6 +127,7 @@ ShownCheck compareShown(Connection& db, const ShownRow& row, bool asShown)
         names << quoteName(c.name);
     if (names.isEmpty())
         names << QStringLiteral("1");
+    const RowsAsStored asStored;
     Statement st(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
                          .arg(names.join(QStringLiteral(", ")), quoteName(row.table()), keyTerm(row)));
     st.bind(1, row.key());
@@ -147,6 +148,18 @@ ShownCheck compareShown(Connection& db, const ShownRow& row, bool asShown)
     if (!check.changed.isEmpty())
         check.status = ShownCheck::Changed;
     return check;
+}
+
+std::optional<Row> ReadStoredRow(Connection& db, const QString& table, const QString& keyColumn, const QVariant& key,
+                                 const QStringList& columns)
+{
+    QStringList names;
+    for (const QString& c : columns)
+        names << quoteName(c);
+    const RowsAsStored asStored;
+    return db.row(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                      .arg(names.join(QStringLiteral(", ")), quoteName(table), keyTerm(ShownRow(table, keyColumn, key))),
+                  {key});
 }
 
 qint64 WriteShown(Connection& db, const ShownRow& row)

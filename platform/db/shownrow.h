@@ -39,6 +39,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace lh::db {
 
 class ShownRow {
@@ -104,6 +106,12 @@ qint64 WriteShown(Connection& db, const ShownRow& row);
 // One transaction: CompareShown, and WriteShown when it found the row as
 // shown.
 ShownCheck SaveShown(Connection& db, const ShownRow& row);
+
+// A row's columns as stored now, for a screen that shows them again after
+// its write was refused (changed elsewhere): the data layer's reading of a
+// row as stored, as a recordset's; nullopt when the row is gone.
+std::optional<Row> ReadStoredRow(Connection& db, const QString& table, const QString& keyColumn, const QVariant& key,
+                                 const QStringList& columns);
 
 // Whether a value shown and the value stored are the same, as a column of
 // the type reads them.

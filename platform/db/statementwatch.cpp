@@ -176,6 +176,7 @@ StatementReads readingOf(sqlite3* db, sqlite3_stmt* stmt, QList<ColumnRead> reco
 }
 
 thread_local std::optional<lh::SourceLocation> t_origin;
+thread_local bool t_rowsAsStored = false;
 
 } // namespace
 
@@ -197,6 +198,10 @@ QString StatementOrigin::current()
         return {};
     return QStringLiteral("%1:%2").arg(QString::fromUtf8(t_origin->file_name())).arg(t_origin->line());
 }
+
+RowsAsStored::RowsAsStored() : was_(std::exchange(t_rowsAsStored, true)) {}
+
+RowsAsStored::~RowsAsStored() { t_rowsAsStored = was_; }
 
 QString homeTerm(QStringView home, const QString& term)
 {
@@ -262,6 +267,7 @@ void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql)
     st.preparedAt = StatementOrigin::current();
     st.reading = readingOf(d->db, stmt, std::move(recorded.reads));
     st.writes = std::move(recorded.writes);
+    st.rowsAsStored = t_rowsAsStored;
     sqlite3* db = d->db;
     WatchRecord* buffer = &d->watchRecord;
     st.readingOf = [db, buffer](const QString& text) -> std::optional<StatementReads> {

@@ -12,8 +12,9 @@
 // are judged as each statement runs (sharedwrites.h).
 //
 // Off unless a watcher is set. The test programs set one before main()
-// (testsupport/statereads.h) to check every statement a test run prepares;
-// the program itself never does.
+// (testsupport/statereads.h) to check every statement a test run prepares,
+// and so do the program, its tools, peers and plug-ins in a checked build
+// (levyhall/shell/data/statementchecks.h).
 //
 //   lh::db::watchStatements([](const lh::db::PreparedStatement& st) {
 //       for (const lh::db::ColumnRead& r : st.reads) ...
@@ -70,6 +71,10 @@ struct PreparedStatement {
     StatementReads reading;
     // What it writes, each table and kind once.
     QList<TableWrite> writes;
+    // The data layer's own reading of whole rows as stored: a recordset's
+    // row by its key (what a record screen's boxes and grids show), a shown
+    // row's comparison. Its result columns are what is shown or compared.
+    bool rowsAsStored = false;
     // What another text would read, prepared on the same connection (its
     // temporary tables too) and finalized, never run; nullopt when it does
     // not prepare. The text goes to no watcher.

@@ -35,13 +35,15 @@ TEST_F(LookupsTest, FirstRowAsOneText)
     for (const Case& c : empty)
         EXPECT_EQ(bf.GSV(QString::fromUtf8(c.sql), db), QVariant(QString::fromUtf8(c.text))) << c.sql;
 
-    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Deposited, Owner, DateReceived) VALUES (?,?,?,?,?)"),
+    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Selected, Owner, DateReceived) VALUES (?,?,?,?,?)"),
                {QStringLiteral(" Smith "), QVariant::fromValue(lh::Currency::fromUnits(12345000)), true, lh::Null(),
                 QDate(2006, 3, 5)});
     db.execute(QStringLiteral("INSERT INTO Refunds (Owner, Amount) VALUES ('a|b', 0.5)"));
+    db.execute(QStringLiteral("INSERT INTO TaxTypes (Type) VALUES ('County')"));
     const Case rows[] = {
-        {"Select Number, Amount, Deposited From Checks", "Smith|1234.5|-1"},
-        {"Select Owner, ClearedBank, DateReceived From Checks", "|0|3/5/2006"},
+        {"Select Number, Amount, Selected From Checks", "Smith|1234.5|-1"},
+        {"Select Owner, DateReceived From Checks", "|3/5/2006"},
+        {"Select Type, [Use] From TaxTypes", "County|0"},
         {"Select Amount From Refunds", ".5"},
         {"Select -Amount From Refunds", "-.5"},
         {"Select Owner From Refunds", "a|b"}, // a "|" in a value splits the result for callers

@@ -1,11 +1,15 @@
-// The check every test program runs over every statement it prepares
-// (testsupport/statereads.h): a state read outside its home's terms is found
-// however it is written, and the terms themselves, result columns that give
-// a state as stored, definitions and the tests' own SQL pass.
+// The check every program runs over every statement it prepares
+// (levyhall/shell/data/statementchecks.h): a state read outside its home's
+// terms is found however it is written, a state taken as a result for C++
+// to judge too; the terms themselves, the homes' reader columns, the data
+// layer's readings of rows as stored, definitions and the tests' own SQL
+// pass.
 
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "platform/db/recordset.h"
+#include "platform/db/shownrow.h"
+#include "platform/db/values.h"
 #include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -43,7 +47,7 @@ QStringList stateReadsFoundIn(const QList<lh::db::PreparedStatement>& statements
 {
     QStringList out;
     for (const lh::db::PreparedStatement& st : statements)
-        out << lh::test::stateReadsOutsideHomes(st);
+        out << lh::checks::stateReadsOutsideHomes(st);
     return out;
 }
 
@@ -98,6 +102,17 @@ const std::vector<PlantedRead>& plantedReads()
          {"AssessedValues.Paid", "AssessedValues.PaymentPending", "AssessedValues.Remitted", "AssessedValues.RemittalID",
           "AssessedValues.Closed", "AssessedValues.Selected"}},
         // Beside a term of the home, or beside another home's term.
+        // A state taken as a result, for C++ to judge past the home's readers.
+        {"ResultColumn", QStringLiteral("Select ID, PaymentPending From AssessedValues Where ID=?"),
+         {"AssessedValues.PaymentPending"}},
+        {"ResultOrderedByPosition", QStringLiteral("Select ID, Paid From AssessedValues Order By 2"), {"AssessedValues.Paid"}},
+        {"WholeRow", QStringLiteral("Select * From AssessedValues Where ParID=?"),
+         {"AssessedValues.Paid", "AssessedValues.PaymentPending", "AssessedValues.Remitted", "AssessedValues.RemittalID",
+          "AssessedValues.Closed", "AssessedValues.Selected"}},
+        {"ViewResult", QStringLiteral("Select ID, RemittalID From qAssessedValues Where ID=?"), {"AssessedValues.RemittalID"}},
+        {"CheckResults", QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?"),
+         {"Checks.BankDepositID", "Checks.Deposited", "Checks.ClearedBank"}},
+        {"RefundResult", QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID=?"), {"Refunds.Sent"}},
         {"BesideATerm", QStringLiteral("Select ID From AssessedValues Where ") + bare.open() + QStringLiteral(" And Remitted=0"),
          {"AssessedValues.Remitted"}},
         {"BesideAnotherHomesTerm",
@@ -136,9 +151,9 @@ TEST_F(StateReads, AConditionHandedToAFindIsFound)
     EXPECT_TRUE(found.first().startsWith(QStringLiteral("AssessedValues.Paid: read outside BillStates"))) << found.first().toStdString();
 }
 
-// The homes' terms, wherever a statement puts them, result columns that
-// give a state as stored, definitions and writes pass.
-TEST_F(StateReads, TermsStoredValuesDefinitionsAndWritesPass)
+// The homes' terms, wherever a statement puts them, their reader columns
+// (BillStateOf's, CheckStateOf's), definitions and writes pass.
+TEST_F(StateReads, TermsReaderColumnsDefinitionsAndWritesPass)
 {
     const BillStates a(u"a");
     const BillStates bare;
@@ -150,15 +165,15 @@ TEST_F(StateReads, TermsStoredValuesDefinitionsAndWritesPass)
         QStringLiteral("Select SumMoney(AmountPaid) Filter (Where ") + bare.dashboardPending() + QStringLiteral("), Count(*) Filter (Where ") +
             bare.dashboardCleared() + QStringLiteral(") From AssessedValues"),
         QStringLiteral("Select Case When ") + bare.held() + QStringLiteral(" Then 1 Else 0 End From AssessedValues"),
-        QStringLiteral("Select * From AssessedValues Where ") + bare.onRemittance() + QStringLiteral(" Order By ReceiptNumber"),
+        QStringLiteral("Select ID From AssessedValues Where ") + bare.onRemittance() + QStringLiteral(" Order By ReceiptNumber"),
         QStringLiteral("Update AssessedValues Set RemittalID=0 Where ") + bare.printed(),
         QStringLiteral("Select k.ID From Checks k Where ") + k.onDeposit() + QStringLiteral(" And ") + k.notCleared(),
         QStringLiteral("Select Count(*) From Checks k Where ") + k.depositedNotCleared(),
         QStringLiteral("Delete From Refunds Where PaymentID=? And ") + RefundStates().notSent(),
-        QStringLiteral("Select ID, Paid, PaymentPending, RemittalID From AssessedValues Where ID=?"),
-        QStringLiteral("Select * From AssessedValues Where ParID=?"),
-        QStringLiteral("Select * From qAssessedValues Where ID=?"),
-        QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?"),
+        QStringLiteral("Select ID, ") + bare.readerColumns() + QStringLiteral(" From AssessedValues Where ID=?"),
+        QStringLiteral("Select a.ID, ") + a.readerColumns() + QStringLiteral(", ") + a.holdingRemittance() +
+            QStringLiteral(" From qAssessedValues a Where a.ID=?"),
+        QStringLiteral("Select ") + k.readerColumns() + QStringLiteral(", ") + k.cleared() + QStringLiteral(" From Checks k Where k.ID=?"),
         QStringLiteral("Update AssessedValues Set Paid=1, PaymentPending=0 Where ID=?"),
         QStringLiteral("Create Index If Not Exists AssessedValues_Planted On AssessedValues (Paid, Remitted)"),
     };
@@ -166,6 +181,27 @@ TEST_F(StateReads, TermsStoredValuesDefinitionsAndWritesPass)
         const QStringList found = stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); }));
         EXPECT_TRUE(found.isEmpty()) << sql.toStdString() << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
     }
+}
+
+// The data layer's own readings of whole rows as stored pass: a
+// recordset's rows over the bills (what a record screen's boxes and grids
+// show), a shown row's comparison and a row read again as stored.
+TEST_F(StateReads, TheDataLayersReadingsOfRowsAsStoredPass)
+{
+    sdb.db().execute(QStringLiteral("Insert Into AssessedValues (ID, ParID, Paid) Values (1, '01', 1)"));
+    sdb.db().execute(QStringLiteral("Insert Into Refunds (ID, Sent) Values (1, 0)"));
+    const QStringList found = stateReadsFoundIn(preparedBy([&] {
+        lh::db::Recordset rs = sdb.db().openRecordset(QStringLiteral("Select * From AssessedValues Order By ID"));
+        EXPECT_TRUE(lh::db::asFlag(rs.value(QStringLiteral("Paid"))));
+        lh::db::Recordset bills = sdb.db().openRecordset(QStringLiteral("qAssessedValues"));
+        EXPECT_TRUE(lh::db::asFlag(bills.value(QStringLiteral("Paid"))));
+        lh::db::Transaction tx(sdb.db());
+        lh::db::ShownRow refund(QStringLiteral("Refunds"), QStringLiteral("ID"), 1);
+        refund.depends(QStringLiteral("Sent"), false);
+        EXPECT_TRUE(lh::db::CompareShown(sdb.db(), refund).same());
+        EXPECT_TRUE(lh::db::ReadStoredRow(sdb.db(), QStringLiteral("Refunds"), QStringLiteral("ID"), 1, {QStringLiteral("Sent")}));
+    }));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 // A term cut in two, or one whose statement does not stand without it,
@@ -177,7 +213,7 @@ TEST_F(StateReads, ATermThatIsNotWholeIsReported)
     QList<lh::db::PreparedStatement> seen = preparedBy([&] { lh::db::Statement st(sdb.db(), QStringLiteral("Select Paid From AssessedValues Where Paid<>0")); });
     ASSERT_EQ(seen.size(), 1);
     seen.first().sql = cut; // as a statement would carry it
-    const QStringList found = lh::test::stateReadsOutsideHomes(seen.first());
+    const QStringList found = lh::checks::stateReadsOutsideHomes(seen.first());
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found.first().contains(QStringLiteral("opened and not closed"))) << found.first().toStdString();
 }
@@ -197,13 +233,13 @@ TEST_F(StateReads, TheTestsOwnStatementsPassAndAProgramsFailsItsTest)
                                  QStringLiteral("tests/month/month.cpp:3"), QStringLiteral("../bench/countydb.cpp:9"),
                                  root + QStringLiteral("/levyhall/funds/tests/x_test.cpp:5")}) {
         g_plantedStatement.preparedAt = tests;
-        EXPECT_TRUE(lh::test::preparedByTests(g_plantedStatement)) << tests.toStdString();
-        EXPECT_TRUE(lh::test::stateReadsOutsideHomes(g_plantedStatement).isEmpty()) << tests.toStdString();
+        EXPECT_TRUE(lh::checks::preparedByTests(g_plantedStatement.preparedAt)) << tests.toStdString();
+        EXPECT_TRUE(lh::checks::stateReadsOutsideHomes(g_plantedStatement).isEmpty()) << tests.toStdString();
     }
     // A program source, also in a clone under a folder named tests.
     for (const QString& program : {QStringLiteral("./levyhall/funds/frmcontests.cpp:88"), root + QStringLiteral("/levyhall/funds/frmcontests.cpp:88")}) {
         g_plantedStatement.preparedAt = program;
-        EXPECT_FALSE(lh::test::preparedByTests(g_plantedStatement)) << program.toStdString();
+        EXPECT_FALSE(lh::checks::preparedByTests(g_plantedStatement.preparedAt)) << program.toStdString();
     }
     g_plantedStatement.preparedAt = QStringLiteral("./levyhall/funds/frmcontests.cpp:88");
     EXPECT_NONFATAL_FAILURE(lh::test::reportStateReads(g_plantedStatement), "levyhall/funds/frmcontests.cpp:88");

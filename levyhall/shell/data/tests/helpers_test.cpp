@@ -47,13 +47,13 @@ TEST_F(HelpersTest, GetSqlValueFormatsTheFirstRow)
     EXPECT_EQ(GSV(QStringLiteral("SELECT Count(*) FROM Checks"), db), QVariant(QStringLiteral("0")));
     EXPECT_EQ(GSV(QStringLiteral("SELECT Sum(Amount) FROM Checks"), db), QVariant(QStringLiteral("0")));
     EXPECT_EQ(GSV(QStringLiteral("SELECT Number FROM Checks"), db), QVariant(QString())); // no row
-    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Deposited, Owner, DateReceived) VALUES (?,?,?,?,?)"),
+    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Selected, Owner, DateReceived) VALUES (?,?,?,?,?)"),
                {QStringLiteral("  101 "), QVariant::fromValue(lh::Currency::fromUnits(125000)), true, lh::Null(),
                 QDateTime(QDate(2006, 3, 5), QTime(16, 5, 9), Qt::UTC)});
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Deposited, Owner, Amount, Number FROM Checks"), db),
+    EXPECT_EQ(GSV(QStringLiteral("SELECT Selected, Owner, Amount, Number FROM Checks"), db),
               QVariant(QStringLiteral("-1||12.5|101")));
     EXPECT_EQ(GSV(QStringLiteral("SELECT DateReceived, Selected, ServiceID FROM Checks"), db),
-              QVariant(QStringLiteral("3/5/2006 4:05:09 PM|0|0")));
+              QVariant(QStringLiteral("3/5/2006 4:05:09 PM|-1|0")));
     EXPECT_EQ(GSV(QStringLiteral("SELECT Amount FROM Checks WHERE Number=?"), db, {QStringLiteral("  101 ")}), QVariant(QStringLiteral("12.5")));
     EXPECT_TRUE(prompter.asked.isEmpty());
 }

@@ -1,0 +1,163 @@
+// A checked build's programs check every statement they run
+// (levyhall/shell/data/statementchecks.h): each kind the office runs (the
+// tools that make and fill a file, the program's start to its painted main
+// window, a peer workstation, a plug-in called through its protocol, a
+// month's play) runs here with LH_CHECKS_SUMMARY set, ends as it ends in a
+// user's build, and says at its end how many statements it checked. A fault
+// a checked program meets is loud: its entry in the error log, the standard
+// error, and a stop.
+
+#include "levyhall/shell/data/statementchecks.h"
+#include "levyhall/shell/siteconfig.h"
+#include "platform/automation/protocol.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/madefiles.h"
+#include "testsupport/scratch.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1; // -1: it did not end by itself
+    QString out;
+    QString err;
+};
+
+class CheckedPrograms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!LH_CHECKED_BUILD)
+            GTEST_SKIP() << "not a checked build (LH_CHECKED)";
+        // The children's own folders: no other run of the program on this
+        // machine is met (its one-instance lock, its data folder).
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LH_CHECKS_SUMMARY"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LH_SETTINGS_DIR"), dir.path(QStringLiteral("settings")));
+        for (const char* v : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const QString d = dir.path(QString::fromLatin1(v));
+            lh::MakeFolder(lh::MadeFile::DataFolder, d);
+            env.insert(QString::fromLatin1(v), d);
+        }
+    }
+    ProgramRun run(const QString& program, const QStringList& args, const QByteArray& input = {},
+                   const QProcessEnvironment& more = {})
+    {
+        QProcessEnvironment e = env;
+        for (const QString& k : more.keys())
+            e.insert(k, more.value(k));
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(program, args);
+        ProgramRun r;
+        if (!p.waitForStarted(60000))
+            return r;
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(240000)) {
+            p.kill();
+            p.waitForFinished();
+        } else if (p.exitStatus() == QProcess::NormalExit) {
+            r.status = p.exitCode();
+        }
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    // The statements the run says it checked; 0 when it says nothing.
+    static qint64 checked(const ProgramRun& r)
+    {
+        static const QRegularExpression said(QStringLiteral("statement checks: (\\d+) statements checked"));
+        const QRegularExpressionMatch m = said.match(r.err);
+        return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+    }
+    QString bin(const char* name) const { return lh::test::binDir() + QLatin1Char('/') + QLatin1String(name); }
+
+    lh::test::ScratchDir dir;
+    QProcessEnvironment env;
+};
+
+TEST_F(CheckedPrograms, EveryKindOfProgramRunsTheChecksAndEndsAsItShould)
+{
+    const QString db = dir.path(QStringLiteral("office.db"));
+    const QString samples = lh::test::sourceDir() + QStringLiteral("/samples");
+    const auto ranChecked = [&](const char* what, const ProgramRun& r, int status) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(r.status, status) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_GT(checked(r), 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("Statement check"))) << r.err.toStdString();
+    };
+
+    ranChecked("levyhall-createdb", run(bin("levyhall-createdb"), {QStringLiteral("--sample"), samples, db}), 0);
+    ranChecked("levyhall-import",
+               run(bin("levyhall-import"), {QStringLiteral("--kind"), QStringLiteral("county"), QStringLiteral("--districts"),
+                                            QStringLiteral("01,05"), db, samples + QStringLiteral("/county-sample.csv")}),
+               0);
+    QString parcel;
+    {
+        lh::db::Connection c = lh::db::Connection::open(db);
+        parcel = c.value(QStringLiteral("Select ParID From Parcels Order By ParID")).toString();
+    }
+    ASSERT_FALSE(parcel.isEmpty());
+
+    // The program, from its start to its painted main window, then its Exit.
+    QProcessEnvironment probe;
+    probe.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
+    const ProgramRun program = run(bin("levyhall"), {QStringLiteral("--first-run-database"), db}, {}, probe);
+    ranChecked("levyhall", program, 0);
+    EXPECT_TRUE(program.out.startsWith(QLatin1String("painted "))) << program.out.toStdString();
+
+    const ProgramRun peer = run(bin("engine_peer"), {QStringLiteral("backout"), db, QStringLiteral("1")});
+    ranChecked("engine_peer", peer, 0);
+
+    // The street-light plug-in, called through its protocol; its form's
+    // Cancel pressed by the scripted driver: it answers False.
+    QJsonObject script{{QStringLiteral("type"), QJsonArray()}, {QStringLiteral("click"), QJsonArray{QStringLiteral("btnCancel")}},
+                       {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))}};
+    dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
+    QProcessEnvironment driver;
+    driver.insert(QStringLiteral("LH_PLUGIN_DRIVER"), dir.path(QStringLiteral("driver.json")));
+    cSiteConfig config;
+    config.Districts()->Add(QStringLiteral("1"), QStringLiteral("Sample Township"));
+    const QString parameters = QStringLiteral("<?xml version=\"1.0\"?><Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID>"
+                                              "<DISTRICTS>1</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle>"
+                                              "</Parameters>")
+                                   .arg(db.toHtmlEscaped(), parcel);
+    const lh::automation::CallRequest call{QStringLiteral("Lampwick.PF"), QStringLiteral("Method1"), {parameters, config.XML()}};
+    const ProgramRun plugin =
+        run(lh::test::binDir() + QStringLiteral("/plugins/lampwick"), {QStringLiteral("--automation")}, call.encode(), driver);
+    ranChecked("lampwick", plugin, 0);
+    EXPECT_TRUE(plugin.out.contains(QLatin1String("False"))) << plugin.out.toStdString();
+
+    const ProgramRun month = run(bin("month_run"), {QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--size"),
+                                                    QStringLiteral("96"), dir.path(QStringLiteral("month.db"))});
+    ranChecked("month_run", month, 0);
+}
+
+// The loud answer: the fault's entry in the error log of the per-user data
+// folder, the standard error, and the program stopped.
+lh::checks::Fault g_fault;
+
+TEST(StatementChecks, AFaultStopsAProgramWithItsEntryInTheErrorLog)
+{
+    g_fault = {QStringLiteral("A write of the shared file that nothing keeps: an update of Parcels"),
+               QStringLiteral("Update Parcels Set Notes=''"), QStringLiteral("./levyhall/parcels/frmplanted.cpp:12")};
+    EXPECT_DEATH(lh::checks::StopOnFault(g_fault), "Statement check");
+    QFile log(lh::UserDataFolder() + QStringLiteral("/Error.Log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(entry.contains(QLatin1String("Source:\t\tStatement check"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QLatin1String("an update of Parcels"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QLatin1String("Location:\t\t./levyhall/parcels/frmplanted.cpp:12"))) << entry.toStdString();
+}
+
+} // namespace
