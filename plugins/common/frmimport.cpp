@@ -39,7 +39,6 @@
 
 namespace lh::plugin {
 
-using lh::imports::ImportEngine;
 using lh::imports::ImportKind;
 using lh::imports::ImportRefusal;
 
@@ -305,7 +304,7 @@ void frmImport::reject()
 
 void frmImport::EnforceTaxStructure()
 {
-    ImportEngine(db_, setup_.Kind).EnforceTaxStructure();
+    lh::imports::EnforceTaxStructure(db_, setup_.Kind);
 }
 
 void frmImport::setStatus(const QString& text)
@@ -393,8 +392,7 @@ void frmImport::runImport()
         return;
     }
     const lh::imports::ImportChoices c = choices();
-    ImportEngine engine(db_, setup_.Kind);
-    if (refusedAtABox(engine, c))
+    if (refusedAtABox(c))
         return;
 
     // Reading and checking run beside the window, which keeps painting and
@@ -406,7 +404,7 @@ void frmImport::runImport()
     auto check = std::async(std::launch::async, [&] {
         const lh::imports::ImportTable table = lh::imports::ReadImportFile(file);
         phase = 1;
-        engine.Validate(table, c, [&](int d, int t) {
+        return lh::imports::CheckImportFile(setup_.Kind, table, c, [&](int d, int t) {
             total = t;
             done = d;
         });
@@ -421,13 +419,15 @@ void frmImport::runImport()
             ProgressBar1->setValue(int(qint64(done) * 100 / total));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    check.get(); // a refusal or a reading error comes out here
+    const lh::imports::CheckedFile checked = check.get(); // a reading error comes out here
+    if (checked.Refusal)
+        throw *checked.Refusal;
 
     // The question is asked with nothing written and no transaction open.
     bool accepted = false;
-    if (engine.DuplicateCount(c) > 0) {
+    if (lh::imports::DuplicateCount(db_, checked.Duplicates()) > 0) {
         lockForm(false);
-        if (lh::MsgBox(ImportEngine::DuplicateQuestionText(), lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
+        if (lh::MsgBox(lh::imports::DuplicateQuestionText(), lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2,
                        QStringLiteral("Duplicate Import?")) != lh::vbYes) {
             ProgressBar1->setValue(0);
             setStatus(QString());
@@ -443,7 +443,7 @@ void frmImport::runImport()
     lh::imports::ImportResult result;
     // The run is one transaction: Cancel at a locked file imports nothing
     // and leaves the form as the clerk filled it.
-    if (RunDataStep(kImport, [&] { result = engine.Write(c, accepted, [this](int d, int t) { showProgress(d, t); }); }, nullptr,
+    if (RunDataStep(kImport, [&] { result = lh::imports::WriteCheckedFile(db_, checked, accepted, [this](int d, int t) { showProgress(d, t); }); }, nullptr,
                     DataErrors::PassOn) != lh::vbOK) {
         lockForm(false);
         ProgressBar1->setValue(0);
@@ -451,7 +451,7 @@ void frmImport::runImport()
         return;
     }
 
-    lh::MsgBox(ImportEngine::ImportedText(result), lh::vbInformation, ImportEngine::FinalTitle(setup_.Kind));
+    lh::MsgBox(lh::imports::ImportedText(result), lh::vbInformation, lh::imports::FinalTitle(setup_.Kind));
     recordsImported_ = result.Imported;
     busy_ = false;
     accept();
@@ -459,7 +459,7 @@ void frmImport::runImport()
 
 // The boxes the clerk typed, in the order of the form: the first the run
 // cannot take is named, gets the focus and keeps what it holds (true).
-bool frmImport::refusedAtABox(const ImportEngine& engine, const lh::imports::ImportChoices& c)
+bool frmImport::refusedAtABox(const lh::imports::ImportChoices& c)
 {
     if (!lh::EntryTaken(numFiscalYear, QStringLiteral("Must Enter Valid Fiscal Year"), lh::vbCritical))
         return true;
@@ -467,14 +467,12 @@ bool frmImport::refusedAtABox(const ImportEngine& engine, const lh::imports::Imp
         return true;
     if (!BoxesFitTheirColumns(this, db_, windowTitle()))
         return true;
-    try {
-        engine.CheckChoices(c);
-    } catch (const ImportRefusal& r) {
-        QWidget* const box = r.About == ImportRefusal::EffectiveDate   ? static_cast<QWidget*>(txtEffDate)
-                             : r.About == ImportRefusal::FiscalSubYear ? static_cast<QWidget*>(txtFields0)
-                                                                       : nullptr;
+    if (const std::optional<ImportRefusal> r = lh::imports::CheckChoices(setup_.Kind, c)) {
+        QWidget* const box = r->About == ImportRefusal::EffectiveDate   ? static_cast<QWidget*>(txtEffDate)
+                             : r->About == ImportRefusal::FiscalSubYear ? static_cast<QWidget*>(txtFields0)
+                                                                        : nullptr;
         if (box) {
-            lh::RefuseAtBox(box, r.Text, r.Title, styleOf(r.Kind));
+            lh::RefuseAtBox(box, r->Text, r->Title, styleOf(r->Kind));
             return true;
         }
         // Else a date of the periods is missing: the control names its box below.

@@ -9,7 +9,7 @@
 // with nothing read or written. The run itself is the import engine
 // (importengine.h): the form reads the file and checks it in the background
 // while its progress bar moves, asks the duplicate question, locks itself
-// and lets the engine write. A completed run unloads the form; a refused or
+// and lets the engine write the checked file. A completed run unloads the form; a refused or
 // failed one leaves it open and unlocked, with nothing written.
 //
 //   lh::plugin::RunImportForm(setup, DBLocation, Districts)  // DoImport's work
@@ -94,7 +94,7 @@ private:
 
     void Form_Load();
     void runImport();
-    bool refusedAtABox(const lh::imports::ImportEngine& engine, const lh::imports::ImportChoices& c);
+    bool refusedAtABox(const lh::imports::ImportChoices& c);
     void setImportFile(const QString& path);
     void setStatus(const QString& text);
     void lockForm(bool locked);

@@ -29,22 +29,29 @@ const QString kDistrictTitle = QStringLiteral("No Records Found for our District
 
 // ---- validation --------------------------------------------------------------
 
-void ImportEngine::refuseValue(const ImportTable& file, int specIndex, int record, const QString& why) const
+namespace detail {
+
+FileCheck::FileCheck(CheckedFile& out, const ImportTable& file, const ImportChoices& choices)
+    : out_(out), file_(file), choices_(choices), columns_(ColumnsOf(out.Kind))
 {
-    const int column = fileColumn_.at(specIndex);
-    throw ImportRefusal(QStringLiteral("Line %1, column '%2': %3").arg(file.LineOf(record)).arg(file.Names.at(column), why) +
+}
+
+void FileCheck::refuseValue(int spec, int record, const QString& why) const
+{
+    const int column = out_.fileColumn_.at(spec);
+    throw ImportRefusal(QStringLiteral("Line %1, column '%2': %3").arg(file_.LineOf(record)).arg(file_.Names.at(column), why) +
                             kCrLf2 + kNothingImported,
                         kValueTitle, ImportRefusal::Critical);
 }
 
-void ImportEngine::checkColumns(const ImportTable& file)
+void FileCheck::checkColumns()
 {
-    fileColumn_.clear();
-    for (const ColumnSpec& s : std::as_const(specs_)) {
+    const ImportTable& file = file_;
+    for (const ColumnSpec& s : columns_.Specs) {
         const int c = file.Column(s.Name);
         if (c < 0)
             throw ImportRefusal(MissingColumnText(s.Name), QStringLiteral("Can't find field"), ImportRefusal::Critical);
-        fileColumn_.append(c);
+        out_.fileColumn_.append(c);
     }
     // The reader refuses a header that names a column twice; a table built
     // otherwise is held to the same rule.
@@ -57,8 +64,9 @@ void ImportEngine::checkColumns(const ImportTable& file)
 // A line with a value too many (a comma inside an unquoted value, as in
 // 1,234.50) or too few would put every later value of the line under the
 // wrong column: the file is refused, naming the line.
-void ImportEngine::checkValueCounts(const ImportTable& file)
+void FileCheck::checkValueCounts()
 {
+    const ImportTable& file = file_;
     if (file.ValueCounts.isEmpty())
         return;
     const int columns = int(file.Names.size());
@@ -76,9 +84,11 @@ void ImportEngine::checkValueCounts(const ImportTable& file)
     }
 }
 
-void ImportEngine::checkDistricts(const ImportTable& file, const ImportChoices& choices)
+void FileCheck::checkDistricts()
 {
-    const int column = fileColumn_.at(at(kind_ == ImportKind::Interim ? "ID" : "Dist"));
+    const ImportTable& file = file_;
+    const ImportChoices& choices = choices_;
+    const int column = out_.fileColumn_.at(columns_.at(out_.Kind == ImportKind::Interim ? "ID" : "Dist"));
     const int records = file.RecordCount();
     int valid = 0;
     int firstOther = 0;
@@ -99,7 +109,12 @@ void ImportEngine::checkDistricts(const ImportTable& file, const ImportChoices& 
                             kDistrictTitle, ImportRefusal::Information, QStringLiteral("Valid District Records Count Mismatch..."));
 }
 
-void ImportEngine::checkInterimLine(const ImportTable& file, int record)
+// The interim bill's rate comes from its own line: the kind of change, the
+// change and the months billed must all be there for every tax the line
+// bills, none of them below 0, and the rate they give (the one written) must
+// be one a bill may have, as a rate read from a county file must (0 to
+// kMaxRate mills).
+void FileCheck::checkInterimLine(int record)
 {
     struct Pass {
         const char* tax;
@@ -109,83 +124,80 @@ void ImportEngine::checkInterimLine(const ImportTable& file, int record)
     static const Pass passes[] = {{"CNTY TX DOLLARS", "COUNTY/MUNI DATE", "C/M MONTHS"},
                                   {"MUNI TX DOLLARS", "COUNTY/MUNI DATE", "C/M MONTHS"},
                                   {"SCHOOL TX DOLLARS", "SCHOOL DATE", "SCHOOL MONTHS"}};
-    auto billed = [&](const Pass& p) {
-        const QVariant tax = cell(record, at(p.tax));
-        return !lh::IsNull(tax) && tax.value<lh::Currency>() > lh::Currency();
+    const auto whole = [&](int spec) {
+        return out_.isNull(record, spec) ? std::optional<int>() : std::optional<int>(int(out_.slot(record, spec)));
+    };
+    const auto billed = [&](const Pass& p) {
+        const int spec = columns_.at(p.tax);
+        return !out_.isNull(record, spec) && out_.slot(record, spec) > 0; // an amount's units
     };
     bool bills = false;
     for (const Pass& p : passes) {
         if (!billed(p))
             continue;
         bills = true;
-        const int dateSpec = at(p.date);
-        if (lh::IsNull(cell(record, dateSpec)))
-            refuseValue(file, dateSpec, record, QStringLiteral("the date is empty; the line bills a tax dated by it."));
-        const int monthsSpec = at(p.months);
-        const QVariant months = cell(record, monthsSpec);
-        if (lh::IsNull(months) || months.toInt() == 0)
-            refuseValue(file, monthsSpec, record,
-                        QStringLiteral("the number of months is 0 or empty; the line bills a tax for those months."));
-        if (months.toInt() < 0)
-            refuseValue(file, monthsSpec, record,
-                        QStringLiteral("the number of months '%1' cannot be negative; the line bills a tax for those months.")
-                            .arg(months.toInt()));
+        const int dateSpec = columns_.at(p.date);
+        if (out_.isNull(record, dateSpec))
+            refuseValue(dateSpec, record, QStringLiteral("the date is empty; the line bills a tax dated by it."));
+        const int monthsSpec = columns_.at(p.months);
+        const int months = whole(monthsSpec).value_or(0);
+        if (months == 0)
+            refuseValue(monthsSpec, record, QStringLiteral("the number of months is 0 or empty; the line bills a tax for those months."));
+        if (months < 0)
+            refuseValue(monthsSpec, record,
+                        QStringLiteral("the number of months '%1' cannot be negative; the line bills a tax for those months.").arg(months));
         // A bill is for its fiscal year: twelve months at most.
-        if (months.toInt() > 12)
-            refuseValue(file, monthsSpec, record,
+        if (months > 12)
+            refuseValue(monthsSpec, record,
                         QStringLiteral("the number of months '%1' is more than the 12 of a year; the line bills a tax for "
                                        "those months of its year.")
-                            .arg(months.toInt()));
+                            .arg(months));
     }
     if (!bills)
         return;
-    const int changeSpec = interimChangeSpec(record);
+    const int changeSpec = InterimChangeSpec(out_.text(record, columns_.at("B/T")));
     if (changeSpec < 0) {
-        const int btSpec = at("B/T");
-        refuseValue(file, btSpec, record,
+        const int btSpec = columns_.at("B/T");
+        refuseValue(btSpec, record,
                     QStringLiteral("'%1' is neither BUILDING ONLY nor LAND & BUILDING, so the bill's rate cannot be computed.")
-                        .arg(cell(record, btSpec).toString()));
+                        .arg(out_.text(record, btSpec)));
     }
-    const QVariant change = cell(record, changeSpec);
-    if (lh::IsNull(change) || change.toInt() == 0)
-        refuseValue(file, changeSpec, record,
-                    QStringLiteral("the assessment change is 0 or empty; the bill's rate is computed from it."));
-    if (change.toInt() < 0)
-        refuseValue(file, changeSpec, record,
-                    QStringLiteral("the assessment change '%1' cannot be negative; the bill's rate is computed from it.")
-                        .arg(change.toInt()));
-    for (const Pass& p : passes) {
-        if (!billed(p))
+    const int change = whole(changeSpec).value_or(0);
+    if (change == 0)
+        refuseValue(changeSpec, record, QStringLiteral("the assessment change is 0 or empty; the bill's rate is computed from it."));
+    if (change < 0)
+        refuseValue(changeSpec, record,
+                    QStringLiteral("the assessment change '%1' cannot be negative; the bill's rate is computed from it.").arg(change));
+    for (const InterimLine::Bill& bill : out_.Interim(record).Bills) {
+        if (bill.Rate >= 0 && bill.Rate <= kMaxRate)
             continue;
-        const int taxSpec = at(p.tax);
-        const lh::Currency tax = cell(record, taxSpec).value<lh::Currency>();
-        const int months = cell(record, at(p.months)).toInt();
-        const double rate = InterimRate(tax, change.toInt(), months);
-        if (rate < 0 || rate > kMaxRate)
-            refuseValue(file, taxSpec, record,
-                        QStringLiteral("the bill's rate computed from it (%1 on a change of %2 over %3 months) is %4 mills; "
-                                       "a rate is from 0 to %5 mills (a tax of the whole assessed value).")
-                            .arg(file.ValueText(fileColumn_.at(taxSpec), record).trimmed())
-                            .arg(change.toInt())
-                            .arg(months)
-                            .arg(QString::number(rate, 'f', 2))
-                            .arg(kMaxRate));
+        const Pass& p = passes[bill.Type];
+        const int taxSpec = columns_.at(p.tax);
+        refuseValue(taxSpec, record,
+                    QStringLiteral("the bill's rate computed from it (%1 on a change of %2 over %3 months) is %4 mills; "
+                                   "a rate is from 0 to %5 mills (a tax of the whole assessed value).")
+                        .arg(file_.ValueText(out_.fileColumn_.at(taxSpec), record).trimmed())
+                        .arg(change)
+                        .arg(*whole(columns_.at(p.months)))
+                        .arg(QString::number(bill.Rate, 'f', 2))
+                        .arg(kMaxRate));
     }
 }
 
-// The column of the assessment change a line's bills are rated on, as its
-// B/T says; -1 when B/T names neither kind of change.
-int ImportEngine::interimChangeSpec(int record) const
+int InterimChangeSpec(QStringView bt)
 {
-    const QString bt = cell(record, at("B/T")).toString().toUpper();
-    if (bt == QLatin1String("BUILDING ONLY"))
-        return at("ASMT CHANGE BLDG");
-    if (bt == QLatin1String("LAND & BUILDING"))
-        return at("ASMT CHANGE TOTAL");
+    const KindColumns& columns = ColumnsOf(ImportKind::Interim);
+    const QString upper = bt.toString().toUpper();
+    if (upper == QLatin1String("BUILDING ONLY"))
+        return columns.at("ASMT CHANGE BLDG");
+    if (upper == QLatin1String("LAND & BUILDING"))
+        return columns.at("ASMT CHANGE TOTAL");
     return -1;
 }
 
-double ImportEngine::InterimRate(const lh::Currency& tax, double change, double months)
+} // namespace detail
+
+double InterimRate(const lh::Currency& tax, double change, double months)
 {
     // Mills: tax per 1000 of the change, scaled from the months billed to a
     // whole year; kept in single precision and rounded to two places,
@@ -194,58 +206,51 @@ double ImportEngine::InterimRate(const lh::Currency& tax, double change, double 
     return lh::Round(double(rate), 2);
 }
 
-void ImportEngine::CheckChoices(const ImportChoices& choices) const
+std::optional<ImportRefusal> CheckChoices(ImportKind kind, const ImportChoices& choices)
 {
     const auto refuse = [](const char* text, const char* title, ImportRefusal::Choice about) {
         return ImportRefusal(QString::fromLatin1(text), QString::fromLatin1(title), ImportRefusal::Critical, QString(), about);
     };
-    if (kind_ == ImportKind::Interim) {
+    if (kind == ImportKind::Interim) {
         if (choices.FiscalSubYear.trimmed().isEmpty())
-            throw refuse("A Valid Fiscal Sub Year must be entered.", "Must Enter Valid Fiscal Sub Year", ImportRefusal::FiscalSubYear);
+            return refuse("A Valid Fiscal Sub Year must be entered.", "Must Enter Valid Fiscal Sub Year", ImportRefusal::FiscalSubYear);
         if (choices.FiscalSubYear.size() > 2)
-            throw refuse("The Fiscal Sub Year has at most two characters.", "Must Enter Valid Fiscal Sub Year",
+            return refuse("The Fiscal Sub Year has at most two characters.", "Must Enter Valid Fiscal Sub Year",
                          ImportRefusal::FiscalSubYear);
     } else if (!choices.EffectiveDate.isValid()) {
-        throw refuse("A valid File Effective Date must be entered.", "Must Enter Valid Effective Date", ImportRefusal::EffectiveDate);
+        return refuse("A valid File Effective Date must be entered.", "Must Enter Valid Effective Date", ImportRefusal::EffectiveDate);
     }
     const QDate periods[] = {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart,
                              choices.FaceEnd, choices.PenaltyStart, choices.PenaltyEnd};
     for (const QDate& d : periods)
         if (!d.isValid())
-            throw refuse("Every date of the payment periods must be entered.", "Payment Periods", ImportRefusal::NoChoice);
+            return refuse("Every date of the payment periods must be entered.", "Payment Periods", ImportRefusal::NoChoice);
+    return std::nullopt;
 }
 
-void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress)
-{
-    validated_ = false;
-    table_ = ImportTable();
-    slots_.clear();
-    nulls_.clear();
-    CheckChoices(choices);
-    checkColumns(file);
-    checkValueCounts(file);
-    checkDistricts(file, choices);
+namespace detail {
 
-    table_ = file;
-    const int n = file.RecordCount();
-    const int width = int(specs_.size());
-    slotColumn_.clear();
-    slotsPerRecord_ = 0;
-    for (const ColumnSpec& spec : std::as_const(specs_)) {
-        const bool text = spec.Kind == Cell::NotRead || spec.Kind == Cell::Text || spec.Kind == Cell::ParcelId;
-        slotColumn_ << (text ? -1 : slotsPerRecord_++);
-    }
-    slots_.assign(size_t(n) * size_t(slotsPerRecord_), 0);
-    nulls_.assign(size_t(n) * size_t(slotsPerRecord_), 0);
+void FileCheck::run(const ImportProgress& progress)
+{
+    if (const std::optional<ImportRefusal> refused = CheckChoices(out_.Kind, choices_))
+        throw *refused;
+    checkColumns();
+    checkValueCounts();
+    checkDistricts();
+
+    out_.table_ = file_;
+    const int n = file_.RecordCount();
+    const int width = int(columns_.Specs.size());
+    out_.slots_.assign(size_t(n) * size_t(columns_.SlotsPerRecord), 0);
+    out_.nulls_.assign(size_t(n) * size_t(columns_.SlotsPerRecord), 0);
     for (int r = 1; r <= n; ++r) {
         for (int s = 0; s < width; ++s)
-            checkCell(file, s, r);
-        if (kind_ == ImportKind::Interim)
-            checkInterimLine(file, r);
+            checkCell(s, r);
+        if (out_.Kind == ImportKind::Interim)
+            checkInterimLine(r);
         report(progress, r, n);
     }
-    checkRepeatedBills(file, choices);
-    validated_ = true;
+    checkRepeatedBills();
 }
 
 // No line may give a bill an earlier line already gave. In a county or
@@ -255,21 +260,23 @@ void ImportEngine::Validate(const ImportTable& file, const ImportChoices& choice
 // assessment, so one parcel may have several lines, each its own interim
 // bills; only a line that repeats an earlier one in every column (the
 // parcel compared as its key compares) is a repeat.
-void ImportEngine::checkRepeatedBills(const ImportTable& file, const ImportChoices& choices)
+void FileCheck::checkRepeatedBills()
 {
-    const int parid = at("Parid");
-    const int column = fileColumn_.at(parid);
+    const ImportTable& file = file_;
+    const ImportChoices& choices = choices_;
+    const int parid = columns_.at("Parid");
+    const int column = out_.fileColumn_.at(parid);
     const int n = file.RecordCount();
     QHash<QString, int> first; // the line's key -> record
     first.reserve(n);
     auto parcel = [&](int r) { return file.ValueText(column, r); };
-    if (kind_ != ImportKind::Interim) {
-        const QString bills = kind_ == ImportKind::County ? QStringLiteral("County and Municipal bills")
+    if (out_.Kind != ImportKind::Interim) {
+        const QString bills = out_.Kind == ImportKind::County ? QStringLiteral("County and Municipal bills")
                                                           : QStringLiteral("School bill");
         for (int r = 1; r <= n; ++r) {
             const QString key = parcel(r).toUpper();
             if (const auto it = first.constFind(key); it != first.constEnd())
-                refuseValue(file, parid, r,
+                refuseValue(parid, r,
                             QStringLiteral("parcel '%1' is on line %2 too: its %3 of fiscal year %4 would be imported twice.")
                                 .arg(parcel(r))
                                 .arg(file.LineOf(it.value()))
@@ -292,7 +299,7 @@ void ImportEngine::checkRepeatedBills(const ImportTable& file, const ImportChoic
                 key += v;
         }
         if (const auto it = first.constFind(key); it != first.constEnd())
-            refuseValue(file, parid, r,
+            refuseValue(parid, r,
                         QStringLiteral("the line repeats line %1 in every column: the interim bills of parcel '%2' for fiscal "
                                        "year %3, sub-year '%4', would be imported twice.")
                             .arg(file.LineOf(it.value()))
@@ -301,6 +308,28 @@ void ImportEngine::checkRepeatedBills(const ImportTable& file, const ImportChoic
                             .arg(choices.FiscalSubYear));
         first.insert(key, r);
     }
+}
+
+} // namespace detail
+
+CheckedFile CheckImportFile(ImportKind kind, const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress)
+{
+    CheckedFile checked;
+    checked.Kind = kind;
+    checked.Choices = choices;
+    checked.Choices.InDistricts = nullptr;
+    checked.FileName = file.FileName;
+    try {
+        detail::FileCheck(checked, file, choices).run(progress);
+    } catch (const ImportRefusal& refused) {
+        // A refused file keeps no values.
+        checked.Refusal = refused;
+        checked.table_ = ImportTable();
+        checked.fileColumn_.clear();
+        checked.slots_ = {};
+        checked.nulls_ = {};
+    }
+    return checked;
 }
 
 } // namespace lh::imports

@@ -1,8 +1,9 @@
 // The import engine: the columns each kind of file has and the texts of
 // its messages. Its other parts, each in its own file: the file's table
-// (importtable.cpp), the reading of a value (importvalues.cpp), the checks
-// of the file as a whole (importcheck.cpp), the tax structure
-// (importstructure.cpp) and the writing (importwrite.cpp).
+// (importtable.cpp), the reading of a value and a checked file's lines
+// (importvalues.cpp), the checks of the file as a whole (importcheck.cpp),
+// the tax structure and the duplicate question (importstructure.cpp) and
+// the writing (importwrite.cpp).
 
 #include "plugins/common/importengine.h"
 #include "plugins/common/importengine_p.h"
@@ -12,6 +13,8 @@
 
 namespace lh::imports {
 
+using detail::Cell;
+using detail::ColumnSpec;
 using detail::kCannotRead;
 using detail::kCrLf2;
 using detail::kNothingImported;
@@ -40,7 +43,9 @@ int declaredWidth(const QString& target)
 
 // ---- columns -----------------------------------------------------------------
 
-QList<ImportEngine::ColumnSpec> ImportEngine::Specs(ImportKind kind)
+namespace {
+
+QList<ColumnSpec> specsOf(ImportKind kind)
 {
     auto to = [](std::initializer_list<const char*> columns) {
         QStringList t;
@@ -125,60 +130,79 @@ QList<ImportEngine::ColumnSpec> ImportEngine::Specs(ImportKind kind)
     return specs;
 }
 
-QStringList ImportEngine::RequiredColumns(ImportKind kind)
-{
-    QStringList names;
-    for (const ColumnSpec& s : Specs(kind))
-        names << s.Name;
-    return names;
-}
+} // namespace
 
-ImportEngine::ImportEngine(lh::db::Connection& db, ImportKind kind) : db_(db), kind_(kind), specs_(Specs(kind))
+namespace detail {
+
+KindColumns::KindColumns(ImportKind kind) : Specs(specsOf(kind))
 {
-    for (const ColumnSpec& spec : std::as_const(specs_)) {
+    for (const ColumnSpec& spec : std::as_const(Specs)) {
         int width = 0;
         for (const QString& target : spec.Targets) {
             const int w = declaredWidth(target);
             width = width == 0 ? w : std::min(width, w);
         }
-        widths_ << width;
+        Widths << width;
+        const bool text = spec.Kind == Cell::NotRead || spec.Kind == Cell::Text || spec.Kind == Cell::ParcelId;
+        SlotColumn << (text ? -1 : SlotsPerRecord++);
     }
 }
 
-int ImportEngine::at(const char* name) const
+int KindColumns::at(const char* name) const
 {
     const QString n = QString::fromLatin1(name);
-    for (int i = 0; i < specs_.size(); ++i)
-        if (specs_.at(i).Name.compare(n, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < Specs.size(); ++i)
+        if (Specs.at(i).Name.compare(n, Qt::CaseInsensitive) == 0)
             return i;
     throw lh::Error::subscriptOutOfRange(QStringLiteral("ImportEngine"));
 }
 
+const KindColumns& ColumnsOf(ImportKind kind)
+{
+    static const KindColumns county(ImportKind::County), school(ImportKind::School), interim(ImportKind::Interim);
+    switch (kind) {
+    case ImportKind::School: return school;
+    case ImportKind::Interim: return interim;
+    case ImportKind::County: break;
+    }
+    return county;
+}
+
+} // namespace detail
+
+QStringList RequiredColumns(ImportKind kind)
+{
+    QStringList names;
+    for (const ColumnSpec& s : detail::ColumnsOf(kind).Specs)
+        names << s.Name;
+    return names;
+}
+
 // ---- messages ----------------------------------------------------------------
 
-QString ImportEngine::MissingColumnText(const QString& column)
+QString MissingColumnText(const QString& column)
 {
     return QStringLiteral("'%1' Field does not exist").arg(column);
 }
 
-QString ImportEngine::NothingImportedText() { return kNothingImported; }
+QString NothingImportedText() { return kNothingImported; }
 
-QString ImportEngine::CannotReadTitle() { return kCannotRead; }
+QString CannotReadTitle() { return kCannotRead; }
 
-ImportRefusal ImportEngine::DuplicateColumn(int position, const QString& name)
+ImportRefusal DuplicateColumn(int position, const QString& name)
 {
     return ImportRefusal(QStringLiteral("Line 1, column %1: the column '%2' is named twice in the header.").arg(position).arg(name) +
                              kCrLf2 + kNothingImported,
                          kCannotRead, ImportRefusal::Critical);
 }
 
-QString ImportEngine::DuplicateQuestionText()
+QString DuplicateQuestionText()
 {
     return QStringLiteral("Records already exist in the current Database that are for the same Tax Type and Fiscal Year!") + kCrLf2 +
            QStringLiteral("Are you sure you want to import anyway?");
 }
 
-QString ImportEngine::ImportedText(const ImportResult& result)
+QString ImportedText(const ImportResult& result)
 {
     QString text = QStringLiteral("%1 Records have been imported").arg(result.Imported);
     if (result.Skipped > 0)
@@ -186,7 +210,7 @@ QString ImportEngine::ImportedText(const ImportResult& result)
     return text;
 }
 
-QString ImportEngine::FinalTitle(ImportKind kind)
+QString FinalTitle(ImportKind kind)
 {
     switch (kind) {
     case ImportKind::School: return QStringLiteral("Import School Records");

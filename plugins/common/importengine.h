@@ -1,24 +1,27 @@
 #pragma once
 // The work of the three tax-file imports, apart from their forms: the
 // county and municipal file (Shirefile), the school file (Gradewell) and the
-// interim file (Midrun). One engine, told which kind of file it reads.
+// interim file (Midrun). Two steps: checking a file, which needs no
+// database, and writing what checking kept, which reads no file.
 //
-//   ImportEngine engine(db, ImportKind::County);
-//   engine.Validate(file, choices, progress);       // the whole file, or ImportRefusal
-//   if (engine.DuplicateCount(choices) > 0) ...      // the caller asks the clerk
-//   ImportResult r = engine.Write(choices, clerkSaidYes, progress);
+//   const CheckedFile checked = CheckImportFile(ImportKind::County, ReadImportFile(path), choices, progress);
+//   if (checked.Refusal) ...                              // shown; nothing was written
+//   if (DuplicateCount(db, checked.Duplicates()) > 0) ... // the caller asks the clerk
+//   ImportResult r = WriteCheckedFile(db, checked, clerkSaidYes, progress);
 //
-// A run is whole or nothing. Validate reads every line and refuses the file
-// (ImportRefusal, naming the line and the column) before anything is
+// A run is whole or nothing. Checking reads every line and refuses the file
+// (its Refusal, naming the line and the column) before anything is
 // written: required columns, values that must be numbers or dates, the
 // districts, the interim rate's inputs, and every value fitting the column
-// it goes to (below). Write then runs in one BEGIN
-// IMMEDIATE transaction: the tax structure set-up, the run's PaymentPeriods
-// row, parcels, owners, bills and interim detail rows land together or not
-// at all. Inside the transaction the duplicate count is taken again, so
-// bills another workstation imported meanwhile are never imported twice
-// without the clerk's Yes. Every file value reaches SQL as a bound value;
-// new identifiers are those this connection inserted.
+// it goes to (below). A checked file holds each line's values as they will
+// be written (Line, Interim), the choices it was checked against and what
+// the duplicate question asks. Writing then runs in one BEGIN IMMEDIATE
+// transaction: the tax structure set-up, the run's PaymentPeriods row,
+// parcels, owners, bills and interim detail rows land together or not at
+// all. Inside the transaction the duplicate count is taken again, so bills
+// another workstation imported meanwhile are never imported twice without
+// the clerk's Yes. Every file value reaches SQL as a bound value; new
+// identifiers are those this connection inserted.
 //
 // What a file's value must be to be taken:
 //   text       no longer than the declared width of every column it is
@@ -60,6 +63,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lh::imports {
@@ -154,6 +158,107 @@ private:
     QByteArray what_;
 };
 
+// Called now and then while a long step runs: `done` of `total` records.
+using ImportProgress = std::function<void(int done, int total)>;
+
+// The choices the run cannot use (an empty Fiscal Sub Year, a missing
+// effective date or payment-period date); none when the run can use them.
+// Checking the file checks them first.
+std::optional<ImportRefusal> CheckChoices(ImportKind kind, const ImportChoices& choices);
+
+// What the duplicate question is about: ordinary bills of the kind's tax
+// types and the fiscal year, or for the interim run, interim bills of the
+// fiscal year and Fiscal Sub Year.
+struct DuplicateQuestion {
+    ImportKind Kind = ImportKind::County;
+    int FiscalYear = 0;
+    QString FiscalSubYear;
+};
+
+namespace detail {
+class FileCheck;
+}
+
+// A county or school file's line as it is written. Its texts are views of
+// the checked file's values: they hold while the checked file (or a copy of
+// it) lives.
+struct BillLine {
+    // The parcel's row.
+    QStringView ParID, Dist, SchoolDist, Paddr1, Paddr2, Paddr3, Location, Legal1, Legal2, TaxCode, LUC, CGFlag;
+    std::optional<double> Acres;
+    std::optional<int> Book, Page;
+    // The owner's names: its parcel's current owner when they are the same, else a new owner.
+    QStringView Owner1, Owner2;
+    // The values its bills share.
+    int Land = 0, Bldg = 0, Total = 0, FairLand = 0, FairBldg = 0, FairTotal = 0;
+    // Its bills, in the order they are written: a county file's County and
+    // Municipal bill, a school file's School bill (no second).
+    struct Bill {
+        double Rate = 0;
+        lh::Currency Tax;
+    };
+    Bill First;
+    std::optional<Bill> Second;
+};
+
+// An interim file's line as it is written: its detail row (InterimBills)
+// and the interim bills of each tax it bills above 0, each with the rate
+// computed from the line. Its texts are views, as BillLine's.
+struct InterimLine {
+    QStringView ParID, Location, Class, LUC, District, SchoolCode, Owner, Addr1, Addr2, Addr3, BT, Reason;
+    std::optional<QDate> CountyMuniDate, SchoolDate;
+    std::optional<int> CMMonths, SchoolMonths, PrevLand, PrevBldg, PrevTotal, CurrLand, CurrBldg, CurrTotal, ChangeLand, ChangeBldg,
+        ChangeTotal;
+    std::optional<lh::Currency> CountyTax, MuniTax, SchoolTax;
+    std::optional<int> Book, Page; // kept only when above 0
+    enum TaxType { County, Municipal, School };
+    struct Bill {
+        TaxType Type = County;
+        lh::Currency Tax;
+        QDate Date;
+        double Rate = 0;
+    };
+    QList<Bill> Bills;
+};
+
+// A file checked against the clerk's choices: the refusal of the file, or
+// every line's values as they will be written. A plain value: copies share
+// the file's values, and writing reads nothing else.
+class CheckedFile {
+public:
+    ImportKind Kind = ImportKind::County;
+    ImportChoices Choices;           // as checked (without the districts' test)
+    QString FileName;                // an interim detail row's Source
+    std::optional<ImportRefusal> Refusal; // the first problem found; no lines then
+
+    int LineCount() const { return Refusal ? 0 : table_.RecordCount(); }
+    // Line `record` (1-based) of a county or school file, or of an interim file.
+    BillLine Line(int record) const;
+    InterimLine Interim(int record) const;
+    DuplicateQuestion Duplicates() const { return {Kind, Choices.FiscalYear, Choices.FiscalSubYear}; }
+
+private:
+    friend class detail::FileCheck;
+    friend CheckedFile CheckImportFile(ImportKind, const ImportTable&, const ImportChoices&, const ImportProgress&);
+    CheckedFile() = default;
+    QStringView text(int record, int spec) const;
+    bool isNull(int record, int spec) const { return nulls_[slotOf(record, spec)] != 0; }
+    qint64 slot(int record, int spec) const { return slots_[slotOf(record, spec)]; }
+    size_t slotOf(int record, int spec) const;
+
+    // The file's texts are read from its table; the numbers, amounts
+    // (units) and dates (day numbers) of its cells are kept in slots_, one
+    // per record and column that is not text, nulls_ marking the empty ones.
+    ImportTable table_;
+    QList<int> fileColumn_; // a column of the kind (detail::Specs) -> the file's column
+    std::vector<qint64> slots_;
+    std::vector<quint8> nulls_;
+};
+
+// Checks the whole file against the choices: the checked file, or its
+// refusal. Reads no database.
+CheckedFile CheckImportFile(ImportKind kind, const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress = {});
+
 // The groups and tax types a run writes its bills to (0 where the kind
 // does not use one).
 struct TaxStructure {
@@ -170,6 +275,25 @@ struct ImportResult {
     qint64 PaymentPeriodID = 0;
 };
 
+// Makes sure the groups, receipt counters and tax types of this kind
+// exist, found by name; missing rows are created with fixed settings and
+// existing rows are not changed, except that a group without a receipt
+// counter is linked to an ordinary counter of its name (created when
+// missing). Runs in its own transaction, or inside the caller's.
+TaxStructure EnforceTaxStructure(lh::db::Connection& db, ImportKind kind);
+
+// Bills already in the database that the duplicate question is about.
+// Reads only.
+qint64 DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& question);
+
+// Writes the checked file in one transaction (a refused file is refused
+// again, ImportRefusal). `duplicatesAccepted` is the clerk's Yes to the
+// duplicate question; without it, duplicates found inside the transaction
+// refuse the run (ImportRefusal). An interim run that imports no line
+// writes nothing at all.
+ImportResult WriteCheckedFile(lh::db::Connection& db, const CheckedFile& file, bool duplicatesAccepted,
+                              const ImportProgress& progress = {});
+
 // Links the tax group to an ordinary receipt counter when it has none: the
 // ordinary counter of the group's name, created (next number 1) when
 // missing. A group without a counter would hand out receipt number 0.
@@ -185,120 +309,28 @@ inline constexpr qint64 kFirstPluginTaxTypeID = 4;
 qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
                   double penaltyPercent, const QString& reportTitle);
 
-// Called now and then while a long step runs: `done` of `total` records.
-using ImportProgress = std::function<void(int done, int total)>;
+// The column names a file of this kind must have, in the order they are
+// tested: the required list of the file format, then the further columns
+// the run reads.
+QStringList RequiredColumns(ImportKind kind);
 
-class ImportEngine {
-public:
-    ImportEngine(lh::db::Connection& db, ImportKind kind);
-
-    ImportKind Kind() const { return kind_; }
-
-    // Makes sure the groups, receipt counters and tax types of this kind
-    // exist, found by name; missing rows are created with fixed settings and
-    // existing rows are not changed, except that a group without a receipt
-    // counter is linked to an ordinary counter of its name (created when
-    // missing). Runs in its own transaction, or inside the caller's.
-    TaxStructure EnforceTaxStructure();
-
-    // Refuses choices the run cannot use (an empty Fiscal Sub Year, a
-    // missing effective date or payment-period date). Validate checks them too.
-    void CheckChoices(const ImportChoices& choices) const;
-
-    // Checks the whole file against the choices and keeps the values for
-    // Write. Throws ImportRefusal for the first problem found.
-    void Validate(const ImportTable& file, const ImportChoices& choices, const ImportProgress& progress = {});
-
-    // Bills already in the database that the duplicate question is about:
-    // ordinary bills of this kind's tax types and fiscal year, or for the
-    // interim run, interim bills of the fiscal year and Fiscal Sub Year.
-    // Reads only.
-    qint64 DuplicateCount(const ImportChoices& choices);
-
-    // Writes the validated file in one transaction. `duplicatesAccepted` is
-    // the clerk's Yes to the duplicate question; without it, duplicates found
-    // inside the transaction refuse the run (ImportRefusal). An interim run
-    // that imports no line writes nothing at all.
-    ImportResult Write(const ImportChoices& choices, bool duplicatesAccepted, const ImportProgress& progress = {});
-
-    // The column names a file of this kind must have, in the order they are
-    // tested: the required list of the file format, then the further columns
-    // the run reads.
-    static QStringList RequiredColumns(ImportKind kind);
-
-    // The messages of the runs, shared with the form.
-    static QString MissingColumnText(const QString& column);
-    // The last line of a refusal of the file, and the title of a file that
-    // cannot be read.
-    static QString NothingImportedText();
-    static QString CannotReadTitle();
-    // The highest rate a file may give, in mills; an interim bill's
-    // computed rate is held to it too.
-    static constexpr int kMaxRate = 1000;
-    // An interim bill's rate in mills as it is stored: the tax per 1000 of
-    // the assessment change, scaled from the months billed to a whole year.
-    static double InterimRate(const lh::Currency& tax, double change, double months);
-    // A header naming a column twice: `position` is the second use (1-based).
-    static ImportRefusal DuplicateColumn(int position, const QString& name);
-    static QString DuplicateQuestionText();
-    // The count line of the final message, and the second line for skipped lines.
-    static QString ImportedText(const ImportResult& result);
-    static QString FinalTitle(ImportKind kind);
-
-private:
-    enum class Cell { NotRead, Text, ParcelId, Whole, WholeOrEmpty, DecimalOrEmpty, Rate, Money, MoneyOrEmpty, DateOrEmpty };
-    struct ColumnSpec {
-        QString Name;
-        Cell Kind;
-        // A text's columns in the database ("Table.Column"): it must fit
-        // the narrowest of them.
-        QStringList Targets = {};
-    };
-    static QList<ColumnSpec> Specs(ImportKind kind);
-
-    void checkColumns(const ImportTable& file);
-    void checkValueCounts(const ImportTable& file);
-    void checkDistricts(const ImportTable& file, const ImportChoices& choices);
-    void checkInterimLine(const ImportTable& file, int record);
-    int interimChangeSpec(int record) const;
-    void checkCell(const ImportTable& file, int specIndex, int record);
-    void checkText(const ImportTable& file, int specIndex, int record, QStringView text) const;
-    void checkRepeatedBills(const ImportTable& file, const ImportChoices& choices);
-    [[noreturn]] void refuseValue(const ImportTable& file, int specIndex, int record, const QString& why) const;
-    int at(const char* name) const; // spec index of a column
-    // The value of a checked cell: the table's text, or the number, amount
-    // or date it holds (Null when empty).
-    QVariant cell(int record, int specIndex) const;
-    size_t slotOf(int record, int specIndex) const
-    {
-        return size_t(record - 1) * size_t(slotsPerRecord_) + size_t(slotColumn_.at(specIndex));
-    }
-
-    TaxStructure findTaxStructure();
-    qint64 ensureGroup(const QString& findSql, const QString& name);
-    qint64 ensureType(qint64 groupId, const QString& type, const QString& reportTitle);
-    qint64 duplicateCount(const ImportChoices& choices, const TaxStructure& ts);
-
-    void writeCountyOrSchool(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
-                             const ImportProgress& progress);
-    void writeInterim(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
-                      const ImportProgress& progress);
-
-    lh::db::Connection db_;
-    ImportKind kind_;
-    QList<ColumnSpec> specs_;
-    QList<int> widths_;     // spec -> the declared width its text must fit (0: not a text)
-    QList<int> fileColumn_; // spec -> column of the validated file
-    // The checked file: its texts are read from the table; the numbers,
-    // amounts (units) and dates (day numbers) of its cells are kept in
-    // slots_, one per record and column that is not text, nulls_ marking
-    // the empty ones.
-    ImportTable table_;
-    QList<int> slotColumn_; // spec -> its place among a record's slots (-1: a text)
-    int slotsPerRecord_ = 0;
-    std::vector<qint64> slots_;
-    std::vector<quint8> nulls_;
-    bool validated_ = false;
-};
+// The messages of the runs, shared with the form.
+QString MissingColumnText(const QString& column);
+// The last line of a refusal of the file, and the title of a file that
+// cannot be read.
+QString NothingImportedText();
+QString CannotReadTitle();
+// The highest rate a file may give, in mills; an interim bill's computed
+// rate is held to it too.
+inline constexpr int kMaxRate = 1000;
+// An interim bill's rate in mills as it is stored: the tax per 1000 of the
+// assessment change, scaled from the months billed to a whole year.
+double InterimRate(const lh::Currency& tax, double change, double months);
+// A header naming a column twice: `position` is the second use (1-based).
+ImportRefusal DuplicateColumn(int position, const QString& name);
+QString DuplicateQuestionText();
+// The count line of the final message, and the second line for skipped lines.
+QString ImportedText(const ImportResult& result);
+QString FinalTitle(ImportKind kind);
 
 } // namespace lh::imports

@@ -1,7 +1,8 @@
 #pragma once
 // What the import engine's own sources share (importengine.h is the
-// engine's face): the texts of more than one of its parts and the progress
-// of a long loop.
+// engine's face): the columns of each kind of file, the check that makes a
+// checked file, the texts of more than one of its parts and the progress of
+// a long loop.
 
 #include "plugins/common/importengine.h"
 
@@ -21,5 +22,61 @@ inline void report(const ImportProgress& progress, int done, int total)
     if (progress && (done % kProgressStep == 0 || done == total))
         progress(done, total);
 }
+
+// What a column of the file is read as.
+enum class Cell { NotRead, Text, ParcelId, Whole, WholeOrEmpty, DecimalOrEmpty, Rate, Money, MoneyOrEmpty, DateOrEmpty };
+
+struct ColumnSpec {
+    QString Name;
+    Cell Kind;
+    // A text's columns in the database ("Table.Column"): it must fit the
+    // narrowest of them.
+    QStringList Targets = {};
+};
+
+// The columns of a kind of file, in the order they are tested, with what
+// checking keeps of them.
+struct KindColumns {
+    explicit KindColumns(ImportKind kind);
+    // The position of a column among them; throws when the kind has none of that name.
+    int at(const char* name) const;
+
+    QList<ColumnSpec> Specs;
+    QList<int> Widths;      // the declared width a column's text must fit (0: not a text)
+    QList<int> SlotColumn;  // its place among a record's slots (-1: a text)
+    int SlotsPerRecord = 0;
+};
+const KindColumns& ColumnsOf(ImportKind kind);
+
+// The interim column of the assessment change a line's bills are rated on,
+// as its B/T says; -1 when B/T names neither kind of change.
+int InterimChangeSpec(QStringView bt);
+
+// DuplicateCount over the structure a run has just made sure of.
+qint64 DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& question, const TaxStructure& ts);
+
+// The check of one file: fills a checked file's values, throwing
+// ImportRefusal at the first problem (CheckImportFile keeps it as the
+// file's refusal).
+class FileCheck {
+public:
+    FileCheck(CheckedFile& out, const ImportTable& file, const ImportChoices& choices);
+    void run(const ImportProgress& progress);
+
+private:
+    void checkColumns();
+    void checkValueCounts();
+    void checkDistricts();
+    void checkInterimLine(int record);
+    void checkCell(int spec, int record);
+    void checkText(int spec, int record, QStringView text) const;
+    void checkRepeatedBills();
+    [[noreturn]] void refuseValue(int spec, int record, const QString& why) const;
+
+    CheckedFile& out_;
+    const ImportTable& file_;
+    const ImportChoices& choices_;
+    const KindColumns& columns_;
+};
 
 } // namespace lh::imports::detail

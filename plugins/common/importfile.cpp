@@ -19,8 +19,8 @@ ImportTable readTable(const QString& path, RecordReader& reader)
         return t;
     if (status == RecordReader::LoneCarriageReturn || status == RecordReader::NotPlainText)
         throw ImportRefusal((status == RecordReader::NotPlainText ? csv::scan::NotPlainTextText() : csv::scan::CarriageReturnOnlyText()) +
-                                QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
-                            ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
+                                QStringLiteral("\r\n\r\n") + NothingImportedText(),
+                            CannotReadTitle(), ImportRefusal::Critical);
 
     csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {
         const QString name = made ? std::move(*made) : v.toString();
@@ -29,7 +29,7 @@ ImportTable readTable(const QString& path, RecordReader& reader)
         // is known to be read in its own encoding.
         if (t.Column(name) >= 0) {
             reader.CheckRestIsUtf8();
-            throw ImportEngine::DuplicateColumn(int(t.Names.size()) + 1, name);
+            throw DuplicateColumn(int(t.Names.size()) + 1, name);
         }
         t.Names << name;
         if (!name.trimmed().isEmpty())
@@ -70,8 +70,8 @@ ImportTable ReadImportFile(const QString& path)
     try {
         return csv::scan::ReadRecords(path, [&path](RecordReader& reader) { return readTable(path, reader); });
     } catch (const RecordReader::LineTooLong& e) {
-        throw ImportRefusal(e.text() + QStringLiteral("\r\n\r\n") + ImportEngine::NothingImportedText(),
-                            ImportEngine::CannotReadTitle(), ImportRefusal::Critical);
+        throw ImportRefusal(e.text() + QStringLiteral("\r\n\r\n") + NothingImportedText(),
+                            CannotReadTitle(), ImportRefusal::Critical);
     }
 }
 

@@ -3,6 +3,7 @@
 // duplicate question is about.
 
 #include "plugins/common/importengine.h"
+#include "plugins/common/importengine_p.h"
 
 #include "platform/db/sharedwrites.h"
 #include "platform/runtime/variant.h"
@@ -14,19 +15,28 @@ namespace {
 const QString kCountyGroup = QStringLiteral("CNTY & MUNI");
 const QString kSchoolGroup = QStringLiteral("School");
 
+qint64 ensureGroup(lh::db::Connection& db, const QString& findSql, const QString& name)
+{
+    qint64 groupId = db.value(findSql).toLongLong();
+    if (groupId == 0)
+        groupId = db.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {name});
+
+    EnsureReceiptCounter(db, groupId);
+    return groupId;
+}
+
+qint64 ensureType(lh::db::Connection& db, qint64 groupId, const QString& type, const QString& reportTitle)
+{
+    const QVariant id =
+        db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"), {type, groupId});
+    if (id.isValid())
+        return id.toLongLong();
+    return AddTaxType(db, true, type, groupId, 2, 10, reportTitle);
+}
+
 } // namespace
 
 // ---- tax structure -----------------------------------------------------------
-
-qint64 ImportEngine::ensureGroup(const QString& findSql, const QString& name)
-{
-    qint64 groupId = db_.value(findSql).toLongLong();
-    if (groupId == 0)
-        groupId = db_.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {name});
-
-    EnsureReceiptCounter(db_, groupId);
-    return groupId;
-}
 
 const lh::db::SharedWrite kEnsureReceiptCounterWrite("EnsureReceiptCounter", lh::db::WriteGuard::Rechecked,
                                                      "a group without a counter gets one: its counter read again in the caller's transaction");
@@ -49,15 +59,6 @@ void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
     if (counterId == 0)
         counterId = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)"), {groupName});
     db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {counterId, groupId});
-}
-
-qint64 ImportEngine::ensureType(qint64 groupId, const QString& type, const QString& reportTitle)
-{
-    const QVariant id =
-        db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"), {type, groupId});
-    if (id.isValid())
-        return id.toLongLong();
-    return AddTaxType(db_, true, type, groupId, 2, 10, reportTitle);
 }
 
 qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
@@ -90,67 +91,71 @@ const QString kFindSchoolGroup = QStringLiteral("Select ID From TaxGroups Where 
 
 } // namespace
 
-TaxStructure ImportEngine::EnforceTaxStructure()
+TaxStructure EnforceTaxStructure(lh::db::Connection& db, ImportKind kind)
 {
-    lh::db::Transaction tx(db_);
+    lh::db::Transaction tx(db);
     TaxStructure ts;
-    if (kind_ != ImportKind::School) {
-        ts.CountyGroupID = ensureGroup(kFindCountyGroup, kCountyGroup);
-        ts.CountyID = ensureType(ts.CountyGroupID, QStringLiteral("County"),
+    if (kind != ImportKind::School) {
+        ts.CountyGroupID = ensureGroup(db, kFindCountyGroup, kCountyGroup);
+        ts.CountyID = ensureType(db, ts.CountyGroupID, QStringLiteral("County"),
                                  QStringLiteral("Harrow County Property Tax Remittance Report"));
-        ts.MunicipalID = ensureType(ts.CountyGroupID, QStringLiteral("Municipal"),
+        ts.MunicipalID = ensureType(db, ts.CountyGroupID, QStringLiteral("Municipal"),
                                     QStringLiteral("Municipal Property Tax Remittance Report"));
     }
-    if (kind_ != ImportKind::County) {
-        ts.SchoolGroupID = ensureGroup(kFindSchoolGroup, kSchoolGroup);
-        ts.SchoolID = ensureType(ts.SchoolGroupID, QStringLiteral("School"),
+    if (kind != ImportKind::County) {
+        ts.SchoolGroupID = ensureGroup(db, kFindSchoolGroup, kSchoolGroup);
+        ts.SchoolID = ensureType(db, ts.SchoolGroupID, QStringLiteral("School"),
                                  QStringLiteral("School Property Tax Remittance Report"));
     }
     tx.commit();
     return ts;
 }
 
+namespace {
+
 // The structure as it stands, creating nothing (0 where a row is missing).
-TaxStructure ImportEngine::findTaxStructure()
+TaxStructure findTaxStructure(lh::db::Connection& db)
 {
     TaxStructure ts;
-    auto typeIn = [this](qint64 group, const char* type) {
+    auto typeIn = [&db](qint64 group, const char* type) {
         return group == 0 ? 0
-                          : db_.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
-                                      {QString::fromLatin1(type), group})
+                          : db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
+                                     {QString::fromLatin1(type), group})
                                 .toLongLong();
     };
-    ts.CountyGroupID = db_.value(kFindCountyGroup).toLongLong();
+    ts.CountyGroupID = db.value(kFindCountyGroup).toLongLong();
     ts.CountyID = typeIn(ts.CountyGroupID, "County");
     ts.MunicipalID = typeIn(ts.CountyGroupID, "Municipal");
-    ts.SchoolGroupID = db_.value(kFindSchoolGroup).toLongLong();
+    ts.SchoolGroupID = db.value(kFindSchoolGroup).toLongLong();
     ts.SchoolID = typeIn(ts.SchoolGroupID, "School");
     return ts;
 }
 
-qint64 ImportEngine::duplicateCount(const ImportChoices& choices, const TaxStructure& ts)
+} // namespace
+
+qint64 detail::DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& question, const TaxStructure& ts)
 {
-    switch (kind_) {
+    switch (question.Kind) {
     case ImportKind::County:
-        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and Interim=0"),
-                         {ts.CountyID, ts.MunicipalID, choices.FiscalYear})
+        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and Interim=0"),
+                        {ts.CountyID, ts.MunicipalID, question.FiscalYear})
             .toLongLong();
     case ImportKind::School:
-        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and Interim=0"),
-                         {ts.SchoolID, choices.FiscalYear})
+        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and Interim=0"),
+                        {ts.SchoolID, question.FiscalYear})
             .toLongLong();
     case ImportKind::Interim:
-        return db_.value(QStringLiteral("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
-                                        "Where AssessedValues.Interim=1 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
-                         {choices.FiscalYear, choices.FiscalSubYear})
+        return db.value(QStringLiteral("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
+                                       "Where AssessedValues.Interim=1 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
+                        {question.FiscalYear, question.FiscalSubYear})
             .toLongLong();
     }
     return 0;
 }
 
-qint64 ImportEngine::DuplicateCount(const ImportChoices& choices)
+qint64 DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& question)
 {
-    return duplicateCount(choices, findTaxStructure());
+    return detail::DuplicateCount(db, question, findTaxStructure(db));
 }
 
 } // namespace lh::imports

@@ -111,20 +111,21 @@ int main(int argc, char** argv)
         if (!QFileInfo(paths.at(1)).isFile())
             return refuse(QStringLiteral("File not found! (%1)").arg(paths.at(1)));
         lh::db::Connection db = lh::db::Connection::open(paths.at(0));
-        ImportEngine engine(db, kind);
-        engine.Validate(ReadImportFile(paths.at(1)), c);
-        if (!anyway && engine.DuplicateCount(c) > 0)
+        const CheckedFile checked = CheckImportFile(kind, ReadImportFile(paths.at(1)), c);
+        if (checked.Refusal)
+            return refuse(checked.Refusal->Text);
+        if (!anyway && DuplicateCount(db, checked.Duplicates()) > 0)
             return refuse(QStringLiteral("bills of the same tax type and fiscal year are in the database already; "
                                          "nothing was imported (--import-anyway imports them again)."));
         lh::db::Transaction tx(db);
-        const ImportResult result = engine.Write(c, anyway);
+        const ImportResult result = WriteCheckedFile(db, checked, anyway);
         if (inUse) {
             const lh::db::SharedWrite::Scope writing(kTickInUse);
-            const TaxStructure ts = engine.EnforceTaxStructure();
+            const TaxStructure ts = EnforceTaxStructure(db, kind);
             db.execute(QStringLiteral("Update TaxTypes Set [Use]=1 Where ID In (?, ?, ?)"), {ts.CountyID, ts.MunicipalID, ts.SchoolID});
         }
         tx.commit();
-        QString text = ImportEngine::ImportedText(result);
+        QString text = ImportedText(result);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         std::printf("%s\n", qPrintable(text));
         return 0;

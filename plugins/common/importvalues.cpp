@@ -1,8 +1,10 @@
 // The import engine's reading of one value of the file: whether it is the
 // text, number, amount, rate or date its column takes and fits the column
-// it goes to, and the value the run writes.
+// it goes to, and the value the run writes; a checked file's lines as they
+// are written.
 
 #include "plugins/common/importengine.h"
+#include "plugins/common/importengine_p.h"
 
 #include "platform/db/errors.h"
 #include "platform/runtime/convert.h"
@@ -151,34 +153,36 @@ std::optional<double> doubleOf(QStringView t)
 
 } // namespace
 
-void ImportEngine::checkText(const ImportTable& file, int specIndex, int record, QStringView text) const
+namespace detail {
+
+void FileCheck::checkText(int specIndex, int record, QStringView text) const
 {
-    const int width = widths_.at(specIndex);
+    const int width = columns_.Widths.at(specIndex);
     if (width > 0 && text.size() > width)
-        refuseValue(file, specIndex, record,
+        refuseValue(specIndex, record,
                     QStringLiteral("the text is %1 characters long; the column takes at most %2.").arg(text.size()).arg(width));
     for (QChar c : text) {
         if (isControl(c))
-            refuseValue(file, specIndex, record, QStringLiteral("the text holds a control character (code %1).").arg(c.unicode()));
+            refuseValue(specIndex, record, QStringLiteral("the text holds a control character (code %1).").arg(c.unicode()));
         if (c.unicode() >= 0xFFFE)
-            refuseValue(file, specIndex, record,
+            refuseValue(specIndex, record,
                         QStringLiteral("the text holds U+%1, which is no character (a workbook holding it could not "
                                        "be opened).")
                             .arg(QString::number(c.unicode(), 16).toUpper()));
     }
 }
 
-void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
+void FileCheck::checkCell(int specIndex, int record)
 {
-    const Cell kind = specs_.at(specIndex).Kind;
+    const Cell kind = columns_.Specs.at(specIndex).Kind;
     if (kind == Cell::NotRead)
         return;
-    const QStringView text = file.Value(fileColumn_.at(specIndex), record);
+    const QStringView text = file_.Value(out_.fileColumn_.at(specIndex), record);
     if (kind == Cell::Text)
-        return checkText(file, specIndex, record, text); // kept in the table as it stands
+        return checkText(specIndex, record, text); // kept in the table as it stands
     if (kind == Cell::ParcelId) {
         if (text.trimmed().isEmpty())
-            refuseValue(file, specIndex, record, QStringLiteral("the parcel number is empty."));
+            refuseValue(specIndex, record, QStringLiteral("the parcel number is empty."));
         // The parcel number is printed as a bar code on the bills, which
         // carries the printable characters 32 to 126 only.
         for (QChar c : text) {
@@ -186,22 +190,22 @@ void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
             if (code >= 32 && code <= 126)
                 continue;
             const bool control = isControl(c);
-            refuseValue(file, specIndex, record,
+            refuseValue(specIndex, record,
                         (control ? QStringLiteral("the parcel number holds a control character (code %1)").arg(code)
                                  : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
                             QStringLiteral(", which a bill's bar code cannot carry."));
         }
-        return checkText(file, specIndex, record, text);
+        return checkText(specIndex, record, text);
     }
 
-    const size_t slot = slotOf(record, specIndex);
+    const size_t slot = out_.slotOf(record, specIndex);
     const QStringView t = text.trimmed();
     const bool emptyAllowed = kind == Cell::WholeOrEmpty || kind == Cell::DecimalOrEmpty || kind == Cell::MoneyOrEmpty ||
                               kind == Cell::DateOrEmpty;
     if (t.isEmpty()) {
         if (!emptyAllowed)
-            refuseValue(file, specIndex, record, QStringLiteral("the value is empty; a number is needed."));
-        nulls_[slot] = 1;
+            refuseValue(specIndex, record, QStringLiteral("the value is empty; a number is needed."));
+        out_.nulls_[slot] = 1;
         return;
     }
     switch (kind) {
@@ -209,48 +213,48 @@ void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
     case Cell::WholeOrEmpty: {
         // A number whose decimals are all 0, within a whole-number column.
         if (!isPlainNumber(t, true))
-            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a whole number.").arg(text));
+            refuseValue(specIndex, record, QStringLiteral("'%1' is not a whole number.").arg(text));
         const Units u = unitsOf(t);
         const qint64 v = u.value / 10000;
         if (!isBelowZero(t) && (u.beyond || v > std::numeric_limits<qint32>::max()))
-            refuseValue(file, specIndex, record,
+            refuseValue(specIndex, record,
                         QStringLiteral("'%1' is larger than 2,147,483,647, the largest whole number the column takes.").arg(text));
         if (u.beyond || v < std::numeric_limits<qint32>::min())
-            refuseValue(file, specIndex, record,
+            refuseValue(specIndex, record,
                         QStringLiteral("'%1' is smaller than -2,147,483,648, the smallest whole number the column takes.").arg(text));
-        slots_[slot] = v;
+        out_.slots_[slot] = v;
         return;
     }
     case Cell::DecimalOrEmpty: {
         if (!isPlainNumber(t, false))
-            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
+            refuseValue(specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
         const std::optional<double> v = doubleOf(t);
         if (!v)
-            refuseValue(file, specIndex, record, QStringLiteral("'%1' is larger than the largest number the column takes.").arg(text));
-        slots_[slot] = std::bit_cast<qint64>(*v);
+            refuseValue(specIndex, record, QStringLiteral("'%1' is larger than the largest number the column takes.").arg(text));
+        out_.slots_[slot] = std::bit_cast<qint64>(*v);
         return;
     }
     case Cell::Rate: {
         // Mills: tax per 1000 of the assessed value. Below 0 a bill would pay
         // money out; above 1000 it would tax more than the whole value.
         if (!isPlainNumber(t, false))
-            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
+            refuseValue(specIndex, record, QStringLiteral("'%1' is not a number.").arg(text));
         if (isBelowZero(t))
-            refuseValue(file, specIndex, record, QStringLiteral("the rate '%1' cannot be negative.").arg(t));
+            refuseValue(specIndex, record, QStringLiteral("the rate '%1' cannot be negative.").arg(t));
         const std::optional<double> v = wholeDigits(t) > 4 ? std::nullopt : doubleOf(t);
         if (!v || *v > kMaxRate)
-            refuseValue(file, specIndex, record,
+            refuseValue(specIndex, record,
                         QStringLiteral("the rate '%1' is more than %2 mills, the largest rate the column takes "
                                        "(a tax of the whole assessed value).")
                             .arg(t)
                             .arg(kMaxRate));
-        slots_[slot] = std::bit_cast<qint64>(*v == 0 ? 0.0 : *v); // -0 is 0
+        out_.slots_[slot] = std::bit_cast<qint64>(*v == 0 ? 0.0 : *v); // -0 is 0
         return;
     }
     case Cell::Money:
     case Cell::MoneyOrEmpty: {
         if (!isPlainNumber(t, false))
-            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not an amount.").arg(text));
+            refuseValue(specIndex, record, QStringLiteral("'%1' is not an amount.").arg(text));
         const Units u = unitsOf(t);
         // A tax is never negative, and no larger than a money column holds
         // exactly; a file's amounts may keep more than two decimals, up to
@@ -259,17 +263,17 @@ void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
                                         : lh::Currency::fromUnits(u.value);
         const QString what = QStringLiteral("the amount '%1'").arg(t);
         if (const auto why = lh::MoneyEntryProblem(v, what, {false, false}))
-            refuseValue(file, specIndex, record, *why);
+            refuseValue(specIndex, record, *why);
         if (u.morePlaces)
-            refuseValue(file, specIndex, record, QStringLiteral("%1 has more decimals than the column keeps (four).").arg(what));
-        slots_[slot] = v.units();
+            refuseValue(specIndex, record, QStringLiteral("%1 has more decimals than the column keeps (four).").arg(what));
+        out_.slots_[slot] = v.units();
         return;
     }
     case Cell::DateOrEmpty: {
         const std::optional<QDateTime> d = lh::ParseDate(t.toString());
         if (!d || d->date().year() < 1900)
-            refuseValue(file, specIndex, record, QStringLiteral("'%1' is not a date.").arg(text));
-        slots_[slot] = d->date().toJulianDay();
+            refuseValue(specIndex, record, QStringLiteral("'%1' is not a date.").arg(text));
+        out_.slots_[slot] = d->date().toJulianDay();
         return;
     }
     default:
@@ -277,41 +281,160 @@ void ImportEngine::checkCell(const ImportTable& file, int specIndex, int record)
     }
 }
 
-QVariant ImportEngine::cell(int record, int specIndex) const
+} // namespace detail
+
+// ---- a checked file's lines --------------------------------------------------
+
+size_t CheckedFile::slotOf(int record, int spec) const
 {
-    const Cell kind = specs_.at(specIndex).Kind;
-    switch (kind) {
-    case Cell::NotRead:
-        return {};
-    case Cell::Text:
-    case Cell::ParcelId: {
-        // The table's own text, not copied: the value is bound or copied
-        // while the engine (and its table) lives.
-        const QStringView v = table_.Value(fileColumn_.at(specIndex), record);
-        return QString::fromRawData(v.data(), v.size());
-    }
-    default:
-        break;
-    }
-    const size_t slot = slotOf(record, specIndex);
-    if (nulls_[slot])
-        return lh::Null();
-    switch (kind) {
-    case Cell::DecimalOrEmpty:
-    case Cell::Rate:
-        return std::bit_cast<double>(slots_[slot]);
-    case Cell::Money:
-    case Cell::MoneyOrEmpty:
-        return QVariant::fromValue(lh::Currency::fromUnits(slots_[slot]));
-    case Cell::DateOrEmpty:
-        return QDate::fromJulianDay(slots_[slot]);
-    default:
-        return int(slots_[slot]);
-    }
+    const detail::KindColumns& columns = detail::ColumnsOf(Kind);
+    return size_t(record - 1) * size_t(columns.SlotsPerRecord) + size_t(columns.SlotColumn.at(spec));
 }
 
-// The interim bill's rate comes from its own line: the kind of change, the
-// change and the months billed must all be there for every tax the line
-// bills, none of them below 0, and the rate they give must be one a bill may
-// have, as a rate read from a county file must (0 to kMaxRate mills).
+QStringView CheckedFile::text(int record, int spec) const { return table_.Value(fileColumn_.at(spec), record); }
+
+namespace {
+
+// Where each value of a line lies among a kind's columns, found once.
+struct BillColumns {
+    explicit BillColumns(ImportKind kind)
+    {
+        const detail::KindColumns& c = detail::ColumnsOf(kind);
+        const bool county = kind == ImportKind::County;
+        parid = c.at("Parid"), dist = c.at("Dist"), schoolDist = c.at("School Dist"), paddr1 = c.at("Paddr 1"), paddr2 = c.at("Paddr 2"),
+        paddr3 = c.at("Paddr 3"), location = c.at("Location"), legal1 = c.at("Legal 1"), legal2 = c.at("Legal 2"),
+        taxCode = c.at("Tax Code"), luc = c.at("LUC"), cg = c.at("C&G Flag"), acres = c.at("Acres"), book = c.at("Book"),
+        page = c.at("Page"), owner1 = c.at("Owner 1"), owner2 = c.at("Owner 2"), land = c.at("Land"), bldg = c.at("Bldg"),
+        total = c.at("Total"), fairLand = c.at("Fair Land"), fairBldg = c.at("Fair Bldg"), fairTotal = c.at("Fair Total");
+        rate1 = county ? c.at("County Rate") : c.at("School Rate");
+        tax1 = county ? c.at("Cnty Tax") : c.at("School Tax");
+        rate2 = county ? c.at("Muni Rate") : -1;
+        tax2 = county ? c.at("Muni Tax") : -1;
+    }
+    int parid, dist, schoolDist, paddr1, paddr2, paddr3, location, legal1, legal2, taxCode, luc, cg, acres, book, page, owner1, owner2,
+        land, bldg, total, fairLand, fairBldg, fairTotal, rate1, tax1, rate2, tax2;
+};
+
+struct InterimColumns {
+    InterimColumns()
+    {
+        const detail::KindColumns& c = detail::ColumnsOf(ImportKind::Interim);
+        parid = c.at("Parid"), location = c.at("Location"), cls = c.at("Class"), luc = c.at("LUC"), district = c.at("ID"),
+        schoolCode = c.at("SchoolCode"), owner = c.at("Owner"), addr1 = c.at("Addr1"), addr2 = c.at("Addr2"), addr3 = c.at("Addr3"),
+        bt = c.at("B/T"), reason = c.at("REASON"), cmDate = c.at("COUNTY/MUNI DATE"), schoolDate = c.at("SCHOOL DATE"),
+        cmMonths = c.at("C/M MONTHS"), schoolMonths = c.at("SCHOOL MONTHS"), prevLand = c.at("PREV LAND"), prevBldg = c.at("PREV BLDG"),
+        prevTotal = c.at("PREV TOTAL"), currLand = c.at("CURR LAND"), currBldg = c.at("CURR BLDG"), currTotal = c.at("CURR TOTAL"),
+        changeLand = c.at("ASMT CHANGE LAND"), changeBldg = c.at("ASMT CHANGE BLDG"), changeTotal = c.at("ASMT CHANGE TOTAL"),
+        countyTax = c.at("CNTY TX DOLLARS"), muniTax = c.at("MUNI TX DOLLARS"), schoolTax = c.at("SCHOOL TX DOLLARS"), book = c.at("Book"),
+        page = c.at("Page");
+    }
+    int parid, location, cls, luc, district, schoolCode, owner, addr1, addr2, addr3, bt, reason, cmDate, schoolDate, cmMonths,
+        schoolMonths, prevLand, prevBldg, prevTotal, currLand, currBldg, currTotal, changeLand, changeBldg, changeTotal, countyTax,
+        muniTax, schoolTax, book, page;
+};
+
+} // namespace
+
+BillLine CheckedFile::Line(int record) const
+{
+    static const BillColumns county(ImportKind::County), school(ImportKind::School);
+    const BillColumns& c = Kind == ImportKind::County ? county : school;
+    const auto whole = [&](int spec) { return int(slot(record, spec)); };
+    const auto wholeOrEmpty = [&](int spec) { return isNull(record, spec) ? std::optional<int>() : std::optional<int>(whole(spec)); };
+    const auto number = [&](int spec) { return std::bit_cast<double>(slot(record, spec)); };
+    const auto bill = [&](int rate, int tax) { return BillLine::Bill{number(rate), lh::Currency::fromUnits(slot(record, tax))}; };
+    BillLine l;
+    l.ParID = text(record, c.parid);
+    l.Dist = text(record, c.dist);
+    l.SchoolDist = text(record, c.schoolDist);
+    l.Paddr1 = text(record, c.paddr1);
+    l.Paddr2 = text(record, c.paddr2);
+    l.Paddr3 = text(record, c.paddr3);
+    l.Location = text(record, c.location);
+    l.Legal1 = text(record, c.legal1);
+    l.Legal2 = text(record, c.legal2);
+    l.TaxCode = text(record, c.taxCode);
+    l.LUC = text(record, c.luc);
+    l.CGFlag = text(record, c.cg);
+    if (!isNull(record, c.acres))
+        l.Acres = number(c.acres);
+    l.Book = wholeOrEmpty(c.book);
+    l.Page = wholeOrEmpty(c.page);
+    l.Owner1 = text(record, c.owner1);
+    l.Owner2 = text(record, c.owner2);
+    l.Land = whole(c.land);
+    l.Bldg = whole(c.bldg);
+    l.Total = whole(c.total);
+    l.FairLand = whole(c.fairLand);
+    l.FairBldg = whole(c.fairBldg);
+    l.FairTotal = whole(c.fairTotal);
+    l.First = bill(c.rate1, c.tax1);
+    if (c.rate2 >= 0)
+        l.Second = bill(c.rate2, c.tax2);
+    return l;
+}
+
+InterimLine CheckedFile::Interim(int record) const
+{
+    static const InterimColumns c;
+    const auto whole = [&](int spec) { return isNull(record, spec) ? std::optional<int>() : std::optional<int>(int(slot(record, spec))); };
+    const auto money = [&](int spec) {
+        return isNull(record, spec) ? std::optional<lh::Currency>() : std::optional<lh::Currency>(lh::Currency::fromUnits(slot(record, spec)));
+    };
+    const auto date = [&](int spec) {
+        return isNull(record, spec) ? std::optional<QDate>() : std::optional<QDate>(QDate::fromJulianDay(slot(record, spec)));
+    };
+    // Book and page are kept only when they are above 0.
+    const auto positive = [&](int spec) {
+        const std::optional<int> v = whole(spec);
+        return v && *v > 0 ? v : std::nullopt;
+    };
+    InterimLine l;
+    l.ParID = text(record, c.parid);
+    l.Location = text(record, c.location);
+    l.Class = text(record, c.cls);
+    l.LUC = text(record, c.luc);
+    l.District = text(record, c.district);
+    l.SchoolCode = text(record, c.schoolCode);
+    l.Owner = text(record, c.owner);
+    l.Addr1 = text(record, c.addr1);
+    l.Addr2 = text(record, c.addr2);
+    l.Addr3 = text(record, c.addr3);
+    l.BT = text(record, c.bt);
+    l.Reason = text(record, c.reason);
+    l.CountyMuniDate = date(c.cmDate);
+    l.SchoolDate = date(c.schoolDate);
+    l.CMMonths = whole(c.cmMonths);
+    l.SchoolMonths = whole(c.schoolMonths);
+    l.PrevLand = whole(c.prevLand);
+    l.PrevBldg = whole(c.prevBldg);
+    l.PrevTotal = whole(c.prevTotal);
+    l.CurrLand = whole(c.currLand);
+    l.CurrBldg = whole(c.currBldg);
+    l.CurrTotal = whole(c.currTotal);
+    l.ChangeLand = whole(c.changeLand);
+    l.ChangeBldg = whole(c.changeBldg);
+    l.ChangeTotal = whole(c.changeTotal);
+    l.CountyTax = money(c.countyTax);
+    l.MuniTax = money(c.muniTax);
+    l.SchoolTax = money(c.schoolTax);
+    l.Book = positive(c.book);
+    l.Page = positive(c.page);
+
+    // A bill for each tax above 0, rated on the change its B/T names (a
+    // checked line that bills a tax names one).
+    const int changeSpec = detail::InterimChangeSpec(l.BT);
+    const double change = changeSpec < 0 ? 0 : whole(changeSpec).value_or(0);
+    const auto add = [&](InterimLine::TaxType type, const std::optional<lh::Currency>& tax, const std::optional<QDate>& on,
+                         const std::optional<int>& months) {
+        if (!tax || *tax <= lh::Currency())
+            return;
+        l.Bills.append({type, *tax, on.value_or(QDate()), InterimRate(*tax, change, months.value_or(0))});
+    };
+    add(InterimLine::County, l.CountyTax, l.CountyMuniDate, l.CMMonths);
+    add(InterimLine::Municipal, l.MuniTax, l.CountyMuniDate, l.CMMonths);
+    add(InterimLine::School, l.SchoolTax, l.SchoolDate, l.SchoolMonths);
+    return l;
+}
+
 } // namespace lh::imports

@@ -22,10 +22,20 @@ using detail::report;
 
 namespace {
 
-bool sameName(const QString& a, const QString& b)
+bool sameName(QStringView a, QStringView b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+// A line's text as it is bound: the checked file's own, not copied (the
+// statement binds it while the checked file lives).
+QVariant text(QStringView v) { return QString::fromRawData(v.data(), v.size()); }
+
+// A value of a line, Null when the file left it empty.
+template <class T>
+QVariant orNull(const std::optional<T>& v)
 {
-    return QStringView(a).trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+    return v ? QVariant::fromValue(*v) : lh::Null();
 }
+
+QVariant money(const lh::Currency& v) { return QVariant::fromValue(v); }
 
 // Binds the values in order from parameter `after` + 1, without a list of its own.
 void bindEach(lh::db::Statement& statement, int after, std::initializer_list<QVariant> values)
@@ -42,34 +52,44 @@ constexpr int kWriteChunk = 64;
 
 // ---- writing -----------------------------------------------------------------
 
-const lh::db::SharedWrite kImportWrite("ImportEngine::Write", lh::db::WriteGuard::FileValues,
+const lh::db::SharedWrite kImportWrite("WriteCheckedFile", lh::db::WriteGuard::FileValues,
                                        "new parcels, owners and bills, and a parcel's address and descriptive lines as the county's file gives them, in one transaction");
 
-ImportResult ImportEngine::Write(const ImportChoices& choices, bool duplicatesAccepted, const ImportProgress& progress)
+namespace {
+
+void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const TaxStructure& ts, qint64 periodId, ImportResult& result,
+                         const ImportProgress& progress);
+void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStructure& ts, qint64 periodId, ImportResult& result,
+                  const ImportProgress& progress);
+
+} // namespace
+
+ImportResult WriteCheckedFile(lh::db::Connection& db, const CheckedFile& file, bool duplicatesAccepted, const ImportProgress& progress)
 {
     const lh::db::SharedWrite::Scope writing(kImportWrite);
-    if (!validated_)
-        throw lh::Error(5, QStringLiteral("ImportEngine"), QStringLiteral("The file must be checked before it is imported."));
+    if (file.Refusal)
+        throw *file.Refusal;
 
+    const ImportChoices& choices = file.Choices;
     ImportResult result;
-    lh::db::Transaction tx(db_);
-    const TaxStructure ts = EnforceTaxStructure();
-    if (!duplicatesAccepted && duplicateCount(choices, ts) > 0)
+    lh::db::Transaction tx(db);
+    const TaxStructure ts = EnforceTaxStructure(db, file.Kind);
+    if (!duplicatesAccepted && detail::DuplicateCount(db, file.Duplicates(), ts) > 0)
         throw ImportRefusal(QStringLiteral("Bills for the same Tax Type and Fiscal Year were imported from another workstation "
                                            "while this file was being checked.") +
                                 kCrLf2 + QStringLiteral("Nothing was imported. Press Import again to decide whether to import anyway."),
                             QStringLiteral("Duplicate Import?"), ImportRefusal::Exclamation);
 
     result.PaymentPeriodID =
-        db_.insert(QStringLiteral("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
-                                  "Values (?, ?, ?, ?, ?, ?)"),
-                   {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart, choices.FaceEnd, choices.PenaltyStart,
-                    choices.PenaltyEnd});
+        db.insert(QStringLiteral("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+                                 "Values (?, ?, ?, ?, ?, ?)"),
+                  {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart, choices.FaceEnd, choices.PenaltyStart,
+                   choices.PenaltyEnd});
 
-    if (kind_ == ImportKind::Interim)
-        writeInterim(ts, choices, result.PaymentPeriodID, result, progress);
+    if (file.Kind == ImportKind::Interim)
+        writeInterim(db, file, ts, result.PaymentPeriodID, result, progress);
     else
-        writeCountyOrSchool(ts, choices, result.PaymentPeriodID, result, progress);
+        writeCountyOrSchool(db, file, ts, result.PaymentPeriodID, result, progress);
 
     if (result.Imported == 0) {
         // Every line was skipped: the run leaves nothing behind, not even
@@ -82,25 +102,17 @@ ImportResult ImportEngine::Write(const ImportChoices& choices, bool duplicatesAc
     return result;
 }
 
+namespace {
+
 // The lines of a county or school file are written a chunk at a time,
 // each table's rows of the chunk with one statement (a parcel's, an
 // owner's and a bill's row per statement would each cost the engine a
 // statement's round of its own).
-void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
-                                       const ImportProgress& progress)
+void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const TaxStructure& ts, qint64 periodId, ImportResult& result,
+                         const ImportProgress& progress)
 {
-    const int parid = at("Parid"), owner1 = at("Owner 1"), owner2 = at("Owner 2");
-    const int dist = at("Dist"), schoolDist = at("School Dist"), paddr1 = at("Paddr 1"), paddr2 = at("Paddr 2"),
-              paddr3 = at("Paddr 3"), location = at("Location"), legal1 = at("Legal 1"), legal2 = at("Legal 2"),
-              taxCode = at("Tax Code"), acres = at("Acres"), book = at("Book"), page = at("Page"), luc = at("LUC"),
-              cg = at("C&G Flag");
-    const int land = at("Land"), bldg = at("Bldg"), total = at("Total"), fairLand = at("Fair Land"), fairBldg = at("Fair Bldg"),
-              fairTotal = at("Fair Total");
-    const bool county = kind_ == ImportKind::County;
-    const int rate1 = county ? at("County Rate") : at("School Rate");
-    const int tax1 = county ? at("Cnty Tax") : at("School Tax");
-    const int rate2 = county ? at("Muni Rate") : -1;
-    const int tax2 = county ? at("Muni Tax") : -1;
+    const ImportChoices& choices = file.Choices;
+    const bool county = file.Kind == ImportKind::County;
     const qint64 type1 = county ? ts.CountyID : ts.SchoolID;
     // The date as the program stores a day: its midnight.
     const QVariant effective(lh::naive(choices.EffectiveDate));
@@ -118,7 +130,7 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
                                const std::function<QString(int)>& sql) -> lh::db::Statement& {
         auto it = made.find(n);
         if (it == made.end())
-            it = made.emplace(n, lh::db::Statement(db_, sql(n))).first;
+            it = made.emplace(n, lh::db::Statement(db, sql(n))).first;
         return it->second;
     };
     // A new parcel is added; a parcel already there has its address and
@@ -174,18 +186,23 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
 
     // A parcel number as the parcel key compares it (its characters are
     // those of a bar code: the key's own case folding is this one).
-    const auto key = [](const QVariant& v) { return v.toString().toUpper(); };
-    const int records = table_.RecordCount();
+    const auto key = [](QStringView v) { return v.toString().toUpper(); };
+    const int records = file.LineCount();
+    std::vector<BillLine> lines;
+    lines.reserve(kWriteChunk);
     for (int first = 1; first <= records; first += kWriteChunk) {
         const int n = std::min(kWriteChunk, records - first + 1);
+        lines.clear();
+        for (int i = 0; i < n; ++i)
+            lines.push_back(file.Line(first + i));
         lh::db::Statement& parcels = statement(parcelsOf, n, parcelsSql);
         lh::db::Statement& lookup = statement(lookupsOf, n, lookupsSql);
         for (int i = 0; i < n; ++i) {
-            const int r = first + i;
-            bindEach(parcels, i * 15, {cell(r, parid), cell(r, dist), cell(r, schoolDist), cell(r, paddr1), cell(r, paddr2), cell(r, paddr3),
-                                       cell(r, location), cell(r, legal1), cell(r, legal2), cell(r, taxCode), cell(r, acres),
-                                       cell(r, book), cell(r, page), cell(r, luc), cell(r, cg)});
-            lookup.bind(i + 1, cell(r, parid));
+            const BillLine& l = lines[size_t(i)];
+            bindEach(parcels, i * 15, {text(l.ParID), text(l.Dist), text(l.SchoolDist), text(l.Paddr1), text(l.Paddr2), text(l.Paddr3),
+                                       text(l.Location), text(l.Legal1), text(l.Legal2), text(l.TaxCode), orNull(l.Acres),
+                                       orNull(l.Book), orNull(l.Page), text(l.LUC), text(l.CGFlag)});
+            lookup.bind(i + 1, text(l.ParID));
         }
         parcels.exec();
 
@@ -194,40 +211,38 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
         QHash<QString, qint64> ownerOf;
         QHash<QString, std::pair<QString, QString>> current;
         while (lookup.step()) {
-            const QString parcel = key(lookup.value(0));
+            const QString parcel = lookup.value(0).toString().toUpper();
             current.insert(parcel, {lookup.value(2).toString(), lookup.value(3).toString()});
             ownerOf.insert(parcel, lookup.value(1).toLongLong());
         }
         lookup.reset();
         QList<int> newOwners;
         for (int i = 0; i < n; ++i) {
-            const int r = first + i;
-            const auto it = current.constFind(key(cell(r, parid)));
-            if (it == current.constEnd() || !sameName(it->first, cell(r, owner1).toString()) ||
-                !sameName(it->second, cell(r, owner2).toString()))
-                newOwners << r;
+            const BillLine& l = lines[size_t(i)];
+            const auto it = current.constFind(key(l.ParID));
+            if (it == current.constEnd() || !sameName(it->first, l.Owner1) || !sameName(it->second, l.Owner2))
+                newOwners << i;
         }
         if (!newOwners.isEmpty()) {
             lh::db::Statement& owners = statement(ownersOf, int(newOwners.size()), ownersSql);
             for (int i = 0; i < newOwners.size(); ++i) {
-                const int r = newOwners.at(i);
-                bindEach(owners, i * 4, {cell(r, parid), cell(r, owner1), cell(r, owner2), effective});
+                const BillLine& l = lines[size_t(newOwners.at(i))];
+                bindEach(owners, i * 4, {text(l.ParID), text(l.Owner1), text(l.Owner2), effective});
             }
             while (owners.step())
-                ownerOf.insert(key(owners.value(1)), owners.value(0).toLongLong());
+                ownerOf.insert(owners.value(1).toString().toUpper(), owners.value(0).toLongLong());
             owners.reset();
         }
 
         lh::db::Statement& bills = statement(billsOf, n, billsSql);
         bindEach(bills, 0, {effective, periodId, choices.FiscalYear, type1, county ? QVariant(ts.MunicipalID) : QVariant()});
         for (int i = 0; i < n; ++i) {
-            const int r = first + i;
-            const QVariant id = cell(r, parid);
+            const BillLine& l = lines[size_t(i)];
             bindEach(bills, kShared + i * perLine,
-                     {id, cell(r, land), cell(r, bldg), cell(r, total), cell(r, fairLand), cell(r, fairBldg), cell(r, fairTotal),
-                      ownerOf.value(key(id)), cell(r, rate1), cell(r, tax1)});
-            if (county)
-                bindEach(bills, kShared + i * perLine + 10, {cell(r, rate2), cell(r, tax2)});
+                     {text(l.ParID), l.Land, l.Bldg, l.Total, l.FairLand, l.FairBldg, l.FairTotal, ownerOf.value(key(l.ParID)),
+                      l.First.Rate, money(l.First.Tax)});
+            if (l.Second)
+                bindEach(bills, kShared + i * perLine + 10, {l.Second->Rate, money(l.Second->Tax)});
         }
         bills.exec();
         result.Imported += n;
@@ -235,79 +250,49 @@ void ImportEngine::writeCountyOrSchool(const TaxStructure& ts, const ImportChoic
     }
 }
 
-void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& choices, qint64 periodId, ImportResult& result,
-                                const ImportProgress& progress)
+void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStructure& ts, qint64 periodId, ImportResult& result,
+                  const ImportProgress& progress)
 {
-    const int parid = at("Parid"), location = at("Location");
-    const int currLand = at("CURR LAND"), currBldg = at("CURR BLDG"), currTotal = at("CURR TOTAL");
-    const int book = at("Book"), page = at("Page");
-    struct Pass {
-        qint64 type;
-        int tax, date, months;
+    const ImportChoices& choices = file.Choices;
+    const qint64 typeOf[] = {ts.CountyID, ts.MunicipalID, ts.SchoolID}; // InterimLine::TaxType
+    // InterimBills field <- the line's value, in the order they are written.
+    const QStringList fields = {
+        QStringLiteral("PARID"), QStringLiteral("LOCATION"), QStringLiteral("CLASS"), QStringLiteral("LUC"),
+        QStringLiteral("District"), QStringLiteral("SCHOOLCODE"), QStringLiteral("OWNER"), QStringLiteral("ADDR1"),
+        QStringLiteral("ADDR2"), QStringLiteral("ADDR3"), QStringLiteral("[County/Muni Date]"), QStringLiteral("[C/M Months]"),
+        QStringLiteral("[School Date]"), QStringLiteral("[School Months]"), QStringLiteral("[B/T]"), QStringLiteral("Reason"),
+        QStringLiteral("[Prev Land]"), QStringLiteral("[Prev BLDG]"), QStringLiteral("[Prev Total]"), QStringLiteral("[Curr Land]"),
+        QStringLiteral("[Curr BLDG]"), QStringLiteral("[Curr Total]"), QStringLiteral("[ASMT Change Land]"),
+        QStringLiteral("[ASMT Change BLDG]"), QStringLiteral("[ASMT Change Total]"), QStringLiteral("[CNTY TX Dollars]"),
+        QStringLiteral("[MUNI TX Dollars]"), QStringLiteral("[School TX Dollars]"), QStringLiteral("Book"), QStringLiteral("Page"),
+        QStringLiteral("FiscalSubYear"), QStringLiteral("Source")};
+    const auto detailValues = [&](const InterimLine& l) -> QVariantList {
+        return {text(l.ParID), text(l.Location), text(l.Class), text(l.LUC), text(l.District), text(l.SchoolCode), text(l.Owner),
+                text(l.Addr1), text(l.Addr2), text(l.Addr3), orNull(l.CountyMuniDate), orNull(l.CMMonths), orNull(l.SchoolDate),
+                orNull(l.SchoolMonths), text(l.BT), text(l.Reason), orNull(l.PrevLand), orNull(l.PrevBldg), orNull(l.PrevTotal),
+                orNull(l.CurrLand), orNull(l.CurrBldg), orNull(l.CurrTotal), orNull(l.ChangeLand), orNull(l.ChangeBldg),
+                orNull(l.ChangeTotal), orNull(l.CountyTax), orNull(l.MuniTax), orNull(l.SchoolTax), orNull(l.Book), orNull(l.Page),
+                choices.FiscalSubYear, file.FileName};
     };
-    const Pass passes[] = {{ts.CountyID, at("CNTY TX DOLLARS"), at("COUNTY/MUNI DATE"), at("C/M MONTHS")},
-                           {ts.MunicipalID, at("MUNI TX DOLLARS"), at("COUNTY/MUNI DATE"), at("C/M MONTHS")},
-                           {ts.SchoolID, at("SCHOOL TX DOLLARS"), at("SCHOOL DATE"), at("SCHOOL MONTHS")}};
-    // InterimBills field <- file column, in the order they are written.
-    static const char* const detail[][2] = {
-        {"PARID", "Parid"},
-        {"LOCATION", "Location"},
-        {"CLASS", "Class"},
-        {"LUC", "LUC"},
-        {"District", "ID"},
-        {"SCHOOLCODE", "SchoolCode"},
-        {"OWNER", "Owner"},
-        {"ADDR1", "Addr1"},
-        {"ADDR2", "Addr2"},
-        {"ADDR3", "Addr3"},
-        {"[County/Muni Date]", "COUNTY/MUNI DATE"},
-        {"[C/M Months]", "C/M MONTHS"},
-        {"[School Date]", "SCHOOL DATE"},
-        {"[School Months]", "SCHOOL MONTHS"},
-        {"[B/T]", "B/T"},
-        {"Reason", "REASON"},
-        {"[Prev Land]", "PREV LAND"},
-        {"[Prev BLDG]", "PREV BLDG"},
-        {"[Prev Total]", "PREV TOTAL"},
-        {"[Curr Land]", "CURR LAND"},
-        {"[Curr BLDG]", "CURR BLDG"},
-        {"[Curr Total]", "CURR TOTAL"},
-        {"[ASMT Change Land]", "ASMT CHANGE LAND"},
-        {"[ASMT Change BLDG]", "ASMT CHANGE BLDG"},
-        {"[ASMT Change Total]", "ASMT CHANGE TOTAL"},
-        {"[CNTY TX Dollars]", "CNTY TX DOLLARS"},
-        {"[MUNI TX Dollars]", "MUNI TX DOLLARS"},
-        {"[School TX Dollars]", "SCHOOL TX DOLLARS"},
-    };
-    QStringList fields;
-    QList<int> detailSpecs;
-    for (const auto& d : detail) {
-        fields << QString::fromLatin1(d[0]);
-        detailSpecs << at(d[1]);
-    }
-    fields << QStringLiteral("Book") << QStringLiteral("Page") << QStringLiteral("FiscalSubYear") << QStringLiteral("Source");
     const QString marks = QStringLiteral("?, ").repeated(int(fields.size()) - 1) + QStringLiteral("?");
 
-    lh::db::Statement currentOwner(db_, QStringLiteral("Select ID From qCurrentOwners Where PARID=?"));
-    lh::db::Statement parcelLocation(db_, QStringLiteral("Update Parcels Set Location=? Where ParID=?"));
+    lh::db::Statement currentOwner(db, QStringLiteral("Select ID From qCurrentOwners Where PARID=?"));
+    lh::db::Statement parcelLocation(db, QStringLiteral("Update Parcels Set Location=? Where ParID=?"));
     lh::db::Statement addDetail(
-        db_, QStringLiteral("Insert Into InterimBills (%1) Values (%2)").arg(fields.join(QStringLiteral(", ")), marks));
+        db, QStringLiteral("Insert Into InterimBills (%1) Values (%2)").arg(fields.join(QStringLiteral(", ")), marks));
     lh::db::Statement addBill(
-        db_, QStringLiteral("Insert Into AssessedValues (PARID, OwnerID, TaxTypeID, Land, Building, Total, [Tax Amount], EffectiveDate, "
-                            "Interim, InterimID, PaymentPeriodID, FiscalYear, Rate) Values (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
+        db, QStringLiteral("Insert Into AssessedValues (PARID, OwnerID, TaxTypeID, Land, Building, Total, [Tax Amount], EffectiveDate, "
+                           "Interim, InterimID, PaymentPeriodID, FiscalYear, Rate) Values (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
 
-    // Book and page are kept only when they are above 0.
-    auto positive = [](const QVariant& v) { return !lh::IsNull(v) && v.toInt() > 0 ? v : lh::Null(); };
     const QVariant fiscalYear(choices.FiscalYear);
-    const QVariant subYear(choices.FiscalSubYear);
-    const QVariant source(table_.FileName);
     const QVariant period(periodId);
-    const int records = table_.RecordCount();
+    const int records = file.LineCount();
     for (int r = 1; r <= records; ++r) {
-        const QVariant id = cell(r, parid);
+        const InterimLine l = file.Interim(r);
+        const QVariant id = text(l.ParID);
         // A line of a parcel not in the database is skipped (an interim
         // file never adds parcels).
-        parcelLocation.bindAll({cell(r, location), id});
+        parcelLocation.bindAll({text(l.Location), id});
         const bool known = parcelLocation.exec() > 0;
         if (!known) {
             ++result.Skipped;
@@ -319,30 +304,20 @@ void ImportEngine::writeInterim(const TaxStructure& ts, const ImportChoices& cho
         const qint64 ownerId = currentOwner.step() ? currentOwner.value(0).toLongLong() : 0;
         currentOwner.reset();
 
-        QVariantList values;
-        values.reserve(fields.size());
-        for (int s : std::as_const(detailSpecs))
-            values << cell(r, s);
-        values << positive(cell(r, book)) << positive(cell(r, page)) << subYear << source;
-        addDetail.bindAll(values);
+        addDetail.bindAll(detailValues(l));
         addDetail.exec();
-        const qint64 interimId = db_.lastInsertId();
+        const qint64 interimId = db.lastInsertId();
 
-        // A line that bills a tax names its kind of change (checked).
-        const int changeSpec = interimChangeSpec(r);
-        const double change = changeSpec < 0 ? 0 : cell(r, changeSpec).toDouble();
-        for (const Pass& p : passes) {
-            const QVariant tax = cell(r, p.tax);
-            if (lh::IsNull(tax) || tax.value<lh::Currency>() <= lh::Currency())
-                continue;
-            const double rate = InterimRate(tax.value<lh::Currency>(), change, cell(r, p.months).toDouble());
-            addBill.bindAll({id, ownerId, p.type, cell(r, currLand), cell(r, currBldg), cell(r, currTotal), tax, cell(r, p.date),
-                             interimId, period, fiscalYear, rate});
+        for (const InterimLine::Bill& b : l.Bills) {
+            addBill.bindAll({id, ownerId, typeOf[b.Type], orNull(l.CurrLand), orNull(l.CurrBldg), orNull(l.CurrTotal), money(b.Tax),
+                             b.Date, interimId, period, fiscalYear, b.Rate});
             addBill.exec();
         }
         ++result.Imported;
         report(progress, r, records);
     }
 }
+
+} // namespace
 
 } // namespace lh::imports

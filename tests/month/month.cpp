@@ -120,13 +120,14 @@ private:
         if (o_.share != 0)
             return;
         const qint64 before = db_.value(QStringLiteral("Select Count(*) From AssessedValues")).toLongLong();
-        ImportEngine engine(db_, ImportKind::County);
-        const ImportChoices c = Choices(ImportKind::County);
-        engine.Validate(GrownFile(samplesOf(o_), ImportKind::County, o_.size), c);
-        if (engine.DuplicateCount(c) == 0)
+        const CheckedFile checked = CheckImportFile(ImportKind::County, GrownFile(samplesOf(o_), ImportKind::County, o_.size),
+                                                    Choices(ImportKind::County));
+        if (checked.Refusal)
+            throw *checked.Refusal;
+        if (DuplicateCount(db_, checked.Duplicates()) == 0)
             fault(QStringLiteral("second import: no duplicate bills found"));
         try {
-            engine.Write(c, false);
+            WriteCheckedFile(db_, checked, false);
             fault(QStringLiteral("second import answered No was written"));
         } catch (const ImportRefusal&) {
         }
@@ -403,15 +404,15 @@ void SetUpDatabase(const QString& path, const MonthOptions& options)
     lh::db::Connection db = lh::db::Connection::open(path);
     db.setBusyTimeout(60000); // the other workstation's import of a large file
     for (ImportKind kind : {ImportKind::County, ImportKind::School}) {
-        ImportEngine engine(db, kind);
-        const ImportChoices c = Choices(kind);
-        engine.Validate(GrownFile(samplesOf(options), kind, options.size), c);
-        if (engine.DuplicateCount(c) > 0)
+        const CheckedFile checked = CheckImportFile(kind, GrownFile(samplesOf(options), kind, options.size), Choices(kind));
+        if (checked.Refusal)
+            throw *checked.Refusal;
+        if (DuplicateCount(db, checked.Duplicates()) > 0)
             continue; // imported before
         try {
-            engine.Write(c, false);
+            WriteCheckedFile(db, checked, false);
         } catch (const ImportRefusal&) {
-            if (engine.DuplicateCount(c) == 0)
+            if (DuplicateCount(db, checked.Duplicates()) == 0)
                 throw;
             // another workstation imported the file meanwhile
         }

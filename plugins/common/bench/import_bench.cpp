@@ -308,17 +308,18 @@ EngineRun engineImport(const QString& dbPath, const QString& csvPath, const Impo
         faults = now;
     };
     lh::db::Connection db = lh::db::Connection::open(dbPath);
-    ImportEngine engine(db, ImportKind::County);
     lap();
     const ImportTable table = ReadImportFile(csvPath);
     lap();
-    engine.Validate(table, c);
+    const CheckedFile checked = CheckImportFile(ImportKind::County, table, c);
+    if (checked.Refusal)
+        std::fprintf(stderr, "the file is refused: %s\n", qPrintable(checked.Refusal->Text));
     lap();
-    if (engine.DuplicateCount(c) != 0)
+    if (DuplicateCount(db, checked.Duplicates()) != 0)
         std::fprintf(stderr, "the blank database holds bills\n");
     lap();
     lh::db::Transaction tx(db);
-    run.imported = engine.Write(c, false).Imported;
+    run.imported = WriteCheckedFile(db, checked, false).Imported;
     tx.commit();
     lap();
     return run;

@@ -111,12 +111,12 @@ protected:
         return ReadImportFile(dir.write(QStringLiteral("file%1.csv").arg(++files), text.toUtf8()));
     }
 
+    CheckedFile check(ImportKind kind, const QString& text) { return CheckImportFile(kind, table(text), choices()); }
+
+    // A refused file is refused again by the writing.
     ImportResult run(ImportKind kind, const QString& text, bool accepted = false, const ImportChoices* with = nullptr)
     {
-        const ImportChoices c = with ? *with : choices();
-        ImportEngine engine(db(), kind);
-        engine.Validate(table(text), c);
-        return engine.Write(c, accepted);
+        return WriteCheckedFile(db(), CheckImportFile(kind, table(text), with ? *with : choices()), accepted);
     }
 
     // Two parcels already known, with owners; the second parcel's tax code
@@ -152,7 +152,7 @@ TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoB
     seedParcels();
     const ImportResult r = run(ImportKind::County, countyFile());
     EXPECT_EQ(r.Imported, 3);
-    EXPECT_EQ(ImportEngine::ImportedText(r), QStringLiteral("3 Records have been imported"));
+    EXPECT_EQ(ImportedText(r), QStringLiteral("3 Records have been imported"));
 
     // The tax structure, with the group's receipt counter.
     const auto group = db().row(QStringLiteral("Select G.ID, G.GroupName, C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
@@ -276,12 +276,10 @@ TEST_F(ImportEngineTest, ALongFileWritesEachLinesOwnRows)
 TEST_F(ImportEngineTest, SchoolFileWritesOneSchoolBillPerLineAndIgnoresCountyBillsOfTheYear)
 {
     run(ImportKind::County, countyFile());
-    ImportEngine engine(db(), ImportKind::School);
-    engine.Validate(table(file(kSchoolHeader, {schoolLine(P1, QStringLiteral("able ann"), QStringLiteral("ABLE BOB")),
-                                               schoolLine(P2, QStringLiteral("ZED ZOE"), QString())})),
-                    choices());
-    EXPECT_EQ(engine.DuplicateCount(choices()), 0);
-    const ImportResult r = engine.Write(choices(), false);
+    const CheckedFile checked = check(ImportKind::School, file(kSchoolHeader, {schoolLine(P1, QStringLiteral("able ann"), QStringLiteral("ABLE BOB")),
+                                                                             schoolLine(P2, QStringLiteral("ZED ZOE"), QString())}));
+    EXPECT_EQ(DuplicateCount(db(), checked.Duplicates()), 0);
+    const ImportResult r = WriteCheckedFile(db(), checked, false);
     EXPECT_EQ(r.Imported, 2);
     const auto bills = db().rows(QStringLiteral("Select A.PARID, A.[Tax Amount], A.Rate, A.OwnerID From AssessedValues A Join TaxTypes T "
                                                 "On T.ID = A.TaxTypeID Where T.[Type]='School' Order By A.ID"));
@@ -301,14 +299,13 @@ TEST_F(ImportEngineTest, SameFileAgainAsksAndWritesASecondSetOnlyWithYes)
     run(ImportKind::County, countyFile());
     const QByteArray before = bytes();
 
-    ImportEngine engine(db(), ImportKind::County);
-    engine.Validate(table(countyFile()), choices());
-    EXPECT_EQ(engine.DuplicateCount(choices()), 6);
+    const CheckedFile checked = check(ImportKind::County, countyFile());
+    EXPECT_EQ(DuplicateCount(db(), checked.Duplicates()), 6);
     // Without the clerk's Yes nothing is written.
-    EXPECT_THROW(engine.Write(choices(), false), ImportRefusal);
+    EXPECT_THROW(WriteCheckedFile(db(), checked, false), ImportRefusal);
     EXPECT_EQ(bytes(), before);
 
-    const ImportResult r = engine.Write(choices(), true);
+    const ImportResult r = WriteCheckedFile(db(), checked, true);
     EXPECT_EQ(r.Imported, 3);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues")), 12);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners")), 3); // names unchanged: rows reused
@@ -316,9 +313,7 @@ TEST_F(ImportEngineTest, SameFileAgainAsksAndWritesASecondSetOnlyWithYes)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 1);
 
     // Another fiscal year is no duplicate.
-    ImportChoices next = choices();
-    next.FiscalYear = 2027;
-    EXPECT_EQ(engine.DuplicateCount(next), 0);
+    EXPECT_EQ(DuplicateCount(db(), {ImportKind::County, 2027, {}}), 0);
 }
 
 struct RefusalCase {
@@ -663,7 +658,7 @@ TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedA
     const ImportResult r = run(ImportKind::Interim, interimFile());
     EXPECT_EQ(r.Imported, 2);
     EXPECT_EQ(r.Skipped, 2); // the unknown parcel, and P3 (not in the database)
-    EXPECT_EQ(ImportEngine::ImportedText(r),
+    EXPECT_EQ(ImportedText(r),
               QStringLiteral("2 Records have been imported\r\n2 Records were skipped: their parcels are not in the database"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Parcels")), 2); // none added
     EXPECT_EQ(db().value(QStringLiteral("Select Location From Parcels Where ParID=?"), {P1}).toString(), QStringLiteral("77 NEW LANE"));
@@ -713,18 +708,13 @@ TEST_F(ImportEngineTest, InterimDuplicatesAreInterimBillsOfTheSameYearAndSubYear
 {
     seedParcels();
     run(ImportKind::County, countyFile()); // ordinary bills of the year: no question for an interim file
-    ImportEngine engine(db(), ImportKind::Interim);
-    engine.Validate(table(interimFile()), choices());
-    EXPECT_EQ(engine.DuplicateCount(choices()), 0);
-    engine.Write(choices(), false);
+    const CheckedFile checked = check(ImportKind::Interim, interimFile());
+    EXPECT_EQ(DuplicateCount(db(), checked.Duplicates()), 0);
+    WriteCheckedFile(db(), checked, false);
 
-    EXPECT_EQ(engine.DuplicateCount(choices()), 4); // the same file again
-    ImportChoices other = choices();
-    other.FiscalSubYear = QStringLiteral("B");
-    EXPECT_EQ(engine.DuplicateCount(other), 0);
-    other = choices();
-    other.FiscalYear = 2027;
-    EXPECT_EQ(engine.DuplicateCount(other), 0);
+    EXPECT_EQ(DuplicateCount(db(), checked.Duplicates()), 4); // the same file again
+    EXPECT_EQ(DuplicateCount(db(), {ImportKind::Interim, 2026, QStringLiteral("B")}), 0);
+    EXPECT_EQ(DuplicateCount(db(), {ImportKind::Interim, 2027, QStringLiteral("A")}), 0);
 }
 
 TEST_F(ImportEngineTest, InterimFileOfUnknownParcelsOnlyWritesNothing)
@@ -751,19 +741,16 @@ TEST_F(ImportEngineTest, FailurePartWayRollsTheWholeRunBack)
 
 TEST_F(ImportEngineTest, BillsAnotherWorkstationImportedMeanwhileRefuseTheRun)
 {
-    ImportEngine engine(db(), ImportKind::County);
-    engine.Validate(table(countyFile()), choices());
-    ASSERT_EQ(engine.DuplicateCount(choices()), 0); // no question for the clerk
+    const CheckedFile checked = check(ImportKind::County, countyFile());
+    ASSERT_EQ(DuplicateCount(db(), checked.Duplicates()), 0); // no question for the clerk
 
     // Meanwhile a second workstation imports the same file.
     lh::db::Connection other = lh::db::Connection::open(sdb.path());
-    ImportEngine second(other, ImportKind::County);
-    second.Validate(table(countyFile()), choices());
-    second.Write(choices(), false);
+    WriteCheckedFile(other, check(ImportKind::County, countyFile()), false);
     const QByteArray after = bytes();
 
     try {
-        engine.Write(choices(), false);
+        WriteCheckedFile(db(), checked, false);
         ADD_FAILURE() << "imported twice";
     } catch (const ImportRefusal& r) {
         EXPECT_TRUE(r.Text.contains(QStringLiteral("another workstation"))) << qPrintable(r.Text);
@@ -789,10 +776,9 @@ TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWi
 
     const QByteArray before = bytes();
     db().setBusyTimeout(200);
-    ImportEngine engine(db(), ImportKind::County);
-    engine.Validate(table(countyFile()), choices());
+    const CheckedFile checked = check(ImportKind::County, countyFile());
     try {
-        engine.Write(choices(), false);
+        WriteCheckedFile(db(), checked, false);
         ADD_FAILURE() << "wrote through another's lock";
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), 3218);
@@ -802,7 +788,7 @@ TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWi
     EXPECT_EQ(bytes(), before);
 
     // Once the other workstation is done, the same run goes through.
-    EXPECT_EQ(engine.Write(choices(), false).Imported, 3);
+    EXPECT_EQ(WriteCheckedFile(db(), checked, false).Imported, 3);
 }
 
 // ---- tax structure -----------------------------------------------------------
@@ -816,7 +802,7 @@ TEST_F(ImportEngineTest, AGroupWithoutACounterIsLinkedToAnOrdinaryCounterOfItsNa
                  {group});
     db().execute(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber, InterimCounter) Values ('CNTY, MUNI & STLGHT', 900, 1)"));
 
-    const TaxStructure ts = ImportEngine(db(), ImportKind::County).EnforceTaxStructure();
+    const TaxStructure ts = EnforceTaxStructure(db(), ImportKind::County);
     EXPECT_EQ(ts.CountyGroupID, group);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 1);
     // The interim counter of that name is not taken; an ordinary one is made.
@@ -832,14 +818,14 @@ TEST_F(ImportEngineTest, AGroupWithoutACounterIsLinkedToAnOrdinaryCounterOfItsNa
 
     // A second set-up finds everything.
     const QByteArray before = bytes();
-    ImportEngine(db(), ImportKind::County).EnforceTaxStructure();
+    EnforceTaxStructure(db(), ImportKind::County);
     EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(ImportEngineTest, ANewGroupSharesAnOrdinaryCounterOfItsNameAsItIs)
 {
     const qint64 counter = db().insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 57)"));
-    const TaxStructure ts = ImportEngine(db(), ImportKind::School).EnforceTaxStructure();
+    const TaxStructure ts = EnforceTaxStructure(db(), ImportKind::School);
     EXPECT_EQ(db().value(QStringLiteral("Select ReceiptCounterID From TaxGroups Where ID=?"), {ts.SchoolGroupID}).toLongLong(), counter);
     EXPECT_EQ(db().value(QStringLiteral("Select NextStampNumber From ReceiptCounters Where ID=?"), {counter}).toInt(), 57);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From ReceiptCounters")), 1);
@@ -847,8 +833,8 @@ TEST_F(ImportEngineTest, ANewGroupSharesAnOrdinaryCounterOfItsNameAsItIs)
 
 TEST_F(ImportEngineTest, InterimSetUpMakesBothGroupsAndThreeTypesOnce)
 {
-    ImportEngine(db(), ImportKind::Interim).EnforceTaxStructure();
-    ImportEngine(db(), ImportKind::Interim).EnforceTaxStructure();
+    EnforceTaxStructure(db(), ImportKind::Interim);
+    EnforceTaxStructure(db(), ImportKind::Interim);
     const auto rows = db().rows(QStringLiteral("Select G.GroupName, T.[Type] From TaxTypes T Join TaxGroups G On G.ID = T.TaxGroupID Order By T.ID"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].value(0).toString() + QLatin1Char('/') + rows[0].value(1).toString(), QStringLiteral("CNTY & MUNI/County"));

@@ -113,7 +113,6 @@ TEST(StreetLightRules, TaxStructureOnABlankDatabaseAndBesideTheCountyGroup)
 
 TEST(StreetLightRules, TheStreetLightTypeIsNeverAnImportedOneWhicheverRanFirst)
 {
-    using lh::imports::ImportEngine;
     using lh::imports::ImportKind;
     // Who makes tax types first on a blank database: the street-light
     // plug-in (L), or the county (C), school (S) or interim (I) import.
@@ -126,10 +125,11 @@ TEST(StreetLightRules, TheStreetLightTypeIsNeverAnImportedOneWhicheverRanFirst)
             if (*step == 'L')
                 EnforceTaxStructure(db);
             else
-                ImportEngine(db, *step == 'C' ? ImportKind::County : *step == 'S' ? ImportKind::School : ImportKind::Interim)
-                    .EnforceTaxStructure();
+                lh::imports::EnforceTaxStructure(db, *step == 'C'   ? ImportKind::County
+                                                     : *step == 'S' ? ImportKind::School
+                                                                    : ImportKind::Interim);
         }
-        ImportEngine(db, ImportKind::Interim).EnforceTaxStructure(); // all three imported types
+        lh::imports::EnforceTaxStructure(db, ImportKind::Interim); // all three imported types
         EXPECT_GE(StreetLightTaxTypeID(db), 4);
         EXPECT_EQ(count(db, "Select Count(*) From TaxTypes Where Type In ('County', 'Municipal', 'School') and ID < 4"), 3);
         const AddedBill bill = AddStreetLightBill(db, billFor(kParcel), 2026);
@@ -140,10 +140,10 @@ TEST(StreetLightRules, TheStreetLightTypeIsNeverAnImportedOneWhicheverRanFirst)
     lh::test::ScratchDatabase used;
     auto& db = used.db();
     db.execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear) Values ('01-001-001.0-001.00', 1, 2025)");
-    const lh::imports::TaxStructure ts = ImportEngine(db, ImportKind::County).EnforceTaxStructure();
+    const lh::imports::TaxStructure ts = lh::imports::EnforceTaxStructure(db, ImportKind::County);
     EXPECT_EQ(ts.CountyID, 2);
     EXPECT_EQ(ts.MunicipalID, 3);
-    EXPECT_EQ(ImportEngine(db, ImportKind::School).EnforceTaxStructure().SchoolID, 4);
+    EXPECT_EQ(lh::imports::EnforceTaxStructure(db, ImportKind::School).SchoolID, 4);
     EXPECT_EQ(EnforceTaxStructure(db), 5);
 }
 
