@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 using namespace lh::imports;
 using lh::Currency;
@@ -789,6 +791,250 @@ TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWi
 
     // Once the other workstation is done, the same run goes through.
     EXPECT_EQ(WriteCheckedFile(db(), checked, false).Imported, 3);
+}
+
+// Writing takes the checked file alone: the file is gone, and so is the
+// checked value it was copied from.
+TEST_F(ImportEngineTest, WritingTakesTheCheckedFileAndReadsNoFile)
+{
+    seedParcels();
+    QString interimPath;
+    std::optional<CheckedFile> county, interim;
+    {
+        const QString countyPath = dir.write(QStringLiteral("county.csv"), countyFile().toUtf8());
+        interimPath = dir.write(QStringLiteral("interim.csv"), interimFile().toUtf8());
+        const CheckedFile checkedCounty = CheckImportFile(ImportKind::County, ReadImportFile(countyPath), choices());
+        const CheckedFile checkedInterim = CheckImportFile(ImportKind::Interim, ReadImportFile(interimPath), choices());
+        ASSERT_TRUE(QFile::remove(countyPath));
+        ASSERT_TRUE(QFile::remove(interimPath));
+        county = checkedCounty;
+        interim = checkedInterim;
+    }
+    EXPECT_EQ(WriteCheckedFile(db(), *county, false).Imported, 3);
+    EXPECT_EQ(db().value(QStringLiteral("Select [Legal 2] From Parcels Where ParID=?"), {P3}).toString(), QStringLiteral("ROAD, MILL"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where [Tax Amount]=237.5")), 3);
+    const ImportResult r = WriteCheckedFile(db(), *interim, false);
+    EXPECT_EQ(r.Imported, 3); // P3 too, which the county file added
+    EXPECT_EQ(r.Skipped, 1);
+    EXPECT_EQ(db().value(QStringLiteral("Select Source From InterimBills Order By ID")).toString(), interimPath);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Interim=1")), 4);
+
+    // A refused file is refused again, and nothing is written.
+    const QByteArray before = bytes();
+    const CheckedFile refused = check(ImportKind::County, kCountyHeader + QStringLiteral("\r\n"));
+    ASSERT_TRUE(refused.Refusal);
+    try {
+        WriteCheckedFile(db(), refused, true);
+        ADD_FAILURE() << "a refused file written";
+    } catch (const ImportRefusal& e) {
+        EXPECT_EQ(e.Text, refused.Refusal->Text);
+    }
+    EXPECT_EQ(bytes(), before);
+}
+
+// ---- checking, without a database ------------------------------------------------
+
+// Checking needs the file and the clerk's choices only: these tests open no
+// database.
+class CheckImportFileTest : public ::testing::Test {
+protected:
+    static ImportChoices choices()
+    {
+        ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 12, 12));
+        c.FiscalSubYear = QStringLiteral("A");
+        c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
+        return c;
+    }
+    CheckedFile check(ImportKind kind, const QString& text, const ImportChoices& c = choices())
+    {
+        return CheckImportFile(kind, ReadImportFile(dir.write(QStringLiteral("file%1.csv").arg(++files), text.toUtf8())), c);
+    }
+    lh::test::ScratchDir dir;
+    int files = 0;
+};
+
+template <class T>
+QString shownOr(const std::optional<T>& v)
+{
+    if (!v)
+        return QStringLiteral("-");
+    if constexpr (std::is_same_v<T, QDate>)
+        return v->toString(Qt::ISODate);
+    else if constexpr (std::is_same_v<T, Currency>)
+        return v->toString();
+    else
+        return QString::number(*v);
+}
+
+// A checked line as one text: each value the writing binds, in order.
+QString shown(const BillLine& l)
+{
+    QStringList v = {l.ParID.toString(), l.Dist.toString(), l.SchoolDist.toString(), l.Paddr1.toString(), l.Paddr2.toString(),
+                     l.Paddr3.toString(), l.Location.toString(), l.Legal1.toString(), l.Legal2.toString(), l.TaxCode.toString(),
+                     shownOr(l.Acres), shownOr(l.Book), shownOr(l.Page), l.LUC.toString(), l.CGFlag.toString(), l.Owner1.toString(),
+                     l.Owner2.toString()};
+    for (int n : {l.Land, l.Bldg, l.Total, l.FairLand, l.FairBldg, l.FairTotal})
+        v << QString::number(n);
+    v << QStringLiteral("%1 at %2").arg(l.First.Tax.toString()).arg(l.First.Rate);
+    if (l.Second)
+        v << QStringLiteral("%1 at %2").arg(l.Second->Tax.toString()).arg(l.Second->Rate);
+    return v.join(QLatin1Char('|'));
+}
+
+QString shown(const InterimLine& l)
+{
+    QStringList v = {l.ParID.toString(), l.Location.toString(), l.Class.toString(), l.LUC.toString(), l.District.toString(),
+                     l.SchoolCode.toString(), l.Owner.toString(), l.Addr1.toString(), l.Addr2.toString(), l.Addr3.toString(),
+                     shownOr(l.CountyMuniDate), shownOr(l.CMMonths), shownOr(l.SchoolDate), shownOr(l.SchoolMonths), l.BT.toString(),
+                     l.Reason.toString()};
+    for (const auto& n : {l.PrevLand, l.PrevBldg, l.PrevTotal, l.CurrLand, l.CurrBldg, l.CurrTotal, l.ChangeLand, l.ChangeBldg,
+                          l.ChangeTotal})
+        v << shownOr(n);
+    v << shownOr(l.CountyTax) << shownOr(l.MuniTax) << shownOr(l.SchoolTax) << shownOr(l.Book) << shownOr(l.Page);
+    static const char* const types[] = {"County", "Municipal", "School"};
+    for (const InterimLine::Bill& b : l.Bills)
+        v << QStringLiteral("%1 %2 on %3 at %4").arg(QString::fromLatin1(types[b.Type]), b.Tax.toString(), b.Date.toString(Qt::ISODate)).arg(b.Rate);
+    return v.join(QLatin1Char('|'));
+}
+
+TEST_F(CheckImportFileTest, AGoodFileKeepsEachLineAsItIsWritten)
+{
+    struct Case {
+        const char* name;
+        ImportKind kind;
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"county", ImportKind::County, countyFile(),
+         {"01-001-001.0-001.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1|ROAD, MILL|R|1.5|12|34|1||able ann| ABLE BOB |"
+          "10000|40000|50000|20000|80000|100000|237.5 at 4.75|62.5 at 1.25",
+          "01-001-002.0-002.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1|ROAD, MILL|R|1.5|12|34|1||BAKER CAL|BAKER EVE|"
+          "10000|40000|50000|20000|80000|100000|237.5 at 4.75|62.5 at 1.25",
+          "05-002-003.0-004.00'A|05|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1|ROAD, MILL|R|1.5|12|34|1||O'MALLEY FINN||"
+          "10000|40000|50000|20000|80000|100000|237.5 at 4.75|62.5 at 1.25"}},
+        // Empty acres, book and page are none; a rate of -0 is 0; decimals of 0 are a whole number.
+        {"county, empty and edge values", ImportKind::County,
+         file(kCountyHeader, {countyLine(P1, QStringLiteral("A"), {})
+                                  .replace(QStringLiteral(",1.5,12,34,"), QStringLiteral(",,,,"))
+                                  .replace(QStringLiteral(",10000,40000,50000,"), QStringLiteral(",10000.00,40000,50000,"))
+                                  .replace(QStringLiteral(",1.25,"), QStringLiteral(",-0.00,"))}),
+         {"01-001-001.0-001.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1|ROAD, MILL|R|-|-|-|1||A||"
+          "10000|40000|50000|20000|80000|100000|237.5 at 4.75|62.5 at 0"}},
+        {"school", ImportKind::School, file(kSchoolHeader, {schoolLine(P2, QStringLiteral("ZED ZOE"), QString())}),
+         {"01-001-002.0-002.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1||R|1.5|12|34|1||ZED ZOE||"
+          "10000|40000|50000|20000|80000|100000|925 at 18.5"}},
+        // Each tax above 0 its bill, rated on the change B/T names; a book or page below 1 is none.
+        {"interim", ImportKind::Interim, interimFile(),
+         {"01-001-001.0-001.00|77 NEW LANE|R|1|01|101|ABLE ANN|PO BOX 7||SAMPLETON PA|2026-07-01|6|2026-03-01|12|BUILDING ONLY|"
+          "NEW DWELLING|10000|40000|50000|14000|60000|74000|4000|20000|24000|150|30|600|12|-|"
+          "County 150 on 2026-07-01 at 15|Municipal 30 on 2026-07-01 at 3|School 600 on 2026-03-01 at 30",
+          "01-009-009.0-009.00|77 NEW LANE|R|1|01|101|ABLE ANN|PO BOX 7||SAMPLETON PA|2026-07-01|6|2026-03-01|12|BUILDING ONLY|"
+          "NEW DWELLING|10000|40000|50000|14000|60000|74000|4000|20000|24000|150|30|600|12|-|"
+          "County 150 on 2026-07-01 at 15|Municipal 30 on 2026-07-01 at 3|School 600 on 2026-03-01 at 30",
+          "01-001-002.0-002.00|77 NEW LANE|R|1|01|101|ABLE ANN|PO BOX 7||SAMPLETON PA|2026-07-01|0|2026-03-01|4|land & building|"
+          "NEW DWELLING|10000|40000|50000|14000|60000|74000|4000|0|24000|0|-|100|-|-|"
+          "School 100 on 2026-03-01 at 12.5",
+          "05-002-003.0-004.00'A|77 NEW LANE|R|1|01|101|ABLE ANN|PO BOX 7||SAMPLETON PA|2026-07-01|-|2026-03-01|-||"
+          "NEW DWELLING|10000|40000|50000|14000|60000|74000|4000|20000|24000|0|0|-|12|-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckedFile checked = check(c.kind, c.text);
+        ASSERT_FALSE(checked.Refusal) << qPrintable(checked.Refusal->Text);
+        QStringList lines;
+        for (int r = 1; r <= checked.LineCount(); ++r)
+            lines << (c.kind == ImportKind::Interim ? shown(checked.Interim(r)) : shown(checked.Line(r)));
+        EXPECT_EQ(lines, c.lines);
+        const DuplicateQuestion q = checked.Duplicates();
+        EXPECT_EQ(q.Kind, c.kind);
+        EXPECT_EQ(q.FiscalYear, 2026);
+        EXPECT_EQ(q.FiscalSubYear, QStringLiteral("A"));
+        EXPECT_EQ(checked.Choices.EffectiveDate, QDate(2026, 1, 25));
+        EXPECT_FALSE(checked.Choices.InDistricts);
+    }
+}
+
+// Each kind of refusal as the form shows it: its text, title, icon, status
+// line and the box it is about; a refused file keeps no lines.
+TEST_F(CheckImportFileTest, EachRefusalIsTheCheckedFilesOwn)
+{
+    const QString nothing = QStringLiteral("\r\n\r\nNothing was imported. Correct the file and import it again.");
+    ImportChoices noSubYear = choices();
+    noSubYear.FiscalSubYear = QStringLiteral(" ");
+    ImportChoices noEffectiveDate = choices();
+    noEffectiveDate.EffectiveDate = QDate();
+    ImportChoices noPenaltyEnd = choices();
+    noPenaltyEnd.PenaltyEnd = QDate();
+    const QString oneLine = file(kCountyHeader, {countyLine(P1, {}, {})});
+    struct Case {
+        const char* name;
+        ImportKind kind;
+        QString text;
+        ImportChoices choices;
+        QString refusal, title;
+        ImportRefusal::Icon icon = ImportRefusal::Critical;
+        QString status = {};
+        ImportRefusal::Choice about = ImportRefusal::NoChoice;
+    } cases[] = {
+        {"a blank Fiscal Sub Year", ImportKind::Interim, interimFile(), noSubYear, QStringLiteral("A Valid Fiscal Sub Year must be entered."),
+         QStringLiteral("Must Enter Valid Fiscal Sub Year"), ImportRefusal::Critical, {}, ImportRefusal::FiscalSubYear},
+        {"no effective date", ImportKind::County, oneLine, noEffectiveDate, QStringLiteral("A valid File Effective Date must be entered."),
+         QStringLiteral("Must Enter Valid Effective Date"), ImportRefusal::Critical, {}, ImportRefusal::EffectiveDate},
+        {"a period without its end", ImportKind::County, oneLine, noPenaltyEnd,
+         QStringLiteral("Every date of the payment periods must be entered."), QStringLiteral("Payment Periods")},
+        {"a missing column", ImportKind::County, without(oneLine, QStringLiteral("Fair Bldg")), choices(),
+         QStringLiteral("'Fair Bldg' Field does not exist"), QStringLiteral("Can't find field")},
+        {"a value missing", ImportKind::County,
+         file(kCountyHeader, {countyLine(P1, {}, {}), countyLine(P2, {}, {}).replace(QStringLiteral(",PO BOX 7,,"), QStringLiteral(",PO BOX 7,"))}),
+         choices(), QStringLiteral("Line 3 has 28 values, but the header names 29 columns.") + nothing, QStringLiteral("Can't read import file")},
+        {"a value of the wrong kind", ImportKind::County,
+         QString(oneLine).replace(QStringLiteral(",10000,40000,"), QStringLiteral(",10a00,40000,")), choices(),
+         QStringLiteral("Line 2, column 'Land': '10a00' is not a whole number.") + nothing, QStringLiteral("Invalid value in import file")},
+        {"no line of our districts", ImportKind::County, file(kCountyHeader, {countyLine(P1, {}, {}, QStringLiteral("07"))}), choices(),
+         QStringLiteral("There were no files found for our district in the import file."), QStringLiteral("No Records Found for our District"),
+         ImportRefusal::Information, QStringLiteral("No Valid District Records Found...")},
+        {"a line of another district", ImportKind::School,
+         file(kSchoolHeader, {schoolLine(P1, {}, {}), schoolLine(P2, {}, {}).replace(QStringLiteral(",01,101,"), QStringLiteral(",03,101,"))}),
+         choices(),
+         QStringLiteral("There were Records for other Districts in the import file.\r\n\r\nLine 3, column 'Dist': district '03' is not one "
+                        "of this office's districts."),
+         QStringLiteral("No Records Found for our District"), ImportRefusal::Information,
+         QStringLiteral("Valid District Records Count Mismatch...")},
+        {"an interim rate above the whole value", ImportKind::Interim,
+         file(kInterimHeader, {interimLine(P1, QStringLiteral("BUILDING ONLY"), QStringLiteral("6"), QString(), QStringLiteral("150"),
+                                           QString(), QString(), QStringLiteral("100"))}),
+         choices(),
+         QStringLiteral("Line 2, column 'CNTY TX DOLLARS': the bill's rate computed from it (150 on a change of 100 over 6 months) is "
+                        "3000.00 mills; a rate is from 0 to 1000 mills (a tax of the whole assessed value).") +
+             nothing,
+         QStringLiteral("Invalid value in import file")},
+        {"a parcel twice", ImportKind::School, file(kSchoolHeader, {schoolLine(P1, {}, {}), schoolLine(QString(P1).toLower(), {}, {})}),
+         choices(),
+         QStringLiteral("Line 3, column 'Parid': parcel '01-001-001.0-001.00' is on line 2 too: its School bill of fiscal year 2026 "
+                        "would be imported twice.") +
+             nothing,
+         QStringLiteral("Invalid value in import file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckedFile checked = check(c.kind, c.text, c.choices);
+        ASSERT_TRUE(checked.Refusal);
+        EXPECT_EQ(checked.Refusal->Text, c.refusal);
+        EXPECT_EQ(checked.Refusal->Title, c.title);
+        EXPECT_EQ(checked.Refusal->Kind, c.icon);
+        EXPECT_EQ(checked.Refusal->Status, c.status);
+        EXPECT_EQ(checked.Refusal->About, c.about);
+        EXPECT_EQ(checked.LineCount(), 0);
+    }
+
+    // A table made otherwise than by the reader, naming a column twice.
+    ImportTable table;
+    table.Names = kSchoolHeader.split(QLatin1Char(',')) << QStringLiteral("school tax");
+    table.AppendRecord(schoolLine(P1, {}, {}).split(QLatin1Char(',')));
+    const CheckedFile twice = CheckImportFile(ImportKind::School, table, choices());
+    ASSERT_TRUE(twice.Refusal);
+    EXPECT_EQ(twice.Refusal->Text, QStringLiteral("Line 1, column 32: the column 'school tax' is named twice in the header.") + nothing);
+    EXPECT_EQ(twice.Refusal->Title, QStringLiteral("Can't read import file"));
 }
 
 // ---- tax structure -----------------------------------------------------------
