@@ -222,13 +222,14 @@ struct InterimLine {
 };
 
 // A file checked against the clerk's choices: the refusal of the file, or
-// every line's values as they will be written. A plain value: copies share
-// the file's values, and writing reads nothing else.
+// every line's values as they will be written. A plain value made by
+// CheckImportFile only: copies share the file's values, and writing reads
+// nothing else.
 class CheckedFile {
 public:
     ImportKind Kind = ImportKind::County;
-    ImportChoices Choices;           // as checked (without the districts' test)
-    QString FileName;                // an interim detail row's Source
+    ImportChoices Choices;                // as checked (without the districts' test)
+    QString FileName;                     // an interim detail row's Source
     std::optional<ImportRefusal> Refusal; // the first problem found; no lines then
 
     int LineCount() const { return Refusal ? 0 : table_.RecordCount(); }
@@ -250,7 +251,7 @@ private:
     // (units) and dates (day numbers) of its cells are kept in slots_, one
     // per record and column that is not text, nulls_ marking the empty ones.
     ImportTable table_;
-    QList<int> fileColumn_; // a column of the kind (detail::Specs) -> the file's column
+    QList<int> fileColumn_; // a column of the kind (detail::ColumnsOf) -> the file's column
     std::vector<qint64> slots_;
     std::vector<quint8> nulls_;
 };
