@@ -103,10 +103,13 @@ QString BfDates::FancyDate(QVariant& Dte, bool LongMonth, bool WkDay, bool LongW
     if (isNoDate(d, QDate(100, 1, 1)))
         d = lh::Now();
     Dte = d;
-    const QString weekday = WkDay ? lh::Format(d, LongWeekDay ? QStringLiteral("dddd") : QStringLiteral("ddd")) : QString();
-    const QString month = lh::Format(d, LongMonth ? QStringLiteral("mmmm") : QStringLiteral("mmm"));
+    // The runtime's names, a year of four digits or its last two.
+    const QString weekday = WkDay ? lh::WeekdayName(lh::Weekday(d), !LongWeekDay) : QString();
+    const QString month = lh::MonthName(d.date().month(), !LongMonth);
     const QString day = ko::th(QString::number(d.date().day()), QStringLiteral("##"));
-    const QString year = lh::Format(d, LongYear ? QStringLiteral("yyyy") : QStringLiteral("yy"));
+    const int y = d.date().year();
+    const QString year = LongYear ? QString::number(y).rightJustified(4, QLatin1Char('0'))
+                                  : QString::number(y % 100).rightJustified(2, QLatin1Char('0'));
     const QString time = DisplayTime ? QLatin1Char(' ') + lh::Format(d, TimeFormat) : QString();
     return (weekday + QLatin1Char(' ') + month + QLatin1Char(' ') + day + QStringLiteral(", ") + year + time).trimmed();
 }

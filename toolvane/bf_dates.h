@@ -9,6 +9,8 @@
 
 #include "toolvane/bf_core.h"
 
+#include "platform/runtime/format.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -32,7 +34,7 @@ public:
     // FancyAge's "today": 1 January 1400.
     static QDateTime NoDate2();
     // The default layout of a precise time stamp.
-    static QString DefaultStampFormat() { return QStringLiteral("mm/dd/yyyy hh:nn:ss{.##}AMPM"); }
+    static QString DefaultStampFormat() { return QString::fromLatin1(lh::formats::PreciseStamp); }
 
     // A year number (as a number or text between 1000 and 3000) or a date;
     // False for anything else.
@@ -44,10 +46,10 @@ public:
     // (the current date and time when it held NoDate()).
     QString FancyDate(QVariant& Dte, bool LongMonth = true, bool WkDay = true, bool LongWeekDay = true,
                       bool LongYear = true, bool DisplayTime = false,
-                      const QString& TimeFormat = QStringLiteral("h:nn ampm")) const;
+                      const QString& TimeFormat = QString::fromLatin1(lh::formats::TimeOfDay)) const;
     QString FancyDate(const QVariant& Dte = QVariant(NoDate()), bool LongMonth = true, bool WkDay = true,
                       bool LongWeekDay = true, bool LongYear = true, bool DisplayTime = false,
-                      const QString& TimeFormat = QStringLiteral("h:nn ampm")) const;
+                      const QString& TimeFormat = QString::fromLatin1(lh::formats::TimeOfDay)) const;
 
     // "Today", "Yesterday", "Tomorrow", "1 Year 2 Months 5 Days ago",
     // "3 Days from today".
@@ -55,8 +57,8 @@ public:
 
     // Completion estimates from the start time (per thread) and the progress
     // (a fraction, or a percentage when above 1).
-    QString ETC(double PercentComplete, const QString& Fmt = QStringLiteral("h:mm ampm")) const;
-    QString RemainingTime(double PercentComplete, const QString& Fmt = QStringLiteral("h:mm:ss")) const;
+    QString ETC(double PercentComplete, const QString& Fmt = QString::fromLatin1(lh::formats::TimeOfDay)) const;
+    QString RemainingTime(double PercentComplete, const QString& Fmt = QString::fromLatin1(lh::formats::HoursMinutesSeconds)) const;
     void StartETC() const;
 
     // Blocks the calling thread (no events processed); negative counts as 0.

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/clock.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/format.h"
 #include "platform/ui/prompter.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QWidget>
@@ -209,12 +209,11 @@ QStringList BfForms::versionLines(const QString& programFile, const QDateTime& n
     const QFileInfo fi(programFile);
     if (!programFile.isEmpty() && fi.exists()) {
         const QDateTime d = lh::naive(fi.lastModified());
-        const QLocale c = QLocale::c();
-        lines << QStringLiteral("Build: ") + c.toString(d.time(), QStringLiteral("h:mm AP"));
+        lines << QStringLiteral("Build: ") + lh::Format(d, lh::formats::TimeOfDay);
         if (d.date() == now.date())
             lines << QStringLiteral("Today");
         else
-            lines << c.toString(d.date(), QStringLiteral("ddd MMM ")) + ordinal(d.date().day())
+            lines << lh::Format(d, lh::formats::WeekdayShortMonth) + QLatin1Char(' ') + ordinal(d.date().day())
                          + QStringLiteral(", ") + QString::number(d.date().year());
     } else {
         lines << QString() << QStringLiteral("Not yet Compiled");

@@ -10,7 +10,7 @@
 
 namespace lh {
 
-DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
+DateBox::DateBox(QWidget* parent) : QLineEdit(parent), displayFormat_(QString::fromLatin1(formats::ShortMonthDayYear))
 {
     connect(this, &QLineEdit::textEdited, this, [this] { onEdited(); });
     TakeDates(this);
@@ -77,7 +77,7 @@ QColor DateBox::BackColor() const
 QString DateBox::editText() const
 {
     if (date_.isValid())
-        return Format(date_, QString::fromLatin1(EditFormat));
+        return Format(date_, QString::fromLatin1(formats::Date));
     return pending_;
 }
 

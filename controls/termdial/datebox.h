@@ -1,6 +1,7 @@
 #pragma once
 // A date entry box whose value is a date or Null (empty or not a complete
-// date). Without the focus it shows its date as "MMM d, yyyy", or what the
+// date). Without the focus it shows its date as "Mar 5, 2026"
+// (lh::formats::ShortMonthDayYear unless set), or what the
 // clerk typed that is no date as typed, without the mask's blanks ("05/1"),
 // which the accepting press names (lh::TakesEntry); with the focus it is
 // edited through the mask "mm/dd/yyyy". Every change of its contents is
@@ -21,9 +22,6 @@ namespace lh {
 class DateBox : public QLineEdit {
     Q_OBJECT
 public:
-    static constexpr const char* DisplayFormat = "MMM d, yyyy";
-    static constexpr const char* EditFormat = "mm/dd/yyyy";
-
     explicit DateBox(QWidget* parent = nullptr);
 
     // A QDate, or Null while the box holds no complete date.
@@ -37,7 +35,7 @@ public:
     // Reports Changed() for every write.
     void SetValue(const QVariant& value);
 
-    // The format of the date shown without the focus (DisplayFormat unless set).
+    // The format of the date shown without the focus (ShortMonthDayYear unless set).
     void setDisplayFormat(const QString& format);
 
     void SetBackColor(const QColor& c);
@@ -63,7 +61,7 @@ private:
     QString editText() const;
 
     QDate date_;
-    QString displayFormat_ = QString::fromLatin1(DisplayFormat);
+    QString displayFormat_;
     QString pending_; // what the clerk typed that is not a date, kept for the next edit
 };
 

@@ -83,7 +83,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
         SetFocusColors(f);
         return f;
     };
-    txtDates0_ = box(QStringLiteral("txtDates0"), FormattedBox::Date, QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    txtDates0_ = box(QStringLiteral("txtDates0"), FormattedBox::Date, lh::formats::Date, lh::formats::Date);
     txtNum_[0] = box(QStringLiteral("txtNum0"), FormattedBox::Number, kMoneyShown, kMoneyEdit);
     txtNum_[1] = box(QStringLiteral("txtNum1"), FormattedBox::Number, kMoneyShown, kMoneyEdit);
     txtNum_[2] = box(QStringLiteral("txtNum2"), FormattedBox::Number, kMoneyShown, kMoneyEdit);
@@ -103,7 +103,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     grdChecks_ = new lh::Grid(b);
     grdChecks_->setObjectName(QStringLiteral("grdChecks"));
     grdChecks_->setDataSource(daoChecks_);
-    grdChecks_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))->setNumberFormat(QStringLiteral("Short Date"));
+    grdChecks_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))->setNumberFormat(lh::formats::ShortDate);
     lh::GridColumn* amount = grdChecks_->addColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
     amount->setNumberFormat(lh::formats::Currency);
     amount->setAlignment(Qt::AlignRight);
@@ -111,7 +111,7 @@ frmBankDeposits::frmBankDeposits(QWidget* parent) : RecordScreen(QStringLiteral(
     grdChecks_->addColumn(QStringLiteral("Owner"), QStringLiteral("Owner"))->setWidth(180);
     grdChecks_->addColumn(QStringLiteral("ClearedBank"), QStringLiteral("Cleared Bank"))->setCheckBox(true);
     lh::GridColumn* cleared = grdChecks_->addColumn(QStringLiteral("DateCleared"), QStringLiteral("Date Cleared"));
-    cleared->setNumberFormat(QStringLiteral("ddd mm/dd/yyyy"));
+    cleared->setNumberFormat(lh::formats::DateWithWeekday);
     // As wide as the date it shows with its day's name.
     cleared->setWidth(qMax(cleared->width(), grdChecks_->fontMetrics().horizontalAdvance(QStringLiteral("Wed 09/30/2026")) + 16));
     grdChecks_->addColumn(QStringLiteral("ID"), QStringLiteral("ID"))->setVisible(false);

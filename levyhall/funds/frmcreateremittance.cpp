@@ -154,7 +154,7 @@ void frmCreateRemittance::buildControls()
             Qt::Alignment align;
         };
         const Unbound columns[] = {
-            {"Receipt Number", 100, "", Qt::AlignRight},     {"Posted Date", 80, "Short Date", Qt::AlignLeft},
+            {"Receipt Number", 100, "", Qt::AlignRight},     {"Posted Date", 80, lh::formats::ShortDate, Qt::AlignLeft},
             {"ParID", 140, "", Qt::AlignLeft},               {"Owner", 160, "", Qt::AlignLeft},
             {"Tax Type", 80, "", Qt::AlignLeft},             {"Tax Amount", 85, lh::formats::Currency, Qt::AlignRight},
             {"Amount Paid", 85, lh::formats::Currency, Qt::AlignRight}, {"Paid In Period", 90, "", Qt::AlignLeft},
@@ -179,7 +179,7 @@ void frmCreateRemittance::buildControls()
     txtStart = named(new FormattedBox(FormattedBox::Date, Picture1), "txtStart");
     txtEnd = named(new FormattedBox(FormattedBox::Date, Picture1), "txtEnd");
     for (FormattedBox* b : {txtStart, txtEnd}) {
-        b->SetFormats(QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+        b->SetFormats(lh::formats::Date, lh::formats::Date);
         SetFocusColors(b);
     }
     btnSelectRange = button("Select Range", "btnSelectRange", Picture1);

@@ -102,7 +102,7 @@ frmMakeDeposit::frmMakeDeposit(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     DepositDate_ = new FormattedBox(FormattedBox::Date, this);
     DepositDate_->setObjectName(QStringLiteral("DepositDate"));
-    DepositDate_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    DepositDate_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     SetFocusColors(DepositDate_);
     connect(DepositDate_, &FormattedBox::Changed, this, typed);
 
@@ -246,7 +246,7 @@ void frmMakeDeposit::fillChecks()
         tick->setData(Qt::UserRole, c.id);
         grdChecks_->setItem(r, 0, tick);
         const QString texts[4] = {c.number, lh::Format(c.amount, lh::formats::Currency), c.owner,
-                                  c.dateReceived.isValid() ? lh::Format(c.dateReceived, QStringLiteral("Short Date")) : QString()};
+                                  c.dateReceived.isValid() ? lh::Format(c.dateReceived, lh::formats::ShortDate) : QString()};
         for (int k = 0; k < 4; ++k) {
             auto* item = new QTableWidgetItem(texts[k]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

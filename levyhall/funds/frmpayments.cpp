@@ -79,7 +79,7 @@ frmPayments::frmPayments(QWidget* parent) : RecordScreen(QStringLiteral("frmPaym
     }
     DatePosted_ = new FormattedBox(FormattedBox::Date, b);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
-    DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    DatePosted_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     lh::SetReadOnlyBox(DatePosted_);
     SetFocusColors(DatePosted_);
     KonBoundFields* bound = KonBoundFields::of(daoMain());

@@ -68,7 +68,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
 
     DatePosted_ = new FormattedBox(FormattedBox::Date, b);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
-    DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    DatePosted_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     lh::SetReadOnlyBox(DatePosted_);
     txtAge_ = new QLineEdit(b);
     txtAge_->setObjectName(QStringLiteral("txtAge"));
@@ -80,7 +80,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     lblRefundSent_->setObjectName(QStringLiteral("lblRefundSent"));
     DateRefundSent_ = new FormattedBox(FormattedBox::Date, b);
     DateRefundSent_->setObjectName(QStringLiteral("DateRefundSent"));
-    DateRefundSent_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    DateRefundSent_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     SetFocusColors(DateRefundSent_);
     connect(chkSent_, &QCheckBox::clicked, this, [this] { RunHandler(this, QStringLiteral("chkSent_Click"), [this] { chkSent_Click(); }); });
 
@@ -281,7 +281,7 @@ void frmRefunds::onChangedElsewhere(QList<lh::db::TypedOver>* typed)
         // What the clerk had ticked and typed there stays in the message.
         if (UnsavedOwnEdits() && typed) {
             const QVariant date = DateRefundSent_->Value();
-            const QString mailed = date.typeId() == QMetaType::QDateTime ? date.toDateTime().toString(QStringLiteral("MM/dd/yyyy"))
+            const QString mailed = date.typeId() == QMetaType::QDateTime ? lh::Format(date.toDateTime(), lh::formats::Date)
                                                                           : DateRefundSent_->text();
             *typed << lh::db::TypedOver{lh::BoxCaption(chkSent_, QStringLiteral("Refund Sent")),
                                         chkSent_->isChecked() ? QStringLiteral("ticked, %1").arg(mailed) : QStringLiteral("not ticked")};

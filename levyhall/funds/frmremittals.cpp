@@ -61,7 +61,7 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
     total->setAlignment(Qt::AlignRight);
     txtNum << id << total;
     txtDate = named(new FormattedBox(FormattedBox::Date, b), QStringLiteral("txtDate"));
-    txtDate->SetFormats(QStringLiteral("mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    txtDate->SetFormats(lh::formats::Date, lh::formats::Date);
     txtText0 = named(new QLineEdit(b), QStringLiteral("txtText0"));
     lh::SetReadOnlyBox(txtText0);
     lblPaymentCount1 = named(new QLabel(b), QStringLiteral("lblPaymentCount1"));
@@ -84,7 +84,7 @@ frmRemittals::frmRemittals(QWidget* parent) : RecordScreen(QStringLiteral("frmRe
     };
     const Col cols[] = {
         {"ReceiptNumber", "Receipt Number", 90, "", Qt::AlignRight},
-        {nullptr, "Posted Date", 80, "Short Date", Qt::AlignLeft},
+        {nullptr, "Posted Date", 80, lh::formats::ShortDate, Qt::AlignLeft},
         {"ParID", "ParID", 150, "", Qt::AlignLeft},
         {nullptr, "Owner", 200, "", Qt::AlignLeft},
         {"Tax Amount", "Tax Amount", 90, lh::formats::Currency, Qt::AlignRight},

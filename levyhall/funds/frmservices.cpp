@@ -69,7 +69,7 @@ frmAcceptCheckForService::frmAcceptCheckForService(QWidget* parent) : QDialog(pa
     txtNum1_ = money(QStringLiteral("txtNum1"));
     DatePosted_ = new FormattedBox(FormattedBox::Date, this);
     DatePosted_->setObjectName(QStringLiteral("DatePosted"));
-    DatePosted_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    DatePosted_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     SetFocusColors(DatePosted_);
 
     btnAcceptPayment_ = new QPushButton(QStringLiteral("Accept Payment"), this);
@@ -242,7 +242,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     grdServices_->setObjectName(QStringLiteral("grdServices"));
     grdServices_->setDataSource(daoMain_);
     grdServices_->addColumn(QStringLiteral("DateReceived"), QStringLiteral("Date Received"))
-        ->setNumberFormat(QStringLiteral("Short Date"));
+        ->setNumberFormat(lh::formats::ShortDate);
     grdServices_->addColumn(QStringLiteral("From"), QStringLiteral("From"))->setWidth(160);
     grdServices_->addColumn(QStringLiteral("Services"), QStringLiteral("Services"))->setWidth(200);
     grdServices_->addColumn(QStringLiteral("CheckNumber"), QStringLiteral("CheckNumber"));

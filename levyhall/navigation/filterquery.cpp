@@ -149,7 +149,7 @@ lh::db::Sql CellCondition(FilterCell& cell)
             return {};
         // The whole day, whatever time of day a row carries.
         return Sql(QStringLiteral("date(") + cell.dataField + QStringLiteral(") = ?"),
-                   {when->date().toString(QStringLiteral("yyyy-MM-dd"))});
+                   {when->date().toString(Qt::ISODate)});
     }
     }
     return {};

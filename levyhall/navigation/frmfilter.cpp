@@ -693,7 +693,7 @@ void frmFilter::PreparePrint()
                                                QStringLiteral("Title:"), windowTitle());
     lh::GridPrintInfo& pi = grid_->printInfo();
     pi.pageHeader = title.value_or(QString());
-    pi.pageFooter = QStringLiteral("Printed: ") + lh::Format(lh::appClock().now(), QStringLiteral("dddd mmmm d, yyyy hh:nn ampm"));
+    pi.pageFooter = QStringLiteral("Printed: ") + lh::Format(lh::appClock().now(), lh::formats::PrintedOn);
     pi.previewMaximize = true;
     pi.previewInitZoom = 100;
     pi.repeatColumnHeaders = true;
@@ -745,7 +745,7 @@ void frmFilter::ExportToSpreadsheet()
         if (type == T::Text || type == T::Memo)
             ws->setNumberFormat(2, 25000, x, QStringLiteral("Text"));
         else if (type == T::Date)
-            ws->setNumberFormat(2, 25000, x, QStringLiteral("mm/dd/yyyy"));
+            ws->setNumberFormat(2, 25000, x, lh::formats::Date);
     }
     const int lastCol = std::max<int>(1, cols.size());
     ws->setInteriorColor(1, 1, 1, lastCol, QColor(0, 255, 0));

@@ -114,7 +114,7 @@ frmExoneration::frmExoneration(QWidget* parent) : QDialog(parent)
     dateRow->addWidget(new QLabel(QStringLiteral("Effective Date"), this));
     date_ = new FormattedBox(FormattedBox::Date, this);
     date_->setObjectName(QStringLiteral("EffectiveDate"));
-    date_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    date_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     SetFocusColors(date_);
     dateRow->addWidget(date_, 1);
     top->addLayout(dateRow);

@@ -54,7 +54,6 @@ namespace {
 
 const QString kForm = QStringLiteral("frmParcels");
 const QString kMoney = lh::formats::Currency;
-const QString kWindowDate = QStringLiteral("mmm - d");
 const QString kWindowAmount = lh::formats::MoneyInText;
 
 // The writes of the shared file this screen's presses start (RunDataStep).
@@ -342,7 +341,7 @@ void frmParcels::buildGrids()
     grdOwners_->addColumn(QStringLiteral("Owner 1"), QStringLiteral("Owner 1"));
     grdOwners_->addColumn(QStringLiteral("Owner 2"), QStringLiteral("Owner 2"));
     grdOwners_->addColumn(QStringLiteral("EffectiveDate"), QStringLiteral("Effective"))
-        ->setNumberFormat(QStringLiteral("Short Date"));
+        ->setNumberFormat(lh::formats::ShortDate);
 
     // Bills.
     auto* billsPage = new QWidget(tabs_);
@@ -363,7 +362,7 @@ void frmParcels::buildGrids()
         const char* format;
     };
     const Col bills[BillColumnCount] = {
-        {"EffectiveDate", "", "mm/dd/yy"}, {"Fair Land", "", "##,###,##0"}, {"Fair Bldg", "", "##,###,##0"},
+        {"EffectiveDate", "", lh::formats::DateShortYear}, {"Fair Land", "", "##,###,##0"}, {"Fair Bldg", "", "##,###,##0"},
         {"Fair Total", "", "##,###,##0"},  {"Land", "", "##,###,##0"},      {"Building", "", "##,###,##0"},
         {"Total", "", "##,###,##0"},       {"Type", "", ""},                {"Rate", "", ""},
         {"Tax Amount", "", lh::formats::Currency},    {"GroupName", "Tax Group", ""},  {"", "", lh::formats::Currency},
@@ -394,7 +393,7 @@ void frmParcels::buildGrids()
     grdPeriods_->setMultiSelect(false);
     grdPeriods_->setRecordSelectors(false);
     const Col periods[PeriodColumnCount] = {
-        {"EffectiveDate", "Effective Date", "mm/dd/yy"}, {"Type", "Type", ""}, {"Rate", "Rate", ""},
+        {"EffectiveDate", "Effective Date", lh::formats::DateShortYear}, {"Type", "Type", ""}, {"Rate", "Rate", ""},
         {"GroupName", "Tax Group", ""}, {"Tax Amount", "Tax Amount", lh::formats::Currency}, {"", "Tax Group Total", lh::formats::Currency},
         {"", "Face Amount", lh::formats::MoneyInText}, {"", "Face Start", ""}, {"", "Face End", ""},
         {"", "Discount Amount", lh::formats::MoneyInText}, {"", "Discount Start", ""}, {"", "Discount End", ""},
@@ -695,12 +694,12 @@ QVariant frmParcels::BillsCell(int row, int col) const
         if (!id.isValid() || lh::IsNull(id))
             return QVariant();
         const auto d = PaymentDate(number(id), db());
-        return d ? lh::Format(*d, QStringLiteral("mm/dd/yy")) : QString();
+        return d ? lh::Format(*d, lh::formats::DateShortYear) : QString();
     }
     case colRemitted: {
         const qint64 id = number(billField(row, QStringLiteral("RemittalID")));
         const auto d = id > 0 ? RemittalDate(id, db()) : std::nullopt;
-        return d ? lh::Format(*d, QStringLiteral("mm/dd/yy")) : QString();
+        return d ? lh::Format(*d, lh::formats::DateShortYear) : QString();
     }
     default:
         return QVariant();
@@ -746,7 +745,7 @@ QVariant frmParcels::PeriodsCell(int row, int col) const
         const WindowDates w = BillWindow(billId, windowOf(col), db());
         const bool start = col == ppFaceStart || col == ppDiscountStart || col == ppPenaltyStart;
         const auto& d = start ? w.start : w.end;
-        return d ? lh::Format(*d, kWindowDate) : QString();
+        return d ? lh::Format(*d, lh::formats::ShortMonthDashDay) : QString();
     }
     default:
         return QVariant();
@@ -758,7 +757,7 @@ QVariant frmParcels::PeriodsCell(int row, int col) const
 void frmParcels::btnTimeStamp_Click()
 {
     BrennaFunctions bf;
-    const QString stamp = bf.FancyDate(QVariant(lh::Now()), true, true, false, true, true, QStringLiteral("h:nn ampm"));
+    const QString stamp = bf.FancyDate(QVariant(lh::Now()), true, true, false, true, true, lh::formats::TimeOfDay);
     notes_->SetValue(notes_->Value() + QStringLiteral("\r\n") + stamp + QStringLiteral(" : "));
     QTextCursor c = notes_->textCursor();
     c.movePosition(QTextCursor::End);

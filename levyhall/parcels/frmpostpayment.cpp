@@ -228,7 +228,7 @@ void frmPostPayment::buildControls()
     payFrame->setObjectName(QStringLiteral("fraPayment"));
     DatePosted = new lh::DateBox(payFrame);
     DatePosted->setObjectName(QStringLiteral("DatePosted"));
-    DatePosted->setDisplayFormat(QStringLiteral("ddd mm/dd/yyyy"));
+    DatePosted->setDisplayFormat(lh::formats::DateWithWeekday);
     txtCheckNumber = new QLineEdit(payFrame);
     tv::setControlIndex(txtCheckNumber, QStringLiteral("txtFields"), 0);
     TieToColumn(txtCheckNumber, QStringLiteral("Checks"), QStringLiteral("Number")); // as typed
@@ -878,7 +878,7 @@ void frmPostPayment::showParcelInfo(const QString& parId)
         const OwnerRow& o = info.owners[i];
         grdOwners->setItem(i, 0, cell(o.owner1));
         grdOwners->setItem(i, 1, cell(o.owner2));
-        grdOwners->setItem(i, 2, cell(o.effectiveDate.isValid() ? lh::Format(o.effectiveDate, QStringLiteral("Short Date")) : QString()));
+        grdOwners->setItem(i, 2, cell(o.effectiveDate.isValid() ? lh::Format(o.effectiveDate, lh::formats::ShortDate) : QString()));
         second = second || !o.owner2.isEmpty();
     }
     grdOwners->setColumnHidden(1, !second);

@@ -5,6 +5,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "platform/runtime/convert.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
@@ -28,7 +29,7 @@ frmAddNewOwner::frmAddNewOwner(QWidget* parent) : QDialog(parent)
     lblDate_->setObjectName(QStringLiteral("lblDateEffective"));
     dateEffective_ = new FormattedBox(FormattedBox::Date, this);
     dateEffective_->setObjectName(QStringLiteral("DateEffective"));
-    dateEffective_->SetFormats(QStringLiteral("ddd mm/dd/yyyy"), QStringLiteral("mm/dd/yyyy"));
+    dateEffective_->SetFormats(lh::formats::DateWithWeekday, lh::formats::Date);
     dateEffective_->SetValue(lh::Today());
     SetFocusColors(dateEffective_);
     owner1_ = new QLineEdit(this);

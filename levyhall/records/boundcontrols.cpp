@@ -78,7 +78,7 @@ FormattedBox::FormattedBox(Kind kind, QWidget* parent) : QLineEdit(parent), kind
 {
     value_ = kind == Text ? QVariant(QString()) : lh::Null();
     if (kind == Date) {
-        display_ = edit_ = QStringLiteral("mm/dd/yyyy");
+        display_ = edit_ = QString::fromLatin1(lh::formats::Date);
         lh::TakeDates(this);
     }
     markEntry();

@@ -6,7 +6,8 @@
 //   FormattedBox   a text box for text, numbers or dates with a display
 //                  format (without the focus) and an edit format (with
 //                  it), e.g. a book number "####0;;" / "###0", a date
-//                  "ddd mm/dd/yyyy" / "mm/dd/yyyy". Its Value is the number
+//                  lh::formats::DateWithWeekday / Date ("Thu 03/05/2026" /
+//                  "03/05/2026", a date box's own). Its Value is the number
 //                  or date (Null while empty); text that is not a number or
 //                  a date is kept as typed and makes Valid() false. A date
 //                  box takes dates as every date box does (lh::TakeDates):

@@ -16,8 +16,8 @@ namespace {
 // The bills and checks print 50 to a page, as the stored page numbers count them.
 constexpr int kRowsPerPage = 50;
 
-QString longDate(const QDate& d) { return d.isValid() ? lh::Format(d, QStringLiteral("dddd, mmmm d, yyyy")) : QString(); }
-QString monthDate(const QDate& d) { return d.isValid() ? lh::Format(d, QStringLiteral("mmmm d, yyyy")) : QString(); }
+QString longDate(const QDate& d) { return d.isValid() ? lh::Format(d, lh::formats::LongDate) : QString(); }
+QString monthDate(const QDate& d) { return d.isValid() ? lh::Format(d, lh::formats::MonthDayYear) : QString(); }
 QDate printed(const QDate& d) { return d.isValid() ? d : lh::appClock().now().date(); }
 QVariant money(lh::Currency c) { return QVariant::fromValue(c); }
 QString yesNo(bool b) { return b ? QStringLiteral("Y") : QStringLiteral("N"); }
@@ -25,7 +25,7 @@ QString yesNo(bool b) { return b ? QStringLiteral("Y") : QStringLiteral("N"); }
 Column text(const QString& caption) { return Column{caption, Align::Left, false, false, false}; }
 Column fixed(const QString& caption, Align a = Align::Left) { return Column{caption, a, false, false, true}; }
 // Cells hold the date itself: the renderer formats each distinct date once.
-Column shortDate(const QString& caption) { return Column{caption, Align::Left, false, false, true, QStringLiteral("mm/dd/yyyy")}; }
+Column shortDate(const QString& caption) { return Column{caption, Align::Left, false, false, true, QString::fromLatin1(lh::formats::Date)}; }
 Column amount(const QString& caption, bool summed = true) { return Column{caption, Align::Right, true, summed, false}; }
 
 Document start(const QString& title, const QString& printingDate)

@@ -21,7 +21,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // long time ("12/12/2026 9:30:00 AM"), also at midnight.
 QString generalDateTime(const QDateTime& dt)
 {
-    return Format(dt, QStringLiteral("Short Date")) + QLatin1Char(' ') + Format(dt, QStringLiteral("Long Time"));
+    return Format(dt, formats::ShortDate) + QLatin1Char(' ') + Format(dt, formats::LongTime);
 }
 
 } // namespace

@@ -563,8 +563,8 @@ QString renderDate(const DateFormat& df, const QDateTime& v)
         case DateElem::Day2: out += two(d.day()); break;
         case DateElem::WdayShort: out += WeekdayName(Weekday(v), true); break;
         case DateElem::WdayLong: out += WeekdayName(Weekday(v), false); break;
-        case DateElem::ShortDate: out += Format(v, QStringLiteral("m/d/yyyy")); break;
-        case DateElem::LongDate: out += Format(v, QStringLiteral("dddd, mmmm d, yyyy")); break;
+        case DateElem::ShortDate: out += Format(v, formats::ShortDate); break;
+        case DateElem::LongDate: out += Format(v, formats::LongDate); break;
         case DateElem::Wday: out += QString::number(Weekday(v)); break;
         case DateElem::Week: out += QString::number(DatePart(QStringLiteral("ww"), v)); break;
         case DateElem::Month: out += QString::number(d.month()); break;
@@ -596,7 +596,7 @@ QString renderDate(const DateFormat& df, const QDateTime& v)
             break;
         }
         case DateElem::General: out += GeneralDate(v); break;
-        case DateElem::LongTime: out += Format(v, QStringLiteral("h:nn:ss AM/PM")); break;
+        case DateElem::LongTime: out += Format(v, formats::LongTime); break;
         }
     }
     return out;
@@ -718,10 +718,10 @@ QString namedNumberFormat(const QString& f)
 QString namedDateFormat(const QString& f)
 {
     const QString l = f.toLower();
-    if (l == QLatin1String("long date")) return QStringLiteral("dddd, mmmm d, yyyy");
+    if (l == QLatin1String("long date")) return QString::fromLatin1(formats::LongDate);
     if (l == QLatin1String("medium date")) return QStringLiteral("dd-mmm-yy");
-    if (l == QLatin1String("short date")) return QStringLiteral("m/d/yyyy");
-    if (l == QLatin1String("long time")) return QStringLiteral("h:nn:ss AM/PM");
+    if (l == QLatin1String("short date")) return QString::fromLatin1(formats::ShortDate);
+    if (l == QLatin1String("long time")) return QString::fromLatin1(formats::LongTime);
     if (l == QLatin1String("medium time")) return QStringLiteral("hh:nn AM/PM");
     if (l == QLatin1String("short time")) return QStringLiteral("hh:nn");
     return {};
@@ -801,10 +801,10 @@ QString GeneralDate(const QDateTime& value)
         return {};
     const bool midnight = value.time().msecsSinceStartOfDay() < 1000;
     if (value.date() == QDate(1899, 12, 30) && !midnight)
-        return Format(value, QStringLiteral("h:nn:ss AM/PM"));
+        return Format(value, formats::LongTime);
     if (midnight)
-        return Format(value, QStringLiteral("m/d/yyyy"));
-    return Format(value, QStringLiteral("m/d/yyyy h:nn:ss AM/PM"));
+        return Format(value, formats::ShortDate);
+    return Format(value, formats::ShortDateTime);
 }
 
 QString QtDateFormat(const QString& format)
@@ -824,9 +824,9 @@ QString QtDateFormat(const QString& format)
         case DateElem::Day2: part = QStringLiteral("dd"); break;
         case DateElem::WdayShort: part = QStringLiteral("ddd"); break;
         case DateElem::WdayLong: part = QStringLiteral("dddd"); break;
-        case DateElem::ShortDate: part = QtDateFormat(QStringLiteral("m/d/yyyy")); break;
-        case DateElem::LongDate: part = QtDateFormat(QStringLiteral("dddd, mmmm d, yyyy")); break;
-        case DateElem::LongTime: part = QtDateFormat(QStringLiteral("h:nn:ss AM/PM")); break;
+        case DateElem::ShortDate: part = QtDateFormat(formats::ShortDate); break;
+        case DateElem::LongDate: part = QtDateFormat(formats::LongDate); break;
+        case DateElem::LongTime: part = QtDateFormat(formats::LongTime); break;
         case DateElem::Month: part = QStringLiteral("M"); break;
         case DateElem::Month2: part = QStringLiteral("MM"); break;
         case DateElem::MonShort: part = QStringLiteral("MMM"); break;

@@ -61,17 +61,60 @@ inline constexpr char Currency[] = "Currency";
 // The date formats, one name each, declared here beside the money formats;
 // a screen, a control, a report or a sheet takes the name, never the
 // format spelled out.
+// The examples are of Thursday, March 5, 2026 at 4:25:38 PM.
 // A date shown short: "3/5/2026" (the runtime's Short Date: the grids, the
-// property sheet, the status bars).
+// property sheet, the status bars, the owners' and checks' lists).
 inline constexpr char ShortDate[] = "m/d/yyyy";
 // A date and its time: "3/5/2026 4:25:38 PM" (a grid's or the property
 // sheet's date whose time is not midnight, as GeneralDate gives it).
 inline constexpr char ShortDateTime[] = "m/d/yyyy h:nn:ss AM/PM";
-// A time of day on a status bar: "4:25 PM".
-inline constexpr char TimeOfDay[] = "h:nn AM/PM";
 // A date in whole months and days: "03/05/2026" (what a date box takes
-// through its mask, a spreadsheet's date cell).
+// through its mask and shows on the remittance screens, a report's date
+// column, a spreadsheet's date cell).
 inline constexpr char Date[] = "mm/dd/yyyy";
+// The same with its weekday: "Thu 03/05/2026" (the date boxes of posting,
+// deposits, refunds, services and exonerations without the focus, the
+// cleared date of a deposit).
+inline constexpr char DateWithWeekday[] = "ddd mm/dd/yyyy";
+// With a two-digit year: "03/05/26" (the parcel screen's bills).
+inline constexpr char DateShortYear[] = "mm/dd/yy";
+// Written out: "Thursday, March 5, 2026" (the runtime's Long Date: a
+// report's heading), "March 5, 2026" (a report's date line), "March 5,2026"
+// (a school bill's DATED line).
+inline constexpr char LongDate[] = "dddd, mmmm d, yyyy";
+inline constexpr char MonthDayYear[] = "mmmm d, yyyy";
+inline constexpr char MonthDayYearTight[] = "mmmm d,yyyy";
+// With the month's short name: "Mar 5, 2026" (a date box without the focus),
+// "Mar 5" (a printed bill's payment window), "Mar - 5" (the parcel screen's
+// payment windows), "Thu Mar" (the about box's build day, before its
+// ordinal).
+inline constexpr char ShortMonthDayYear[] = "mmm d, yyyy";
+inline constexpr char ShortMonthDay[] = "mmm d";
+inline constexpr char ShortMonthDashDay[] = "mmm - d";
+inline constexpr char WeekdayShortMonth[] = "ddd mmm";
+// A time of day: "4:25 PM" (a status bar, a note's time stamp, the about
+// box's build time, when a long task ends); with its seconds "4:25:38 PM"
+// (the runtime's Long Time: the log's time).
+inline constexpr char TimeOfDay[] = "h:nn AM/PM";
+inline constexpr char LongTime[] = "h:nn:ss AM/PM";
+// Hours, minutes and seconds on a 24-hour clock: "16:25:38"; a span of
+// under a day taken as a time, "1:05:30" (the time a long task has left).
+inline constexpr char HoursMinutesSeconds[] = "h:nn:ss";
+// A date and time stamped on a page or a heading: "Thursday March 5, 2026
+// 04:25 PM" (the finder's printed list), "03-05-2026 04:25PM" (the structure
+// update's report), "Thu 3/5/2026 4:25 PM" (a plug-in's about box: its
+// program file's date).
+inline constexpr char PrintedOn[] = "dddd mmmm d, yyyy hh:nn ampm";
+inline constexpr char DashedDateTime[] = "mm-dd-yyyy hh:nnampm";
+inline constexpr char WeekdayDateTime[] = "ddd m/d/yyyy h:nn AMPM";
+// A date and time in a file's name, with no character a name cannot hold:
+// "03-05-26 4 PM" (a backup archive), "2026-03-05 162538" (a bill's PDF
+// without a printer).
+inline constexpr char ArchiveHour[] = "mm-dd-yy h ampm";
+inline constexpr char FileNameStamp[] = "yyyy-mm-dd hhnnss";
+// A precise time stamp: "03/05/2026 04:25:38.27PM", "{.##}" the hundredths
+// of its second (BfDates' time stamps, which read it back).
+inline constexpr char PreciseStamp[] = "mm/dd/yyyy hh:nn:ss{.##}AMPM";
 // A spreadsheet's date and time: "03/05/2026 16:25:38" (the spreadsheet's
 // own format code reads it alike: "mm" after an hour is minutes).
 inline constexpr char SheetDateTime[] = "mm/dd/yyyy hh:mm:ss";

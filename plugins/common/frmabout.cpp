@@ -101,7 +101,7 @@ QString frmAbout::VersionText(const AboutInfo& info, const QString& programFolde
     const QFileInfo program(QDir(programFolder).filePath(info.ExeName));
     if (!info.ExeName.isEmpty() && program.isFile())
         text += QStringLiteral("   ") +
-                lh::Format(QVariant(lh::naive(program.lastModified())), QStringLiteral("ddd m/d/yyyy h:nn AMPM"));
+                lh::Format(QVariant(lh::naive(program.lastModified())), lh::formats::WeekdayDateTime);
     return text;
 }
 

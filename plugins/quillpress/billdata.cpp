@@ -227,7 +227,7 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     } else if (b.GroupWord == QLatin1String("SCHOOL")) {
         b.Title = year + QLatin1Char('/') + lh::Format(b.FiscalYear + 1, QStringLiteral("0000")) + QLatin1Char(' ') +
                   GetSchoolDistrictName(db, config, PARID).toUpper() + QStringLiteral(" TAXES");
-        b.DatedLine = (QStringLiteral("DATED ") + lh::Format(b.DiscountStart, QStringLiteral("MMMM D,YYYY")) + QLatin1Char(' ') +
+        b.DatedLine = (QStringLiteral("DATED ") + lh::Format(b.DiscountStart, lh::formats::MonthDayYearTight) + QLatin1Char(' ') +
                        GetCountyState(config, PARID))
                           .toUpper();
     }

@@ -31,8 +31,7 @@ constexpr double kQuietModules = 10;
 
 QString windowText(const QDate& start, const QDate& end)
 {
-    const QString f = QStringLiteral("mmm d");
-    return lh::Format(start, f) + QStringLiteral(" - ") + lh::Format(end, f);
+    return lh::Format(start, lh::formats::ShortMonthDay) + QStringLiteral(" - ") + lh::Format(end, lh::formats::ShortMonthDay);
 }
 
 // A box with its caption in small letters inside its top left corner, or

@@ -124,7 +124,7 @@ QString NoPrinterPdfPath(const QString& PARID, const QString& groupWord)
         folder = QDir::homePath();
     lh::MakeFolder(lh::MadeFile::DocumentsFolder, folder);
     QString name = QStringLiteral("Tax Bill %1 %2 %3.pdf")
-                       .arg(PARID, groupWord.toUpper(), lh::Format(lh::appClock().now(), QStringLiteral("yyyy-mm-dd hhnnss")));
+                       .arg(PARID, groupWord.toUpper(), lh::Format(lh::appClock().now(), lh::formats::FileNameStamp));
     // The parcel number came from outside: it names no folder.
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));

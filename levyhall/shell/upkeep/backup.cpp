@@ -44,7 +44,7 @@ int wholeNumber(const QVariant& v, int fallback)
 
 QString backupArchivePath(const QString& folder, const QString& baseName, const QDateTime& now)
 {
-    return QDir(folder).filePath(baseName + QLatin1Char(' ') + lh::Format(now, QStringLiteral("mm-dd-yy h ampm")) +
+    return QDir(folder).filePath(baseName + QLatin1Char(' ') + lh::Format(now, lh::formats::ArchiveHour) +
                                  QStringLiteral(" Backup.ZIP"));
 }
 

@@ -144,7 +144,7 @@ void createTable(Connection& db, const TableDef& tmpl, QStringList& log)
 QStringList structureUpdateHeading(const QString& templatePath, const QString& destinationPath)
 {
     return {QStringLiteral("Database Structure Update"),
-            lh::Format(lh::appClock().now(), QStringLiteral("mm-dd-yyyy hh:nnampm")),
+            lh::Format(lh::appClock().now(), lh::formats::DashedDateTime),
             QStringLiteral("Source:     ") + templatePath, QStringLiteral("Destination:") + destinationPath};
 }
 
