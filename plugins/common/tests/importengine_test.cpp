@@ -793,66 +793,6 @@ TEST_F(ImportEngineTest, AWorkstationHoldingTheDatabaseMakesTheRunWaitThenFailWi
     EXPECT_EQ(WriteCheckedFile(db(), checked, false).Imported, 3);
 }
 
-// Writing takes the checked file alone: the file is gone, and so is the
-// checked value it was copied from.
-TEST_F(ImportEngineTest, WritingTakesTheCheckedFileAndReadsNoFile)
-{
-    seedParcels();
-    QString interimPath;
-    std::optional<CheckedFile> county, interim;
-    {
-        const QString countyPath = dir.write(QStringLiteral("county.csv"), countyFile().toUtf8());
-        interimPath = dir.write(QStringLiteral("interim.csv"), interimFile().toUtf8());
-        const CheckedFile checkedCounty = CheckImportFile(ImportKind::County, ReadImportFile(countyPath), choices());
-        const CheckedFile checkedInterim = CheckImportFile(ImportKind::Interim, ReadImportFile(interimPath), choices());
-        ASSERT_TRUE(QFile::remove(countyPath));
-        ASSERT_TRUE(QFile::remove(interimPath));
-        county = checkedCounty;
-        interim = checkedInterim;
-    }
-    EXPECT_EQ(WriteCheckedFile(db(), *county, false).Imported, 3);
-    EXPECT_EQ(db().value(QStringLiteral("Select [Legal 2] From Parcels Where ParID=?"), {P3}).toString(), QStringLiteral("ROAD, MILL"));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where [Tax Amount]=237.5")), 3);
-    const ImportResult r = WriteCheckedFile(db(), *interim, false);
-    EXPECT_EQ(r.Imported, 3); // P3 too, which the county file added
-    EXPECT_EQ(r.Skipped, 1);
-    EXPECT_EQ(db().value(QStringLiteral("Select Source From InterimBills Order By ID")).toString(), interimPath);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Interim=1")), 4);
-
-    // A refused file is refused again, and nothing is written.
-    const QByteArray before = bytes();
-    const CheckedFile refused = check(ImportKind::County, kCountyHeader + QStringLiteral("\r\n"));
-    ASSERT_TRUE(refused.Refusal);
-    try {
-        WriteCheckedFile(db(), refused, true);
-        ADD_FAILURE() << "a refused file written";
-    } catch (const ImportRefusal& e) {
-        EXPECT_EQ(e.Text, refused.Refusal->Text);
-    }
-    EXPECT_EQ(bytes(), before);
-}
-
-// ---- checking, without a database ------------------------------------------------
-
-// Checking needs the file and the clerk's choices only: these tests open no
-// database.
-class CheckImportFileTest : public ::testing::Test {
-protected:
-    static ImportChoices choices()
-    {
-        ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 12, 12));
-        c.FiscalSubYear = QStringLiteral("A");
-        c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
-        return c;
-    }
-    CheckedFile check(ImportKind kind, const QString& text, const ImportChoices& c = choices())
-    {
-        return CheckImportFile(kind, ReadImportFile(dir.write(QStringLiteral("file%1.csv").arg(++files), text.toUtf8())), c);
-    }
-    lh::test::ScratchDir dir;
-    int files = 0;
-};
-
 template <class T>
 QString shownOr(const std::optional<T>& v)
 {
@@ -896,6 +836,80 @@ QString shown(const InterimLine& l)
         v << QStringLiteral("%1 %2 on %3 at %4").arg(QString::fromLatin1(types[b.Type]), b.Tax.toString(), b.Date.toString(Qt::ISODate)).arg(b.Rate);
     return v.join(QLatin1Char('|'));
 }
+
+// Writing takes the checked file alone: the file is gone, and so is the
+// checked value it was copied from.
+TEST_F(ImportEngineTest, WritingTakesTheCheckedFileAndReadsNoFile)
+{
+    seedParcels();
+    QString interimPath;
+    std::optional<CheckedFile> county, interim;
+    {
+        const QString countyPath = dir.write(QStringLiteral("county.csv"), countyFile().toUtf8());
+        interimPath = dir.write(QStringLiteral("interim.csv"), interimFile().toUtf8());
+        const CheckedFile checkedCounty = CheckImportFile(ImportKind::County, ReadImportFile(countyPath), choices());
+        const CheckedFile checkedInterim = CheckImportFile(ImportKind::Interim, ReadImportFile(interimPath), choices());
+        ASSERT_TRUE(QFile::remove(countyPath));
+        ASSERT_TRUE(QFile::remove(interimPath));
+        county = checkedCounty;
+        interim = checkedInterim;
+    }
+    EXPECT_EQ(WriteCheckedFile(db(), *county, false).Imported, 3);
+    EXPECT_EQ(db().value(QStringLiteral("Select [Legal 2] From Parcels Where ParID=?"), {P3}).toString(), QStringLiteral("ROAD, MILL"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where [Tax Amount]=237.5")), 3);
+    const ImportResult r = WriteCheckedFile(db(), *interim, false);
+    EXPECT_EQ(r.Imported, 3); // P3 too, which the county file added
+    EXPECT_EQ(r.Skipped, 1);
+    EXPECT_EQ(db().value(QStringLiteral("Select Source From InterimBills Order By ID")).toString(), interimPath);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Interim=1")), 4);
+    // Each detail row holds its checked line's values (the unknown parcel's line 2 is skipped).
+    const auto rows = db().rows(QStringLiteral(
+        "Select PARID, LOCATION, CLASS, LUC, District, SCHOOLCODE, OWNER, ADDR1, ADDR2, ADDR3, substr([County/Muni Date], 1, 10), "
+        "[C/M Months], substr([School Date], 1, 10), [School Months], [B/T], Reason, [Prev Land], [Prev BLDG], [Prev Total], "
+        "[Curr Land], [Curr BLDG], [Curr Total], [ASMT Change Land], [ASMT Change BLDG], [ASMT Change Total], [CNTY TX Dollars], "
+        "[MUNI TX Dollars], [School TX Dollars], Book, Page From InterimBills Order By ID"));
+    ASSERT_EQ(rows.size(), 3);
+    const int written[] = {1, 3, 4};
+    for (int i = 0; i < 3; ++i) {
+        QStringList values;
+        for (int c = 0; c < 30; ++c)
+            values << (lh::IsNull(rows[i].value(c)) ? QStringLiteral("-") : rows[i].value(c).toString());
+        EXPECT_EQ(values, shown(interim->Interim(written[i])).split(QLatin1Char('|')).mid(0, 30));
+    }
+
+    // A refused file is refused again, and nothing is written.
+    const QByteArray before = bytes();
+    const CheckedFile refused = check(ImportKind::County, kCountyHeader + QStringLiteral("\r\n"));
+    ASSERT_TRUE(refused.Refusal);
+    try {
+        WriteCheckedFile(db(), refused, true);
+        ADD_FAILURE() << "a refused file written";
+    } catch (const ImportRefusal& e) {
+        EXPECT_EQ(e.Text, refused.Refusal->Text);
+    }
+    EXPECT_EQ(bytes(), before);
+}
+
+// ---- checking, without a database ------------------------------------------------
+
+// Checking needs the file and the clerk's choices only: these tests open no
+// database.
+class CheckImportFileTest : public ::testing::Test {
+protected:
+    static ImportChoices choices()
+    {
+        ImportChoices c = StartingChoices(ImportKind::County, QDate(2026, 12, 12));
+        c.FiscalSubYear = QStringLiteral("A");
+        c.InDistricts = [](const QString& d) { return d == QLatin1String("01") || d == QLatin1String("05"); };
+        return c;
+    }
+    CheckedFile check(ImportKind kind, const QString& text, const ImportChoices& c = choices())
+    {
+        return CheckImportFile(kind, ReadImportFile(dir.write(QStringLiteral("file%1.csv").arg(++files), text.toUtf8())), c);
+    }
+    lh::test::ScratchDir dir;
+    int files = 0;
+};
 
 TEST_F(CheckImportFileTest, AGoodFileKeepsEachLineAsItIsWritten)
 {
