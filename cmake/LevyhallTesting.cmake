@@ -7,7 +7,11 @@ include(GoogleTest)
 # as the build type says. A helper a test source keeps to itself therefore
 # needs a name no other source of its program uses; shared ones live in
 # testsupport/. -DLH_UNITY_TESTS=OFF compiles each source alone (quicker
-# when working on one test file).
+# when working on one test file). No precompiled headers: with Qt 6 and
+# GCC 12 each loaded header file weighs 160-280 MB, and a cold build with
+# them was slower here, not faster. A fresh clone with an empty compiler
+# cache on 8 cores: scripts/test.sh 5 min 14 s (build 236 s, tests 74 s;
+# 6 min 50 s before the batches, -Og and -g1).
 option(LH_UNITY_TESTS "Compile each test program's sources in batches" ON)
 # GCC takes a fixture in a batched source's anonymous namespace for one in a
 # header (-Wsubobject-linkage); in a test source it is where it belongs.

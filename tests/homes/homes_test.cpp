@@ -446,7 +446,7 @@ const std::vector<RuleHome>& ruleHomes()
          true,
          {},
          "every value from the clerk, a file, a setting or another table reaches SQL as a bound parameter "
-         "(HACKING: Values; lh::db::Sql keeps a value beside its placeholder)",
+         "(HACKING: SQL; lh::db::Sql keeps a value beside its placeholder)",
          lines({R"p(db.rows(QStringLiteral("Select * From Parcels Where Parid='%1'").arg(s));)p",
                 R"p(db.rows(QStringLiteral("Select * From Owners Where Name Like '%1%'").arg(s));)p",
                 R"p(db.rows(QStringLiteral("Select * From Parcels Where Parid='") + s + QStringLiteral("'"));)p",
@@ -462,8 +462,7 @@ const std::vector<RuleHome>& ruleHomes()
          {QStringLiteral(R"(\b(?:sum|total|avg)\s*\(\s*(?:[\w.]+\s*\(\s*)*(?:\b\w+\.)?(?:%1)\s*[),+\-*/])").arg(moneyColumns())},
          true,
          {},
-         "a floating-point sum drifts over a county's rows: money is summed by SumMoney, exactly (HACKING: Money is "
-         "summed in SQL one way)",
+         "a floating-point sum drifts over a county's rows: money is summed by SumMoney, exactly (HACKING: SQL)",
          lines({R"p(db.currencyValue(QStringLiteral("Select Sum(a.AmountPaid) From AssessedValues a"));)p",
                 R"p(db.currencyValue(QStringLiteral("Select Sum(coalesce(AmountPaid,0)) From AssessedValues"));)p",
                 R"p(db.value(QStringLiteral("Select Total([Tax Amount]) From AssessedValues Where FiscalYear=?"), {y});)p",
@@ -642,7 +641,7 @@ const std::vector<RuleHome>& ruleHomes()
          {QStringLiteral("levyhall/engine/"), QStringLiteral("levyhall/shell/"), QStringLiteral("levyhall/navigation/frmdatalistrules.cpp"),
           QStringLiteral("platform/db/"), QStringLiteral("plugins/")},
          "a screen writes a row the clerk was shown through the engine, which compares what was shown with what is "
-         "stored in the write's own transaction, or through its navigator (HACKING: A write of a row the clerk was shown)",
+         "stored in the write's own transaction, or through its navigator (HACKING: Shown rows)",
          lines({R"p(db().execute(QStringLiteral("Update Parcels Set [Paddr 1]=? Where ParID=?"), {line, parId});)p",
                 R"p(db.execute(QStringLiteral("Delete From Checks Where ID=?"), {id});)p",
                 R"p(db.insert(QStringLiteral("INSERT INTO Notes (ParID, Text) VALUES (?, ?)"), {p, t});)p",
@@ -659,7 +658,7 @@ const std::vector<RuleHome>& ruleHomes()
          {QStringLiteral("levyhall/navigation/konactions.cpp"), QStringLiteral("levyhall/shell/data/preferences.cpp"),
           QStringLiteral("platform/db/"), QStringLiteral("platform/grid/")},
          "a record screen's boxes are written by its navigator and a grid's lines by the grid, each carrying what the "
-         "clerk was shown (HACKING: A write of a row the clerk was shown)",
+         "clerk was shown (HACKING: Shown rows)",
          lines({R"p(lh::db::Recordset c = rs.clone(); c.edit();)p",
                 R"p(daoMain()->recordset().addNew();)p",
                 R"p(rs->deleteRecord();)p"}),
