@@ -426,7 +426,8 @@ int busyHandler(void* arg, int attempt)
 //
 // The page cache holds what the map does not: the pages a transaction
 // changes, and without the map (a network folder) the pages read. It has
-// one bound, kPageCacheBytes, set when the connection opens and kept for
+// one bound, kPageCacheBytes (an import's connection opens with its own,
+// OpenOptions::pageCacheBytes), set when the connection opens and kept for
 // its life: it grows as pages are used and keeps what it grew to, its
 // memory taken once and used again by every later transaction, and a
 // transaction's changed pages stay in it up to the same bound before any
@@ -466,11 +467,11 @@ std::optional<quint32> aShare(const QString&) { return kNfs; }
 
 std::atomic<FileSystemTypeReader> fileSystemTypeOf{&systemFileSystemType};
 
-void sizeCaches(sqlite3* db, const QString& path)
+void sizeCaches(sqlite3* db, const QString& path, qint64 pageCacheBytes)
 {
     const qint64 map = memoryMapBytesFor(fileSystemTypeOf.load()(path));
     const QByteArray pragmas = QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA main.cache_size=-%1; PRAGMA main.mmap_size=%2")
-                                   .arg(kPageCacheBytes / 1024)
+                                   .arg(pageCacheBytes / 1024)
                                    .arg(map)
                                    .toLatin1();
     // A bound the engine does not take leaves its default: slower, never wrong.
@@ -506,7 +507,7 @@ void configure(ConnectionData* d, const OpenOptions& o, const QString& path)
             raise(ErrUnrecognizedFormat, kDbSource, path);
         throw translateSqlite(db, rc, kDbSource);
     }
-    sizeCaches(db, d->path);
+    sizeCaches(db, d->path, o.pageCacheBytes);
     watchWrites(d);
 }
 

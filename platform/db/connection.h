@@ -55,12 +55,19 @@ enum class OpenMode {
     Exclusive, // nobody else: compaction, structure update
 };
 
+// The bound of a connection's page cache of its file for a workstation's
+// work on a county's file (connection.cpp says why so).
+constexpr qint64 kPageCacheBytes = qint64(128) << 20;
+
 struct OpenOptions {
     OpenMode mode = OpenMode::Shared;
     bool readOnly = false;
     // How long a statement waits for another workstation's lock before it
     // fails with 3218.
     int busyTimeoutMs = 10000;
+    // The bound of the connection's page cache, set when it opens and kept
+    // for its life (an import's connection takes its own).
+    qint64 pageCacheBytes = kPageCacheBytes;
 };
 
 // Watches every connection opened from then on as it begins a write of its
@@ -357,10 +364,6 @@ private:
 // SQL quoting of a name for statements the data layer builds: "Tax Amount"
 // -> "\"Tax Amount\"" (double quotes doubled inside).
 QString quoteName(const QString& name);
-
-// The bound of every connection's page cache of its file, set when the
-// connection opens and kept for its life (connection.cpp says why so).
-constexpr qint64 kPageCacheBytes = qint64(128) << 20;
 
 // For the benchmarks: every connection opened after SizeCachesAsOnAShare(true)
 // is read as one on a network file system is (no memory map, the page

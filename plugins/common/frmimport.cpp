@@ -512,7 +512,7 @@ long RunImportForm(const ImportFormSetup& setup, const QString& DBLocation, cons
 {
     // The plug-in's own connection, kept until the process ends.
     static lh::db::Connection db;
-    db = lh::db::Connection::open(DBLocation);
+    db = lh::db::Connection::open(DBLocation, lh::imports::ImportConnectionOptions());
     frmImport form(setup, db);
     form.Districts = Districts;
     InstallTestDriver(form);

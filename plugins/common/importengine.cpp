@@ -170,6 +170,13 @@ const KindColumns& ColumnsOf(ImportKind kind)
 
 } // namespace detail
 
+lh::db::OpenOptions ImportConnectionOptions()
+{
+    lh::db::OpenOptions o;
+    o.pageCacheBytes = qint64(2) << 20;
+    return o;
+}
+
 QStringList RequiredColumns(ImportKind kind)
 {
     QStringList names;

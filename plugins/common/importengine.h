@@ -310,6 +310,16 @@ inline constexpr qint64 kFirstPluginTaxTypeID = 4;
 qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
                   double penaltyPercent, const QString& reportTitle);
 
+// How an import's own connection is opened (levyhall-import's, the import
+// form's): with SQLite's own page cache of 2 MiB, not a workstation's. An
+// import writes its rows once, in the order of the file, and reads back
+// only the index pages its rows go to, in the same order: a larger cache
+// holds the new file's pages until the commit, memory taken anew page by
+// page. At 300,000 lines, in six paired runs, the workstation's 128 MiB
+// took a third more time and 107 MB more memory at the peak
+// (import_bench's whole processes).
+lh::db::OpenOptions ImportConnectionOptions();
+
 // The column names a file of this kind must have, in the order they are
 // tested: the required list of the file format, then the further columns
 // the run reads.

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
             return refuse(QStringLiteral("the database '%1' was not found.").arg(paths.at(0)));
         if (!QFileInfo(paths.at(1)).isFile())
             return refuse(QStringLiteral("File not found! (%1)").arg(paths.at(1)));
-        lh::db::Connection db = lh::db::Connection::open(paths.at(0));
+        lh::db::Connection db = lh::db::Connection::open(paths.at(0), ImportConnectionOptions());
         const CheckedFile checked = CheckImportFile(kind, ReadImportFile(paths.at(1)), c);
         if (checked.Refusal)
             return refuse(checked.Refusal->Text);

@@ -419,6 +419,13 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCacheAndTheMemoryMapOfACountysF
     EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), 0);
     EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -kPageCacheBytes / 1024);
     EXPECT_TRUE(cachePages(&shared));
+    // A connection opened with a cache of its own (an import's) keeps it,
+    // reopened too.
+    OpenOptions own;
+    own.pageCacheBytes = qint64(2) << 20;
+    Connection import = Connection::open(path, own);
+    import.reopen();
+    EXPECT_EQ(import.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -2048);
 }
 
 // The file system the file lies on, as a test tells it (a network file

@@ -307,7 +307,7 @@ EngineRun engineImport(const QString& dbPath, const QString& csvPath, const Impo
         run.faults[k++] = now - faults;
         faults = now;
     };
-    lh::db::Connection db = lh::db::Connection::open(dbPath);
+    lh::db::Connection db = lh::db::Connection::open(dbPath, ImportConnectionOptions());
     lap();
     const ImportTable table = ReadImportFile(csvPath);
     lap();
