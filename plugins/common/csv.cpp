@@ -87,7 +87,14 @@ bool RecordReader::fill(bool keep)
     }
     tail_ += bytes_.right(4);
     tail_ = tail_.right(4);
-    const QString piece = utf8_(bytes_);
+    // The piece is decoded straight onto the end of the buffer (no text of
+    // its own made and copied for each megabyte of the file); what it added
+    // goes again when the bytes are not UTF-8.
+    const qsizetype had = buf_.size();
+    buf_.resize(had + utf8_.requiredSpace(n));
+    buf_.truncate(utf8_.appendToBuffer(buf_.data() + had, bytes_) - buf_.constData());
+    if (utf8_.hasError() || !keep)
+        buf_.truncate(had);
     if (utf8_.hasError()) {
         readOnAsWindows1252(held + bytes_, keep);
         return true;
@@ -98,7 +105,6 @@ bool RecordReader::fill(bool keep)
         const qsizetype text = std::max<qsizetype>(0, n - cutShort(tail_));
         asciiOut_ = asciiOut_ && held.isEmpty() &&
                     std::all_of(bytes_.cbegin(), bytes_.cbegin() + text, [](char b) { return uchar(b) < 0x80; });
-        buf_ += piece;
     }
     return true;
 }

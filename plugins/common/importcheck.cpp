@@ -11,6 +11,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <deque>
+
 namespace lh::imports {
 
 using detail::kCannotRead;
@@ -267,14 +270,21 @@ void FileCheck::checkRepeatedBills()
     const int parid = columns_.at("Parid");
     const int column = out_.fileColumn_.at(parid);
     const int n = file.RecordCount();
-    QHash<QString, int> first; // the line's key -> record
-    first.reserve(n);
     auto parcel = [&](int r) { return file.ValueText(column, r); };
     if (out_.Kind != ImportKind::Interim) {
         const QString bills = out_.Kind == ImportKind::County ? QStringLiteral("County and Municipal bills")
                                                           : QStringLiteral("School bill");
+        // Each line's parcel number as the key compares it: the file's own
+        // text, read where it lies, or when case folding changes it (a small
+        // letter) its capitals, kept here: no copy of every parcel number of
+        // a county's file.
+        std::deque<QString> capitals;
+        QHash<QStringView, int> first; // the parcel -> record
+        first.reserve(n);
         for (int r = 1; r <= n; ++r) {
-            const QString key = parcel(r).toUpper();
+            QStringView key = file.Value(column, r);
+            if (std::any_of(key.begin(), key.end(), [](QChar c) { return c.toUpper() != c; }))
+                key = capitals.emplace_back(key.toString().toUpper());
             if (const auto it = first.constFind(key); it != first.constEnd())
                 refuseValue(parid, r,
                             QStringLiteral("parcel '%1' is on line %2 too: its %3 of fiscal year %4 would be imported twice.")
@@ -287,6 +297,8 @@ void FileCheck::checkRepeatedBills()
         return;
     }
     const int columns = int(file.Names.size());
+    QHash<QString, int> first; // the line's key -> record
+    first.reserve(n);
     for (int r = 1; r <= n; ++r) {
         // Each value after its length, so that no two lines' keys meet.
         QString key;
