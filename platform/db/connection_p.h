@@ -17,6 +17,10 @@
 
 namespace lh::db {
 
+// The source named in the errors of a statement's calls (Statement and the
+// connection's calls that run one).
+inline const QString kStmtSource = QStringLiteral("Data.Statement");
+
 // What a prepared statement's result columns are: their names (shared by
 // every Row the statement gives) and their field types from the declared
 // types, read once per statement rather than once per value. The engine
