@@ -68,6 +68,16 @@ int ScriptedPrompter::showMessage(const MessageRequest& request)
     return b;
 }
 
+int ScriptedPrompter::showWait(const WaitRequest& request, const std::function<bool()>& again)
+{
+    const Asked wait{QStringLiteral("wait"), request.text, 0, request.title, {}};
+    waits.append(wait);
+    const int answer = onWait ? onWait(request, again) : (again() ? vbOK : vbIgnore);
+    if (afterAnswer)
+        afterAnswer(wait);
+    return answer;
+}
+
 std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
 {
     Closed closed{*this};

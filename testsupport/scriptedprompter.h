@@ -47,6 +47,14 @@ public:
     // Called after every question has been answered, as when a real box or
     // dialog closes (the window manager stand-in hooks in here).
     std::function<void(const Asked&)> afterAnswer;
+    // The waits shown (kind "wait", their text and title), apart from the
+    // questions: a wait is no box the clerk answers. Each is played by
+    // onWait when set (it may try `again` as often as it likes, let another
+    // workstation go first, and answers vbOK, vbCancel or vbIgnore);
+    // otherwise `again` is tried once and the time counts as run out when
+    // that fails, so a held file comes to the runner's box at once.
+    std::function<int(const WaitRequest&, const std::function<bool()>& again)> onWait;
+    QList<Asked> waits;
 
     QList<Asked> asked;
     int unanswered = 0;
@@ -64,6 +72,7 @@ protected:
     FileDialogAnswer showFileDialog(const FileDialogRequest& request) override;
     QVariant showColor(const QVariant& initial, const QString& title) override;
     QVariant showFont(const QVariant& initial, const QString& title) override;
+    int showWait(const WaitRequest& request, const std::function<bool()>& again) override;
 
 private:
     std::deque<int> buttons_;

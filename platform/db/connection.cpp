@@ -147,12 +147,16 @@ namespace {
 // Waits for another workstation's lock in short, slightly random steps
 // (the engine's own handler sleeps up to 100 ms at a time, so a connection
 // that commits often keeps the lock from one that waits).
+// The bound of a wait on this thread (BusyWaitBound); below 0: none.
+thread_local int t_busyBoundMs = -1;
+
 int busyHandler(void* arg, int attempt)
 {
     auto* d = static_cast<ConnectionData*>(arg);
     if (!d->busyStart.isValid() || attempt == 0)
         d->busyStart.start();
-    if (d->busyStart.elapsed() >= d->options.busyTimeoutMs)
+    const qint64 limit = t_busyBoundMs >= 0 ? std::min(t_busyBoundMs, d->options.busyTimeoutMs) : d->options.busyTimeoutMs;
+    if (d->busyStart.elapsed() >= limit)
         return 0;
     const int micros = 200 + int(QRandomGenerator::global()->bounded(1800));
     QThread::usleep(micros);
@@ -228,6 +232,10 @@ void sizeCaches(sqlite3* db, const QString& path, qint64 pageCacheBytes)
 }
 
 } // namespace
+
+BusyWaitBound::BusyWaitBound(int ms) : previous_(t_busyBoundMs) { t_busyBoundMs = ms; }
+
+BusyWaitBound::~BusyWaitBound() { t_busyBoundMs = previous_; }
 
 // Every connection's file taken for one on NFS, through the same reader a
 // test puts in place of the system's.

@@ -70,6 +70,23 @@ struct OpenOptions {
     qint64 pageCacheBytes = kPageCacheBytes;
 };
 
+// While it lives, a wait on this thread for another workstation's lock ends
+// after `ms` (or the connection's busy timeout, if that is shorter), with
+// 3218 as at the end of the timeout. The runner of a clerk's writes
+// (RunDataStep) tries its step so, and then shows the clerk that it waits,
+// and for what, while it tries again, instead of standing still for the
+// whole timeout.
+class BusyWaitBound {
+public:
+    explicit BusyWaitBound(int ms);
+    ~BusyWaitBound();
+    BusyWaitBound(const BusyWaitBound&) = delete;
+    BusyWaitBound& operator=(const BusyWaitBound&) = delete;
+
+private:
+    int previous_;
+};
+
 // Watches every connection opened from then on as it begins a write of its
 // database file: before the BEGIN IMMEDIATE of an outermost Transaction,
 // and after a statement run outside any transaction changed rows of the

@@ -4,6 +4,10 @@
 #include "platform/runtime/transactionprobe.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace lh {
@@ -125,6 +129,27 @@ int Prompter::msgBox(const QString& text, int style, const QString& title)
     r.style = style;
     r.title = title.isEmpty() ? defaultTitle() : title;
     return showMessage(r);
+}
+
+int Prompter::waitBox(const WaitRequest& request, const std::function<bool()>& again)
+{
+    beginQuestion(QStringLiteral("wait"), request.text);
+    WaitRequest r = request;
+    if (r.title.isEmpty())
+        r.title = defaultTitle();
+    return showWait(r, again);
+}
+
+int Prompter::showWait(const WaitRequest& request, const std::function<bool()>& again)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < request.forMs) {
+        QThread::msleep(ulong(std::max(1, request.everyMs)));
+        if (again())
+            return vbOK;
+    }
+    return vbIgnore;
 }
 
 std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& title,

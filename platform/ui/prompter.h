@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // Code that sees Qt Gui gets QColor and QFont with this header, as before the
@@ -64,6 +65,15 @@ struct MessageRequest {
     QString title; // never empty: an empty caption becomes the application title
 };
 
+// A wait the clerk is shown: what the program waits for and what it will
+// do then, the window's title, how often it tries again and for how long.
+struct WaitRequest {
+    QString text;
+    QString title;
+    int everyMs = 250;
+    int forMs = 0;
+};
+
 struct InputRequest {
     QString prompt;
     QString title;
@@ -109,6 +119,12 @@ public:
     std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
                                     const QString& defaultText = QString());
     FileDialogAnswer fileDialog(const FileDialogRequest& request);
+    // Shows that the program waits, and for what, with a Cancel button,
+    // while `again` is tried every request.everyMs milliseconds for up to
+    // request.forMs: vbOK once again() answered true, vbCancel when the
+    // clerk cancelled, vbIgnore when the time ran out. Nothing is held while
+    // it waits (again() is the one that tries).
+    int waitBox(const WaitRequest& request, const std::function<bool()>& again);
     // Convenience forms of fileDialog; an empty text or list when cancelled.
     QString openFileName(const QString& title, const QString& dir, const QStringList& filters = {});
     QString saveFileName(const QString& title, const QString& dir, const QStringList& filters = {});
@@ -129,6 +145,9 @@ protected:
     virtual int showMessage(const MessageRequest& request) = 0;
     virtual std::optional<QString> showInput(const InputRequest& request) = 0;
     virtual FileDialogAnswer showFileDialog(const FileDialogRequest& request) = 0;
+    // The wait without a window (a prompter without one: it tries again
+    // after each pause until the time runs out).
+    virtual int showWait(const WaitRequest& request, const std::function<bool()>& again);
     // The colour or font chosen (a QColor or QFont in the variant), starting
     // from `initial`; an invalid variant when cancelled (the default: a
     // prompter without these dialogs cancels them).

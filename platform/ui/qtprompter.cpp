@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -14,6 +16,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lh {
 
@@ -73,6 +79,46 @@ int QtPrompter::showMessage(const MessageRequest& request)
     box.exec();
     QApplication::restoreOverrideCursor();
     return answers.value(box.clickedButton(), cancelButtonOf(request.style));
+}
+
+int QtPrompter::showWait(const WaitRequest& request, const std::function<bool()>& again)
+{
+    QDialog wait(ownerWindow());
+    wait.setObjectName(QStringLiteral("lhWait"));
+    wait.setWindowTitle(request.title);
+    auto* text = new QLabel(&wait);
+    text->setObjectName(QStringLiteral("lblWait"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(request.text);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &wait);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, &wait, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&wait);
+    layout->addWidget(text);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+    wait.setMinimumWidth(wait.fontMetrics().averageCharWidth() * 60);
+    WidenForTitle(&wait);
+    int answer = vbCancel;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer tries;
+    tries.setInterval(std::max(1, request.everyMs));
+    QObject::connect(&tries, &QTimer::timeout, &wait, [&] {
+        if (again()) {
+            answer = vbOK;
+            wait.accept();
+        } else if (waited.elapsed() >= request.forMs) {
+            answer = vbIgnore;
+            wait.accept();
+        }
+    });
+    tries.start();
+    // The program waits: the pointer says so over every window but the box.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const int shown = wait.exec();
+    QApplication::restoreOverrideCursor();
+    return shown == QDialog::Accepted ? answer : vbCancel;
 }
 
 std::optional<QString> QtPrompter::showInput(const InputRequest& request)

@@ -11,6 +11,8 @@ protected:
     int showMessage(const MessageRequest& request) override;
     std::optional<QString> showInput(const InputRequest& request) override;
     FileDialogAnswer showFileDialog(const FileDialogRequest& request) override;
+    // A window over the active one: the text, the wait cursor and Cancel.
+    int showWait(const WaitRequest& request, const std::function<bool()>& again) override;
     QVariant showColor(const QVariant& initial, const QString& title) override;
     QVariant showFont(const QVariant& initial, const QString& title) override;
 };

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QScopedValueRollback>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -297,36 +298,69 @@ QList<const WriteAction*>& writeActions()
 
 thread_local int t_writeActionDepth = 0;
 
+// The step's first try waits for another workstation's lock this long; then
+// the clerk is shown the wait while it is tried again, each try waiting a
+// moment only, so that the wait's Cancel answers at once.
+constexpr int kFirstWaitMs = 500;
+constexpr int kTryAgainEveryMs = 250;
+constexpr int kTryWaitMs = 50;
+
+// One run of the step, as a write action when it is one, its waits for a
+// lock bounded by `waitMs`; the error it raised, if any.
+std::optional<lh::Error> tryStep(const WriteAction* action, const std::function<void()>& step, int waitMs)
+{
+    try {
+        int& depth = t_writeActionDepth;
+        const QScopedValueRollback inAction(depth, depth + (action ? 1 : 0));
+        const lh::db::BusyWaitBound bound(waitMs);
+        step();
+        return std::nullopt;
+    } catch (const lh::Error& e) {
+        return e;
+    }
+}
+
 int runStep(const WriteAction* action, const std::function<void()>& step, bool* boxOpen, DataErrors others)
 {
+    // The whole wait for a locked file before the box: a connection's busy timeout.
+    const int patience = lh::db::OpenOptions().busyTimeoutMs;
     while (true) {
-        try {
-            int& depth = t_writeActionDepth;
-            const QScopedValueRollback inAction(depth, depth + (action ? 1 : 0));
-            step();
-            return lh::vbOK;
-        } catch (const lh::Error& e) {
-            // A transaction still open on the program's database must end
-            // before the box is shown: the caller's handler rolls it back.
-            if (ProgramDatabase().inTransaction())
-                throw;
-            const bool locked = e.number() == lh::db::ErrLocked;
-            if (!locked && others == DataErrors::PassOn)
-                throw;
-            int answer = lh::vbAbort;
-            {
-                // Set while the box is up, back as it was however it ends.
-                bool ignored = false;
-                const QScopedValueRollback open(boxOpen ? *boxOpen : ignored, true);
-                answer = locked ? lh::MsgBox(LockedFileText(action), lh::vbRetryCancel | lh::vbExclamation, LockedFileTitle())
-                                : ShowDataError(e);
-            }
-            if (answer == lh::vbRetry)
-                continue;
-            if (locked)
+        std::optional<lh::Error> failed = tryStep(action, step, kFirstWaitMs);
+        // Set while the wait or a box is up, back as it was however it ends.
+        bool ignored = false;
+        bool& shown = boxOpen ? *boxOpen : ignored;
+        const QScopedValueRollback open(shown);
+        // A transaction still open on the program's database must end
+        // before anything is shown: the caller's handler rolls it back.
+        if (failed && ProgramDatabase().inTransaction())
+            throw *failed;
+        if (failed && failed->number() == lh::db::ErrLocked) {
+            // The file held by another workstation: the clerk sees that the
+            // step waits for it, and for what, while it is tried again.
+            shown = true;
+            const int waited = lh::prompter().waitBox({WaitingText(action), LockedFileTitle(), kTryAgainEveryMs, patience - kFirstWaitMs},
+                                                      [&] {
+                                                          failed = tryStep(action, step, kTryWaitMs);
+                                                          return !failed || failed->number() != lh::db::ErrLocked;
+                                                      });
+            if (waited == lh::vbCancel)
                 return lh::vbCancel;
-            return answer == lh::vbIgnore ? lh::vbIgnore : lh::vbAbort;
+            if (failed && ProgramDatabase().inTransaction())
+                throw *failed;
         }
+        if (!failed)
+            return lh::vbOK;
+        const bool locked = failed->number() == lh::db::ErrLocked;
+        if (!locked && others == DataErrors::PassOn)
+            throw *failed;
+        shown = true;
+        const int answer = locked ? lh::MsgBox(LockedFileText(action), lh::vbRetryCancel | lh::vbExclamation, LockedFileTitle())
+                                  : ShowDataError(*failed);
+        if (answer == lh::vbRetry)
+            continue;
+        if (locked)
+            return lh::vbCancel;
+        return answer == lh::vbIgnore ? lh::vbIgnore : lh::vbAbort;
     }
 }
 
@@ -361,3 +395,11 @@ QString LockedFileText(const WriteAction* action)
 }
 
 QString LockedFileTitle() { return QStringLiteral("Database File in Use"); }
+
+QString WaitingText(const WriteAction* action)
+{
+    return QStringLiteral("Another workstation is writing to the database file just now (it may be posting a payment, "
+                          "printing a remittance or making a backup).\r\rWaiting for it to finish, to go on with %1...\r\r"
+                          "Cancel leaves everything as it was.")
+        .arg(action ? action->doing() : QStringLiteral("what you asked for"));
+}

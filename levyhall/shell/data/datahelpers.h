@@ -139,11 +139,13 @@ private:
 // transaction that lands whole or not at all, so running it again is safe
 // and the clerk types nothing twice.
 //   - At a locked file (another workstation's Post or remittance, a backup,
-//     a compaction holds it past the busy timeout) the box says in plain
-//     words what was not done and that another workstation holds the file,
-//     with Retry and Cancel (LockedFileText): Retry runs the step once more
-//     (and offers the box again while the file stays held), Cancel returns
-//     vbCancel with the file and the screen as they were.
+//     a compaction holds it) the clerk first sees that the step waits and
+//     for what (WaitingText, with Cancel) while it is tried again; held past
+//     the busy timeout, the box says in plain words what was not done and
+//     that another workstation holds the file, with Retry and Cancel
+//     (LockedFileText): Retry runs the step once more (waiting as before),
+//     Cancel (in the wait or the box) returns vbCancel with the file and
+//     the screen as they were.
 //   - Any other database error shows the data layer's error box: Retry runs
 //     the step again, Abort and Ignore return vbAbort or vbIgnore. With
 //     DataErrors::PassOn it goes on to the caller instead, whose handling
@@ -173,3 +175,8 @@ bool InWriteAction();
 // with the exclamation icon, under LockedFileTitle().
 QString LockedFileText(const WriteAction* action);
 QString LockedFileTitle();
+// The wait shown before that box while the step is tried again (half a
+// second after the first try met the lock, for up to the busy timeout in
+// all): that another workstation writes to the file, and what will be done
+// once it has finished; Cancel there is the box's Cancel.
+QString WaitingText(const WriteAction* action);

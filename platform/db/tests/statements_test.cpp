@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QStorageInfo>
@@ -336,6 +337,27 @@ TEST_F(StatementsTest, TemporaryTablesDoNotWaitForAnotherWorkstationsLock)
     EXPECT_EQ(count(db, QStringLiteral("WorkLines")), 2);
     // A write to the file still waits, and says so.
     EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
+}
+
+// The runner's first try of a step waits for another workstation's lock a
+// moment only (BusyWaitBound), whatever the connection's busy timeout: a
+// minute here, the bound a tenth of a second. The bound is the thread's
+// while it lives, the one before it back afterwards.
+TEST_F(StatementsTest, ABoundedWaitForALockGivesUpLongBeforeTheBusyTimeout)
+{
+    Connection writer = Connection::open(path);
+    Transaction held(writer); // another workstation holds the file for writing
+    db.setBusyTimeout(60000);
+    QElapsedTimer waited;
+    waited.start();
+    {
+        const BusyWaitBound outer(100);
+        {
+            const BusyWaitBound inner(50);
+        }
+        EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
+    }
+    EXPECT_LT(waited.elapsed(), 30000);
 }
 
 // The write watch sees a connection begin each write of its file, and

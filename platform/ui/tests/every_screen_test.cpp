@@ -37,14 +37,27 @@ auto messageBox(const char* text, int style, const char* title)
     };
 }
 
+auto waitBox(const char* text, const char* title)
+{
+    return [=](const WindowCheck& check) {
+        lh::test::EveryScreen::Current<DesktopBoxes>().checkDialog(check, [=] {
+            lh::prompter().waitBox({QString::fromLatin1(text), QString::fromLatin1(title), 50, 3600000}, [] { return false; });
+        });
+    };
+}
+
 // The posting screen's receipt number in use, the bill printing's copies, a
-// refusal with a long title and a short text.
+// refusal with a long title and a short text, the wait at a locked file.
 const lh::test::ScreenCase kCases[] = {
     {"InputBox_ReceiptNumberInUse", inputBox("Enter Alternate Receipt Number", "Receipt # 1234567 Already Used", "1234568")},
     {"InputBox_CopyCount", inputBox("Copy Count?", "Print County & Township Bills", "1")},
     {"MessageBox_LongTitle", messageBox("Sorry, but only user entered Owner information can be edited.", lh::vbCritical,
                                         "Can't Edit Imported Owner Information")},
     {"MessageBox_Question", messageBox("Are you sure?", lh::vbYesNoCancel | lh::vbQuestion, "Delete ALL Parcels From Database")},
+    {"Wait_LockedFile", waitBox("Another workstation is writing to the database file just now (it may be posting a payment, "
+                                "printing a remittance or making a backup).\r\rWaiting for it to finish, to go on with saving the "
+                                "deposit's changes...\r\rCancel leaves everything as it was.",
+                                "Database File in Use")},
 };
 
 LH_EVERY_SCREEN_TESTS(DesktopBoxes, kCases);

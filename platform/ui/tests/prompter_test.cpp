@@ -5,6 +5,7 @@
 #include "testsupport/scriptedprompter.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -87,6 +88,42 @@ TEST(Prompter, QtBoxesShowTheirTextAsPlainCharacters)
     }
     EXPECT_EQ(fromMessage, QStringList{QStringLiteral("plain")});
     EXPECT_EQ(fromInput, QStringList{QStringLiteral("plain")});
+}
+
+// A wait the clerk is shown (the runner's, at a file another workstation
+// holds): a window over the active one saying what is waited for, with
+// Cancel, while the work is tried again; done once it goes through,
+// cancelled by the clerk, or given up when the time runs out.
+TEST(Prompter, QtWaitShowsWhatItWaitsForAndTriesAgain)
+{
+    setPrompter(nullptr);
+    const WaitRequest request{QStringLiteral("Another workstation is writing to the database file just now. Waiting for it "
+                                             "to finish, to go on with posting the payment..."),
+                              QStringLiteral("Database File in Use"), 20, 60000};
+    // What stands on the screen while it tries: the window, its words and
+    // the busy pointer, seen from inside the tries (the window is left to
+    // end by itself).
+    QStringList shown;
+    int tries = 0;
+    EXPECT_EQ(prompter().waitBox(request,
+                                 [&] {
+                                     if (QWidget* w = QApplication::activeModalWidget(); w && shown.isEmpty()) {
+                                         shown << w->windowTitle() << w->findChild<QLabel*>(QStringLiteral("lblWait"))->text();
+                                         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+                                     }
+                                     return ++tries == 3;
+                                 }),
+              vbOK);
+    EXPECT_EQ(shown, (QStringList{request.title, request.text}));
+    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        lh::test::ModalCheck cancel([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); });
+        EXPECT_EQ(prompter().waitBox(request, [] { return false; }), vbCancel);
+    }
+    WaitRequest shortly = request;
+    shortly.forMs = 100;
+    EXPECT_EQ(prompter().waitBox(shortly, [] { return false; }), vbIgnore);
 }
 
 TEST(Clock, FixedClockMovesBothClocks)

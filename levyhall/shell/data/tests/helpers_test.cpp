@@ -5,6 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
+#include "testsupport/heldwrite.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 
@@ -171,18 +172,20 @@ TEST_F(HelpersTest, TheWriteRunnerOffersRetryAtALockedFileAndTheDataBoxForOtherE
         int result;          // RunDataStep's answer; -1: the error reaches the caller
         int calls;           // the step's runs
         int style;           // of every box shown
+        int waits;           // the waits shown (each tries the step again once here)
     };
     const Case cases[] = {
-        {"locked, Retry then Cancel", locked, DataErrors::Box, {lh::vbRetry, lh::vbCancel}, lh::vbCancel, 2,
-         lh::vbRetryCancel | lh::vbExclamation},
-        {"locked, Retry until free", locked, DataErrors::PassOn, {lh::vbRetry}, lh::vbOK, 2, lh::vbRetryCancel | lh::vbExclamation},
+        {"locked, Retry then Cancel", locked, DataErrors::Box, {lh::vbRetry, lh::vbCancel}, lh::vbCancel, 4,
+         lh::vbRetryCancel | lh::vbExclamation, 2},
+        {"locked, free while it waits", locked, DataErrors::PassOn, {}, lh::vbOK, 2, lh::vbRetryCancel | lh::vbExclamation, 1},
         {"other, Retry then Ignore", duplicate, DataErrors::Box, {lh::vbRetry, lh::vbIgnore}, lh::vbIgnore, 2,
-         lh::vbAbortRetryIgnore | lh::vbCritical},
-        {"other, passed on", duplicate, DataErrors::PassOn, {}, -1, 1, 0},
+         lh::vbAbortRetryIgnore | lh::vbCritical, 0},
+        {"other, passed on", duplicate, DataErrors::PassOn, {}, -1, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.asked.clear();
+        prompter.waits.clear();
         for (int a : c.answers)
             prompter.answer(a);
         int calls = 0;
@@ -203,6 +206,11 @@ TEST_F(HelpersTest, TheWriteRunnerOffersRetryAtALockedFileAndTheDataBoxForOtherE
         }
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(prompter.waits.size(), c.waits);
+        for (const auto& w : prompter.waits) {
+            EXPECT_EQ(w.title, LockedFileTitle());
+            EXPECT_EQ(w.text, WaitingText(&posting));
+        }
         EXPECT_TRUE(inside);
         EXPECT_FALSE(InWriteAction());
         ASSERT_EQ(prompter.asked.size(), c.answers.size());
@@ -230,6 +238,59 @@ TEST_F(HelpersTest, TheWriteRunnerOffersRetryAtALockedFileAndTheDataBoxForOtherE
     EXPECT_FALSE(inside);
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_TRUE(prompter.asked.first().text.startsWith(QStringLiteral("What you asked for was not done")));
+}
+
+// At a file another workstation holds, the clerk sees at once that the
+// step waits and for what, while it is tried again: the first try gives up
+// after a moment, not the whole busy timeout. The other workstation done,
+// the step goes through with no box; Cancel in the wait leaves everything
+// as it was; a wait that runs out comes to the runner's box. Another
+// workstation is a second process holding the file.
+TEST_F(HelpersTest, ALockedFileShowsTheClerkThatTheStepWaitsAndForWhat)
+{
+    sdb.makeProgramDatabase();
+    Connection& db = sdb.db();
+    const WriteAction posting("Test/Post", "posting the payment");
+    auto write = [&] { db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('waited')")); };
+    auto written = [&] { return db.value(QStringLiteral("SELECT count(*) FROM Checks WHERE Number='waited'")).toInt(); };
+
+    // Let go during the wait: done, no box.
+    {
+        lh::test::HeldWrite other(sdb.path());
+        ASSERT_TRUE(other.held());
+        int tries = 0;
+        prompter.onWait = [&](const lh::WaitRequest& r, const std::function<bool()>& again) {
+            EXPECT_EQ(r.text, WaitingText(&posting));
+            EXPECT_TRUE(r.text.contains(QStringLiteral("to go on with posting the payment")));
+            EXPECT_EQ(r.title, LockedFileTitle());
+            EXPECT_GT(r.forMs, 0);
+            EXPECT_FALSE(again()); // still held
+            ++tries;
+            other.release();
+            while (!again())
+                ++tries;
+            return int(lh::vbOK);
+        };
+        EXPECT_EQ(RunDataStep(posting, write), lh::vbOK);
+        EXPECT_EQ(written(), 1);
+        EXPECT_EQ(prompter.waits.size(), 1);
+        EXPECT_GE(tries, 1);
+        EXPECT_TRUE(prompter.asked.isEmpty());
+    }
+    // Cancel in the wait: nothing written, no box.
+    {
+        lh::test::HeldWrite other(sdb.path());
+        ASSERT_TRUE(other.held());
+        prompter.onWait = [](const lh::WaitRequest&, const std::function<bool()>&) { return int(lh::vbCancel); };
+        EXPECT_EQ(RunDataStep(posting, write), lh::vbCancel);
+        EXPECT_TRUE(prompter.asked.isEmpty());
+        // The time run out: the runner's box, Retry and Cancel.
+        prompter.onWait = nullptr;
+        prompter.answer(lh::vbCancel);
+        EXPECT_EQ(RunDataStep(posting, write), lh::vbCancel);
+        EXPECT_EQ(prompter.messages(), QStringList{LockedFileText(&posting)});
+    }
+    EXPECT_EQ(written(), 1);
 }
 
 TEST(WriteActions, AnActionIsListedWhileItLives)
