@@ -28,6 +28,16 @@ namespace {
 QWidget* ownerWindow() { return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                    : QApplication::activeWindow(); }
 
+bool g_keepAbove = false;
+
+// A box of this process stands above other programs' windows when asked
+// (KeepBoxesAbove).
+void placeAbove(QWidget* box)
+{
+    if (g_keepAbove)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 QMessageBox::StandardButton qtButton(int b)
 {
     switch (b) {
@@ -75,6 +85,7 @@ int QtPrompter::showMessage(const MessageRequest& request)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(TitleBarWidth(&box, request.title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    placeAbove(&box);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();
@@ -99,6 +110,7 @@ int QtPrompter::showWait(const WaitRequest& request, const std::function<bool()>
     layout->addWidget(cancel, 0, Qt::AlignRight);
     wait.setMinimumWidth(wait.fontMetrics().averageCharWidth() * 60);
     WidenForTitle(&wait);
+    placeAbove(&wait);
     int answer = vbCancel;
     QElapsedTimer waited;
     waited.start();
@@ -124,6 +136,7 @@ int QtPrompter::showWait(const WaitRequest& request, const std::function<bool()>
 std::optional<QString> QtPrompter::showInput(const InputRequest& request)
 {
     QInputDialog dlg(ownerWindow());
+    placeAbove(&dlg);
     dlg.setWindowTitle(request.title);
     dlg.setLabelText(request.prompt);
     for (QLabel* label : dlg.findChildren<QLabel*>())
@@ -218,6 +231,10 @@ void installDesktopPrompter()
     static QtPrompter desktop;
     setDesktopPrompter(&desktop);
 }
+
+void KeepBoxesAbove(bool on) { g_keepAbove = on; }
+
+bool BoxesKeptAbove() { return g_keepAbove; }
 
 namespace {
 // lh_ui loaded: the desktop's boxes and dialogs answer.

@@ -24,4 +24,11 @@ protected:
 // object. lh::GuardedApplication calls it.
 void installDesktopPrompter();
 
+// From now on the desktop's boxes of this process stand above every other
+// window of the desktop (a plug-in's boxes over the caller's screen, which
+// waits for the plug-in and takes no input: a box behind it would leave the
+// clerk before a screen that seems not to answer). Off by default.
+void KeepBoxesAbove(bool on);
+bool BoxesKeptAbove();
+
 } // namespace lh

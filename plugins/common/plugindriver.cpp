@@ -1,6 +1,7 @@
 #include "plugins/common/plugindriver.h"
 
 #include "platform/ui/prompter.h"
+#include "platform/ui/qtprompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@ class DriverPrompter : public lh::Prompter {
 public:
     std::deque<int> answers;
     std::deque<std::optional<QString>> inputs;
+    std::deque<int> waits;
     QString log;
 
 protected:
@@ -56,6 +58,17 @@ protected:
         return a;
     }
     lh::FileDialogAnswer showFileDialog(const lh::FileDialogRequest&) override { return {}; }
+    // A wait is noted as a box is; its answer comes from "waits", else the
+    // work is tried once more and the time counts as run out.
+    int showWait(const lh::WaitRequest& request, const std::function<bool()>& again) override
+    {
+        note(request.title + QLatin1Char('\t') + request.text);
+        if (waits.empty())
+            return again() ? lh::vbOK : lh::vbIgnore;
+        const int a = waits.front();
+        waits.pop_front();
+        return a;
+    }
 };
 
 QJsonObject& script()
@@ -122,6 +135,8 @@ bool InstallTestPrompts()
     static DriverPrompter prompter; // lives as long as the process
     for (const QJsonValue& v : script().value(QStringLiteral("answers")).toArray())
         prompter.answers.push_back(v.toInt());
+    for (const QJsonValue& v : script().value(QStringLiteral("waits")).toArray())
+        prompter.waits.push_back(v.toInt());
     for (const QJsonValue& v : script().value(QStringLiteral("inputs")).toArray())
         prompter.inputs.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
     prompter.log = script().value(QStringLiteral("log")).toString();
@@ -143,6 +158,9 @@ void InstallTestDriver(QWidget& form)
         const QJsonArray pair = v.toArray();
         typing.append({pair.at(0).toString(), pair.at(1).toString()});
     }
+    // Whether the plug-in's boxes stand above its caller's screen.
+    if (lh::BoxesKeptAbove())
+        noteForm(QStringLiteral("boxes\tabove"));
     QStringList clicks;
     for (const QJsonValue& v : script().value(QStringLiteral("click")).toArray())
         clicks << v.toString();

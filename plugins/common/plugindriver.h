@@ -13,10 +13,14 @@
 // objectNames of buttons pressed, in order, after the typing, after which a
 // form still open once its own showing has gone on is noted in the file
 // "formLog" names, if any ("form<TAB>open<TAB>box=text;..." for the boxes
-// typed into), and closed; "answers": message-box buttons in order (the
+// typed into), and closed (the file's first line is "boxes<TAB>above" when
+// the plug-in's boxes stand above other windows); "answers": message-box buttons in order (the
 // box's default button when they run out); "inputs": input-box answers in
-// order, null for Cancel (cancelled when they run out); other dialogs count
-// as cancelled; "log": a file that gets one line per box, "title<TAB>text"
+// order, null for Cancel (cancelled when they run out); "waits": the
+// answers to the waits shown at a locked file (2 for Cancel; when they run
+// out the work is tried once more and the time counts as run out); other
+// dialogs count as cancelled; "log": a file that gets one line per box or
+// wait, "title<TAB>text"
 // (line breaks as "\n"), an input box as "title<TAB>prompt<TAB>default";
 // "printTo": the PDF file a printing plug-in prints to in place of the
 // printer. Without the variable nothing changes.

@@ -3,6 +3,7 @@
 #include "platform/automation/automation.h"
 #include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/qtprompter.h"
 #include "toolvane/brennafunctions.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ using automation::Decode;
 PluginApplication::PluginApplication(int& argc, char** argv) : lh::GuardedApplication(argc, argv)
 {
     setErrorReport([](const lh::Error& e, const QString& where) { BrennaFunctions().DisplayError(e, where); });
+    // The caller's screen waits for the answer and takes no input: a box of
+    // the plug-in's that fell behind it would leave the clerk before a
+    // screen that seems not to answer.
+    lh::KeepBoxesAbove(true);
 }
 
 PluginEntry::PluginEntry(QString programName) : programName_(std::move(programName)) {}

@@ -56,7 +56,8 @@ bool StandardDoImport(const QString& DBLocation, const QString& Districts, const
 // The application object of a plug-in program: an exception that escapes a
 // slot or event handler of its windows is reported through the utility's
 // error report (DisplayError) and the plug-in goes on, as the main program
-// does.
+// does; its boxes stand above the caller's screen, which waits for it
+// (lh::KeepBoxesAbove).
 class PluginApplication : public lh::GuardedApplication {
 public:
     PluginApplication(int& argc, char** argv);

@@ -1,4 +1,5 @@
 #include "platform/ui/prompter.h"
+#include "platform/ui/qtprompter.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/screencheck.h"
@@ -124,6 +125,22 @@ TEST(Prompter, QtWaitShowsWhatItWaitsForAndTriesAgain)
     WaitRequest shortly = request;
     shortly.forMs = 100;
     EXPECT_EQ(prompter().waitBox(shortly, [] { return false; }), vbIgnore);
+}
+
+// A plug-in's boxes stand above every other window (its caller's screen
+// waits for it and takes no input); the program's own do not.
+TEST(Prompter, BoxesKeptAboveStandOverOtherProgramsWindows)
+{
+    setPrompter(nullptr);
+    for (const bool above : {false, true}) {
+        KeepBoxesAbove(above);
+        bool onTop = !above;
+        lh::test::ModalCheck box([&](QWidget* w) { onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); });
+        MsgBox(QStringLiteral("The bill was printed."), vbOKOnly | vbInformation, QStringLiteral("Print Bills"));
+        EXPECT_TRUE(box.ran());
+        EXPECT_EQ(onTop, above);
+    }
+    KeepBoxesAbove(false);
 }
 
 TEST(Clock, FixedClockMovesBothClocks)

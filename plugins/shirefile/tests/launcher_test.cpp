@@ -88,9 +88,11 @@ TEST_F(ShirefileLauncher, ImportsTheSampleCountyFileAndRefreshesOnlyOnTrue)
 }
 
 // The interim import's form, run as its plug-in program, meets the file
-// held by another workstation at Import: Cancel at the runner's box leaves
-// the form as the clerk filled it (the sub-year typed still there), open for
-// another try, and nothing imported.
+// held by another workstation at Import: the clerk is shown that it waits,
+// and for what; Cancel there, or at the runner's box once the wait has run
+// out, leaves the form as the clerk filled it (the sub-year typed still
+// there), open for another try, and nothing imported. The plug-in's boxes
+// stand above its caller's screen.
 TEST_F(ShirefileLauncher, CancelAtALockedFileLeavesThePlugInsFormAsTheClerkFilledIt)
 {
     ASSERT_TRUE(importOnce()); // the county's parcels, which the interim lines are of
@@ -98,26 +100,45 @@ TEST_F(ShirefileLauncher, CancelAtALockedFileLeavesThePlugInsFormAsTheClerkFille
     config.Imports()->Add(QStringLiteral("Midrun.Import"))->DisplayName = QStringLiteral("Interim Tax File");
     lh::test::storeSetting(QStringLiteral("Midrun"), QStringLiteral("Settings"), QStringLiteral("CountyImportFile"),
                            lh::test::sourceDir() + QStringLiteral("/samples/interim-sample.csv"));
-    const QString formLog = dir.path(QStringLiteral("form.txt"));
-    QJsonObject script{{QStringLiteral("type"), QJsonArray{QJsonArray{QStringLiteral("txtFields0"), QStringLiteral("B")}}},
-                       {QStringLiteral("click"), QJsonArray{QStringLiteral("btnImport")}},
-                       {QStringLiteral("answers"), QJsonArray{lh::vbCancel}},
-                       {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))},
-                       {QStringLiteral("formLog"), formLog}};
-    dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
     const qint64 bills = count("Select Count(*) From AssessedValues");
-    QFile::remove(dir.path(QStringLiteral("messages.txt")));
-    {
-        lh::test::HeldWrite other(sdb.path());
-        ASSERT_TRUE(other.held());
-        EXPECT_FALSE(importOnce());
+    struct Case {
+        const char* name;
+        QJsonArray waits;   // the answers in the wait
+        QJsonArray answers; // and at the box
+        QStringList titles; // of what the clerk was shown
+    };
+    const Case cases[] = {
+        {"Cancel while it waits", {lh::vbCancel}, {}, {LockedFileTitle()}},
+        {"Cancel at the box", {}, {lh::vbCancel}, {LockedFileTitle(), LockedFileTitle()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString formLog = dir.path(QStringLiteral("form.txt"));
+        QFile::remove(formLog);
+        QFile::remove(dir.path(QStringLiteral("messages.txt")));
+        QJsonObject script{{QStringLiteral("type"), QJsonArray{QJsonArray{QStringLiteral("txtFields0"), QStringLiteral("B")}}},
+                           {QStringLiteral("click"), QJsonArray{QStringLiteral("btnImport")}},
+                           {QStringLiteral("waits"), c.waits},
+                           {QStringLiteral("answers"), c.answers},
+                           {QStringLiteral("log"), dir.path(QStringLiteral("messages.txt"))},
+                           {QStringLiteral("formLog"), formLog}};
+        dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
+        {
+            lh::test::HeldWrite other(sdb.path());
+            ASSERT_TRUE(other.held());
+            EXPECT_FALSE(importOnce());
+        }
+        QStringList titles;
+        for (const QString& m : messages())
+            titles << m.section(QLatin1Char('\t'), 0, 0);
+        EXPECT_EQ(titles, c.titles);
+        ASSERT_FALSE(messages().isEmpty());
+        EXPECT_TRUE(messages().first().contains(QStringLiteral("Waiting for it to finish, to go on with")));
+        QFile f(formLog);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the form closed at Cancel";
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("boxes\tabove\nform\topen\ttxtFields0=B"));
+        EXPECT_EQ(count("Select Count(*) From AssessedValues"), bills);
     }
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages().first().section(QLatin1Char('\t'), 0, 0), LockedFileTitle());
-    QFile f(formLog);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the form closed at Cancel";
-    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("form\topen\ttxtFields0=B"));
-    EXPECT_EQ(count("Select Count(*) From AssessedValues"), bills);
 }
 
 } // namespace
