@@ -10,6 +10,7 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/db.h"
 #include "platform/db/sharedwrites.h"
+#include "platform/db/statementwatch.h"
 #include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 #include "testsupport/statereads.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 using namespace lh::db;
 
@@ -206,6 +209,14 @@ void writeElsewhereAtBegin(const QString& sql)
     }
 }
 
+// A moment of a write as it begins its transaction (momentAtBegin).
+std::function<void()>* g_atBegin = nullptr;
+void momentAtBegin(const QString& sql)
+{
+    if (g_atBegin && sql == QLatin1String("BEGIN IMMEDIATE"))
+        (*g_atBegin)();
+}
+
 class CompareInsideTheTransaction : public SharedWritesTest {
 protected:
     void SetUp() override
@@ -266,6 +277,128 @@ TEST_F(CompareInsideTheTransaction, SaveShownSeesAWriteJustBeforeItsTransaction)
     EXPECT_EQ(check.status, ShownCheck::Changed);
     EXPECT_EQ(check.changed, QStringList{QStringLiteral("Name")});
     EXPECT_EQ(storedName(), QStringLiteral("elsewhere"));
+}
+
+// Another workstation writes the row at one moment of this one's write:
+// as the n-th statement the write prepares is prepared, or its n-th BEGIN
+// is issued, before it runs (the engine's report of each statement and the
+// write watch give the moments), with no wait for a lock, for every n the
+// write has. Before the write holds the file it
+// lands, and the comparison inside the transaction sees it: nothing saved,
+// the other's value stays. Once the write holds the file it is refused as
+// locked, and the write lands. A comparison made ahead of the transaction
+// that writes (in a transaction of its own, or none) leaves a moment where
+// the other's write lands and is written over.
+TEST_F(CompareInsideTheTransaction, AnotherWorkstationsWriteAtEveryStatementOfAShownWriteIsSeenOrRefused)
+{
+    // A write's save, begun on the row as shown; its call answers true when
+    // saved, false when refused as changed elsewhere.
+    using Save = std::function<bool()>;
+    auto savesUnlessChanged = [](const std::function<void()>& write) {
+        try {
+            write();
+            return true;
+        } catch (const lh::Error& e) {
+            if (e.number() != ErrChangedElsewhere)
+                throw;
+            return false;
+        }
+    };
+    struct Path {
+        const char* name;
+        std::function<Save(Connection&)> show;
+        QString saved; // the row's Name once saved ("": gone)
+    };
+    const Path paths[] = {
+        {"Recordset::update",
+         [&](Connection& c) {
+             auto rs = std::make_shared<Recordset>(c.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID")));
+             rs->edit();
+             rs->setValue(QStringLiteral("Name"), QStringLiteral("typed"));
+             return Save([=] { return savesUnlessChanged([&] { rs->update(); }); });
+         },
+         QStringLiteral("typed")},
+        {"Recordset::deleteRecord",
+         [&](Connection& c) {
+             auto rs = std::make_shared<Recordset>(c.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID")));
+             rs->setShown(QStringLiteral("Name"), QStringLiteral("shown"));
+             return Save([=] { return savesUnlessChanged([&] { rs->deleteRecord(); }); });
+         },
+         QString()},
+        {"SaveShown",
+         [](Connection& c) {
+             ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
+             row.change(QStringLiteral("Name"), QStringLiteral("shown"), QStringLiteral("typed"));
+             return Save([&c, row] { return SaveShown(c, row).same(); });
+         },
+         QStringLiteral("typed")},
+    };
+    g_elsewhere = nullptr; // this test's other workstation writes at a statement, not at BEGIN
+    other.setBusyTimeout(0);
+    struct Moment {
+        bool armed = false;
+        int at = 0;   // the statement of the write the other writes at
+        int seen = 0; // the write's statements prepared so far
+        bool tried = false;
+        bool landed = false;
+    } m;
+    std::function<void()> moment = [&] {
+        if (!m.armed || m.tried || m.seen++ != m.at)
+            return;
+        m.tried = true;
+        // The other workstation on a thread of its own, as apart from this
+        // one's write as another process.
+        std::thread elsewhere([&] {
+            try {
+                other.execute(QStringLiteral("UPDATE Items SET Name='elsewhere' WHERE ID=1"));
+                m.landed = true;
+            } catch (const lh::Error& e) {
+                EXPECT_EQ(e.number(), ErrLocked) << e.description().toStdString();
+            }
+        });
+        elsewhere.join();
+    };
+    // The moments: each statement the write prepares, and each BEGIN it
+    // issues (a statement the connection has prepared before is run again
+    // from its cache, unreported).
+    lh::db::watchStatements([&](const PreparedStatement& st) {
+        lh::test::reportStateReads(st);
+        moment();
+    });
+    g_atBegin = &moment;
+    setWriteWatch(&momentAtBegin);
+    struct Restore {
+        ~Restore()
+        {
+            g_atBegin = nullptr;
+            lh::test::checkEveryStatement();
+        }
+    } restore;
+    for (const Path& p : paths) {
+        int landed = 0;
+        int refused = 0;
+        for (int at = 0;; ++at) {
+            SCOPED_TRACE(QStringLiteral("%1, the other writing at statement %2").arg(QLatin1String(p.name)).arg(at).toStdString());
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO Items (ID, Name, Code) VALUES (1, 'shown', 7)"));
+            // A connection of its own each time, so that each of the
+            // write's statements is prepared (and reported) anew.
+            Connection writer = Connection::open(db.path());
+            const Save save = p.show(writer);
+            m = Moment{};
+            m.at = at;
+            m.armed = true;
+            const bool saved = save();
+            m.armed = false;
+            if (!m.tried)
+                break; // the write has fewer statements
+            EXPECT_EQ(saved, !m.landed);
+            EXPECT_EQ(storedName(), m.landed ? QStringLiteral("elsewhere") : p.saved);
+            ++(m.landed ? landed : refused);
+        }
+        SCOPED_TRACE(p.name);
+        EXPECT_GE(landed, 1);  // at its BEGIN
+        EXPECT_GE(refused, 2); // at its comparison and its write
+    }
 }
 
 // A comparison outside any transaction proves nothing about the write
