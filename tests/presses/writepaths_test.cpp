@@ -1,8 +1,9 @@
 // Every write of the shared file a press starts, met at a locked file: a
 // second process holds the file (BEGIN IMMEDIATE) as the clerk presses. The
-// runner's box says in plain words what was not done and that another
-// workstation holds the file, with Retry and Cancel; Cancel leaves the file
-// and every window as they were, and Retry, once the file is free, writes
+// clerk is shown that the press waits, and for what; the runner's box, once
+// the wait has run out, says in plain words what was not done and that
+// another workstation holds the file, with Retry and Cancel; Cancel (in
+// the wait or at the box) leaves the file and every window as they were, and Retry, once the file is free, writes
 // what one press on a free file writes. The table holds a row for every
 // WriteAction the program's libraries declare, and for the navigator's Add,
 // Save and Delete of every record screen the registry holds: a write path
@@ -496,7 +497,7 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 class WritePaths : public ::testing::TestWithParam<Row> {};
 
-TEST_P(WritePaths, MetAtALockedFileRetryWritesOnceAndCancelLeavesAllAsItWas)
+TEST_P(WritePaths, MetAtALockedFileItWaitsRetryWritesOnceAndCancelLeavesAllAsItWas)
 {
     const Row& row = GetParam();
     const WriteAction* action = actionNamed(QString::fromLatin1(row.action));
@@ -518,11 +519,13 @@ TEST_P(WritePaths, MetAtALockedFileRetryWritesOnceAndCancelLeavesAllAsItWas)
     }
 
     // The press met at the file held by another workstation, which takes
-    // it before the press or once the row's question is asked; the clerk
-    // answers the runner's box `button`.
-    QStringList boxes;
+    // it before the press or once the row's question is asked. The clerk is
+    // shown that the press waits, and for what, and answers the wait
+    // `inWait` (Cancel, or none: the time runs out) and then the runner's
+    // box `button`.
+    QStringList boxes, waits;
     QStringList file, windows; // as the other workstation took the file
-    auto pressHeld = [&](Desk& d, int button) {
+    auto pressHeld = [&](Desk& d, int inWait, int button) {
         std::unique_ptr<lh::test::HeldWrite> other;
         auto hold = [&] {
             file = fileRows(d.db());
@@ -543,29 +546,42 @@ TEST_P(WritePaths, MetAtALockedFileRetryWritesOnceAndCancelLeavesAllAsItWas)
                 other->release();
             return button;
         };
-        d.cancelling = button == lh::vbCancel;
+        d.prompts.onWait = [&, inWait](const lh::WaitRequest& w, const std::function<bool()>& again) {
+            EXPECT_EQ(w.title, LockedFileTitle());
+            waits << w.text;
+            if (inWait == lh::vbCancel)
+                return inWait;
+            return again() ? int(lh::vbOK) : int(lh::vbIgnore);
+        };
+        d.cancelling = button == lh::vbCancel || inWait == lh::vbCancel;
         row.press(d);
         d.settle();
         d.prompts.onMessage = nullptr;
+        d.prompts.onWait = nullptr;
         d.cancelling = false;
         EXPECT_TRUE(d.steps.done());
         EXPECT_EQ(rawErrorBoxes(d.prompts), QStringList());
     };
-    {
-        SCOPED_TRACE("Cancel");
+    for (const bool inWait : {true, false}) {
+        SCOPED_TRACE(inWait ? "Cancel while it waits" : "Cancel at the box");
+        boxes.clear();
+        waits.clear();
         Desk d;
         row.prepare(d);
-        pressHeld(d, lh::vbCancel);
-        EXPECT_EQ(boxes, QStringList{LockedFileText(action)});
+        pressHeld(d, inWait ? lh::vbCancel : 0, lh::vbCancel);
+        EXPECT_EQ(waits, QStringList{WaitingText(action)});
+        EXPECT_EQ(boxes, inWait ? QStringList() : QStringList{LockedFileText(action)});
         EXPECT_EQ(changes(file, fileRows(d.db())), QString()) << "Cancel left the file changed";
         EXPECT_EQ(changes(windows, windowsShown()), QString()) << "Cancel left a window changed";
     }
     {
         SCOPED_TRACE("Retry");
         boxes.clear();
+        waits.clear();
         Desk d;
         row.prepare(d);
-        pressHeld(d, lh::vbRetry);
+        pressHeld(d, 0, lh::vbRetry);
+        EXPECT_EQ(waits, QStringList{WaitingText(action)});
         EXPECT_EQ(boxes, QStringList{LockedFileText(action)});
         EXPECT_EQ(changes(written, fileRows(d.db())), QString()) << "Retry wrote otherwise than one press";
     }
