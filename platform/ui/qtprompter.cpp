@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace lh {
 
@@ -116,13 +117,22 @@ int QtPrompter::showWait(const WaitRequest& request, const std::function<bool()>
     waited.start();
     QTimer tries;
     tries.setInterval(std::max(1, request.everyMs));
+    // What a try raises ends the wait and goes on to the caller, never
+    // through the window's event loop.
+    std::exception_ptr raised;
     QObject::connect(&tries, &QTimer::timeout, &wait, [&] {
-        if (again()) {
-            answer = vbOK;
-            wait.accept();
-        } else if (waited.elapsed() >= request.forMs) {
-            answer = vbIgnore;
-            wait.accept();
+        try {
+            if (again()) {
+                answer = vbOK;
+                wait.accept();
+            } else if (waited.elapsed() >= request.forMs) {
+                answer = vbIgnore;
+                wait.accept();
+            }
+        } catch (...) {
+            raised = std::current_exception();
+            tries.stop();
+            wait.reject();
         }
     });
     tries.start();
@@ -130,6 +140,8 @@ int QtPrompter::showWait(const WaitRequest& request, const std::function<bool()>
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const int shown = wait.exec();
     QApplication::restoreOverrideCursor();
+    if (raised)
+        std::rethrow_exception(raised);
     return shown == QDialog::Accepted ? answer : vbCancel;
 }
 

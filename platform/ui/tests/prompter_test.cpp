@@ -1,3 +1,4 @@
+#include "platform/runtime/error.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qtprompter.h"
 #include "testsupport/fixedclock.h"
@@ -125,6 +126,11 @@ TEST(Prompter, QtWaitShowsWhatItWaitsForAndTriesAgain)
     WaitRequest shortly = request;
     shortly.forMs = 100;
     EXPECT_EQ(prompter().waitBox(shortly, [] { return false; }), vbIgnore);
+    // What a try raises goes on to the caller, the window closed.
+    EXPECT_THROW(prompter().waitBox(request, []() -> bool { throw Error(3218, QStringLiteral("Test"), QStringLiteral("held")); }),
+                 Error);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A plug-in's boxes stand above every other window (its caller's screen
