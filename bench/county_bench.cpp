@@ -157,16 +157,14 @@ Span timed(const std::function<void()>& work)
 // state (one group per parcel over the parcel-number index), the banking
 // sums and the tax types' names. The raw side sums with Sum(), the
 // program with SumMoney (exact). Flags are read as the program reads them
-// (rawsql::flagSet), words too, so the passes give its figures on any
-// file; with `numbersOnly`, as numbers alone: what that reading costs.
+// (rawsql::flagSet: x<>0, the file holding 0, 1 or Null).
 class RawFigures {
 public:
-    RawFigures(rawsql::Database& db, const QByteArrayList& districts, bool normalOnly, bool plainScan = false,
-               bool numbersOnly = false)
+    RawFigures(rawsql::Database& db, const QByteArrayList& districts, bool normalOnly, bool plainScan = false)
         : patterns_(districts)
     {
-        const auto set = numbersOnly ? rawsql::numberSet : rawsql::flagSet;
-        const auto clear = numbersOnly ? rawsql::numberClear : rawsql::flagClear;
+        const auto set = rawsql::flagSet;
+        const auto clear = rawsql::flagClear;
         QByteArray where = clear("a.Closed");
         if (!districts.isEmpty()) {
             QByteArrayList terms;
@@ -249,8 +247,7 @@ void benchDashboard(const QString& path)
     // The raw statements are prepared before the clock, on a connection of their own.
     rawsql::Database raw(path, rawsql::Database::ReadOnly);
     rawsql::tuneLike(raw, db);
-    RawFigures all(raw, {}, false), districts(raw, {"01%", "05%"}, true), normal(raw, {}, true), plain(raw, {}, false, true),
-        numbers(raw, {}, false, false, true);
+    RawFigures all(raw, {}, false), districts(raw, {"01%", "05%"}, true), normal(raw, {}, true), plain(raw, {}, false, true);
     using lh::engine::BillsToSum;
     struct Selection {
         const char* what;
@@ -282,13 +279,6 @@ void benchDashboard(const QString& path)
                 "  (the raw pass per tax type through the TaxTypeID index against the same pass as a plain scan of the\n"
                 "   table grouped by a sort)\n",
                 QStringLiteral("raw: tax types' pass, index walk vs plain scan"));
-    // What reading a flag as the program does (a word too) costs the pass,
-    // against flags read as numbers alone: the same figures on a file that
-    // holds no word.
-    passAgainst(numbers,
-                "  (the raw pass per tax type reading flags as the program does, words too, against the same pass\n"
-                "   reading them as numbers alone)\n",
-                QStringLiteral("raw: tax types' pass, flags as words too vs as numbers"));
 
     // A bare dialog made, shown and painted: what any window takes.
     const auto bare = [] {
@@ -473,7 +463,7 @@ void benchStartup(const QString& path, const QString& settingsRoot)
 void benchReport(const QString& path, const QString& pdf, bool preview)
 {
     std::printf("report (%s; one round, for the peak memory):\n", preview ? "preview window" : "PDF file");
-    // Flags read as the program reads them (rawsql::flagClear), words too.
+    // Flags read as the program reads them (rawsql::flagClear).
     const QByteArray rawSql =
         "SELECT a.PARID, (SELECT o.[Owner 1] FROM qCurrentOwners o WHERE o.PARID = a.PARID), pc.Location, a.FiscalYear, "
         "a.Interim, a.[Tax Amount] "

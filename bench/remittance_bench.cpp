@@ -283,8 +283,7 @@ const QString kSqlAndBareTable =
 
 // The builder's filter for a tax type (?1) and fiscal year (?2), every
 // district and kind of bill, cleared payments only; flags read as the
-// program reads them (rawsql::flagSet), so the side lists the program's
-// bills on any file.
+// program reads them (rawsql::flagSet: the plain terms over 0, 1 or Null).
 const QByteArray kFilter = rawsql::flagClear("a.Closed") + " And coalesce(a.RemittalID,0)<1 And " + rawsql::flagClear("a.Remitted") +
                            " And " + rawsql::flagSet("a.Paid") + " And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
 

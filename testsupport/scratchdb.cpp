@@ -2,6 +2,7 @@
 
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/schema.h"
+#include "platform/db/storedforms.h"
 #include "testsupport/presses.h"
 #include "testsupport/scratch.h"
 
@@ -58,7 +59,63 @@ void pressWritesOnlyThroughTheRunner(const QString& sql)
     }
 }
 
+// The definition without the checks of the stored forms: every
+// ` CONSTRAINT "<table>.<column>: <rule>" CHECK (...)` of a column, and
+// every `, CONSTRAINT ...` after the columns, taken out.
+QString withoutChecks(const QString& sql)
+{
+    static const QString opening = QStringLiteral(" CONSTRAINT \"");
+    QString out;
+    qsizetype from = 0, at;
+    while ((at = sql.indexOf(opening, from)) >= 0) {
+        const qsizetype start = at > 0 && sql.at(at - 1) == QLatin1Char(',') ? at - 1 : at;
+        qsizetype i = at + opening.size();
+        while (i < sql.size() && !(sql.at(i) == QLatin1Char('"') && (i + 1 >= sql.size() || sql.at(i + 1) != QLatin1Char('"'))))
+            i += sql.at(i) == QLatin1Char('"') ? 2 : 1;
+        i = sql.indexOf(QLatin1Char('('), i);
+        int depth = 0;
+        QChar quote;
+        for (; i < sql.size(); ++i) {
+            const QChar c = sql.at(i);
+            if (!quote.isNull())
+                quote = c == quote ? QChar() : quote;
+            else if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                quote = c;
+            else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') && --depth == 0)
+                break;
+        }
+        out += sql.mid(from, start - from);
+        from = i + 1;
+    }
+    return out + sql.mid(from);
+}
+
 } // namespace
+
+void WithoutStoredForms(lh::db::Connection& db)
+{
+    lh::db::Transaction tx(db);
+    const qint64 version = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
+    for (const lh::db::Row& t : db.rows(QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type='table'")))
+        db.execute(QStringLiteral("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?"),
+                   {withoutChecks(t.value(1).toString()), t.value(0)});
+    db.execute(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1));
+    db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+    tx.commit();
+}
+
+void WrittenByAnEarlierRelease(lh::db::Connection& db, const std::function<void()>& write)
+{
+    lh::db::Transaction tx(db);
+    WithoutStoredForms(db);
+    write();
+    for (const QString& t : lh::db::tablesWithoutStoredForms(db))
+        lh::db::bringToStoredForms(db, t);
+    tx.commit();
+}
 
 ScratchDatabase::ScratchDatabase(Contents contents)
 {

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace lh::test {
 
@@ -43,5 +44,19 @@ private:
     lh::db::Connection db_;
     bool madeProgram_ = false;
 };
+
+// Makes the file as an earlier release made it: no table carries the
+// checks of the stored forms (platform/db/storedforms.h), so a test plants
+// the other forms such a file holds ('True' in a flag, '4/12/2026' in a
+// date, '$5' in an amount) with plain SQL, for the upgrade to read.
+void WithoutStoredForms(lh::db::Connection& db);
+
+// Runs `write` on the file as an earlier release made it (WithoutStoredForms),
+// then brings every table to its stored forms as the upgrade at the first
+// start of this release does (lh::db::bringToStoredForms): what such a
+// file held in other forms, as the program then reads it.
+//
+//   lh::test::WrittenByAnEarlierRelease(db, [&] { db.execute("Update TaxTypes Set [Use]='No'"); });
+void WrittenByAnEarlierRelease(lh::db::Connection& db, const std::function<void()>& write);
 
 } // namespace lh::test

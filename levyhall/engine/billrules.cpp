@@ -16,18 +16,6 @@ namespace {
 using lh::engine::detail::isBlank;
 using lh::engine::detail::whole;
 
-// A window end as a naive date-time; nullopt for Null or anything the data
-// layer cannot read as a date (such an end closes the window).
-std::optional<QDateTime> windowEnd(const QVariant& v)
-{
-    try {
-        const std::optional<QDateTime> d = lh::db::asDate(v);
-        return d && d->isValid() ? d : std::nullopt;
-    } catch (const lh::Error&) {
-        return std::nullopt;
-    }
-}
-
 bool inWindow(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end, const QDateTime& date)
 {
     if (!start || !end || !date.isValid())
@@ -75,12 +63,13 @@ void readWindows(const lh::db::Row& row, int at, lh::engine::BillPricing& p)
                                 .arg(lh::engine::kMaxTaxTypePercent));
         (which == TaxTypePercent::Discount ? p.discountPercent : p.penaltyPercent) = *percent;
     }
-    p.discountStart = windowEnd(row.value(at + 3));
-    p.discountEnd = windowEnd(row.value(at + 4));
-    p.faceStart = windowEnd(row.value(at + 5));
-    p.faceEnd = windowEnd(row.value(at + 6));
-    p.penaltyStart = windowEnd(row.value(at + 7));
-    p.penaltyEnd = windowEnd(row.value(at + 8));
+    // Each end as the file keeps a date (its stored form); Null closes the window.
+    p.discountStart = lh::db::asDate(row.value(at + 3));
+    p.discountEnd = lh::db::asDate(row.value(at + 4));
+    p.faceStart = lh::db::asDate(row.value(at + 5));
+    p.faceEnd = lh::db::asDate(row.value(at + 6));
+    p.penaltyStart = lh::db::asDate(row.value(at + 7));
+    p.penaltyEnd = lh::db::asDate(row.value(at + 8));
 }
 
 // The windows and percentages of the bill that decides for the parcel and

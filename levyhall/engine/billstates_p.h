@@ -6,8 +6,8 @@
 // PaymentPending, Remitted, RemittalID (0 or empty free, -1 on a printed
 // remittance not yet accepted, above 0 the accepted Remittals.ID), Closed
 // and, in files of the earlier program, Selected. An empty value counts as
-// 0 in every one of them; a flag is read as lh::db::asFlag reads it (the
-// text "False", "No" or "" is clear), here as in the screens' C++.
+// 0 in every one of them; a flag holds 0, 1 or Null, as the file keeps it
+// (platform/db/storedforms.h), and is asked as such: set is x<>0.
 //
 // The life of a bill, action by action:
 //
@@ -84,7 +84,6 @@
 #include "levyhall/shell/data/schema.h"
 
 #include "platform/db/statementwatch.h"
-#include "platform/db/values.h"
 
 #include <QString>
 #include <QStringView>
@@ -166,10 +165,9 @@ private:
     // test programs' check of every statement (testsupport/statereads.h)
     // tells it from the same columns read anywhere else.
     static QString term(const QString& t) { return lh::db::homeTerm(u"BillStates", t); }
-    // A flag read as every reader reads it, in SQL and C++ alike
-    // (lh::db::asFlag): text "False", "No" or "" is clear.
-    QString set(QStringView column) const { return lh::db::flagSetSql(p_ + column.toString()); }
-    QString zero(QStringView column) const { return lh::db::flagClearSql(p_ + column.toString()); }
+    // A flag as the file holds it: 0, 1 or Null (Null is clear).
+    QString set(QStringView column) const { return p_ + column.toString() + QStringLiteral("<>0"); }
+    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
     static QString and_() { return QStringLiteral(" And "); }
     // The conditions of the bills' partial indexes as the schema writes
     // them, each a term over RemittalID that begins with the column's name

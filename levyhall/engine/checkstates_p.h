@@ -7,8 +7,8 @@
 // A check (Checks) carries its way to the bank in three stored columns:
 // BankDepositID (0 or empty: on no deposit; above 0 the BankDeposits.ID
 // that holds it), Deposited (the flag) and ClearedBank. An empty value
-// counts as 0 in every one of them; a flag is read as lh::db::asFlag reads
-// it (the text "False", "No" or "" is clear), here as in CheckStateOf.
+// counts as 0 in every one of them; a flag holds 0, 1 or Null, as the file
+// keeps it (platform/db/storedforms.h), and is asked as such.
 //
 // The life of a check, action by action:
 //
@@ -53,7 +53,6 @@
 // has an Or, so it joins others with And.
 
 #include "platform/db/statementwatch.h"
-#include "platform/db/values.h"
 
 #include <QString>
 #include <QStringView>
@@ -101,10 +100,10 @@ private:
     // A term as its statement carries it, marked as this home's (see
     // BillStates::term).
     static QString term(const QString& t) { return lh::db::homeTerm(u"CheckStates", t); }
-    // A flag as every reader reads it (lh::db::asFlag); the deposit that
-    // holds the check as the whole number it is.
-    QString set(QStringView flag) const { return lh::db::flagSetSql(p_ + flag.toString()); }
-    QString zero(QStringView flag) const { return lh::db::flagClearSql(p_ + flag.toString()); }
+    // A flag as the file holds it (0, 1 or Null); the deposit that holds
+    // the check as the whole number it is.
+    QString set(QStringView flag) const { return p_ + flag.toString() + QStringLiteral("<>0"); }
+    QString zero(QStringView flag) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, flag); }
     QString onADeposit() const { return QStringLiteral("coalesce(%1BankDepositID,0)<>0").arg(p_); }
     QString onNoDeposit() const { return QStringLiteral("coalesce(%1BankDepositID,0)=0").arg(p_); }
     static QString and_() { return QStringLiteral(" And "); }
@@ -120,8 +119,8 @@ class RefundStates {
 public:
     // The refund check is out: it is not deleted, and its payment is not
     // backed out.
-    QString sent() const { return term(lh::db::flagSetSql(u"Sent")); }
-    QString notSent() const { return term(lh::db::flagClearSql(u"Sent")); }
+    QString sent() const { return term(QStringLiteral("Sent<>0")); }
+    QString notSent() const { return term(QStringLiteral("coalesce(Sent,0)=0")); }
 };
 
 } // namespace lh::engine::detail

@@ -530,7 +530,6 @@ void RemittanceBuilder::clearList()
     lastRow_ = -1;
     lines_.clear();
     postedSpan_ = {kNoPosting, kNoPosting};
-    oddPostings_ = 0;
     totals_ = {};
 }
 
@@ -560,8 +559,6 @@ void RemittanceBuilder::loadList(qsizetype rows)
                     postedSpan_.first = l.posted;
                 if (postedSpan_.second == kNoPosting || l.posted > postedSpan_.second)
                     postedSpan_.second = l.posted;
-            } else {
-                ++oddPostings_;
             }
         }
         list_.append(l);
@@ -769,10 +766,8 @@ int RemittanceBuilder::MarkAll(bool on)
 }
 
 // The range is found in the copy of the list and the table's rows are
-// written with the same test, so the two stay alike: the posting times
-// read in the stored form compare as their texts do. When the list holds
-// a posting time in another form (an older file's), the table's rows are
-// written first and the copy follows the rows the statement gives back.
+// written with the same test, so the two stay alike: the posting times,
+// each in the file's one stored form (or Null), compare as their texts do.
 int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
 {
     if (!built_ || !start.isValid() || !end.isValid())
@@ -780,18 +775,9 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
     const QVariantList params{on, midnight(start), midnight(end)};
     const QString inRange = QStringLiteral("+DatePosted>=?2 And +DatePosted<=?3");
     const std::optional<qint64> from = postedKey(midnight(start)), to = postedKey(midnight(end));
+    if (!from || !to)
+        return 0; // a day outside the years the stored form writes: no posting lies there
     int changed = 0;
-    if (!from || !to || oddPostings_ > 0) {
-        lh::db::Statement st = db_.prepare(QStringLiteral("Update TempRemittals Set Selected=?1 Where coalesce(Selected,0)<>?1 And ") +
-                                           inRange + QStringLiteral(" Returning AssessedValuesID"));
-        st.bindAll(params);
-        while (st.step()) {
-            const int row = rowOf(st.integerAt(0));
-            if (row >= 0 && noteMark(row, on))
-                ++changed;
-        }
-        return changed;
-    }
     // The marks changed and their amounts, added to the totals once.
     qint64 units = 0;
     for (Listed& l : list_) {

@@ -337,7 +337,7 @@ public:
 private:
     // A posting time as the list compares it: the digits of its stored
     // form YYYYMMDDHHMMSS as one number (ordered as the stored texts are),
-    // kNoPosting for no payment or a posting time stored in another form.
+    // kNoPosting for no payment (the file keeps every date in its stored form).
     static constexpr qint64 kNoPosting = std::numeric_limits<qint64>::min();
     struct Listed {
         qint64 id = 0;
@@ -375,7 +375,6 @@ private:
     mutable int lastRow_ = -1; // the row rowOf found last
     int rowOf(qint64 billId, int row = -1) const;
     std::pair<qint64, qint64> postedSpan_{kNoPosting, kNoPosting};
-    int oddPostings_ = 0; // listed posting times stored in another form
     RemittanceTotals totals_;
     RemittanceLinePages lines_;
     std::optional<PrintedRemittance> printed_;

@@ -206,7 +206,7 @@ frmTaxGroups::frmTaxGroups(QWidget* parent) : RecordScreen(QStringLiteral("frmTa
     daoReceiptCounters_ = new lh::db::DataSource(this);
     daoReceiptCounters_->setObjectName(QStringLiteral("daoReceiptCounters"));
     daoReceiptCounters_->setRecordSource(
-        QStringLiteral("Select * From ReceiptCounters Where InterimCounter=False Order by [Name] "));
+        QStringLiteral("Select * From ReceiptCounters Where coalesce(InterimCounter,0)=0 Order by [Name] "));
     daoReceiptCounters_->setReadOnly(true);
 
     QWidget* b = Body();

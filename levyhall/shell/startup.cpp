@@ -18,6 +18,7 @@
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/db/storedforms.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/firstpaint.h"
@@ -350,6 +351,15 @@ Startup::StepResult Startup::handleLoadError(const lh::Error& e, frmMenu& window
         }
         return Quit;
     }
+    if (e.number() == lh::db::ErrNoReading) {
+        // The program reads every value in its one form: it cannot go on
+        // with a file whose values are not yet in it.
+        if (SplashLoaded())
+            Splash().hide();
+        lh::MsgBox(e.description() + QStringLiteral("\r\rThe program can not go on and will end."), lh::vbCritical,
+                   QStringLiteral("Database Update Stopped"));
+        return Quit;
+    }
     switch (ShowDataError(e)) {
     case lh::vbRetry:
         retry = true;
@@ -450,7 +460,28 @@ Startup::Outcome Startup::Load(frmMenu& window)
             if (QWidget* finder = Screens::Instance(QStringLiteral("frmFilter")))
                 finder->setProperty("ShowExcel", true);
         },
-        [&] { UpgradeDatabase(ProgramDatabase()); },
+        // A file an earlier release made comes to its stored forms here,
+        // backed up first, before anything reads it.
+        [&] {
+            UpgradeSteps upgrade;
+            upgrade.backupFirst = [&] {
+                BackupDatabaseNow(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {splashMessage, note}, RunPath());
+            };
+            upgrade.progress = [](const QString& t) {
+                Splash().Message(t);
+                QCoreApplication::processEvents();
+            };
+            UpgradeDatabase(ProgramDatabase(), upgrade);
+        },
+        // Every reader reads the one stored form: a file that is not in it
+        // (its upgrade failed and was passed over) is not worked on.
+        [&] {
+            if (const QStringList earlier = lh::db::tablesWithoutStoredForms(ProgramDatabase()); !earlier.isEmpty())
+                throw lh::Error(lh::db::ErrNoReading, QStringLiteral("Levyhall"),
+                                QStringLiteral("The values of the table %1 are not yet in their one stored form (the update of the "
+                                               "database did not finish). Nothing in the database was changed.")
+                                    .arg(earlier.first()));
+        },
         [&] {
             // The backup is decided now; its snapshot and archive are made
             // on a worker thread once the main window has been painted, so

@@ -103,6 +103,13 @@ struct ConnectionData {
 lh::Error translateSqlite(sqlite3* db, int resultCode, const QString& source,
                           const QString& sql = QString());
 
+// A step refused by the check of a column's stored form (storedforms.h):
+// the error naming the table, the column, the rule and the value (found by
+// running the statement again with the checks set aside, in a savepoint
+// rolled back); nullopt for any other refusal. Called with the step's
+// error still on the handle.
+std::optional<lh::Error> storedFormRefusal(ConnectionData* d, sqlite3_stmt* stmt, const QString& source);
+
 // The engine handle of an open connection; 91 without one, 3420 when closed.
 sqlite3* handleOf(const Connection& db);
 

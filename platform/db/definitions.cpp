@@ -2,6 +2,7 @@
 
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
+#include "platform/db/storedforms.h"
 #include "platform/runtime/variant.h"
 
 #include <QRegularExpression>
@@ -63,7 +64,9 @@ QString defaultClause(const QString& expr)
     return QStringLiteral(" DEFAULT (") + e + QLatin1Char(')');
 }
 
-QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary = false)
+// A column's definition; one of a file's table (`checkTable`, its name)
+// carries the check of its stored form, if it has one (storedforms.h).
+QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary, const QString& checkTable)
 {
     QString s = quoteName(f.name) + QLatin1Char(' ');
     if (f.isAutoNumber())
@@ -76,6 +79,11 @@ QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary = false)
     if (isTextType(f.type))
         s += QStringLiteral(" COLLATE NOCASE");
     s += defaultClause(f.defaultValue);
+    if (!temporary) {
+        const QString check = storedFormConstraint(checkTable, f);
+        if (!check.isEmpty())
+            s += QLatin1Char(' ') + check;
+    }
     return s;
 }
 
@@ -419,7 +427,11 @@ QList<QueryDef> queryDefs(Connection& db)
 
 // ---- changing ------------------------------------------------------------------
 
-QString createTableSql(const TableDef& def)
+namespace {
+
+// The CREATE TABLE statement, each column's check named after `checkTable`
+// (a table rebuilt is made under another name first).
+QString createTableSql(const TableDef& def, const QString& checkTable)
 {
     QStringList pkFields;
     for (const IndexDef& ix : def.indexes)
@@ -436,7 +448,7 @@ QString createTableSql(const TableDef& def)
         FieldDef g = f;
         if (pkFields.size() == 1 && pkFields.first().compare(f.name, Qt::CaseInsensitive) == 0 && singles == 0)
             g.primaryKey = true;
-        parts << columnSql(g, singlePrimary || (singles == 0 && pkFields.size() == 1), def.temporary);
+        parts << columnSql(g, singlePrimary || (singles == 0 && pkFields.size() == 1), def.temporary, checkTable);
         if (g.primaryKey || g.isAutoNumber())
             pkInColumns = true;
     }
@@ -448,6 +460,13 @@ QString createTableSql(const TableDef& def)
     }
     return (def.temporary ? QStringLiteral("CREATE TEMP TABLE %1 (%2)") : QStringLiteral("CREATE TABLE %1 (%2)"))
         .arg(quoteName(def.name), parts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString createTableSql(const TableDef& def)
+{
+    return createTableSql(def, def.name);
 }
 
 namespace {
@@ -530,7 +549,7 @@ void addField(Connection& db, const QString& table, const FieldDef& field)
         raise(ErrNotSupported, kSource);
     Transaction tx(db);
     ensureMetadata(db);
-    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t), columnSql(field, false)));
+    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t), columnSql(field, false, false, t)));
     writeMetadata(db, t, field);
     tx.commit();
 }
@@ -654,10 +673,14 @@ void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QS
     withLegacyAlter(db, [&] {
         Transaction tx(db);
         ensureMetadata(db);
+        // The copy carries the checks of the stored forms: the rows of a
+        // table an earlier release made come to their forms first.
+        if (!old->temporary)
+            bringToStoredForms(db, name);
         const QVariant seq = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {name});
         TableDef t = target;
         t.name = tmp;
-        db.execute(createTableSql(t));
+        db.execute(createTableSql(t, name));
         QStringList cols, exprs;
         for (const FieldDef& f : target.fields) {
             QString expr;

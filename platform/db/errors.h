@@ -53,7 +53,8 @@ enum ErrNo : long {
     ErrIndexExists = 3284,
     ErrRequired = 3314,                // Null in a Required column
     ErrZeroLength = 3315,              // "" in a column that does not allow zero length
-    ErrValidation = 3316,              // CHECK constraint refused the row
+    ErrValidation = 3316,              // CHECK constraint refused the row (a stored form: storedforms.h)
+    ErrNoReading = 3317,               // a stored value read as no flag, date or amount (storedforms.h)
     ErrUnrecognizedFormat = 3343,      // file is not a database
     ErrInUseElsewhere = 3356,          // exclusive open refused: others hold the database
     ErrObjectInvalid = 3420,           // connection closed under a recordset or statement

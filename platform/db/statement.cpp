@@ -231,6 +231,11 @@ bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source,
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    if (sqlite3_extended_errcode(d->db) == SQLITE_CONSTRAINT_CHECK)
+        if (std::optional<lh::Error> refused = storedFormRefusal(d, stmt, source)) {
+            sqlite3_reset(stmt);
+            throw *refused;
+        }
     const lh::Error e = translateSqlite(d->db, rc, source, sql);
     sqlite3_reset(stmt);
     throw e;

@@ -44,8 +44,7 @@ std::optional<double> numberOf(const QString& text)
     return d;
 }
 
-// The words a flag is written as, set and clear (any case); the SQL
-// reading (flagSetSql) takes the set ones from here too.
+// The words a flag is written as, set and clear (any case).
 constexpr const char* kSetWords[] = {"True", "Yes", "On"};
 constexpr const char* kClearWords[] = {"False", "No", "Off"};
 
@@ -619,38 +618,6 @@ std::optional<QDateTime> asDate(const QVariant& v)
     raise(ErrTypeMismatch, kValuesSource);
 }
 
-namespace {
-
-// The set words as an SQL list, upper case: ('TRUE','YES','ON').
-QString setWordsSql()
-{
-    QStringList words;
-    for (const char* w : kSetWords)
-        words << QStringLiteral("'%1'").arg(QString::fromLatin1(w).toUpper());
-    return QLatin1Char('(') + words.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
-// The column's text without the blanks around it (as QString::trimmed
-// takes them off), upper case.
-QString trimmedUpperSql(QStringView column)
-{
-    return QStringLiteral("Upper(Trim(%1,char(32,9,10,11,12,13)))").arg(column);
-}
-
-} // namespace
-
-QString flagSetSql(QStringView column)
-{
-    // Text sorts after every number, so x<'' holds for numbers alone and
-    // x>='' for text (and blobs); a number is asked no more than that.
-    return QStringLiteral("(%1<>0 And (%1<'' Or %2 In %3))").arg(column, trimmedUpperSql(column), setWordsSql());
-}
-
-QString flagClearSql(QStringView column)
-{
-    return QStringLiteral("(coalesce(%1,0)=0 Or %1>='' And %2 Not In %3)").arg(column, trimmedUpperSql(column), setWordsSql());
-}
-
 bool asFlag(const QVariant& v)
 {
     if (!v.isValid() || lh::IsNull(v))
@@ -671,6 +638,108 @@ bool asFlag(const QVariant& v)
         const double d = v.toDouble(&ok);
         return ok && d != 0;
     }
+    }
+}
+
+// ---- the stored forms ----------------------------------------------------------
+
+namespace {
+
+// The money range as the stored form bounds it: the whole dollars of
+// lh::Currency's range (922,337,203,685,477.5807), written as a whole
+// number, which every engine reads exactly (a REAL written with a
+// fraction of that size is read exactly only with long double arithmetic).
+const char* const kMoneyBound = "922337203685477";
+
+} // namespace
+
+bool hasStoredForm(FieldType type)
+{
+    return type == FieldType::Boolean || type == FieldType::Date || type == FieldType::Currency;
+}
+
+QString storedFormSql(FieldType type, QStringView column)
+{
+    switch (type) {
+    case FieldType::Boolean:
+        return QStringLiteral("%1 IN (0,1)").arg(column);
+    case FieldType::Date:
+        // datetime() writes a day that exists: 2026-02-30 comes back as
+        // 2026-03-02 (with a modifier), a text of another shape otherwise.
+        return QStringLiteral("datetime(%1,'+0 days') IS %1").arg(column);
+    case FieldType::Currency:
+        // A text or a blob sorts after every number: neither is between.
+        return QStringLiteral("%1 BETWEEN -%2 AND %2").arg(column, QLatin1String(kMoneyBound));
+    default:
+        return QString();
+    }
+}
+
+QString storedFormRule(FieldType type)
+{
+    switch (type) {
+    case FieldType::Boolean:
+        return QStringLiteral("a flag is 0, 1 or Null");
+    case FieldType::Date:
+        return QStringLiteral("a date is the text YYYY-MM-DD HH:MM:SS of a day and time or Null");
+    case FieldType::Currency:
+        return QStringLiteral("an amount is a number from -%1 to %1 or Null").arg(QLatin1String(kMoneyBound));
+    default:
+        return QString();
+    }
+}
+
+std::optional<QVariant> storedFormOf(FieldType type, const StoredValue& s)
+{
+    if (!hasStoredForm(type) || s.storage == SQLITE_NULL)
+        return lh::Null();
+    if (s.storage == SQLITE_BLOB)
+        return std::nullopt;
+    if (s.storage == SQLITE_TEXT && s.text.trimmed().isEmpty())
+        return lh::Null();
+    const auto inRange = [](double v) {
+        static const double bound = QByteArray(kMoneyBound).toDouble();
+        return v >= -bound && v <= bound;
+    };
+    switch (type) {
+    case FieldType::Boolean:
+        if (s.storage == SQLITE_INTEGER && (s.i == 0 || s.i == 1))
+            return qlonglong(s.i);
+        return qlonglong(toProgramValue(s, type).toBool() ? 1 : 0);
+    case FieldType::Date: {
+        const QVariant read = toProgramValue(s, type);
+        if (read.typeId() != QMetaType::QDateTime || !isStorableDate(read.toDateTime().date()))
+            return std::nullopt; // a number, or a text no reader of a date takes
+        return toStoredDate(read.toDateTime());
+    }
+    case FieldType::Currency: {
+        if (s.storage == SQLITE_INTEGER)
+            return inRange(double(s.i)) ? std::optional<QVariant>(qlonglong(s.i)) : std::nullopt;
+        if (s.storage == SQLITE_FLOAT)
+            return inRange(s.d) ? std::optional<QVariant>(s.d) : std::nullopt;
+        const std::optional<lh::Currency> amount = lh::Currency::tryParse(s.text);
+        if (!amount || !inRange(amount->toStored()))
+            return std::nullopt; // no amount, or one past the money range
+        return amount->toStored();
+    }
+    default:
+        return lh::Null();
+    }
+}
+
+QString quotedStoredValue(const StoredValue& s)
+{
+    switch (s.storage) {
+    case SQLITE_INTEGER:
+        return QString::number(s.i);
+    case SQLITE_FLOAT:
+        return QString::number(s.d, 'g', 17);
+    case SQLITE_TEXT:
+        return QLatin1Char('\'') + QString(s.text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    case SQLITE_BLOB:
+        return QStringLiteral("X'") + QString::fromLatin1(s.blob.toHex().toUpper()) + QLatin1Char('\'');
+    default:
+        return QStringLiteral("NULL");
     }
 }
 

@@ -151,26 +151,52 @@ lh::Currency asCurrency(const QVariant& value);
 std::optional<QDateTime> asDate(const QVariant& value);
 
 // ---- flags ----------------------------------------------------------------
-// A stored flag is read one way, in C++ and in SQL alike. A number is set
-// when not 0. A text, blanks around it left out, is set when it is True,
-// Yes or On (any case) or a finite number other than 0, and clear when it
-// is False, No or Off, empty, or any other text. Null is clear. (A flag
-// column keeps text that reads as a number as that number, so in SQL a text
-// is set by the words alone.) Written, a flag is 1 or 0: a bool binds as
-// one, and an assignment to a flag column (coerceForField) takes the words
-// and numbers and refuses any other text.
+// A flag is read one way in C++: a number is set when not 0. A text,
+// blanks around it left out, is set when it is True, Yes or On (any case)
+// or a finite number other than 0, and clear when it is False, No or Off,
+// empty, or any other text. Null is clear. Written, a flag is 1 or 0: a
+// bool binds as one, and an assignment to a flag column (coerceForField)
+// takes the words and numbers and refuses any other text. What a file's
+// flag column holds is 0, 1 or Null (the stored forms, below), so SQL asks
+// it plainly: set is x<>0, clear coalesce(x,0)=0.
 
 // As a flag, as above: a Boolean as it is; money and numbers set when not
 // 0; text as above. Null, Empty, dates and anything else are clear.
 bool asFlag(const QVariant& value);
-// The same reading of a flag column (its name as the statement names it)
-// as an SQL condition, set or clear, each a plain term in parentheses. A
-// number is asked as it stands (x<>0, coalesce(x,0)=0), the words only of a
-// text, so a county's bills cost a comparison or two each; the set term is
-// Null for a Null flag, which a condition takes as not set: the negation of
-// one is the other, never Not.
-//   "Select ID From Checks Where " + flagClearSql(u"k.ClearedBank")
-QString flagSetSql(QStringView column);
-QString flagClearSql(QStringView column);
+
+// ---- the stored forms --------------------------------------------------------
+// A flag, a date and an amount each have one stored form in the file, or
+// Null, and the file itself keeps it: every Boolean, Date and Currency
+// column of a table of the file carries a CHECK of its form
+// (storedforms.h), so the sqlite3 shell and every other writer meets the
+// refusal as the program does.
+//   flag    0 or 1                                  x IN (0,1)
+//   date    the stored text "YYYY-MM-DD HH:MM:SS" of a day and time that
+//           exist                                    datetime(x,'+0 days') IS x
+//   amount  a number within the money range          x BETWEEN -922337203685477 AND 922337203685477
+// Every reader therefore reads the one form: a flag in SQL as x<>0 or
+// coalesce(x,0)=0, dates compared as their texts, amounts as numbers.
+
+// Whether a column of the type has one stored form (Boolean, Date, Currency).
+bool hasStoredForm(FieldType type);
+// The condition the column's value meets in its stored form, as a CHECK
+// writes it (Null meets it); empty for a type without one.
+QString storedFormSql(FieldType type, QStringView column);
+// What a column of the type holds, in the words of the file's refusal: "a
+// flag is 0, 1 or Null"; empty for a type without a stored form.
+QString storedFormRule(FieldType type);
+// A value as a file of an earlier release may hold it, in its stored form,
+// read as the program reads the column (toProgramValue): a flag's words and
+// numbers (-1, 2 and 0.5 are set), a date's text in every form the clerk's
+// boxes take (lh::ParseDate) and the other stored forms (fromStoredDate),
+// an amount's number or text (lh::Currency::tryParse). Null, and text that
+// is empty or blanks, give Null. A value already in its stored form comes
+// back as it is. nullopt: no reading (a date that is no date or a number
+// in a date column, an amount that is no amount or lies past the money
+// range, a blob).
+std::optional<QVariant> storedFormOf(FieldType type, const StoredValue& value);
+// A stored value as SQL's quote() writes it, for a message naming it:
+// 'text' (quotes doubled), a number, X'0A1B', NULL.
+QString quotedStoredValue(const StoredValue& value);
 
 } // namespace lh::db

@@ -53,7 +53,7 @@ void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
     if (counter.isValid())
         return;
     const QString groupName = db.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
-    qint64 counterId = db.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and InterimCounter=0 Order By ID"),
+    qint64 counterId = db.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and coalesce(InterimCounter,0)=0 Order By ID"),
                                 {groupName})
                            .toLongLong();
     if (counterId == 0)
@@ -137,16 +137,16 @@ qint64 detail::DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& q
 {
     switch (question.Kind) {
     case ImportKind::County:
-        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and Interim=0"),
+        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and coalesce(Interim,0)=0"),
                         {ts.CountyID, ts.MunicipalID, question.FiscalYear})
             .toLongLong();
     case ImportKind::School:
-        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and Interim=0"),
+        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and coalesce(Interim,0)=0"),
                         {ts.SchoolID, question.FiscalYear})
             .toLongLong();
     case ImportKind::Interim:
         return db.value(QStringLiteral("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
-                                       "Where AssessedValues.Interim=1 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
+                                       "Where AssessedValues.Interim<>0 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
                         {question.FiscalYear, question.FiscalSubYear})
             .toLongLong();
     }

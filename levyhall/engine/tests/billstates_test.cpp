@@ -56,7 +56,7 @@ enum class Step {
     Close,          // closed, as bills of older files may be (no action of the program closes a bill)
     OlderMark,      // the shared Selected mark of an older file's remittance or paid report
     OlderRemitted,  // an older file's Remitted flag without a remittance number (RemittalID 0)
-    OlderWords,     // an older file's flags held as words and blanks: clear ones ('False', 'No', 'off', '')
+    OlderWords,     // an earlier release's flags held as words and blanks: clear ones ('False', 'No', 'off', ''), upgraded
     OlderPaidWords, // the same with Paid held as ' Yes'
 };
 
@@ -171,8 +171,9 @@ const std::vector<Life> kLives = {
     {"printed, backed out, then the print's accept refused", {Step::PostCash, Step::Print, Step::Backout, Step::AcceptRefused},
      kOpen},
     {"paid, with an older file's shared print mark", {Step::PostCash, Step::OlderMark}, kPaid},
-    // Flags an older file holds as words or blanks read as every reader
-    // of the program reads a flag.
+    // Flags an earlier release's file held as words or blanks, brought to
+    // their stored form by the upgrade: every reader reads them as the
+    // program read them.
     {"open, its flags held as words and blanks", {Step::OlderWords}, kOpen},
     {"paid in cash, its flags held as words", {Step::PostCash, Step::OlderWords, Step::OlderPaidWords}, kPaid},
     {"accepted on a remittance", {Step::PostCash, Step::Print, Step::Accept}, kRemitted},
@@ -289,12 +290,15 @@ protected:
             db().execute(QStringLiteral("Update AssessedValues Set Remitted=1 Where ID=?"), {bill_});
             return;
         case Step::OlderWords:
-            db().execute(QStringLiteral("Update AssessedValues Set Paid='False', PaymentPending='No', Remitted='', Closed='off', "
-                                        "Selected=' ' Where ID=?"),
-                         {bill_});
+            lh::test::WrittenByAnEarlierRelease(db(), [&] {
+                db().execute(QStringLiteral("Update AssessedValues Set Paid='False', PaymentPending='No', Remitted='', Closed='off', "
+                                            "Selected=' ' Where ID=?"),
+                             {bill_});
+            });
             return;
         case Step::OlderPaidWords:
-            db().execute(QStringLiteral("Update AssessedValues Set Paid=' Yes' Where ID=?"), {bill_});
+            lh::test::WrittenByAnEarlierRelease(
+                db(), [&] { db().execute(QStringLiteral("Update AssessedValues Set Paid=' Yes' Where ID=?"), {bill_}); });
             return;
         }
     }

@@ -245,6 +245,8 @@ void writeManyBills(lh::db::Connection& db)
 {
     db.execute(QStringLiteral("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), (7, '07', 'East')"));
     db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')"));
+    // Flags as an earlier release wrote them too (-1 for True), brought to
+    // their stored forms by the upgrade.
     const QVariant flags[] = {0, 1, -1, lh::Null()};
     const QVariant types[] = {1, 2, 3, 1, 2, 3, 9, lh::Null()};
     const char* const districts[] = {"01", "05", "07"};
@@ -254,21 +256,23 @@ void writeManyBills(lh::db::Connection& db)
         x = x * 1103515245u + 12345u;
         return (x >> 8) % n;
     };
-    for (int i = 0; i < 1500; ++i) {
-        const QString parcel = QStringLiteral("%1-%2-001.0-001.00").arg(QLatin1String(districts[next(3)])).arg(next(400), 3, 10, QLatin1Char('0'));
-        auto amount = [&]() -> QVariant {
-            const quint32 k = next(20);
-            if (k == 0)
-                return lh::Null();
-            const qint64 units = qint64(next(50000000)) - (k == 1 ? 60000000 : 0); // some negative
-            return QVariant::fromValue(Currency::fromUnits(units));
-        };
-        const quint32 interim = next(5);
-        db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, "
-                                  "Remitted, Closed, InterimID) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {parcel, types[next(8)], amount(), amount(), flags[next(4)], flags[next(4)], flags[next(4)],
-                    next(6) == 0 ? flags[1 + next(3)] : flags[next(2) * 3], interim == 0 ? QVariant(3) : interim == 1 ? QVariant(0) : lh::Null()});
-    }
+    lh::test::WrittenByAnEarlierRelease(db, [&] {
+        for (int i = 0; i < 1500; ++i) {
+            const QString parcel = QStringLiteral("%1-%2-001.0-001.00").arg(QLatin1String(districts[next(3)])).arg(next(400), 3, 10, QLatin1Char('0'));
+            auto amount = [&]() -> QVariant {
+                const quint32 k = next(20);
+                if (k == 0)
+                    return lh::Null();
+                const qint64 units = qint64(next(50000000)) - (k == 1 ? 60000000 : 0); // some negative
+                return QVariant::fromValue(Currency::fromUnits(units));
+            };
+            const quint32 interim = next(5);
+            db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, "
+                                      "Remitted, Closed, InterimID) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {parcel, types[next(8)], amount(), amount(), flags[next(4)], flags[next(4)], flags[next(4)],
+                        next(6) == 0 ? flags[1 + next(3)] : flags[next(2) * 3], interim == 0 ? QVariant(3) : interim == 1 ? QVariant(0) : lh::Null()});
+        }
+    });
     tx.commit();
 }
 

@@ -221,20 +221,22 @@ TEST_F(Remittance, ARangeMarksTheBillsWhosePaymentWasPostedInItBothEndsCounting)
 
 // The list's copy in memory finds a range by the posting times it read;
 // the table's rows are written by a statement comparing the stored texts.
-// Whatever form a posting time is stored in (an older file's date alone, a
-// "T" between, a number), the copy, the table and the totals agree, as
-// they do with every posting time in the stored form.
+// Whatever form an earlier release's file held a posting time in (a date
+// alone, a "T" between, the clerk's month first), brought to the stored
+// form by the upgrade, the copy, the table and the totals agree, as they
+// do with every posting time written in the stored form.
 TEST_F(Remittance, ARangeMarksTheSameBillsInTheListsCopyAndItsTable)
 {
     struct Stored {
         const char* what;
-        QVariant text; // the posting time as stored (invalid: the stored form)
+        QVariant text; // the posting time as an earlier release stored it (invalid: the stored form)
     };
     const Stored odd[] = {
         {"every posting time in the stored form", QVariant()},
         {"a date alone", QStringLiteral("2026-03-04")},
         {"a T between date and time", QStringLiteral("2026-03-04T00:00:00")},
-        {"a number", 46085.5},
+        {"month first, as the clerk types it", QStringLiteral("3/4/2026")},
+        {"year first with slashes", QStringLiteral("2026/03/04 00:00:00")},
     };
     for (const Stored& o : odd) {
         SCOPED_TRACE(o.what);
@@ -244,8 +246,10 @@ TEST_F(Remittance, ARangeMarksTheSameBillsInTheListsCopyAndItsTable)
             for (int hour : {0, 9})
                 bills << paidBill(QStringLiteral("01-%1-%2-001.00").arg(day).arg(hour), "10.00", at(2026, 3, day, hour));
         if (o.text.isValid())
-            db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
-                         {o.text, bills.at(6)});
+            lh::test::WrittenByAnEarlierRelease(db(), [&] {
+                db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                             {o.text, bills.at(6)});
+            });
         RemittanceBuilder builder(db());
         builder.Build(county());
         for (const auto& [from, to, on] : {std::tuple{QDate(2026, 3, 2), QDate(2026, 3, 4), true},
@@ -262,31 +266,29 @@ TEST_F(Remittance, ARangeMarksTheSameBillsInTheListsCopyAndItsTable)
             EXPECT_EQ(builder.Totals().marked, marked);
             EXPECT_EQ(builder.Totals().markedPaid, usd("10.00") * marked);
         }
-        if (!o.text.isValid()) { // 3/1 0:00, 3/2 0:00 and 9:00, 3/3 0:00 and 9:00
-            EXPECT_EQ(builder.Totals().marked, 5);
-        }
+        // 3/1 0:00, 3/2 0:00 and 9:00, 3/3 0:00 and 9:00
+        EXPECT_EQ(builder.Totals().marked, 5);
     }
 }
 
 // The list keeps each bill's posting date as its payment's column holds it
-// (a stored date's text, an older file's date alone, a day number whole
-// or with a time, none) and converts none of them when its rows are
-// written: the list shows each as the payment reads, a range marks the
-// bills whose payment's date lies in it, and a refresh finds none of them
-// changed. Marking rewrites every row; the dates stay as they were.
+// (the stored form, from the program or brought to it from an earlier
+// release's date alone or month first by the upgrade, or none) and
+// converts none of them when its rows are written: the list shows each as
+// the payment reads, a range marks the bills whose payment's date lies in
+// it, and a refresh finds none of them changed. Marking rewrites every
+// row; the dates stay as they were.
 TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsIt)
 {
     struct Form {
         const char* what;
-        QVariant posted; // written to the payment's DatePosted (invalid: the stored form)
+        QVariant posted; // written to the payment's DatePosted by an earlier release (invalid: the stored form)
         const char* storedAs; // typeof() of the payment's value
     };
     const Form forms[] = {
         {"the stored form", QVariant(), "text"},
         {"a date alone", QStringLiteral("2026-03-04"), "text"},
-        {"a day number", 46085, "integer"},
-        {"a day number's text", QStringLiteral("46085"), "integer"},
-        {"a day number with a time", 46085.5, "real"},
+        {"month first", QStringLiteral("3/4/2026 9:00 AM"), "text"},
         {"none", lh::Null(), "null"},
     };
     for (const Form& f : forms) {
@@ -297,8 +299,10 @@ TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsI
             bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(day), "10.00", at(2026, 3, day, 9));
         const qint64 odd = bills.at(1);
         if (f.posted.isValid())
-            db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
-                         {f.posted, odd});
+            lh::test::WrittenByAnEarlierRelease(db(), [&] {
+                db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                             {f.posted, odd});
+            });
         RemittanceBuilder builder(db());
         ASSERT_EQ(builder.Build(county()).count, bills.size());
         builder.MarkAll(true);
@@ -543,7 +547,9 @@ TEST_F(Remittance, ABillIsFoundOnTheRowGivenOnlyWhenThatRowHoldsIt)
 // A long read (the lines shown, Print's lines) takes the usual stored forms
 // of a bill's columns as they lie and hands the rest to the program's
 // values: either way a line reads as one bill's line reads it, a row per
-// stored form.
+// form an earlier release stored (brought to the stored forms by the
+// upgrade: an amount as a whole number or text, a flag as a word, a date
+// alone or month first) and per whole number held as a real or text.
 TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
 {
     struct Form {
@@ -564,14 +570,16 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
     };
     lh::db::Transaction fixture(db());
     QList<qint64> bills;
-    for (int i = 0; i < int(std::size(forms)); ++i) {
-        const qint64 bill = paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "100.00");
-        db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QString::fromLatin1(forms[i].set)), {bill});
-        if (forms[i].posted)
-            db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
-                         {QString::fromLatin1(forms[i].posted), bill});
-        bills << bill;
-    }
+    for (int i = 0; i < int(std::size(forms)); ++i)
+        bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "100.00");
+    lh::test::WrittenByAnEarlierRelease(db(), [&] {
+        for (int i = 0; i < int(std::size(forms)); ++i) {
+            db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QString::fromLatin1(forms[i].set)), {bills.at(i)});
+            if (forms[i].posted)
+                db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                             {QString::fromLatin1(forms[i].posted), bills.at(i)});
+        }
+    });
     db().execute(QStringLiteral("Update Owners Set [Owner 1]=Null Where PARID='01-001-001.0-001.00'"));
     fixture.commit();
 

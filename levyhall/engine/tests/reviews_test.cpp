@@ -142,10 +142,17 @@ TEST_F(Reviews, CheckStatesAndTheirColours)
         {7, lh::Null(), true, CheckState::Cleared, kGreen, kBlack},
     };
     const qint64 p = payment(at(2026, 2, 15), "0");
+    // As an earlier release wrote them (-1 for True among them), brought to
+    // their stored forms by the upgrade.
+    QList<qint64> ids;
+    lh::test::WrittenByAnEarlierRelease(db(), [&] {
+        for (const Case& c : cases)
+            ids << db().insert(QStringLiteral("Insert Into Checks (PaymentID, Amount, BankDepositID, Deposited, ClearedBank) "
+                                              "Values (?, 1, ?, ?, ?)"),
+                               {p, c.depositId, c.deposited, c.cleared});
+    });
     for (const Case& c : cases) {
-        const qint64 id = db().insert(QStringLiteral("Insert Into Checks (PaymentID, Amount, BankDepositID, Deposited, ClearedBank) "
-                                                     "Values (?, 1, ?, ?, ?)"),
-                                      {p, c.depositId, c.deposited, c.cleared});
+        const qint64 id = ids.at(&c - cases);
         EXPECT_EQ(CheckStateOf(c.depositId, c.deposited, c.cleared), c.state) << id;
         EXPECT_EQ(ReadCheckState(db(), id), c.state) << id;
         EXPECT_EQ(CheckStateColors(c.state), (StateColors{c.back, c.text})) << id;
@@ -279,8 +286,8 @@ TEST_F(Reviews, SentStateIsSavedWithItsDate)
     EXPECT_TRUE(RefundIsSent(db(), r));
     EXPECT_FALSE(RefundSentStateChanged(storedRow().value(0), storedRow().value(1), sent));
     EXPECT_TRUE(RefundSentStateChanged(storedRow().value(0), storedRow().value(1), {true, at(2026, 5, 12)}));
-    // A stored -1 counts as sent.
-    exec("Update Refunds Set Sent = -1");
+    // An earlier release's -1 counts as sent.
+    lh::test::WrittenByAnEarlierRelease(db(), [&] { exec("Update Refunds Set Sent = -1"); });
     EXPECT_TRUE(RefundIsSent(db(), r));
     EXPECT_FALSE(RefundIsSent(db(), 999));
 }

@@ -1,5 +1,6 @@
 #include "levyhall/shell/data/statementchecks.h"
 
+#include "platform/db/storedforms.h"
 #include "platform/runtime/errorlog.h"
 #include "platform/runtime/madefiles.h"
 
@@ -42,10 +43,20 @@ const StateColumn* stateColumnOf(const lh::db::ColumnRead& read)
 
 } // namespace
 
-QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& statement)
+QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& prepared)
 {
-    if (statement.reading.definition || preparedByTests(statement.preparedAt))
+    if (prepared.reading.definition || preparedByTests(prepared.preparedAt))
         return {};
+    // The stored forms' own terms (lh::db::kStoredFormsHome: the upgrade
+    // finding values in another form) ask what a value is made of, as the
+    // file's checks in its definitions do: they are taken out first.
+    lh::db::PreparedStatement statement = prepared;
+    if (const std::optional<QString> rest = lh::db::withoutHomeTerms(prepared.sql, lh::db::kStoredFormsHome); rest && *rest != prepared.sql) {
+        if (const std::optional<lh::db::StatementReads> reading = prepared.readingOf(*rest)) {
+            statement.sql = *rest;
+            statement.reading = *reading;
+        }
+    }
     // The homes whose columns the statement reads at all.
     QStringList homes;
     for (const lh::db::ColumnRead& r : statement.reading.reads)

@@ -10,6 +10,8 @@
 #include "levyhall/shell/siteconfig.h"
 #include "levyhall/shell/startup.h"
 #include "platform/db/sessions.h"
+#include "platform/db/storedforms.h"
+#include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -573,6 +575,68 @@ TEST_F(StartupTest, TheBackupIsCopiedAndCompressedOnceTheMainWindowIsUp)
     EXPECT_EQ(unzip.exitCode(), 0);
     EXPECT_TRUE(GetPreference("LastBackup", QVariant(), ProgramDatabase()).isValid());
     menu.hide();
+}
+
+// A file an earlier release made, its values in other forms: the start
+// backs it up first (an archive of the file as it was), brings it to its
+// stored forms and goes on.
+TEST_F(StartupTest, AFileOfAnEarlierReleaseIsBackedUpThenBroughtToItsStoredForms)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path(), sdb.db());
+    SetPreference("LastBackup", lh::appClock().now(), sdb.db()); // no timed backup due: an archive is the upgrade's
+    lh::test::WithoutStoredForms(sdb.db());
+    sdb.db().execute("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    EXPECT_EQ(ProgramDatabase().value("Select quote([Use]) From TaxTypes").toString(), "1");
+    EXPECT_TRUE(lh::db::tablesWithoutStoredForms(ProgramDatabase()).isEmpty());
+    const QStringList archives = QDir(programDir.path()).entryList({"*Backup.ZIP"});
+    ASSERT_EQ(archives.size(), 1);
+    lh::test::ScratchDir unpacked;
+    QProcess unzip;
+    unzip.start("unzip", {"-o", "-j", programDir.path(archives.first()), "-d", unpacked.path()});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_EQ(unzip.exitCode(), 0);
+    const QStringList copies = QDir(unpacked.path()).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    lh::db::Connection copy = lh::db::Connection::open(unpacked.path(copies.first()));
+    EXPECT_EQ(copy.value("Select quote([Use]) From TaxTypes").toString(), "'Yes'");
+    copy.close();
+    s.waitForBackup();
+}
+
+// A value with no reading ends the start, its table, row, column and value
+// named, and the file is left as it was.
+TEST_F(StartupTest, AValueWithNoReadingEndsTheStartNamingItAndChangesNothing)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path(), sdb.db());
+    lh::test::WithoutStoredForms(sdb.db());
+    sdb.db().execute("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
+    sdb.db().execute("Insert Into PaymentPeriods (ID, DiscountEnd) Values (3, '30.04.2026')");
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    EXPECT_EQ(s.Load(menu), Startup::End);
+    QStringList stopped;
+    for (const auto& a : prompts.asked)
+        if (a.title == "Database Update Stopped")
+            stopped << a.text;
+    ASSERT_EQ(stopped.size(), 1) << prompts.messages().join(" / ").toStdString();
+    EXPECT_TRUE(stopped.first().startsWith(
+        "The table PaymentPeriods holds the value '30.04.2026' in its column DiscountEnd, in the row whose ID is 3: it cannot be read as a date"))
+        << stopped.first().toStdString();
+    SetProgramDatabase(lh::db::Connection());
+    lh::db::Connection db = lh::db::Connection::open(sdb.path());
+    EXPECT_EQ(db.value("Select quote(DiscountEnd) || quote([Use]) From PaymentPeriods, TaxTypes").toString(), "'30.04.2026''Yes'");
+    EXPECT_FALSE(lh::db::tablesWithoutStoredForms(db).isEmpty());
+    db.close();
+    s.waitForBackup();
 }
 
 // The program is closed while its backup's copy keeps starting again under

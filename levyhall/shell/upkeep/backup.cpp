@@ -317,8 +317,13 @@ bool IsBackupDue(lh::db::Connection& db, const QDateTime& now)
     return std::llabs(lh::DateDiff(QStringLiteral("h"), last, now)) > hours;
 }
 
-std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                                        const BackupMessages& messages, const QString& runPath)
+namespace upkeep {
+namespace {
+
+// A backup planned when due (`whenDue`), or now whatever the time: then
+// into the default backup folder when the preference's does not exist.
+std::optional<PendingBackup> planBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                        const BackupMessages& messages, const QString& runPath, bool whenDue)
 {
     const QDateTime now = lh::appClock().now();
     // Without a backup folder of its own the database is backed up into the
@@ -331,12 +336,14 @@ std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connect
     // What a backup cut short left behind goes at every start.
     if (const QString there = folderOf(false); QFileInfo(there).isDir())
         upkeep::removeUnfinishedBackups(there);
-    if (!IsBackupDue(db, now))
+    if (whenDue && !IsBackupDue(db, now))
         return std::nullopt;
 
     if (messages.splash)
         messages.splash(QStringLiteral("Making Backup of Database"));
-    const QString folder = folderOf(true);
+    QString folder = folderOf(true);
+    if (!whenDue && !QFileInfo(folder).isDir())
+        folder = upkeep::defaultBackupFolder(runPath, true);
     if (!QFileInfo(folder).isDir()) {
         // Leave LastBackup as it is, so the next start tries again.
         if (messages.status)
@@ -354,10 +361,9 @@ std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connect
     return b;
 }
 
-std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                                           const BackupMessages& messages, const QString& runPath)
+// The planned backup with its snapshot taken (on the database's thread).
+std::optional<PendingBackup> withSnapshot(std::optional<PendingBackup> b, lh::db::Connection& db)
 {
-    std::optional<PendingBackup> b = PlanBackup(baseName, db, programFolder, messages, runPath);
     if (!b)
         return b;
     try {
@@ -367,6 +373,21 @@ std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Conn
         throw;
     }
     return b;
+}
+
+} // namespace
+} // namespace upkeep
+
+std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                        const BackupMessages& messages, const QString& runPath)
+{
+    return upkeep::planBackup(baseName, db, programFolder, messages, runPath, true);
+}
+
+std::optional<PendingBackup> PrepareBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                           const BackupMessages& messages, const QString& runPath)
+{
+    return upkeep::withSnapshot(PlanBackup(baseName, db, programFolder, messages, runPath), db);
 }
 
 void TakeBackupSnapshot(PendingBackup& backup)
@@ -421,19 +442,39 @@ void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const Bac
     SetPreference(QStringLiteral("LastBackup"), backup.now, db);
 }
 
+namespace upkeep {
+namespace {
+
+// Writes the archive of a prepared backup and finishes it.
+QString completeBackup(const PendingBackup& pending, lh::db::Connection& db, const BackupMessages& messages)
+{
+    try {
+        WriteBackupArchive(pending);
+    } catch (...) {
+        DiscardBackup(pending);
+        throw;
+    }
+    QCoreApplication::processEvents();
+    FinishBackup(pending, db, messages);
+    return pending.archivePath;
+}
+
+} // namespace
+} // namespace upkeep
+
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
                        const BackupMessages& messages, const QString& runPath)
 {
     const std::optional<PendingBackup> pending = PrepareBackup(baseName, db, programFolder, messages, runPath);
+    return pending ? upkeep::completeBackup(*pending, db, messages) : QString();
+}
+
+QString BackupDatabaseNow(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                          const BackupMessages& messages, const QString& runPath)
+{
+    const std::optional<PendingBackup> pending =
+        upkeep::withSnapshot(upkeep::planBackup(baseName, db, programFolder, messages, runPath, false), db);
     if (!pending)
-        return QString();
-    try {
-        WriteBackupArchive(*pending);
-    } catch (...) {
-        DiscardBackup(*pending);
-        throw;
-    }
-    QCoreApplication::processEvents();
-    FinishBackup(*pending, db, messages);
-    return pending->archivePath;
+        throw lh::Error(75, upkeep::kSource, QStringLiteral("The database could not be backed up: no backup folder could be made."));
+    return upkeep::completeBackup(*pending, db, messages);
 }

@@ -3,6 +3,7 @@
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
+#include "platform/db/storedforms.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/prompter.h"
 
@@ -75,6 +76,24 @@ void widenIndex(lh::db::Connection& db, const QString& table, const IndexDef& wa
     tx.commit();
 }
 
+void bringTablesToStoredForms(lh::db::Connection& db, const QStringList& tables, const UpkeepMessage& progress)
+{
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        int shown = -1;
+        lh::db::bringToStoredForms(db, tables.at(i), [&](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (!progress || percent == shown)
+                return;
+            shown = percent;
+            progress(QStringLiteral("Bringing the stored values to one form: %1 (%2 of %3), %4%")
+                         .arg(tables.at(i))
+                         .arg(i + 1)
+                         .arg(tables.size())
+                         .arg(percent));
+        });
+    }
+}
+
 void createCurrentOwners(lh::db::Connection& db)
 {
     if (!lh::db::tableExists(db, QStringLiteral("Owners")))
@@ -90,15 +109,23 @@ void createCurrentOwners(lh::db::Connection& db)
 const lh::db::SharedWrite kUpgradeWrite("UpgradeDatabase", lh::db::WriteGuard::Upkeep,
                                         "the file brought in line with the schema at start: rows an earlier release wrote mended, counters seeded");
 
-void UpgradeDatabase(lh::db::Connection& db)
+void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
 {
     const lh::db::SharedWrite::Scope writing(kUpgradeWrite);
     if (!db.isOpen())
         return;
     const bool hadCounters = lh::db::tableExists(db, QStringLiteral("ReceiptCounters"));
+    // The tables an earlier release made hold flags, dates and amounts in
+    // other forms too: the file is backed up before anything changes.
+    const QStringList earlier = lh::db::tablesWithoutStoredForms(db);
+    if (!earlier.isEmpty() && steps.backupFirst)
+        steps.backupFirst();
     // The whole upgrade lands in one transaction or not at all (a failure
-    // seeds no counter, adds no half of the tables); the alert comes after.
+    // seeds no counter, adds no half of the tables, leaves every value as
+    // it was); the alert comes after.
     lh::db::Transaction tx(db);
+    // Every value in its one form before anything else reads it.
+    upkeep::bringTablesToStoredForms(db, earlier, steps.progress);
     // Every table, column and index as the schema defines it: the one
     // definition a blank file is made from.
     for (const TableDef& t : SchemaTables())

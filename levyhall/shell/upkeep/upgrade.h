@@ -7,6 +7,10 @@
 // same definitions. Each step tests before it changes anything, so an
 // up-to-date database is left as it is.
 //
+//   every table an earlier release made, its flags, dates and amounts
+//     brought to their stored forms and given their checks
+//     (lh::db::bringToStoredForms, platform/db/storedforms.h), first, with
+//     the caller's backup before it (UpgradeSteps::backupFirst)
 //   every table of the schema the file lacks, created as the schema has it
 //     (among them InterimBills with its index IX_PARID, and ReceiptCounters:
 //     the alert "Database Update Alert" when it is created)
@@ -44,5 +48,9 @@ void bringTableInLine(lh::db::Connection& db, const lh::db::TableDef& wanted);
 // Makes the table's index of that name the schema's `wanted` one when it
 // differs or is missing (nothing when the table lacks one of its columns).
 void widenIndex(lh::db::Connection& db, const QString& table, const lh::db::IndexDef& wanted);
+
+// Brings the file's tables an earlier release made to their stored forms,
+// telling `progress` how far, each time the figure changes.
+void bringTablesToStoredForms(lh::db::Connection& db, const QStringList& tables, const UpkeepMessage& progress);
 
 } // namespace upkeep

@@ -20,7 +20,7 @@
 //   }
 //   CompactDatabase(dbPath, statusPanel1);       // a held database only leaves a note
 //   auto db = lh::db::Connection::open(dbPath);
-//   UpgradeDatabase(db);
+//   UpgradeDatabase(db, {backupFirst, splashMessage}); // a backup before the values change
 //   BackupDatabase("Levyhall", db, programFolder, {splashMessage, statusPanel1}, runPath);
 //   ImportNewReportCatalogue(runPath, programFolder, db);
 //
@@ -96,11 +96,29 @@ bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPat
 
 // ---- in-code upgrade -----------------------------------------------------------------
 
-// Adds the interim-bill and receipt-counter tables and columns when missing
-// and seeds one receipt counter per tax group the first time the counter
-// table is empty. Running it again changes nothing. `db` stays open (the
-// reference names the open database afterwards).
-void UpgradeDatabase(lh::db::Connection& db);
+// What the upgrade asks of its caller when it brings the stored values of a
+// file an earlier release made to their one form (the first start of this
+// release on it).
+struct UpgradeSteps {
+    // Called once, before the upgrade changes anything, and only then: a
+    // backup of the file (start-up's BackupDatabaseNow). What it raises
+    // stops the upgrade, the file as it was.
+    std::function<void()> backupFirst;
+    // How far the values have come, for the clerk to read ("Bringing the
+    // stored values to one form: AssessedValues (3 of 17), 40%"), each time
+    // the figure changes.
+    UpkeepMessage progress;
+};
+
+// Brings the file in line with the schema (upgrade.h): every table of the
+// file to its stored forms first (each flag 0 or 1, each date its stored
+// text, each amount a number within the money range; a value with no
+// reading raises 3317 naming its table, row, column and value, and nothing
+// is changed), then the tables, columns and indexes the schema has, and
+// one receipt counter per tax group the first time the counter table is
+// empty. All of it in one transaction. Running it again changes nothing.
+// `db` stays open (the reference names the open database afterwards).
+void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps = {});
 
 // ---- timed backup -------------------------------------------------------------------------
 
@@ -124,6 +142,14 @@ struct BackupMessages {
 // steps, for a caller that compresses on another thread.)
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
                        const BackupMessages& messages = {}, const QString& runPath = QString());
+
+// A backup made now, due or not, as BackupDatabase makes one (the upgrade's
+// before it changes the file's stored values): into the backup folder, or
+// the default one (the run path, else the per-user Backups folder) when the
+// preference's folder does not exist. Returns the archive's path; raises
+// lh::Error when none could be written.
+QString BackupDatabaseNow(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                          const BackupMessages& messages = {}, const QString& runPath = QString());
 
 // Whether a backup is due at `now`: more than `Backuphours` hour boundaries
 // between `LastBackup` and now.

@@ -71,22 +71,11 @@ inline void tuneLike(sqlite3* db, lh::db::Connection& like)
     }
 }
 
-// A stored flag read as every reader of the program reads it
-// (lh::db::asFlag): set when it is a number other than 0 or one of the words
-// True, Yes, On (any case, blanks around it); 0, NULL and any other text are
-// clear. A baseline that gives the program's figures and rows reads flags
-// so: read as numbers alone, a file holding "False" or "No" would give it
-// other ones. The terms are the data layer's own (lh::db::flagSetSql), the
-// cheapest form measured for this reading on a county's file, in the
-// dashboard's pass over the bills (against the bare x<>0: a Case on
-// typeof() about 1.9x, iif() 1.6-1.9x, x<0 Or x>0 And x<'' 1.3-1.8x, these
-// 1.1-1.2x).
-inline QByteArray flagSet(const QByteArray& x) { return lh::db::flagSetSql(QString::fromUtf8(x)).toUtf8(); }
-inline QByteArray flagClear(const QByteArray& x) { return lh::db::flagClearSql(QString::fromUtf8(x)).toUtf8(); }
-// The same as numbers alone (x<>0, coalesce(x,0)=0): what the reading
-// above costs is measured against these.
-inline QByteArray numberSet(const QByteArray& x) { return x + "<>0"; }
-inline QByteArray numberClear(const QByteArray& x) { return "coalesce(" + x + ",0)=0"; }
+// A stored flag as the program reads it: the file holds 0, 1 or Null
+// (platform/db/storedforms.h), set is x<>0 and clear coalesce(x,0)=0, the
+// plain terms of the program's own state conditions.
+inline QByteArray flagSet(const QByteArray& x) { return x + "<>0"; }
+inline QByteArray flagClear(const QByteArray& x) { return "coalesce(" + x + ",0)=0"; }
 
 struct Statement {
     sqlite3* db;

@@ -318,6 +318,26 @@ TEST_F(ImportEngineTest, SameFileAgainAsksAndWritesASecondSetOnlyWithYes)
     EXPECT_EQ(DuplicateCount(db(), {ImportKind::County, 2027, {}}), 0);
 }
 
+// A file an earlier release wrote may hold a bill's interim flag as a word
+// or a blank ('No', ' False', -1); brought to the stored form by the
+// upgrade, the duplicate question counts the year's bills all the same,
+// ordinary and interim, so a file is never imported twice unasked.
+TEST_F(ImportEngineTest, TheDuplicateQuestionSeesTheYearsBillsWhateverFormTheyWereHeldIn)
+{
+    seedParcels();
+    run(ImportKind::County, countyFile());
+    const CheckedFile interim = check(ImportKind::Interim, interimFile());
+    WriteCheckedFile(db(), interim, false);
+    lh::test::WrittenByAnEarlierRelease(db(), [&] {
+        db().execute(QStringLiteral("Update AssessedValues Set Interim=iif(Interim, iif(ID % 2, -1, ' Yes'), iif(ID % 3, 'No', ''))"));
+    });
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Interim Is Null")), 2);
+    const CheckedFile again = check(ImportKind::County, countyFile());
+    EXPECT_EQ(DuplicateCount(db(), again.Duplicates()), 6);
+    EXPECT_THROW(WriteCheckedFile(db(), again, false), ImportRefusal);
+    EXPECT_EQ(DuplicateCount(db(), interim.Duplicates()), 4);
+}
+
 struct RefusalCase {
     const char* name;
     ImportKind kind;

@@ -3,8 +3,10 @@
 #include "levyhall/shell/upkeep/upgrade.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/errors.h"
+#include "platform/db/storedforms.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
 
@@ -91,7 +93,8 @@ QStringList schema(Connection& db)
 }
 
 // What the schema comparison looks at: every table, its columns with type,
-// text size, default and leave to hold an empty text, and its indexes.
+// text size, default and leave to hold an empty text, the checks of its
+// stored forms, and its indexes.
 // Names are compared without regard to case, as the program matches them;
 // the order of columns is not compared (an added column comes last).
 QStringList structure(Connection& db)
@@ -109,6 +112,7 @@ QStringList structure(Connection& db)
                        .arg(f.defaultValue.trimmed())
                        .arg(lh::db::isTextType(f.type) && f.allowZeroLength ? QStringLiteral(" zero length") : QString());
         }
+        out << QStringLiteral("%1 keeps its stored forms: %2").arg(table).arg(lh::db::keepsStoredForms(db, t.name));
         for (const lh::db::IndexDef& ix : t.indexes)
             out << QStringLiteral("%1 index %2 (%3)%4%5%6")
                        .arg(table, ix.name.toLower(), ix.fields.join(QLatin1Char(',')).toLower())
@@ -166,6 +170,11 @@ TEST(Upgrade, EveryOlderFileComesOutAsABlankFileIs)
         {"bills indexed before the remittances' partial indexes", [](const QString& path) {
              Connection db = CreateBlankDatabase(path);
              billIndexesOfEveryBill(db);
+             return db;
+         }},
+        {"tables without the checks of the stored forms", [](const QString& path) {
+             Connection db = CreateBlankDatabase(path);
+             lh::test::WithoutStoredForms(db);
              return db;
          }},
         {"none of the schema's indexes yet", [](const QString& path) {

@@ -1,5 +1,6 @@
 // upkeep_probe backup DATABASE PROGRAM_FOLDER [--hold]
 // upkeep_probe catalogue DATABASE PROGRAM_FOLDER [--kill-at N]
+// upkeep_probe upgrade DATABASE PROGRAM_FOLDER [--hold-after N]
 // Runs one upkeep step of start-up in a process of its own, as a second
 // workstation, or with other rights than the test's own.
 //
@@ -20,6 +21,12 @@
 // "KILLED AT <statement>"; an import of fewer such statements ends as
 // without it. (A kill at a statement that only reads leaves the file as a
 // kill at the next one of these does.)
+//
+// upgrade: the upgrade of start-up (UpgradeDatabase), each progress
+// message written as "PROGRESS <text>"; with --hold-after N it writes
+// "HOLDING" after the N-th, inside the upgrade's transaction, and waits for
+// a line on standard input, so a test can kill it there part way. Ends
+// with "UPGRADED".
 //
 // An error is written as "ERROR <number> <description>" (exit code 1).
 
@@ -103,6 +110,22 @@ int main(int argc, char** argv)
                     nullptr);
             const bool imported = ImportNewReportCatalogue(QString(), a.at(3), db);
             say(QStringLiteral("IMPORTED ") + (imported ? QLatin1Char('1') : QLatin1Char('0')));
+        } else if (a.at(1) == QLatin1String("upgrade")) {
+            const qsizetype at = a.indexOf(QStringLiteral("--hold-after"));
+            const int holdAfter = at > 0 ? a.value(at + 1).toInt() : 0;
+            int messages = 0;
+            UpgradeSteps steps;
+            steps.progress = [&](const QString& text) {
+                say(QStringLiteral("PROGRESS ") + text);
+                if (++messages != holdAfter)
+                    return;
+                say(QStringLiteral("HOLDING"));
+                char line[64];
+                if (!std::fgets(line, sizeof line, stdin))
+                    std::exit(3);
+            };
+            UpgradeDatabase(db, steps);
+            say(QStringLiteral("UPGRADED"));
         } else {
             return 2;
         }

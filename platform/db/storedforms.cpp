@@ -1,0 +1,269 @@
+#include "platform/db/storedforms.h"
+
+#include "platform/db/connection_p.h"
+#include "platform/db/errors.h"
+#include "platform/db/sharedwrites.h"
+#include "platform/db/statementwatch.h"
+#include "platform/runtime/variant.h"
+
+#include <QRegularExpression>
+
+namespace lh::db {
+
+namespace {
+
+const QString kSource = QStringLiteral("Data.StoredForms");
+
+const SharedWrite kStoredFormsWrite("bringToStoredForms", WriteGuard::Upkeep,
+                                    "an earlier release's values written in their stored forms, each read as the program reads "
+                                    "it: what every workstation reads of a row stays as it was");
+
+// Rows read and written at a time: the scan is not kept open while the
+// rows it found are written.
+constexpr int kBatch = 2000;
+
+// A table of the file, by its name as stored: the file's own, also where
+// a connection's temporary table of that name hides it from SQL names.
+QString fileTable(Connection& db, const QString& table)
+{
+    const QVariant stored = db.value(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"),
+                                     {table});
+    if (!stored.isValid())
+        raise(ErrTableNotFound, kSource, table);
+    return stored.toString();
+}
+
+QString qualified(const QString& table) { return QStringLiteral("main.") + quoteName(table); }
+
+// The columns of the file's table that have a stored form, by their field
+// types (as the metadata keeps them, else as declared; definitions.h).
+QList<FieldDef> formColumns(Connection& db, const QString& table)
+{
+    const bool meta = db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name=?"),
+                               {metadataTableName()}).toInt() > 0;
+    const QList<Row> rows = db.rows(
+        meta ? QStringLiteral("SELECT p.name, p.type, m.FieldType FROM pragma_table_info(?1, 'main') p "
+                              "LEFT JOIN main.LhFieldInfo m ON m.TableName=?1 AND m.FieldName=p.name ORDER BY p.cid")
+             : QStringLiteral("SELECT name, type, Null FROM pragma_table_info(?1, 'main') ORDER BY cid"),
+        {table});
+    QList<FieldDef> out;
+    for (const Row& r : rows) {
+        FieldDef f;
+        f.name = r.value(0).toString();
+        f.type = fieldTypeOf(r.value(1).toString(), nullptr, &f.keptAsWritten);
+        if (const int stored = r.value(2).toInt(); stored != 0)
+            f.type = FieldType(stored);
+        if (hasStoredForm(f.type) && !f.keptAsWritten)
+            out << f;
+    }
+    return out;
+}
+
+QString definitionOf(Connection& db, const QString& table)
+{
+    return db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table}).toString();
+}
+
+StoredValue storedOf(const Statement& st, int index)
+{
+    const Statement::Stored at = st.storedAt(index);
+    StoredValue s;
+    s.storage = int(at.storage);
+    s.i = at.integer;
+    s.d = at.real;
+    if (at.storage == Statement::Storage::Text)
+        s.text = QString::fromUtf8(at.text.data(), at.text.size());
+    return s;
+}
+
+QString kindName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Boolean: return QStringLiteral("a flag");
+    case FieldType::Date: return QStringLiteral("a date");
+    default: return QStringLiteral("an amount");
+    }
+}
+
+[[noreturn]] void raiseNoReading(Connection& db, const QString& table, const FieldDef& field, qint64 rowid)
+{
+    // The value as SQL writes it, a term of the stored forms' own (see writeStoredForms).
+    const QString quoted = homeTerm(kStoredFormsHome, QStringLiteral("quote(%1)").arg(quoteName(field.name)));
+    const QString value = db.value(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(quoted, qualified(table)), {rowid}).toString();
+    const QList<Row> keys = db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') WHERE pk>0 AND type LIKE 'INTEGER'"), {table});
+    const QString key = keys.size() == 1 ? keys.first().value(0).toString() : QString();
+    const QString row = key.isEmpty() ? QStringLiteral("row %1").arg(rowid) : QStringLiteral("the row whose %1 is %2").arg(key).arg(rowid);
+    throw dbError(ErrNoReading, kSource,
+                  QStringLiteral("The table %1 holds the value %2 in its column %3, in %4: it cannot be read as %5 (%6). Nothing in "
+                                 "the database was changed. Mend the value (the README says how) and start the program again.")
+                      .arg(table, value, field.name, row, kindName(field.type), storedFormRule(field.type)));
+}
+
+// Writes every value of `columns` that is not in its stored form in it,
+// row by row, in order of the rows.
+void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef>& columns, const StoredFormProgress& progress)
+{
+    QStringList names, outside, sets;
+    for (const FieldDef& f : columns) {
+        const QString c = quoteName(f.name);
+        names << c;
+        // Marked as the stored forms' own term: it asks what a value is made
+        // of, as the file's check does, not what state it holds (the test
+        // programs' watch of state reads passes it, as a definition).
+        outside << QStringLiteral("NOT (%1)").arg(homeTerm(kStoredFormsHome, storedFormSql(f.type, c)));
+        sets << c + QStringLiteral("=?");
+    }
+    const QString t = qualified(table);
+    const qint64 last = db.value(QStringLiteral("SELECT max(rowid) FROM ") + t).toLongLong();
+    // Each value is taken as stored and read here as the program reads it
+    // (storedFormOf), whatever column it lies in: the data layer's own
+    // reading of rows as stored, a state column among them.
+    Statement scan = [&] {
+        const RowsAsStored asStored;
+        return Statement(db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid>? AND (%3) ORDER BY rowid LIMIT %4")
+                                 .arg(names.join(QStringLiteral(", ")), t, outside.join(QStringLiteral(" OR ")))
+                                 .arg(kBatch));
+    }();
+    Statement write(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", "))));
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        QList<std::pair<qint64, QVariantList>> found;
+        scan.bind(1, after);
+        while (scan.step()) {
+            const qint64 rowid = scan.integerAt(0);
+            QVariantList values;
+            for (int i = 0; i < columns.size(); ++i) {
+                const std::optional<QVariant> v = storedFormOf(columns.at(i).type, storedOf(scan, i + 1));
+                if (!v) {
+                    scan.reset();
+                    raiseNoReading(db, table, columns.at(i), rowid);
+                }
+                values << *v;
+            }
+            found.append({rowid, values});
+        }
+        scan.reset();
+        for (const auto& [rowid, values] : std::as_const(found)) {
+            write.bindAll(values);
+            write.bind(int(values.size()) + 1, rowid);
+            write.exec();
+        }
+        const bool end = found.size() < kBatch;
+        if (progress)
+            progress(end ? last : found.last().first, last);
+        if (end)
+            return;
+        after = found.last().first;
+    }
+}
+
+} // namespace
+
+QString storedFormConstraint(const QString& table, const FieldDef& field)
+{
+    if (!hasStoredForm(field.type) || field.keptAsWritten)
+        return QString();
+    return QStringLiteral("CONSTRAINT %1 CHECK (%2)")
+        .arg(quoteName(table + QLatin1Char('.') + field.name + QStringLiteral(": ") + storedFormRule(field.type)),
+             storedFormSql(field.type, quoteName(field.name)));
+}
+
+bool keepsStoredForms(Connection& db, const QString& table)
+{
+    const QString name = fileTable(db, table);
+    const QString sql = definitionOf(db, name);
+    for (const FieldDef& f : formColumns(db, name))
+        if (!sql.contains(storedFormConstraint(name, f)))
+            return false;
+    return true;
+}
+
+QStringList tablesWithoutStoredForms(Connection& db)
+{
+    QStringList out;
+    for (const QString& t : tableNames(db))
+        if (!keepsStoredForms(db, t))
+            out << t;
+    return out;
+}
+
+void bringToStoredForms(Connection& db, const QString& table, const StoredFormProgress& progress)
+{
+    const QString name = fileTable(db, table);
+    const QString sql = definitionOf(db, name);
+    QList<FieldDef> missing;
+    QStringList clauses;
+    for (const FieldDef& f : formColumns(db, name)) {
+        const QString clause = storedFormConstraint(name, f);
+        if (!sql.contains(clause)) {
+            missing << f;
+            clauses << clause;
+        }
+    }
+    if (missing.isEmpty())
+        return;
+    const SharedWrite::Scope writing(kStoredFormsWrite);
+    Transaction tx(db);
+    writeStoredForms(db, name, missing, progress);
+    // The checks close the column list: before the definition's last ")".
+    const qsizetype close = sql.lastIndexOf(QLatin1Char(')'));
+    if (close < 0)
+        raise(ErrSyntax, kSource, sql);
+    const QString checked = sql.left(close) + QStringLiteral(", ") + clauses.join(QStringLiteral(", ")) + sql.mid(close);
+    const qint64 version = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
+    try {
+        db.execute(QStringLiteral("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?"), {checked, name});
+        // Every connection reads the definitions again, this one too.
+        db.execute(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1));
+    } catch (...) {
+        db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+        throw;
+    }
+    db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+    tx.commit();
+}
+
+// ---- the refusal, with its value ------------------------------------------------
+
+std::optional<lh::Error> storedFormRefusal(ConnectionData* d, sqlite3_stmt* stmt, const QString& source)
+{
+    static const QRegularExpression named(QStringLiteral("^CHECK constraint failed: ([^.]+)\\.(.+?): (.+)$"));
+    const QRegularExpressionMatch m = named.match(QString::fromUtf8(sqlite3_errmsg(d->db)));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString table = m.captured(1), column = m.captured(2), rule = m.captured(3);
+    FieldType type = FieldType::Unknown;
+    for (const FieldType t : {FieldType::Boolean, FieldType::Date, FieldType::Currency})
+        if (storedFormRule(t) == rule)
+            type = t;
+    if (type == FieldType::Unknown)
+        return std::nullopt;
+    // The value is found by running the statement again with the checks set
+    // aside, inside a savepoint that is then rolled back, and reading the
+    // one value of the column outside its form (every other row keeps it).
+    QString value;
+    sqlite3* db = d->db;
+    sqlite3_reset(stmt);
+    if (engine::exec(db, "SAVEPOINT lh_refused; PRAGMA ignore_check_constraints=ON") == SQLITE_OK) {
+        int rc;
+        while ((rc = engine::step(stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(stmt);
+        const QByteArray find = QStringLiteral("SELECT quote(%1) FROM main.%2 WHERE NOT (%3) LIMIT 1")
+                                    .arg(quoteName(column), quoteName(table), storedFormSql(type, quoteName(column)))
+                                    .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (rc == SQLITE_DONE && engine::prepare(db, find.constData(), int(find.size()), &st, nullptr) == SQLITE_OK
+            && engine::step(st) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    engine::exec(db, "PRAGMA ignore_check_constraints=OFF; ROLLBACK TO lh_refused; RELEASE lh_refused");
+    const QString where = table + QLatin1Char('.') + column;
+    return dbError(ErrValidation, source,
+                   (value.isEmpty() ? QStringLiteral("A value cannot be stored in %1: %2.").arg(where, rule)
+                                    : QStringLiteral("The value %1 cannot be stored in %2: %3.").arg(value, where, rule)));
+}
+
+} // namespace lh::db
