@@ -117,6 +117,9 @@ Span rawUpgrade(const QString& path, bool words)
     QList<std::shared_ptr<rawsql::Statement>> counted;
     for (const QByteArray& c : counts)
         counted << std::make_shared<rawsql::Statement>(raw, c.constData());
+    // The engine prepares a write of its schema only while the schema is
+    // writable.
+    rawsql::exec(raw, "PRAGMA writable_schema=ON");
     rawsql::Statement schema(raw, "UPDATE sqlite_schema SET sql=?1 WHERE type='table' AND name=?2");
     return benchclock::timeOf([&] {
         begin.run();
