@@ -1,15 +1,14 @@
 #include "toolvane/textfile.h"
 
 #include "platform/runtime/error.h"
+#include "platform/runtime/folderhandle.h"
 #include "toolvane/kostring.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
-#include <cstdio>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace tv {
@@ -41,31 +40,30 @@ QString ReadTextFile(const QString& fileName, bool binary)
 void WriteTextFile(const QString& text, const QString& fileName)
 {
     const QFileInfo fi(fileName);
-    const QString folder = fi.absolutePath();
-    if (fileName.isEmpty() || !QFileInfo(folder).isDir())
+    if (fileName.isEmpty() || !QFileInfo(fi.absolutePath()).isDir())
         throw lh::Error::pathNotFound(kSource);
     if (fi.isDir())
         throw lh::Error::permissionDenied(kSource);
-    QTemporaryFile tmp(folder + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
+    // Written whole under a new name beside the file, through one handle of
+    // the folder, then renamed over it: the old content stays until the new
+    // one is complete, and a link at the name is replaced, never written
+    // through. The file keeps the bits it had (writable for its owner, since
+    // a read-only file is replaced too).
+    const lh::FolderHandle folder = lh::FolderHandle::open(fi.absolutePath());
+    if (!folder.isOpen())
+        throw lh::Error::permissionDenied(kSource);
+    const lh::Readers readers = lh::readersOf(lh::MadeFile::TextFile, lh::fileFactsAt(fileName));
+    QString temp;
+    const lh::FolderHandle::File made = folder.createNewFile(QLatin1Char('.') + fi.fileName() + u'.', readers, &temp);
+    if (!made.isOpen())
         throw lh::Error::permissionDenied(kSource);
     const QByteArray bytes = text.toUtf8();
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
+    QFile out;
+    if (!out.open(made.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || out.write(bytes) != bytes.size() ||
+        !out.flush() || ::fsync(made.handle()) != 0 || !folder.rename(temp, made.facts, fi.fileName())) {
+        (void)folder.remove(temp, made.facts);
         throw lh::Error::permissionDenied(kSource);
-    ::fsync(tmp.handle());
-    // The file keeps the rights it had (made writable for its owner, since a
-    // read-only file is replaced too); a new file gets the usual ones.
-    struct stat old {};
-    if (::stat(QFile::encodeName(fileName).constData(), &old) == 0) {
-        ::fchmod(tmp.handle(), (old.st_mode & 07777) | S_IWUSR);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(tmp.handle(), 0666 & ~mask);
     }
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
-        throw lh::Error::permissionDenied(kSource);
-    tmp.setAutoRemove(false);
 }
 
 } // namespace tv

@@ -467,8 +467,7 @@ void KON::WriteProperties(lh::PropertyBag& bag) const
     // the picture as PNG bytes; none is the empty default
     QByteArray png;
     if (!logo_.isNull()) {
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
+        QBuffer buf(&png); // opened by the image's writer
         logo_.save(&buf, "PNG");
     }
     w("Logo", png, QByteArray());

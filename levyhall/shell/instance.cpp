@@ -1,7 +1,10 @@
 #include "levyhall/shell/instance.h"
 
+#include "platform/runtime/folderhandle.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -43,7 +46,10 @@ bool SingleInstance::tryAcquire()
                 // Not the user's own lock file: no instance of the user's
                 // holds it. It goes, and the lock is made new.
                 file.close();
-                if (::unlink(QFile::encodeName(path_).constData()) != 0 && errno != ENOENT)
+                const QFileInfo at(path_);
+                const lh::FolderHandle folder = lh::FolderHandle::open(at.absolutePath());
+                const std::optional<lh::FileFacts> there = folder.factsAt(at.fileName());
+                if (there && !folder.remove(at.fileName(), *there))
                     return false;
                 continue;
             }

@@ -334,7 +334,7 @@ Connection Connection::open(const QString& pathIn, const OpenOptions& options)
     return Connection(d);
 }
 
-Connection Connection::create(const QString& pathIn)
+Connection Connection::create(const QString& pathIn, const std::function<void(Connection&)>& fill)
 {
     const QFileInfo fi(pathIn);
     if (pathIn.trimmed().isEmpty() || !fi.absoluteDir().exists())
@@ -343,16 +343,23 @@ Connection Connection::create(const QString& pathIn)
         raise(ErrDatabaseExists, kDbSource, pathIn);
     checkDatabaseName(pathIn); // before any file is made
     const QString path = fi.absoluteFilePath();
-    {
-        // Made new (never over a file that appeared meanwhile) for its
-        // maker and the group of its folder (madefiles.h).
-        const lh::MadeNew made = lh::MakeFile(lh::MadeFile::Database, path, lh::fileFactsAt(fi.absolutePath()));
-        if (made.fd < 0)
-            raise(made.error == EEXIST ? ErrDatabaseExists : ErrCannotOpen, kDbSource, pathIn);
-        ::close(made.fd);
+    // Made new (never over a file that appeared meanwhile) for its maker and
+    // the group of its folder (madefiles.h).
+    const lh::MadeNew made = lh::MakeFile(lh::MadeFile::Database, path, lh::fileFactsAt(fi.absolutePath()));
+    if (made.fd < 0)
+        raise(made.error == EEXIST ? ErrDatabaseExists : ErrCannotOpen, kDbSource, pathIn);
+    ::close(made.fd);
+    Connection c;
+    try {
+        c = open(path);
+        ensureMetadata(c);
+        if (fill)
+            fill(c);
+    } catch (...) {
+        c.close();
+        lh::RemoveMadeFile(path, made.facts);
+        throw;
     }
-    Connection c = open(path);
-    ensureMetadata(c);
     return c;
 }
 
@@ -589,14 +596,22 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     if (QFileInfo::exists(targetPath))
         raise(ErrDatabaseExists, kDbSource, targetPath);
 
+    // The engine makes the copy's file; a copy that fails is removed, only
+    // while its name still leads to what the engine made.
     sqlite3* target = nullptr;
+    std::optional<lh::FileFacts> made;
+    auto removeMade = [&] {
+        if (made)
+            lh::RemoveMadeFile(targetPath, *made);
+    };
     auto fail = [&](const lh::Error& e) {
         sqlite3_close(target);
-        QFile::remove(targetPath);
+        removeMade();
         throw e;
     };
     const QByteArray path = QFile::encodeName(targetPath);
     int rc = sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    made = lh::fileFactsAt(targetPath);
     if (rc != SQLITE_OK)
         fail(translateSqlite(target, rc, kDbSource));
     // The copy is a new working file, removed when the copy fails: it needs
@@ -685,7 +700,7 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     engine::exec(target, "PRAGMA journal_mode=DELETE");
     rc = sqlite3_close(target);
     if (rc != SQLITE_OK) {
-        QFile::remove(targetPath);
+        removeMade();
         throw translateSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)), kDbSource);
     }
 }

@@ -169,9 +169,11 @@ public:
     // when it cannot be opened for writing (read-only file, no permission),
     // 3343 when it is not a database, 3045/3356 as above.
     static Connection open(const QString& path, const OpenOptions& options = {});
-    // Creates a new, empty database file and opens it (shared). 3204 when the
-    // file exists already; 3044 when its folder does not exist.
-    static Connection create(const QString& path);
+    // Creates a new, empty database file and opens it (shared), filled by
+    // `fill` when given. 3204 when the file exists already; 3044 when its
+    // folder does not exist. When the filling fails the file made is removed
+    // (only while its name still leads to it) and the error raised.
+    static Connection create(const QString& path, const std::function<void(Connection&)>& fill = {});
     // A private database in memory (tests and scratch work); no lock file.
     static Connection openMemory();
 

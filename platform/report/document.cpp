@@ -830,10 +830,10 @@ void PagedDocument::paintPage(QPainter& painter, int page)
 int RenderPdf(const Document& doc, const QString& path, const ProgressCallback& progress)
 {
     int pages = 0;
+    // Made for the clerk alone (what a report shows is the books'), over
+    // what the clerk chose to replace.
+    const lh::MadeNew made = lh::MakeFile(lh::MadeFile::ReportPdf, path, std::nullopt, true);
     {
-        // Made for the clerk alone (what a report shows is the books'),
-        // over what the clerk chose to replace.
-        const lh::MadeNew made = lh::MakeFile(lh::MadeFile::ReportPdf, path, std::nullopt, true);
         QFile file;
         if (made.fd < 0 || !file.open(made.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
             throw lh::Error(75, QStringLiteral("Report"), QStringLiteral("Cannot create the file \"%1\".").arg(path));
@@ -844,7 +844,7 @@ int RenderPdf(const Document& doc, const QString& path, const ProgressCallback& 
         pages = Render(doc, &writer, progress);
     }
     if (pages == 0)
-        QFile::remove(path);
+        lh::RemoveMadeFile(path, made.facts);
     return pages;
 }
 

@@ -214,6 +214,18 @@ QString FolderHandle::newName(const QString& stem)
     return out;
 }
 
+FolderHandle::File FolderHandle::createNewFile(const QString& stem, const Readers& readers, QString* name) const
+{
+    File f;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        *name = newName(stem);
+        f = createFile(*name, readers);
+        if (f.isOpen() || f.error() != EEXIST)
+            break;
+    }
+    return f;
+}
+
 FolderHandle::File FolderHandle::openFile(const QString& name, bool write) const
 {
     File f;

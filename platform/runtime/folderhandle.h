@@ -18,9 +18,9 @@
 //   ::write(made.handle(), ...);
 //   if (!folder.rename(temp, made.facts, archiveName, &why)) ...      // still ours, or nothing moves
 //
-// A test (tests/homes, FolderCalls) keeps the calls that change a folder
-// by a name (rename, unlink, mkdir, a folder's removal, a file made new)
-// in this file and in the few files whose folders are the user's alone.
+// A test (tests/homes, FolderCalls and FileCreation) keeps the calls that
+// change a folder by a name (rename, unlink, mkdir, a folder's removal, a
+// file made new) in this file, heldfile.cpp and madefiles.cpp.
 
 #include "platform/runtime/madefiles.h"
 
@@ -101,6 +101,11 @@ public:
     // entry that nobody can guess (made with createFile or makeFolder,
     // drawn again while one lies there).
     static QString newName(const QString& stem);
+    // Makes a file new as createFile does under such a name (`stem` and six
+    // random letters and digits, drawn again while one lies there): a
+    // file written whole before it is renamed to its own name. `name` gets
+    // the name it was made under.
+    File createNewFile(const QString& stem, const Readers& readers, QString* name) const;
     // Opens the file lying at `name`, never through a link, read-only or
     // for reading and writing.
     File openFile(const QString& name, bool write = false) const;

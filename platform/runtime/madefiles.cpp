@@ -111,6 +111,8 @@ QString madeFileName(MadeFile what)
     case MadeFile::Database: return QStringLiteral("Database");
     case MadeFile::Workbook: return QStringLiteral("Workbook");
     case MadeFile::ReportPdf: return QStringLiteral("ReportPdf");
+    case MadeFile::TempFolder: return QStringLiteral("TempFolder");
+    case MadeFile::TextFile: return QStringLiteral("TextFile");
     }
     return QString();
 }
@@ -142,6 +144,10 @@ Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
     if (what == MadeFile::Database && database) {
         r.mode = 0660;
         r.group = database->group;
+        return r;
+    }
+    if (what == MadeFile::TextFile) {
+        r.mode = database ? (database->mode & 0666) | 0200 : 0666 & ~processUmask();
         return r;
     }
     if (!likeTheDatabase(what) || !database)
@@ -194,12 +200,7 @@ MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFac
     FolderHandle::File made = folder.createFile(fi.fileName(), readers);
     if (!made.isOpen() && made.error() == EEXIST && replace) {
         QString temp;
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            temp = FolderHandle::newName(QLatin1Char('.') + fi.fileName() + u'.');
-            made = folder.createFile(temp, readers);
-            if (made.isOpen() || made.error() != EEXIST)
-                break;
-        }
+        made = folder.createNewFile(QLatin1Char('.') + fi.fileName() + u'.', readers, &temp);
         if (made.isOpen() && !folder.rename(temp, made.facts, fi.fileName())) {
             made.close();
             (void)folder.remove(temp, made.facts);
@@ -214,6 +215,12 @@ MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFac
     out.facts = made.facts;
     out.fd = made.release();
     return out;
+}
+
+bool RemoveMadeFile(const QString& path, const FileFacts& made)
+{
+    const QFileInfo fi(path);
+    return FolderHandle::open(fi.absolutePath()).remove(fi.fileName(), made);
 }
 
 bool MakeFolder(MadeFile what, const QString& path)

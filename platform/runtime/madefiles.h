@@ -68,6 +68,8 @@ enum class MadeFile {
     Database,        // a database made new (levyhall-createdb, File > New)
     Workbook,        // a workbook the clerk exports (the record finder's)
     ReportPdf,       // a report the clerk prints to a PDF file
+    TempFolder,      // a working folder in the system's temporary folder (the e-mailed copy's)
+    TextFile,        // a text file the clerk names (WriteTextFile)
 };
 
 inline constexpr MadeFile kMadeFiles[] = {
@@ -75,7 +77,7 @@ inline constexpr MadeFile kMadeFiles[] = {
     MadeFile::SettingsFolder, MadeFile::Settings,     MadeFile::SettingsLock,  MadeFile::ErrorLog,
     MadeFile::DocumentsFolder, MadeFile::BillPdf,     MadeFile::RunRecord,     MadeFile::LockFile,
     MadeFile::WorkMark,       MadeFile::InstanceLock, MadeFile::Database,      MadeFile::Workbook,
-    MadeFile::ReportPdf,
+    MadeFile::ReportPdf,      MadeFile::TempFolder,   MadeFile::TextFile,
 };
 
 // The row's name ("BackupArchive"), for messages.
@@ -97,8 +99,10 @@ struct Readers {
 // file's read and write bits and its group (`database`: the database file's
 // facts; without them, its maker's alone); a backup archive the database's
 // read bits and group with its owner's write, narrowed by the umask, and
-// the owner's bits only when the database has an extended ACL; any other is
-// its maker's alone.
+// the owner's bits only when the database has an extended ACL. A text file
+// the clerk names takes the read and write bits of the file it replaces
+// (`database`: that file's facts) with its owner's write, else the usual
+// ones (0666 less the umask). Any other is its maker's alone.
 Readers readersOf(MadeFile what, const std::optional<FileFacts>& database = std::nullopt);
 // The process's umask, as the system shows it.
 unsigned processUmask();
@@ -129,6 +133,11 @@ struct MadeNew {
 // writes by name then writes into the file made (its bits stay).
 MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFacts>& database = std::nullopt,
                  bool replace = false);
+
+// Removes the file at `path` the program made (`made`: what it was then)
+// and could not finish, through one handle of its folder, only while the
+// name still leads to it: what another account put there meanwhile stays.
+bool RemoveMadeFile(const QString& path, const FileFacts& made);
 
 // Makes the folder for `what` with the folders above it that are missing,
 // each made the user's alone (0700). The program's own per-user folders

@@ -138,7 +138,7 @@ struct LockedStore {
         const QDateTime after = QFileInfo(file).lastModified();
         if (before.isValid() && after.isValid() && after <= before) {
             QFile f(file);
-            if (f.open(QIODevice::ReadWrite))
+            if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
                 f.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
         }
     }

@@ -111,27 +111,6 @@ QStringList entryNames(const QString& archivePath)
     return names;
 }
 
-void extractEntry(const QString& archivePath, const QString& nameInArchive, const QString& destPath)
-{
-    Archive a;
-    a.z = openArchive(archivePath, ZIP_RDONLY);
-    zip_file_t* f = zip_fopen(a.z, nameInArchive.toUtf8().constData(), 0);
-    if (!f)
-        throw zipError(QStringLiteral("No entry '%1'").arg(nameInArchive), zip_get_error(a.z));
-    QFile out(destPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        zip_fclose(f);
-        throw Error(75, kSource, QStringLiteral("Cannot write %1").arg(destPath));
-    }
-    char buf[65536];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-        out.write(buf, got);
-    zip_fclose(f);
-    if (got < 0)
-        throw Error(31001, kSource, QStringLiteral("Cannot read entry '%1'").arg(nameInArchive));
-}
-
 QStringList ZipComponent::parseItemList(const QString& list)
 {
     QStringList out;

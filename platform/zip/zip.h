@@ -34,9 +34,6 @@ QString archiveComment(const QString& archivePath);
 // is not a readable archive.
 QStringList entryNames(const QString& archivePath);
 
-// Copies one stored file out of an archive to destPath.
-void extractEntry(const QString& archivePath, const QString& nameInArchive, const QString& destPath);
-
 // The compression component as the callers drive it: set ZIPFile (the
 // archive), ItemList (files in double quotes, separated by blanks), then
 // setActionDZ(4) writes the archive before it returns.

@@ -210,6 +210,15 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
              lh::report::RenderPdf(doc, path);
              return path;
          }}},
+        {lh::MadeFile::TempFolder, {0700, false, [&] {
+             qputenv("TMPDIR", QFile::encodeName(home.path()));
+             return upkeep::makePrivateTempFolder(QStringLiteral("levyhall-mail-")).path();
+         }}},
+        {lh::MadeFile::TextFile, {0644, false, [&] {
+             const QString path = home.path("Parcels.txt");
+             BrennaFunctions().WriteFile(QStringLiteral("01-001 Abbott\n"), path);
+             return path;
+         }}},
         {lh::MadeFile::InstanceLock, {0600, false, [] {
              static std::unique_ptr<SingleInstance> instance;
              instance = std::make_unique<SingleInstance>();

@@ -330,74 +330,76 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Code,
          {QStringLiteral(R"((?:\bstd::|::)rename\s*\()"), QStringLiteral(R"(\bQFile::(?:rename|remove|copy|link)\s*\()"),
           QStringLiteral(R"(::unlink\s*\()"), QStringLiteral(R"(\bremoveRecursively\s*\()"),
-          QStringLiteral(R"((?:::|\bQDir\(\)\.)rmdir\s*\()"), QStringLiteral(R"(::mkdir\s*\()"),
+          QStringLiteral(R"((?:::|\bQDir\(\)\.)rmdir\s*\()"), QStringLiteral(R"((?:::|\.)mkdir\s*\()"),
           QStringLiteral(R"(\bmkpath\s*\()"), QStringLiteral(R"(::symlink\s*\()"),
           QStringLiteral(R"(\b(?:f|file|archive|old)\.(?:remove|rename)\s*\()")},
          false,
          {QStringLiteral("platform/runtime/folderhandle.cpp"), QStringLiteral("platform/runtime/heldfile.cpp"),
-          QStringLiteral("platform/runtime/madefiles.cpp"), QStringLiteral("levyhall/shell/instance.cpp"),
-          QStringLiteral("platform/db/connection.cpp"), QStringLiteral("levyhall/shell/data/schema.cpp"),
-          QStringLiteral("levyhall/shell/data/createdb_main.cpp"), QStringLiteral("levyhall/shell/upkeep/structureupdate.cpp"),
-          QStringLiteral("platform/report/document.cpp"), QStringLiteral("toolvane/textfile.cpp")},
+          QStringLiteral("platform/runtime/madefiles.cpp")},
          "in a folder another account may change, a name checked is no name trusted: every call there goes through "
          "one open handle of the folder (lh::FolderHandle: entries, never paths; no link followed; a name changed "
-         "since it was made stops the step), and the files the program holds by a lock through HeldFile; by a path "
-         "only in the user's own folders (the per-user folders, the instance lock's), or on a file the call made a "
-         "moment before or the clerk named (a database or copy removed when it could not be finished, an empty "
-         "report, a text file or update template the clerk chose to replace)",
+         "since it was made stops the step), and the files the program holds by a lock through HeldFile; a file the "
+         "program made and could not finish goes by lh::RemoveMadeFile, only while its name leads to it",
          lines({R"p(QFile::remove(QDir(backupFolder).filePath(name));)p",
                 R"p(if (!QFile::rename(temp, archivePath)) throw lh::Error(75, kSource, why);)p",
                 R"p(::unlink(QFile::encodeName(path).constData());)p",
                 R"p(QDir(work).removeRecursively();)p",
                 R"p(QDir().rmdir(folder);)p",
                 R"p(if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) return false;)p",
+                R"p(if (!QDir(folder).mkdir(name)) return false;)p",
                 R"p(QDir().mkpath(QFileInfo(copy).path());)p",
                 R"p(std::rename(from.constData(), to.constData());)p",
                 R"p(QFile::copy(path, kept);)p",
                 R"p(f.remove();)p"}),
          lines({R"p(if (!folder.rename(temp, made.facts, name, &why)) throw lh::Error(75, kSource, why);)p",
                 R"p((void)tmp.removeTree(name, *at);)p",
+                R"p(lh::RemoveMadeFile(path, made.facts);)p",
                 R"p(lh::MsgBox(QStringLiteral("The old backup could not be removed."));)p",
                 R"p(// never QFile::remove(path): the folder's handle removes it)p",
                 R"p(const bool gone = into.remove(temp, made.facts, &kept);)p"})},
         {"FileCreation",
          "a file or folder made new outside the one function that makes one from its MadeFile row: O_CREAT, fopen, "
-         "QSaveFile, QTemporaryFile, QTemporaryDir, mkstemp, mkdtemp, creat, a QFile opened by name to write, a "
-         "writer handed a path (QPdfWriter, workbook_new, an archive made by libzip)",
+         "an output file stream, QSaveFile, QTemporaryFile, QTemporaryDir, mkstemp, mkdtemp, creat, a QFile opened by "
+         "name to write (not ExistingOnly), a writer handed a path (QPdfWriter, workbook_new, an archive made by "
+         "libzip, Qt's settings store), the engine making a database (SQLITE_OPEN_CREATE, VACUUM INTO)",
          Look::Code,
-         {QStringLiteral(R"(\bO_CREAT\b)"), QStringLiteral(R"(\bfopen\s*\()"), QStringLiteral(R"(\bQSaveFile\b)"),
-          QStringLiteral(R"(\bQTemporary(?:File|Dir)\b)"), QStringLiteral(R"(\bmk(?:o?s|d)temps?\s*\()"),
-          QStringLiteral(R"((?:^|[^\w.])creat\s*\()"),
-          QStringLiteral(R"(\.open\(\s*QIODevice::(?:WriteOnly|Append|NewOnly|ReadWrite|Truncate)\b)"),
+         {QStringLiteral(R"(\bO_CREAT\b)"), QStringLiteral(R"(\bfopen\s*\()"), QStringLiteral(R"(\bstd::(?:o?fstream|filebuf)\b)"),
+          QStringLiteral(R"(\bQSaveFile\b)"), QStringLiteral(R"(\bQTemporary(?:File|Dir)\b)"),
+          QStringLiteral(R"(\bmk(?:o?s|d)temps?\s*\()"), QStringLiteral(R"((?:^|[^\w.])creat\s*\()"),
+          QStringLiteral(R"(\.open\(\s*(?:QIODevice|QIODeviceBase|QFile|QFileDevice)::(?:WriteOnly|Append|NewOnly|ReadWrite|Truncate)\b(?![^;]*\bExistingOnly\b))"),
           QStringLiteral(R"(\bQPdfWriter\s+\w+\s*\(\s*[^&\s)])"), QStringLiteral(R"(\bworkbook_new\s*\()"),
-          QStringLiteral(R"(\bZIP_CREATE\b)")},
+          QStringLiteral(R"(\bZIP_CREATE\b)"), QStringLiteral(R"(\bQSettings\b)"), QStringLiteral(R"(\bSQLITE_OPEN_CREATE\b)"),
+          QStringLiteral(R"((?i)\bvacuum\s+into\b)")},
          false,
          {QStringLiteral("platform/runtime/folderhandle.cpp"), QStringLiteral("platform/runtime/heldfile.cpp"),
-          QStringLiteral("platform/runtime/madefiles.cpp"), QStringLiteral("levyhall/shell/upkeep/snapshot.cpp"),
-          QStringLiteral("levyhall/shell/upkeep/structureupdate.cpp"), QStringLiteral("platform/sheet/sheet.cpp"),
-          QStringLiteral("platform/zip/zip.cpp"), QStringLiteral("toolvane/textfile.cpp"),
-          QStringLiteral("platform/settings/settings.cpp"), QStringLiteral("plugins/common/plugindriver.cpp"),
-          QStringLiteral("levyhall/navigation/kon.cpp")},
-         "every file the program makes is a row of MadeFile, made for its readers by lh::MakeFile (or HeldFile, "
-         "FolderHandle, MakeFolder, the layer under it); elsewhere only a private temporary folder mkdtemp makes "
-         "0700 (the e-mailed copy, the update template's work), a writer filling the file MakeFile made "
-         "(workbook_new), an archive written in the user's own working folder, a text file the clerk names, the "
-         "settings file's time set on the file its writer made, the scripted driver's log a test names and a "
-         "buffer in memory",
+          QStringLiteral("platform/runtime/madefiles.cpp")},
+         "every file the program makes is a row of MadeFile, made for its readers by lh::MakeFile, or by the layer "
+         "under it (HeldFile, FolderHandle, MakeFolder) with its row's readers; where a library or the engine makes "
+         "the file itself, its file is a named exception with its reason (namedExceptions)",
          lines({R"p(const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);)p",
                 R"p(FILE* f = fopen(path.constData(), "w");)p",
+                R"p(std::ofstream out(path.toStdString());)p",
                 R"p(QSaveFile out(path);)p",
                 R"p(QTemporaryFile tmp(folder + QStringLiteral("/x.XXXXXX"));)p",
                 R"p(QTemporaryDir work;)p",
                 R"p(const int fd = ::mkstemp(name.data());)p",
                 R"p(if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;)p",
                 R"p(if (out.open(QIODevice::Append)) out.write(line);)p",
+                R"p(if (!f.open(QFile::WriteOnly)) return;)p",
+                R"p(if (!f.open(QIODeviceBase::ReadWrite)) return;)p",
                 R"p(QPdfWriter writer(path);)p",
                 R"p(lxw_workbook* wb = workbook_new(file.constData());)p",
-                R"p(const int fd = creat(path, 0600);)p"}),
+                R"p(const int fd = creat(path, 0600);)p",
+                R"p(QSettings store(path, QSettings::IniFormat);)p",
+                R"p(sqlite3_open_v2(name.constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);)p",
+                R"p(db.execute(QStringLiteral("Vacuum Into ?"), {copyPath});)p"}),
          lines({R"p(const lh::MadeNew made = lh::MakeFile(lh::MadeFile::ReportPdf, path, std::nullopt, true);)p",
                 R"p(if (!file.open(made.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) throw lh::Error(75, kSource, why);)p",
                 R"p(QPdfWriter writer(&file);)p",
+                R"p(if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) f.setFileTime(t, QFileDevice::FileModificationTime);)p",
+                R"p(QBuffer buf(&png); // opened by the image's writer)p",
+                R"p(const lh::FolderHandle::File made = folder.createNewFile(stem, readers, &temp);)p",
+                R"p(src.vacuumInto(copyPath);)p",
                 R"p(lh::MsgBox(QStringLiteral("The report could not be created."));)p",
                 R"p(proc.start(QIODevice::ReadWrite);)p"})},
         {"Quoting",
@@ -686,11 +688,48 @@ struct Spelling {
     QString text;
 };
 
+// Files where a row's spelling stands outside the rule's home, each named
+// with its reason: a library or the engine that makes a file itself. Each
+// must still hold a spelling of its row (one nothing needs any more goes).
+struct NamedException {
+    const char* row;
+    const char* file;
+    const char* why;
+};
+
+const std::vector<NamedException>& namedExceptions()
+{
+    static const std::vector<NamedException> exceptions = {
+        {"FileCreation", "platform/db/connection.cpp",
+         "the engine makes a database's copy itself (the online copy's file, VACUUM INTO's), and a copy that fails is "
+         "removed by lh::RemoveMadeFile; a connection in memory names no file"},
+        {"FileCreation", "platform/settings/settings.cpp",
+         "Qt's settings store writes its file itself, a new one renamed over the one HeldFile made for its row, "
+         "whose bits it keeps"},
+        {"FileCreation", "platform/sheet/sheet.cpp",
+         "the workbook's writer writes by name into the file MakeFile made for its row a moment before (its bits stay)"},
+        {"FileCreation", "platform/zip/zip.cpp",
+         "libzip makes the archive itself, a temporary file beside it renamed into place at its close, in a folder "
+         "of the user's alone (a backup's working folder, the e-mailed copy's); the backup gives it its row's readers"},
+        {"FileCreation", "plugins/common/plugindriver.cpp",
+         "the scripted driver's logs: files a test's script names, made or appended to only while a test drives the "
+         "plug-in program (LH_PLUGIN_DRIVER names its script)"},
+    };
+    return exceptions;
+}
+
+bool isNamedException(const RuleHome& row, const QString& path)
+{
+    return std::any_of(namedExceptions().cbegin(), namedExceptions().cend(), [&](const NamedException& e) {
+        return QLatin1String(e.row) == QLatin1String(row.name) && path == QLatin1String(e.file);
+    });
+}
+
 bool isHome(const RuleHome& row, const QString& path)
 {
-    return std::any_of(row.homes.cbegin(), row.homes.cend(), [&](const QString& home) {
-        return home.endsWith(QLatin1Char('/')) ? path.startsWith(home) : path == home;
-    });
+    return isNamedException(row, path) || std::any_of(row.homes.cbegin(), row.homes.cend(), [&](const QString& home) {
+               return home.endsWith(QLatin1Char('/')) ? path.startsWith(home) : path == home;
+           });
 }
 
 // The row's patterns, compiled (a pattern that does not compile fails the test).
@@ -755,6 +794,21 @@ TEST_P(RuleHomes, NoSpellingOutsideItsHome)
                                    << (row.homes.isEmpty() ? std::string("(no file: never)")
                                                            : row.homes.join(QStringLiteral(", ")).toStdString())
                                    << " (" << row.why << "):\n  " << outside.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Each named exception belongs to a row and still holds its spelling.
+TEST(RuleHomeExceptions, EachStillHoldsItsRowsSpelling)
+{
+    for (const NamedException& e : namedExceptions()) {
+        SCOPED_TRACE(std::string(e.row) + " in " + e.file);
+        const auto row = std::find_if(ruleHomes().cbegin(), ruleHomes().cend(),
+                                      [&](const RuleHome& r) { return QLatin1String(r.name) == QLatin1String(e.row); });
+        ASSERT_NE(row, ruleHomes().cend()) << "no such row";
+        const auto source = std::find_if(programSources().cbegin(), programSources().cend(),
+                                         [&](const SourceFile& f) { return f.path == QLatin1String(e.file); });
+        ASSERT_NE(source, programSources().cend()) << "no such file";
+        EXPECT_FALSE(spellingsIn(*row, patternsOf(*row), *source).isEmpty()) << "it needs no exception any more (" << e.why << ")";
+    }
 }
 
 // Each second spelling of the table is found, on its line; commented out it

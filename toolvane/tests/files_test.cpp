@@ -90,6 +90,15 @@ TEST(FilesReadWrite, WriteReplacesThroughATemporaryFile)
 
     bf.WriteFile("", target);
     EXPECT_EQ(bf.ReadFile(target), "");
+
+    // A link at the name is replaced, never written through.
+    const QString elsewhere = dir.write("elsewhere.txt", "kept");
+    const QString linked = dir.path("linked.txt");
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    bf.WriteFile("new", linked);
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(bytesOf(linked), "new");
+    EXPECT_EQ(bytesOf(elsewhere), "kept");
     EXPECT_EQ(lh::test::errorNumber([&] { bf.WriteFile("x", dir.path("no/such/folder/f.txt")); }), 76);
     EXPECT_EQ(lh::test::errorNumber([&] { bf.WriteFile("x", dir.path()); }), 70);
 }

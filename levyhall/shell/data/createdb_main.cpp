@@ -46,17 +46,10 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        lh::db::Connection db = CreateBlankDatabase(path);
-        if (!sample.isEmpty()) {
-            try {
-                const int rows = LoadSampleLookups(db, sample);
-                std::printf("%d sample rows loaded\n", rows);
-            } catch (...) {
-                db.close();
-                QFile::remove(path);
-                throw;
-            }
-        }
+        lh::db::Connection db = CreateBlankDatabase(path, [&](lh::db::Connection& made) {
+            if (!sample.isEmpty())
+                std::printf("%d sample rows loaded\n", LoadSampleLookups(made, sample));
+        });
         db.close();
         std::printf("created %s\n", qPrintable(path));
         return 0;

@@ -340,17 +340,13 @@ void CreateDatabaseSchema(lh::db::Connection& db)
     tx.commit();
 }
 
-lh::db::Connection CreateBlankDatabase(const QString& path)
+lh::db::Connection CreateBlankDatabase(const QString& path, const std::function<void(lh::db::Connection&)>& fill)
 {
-    lh::db::Connection db = lh::db::Connection::create(path);
-    try {
+    return lh::db::Connection::create(path, [&](lh::db::Connection& db) {
         CreateDatabaseSchema(db);
-    } catch (...) {
-        db.close();
-        QFile::remove(path);
-        throw;
-    }
-    return db;
+        if (fill)
+            fill(db);
+    });
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The bills' indexes are shaped by what a remittance writes: Print puts
@@ -112,9 +113,10 @@ QList<lh::db::QueryDef> SchemaQueries();
 // transaction.
 void CreateDatabaseSchema(lh::db::Connection& db);
 
-// Creates a blank database file with the schema and returns it opened
-// (shared). Refuses to overwrite: error 3204 when the file exists.
-lh::db::Connection CreateBlankDatabase(const QString& path);
+// Creates a blank database file with the schema, then `fill`'s rows when
+// given, and returns it opened (shared). Refuses to overwrite: error 3204
+// when the file exists. A file whose schema or rows fail is removed.
+lh::db::Connection CreateBlankDatabase(const QString& path, const std::function<void(lh::db::Connection&)>& fill = {});
 
 // Loads sample lookup rows from the file lh::files::SampleLookups in
 // `folder`: sections "[Table]", then a header line of column names, then

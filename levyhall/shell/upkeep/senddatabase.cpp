@@ -39,7 +39,7 @@ QString SendDatabase(lh::db::Connection& db, lh::zip::ZipComponent* zip)
     QString archive;
     tv::MouseBusy();
     try {
-        const QString folder = upkeep::makePrivateTempFolder(upkeep::sentCopyFolderPrefix());
+        const QString folder = upkeep::makePrivateTempFolder(upkeep::sentCopyFolderPrefix()).path();
         // A fresh name for every send.
         const QString base = QStringLiteral("lh") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         archive = QDir(folder).filePath(base + QStringLiteral(".zip"));

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -35,14 +34,23 @@ void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const s
     db.snapshotInto(targetPath, steps);
 }
 
-QString makePrivateTempFolder(const QString& prefix)
+PrivateTempFolder makePrivateTempFolder(const QString& prefix)
 {
-    // mkdtemp underneath: a new folder with mode 0700 and an unguessable name.
-    QTemporaryDir dir(QDir::temp().filePath(prefix + QStringLiteral("XXXXXX")));
-    if (!dir.isValid())
-        throw lh::Error(75, kSource, QStringLiteral("Could not create a temporary folder: ") + dir.errorString());
-    dir.setAutoRemove(false);
-    return dir.path();
+    PrivateTempFolder out;
+    out.temp = lh::FolderHandle::open(QDir::tempPath());
+    int error = out.temp.error();
+    for (int attempt = 0; out.temp.isOpen() && attempt < 10; ++attempt) {
+        out.name = lh::FolderHandle::newName(prefix);
+        const lh::FolderHandle folder = out.temp.makeFolder(out.name, lh::readersOf(lh::MadeFile::TempFolder));
+        if (folder.isOpen()) {
+            out.made = folder.facts().value_or(lh::FileFacts{});
+            return out;
+        }
+        error = folder.error();
+        if (error != EEXIST)
+            break;
+    }
+    throw lh::Error(75, kSource, QStringLiteral("Could not create a temporary folder: ") + QString::fromLocal8Bit(std::strerror(error)));
 }
 
 namespace {

@@ -25,10 +25,20 @@ namespace upkeep {
 // then gone).
 void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped = {});
 
-// Creates a new folder that only the current user can read, under the
-// system's temporary folder, named `prefix` followed by random characters.
-// Raises lh::Error when it cannot be created.
-QString makePrivateTempFolder(const QString& prefix);
+// A new folder that only the current user can read (0700), in the
+// system's temporary folder, named `prefix` followed by six random
+// characters: made through one handle of the temporary folder and known by
+// what it was made (platform/runtime/folderhandle.h).
+struct PrivateTempFolder {
+    lh::FolderHandle temp; // the system's temporary folder
+    QString name;
+    lh::FileFacts made;
+    QString path() const { return temp.pathOf(name); }
+    // Removes it with all it holds, only while its name leads to it.
+    bool remove() const { return temp.removeTree(name, made); }
+};
+// Raises lh::Error when it cannot be made.
+PrivateTempFolder makePrivateTempFolder(const QString& prefix);
 
 // A working folder: a new folder that only the current user can read,
 // named `prefix` followed by random characters, inside `parent` (the user's

@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/structureupdate.h"
 
+#include "levyhall/shell/upkeep/snapshot.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryDir>
 
 using lh::db::Connection;
 using lh::db::FieldDef;
@@ -238,21 +238,21 @@ const lh::db::SharedWrite kMakeUpdateDatabaseWrite("MakeUpdateDatabase", lh::db:
 bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPath)
 {
     const lh::db::SharedWrite::Scope writing(kMakeUpdateDatabaseWrite);
-    if (QFileInfo::exists(destinationPath)) {
-        if (lh::MsgBox(QStringLiteral("Destination file exists!\rWould you like to overwrite it?"),
-                       lh::vbYesNo | lh::vbQuestion) != lh::vbYes)
-            return false;
-        if (!QFile::remove(destinationPath))
-            throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not delete '%1'.").arg(destinationPath));
-    }
+    if (QFileInfo::exists(destinationPath) &&
+        lh::MsgBox(QStringLiteral("Destination file exists!\rWould you like to overwrite it?"), lh::vbYesNo | lh::vbQuestion) !=
+            lh::vbYes)
+        return false;
     if (!QFileInfo(sourcePath).isFile()) {
         lh::MsgBox(QStringLiteral("Source DataBase not found."), lh::vbCritical);
         return false;
     }
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not create a temporary folder."));
-    const QString copyPath = work.filePath(QStringLiteral("UpdateDB-work.db"));
+    // The copy of the books is emptied in a folder of the clerk's alone.
+    const upkeep::PrivateTempFolder work = upkeep::makePrivateTempFolder(QStringLiteral("levyhall-update-"));
+    struct RemovedAtTheEnd {
+        const upkeep::PrivateTempFolder& work;
+        ~RemovedAtTheEnd() { work.remove(); }
+    } removed{work};
+    const QString copyPath = QDir(work.path()).filePath(QStringLiteral("UpdateDB-work.db"));
     {
         // A consistent copy, even of the database this program has open.
         Connection src = Connection::open(sourcePath);
@@ -261,7 +261,30 @@ bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPat
     Connection copy = Connection::open(copyPath);
     for (const QString& t : lh::db::tableNames(copy))
         copy.execute(QStringLiteral("Delete From ") + lh::db::quoteName(t));
-    copy.vacuumInto(destinationPath);
+    // The template is written whole under a new name beside the destination
+    // and renamed over it: a file the clerk agreed to replace stays until
+    // then, and a link at its name is replaced, never written through.
+    const QFileInfo destination(destinationPath);
+    const lh::FolderHandle folder = lh::FolderHandle::open(destination.absolutePath());
+    if (!folder.isOpen())
+        throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not write in '%1'.").arg(destination.absolutePath()));
+    const QString temp = lh::FolderHandle::newName(QLatin1Char('.') + destination.fileName() + u'.');
+    auto removeTemp = [&] {
+        if (const std::optional<lh::FileFacts> at = folder.factsAt(temp))
+            folder.remove(temp, *at);
+    };
+    try {
+        copy.vacuumInto(folder.pathOf(temp));
+    } catch (...) {
+        removeTemp();
+        throw;
+    }
     copy.close();
+    QString why;
+    const std::optional<lh::FileFacts> made = folder.factsAt(temp);
+    if (!made || !folder.rename(temp, *made, destination.fileName(), &why)) {
+        removeTemp();
+        throw lh::Error(75, upkeep::kSource, why.isEmpty() ? QStringLiteral("Could not write '%1'.").arg(destinationPath) : why);
+    }
     return true;
 }

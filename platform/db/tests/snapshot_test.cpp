@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace lh::db;
@@ -116,6 +117,33 @@ TEST_F(SnapshotTest, ACopyAskedToStopEndsBeforeItsNextStepAndLeavesNoFile)
     EXPECT_EQ(between, 3) << "no step after the stop was asked";
     EXPECT_EQ(askedAfterTheStop, 1);
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// What another account put at the copy's name while it was made is no copy
+// of this one's: a copy that stops leaves it there.
+TEST_F(SnapshotTest, ACopyThatStopsRemovesOnlyTheFileItMade)
+{
+    SnapshotSteps steps;
+    steps.pagesPerStep = 8;
+    steps.patienceMs = 24 * 3600 * 1000;
+    const QString copy = dir.path(QStringLiteral("copy.db"));
+    const QString put = dir.path(QStringLiteral("put.db"));
+    int between = 0;
+    steps.betweenSteps = [&](int, int) {
+        if (++between == 2) {
+            ASSERT_TRUE(QFile::rename(copy, dir.path(QStringLiteral("aside.db"))));
+            QFile other(put);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another account's");
+            other.close();
+            ASSERT_TRUE(QFile::rename(put, copy));
+        }
+    };
+    steps.stopped = [&] { return between >= 3; };
+    EXPECT_THROW(copying.snapshotInto(copy, steps), lh::Error);
+    QFile left(copy);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), QByteArray("another account's"));
 }
 
 // A writer holding the file past the copy's busy timeout: the copy fails

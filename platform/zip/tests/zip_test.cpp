@@ -27,10 +27,11 @@ TEST(Zip, ArchiveHoldsTheFileAndPassesUnzip)
     EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
     EXPECT_EQ(zip::entryNames(z.ZIPFile), QStringList{"Tax Data.db"});
 
-    zip::extractEntry(z.ZIPFile, "Tax Data.db", dir.path("out.db"));
-    QFile out(dir.path("out.db"));
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll(), big);
+    // What unzip reads out of it is the file stored.
+    QProcess out;
+    out.start("unzip", {"-p", z.ZIPFile, "Tax Data.db"});
+    ASSERT_TRUE(out.waitForFinished(20000));
+    EXPECT_EQ(out.readAllStandardOutput(), big);
 }
 
 TEST(Zip, DefaultLevelAndTheArchiveComment)

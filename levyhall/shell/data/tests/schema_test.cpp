@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace lh::db;
@@ -254,6 +255,13 @@ TEST(CreateDbToolTest, CreatesWithSampleRowsAndNeverOverwrites)
     EXPECT_NE(again.exitCode(), 0);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+    // sample rows that cannot be read: the file made is removed
+    const QString failed = dir.path(QStringLiteral("Failed.db"));
+    QProcess unread;
+    unread.start(tool, {QStringLiteral("--sample"), dir.path(QStringLiteral("no-samples")), failed});
+    ASSERT_TRUE(unread.waitForFinished(30000));
+    EXPECT_NE(unread.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(failed));
     // without arguments: usage, nothing created
     QProcess bare;
     bare.start(tool, {});

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
 using lh::db::Connection;
 using lh::db::FieldDef;
 using lh::db::FieldType;
@@ -308,4 +314,30 @@ TEST_F(StructureUpdate, MakeUpdateDatabaseGivesTheStructureWithoutRows)
     EXPECT_FALSE(MakeUpdateDatabase(dest, made));
     EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("Destination file exists!\rWould you like to overwrite it?"));
     EXPECT_TRUE(QFileInfo::exists(made));
+
+    // On Yes a link at the name is replaced, never written through; the
+    // copy's working folder and the new file's other name are gone.
+    const QString elsewhere = dir.path(QStringLiteral("elsewhere.txt"));
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    ASSERT_TRUE(QFile::remove(made));
+    ASSERT_TRUE(QFile::link(elsewhere, made));
+    const lh::test::ScratchDir temp;
+    const std::optional<QByteArray> tmpdir = qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    prompter.answer(lh::vbYes);
+    const bool replaced = MakeUpdateDatabase(dest, made);
+    if (tmpdir)
+        qputenv("TMPDIR", *tmpdir);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(QFileInfo(made).isSymLink());
+    EXPECT_EQ(Connection::open(made).value(QStringLiteral("SELECT Count(*) FROM Parcels")).toInt(), 0);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".UpdateDB*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
