@@ -1,6 +1,7 @@
 #include "levyhall/patchling/update.h"
 
 #include "platform/runtime/folderhandle.h"
+#include "platform/runtime/madefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,11 +76,13 @@ bool copyOver(int source, const QString& targetPath, QString* why)
         say(why, QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(folder.error())));
         return false;
     }
+    // The copy takes the source's bits, with no write but its owner's.
+    const lh::Readers readers = lh::readersOf(lh::MadeFile::ProgramCopy, lh::fileFactsOfStat(&st));
     QString temp;
     lh::FolderHandle::File out;
     for (int attempt = 0; attempt < 10 && !out.isOpen(); ++attempt) {
         temp = lh::FolderHandle::newName(QLatin1Char('.') + target.fileName() + u'.');
-        out = folder.createFile(temp, lh::Readers{});
+        out = folder.createFile(temp, readers);
         if (!out.isOpen() && out.error() != EEXIST)
             break;
     }
@@ -114,10 +117,9 @@ bool copyOver(int source, const QString& targetPath, QString* why)
         at += n;
     }
     // The copy keeps the source's time, or the two workstations' checks
-    // would see the copy as newer and push it back. A program is changed by
-    // its owner alone: no group or other write bit is copied.
+    // would see the copy as newer and push it back.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(out.handle(), st.st_mode & 0755) != 0 || ::futimens(out.handle(), times) != 0 || ::fsync(out.handle()) != 0)
+    if (::futimens(out.handle(), times) != 0 || ::fsync(out.handle()) != 0)
         return fail(QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(errno)));
     // The name is replaced, whatever lies there: a link is never followed.
     QString renamed;

@@ -113,6 +113,7 @@ QString madeFileName(MadeFile what)
     case MadeFile::ReportPdf: return QStringLiteral("ReportPdf");
     case MadeFile::TempFolder: return QStringLiteral("TempFolder");
     case MadeFile::TextFile: return QStringLiteral("TextFile");
+    case MadeFile::ProgramCopy: return QStringLiteral("ProgramCopy");
     }
     return QString();
 }
@@ -140,14 +141,19 @@ unsigned processUmask()
 Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
 {
     Readers r;
-    r.mode = kUserFile;
+    r.mode_ = kUserFile;
     if (what == MadeFile::Database && database) {
-        r.mode = 0660;
-        r.group = database->group;
+        r.mode_ = 0660;
+        r.group_ = database->group;
         return r;
     }
     if (what == MadeFile::TextFile) {
-        r.mode = database ? (database->mode & 0666) | 0200 : 0666 & ~processUmask();
+        r.mode_ = database ? (database->mode & 0666) | 0200 : 0666 & ~processUmask();
+        return r;
+    }
+    if (what == MadeFile::ProgramCopy && database) {
+        // A program is changed by its owner alone.
+        r.mode_ = database->mode & 0755;
         return r;
     }
     if (!likeTheDatabase(what) || !database)
@@ -160,12 +166,12 @@ Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
         // such a file shows are the ACL's mask, not its group's.
         if (database->extendedAcl)
             return r;
-        r.mode = ((database->mode & 0444) | 0200) & ~processUmask();
-        r.group = database->group;
+        r.mode_ = ((database->mode & 0444) | 0200) & ~processUmask();
+        r.group_ = database->group;
         return r;
     }
-    r.mode = database->mode & 0666;
-    r.group = database->group;
+    r.mode_ = database->mode & 0666;
+    r.group_ = database->group;
     return r;
 }
 
@@ -174,14 +180,15 @@ bool GiveReaders(int fd, const Readers& readers)
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return false;
-    mode_t bits = mode_t(readers.mode & 0666);
+    mode_t bits = mode_t(readers.mode() & 0777);
     if (S_ISDIR(st.st_mode))
         bits = mode_t(readers.folderMode() & 0777);
-    if (readers.group && gid_t(*readers.group) != st.st_gid) {
+    const std::optional<unsigned> group = readers.group();
+    if (group && gid_t(*group) != st.st_gid) {
         // Only a member of the group may give it; else the group bits would
         // open the file to the maker's own group, which is not the
         // database's readers.
-        if (::fchown(fd, uid_t(-1), gid_t(*readers.group)) != 0)
+        if (::fchown(fd, uid_t(-1), gid_t(*group)) != 0)
             bits &= ~mode_t(0070);
     }
     return ::fchmod(fd, bits) == 0;

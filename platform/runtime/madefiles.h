@@ -70,6 +70,7 @@ enum class MadeFile {
     ReportPdf,       // a report the clerk prints to a PDF file
     TempFolder,      // a working folder in the system's temporary folder (the e-mailed copy's)
     TextFile,        // a text file the clerk names (WriteTextFile)
+    ProgramCopy,     // the program copied over a workstation's own (the update helper, patchling)
 };
 
 inline constexpr MadeFile kMadeFiles[] = {
@@ -77,20 +78,13 @@ inline constexpr MadeFile kMadeFiles[] = {
     MadeFile::SettingsFolder, MadeFile::Settings,     MadeFile::SettingsLock,  MadeFile::ErrorLog,
     MadeFile::DocumentsFolder, MadeFile::BillPdf,     MadeFile::RunRecord,     MadeFile::LockFile,
     MadeFile::WorkMark,       MadeFile::InstanceLock, MadeFile::Database,      MadeFile::Workbook,
-    MadeFile::ReportPdf,      MadeFile::TempFolder,   MadeFile::TextFile,
+    MadeFile::ReportPdf,      MadeFile::TempFolder,   MadeFile::TextFile,    MadeFile::ProgramCopy,
 };
 
 // The row's name ("BackupArchive"), for messages.
 QString madeFileName(MadeFile what);
 
-// Who may read and write a file: its permission bits and, where its maker
-// may give it, its group.
-struct Readers {
-    unsigned mode = 0600;          // a file's read and write bits
-    std::optional<unsigned> group; // none: the maker's own group
-    // A folder's bits: each read bit with its search bit.
-    unsigned folderMode() const { return mode | ((mode & 0444) >> 2); }
-};
+class Readers;
 
 // The readers of a made file. A database made new is read and written by
 // its maker and the group of the folder it is made in (`database`: that
@@ -102,8 +96,28 @@ struct Readers {
 // the owner's bits only when the database has an extended ACL. A text file
 // the clerk names takes the read and write bits of the file it replaces
 // (`database`: that file's facts) with its owner's write, else the usual
-// ones (0666 less the umask). Any other is its maker's alone.
+// ones (0666 less the umask). A program copy takes the bits of the program
+// it copies (`database`: that file's facts) with no write but its owner's.
+// Any other is its maker's alone.
 Readers readersOf(MadeFile what, const std::optional<FileFacts>& database = std::nullopt);
+
+// Who may read and write a file: its permission bits and, where its maker
+// may give it, its group. Only readersOf makes one, so every file made
+// through HeldFile, FolderHandle or MakeFile is made for a MadeFile row.
+class Readers {
+public:
+    unsigned mode() const { return mode_; }                   // a file's permission bits
+    std::optional<unsigned> group() const { return group_; } // none: the maker's own group
+    // A folder's bits: each read bit with its search bit.
+    unsigned folderMode() const { return mode_ | ((mode_ & 0444) >> 2); }
+
+private:
+    friend Readers readersOf(MadeFile, const std::optional<FileFacts>&);
+    Readers() = default;
+    unsigned mode_ = 0600;
+    std::optional<unsigned> group_;
+};
+
 // The process's umask, as the system shows it.
 unsigned processUmask();
 

@@ -4,6 +4,7 @@
 // (platform/runtime/madefiles.h), the list the program's creation points
 // name; a MadeFile without a row fails.
 
+#include "levyhall/patchling/update.h"
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/instance.h"
 #include "levyhall/shell/upkeep/backup.h"
@@ -217,6 +218,14 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
         {lh::MadeFile::TextFile, {0644, false, [&] {
              const QString path = home.path("Parcels.txt");
              BrennaFunctions().WriteFile(QStringLiteral("01-001 Abbott\n"), path);
+             return path;
+         }}},
+        {lh::MadeFile::ProgramCopy, {0755, false, [&] {
+             // The master's group may write it; the copy is its owner's to change.
+             const QString master = home.write("master-levyhall", "#!/bin/sh\n");
+             ::chmod(QFile::encodeName(master).constData(), 0775);
+             const QString path = home.path("levyhall");
+             EXPECT_TRUE(patchling::replaceProgram(master, path));
              return path;
          }}},
         {lh::MadeFile::InstanceLock, {0600, false, [] {

@@ -27,9 +27,9 @@ TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
 {
     lh::test::ScratchDir dir;
     const QString path = dir.path(QStringLiteral("Levy.db-runs"));
-    HeldFile first = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::Readers{});
+    HeldFile first = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::RunRecord));
     ASSERT_TRUE(first.isOpen());
-    EXPECT_FALSE(HeldFile::create(path, HeldFile::Access::ReadWrite, lh::Readers{}).isOpen());
+    EXPECT_FALSE(HeldFile::create(path, HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::RunRecord)).isOpen());
     HeldFile second = HeldFile::open(path, HeldFile::Access::ReadWrite);
     ASSERT_TRUE(second.isOpen());
 
@@ -61,7 +61,7 @@ TEST(HeldFileTest, AHolderProvesItsFileIsStillAtItsName)
     // The first removes its file and lets it go; a new file takes the name.
     EXPECT_TRUE(first.removeName());
     first.close();
-    HeldFile third = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::Readers{});
+    HeldFile third = HeldFile::create(path, HeldFile::Access::ReadWrite, lh::readersOf(lh::MadeFile::RunRecord));
     ASSERT_TRUE(third.isOpen());
     EXPECT_FALSE(second.removeName()) << "the file at the name is not the second's";
     EXPECT_FALSE(second.hold(HeldFile::Lock::Exclusive)) << "locked, but not the file at the name";
