@@ -79,13 +79,7 @@ bool copyOver(int source, const QString& targetPath, QString* why)
     // The copy takes the source's bits, with no write but its owner's.
     const lh::Readers readers = lh::readersOf(lh::MadeFile::ProgramCopy, lh::fileFactsOfStat(&st));
     QString temp;
-    lh::FolderHandle::File out;
-    for (int attempt = 0; attempt < 10 && !out.isOpen(); ++attempt) {
-        temp = lh::FolderHandle::newName(QLatin1Char('.') + target.fileName() + u'.');
-        out = folder.createFile(temp, readers);
-        if (!out.isOpen() && out.error() != EEXIST)
-            break;
-    }
+    lh::FolderHandle::File out = folder.createNewFile(QLatin1Char('.') + target.fileName() + u'.', readers, &temp);
     if (!out.isOpen()) {
         say(why, QStringLiteral("Cannot write %1: %2").arg(targetPath, systemError(out.error())));
         return false;

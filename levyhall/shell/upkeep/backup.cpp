@@ -195,13 +195,7 @@ void placeArchive(const WorkFolder& work, const QString& name, const lh::FolderH
                                          .arg(archivePath, QString::fromLocal8Bit(std::strerror(source.error()))));
     const lh::Readers readers = lh::readersOf(lh::MadeFile::BackupArchive, lh::fileFactsAt(databasePath));
     QString temp;
-    lh::FolderHandle::File made;
-    for (int attempt = 0; attempt < 10 && !made.isOpen(); ++attempt) {
-        temp = lh::FolderHandle::newName(name + u'.');
-        made = into.createFile(temp, readers);
-        if (!made.isOpen() && made.error() != EEXIST)
-            break;
-    }
+    lh::FolderHandle::File made = into.createNewFile(name + u'.', readers, &temp);
     if (!made.isOpen())
         throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
                                          .arg(archivePath, QString::fromLocal8Bit(std::strerror(made.error()))));
