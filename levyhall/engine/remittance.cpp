@@ -122,24 +122,24 @@ RemittanceLine lineOf(const R& r)
 // a bill's columns lie in (whole numbers, reals, a stored date's text,
 // text) taken as they lie and any other through value(), so that a long
 // read makes no program value of each column.
-using Storage = lh::db::Statement::Storage;
+using lh::db::Storage;
 qint64 wholeAt(const lh::db::Statement& st, int i)
 {
-    const lh::db::Statement::Stored s = st.storedAt(i);
+    const lh::db::StoredValue s = st.storedAt(i);
     if (s.storage == Storage::Integer)
         return s.integer;
     return s.storage == Storage::Null ? 0 : whole(st.value(i));
 }
 bool flagAt(const lh::db::Statement& st, int i)
 {
-    const lh::db::Statement::Stored s = st.storedAt(i);
+    const lh::db::StoredValue s = st.storedAt(i);
     if (s.storage == Storage::Integer)
         return s.integer != 0;
     return s.storage == Storage::Null ? false : flag(st.value(i));
 }
 lh::Currency currencyAt(const lh::db::Statement& st, int i)
 {
-    const lh::db::Statement::Stored s = st.storedAt(i);
+    const lh::db::StoredValue s = st.storedAt(i);
     switch (s.storage) {
     case Storage::Integer:
         return lh::Currency::fromStored(double(s.integer));
@@ -153,18 +153,18 @@ lh::Currency currencyAt(const lh::db::Statement& st, int i)
 }
 QString textAt(const lh::db::Statement& st, int i)
 {
-    const lh::db::Statement::Stored s = st.storedAt(i);
+    const lh::db::StoredValue s = st.storedAt(i);
     if (s.storage == Storage::Text)
-        return s.text.isEmpty() ? QString() : QString::fromUtf8(s.text);
+        return s.bytes.isEmpty() ? QString() : QString::fromUtf8(s.bytes);
     return s.storage == Storage::Null ? QString() : text(st.value(i));
 }
 QDateTime dateAt(const lh::db::Statement& st, int i)
 {
-    const lh::db::Statement::Stored s = st.storedAt(i);
+    const lh::db::StoredValue s = st.storedAt(i);
     if (s.storage == Storage::Null)
         return {};
     if (s.storage == Storage::Text)
-        if (std::optional<QDateTime> d = lh::db::storedDateOf(s.text.data(), s.text.size()))
+        if (std::optional<QDateTime> d = lh::db::storedDateOf(s.bytes.data(), s.bytes.size()))
             return *d;
     return st.date(i).value_or(QDateTime());
 }
@@ -186,16 +186,16 @@ class StoredDates {
 public:
     QDateTime at(const lh::db::Statement& st, int i)
     {
-        const lh::db::Statement::Stored s = st.storedAt(i);
-        if (s.storage != Storage::Text || s.text.size() > qsizetype(sizeof(Slot::text)))
+        const lh::db::StoredValue s = st.storedAt(i);
+        if (s.storage != Storage::Text || s.bytes.size() > qsizetype(sizeof(Slot::text)))
             return dateAt(st, i);
         if (slots_.empty())
             slots_.resize(kSlots);
-        Slot& slot = slots_[qHashBits(s.text.data(), size_t(s.text.size())) % kSlots];
-        if (slot.size != s.text.size() || std::memcmp(slot.text, s.text.data(), size_t(s.text.size())) != 0) {
+        Slot& slot = slots_[qHashBits(s.bytes.data(), size_t(s.bytes.size())) % kSlots];
+        if (slot.size != s.bytes.size() || std::memcmp(slot.text, s.bytes.data(), size_t(s.bytes.size())) != 0) {
             slot.date = dateAt(st, i);
-            slot.size = s.text.size();
-            std::memcpy(slot.text, s.text.data(), size_t(s.text.size()));
+            slot.size = s.bytes.size();
+            std::memcpy(slot.text, s.bytes.data(), size_t(s.bytes.size()));
         }
         return slot.date;
     }

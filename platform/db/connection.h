@@ -319,18 +319,11 @@ public:
     // a value stored as anything else), valid until the next step.
     qint64 integerAt(int index) const;
     std::optional<QByteArrayView> textAt(int index) const;
-    // The same as it lies in the row: its storage class with the whole
-    // number, the real or the text's bytes (valid until the next step), for
-    // a reader that takes the usual forms itself and hands the rest to
-    // value().
-    enum class Storage { Integer = 1, Real, Text, Blob, Null }; // SQLite's numbers
-    struct Stored {
-        Storage storage = Storage::Null;
-        qint64 integer = 0;
-        double real = 0;
-        QByteArrayView text;
-    };
-    Stored storedAt(int index) const;
+    // The same as it lies in the row (values.h: StoredValue, the bytes of
+    // a text or a blob viewed in the engine's row, valid until the next
+    // step), for a reader that takes the usual forms itself and hands the
+    // rest to value().
+    StoredValue storedAt(int index) const;
     QString sql() const { return sql_; }
     // True when running the statement writes nothing to the database (a
     // SELECT; not an INSERT, UPDATE, DELETE, CREATE, ...).

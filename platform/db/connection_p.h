@@ -126,7 +126,13 @@ struct StatementAccess {
 // MoneyUnits, SumMoney).
 void addMoneyFunctions(sqlite3* db);
 
-// Binds one program value (values.h mapping).
+// A value as the engine holds it (values.h: StoredValue): a column of the
+// statement's current row, or an argument of a SQL function; the bytes are
+// the engine's, valid until the next step (the function's return).
+StoredValue storedValueAt(sqlite3_stmt* stmt, int index);
+StoredValue storedValueOf(sqlite3_value* value);
+// Binds one program value as the stored value it is made (values.h:
+// toStoredValue); the engine copies the bytes of a text or a blob.
 void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
 // Reads one column of the current row as the program sees it.
 QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type);

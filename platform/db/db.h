@@ -20,8 +20,9 @@
 //                  (CompareShown, WriteShown, SaveShown)
 //   sql.h          Sql: SQL text with its parameters' values, put together
 //                  in pieces (record sources and rows take it)
-//   values.h       FieldType numbers, the value mapping (money, dates,
-//                  flags), #date# literals
+//   values.h       FieldType numbers, StoredValue (a value as the file
+//                  holds it) and the mapping to and from the program's
+//                  values (money, dates, flags), #date# literals
 //   errors.h       error numbers (3021 no current record, 3078 no table,
 //                  3265 no field, 3218 locked, 3045/3356 in use, ...)
 //

@@ -18,17 +18,15 @@ namespace {
 // asCurrency), in ten-thousandths: a whole number as whole dollars, a REAL
 // rounded to four places, text that is an amount. Raises type mismatch
 // (3464) for anything else and overflow (6) beyond the money range.
-qint64 unitsOf(sqlite3_value* v)
+qint64 unitsOf(const StoredValue& v)
 {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return lh::Currency::fromWhole(sqlite3_value_int64(v)).units();
-    case SQLITE_FLOAT:
-        return lh::Currency::fromStored(sqlite3_value_double(v)).units();
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return asCurrency(QString::fromUtf8(p, sqlite3_value_bytes(v))).units();
-    }
+    switch (v.storage) {
+    case Storage::Integer:
+        return lh::Currency::fromWhole(v.integer).units();
+    case Storage::Real:
+        return lh::Currency::fromStored(v.real).units();
+    case Storage::Text:
+        return asCurrency(QString::fromUtf8(v.bytes)).units();
     default:
         raise(ErrTypeMismatch, QStringLiteral("Data.Field"));
     }
@@ -48,10 +46,11 @@ void fail(sqlite3_context* ctx, const lh::Error& e)
 
 void moneyUnits(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    const StoredValue amount = storedValueOf(argv[0]);
+    if (amount.storage == Storage::Null)
         return; // Null stays Null
     try {
-        sqlite3_result_int64(ctx, unitsOf(argv[0]));
+        sqlite3_result_int64(ctx, unitsOf(amount));
     } catch (const lh::Error& e) {
         fail(ctx, e);
     }
@@ -75,31 +74,28 @@ __int128 runningTotal(const void* memory)
 // units are found here as unitsOf finds them, without its call; every other
 // value (more places, text, out of range, no number) is left to unitsOf.
 // SumMoney runs this once per row a total reads.
-bool plainUnits(sqlite3_value* v, int type, qint64& units)
+bool plainUnits(const StoredValue& v, qint64& units)
 {
     constexpr double kScale = double(lh::Currency::Scale);
-    if (type == SQLITE_FLOAT) {
-        const double value = sqlite3_value_double(v);
-        const double scaled = value * kScale;
+    if (v.storage == Storage::Real) {
+        const double scaled = v.real * kScale;
         if (!(std::fabs(scaled) < 1e15)) // also NaN and the infinities
             return false;
         const double whole = std::nearbyint(scaled);
-        if (whole != scaled && whole / kScale != value)
+        if (whole != scaled && whole / kScale != v.real)
             return false;
         units = qint64(whole);
         return true;
     }
-    if (type == SQLITE_INTEGER) {
-        const qint64 dollars = sqlite3_value_int64(v);
-        return !__builtin_mul_overflow(dollars, lh::Currency::Scale, &units);
-    }
+    if (v.storage == Storage::Integer)
+        return !__builtin_mul_overflow(v.integer, lh::Currency::Scale, &units);
     return false;
 }
 
 void sumMoneyStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL)
+    const StoredValue value = storedValueOf(argv[0]);
+    if (value.storage == Storage::Null)
         return;
     void* memory = sqlite3_aggregate_context(ctx, int(sizeof(__int128)));
     if (!memory) {
@@ -107,9 +103,9 @@ void sumMoneyStep(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     qint64 amount = 0;
-    if (!plainUnits(argv[0], type, amount)) {
+    if (!plainUnits(value, amount)) {
         try {
-            amount = unitsOf(argv[0]);
+            amount = unitsOf(value);
         } catch (const lh::Error& e) {
             fail(ctx, e);
             return;

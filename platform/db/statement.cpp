@@ -1,15 +1,15 @@
 // The connection's prepared statements (Statement, declared in
 // connection.h) and the rows they give: preparing, binding, stepping and
 // reading a statement's columns, shared with the connection's own calls and
-// the recordsets through connection_p.h.
+// the recordsets through connection_p.h. The engine's side of a stored
+// value (values.h: StoredValue) is here: read from a row or a SQL
+// function's argument, and bound to a parameter.
 
 #include "platform/db/connection.h"
 
 #include "platform/db/connection_p.h"
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
-#include "platform/runtime/currency.h"
-#include "platform/runtime/variant.h"
 
 #include <utility>
 
@@ -42,83 +42,100 @@ Row currentRow(sqlite3_stmt* stmt, const ResultColumns& columns)
     return Row(columns.names, std::move(values));
 }
 
-void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& v)
+static_assert(int(Storage::Integer) == SQLITE_INTEGER && int(Storage::Real) == SQLITE_FLOAT && int(Storage::Text) == SQLITE_TEXT
+              && int(Storage::Blob) == SQLITE_BLOB && int(Storage::Null) == SQLITE_NULL);
+
+StoredValue storedValueAt(sqlite3_stmt* stmt, int index)
 {
+    StoredValue s;
+    s.storage = Storage(sqlite3_column_type(stmt, index));
+    switch (s.storage) {
+    case Storage::Integer:
+        s.integer = sqlite3_column_int64(stmt, index);
+        break;
+    case Storage::Real:
+        s.real = sqlite3_column_double(stmt, index);
+        break;
+    case Storage::Text: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)); // before its size, as the engine asks
+        s.bytes = QByteArrayView(p, sqlite3_column_bytes(stmt, index));
+        break;
+    }
+    case Storage::Blob: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        s.bytes = QByteArrayView(p, sqlite3_column_bytes(stmt, index));
+        break;
+    }
+    case Storage::Null:
+        break;
+    }
+    return s;
+}
+
+StoredValue storedValueOf(sqlite3_value* value)
+{
+    StoredValue s;
+    s.storage = Storage(sqlite3_value_type(value));
+    switch (s.storage) {
+    case Storage::Integer:
+        s.integer = sqlite3_value_int64(value);
+        break;
+    case Storage::Real:
+        s.real = sqlite3_value_double(value);
+        break;
+    case Storage::Text: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value)); // before its size, as the engine asks
+        s.bytes = QByteArrayView(p, sqlite3_value_bytes(value));
+        break;
+    }
+    case Storage::Blob: {
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(value));
+        s.bytes = QByteArrayView(p, sqlite3_value_bytes(value));
+        break;
+    }
+    case Storage::Null:
+        break;
+    }
+    return s;
+}
+
+namespace {
+
+void bindStored(sqlite3_stmt* stmt, int index, const StoredValue& s)
+{
+    // The engine takes a text or a blob without bytes at all (no pointer)
+    // as Null: an empty one is given a pointer, so it binds as itself.
+    const char* bytes = s.bytes.data() ? s.bytes.data() : "";
     int rc = SQLITE_OK;
-    if (!v.isValid() || lh::IsNull(v)) {
+    switch (s.storage) {
+    case Storage::Integer:
+        rc = sqlite3_bind_int64(stmt, index, s.integer);
+        break;
+    case Storage::Real:
+        rc = sqlite3_bind_double(stmt, index, s.real);
+        break;
+    case Storage::Text:
+        rc = sqlite3_bind_text(stmt, index, bytes, int(s.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case Storage::Blob:
+        rc = sqlite3_bind_blob(stmt, index, bytes, int(s.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case Storage::Null:
         rc = sqlite3_bind_null(stmt, index);
-    } else {
-        const int tid = v.typeId();
-        const lh::NumberType number = lh::numberType(v);
-        if (tid == qMetaTypeId<lh::Currency>()) {
-            rc = sqlite3_bind_double(stmt, index, v.value<lh::Currency>().toStored());
-        } else if (number == lh::NumberType::Signed || number == lh::NumberType::Unsigned) {
-            // An unsigned value above the largest stored integer is refused, never wrapped.
-            const std::optional<qint64> whole = lh::wholeNumber(v);
-            if (!whole)
-                throw lh::Error::overflow();
-            rc = sqlite3_bind_int64(stmt, index, *whole);
-        } else if (number == lh::NumberType::Floating) {
-            rc = sqlite3_bind_double(stmt, index, v.toDouble());
-        } else {
-            switch (tid) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::QDateTime: {
-                char t[kStoredDateMax];
-                const int n = storedDateChars(*static_cast<const QDateTime*>(v.constData()), t);
-                rc = sqlite3_bind_text(stmt, index, t, n, SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDate: {
-                const QByteArray t = toStoredDate(v.toDate()).toUtf8();
-                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QTime: {
-                const QByteArray t = toStoredDate(QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC)).toUtf8();
-                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QString: {
-                // A short text of plain ASCII (most of a county file's) is
-                // bound from a buffer on the stack: the engine copies it.
-                const QString& t = *static_cast<const QString*>(v.constData());
-                char ascii[256];
-                qsizetype n = 0;
-                if (t.size() <= qsizetype(sizeof ascii)) {
-                    for (const QChar c : t) {
-                        if (c.unicode() >= 0x80)
-                            break;
-                        ascii[n++] = char(c.unicode());
-                    }
-                }
-                if (n == t.size()) {
-                    rc = sqlite3_bind_text(stmt, index, ascii, int(n), SQLITE_TRANSIENT);
-                } else {
-                    const QByteArray u = t.toUtf8();
-                    rc = sqlite3_bind_text(stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-                }
-                break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
+        break;
     }
     if (rc == SQLITE_RANGE)
         raise(ErrInvalidArgument, kStmtSource);
     if (rc != SQLITE_OK)
         throw translateSqlite(sqlite3_db_handle(stmt), rc, kStmtSource);
+}
+
+} // namespace
+
+void bindVariant(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    StoredRoom room;
+    bindStored(stmt, index, toStoredValue(value, room));
 }
 
 FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size)
@@ -134,35 +151,7 @@ FieldType columnFieldType(sqlite3_stmt* stmt, int index, int* size)
 
 QVariant columnValue(sqlite3_stmt* stmt, int index, FieldType type)
 {
-    StoredValue s;
-    s.storage = sqlite3_column_type(stmt, index);
-    switch (s.storage) {
-    case SQLITE_INTEGER:
-        s.i = sqlite3_column_int64(stmt, index);
-        break;
-    case SQLITE_FLOAT:
-        s.d = sqlite3_column_double(stmt, index);
-        break;
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-        const int n = sqlite3_column_bytes(stmt, index);
-        if (type == FieldType::Date)
-            if (std::optional<QDateTime> d = storedDateOf(p, n))
-                return *d;
-        if (isTextType(type) || type == FieldType::Unknown)
-            return QString::fromUtf8(p, n); // as toProgramValue gives it, without a copy between
-        s.text = QString::fromUtf8(p, n);
-        break;
-    }
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, index));
-        s.blob = QByteArray(p, sqlite3_column_bytes(stmt, index));
-        break;
-    }
-    default:
-        break;
-    }
-    return toProgramValue(s, type);
+    return toProgramValue(storedValueAt(stmt, index), type);
 }
 
 sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QString& source)
@@ -475,41 +464,20 @@ qint64 Statement::integerAt(int index) const
     return sqlite3_column_int64(stmt_, index);
 }
 
-Statement::Stored Statement::storedAt(int index) const
+StoredValue Statement::storedAt(int index) const
 {
     check();
     if (index < 0 || index >= columnCount_)
         raise(ErrItemNotFound, kStmtSource);
-    static_assert(int(Storage::Integer) == SQLITE_INTEGER && int(Storage::Real) == SQLITE_FLOAT && int(Storage::Text) == SQLITE_TEXT &&
-                  int(Storage::Blob) == SQLITE_BLOB && int(Storage::Null) == SQLITE_NULL);
-    Stored s;
-    const int storage = sqlite3_column_type(stmt_, index);
-    s.storage = Storage(storage);
-    switch (storage) {
-    case SQLITE_INTEGER:
-        s.integer = sqlite3_column_int64(stmt_, index);
-        break;
-    case SQLITE_FLOAT:
-        s.real = sqlite3_column_double(stmt_, index);
-        break;
-    case SQLITE_TEXT:
-        s.text = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)), sqlite3_column_bytes(stmt_, index));
-        break;
-    default:
-        break;
-    }
-    return s;
+    return storedValueAt(stmt_, index);
 }
 
 std::optional<QByteArrayView> Statement::textAt(int index) const
 {
-    check();
-    if (index < 0 || index >= columnCount_)
-        raise(ErrItemNotFound, kStmtSource);
-    if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT)
+    const StoredValue s = storedAt(index);
+    if (s.storage != Storage::Text)
         return std::nullopt;
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-    return QByteArrayView(p, sqlite3_column_bytes(stmt_, index));
+    return s.bytes;
 }
 
 } // namespace lh::db

@@ -64,18 +64,6 @@ QString definitionOf(Connection& db, const QString& table)
     return db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table}).toString();
 }
 
-StoredValue storedOf(const Statement& st, int index)
-{
-    const Statement::Stored at = st.storedAt(index);
-    StoredValue s;
-    s.storage = int(at.storage);
-    s.i = at.integer;
-    s.d = at.real;
-    if (at.storage == Statement::Storage::Text)
-        s.text = QString::fromUtf8(at.text.data(), at.text.size());
-    return s;
-}
-
 QString kindName(FieldType type)
 {
     switch (type) {
@@ -133,7 +121,7 @@ void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef
             const qint64 rowid = scan.integerAt(0);
             QVariantList values;
             for (int i = 0; i < columns.size(); ++i) {
-                const std::optional<QVariant> v = storedFormOf(columns.at(i).type, storedOf(scan, i + 1));
+                const std::optional<QVariant> v = storedFormOf(columns.at(i).type, scan.storedAt(i + 1));
                 if (!v) {
                     scan.reset();
                     raiseNoReading(db, table, columns.at(i), rowid);

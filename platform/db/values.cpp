@@ -1,6 +1,5 @@
 #include "platform/db/values.h"
 
-#include "platform/db/enginecalls_p.h"
 #include "platform/db/errors.h"
 #include "platform/db/sqltext_p.h"
 #include "platform/runtime/convert.h"
@@ -363,80 +362,160 @@ QString convertDateLiterals(const QString& sql)
 
 QVariant toProgramValue(const StoredValue& s, FieldType type)
 {
-    if (s.storage == SQLITE_NULL)
+    if (s.storage == Storage::Null)
         return lh::Null();
+    const auto text = [&] { return QString::fromUtf8(s.bytes); };
     auto numeric = [&]() -> double {
-        if (s.storage == SQLITE_INTEGER)
-            return double(s.i);
-        if (s.storage == SQLITE_FLOAT)
-            return s.d;
-        return s.text.trimmed().toDouble();
+        switch (s.storage) {
+        case Storage::Integer: return double(s.integer);
+        case Storage::Real: return s.real;
+        case Storage::Text: return text().trimmed().toDouble();
+        default: return 0; // a blob
+        }
     };
     switch (type) {
     case FieldType::Boolean:
-        if (s.storage == SQLITE_TEXT)
-            return flagOfText(s.text);
+        if (s.storage == Storage::Text)
+            return flagOfText(text());
         return numeric() != 0;
     case FieldType::Currency:
-        if (s.storage == SQLITE_TEXT) {
-            if (auto c = lh::Currency::tryParse(s.text))
+        if (s.storage == Storage::Text) {
+            const QString t = text();
+            if (auto c = lh::Currency::tryParse(t))
                 return QVariant::fromValue(*c);
-            return s.text;
+            return t;
         }
         return QVariant::fromValue(lh::Currency::fromStored(numeric()));
     case FieldType::Date:
-        if (s.storage == SQLITE_TEXT) {
-            if (auto d = fromStoredDate(s.text))
+        if (s.storage == Storage::Text) {
+            // The two forms this layer writes, without a QString between.
+            if (auto d = storedDateOf(s.bytes.data(), s.bytes.size()))
                 return *d;
-            if (auto d = lh::ParseDate(s.text))
+            const QString t = text();
+            if (auto d = fromStoredDate(t))
                 return *d;
-            return s.text;
+            if (auto d = lh::ParseDate(t))
+                return *d;
+            return t;
         }
         return numeric();
     case FieldType::Text:
     case FieldType::Memo:
     case FieldType::Guid:
-        if (s.storage == SQLITE_TEXT)
-            return s.text;
-        if (s.storage == SQLITE_INTEGER)
-            return QString::number(s.i);
-        if (s.storage == SQLITE_FLOAT)
-            return QString::number(s.d, 'g', 15);
-        return QString::fromUtf8(s.blob);
+        if (s.storage == Storage::Integer)
+            return QString::number(s.integer);
+        if (s.storage == Storage::Real)
+            return QString::number(s.real, 'g', 15);
+        return text(); // a text, or a blob's bytes read as one
     case FieldType::Byte:
     case FieldType::Integer:
     case FieldType::Long:
-        if (s.storage == SQLITE_INTEGER)
-            return wholeNumber(s.i);
-        if (s.storage == SQLITE_FLOAT)
-            return s.d;
-        if (s.storage == SQLITE_TEXT)
-            return s.text;
-        return s.blob;
+        if (s.storage == Storage::Integer)
+            return wholeNumber(s.integer);
+        if (s.storage == Storage::Real)
+            return s.real;
+        if (s.storage == Storage::Text)
+            return text();
+        return s.bytes.toByteArray();
     case FieldType::BigInt:
-        if (s.storage == SQLITE_INTEGER)
-            return qlonglong(s.i);
+        if (s.storage == Storage::Integer)
+            return qlonglong(s.integer);
         break;
     case FieldType::Single:
     case FieldType::Double:
     case FieldType::Decimal:
-        if (s.storage == SQLITE_INTEGER || s.storage == SQLITE_FLOAT)
+        if (s.storage == Storage::Integer || s.storage == Storage::Real)
             return numeric();
         break;
     case FieldType::Binary:
     case FieldType::LongBinary:
-        if (s.storage == SQLITE_BLOB)
-            return s.blob;
+        if (s.storage == Storage::Blob)
+            return s.bytes.toByteArray();
         break;
     case FieldType::Unknown:
         break;
     }
     switch (s.storage) {
-    case SQLITE_INTEGER: return wholeNumber(s.i);
-    case SQLITE_FLOAT: return s.d;
-    case SQLITE_TEXT: return s.text;
-    default: return s.blob;
+    case Storage::Integer: return wholeNumber(s.integer);
+    case Storage::Real: return s.real;
+    case Storage::Text: return text();
+    default: return s.bytes.toByteArray();
     }
+}
+
+StoredValue toStoredValue(const QVariant& v, StoredRoom& room)
+{
+    StoredValue s;
+    if (!v.isValid() || lh::IsNull(v))
+        return s;
+    // A text made here is written into the room and viewed there.
+    const auto written = [&](QByteArrayView bytes) {
+        room.clear();
+        room.append(bytes.data(), bytes.size());
+        s.storage = Storage::Text;
+        s.bytes = QByteArrayView(room.constData(), room.size());
+    };
+    const int tid = v.typeId();
+    const lh::NumberType number = lh::numberType(v);
+    if (tid == qMetaTypeId<lh::Currency>()) {
+        s.storage = Storage::Real;
+        s.real = v.value<lh::Currency>().toStored();
+    } else if (number == lh::NumberType::Signed || number == lh::NumberType::Unsigned) {
+        const std::optional<qint64> whole = lh::wholeNumber(v);
+        if (!whole)
+            throw lh::Error::overflow();
+        s.storage = Storage::Integer;
+        s.integer = *whole;
+    } else if (number == lh::NumberType::Floating) {
+        s.storage = Storage::Real;
+        s.real = v.toDouble();
+    } else {
+        switch (tid) {
+        case QMetaType::Bool:
+            s.storage = Storage::Integer;
+            s.integer = v.toBool() ? 1 : 0;
+            break;
+        case QMetaType::QDateTime:
+            room.resize(kStoredDateMax);
+            room.resize(storedDateChars(*static_cast<const QDateTime*>(v.constData()), room.data()));
+            s.storage = Storage::Text;
+            s.bytes = QByteArrayView(room.constData(), room.size());
+            break;
+        case QMetaType::QDate:
+            written(toStoredDate(v.toDate()).toLatin1());
+            break;
+        case QMetaType::QTime:
+            written(toStoredDate(naiveDateTime(dayZero(), v.toTime())).toLatin1());
+            break;
+        case QMetaType::QByteArray:
+            s.storage = Storage::Blob;
+            s.bytes = *static_cast<const QByteArray*>(v.constData());
+            break;
+        case QMetaType::QString: {
+            // A text of plain ASCII (most of a county file's) is its own
+            // UTF-8: written into the room as it is, with no conversion.
+            const QString& t = *static_cast<const QString*>(v.constData());
+            room.resize(t.size());
+            qsizetype n = 0;
+            for (const QChar c : t) {
+                if (c.unicode() >= 0x80)
+                    break;
+                room[n++] = char(c.unicode());
+            }
+            if (n == t.size()) {
+                s.storage = Storage::Text;
+                s.bytes = QByteArrayView(room.constData(), room.size());
+            } else {
+                written(t.toUtf8());
+            }
+            break;
+        }
+        default:
+            written(v.toString().toUtf8());
+            break;
+        }
+    }
+    return s;
 }
 
 QVariant coerceForField(const QVariant& value, FieldType type)
@@ -691,11 +770,11 @@ QString storedFormRule(FieldType type)
 
 std::optional<QVariant> storedFormOf(FieldType type, const StoredValue& s)
 {
-    if (!hasStoredForm(type) || s.storage == SQLITE_NULL)
+    if (!hasStoredForm(type) || s.storage == Storage::Null)
         return lh::Null();
-    if (s.storage == SQLITE_BLOB)
+    if (s.storage == Storage::Blob)
         return std::nullopt;
-    if (s.storage == SQLITE_TEXT && s.text.trimmed().isEmpty())
+    if (s.storage == Storage::Text && QString::fromUtf8(s.bytes).trimmed().isEmpty())
         return lh::Null();
     const auto inRange = [](double v) {
         static const double bound = QByteArray(kMoneyBound).toDouble();
@@ -703,8 +782,8 @@ std::optional<QVariant> storedFormOf(FieldType type, const StoredValue& s)
     };
     switch (type) {
     case FieldType::Boolean:
-        if (s.storage == SQLITE_INTEGER && (s.i == 0 || s.i == 1))
-            return qlonglong(s.i);
+        if (s.storage == Storage::Integer && (s.integer == 0 || s.integer == 1))
+            return qlonglong(s.integer);
         return qlonglong(toProgramValue(s, type).toBool() ? 1 : 0);
     case FieldType::Date: {
         const QVariant read = toProgramValue(s, type);
@@ -713,33 +792,17 @@ std::optional<QVariant> storedFormOf(FieldType type, const StoredValue& s)
         return toStoredDate(read.toDateTime());
     }
     case FieldType::Currency: {
-        if (s.storage == SQLITE_INTEGER)
-            return inRange(double(s.i)) ? std::optional<QVariant>(qlonglong(s.i)) : std::nullopt;
-        if (s.storage == SQLITE_FLOAT)
-            return inRange(s.d) ? std::optional<QVariant>(s.d) : std::nullopt;
-        const std::optional<lh::Currency> amount = lh::Currency::tryParse(s.text);
+        if (s.storage == Storage::Integer)
+            return inRange(double(s.integer)) ? std::optional<QVariant>(qlonglong(s.integer)) : std::nullopt;
+        if (s.storage == Storage::Real)
+            return inRange(s.real) ? std::optional<QVariant>(s.real) : std::nullopt;
+        const std::optional<lh::Currency> amount = lh::Currency::tryParse(QString::fromUtf8(s.bytes));
         if (!amount || !inRange(amount->toStored()))
             return std::nullopt; // no amount, or one past the money range
         return amount->toStored();
     }
     default:
         return lh::Null();
-    }
-}
-
-QString quotedStoredValue(const StoredValue& s)
-{
-    switch (s.storage) {
-    case SQLITE_INTEGER:
-        return QString::number(s.i);
-    case SQLITE_FLOAT:
-        return QString::number(s.d, 'g', 17);
-    case SQLITE_TEXT:
-        return QLatin1Char('\'') + QString(s.text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    case SQLITE_BLOB:
-        return QStringLiteral("X'") + QString::fromLatin1(s.blob.toHex().toUpper()) + QLatin1Char('\'');
-    default:
-        return QStringLiteral("NULL");
     }
 }
 

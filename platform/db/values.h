@@ -1,18 +1,29 @@
 #pragma once
-// How values travel between the program and the database file.
+// How values travel between the program and the database file. A value
+// passes between them as one StoredValue (below): its storage class and
+// the number, or the bytes of a text or a blob. Every parameter bound is a
+// program value made one (toStoredValue); every value read, a column of a
+// row or a SQL function's argument, is one made the program's value by its
+// column's field type (toProgramValue).
 //
-//   program (QVariant)            stored (SQLite)
+//   program (QVariant)            stored (StoredValue: storage, value)
 //   -----------------------       -----------------------------------------
-//   lh::Null()                    NULL
-//   bool                          1 / 0
-//   int, qlonglong                INTEGER
-//   double                        REAL
-//   lh::Currency                  REAL; read back rounded to four places
-//   QDate / QDateTime (naive)     TEXT "YYYY-MM-DD HH:MM:SS" (a date alone
+//   lh::Null(), Empty             Null
+//   bool                          Integer 1 / 0
+//   int, qlonglong                Integer
+//   double                        Real
+//   lh::Currency                  Real; read back rounded to four places
+//   QDate / QDateTime (naive)     Text "YYYY-MM-DD HH:MM:SS" (a date alone
 //                                 has 00:00:00, a time alone sits on
 //                                 1899-12-30), so text order is time order
-//   QString                       TEXT (text columns are COLLATE NOCASE)
-//   QByteArray                    BLOB
+//   QString                       Text, UTF-8 (text columns are COLLATE
+//                                 NOCASE); an empty text is a text, never Null
+//   QByteArray                    Blob; an empty blob is a blob
+//
+//   StoredRoom room;
+//   StoredValue s = toStoredValue(QDate(2026, 4, 30), room); // Text "2026-04-30 00:00:00"
+//   toProgramValue(s, FieldType::Date);                      // QDateTime 2026-04-30 00:00:00
+//   toProgramValue(statement.storedAt(0), FieldType::Text);  // what Statement::value gives
 //
 // What a column holds is known from its declared type: each field type has
 // one declared type name (fieldTypeDeclaration) and
@@ -21,9 +32,11 @@
 
 #include "platform/runtime/currency.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <optional>
 
@@ -95,18 +108,35 @@ QString convertDateLiterals(const QString& sql);
 
 // ---- values --------------------------------------------------------------
 
+// A value as the file holds it, the one form in which the data layer
+// binds a parameter and reads a column of a row or a SQL function's
+// argument: its storage class (the engine's own numbers), and the whole
+// number, the real, or the bytes of a text (UTF-8) or a blob. The bytes
+// are a view, never a copy: read from a row, of the engine's bytes, valid
+// for as long as the row stands (until the statement's next step or
+// reset; a function's argument, until it returns); made for binding, of
+// the program value or of the room toStoredValue wrote it into.
+enum class Storage { Integer = 1, Real, Text, Blob, Null };
+struct StoredValue {
+    Storage storage = Storage::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView bytes;
+};
+
 // The value read from a column of the given type, as the program sees it:
 // Null as lh::Null(), Currency as lh::Currency, Boolean as bool, dates as
-// naive QDateTime, whole numbers as int (qlonglong when too big).
-// `storage` is the SQLite storage class (SQLITE_INTEGER, ...).
-struct StoredValue {
-    int storage = 5; // SQLITE_NULL
-    qint64 i = 0;
-    double d = 0;
-    QString text;
-    QByteArray blob;
-};
+// naive QDateTime, whole numbers as int (qlonglong when too big), text as
+// a QString of its own.
 QVariant toProgramValue(const StoredValue& stored, FieldType type);
+
+// A program value as the file holds it (the table above), for binding: a
+// blob views the value's own bytes; a text or a date is written into
+// `room` (a short one stays on the stack), which must outlive the result.
+// Empty and Null are Null. An unsigned number above the largest stored
+// integer raises overflow (6), never wraps.
+using StoredRoom = QVarLengthArray<char, 256>;
+StoredValue toStoredValue(const QVariant& value, StoredRoom& room);
 
 // A program value converted for a column of the given type, as an assignment
 // to that column converts it: text into a number, date, money or flag
@@ -195,8 +225,5 @@ QString storedFormRule(FieldType type);
 // in a date column, an amount that is no amount or lies past the money
 // range, a blob).
 std::optional<QVariant> storedFormOf(FieldType type, const StoredValue& value);
-// A stored value as SQL's quote() writes it, for a message naming it:
-// 'text' (quotes doubled), a number, X'0A1B', NULL.
-QString quotedStoredValue(const StoredValue& value);
 
 } // namespace lh::db

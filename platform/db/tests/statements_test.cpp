@@ -210,25 +210,27 @@ TEST_F(StatementsTest, AListReadAgainTakesItsOwnValues)
 }
 
 // A long read takes a row's values as stored: a whole number as SQL casts
-// it, a text's bytes only for a text; and a kept statement tells whether it
-// can still run once its connection is closed or opened again.
+// it, a text's bytes only for a text, the stored value with the bytes of a
+// text or a blob; and a kept statement tells whether it can still run once
+// its connection is closed or opened again.
 TEST_F(StatementsTest, AStatementGivesValuesAsStoredAndTellsWhetherItCanStillRun)
 {
     db.executeScript(QStringLiteral("CREATE TABLE V (X); INSERT INTO V VALUES (42), (2.75), ('17 apples'), ('2026-03-04 10:30:00'), "
                                     "(NULL), (x'4142')"));
-    using S = Statement::Storage;
+    using S = Storage;
     struct Stored {
         qint64 integer;
         std::optional<QByteArray> text;
         S storage;
         double real = 0;
+        QByteArray blob = {};
     };
     const Stored expected[] = {{42, std::nullopt, S::Integer},
                                {2, std::nullopt, S::Real, 2.75},
                                {17, QByteArray("17 apples"), S::Text},
                                {2026, QByteArray("2026-03-04 10:30:00"), S::Text},
                                {0, std::nullopt, S::Null},
-                               {0, std::nullopt, S::Blob}};
+                               {0, std::nullopt, S::Blob, 0, QByteArray("AB")}};
     Statement st(db, QStringLiteral("SELECT X FROM V ORDER BY rowid"));
     for (const Stored& e : expected) {
         ASSERT_TRUE(st.step());
@@ -238,11 +240,11 @@ TEST_F(StatementsTest, AStatementGivesValuesAsStoredAndTellsWhetherItCanStillRun
         if (text && e.text) {
             EXPECT_EQ(text->toByteArray(), *e.text);
         }
-        const Statement::Stored stored = st.storedAt(0);
+        const StoredValue stored = st.storedAt(0);
         EXPECT_EQ(stored.storage, e.storage);
         EXPECT_EQ(stored.integer, e.storage == S::Integer ? e.integer : 0);
         EXPECT_EQ(stored.real, e.real);
-        EXPECT_EQ(stored.text.toByteArray(), e.text.value_or(QByteArray()));
+        EXPECT_EQ(stored.bytes.toByteArray(), e.text.value_or(e.blob));
     }
     EXPECT_FALSE(st.step());
     EXPECT_EQ(errorNumber([&] { (void)st.integerAt(1); }), ErrItemNotFound);

@@ -54,14 +54,6 @@ QStringList rowsAsStored(Connection& db)
     return out;
 }
 
-StoredValue storedText(const QString& text)
-{
-    StoredValue s;
-    s.storage = SQLITE_TEXT;
-    s.text = text;
-    return s;
-}
-
 // A form an earlier release's file may hold, and its stored form as SQL
 // quotes it ("" when it has no reading). Text is bound as text; the
 // column's affinity turns one that is a number into that number, as an
@@ -206,7 +198,8 @@ TEST_F(StoredForms, EachFormOfAnEarlierFileIsReadAsTheProgramReadsIt)
         // The reading alone, of the value as text where it is text (a flag
         // column keeps "-1" as the number; the reading of the text is the same).
         if (f.stored.typeId() == QMetaType::QString) {
-            const std::optional<QVariant> read = storedFormOf(f.type, storedText(f.stored.toString()));
+            StoredRoom room;
+            const std::optional<QVariant> read = storedFormOf(f.type, toStoredValue(f.stored, room));
             ASSERT_TRUE(read) << what(f);
             EXPECT_EQ(keptAs(db, f.type, *read), QString::fromLatin1(f.form)) << what(f);
         }
@@ -218,12 +211,12 @@ TEST_F(StoredForms, EachFormOfAnEarlierFileIsReadAsTheProgramReadsIt)
     // beyond is not, in the reading and in the file's check alike.
     for (const double edge : {922337203685477.0, -922337203685477.0}) {
         StoredValue in, past;
-        in.storage = past.storage = SQLITE_FLOAT;
-        in.d = edge;
-        past.d = std::nextafter(edge, edge * 2);
+        in.storage = past.storage = Storage::Real;
+        in.real = edge;
+        past.real = std::nextafter(edge, edge * 2);
         EXPECT_EQ(storedFormOf(FieldType::Currency, in), std::optional<QVariant>(edge));
         EXPECT_EQ(storedFormOf(FieldType::Currency, past), std::nullopt);
-        for (const auto& [v, kept] : {std::pair{in.d, true}, std::pair{past.d, false}})
+        for (const auto& [v, kept] : {std::pair{in.real, true}, std::pair{past.real, false}})
             EXPECT_EQ(db.value(QStringLiteral("SELECT %1").arg(storedFormSql(FieldType::Currency, u"?")), {v}).toBool(), kept) << v;
     }
     qint64 done = 0, total = 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -317,6 +318,89 @@ TEST(NumberTypes, EveryNumberTypeIsBoundAndReadAsMoneyAlike)
     const QVariant big(qulonglong(18000000000000000000ULL));
     EXPECT_EQ(lh::test::errorNumber([&] { db.value(QStringLiteral("SELECT ?"), {big}); }), 6);
     EXPECT_EQ(lh::test::errorNumber([&] { asCurrency(big); }), 6);
+}
+
+namespace {
+
+// A stored value's number as text, or its bytes.
+QByteArray storedAsText(const StoredValue& s)
+{
+    switch (s.storage) {
+    case Storage::Integer: return QByteArray::number(s.integer);
+    case Storage::Real: return QByteArray::number(s.real);
+    default: return s.bytes.toByteArray();
+    }
+}
+
+} // namespace
+
+// A program value is bound as one stored value (values.h's table), which
+// reads back as it was bound, and a column of its type reads it back as the
+// program value: through a statement, and without an engine between
+// (toStoredValue, toProgramValue). An empty text or blob is itself, never
+// Null.
+TEST(StoredValues, AProgramValueIsStoredAsOneValueAndReadBackAsItself)
+{
+    const QString longText(300, QLatin1Char('x')); // past the room on the stack
+    const QByteArray blob("\x00\x01" "AB", 4);
+    const struct Case {
+        const char* what;
+        QVariant value;
+        FieldType type;
+        Storage storage;
+        QByteArray stored; // the number as text, or the bytes
+        QVariant read = {}; // invalid: the value itself
+    } cases[] = {
+        {"Null", lh::Null(), FieldType::Text, Storage::Null, ""},
+        {"Empty", QVariant(), FieldType::Long, Storage::Null, "", lh::Null()},
+        {"a flag set", true, FieldType::Boolean, Storage::Integer, "1"},
+        {"a flag clear", false, FieldType::Boolean, Storage::Integer, "0"},
+        {"the largest int", std::numeric_limits<int>::max(), FieldType::Long, Storage::Integer, "2147483647"},
+        {"the smallest int", std::numeric_limits<int>::min(), FieldType::Long, Storage::Integer, "-2147483648"},
+        {"past an int, in a Long column", qlonglong(-12345678901LL), FieldType::Long, Storage::Integer, "-12345678901"},
+        {"the largest whole number", std::numeric_limits<qlonglong>::max(), FieldType::BigInt, Storage::Integer,
+         "9223372036854775807"},
+        {"the smallest whole number", std::numeric_limits<qlonglong>::min(), FieldType::BigInt, Storage::Integer,
+         "-9223372036854775808"},
+        {"a real", 2.25, FieldType::Double, Storage::Real, "2.25"},
+        {"a negative real", -0.1, FieldType::Double, Storage::Real, "-0.1"},
+        {"money", QVariant::fromValue(lh::Currency::parse(QStringLiteral("12.34"))), FieldType::Currency, Storage::Real, "12.34"},
+        {"a date and time", naive(2026, 4, 30, 9, 5, 7), FieldType::Date, Storage::Text, "2026-04-30 09:05:07"},
+        {"a date alone", QDate(2026, 4, 30), FieldType::Date, Storage::Text, "2026-04-30 00:00:00", naive(2026, 4, 30)},
+        {"a time alone", QTime(9, 5), FieldType::Date, Storage::Text, "1899-12-30 09:05:00", naive(1899, 12, 30, 9, 5)},
+        {"plain text", QStringLiteral("01-001-001.0"), FieldType::Text, Storage::Text, "01-001-001.0"},
+        {"text past plain ASCII", QStringLiteral("M\u00fcller \u2013 Erbe"), FieldType::Text, Storage::Text,
+         "M\xc3\xbcller \xe2\x80\x93 Erbe"},
+        {"a long text", longText, FieldType::Memo, Storage::Text, longText.toLatin1()},
+        {"an empty text", QString(""), FieldType::Text, Storage::Text, ""},
+        {"a null QString", QString(), FieldType::Text, Storage::Text, "", QString("")},
+        {"a blob", blob, FieldType::LongBinary, Storage::Blob, blob},
+        {"an empty blob", QByteArray(), FieldType::LongBinary, Storage::Blob, ""},
+    };
+    Connection db = Connection::openMemory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariant expected = c.read.isValid() ? c.read : c.value;
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS V; CREATE TABLE V (X %1)").arg(fieldTypeDeclaration(c.type)));
+        db.execute(QStringLiteral("INSERT INTO V VALUES (?)"), {c.value});
+        Statement st(db, QStringLiteral("SELECT ?, X FROM V"));
+        st.bind(1, c.value);
+        ASSERT_TRUE(st.step());
+        const StoredValue bound = st.storedAt(0);
+        EXPECT_EQ(bound.storage, c.storage);
+        EXPECT_EQ(storedAsText(bound), c.stored);
+        const QVariant read = st.value(1);
+        EXPECT_EQ(read.typeId(), expected.typeId());
+        EXPECT_EQ(read, expected);
+
+        StoredRoom room;
+        const StoredValue made = toStoredValue(c.value, room);
+        EXPECT_EQ(made.storage, c.storage);
+        EXPECT_EQ(storedAsText(made), c.stored);
+        const QVariant program = toProgramValue(made, c.type);
+        EXPECT_EQ(program.typeId(), expected.typeId());
+        EXPECT_EQ(program, expected);
+    }
 }
 
 TEST_F(ValuesTest, NewIdentifiersComeFromThisConnectionsInsert)
