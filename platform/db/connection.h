@@ -34,6 +34,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -287,6 +288,9 @@ public:
     Statement& bind(int index, const QVariant& value);
     Statement& bind(const QString& name, const QVariant& value);
     Statement& bindAll(const QVariantList& values);
+    // A text given as its UTF-8 bytes, bound as they are, no QString made
+    // of it (the values of a tax file, which the import holds in UTF-8).
+    Statement& bindText(int index, QUtf8StringView text);
     // Whether the statement can run: prepared, on a connection still open
     // and not closed or opened again since (else its calls fail with 3420).
     bool isUsable() const;

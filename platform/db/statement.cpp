@@ -333,6 +333,16 @@ Statement& Statement::bind(const QString& name, const QVariant& value)
     return *this;
 }
 
+Statement& Statement::bindText(int index, QUtf8StringView text)
+{
+    check();
+    StoredValue s;
+    s.storage = Storage::Text;
+    s.bytes = QByteArrayView(reinterpret_cast<const char*>(text.data()), text.size());
+    bindStored(stmt_, index, s);
+    return *this;
+}
+
 Statement& Statement::bindAll(const QVariantList& values)
 {
     check();

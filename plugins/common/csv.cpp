@@ -16,10 +16,10 @@ namespace {
 
 const QString kSource = QStringLiteral("CSV");
 
-QStringList splitValues(QStringView record)
+QStringList splitValues(QByteArrayView record)
 {
     QStringList values;
-    scan::ForEachValue(record, [&](QStringView v, QString* made) { values << (made ? std::move(*made) : v.toString()); });
+    scan::ForEachValue(record, [&](QByteArrayView v, QByteArray* made) { values << QString::fromUtf8(made ? QByteArrayView(*made) : v); });
     return values;
 }
 
@@ -63,53 +63,51 @@ bool RecordReader::fill(bool keep)
 {
     if (eof_)
         return false;
-    bytes_.resize(kPieceBytes);
-    const qint64 n = file_.read(bytes_.data(), kPieceBytes);
+    // The piece goes after the bytes of a letter the last piece cut short.
+    const qsizetype held = bytes_.size();
+    bytes_.resize(held + kPieceBytes);
+    const qint64 n = file_.read(bytes_.data() + held, kPieceBytes);
     if (n < 0)
         throw lh::Error(57, kSource, QStringLiteral("The file '%1' could not be read: %2").arg(file_.fileName(), file_.errorString()));
-    bytes_.resize(n);
+    bytes_.resize(held + n);
     if (encoding_ == Encoding::Windows1252) {
         eof_ = n == 0;
         if (keep)
-            buf_ += tv::ko::fromAnsi(bytes_);
+            buf_ += tv::ko::fromAnsi(bytes_).toUtf8();
+        bytes_.clear();
         return n > 0;
     }
-    // The bytes the text read so far ends in that begin a sequence they do
-    // not finish: the decoder holds them for the next piece.
-    const QByteArray held = tail_.right(cutShort(tail_));
     if (n == 0) {
         eof_ = true;
         // A sequence the file's end cuts short is no UTF-8.
-        if (held.isEmpty())
+        if (held == 0)
             return false;
-        readOnAsWindows1252(held, keep);
+        readOnAsWindows1252(bytes_, keep);
         return true;
     }
-    tail_ += bytes_.right(4);
-    tail_ = tail_.right(4);
-    // The piece is decoded straight onto the end of the buffer (no text of
-    // its own made and copied for each megabyte of the file); what it added
-    // goes again when the bytes are not UTF-8.
-    const qsizetype had = buf_.size();
-    buf_.resize(had + utf8_.requiredSpace(n));
-    buf_.truncate(utf8_.appendToBuffer(buf_.data() + had, bytes_) - buf_.constData());
-    if (utf8_.hasError() || !keep)
-        buf_.truncate(had);
-    if (utf8_.hasError()) {
-        readOnAsWindows1252(held + bytes_, keep);
+    // The bytes up to a letter the piece's end cuts short, which waits for
+    // the next piece, go onto the text as they are once they are known to be
+    // UTF-8 (no text of its own made and copied for each megabyte of the
+    // file).
+    const qsizetype whole = bytes_.size() - cutShort(bytes_);
+    QByteArrayView text(bytes_.constData(), whole);
+    if (!text.isValidUtf8()) {
+        readOnAsWindows1252(bytes_, keep);
         return true;
     }
     if (keep) {
-        // Whether text that reads otherwise in Windows-1252 goes out: the
-        // bytes that are text now, those held before included.
-        const qsizetype text = std::max<qsizetype>(0, n - cutShort(tail_));
-        asciiOut_ = asciiOut_ && held.isEmpty() &&
-                    std::all_of(bytes_.cbegin(), bytes_.cbegin() + text, [](char b) { return uchar(b) < 0x80; });
+        // Whether text that reads otherwise in Windows-1252 goes out.
+        asciiOut_ = asciiOut_ && std::all_of(text.cbegin(), text.cend(), [](char b) { return uchar(b) < 0x80; });
+        if (atStart_ && text.startsWith("\xEF\xBB\xBF"))
+            text = text.sliced(3); // a byte order mark, no part of the text
+        buf_ += text;
     }
+    atStart_ = false;
+    bytes_.remove(0, whole);
     return true;
 }
 
-void RecordReader::readOnAsWindows1252(const QByteArray& rest, bool keep)
+void RecordReader::readOnAsWindows1252(QByteArrayView rest, bool keep)
 {
     // The text already out reads otherwise in Windows-1252: the caller reads
     // the file again.
@@ -118,7 +116,8 @@ void RecordReader::readOnAsWindows1252(const QByteArray& rest, bool keep)
     // Else it reads the same, and the reading goes on from `rest`.
     encoding_ = Encoding::Windows1252;
     if (keep)
-        buf_ += tv::ko::fromAnsi(rest);
+        buf_ += tv::ko::fromAnsi(rest.toByteArray()).toUtf8();
+    bytes_.clear();
 }
 
 void RecordReader::CheckRestIsUtf8()
@@ -127,7 +126,7 @@ void RecordReader::CheckRestIsUtf8()
     }
 }
 
-RecordReader::Status RecordReader::next(QStringView* record)
+RecordReader::Status RecordReader::next(QByteArrayView* record)
 {
     if (done_)
         return End;
@@ -144,7 +143,7 @@ RecordReader::Status RecordReader::next(QStringView* record)
         bool more = false; // a character past the text read so far is needed
         qsizetype i = scan_;
         for (; i < n; ++i) {
-            const QChar c = at(i);
+            const char c = at(i);
             if (inQuotes_) {
                 if (c != kQuote) {
                     // From here on, any character other than a quote met
@@ -168,22 +167,22 @@ RecordReader::Status RecordReader::next(QStringView* record)
                     inQuotes_ = false;
                 continue;
             }
-            if (c == QLatin1Char('\n')) {
+            if (c == '\n') {
                 lf = i;
                 break;
             }
-            if (c == QChar(u'\0') && first_) {
+            if (c == '\0' && first_) {
                 done_ = true;
                 return NotPlainText;
             }
-            if (c == QLatin1Char('\r') && first_) {
+            if (c == '\r' && first_) {
                 // The header line of a file whose lines end in a carriage
                 // return alone would run to the file's end.
                 if (i + 1 == n && !eof_) {
                     more = true;
                     break;
                 }
-                if (i + 1 == n || at(i + 1) != QLatin1Char('\n')) {
+                if (i + 1 == n || at(i + 1) != '\n') {
                     done_ = true;
                     return LoneCarriageReturn;
                 }
@@ -212,7 +211,7 @@ RecordReader::Status RecordReader::next(QStringView* record)
             done_ = true;
             if (!endedByLineFeed_)
                 return End;
-            *record = QStringView();
+            *record = QByteArrayView();
             return Record;
         }
         unclosed = inQuotes_;
@@ -223,7 +222,7 @@ RecordReader::Status RecordReader::next(QStringView* record)
         unclosedFrom_ = unclosedFrom_ < 0 ? quoteFrom_ : std::min(unclosedFrom_, quoteFrom_);
         qsizetype from = start_;
         for (;;) {
-            const qsizetype found = buf_.indexOf(QLatin1Char('\n'), from - base_);
+            const qsizetype found = buf_.indexOf('\n', from - base_);
             if (found >= 0) {
                 lf = base_ + found;
                 break;
@@ -237,10 +236,10 @@ RecordReader::Status RecordReader::next(QStringView* record)
     const qsizetype n = base_ + buf_.size();
     qsizetype end = n;
     if (lf >= 0)
-        end = lf > start_ && at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf; // a carriage return before it belongs to the line end
+        end = lf > start_ && at(lf - 1) == '\r' ? lf - 1 : lf; // a carriage return before it belongs to the line end
     checkLength(end);
-    *record = QStringView(buf_).sliced(start_ - base_, end - start_);
-    line_ += 1 + int(record->count(QLatin1Char('\n')));
+    *record = QByteArrayView(buf_).sliced(start_ - base_, end - start_);
+    line_ += 1 + LineFeeds(*record);
     endedByLineFeed_ = lf >= 0;
     start_ = scan_ = lf >= 0 ? lf + 1 : n;
     inQuotes_ = false;
@@ -258,9 +257,24 @@ RecordReader::Status RecordReader::next(QStringView* record)
     return Record;
 }
 
+qsizetype RecordReader::charactersBetween(qsizetype from, qsizetype to) const
+{
+    // A letter is one character for its first byte (a byte that does not
+    // continue a sequence), and one more for a letter beyond U+FFFF (of four
+    // bytes).
+    qsizetype characters = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const uchar b = uchar(at(i));
+        characters += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    return characters;
+}
+
 void RecordReader::checkLength(qsizetype end) const
 {
-    if (end - start_ > kMaxRecordChars)
+    // A letter is at least one byte: the characters are counted only once
+    // the bytes are past the bound.
+    if (end - start_ > kMaxRecordChars && charactersBetween(start_, end) > kMaxRecordChars)
         throw LineTooLong(line_);
 }
 
@@ -272,18 +286,24 @@ QString RecordReader::LineTooLong::text() const
         .arg(kMaxRecordChars);
 }
 
-bool IsBlank(QStringView record)
+bool IsBlank(QByteArrayView record)
 {
-    for (QChar c : record)
-        if (c != QLatin1Char(' '))
-            return false;
-    return true;
+    return std::all_of(record.cbegin(), record.cend(), [](char c) { return c == ' '; });
 }
 
-bool EndsLinesWithCarriageReturnOnly(QStringView header)
+bool IsWhiteSpace(QByteArrayView value)
 {
-    for (qsizetype i = header.indexOf(QLatin1Char('\r')); i >= 0; i = header.indexOf(QLatin1Char('\r'), i + 1))
-        if (i + 1 == header.size() || header[i + 1] != QLatin1Char('\n'))
+    // Text of ASCII alone is judged by its bytes; a letter of several bytes
+    // may be a space too (a no-break space), as QString::trimmed takes it.
+    if (std::all_of(value.cbegin(), value.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return value.trimmed().isEmpty();
+    return QString::fromUtf8(value).trimmed().isEmpty();
+}
+
+bool EndsLinesWithCarriageReturnOnly(QByteArrayView header)
+{
+    for (qsizetype i = header.indexOf('\r'); i >= 0; i = header.indexOf('\r', i + 1))
+        if (i + 1 == header.size() || header[i + 1] != '\n')
             return true;
     return false;
 }
@@ -404,12 +424,12 @@ void CSV::setFields(std::shared_ptr<csv::Fields> vData)
 
 void CSV::OpenFile(const QString& FileName)
 {
-    // The file's lines (records). An empty file has no lines at all.
-    QStringList lines;
+    // The file's lines (records), in UTF-8. An empty file has no lines at all.
+    QByteArrayList records;
     try {
-        lines = scan::ReadRecords(FileName, [](scan::RecordReader& reader) {
-            QStringList read;
-            QStringView record;
+        records = scan::ReadRecords(FileName, [](scan::RecordReader& reader) {
+            QByteArrayList read;
+            QByteArrayView record;
             for (;;) {
                 const auto status = reader.next(&record);
                 if (status == scan::RecordReader::End)
@@ -418,13 +438,15 @@ void CSV::OpenFile(const QString& FileName)
                     throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
                 if (status == scan::RecordReader::NotPlainText)
                     throw lh::Error(5, kSource, scan::NotPlainTextText());
-                read << record.toString();
+                read << record.toByteArray();
             }
         });
     } catch (const scan::RecordReader::LineTooLong& e) {
         throw lh::Error(5, kSource, e.text());
     }
-    lines_ = std::move(lines);
+    lines_.clear();
+    for (const QByteArray& record : std::as_const(records))
+        lines_ << QString::fromUtf8(record);
 
     auto fields = Fields();
     fields->Clear();
@@ -432,8 +454,8 @@ void CSV::OpenFile(const QString& FileName)
     valueCounts_.clear();
     headerWidth_ = 0;
 
-    if (!lines_.isEmpty()) {
-        for (const QString& name : splitValues(lines_.first())) {
+    if (!records.isEmpty()) {
+        for (const QString& name : splitValues(records.first())) {
             fields->Add(name);
             if (!QStringView(name).trimmed().isEmpty())
                 headerWidth_ = fields->Count();
@@ -443,24 +465,24 @@ void CSV::OpenFile(const QString& FileName)
         // last header column are not kept (ValueCounts tells of them), missing
         // ones are empty texts.
         for (const auto& field : *fields)
-            field->Records().reserve(lines_.size());
+            field->Records().reserve(records.size());
         std::vector<csv::Records*> columns;
         for (const auto& field : *fields)
             columns.push_back(&field->Records());
         const qsizetype columnCount = qsizetype(columns.size());
-        valueCounts_.reserve(lines_.size());
+        valueCounts_.reserve(records.size());
         int lineCount = 0;
-        for (int i = 1; i < lines_.size(); ++i) {
-            const QString& line = lines_.at(i);
+        for (int i = 1; i < records.size(); ++i) {
+            const QByteArray& line = records.at(i);
             if (scan::IsBlank(line))
                 continue;
             ++lineCount;
             qsizetype k = 0;
             qsizetype used = 0; // values up to the last one past the header that is not empty
-            scan::ForEachValue(line, [&](QStringView v, QString* made) {
+            scan::ForEachValue(line, [&](QByteArrayView v, QByteArray* made) {
                 if (k < columnCount)
-                    columns[k]->Add(made ? std::move(*made) : v.toString());
-                else if (!v.trimmed().isEmpty())
+                    columns[k]->Add(QString::fromUtf8(made ? QByteArrayView(*made) : v));
+                else if (!scan::IsWhiteSpace(v))
                     used = k + 1;
                 ++k;
             });

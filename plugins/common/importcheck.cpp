@@ -95,9 +95,15 @@ void FileCheck::checkDistricts()
     const int records = file.RecordCount();
     int valid = 0;
     int firstOther = 0;
+    // Each district the file names is asked about once: a county's file
+    // names a few, on every line.
+    QHash<QByteArrayView, bool> ours;
     for (int r = 1; r <= records; ++r) {
-        const QStringView v = file.Value(column, r);
-        if (choices.InDistricts && choices.InDistricts(QString::fromRawData(v.data(), v.size())))
+        const QByteArrayView v = BytesOf(file.Value(column, r));
+        auto it = ours.constFind(v);
+        if (it == ours.constEnd())
+            it = ours.insert(v, choices.InDistricts && choices.InDistricts(QString::fromUtf8(v)));
+        if (*it)
             ++valid;
         else if (firstOther == 0)
             firstOther = r;
@@ -163,7 +169,7 @@ void FileCheck::checkInterimLine(int record)
         const int btSpec = columns_.at("B/T");
         refuseValue(btSpec, record,
                     QStringLiteral("'%1' is neither BUILDING ONLY nor LAND & BUILDING, so the bill's rate cannot be computed.")
-                        .arg(out_.text(record, btSpec)));
+                        .arg(out_.text(record, btSpec).toString()));
     }
     const int change = whole(changeSpec).value_or(0);
     if (change == 0)
@@ -187,7 +193,7 @@ void FileCheck::checkInterimLine(int record)
     }
 }
 
-int InterimChangeSpec(QStringView bt)
+int InterimChangeSpec(QUtf8StringView bt)
 {
     const KindColumns& columns = ColumnsOf(ImportKind::Interim);
     const QString upper = bt.toString().toUpper();
@@ -277,14 +283,15 @@ void FileCheck::checkRepeatedBills()
         // Each line's parcel number as the key compares it: the file's own
         // text, read where it lies, or when case folding changes it (a small
         // letter) its capitals, kept here: no copy of every parcel number of
-        // a county's file.
-        std::deque<QString> capitals;
-        QHash<QStringView, int> first; // the parcel -> record
+        // a county's file. A parcel number holds ASCII alone (checkCell
+        // refused any other character), whose capitals are ASCII's.
+        std::deque<QByteArray> capitals;
+        QHash<QByteArrayView, int> first; // the parcel -> record
         first.reserve(n);
         for (int r = 1; r <= n; ++r) {
-            QStringView key = file.Value(column, r);
-            if (std::any_of(key.begin(), key.end(), [](QChar c) { return c.toUpper() != c; }))
-                key = capitals.emplace_back(key.toString().toUpper());
+            QByteArrayView key = BytesOf(file.Value(column, r));
+            if (std::any_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                key = capitals.emplace_back(key.toByteArray().toUpper());
             if (const auto it = first.constFind(key); it != first.constEnd())
                 refuseValue(parid, r,
                             QStringLiteral("parcel '%1' is on line %2 too: its %3 of fiscal year %4 would be imported twice.")
@@ -297,16 +304,17 @@ void FileCheck::checkRepeatedBills()
         return;
     }
     const int columns = int(file.Names.size());
-    QHash<QString, int> first; // the line's key -> record
+    QHash<QByteArray, int> first; // the line's key -> record
     first.reserve(n);
     for (int r = 1; r <= n; ++r) {
-        // Each value after its length, so that no two lines' keys meet.
-        QString key;
+        // Each value after its length, so that no two lines' keys meet; the
+        // parcel number (ASCII alone) in capitals.
+        QByteArray key;
         for (int c = 0; c < columns; ++c) {
-            const QStringView v = file.Value(c, r);
-            key += QString::number(v.size()) + QLatin1Char(':');
+            const QByteArrayView v = BytesOf(file.Value(c, r));
+            key += QByteArray::number(v.size()) + ':';
             if (c == column)
-                key += v.toString().toUpper();
+                key += v.toByteArray().toUpper();
             else
                 key += v;
         }

@@ -57,13 +57,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
+#include <QUtf8StringView>
 #include <QVariant>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lh::imports {
@@ -76,9 +77,10 @@ enum class ImportKind {
 
 // A tax file as the comma-separated reader's rules take it apart: the
 // header's column names and each record's values, all texts. The values
-// are kept one after another in blocks of text, each record's in one
-// block, with where each value ends: a county's file is neither a million
-// small texts nor the file's whole text, only its values. Copies share the
+// are kept in UTF-8 (a county's file is ASCII nearly throughout: a byte a
+// character), one after another in blocks, each record's in one block,
+// with where each value ends: a county's file is neither a million small
+// texts nor the file's whole text, only its values. Copies share the
 // values.
 class ImportTable {
 public:
@@ -99,14 +101,14 @@ public:
     int LineOf(int record) const;
     // The value of record r (1-based) in column c (0-based); empty past the
     // record's values. The view holds while the table or a copy of it lives.
-    QStringView Value(int column, int record) const;
+    QUtf8StringView Value(int column, int record) const;
     QString ValueText(int column, int record) const { return Value(column, record).toString(); }
 
     // Building: each record's values in turn.
     // Starts a record; its values follow, one per column in order (values
     // beyond the names are not kept, missing ones are empty).
     void StartRecord();
-    void AddValue(QStringView value);
+    void AddValue(QByteArrayView utf8);
     // A whole record of values.
     void AppendRecord(const QStringList& values);
 
@@ -117,7 +119,7 @@ private:
         quint32 from = 0;
     };
     struct Data {
-        std::deque<QString> blocks;
+        std::deque<std::string> blocks;
         std::deque<Place> records;
         std::deque<quint32> ends; // record-major, Names.size() per record: each value's end, from its record's start
         qsizetype filled = 0;     // values of the last record so far
@@ -180,15 +182,15 @@ class FileCheck;
 }
 
 // A county or school file's line as it is written. Its texts are views of
-// the checked file's values: they hold while the checked file (or a copy of
-// it) lives.
+// the checked file's values (UTF-8): they hold while the checked file (or a
+// copy of it) lives.
 struct BillLine {
     // The parcel's row.
-    QStringView ParID, Dist, SchoolDist, Paddr1, Paddr2, Paddr3, Location, Legal1, Legal2, TaxCode, LUC, CGFlag;
+    QUtf8StringView ParID, Dist, SchoolDist, Paddr1, Paddr2, Paddr3, Location, Legal1, Legal2, TaxCode, LUC, CGFlag;
     std::optional<double> Acres;
     std::optional<int> Book, Page;
     // The owner's names: its parcel's current owner when they are the same, else a new owner.
-    QStringView Owner1, Owner2;
+    QUtf8StringView Owner1, Owner2;
     // The values its bills share.
     int Land = 0, Bldg = 0, Total = 0, FairLand = 0, FairBldg = 0, FairTotal = 0;
     // Its bills, in the order they are written: a county file's County and
@@ -205,7 +207,7 @@ struct BillLine {
 // and the interim bills of each tax it bills above 0, each with the rate
 // computed from the line. Its texts are views, as BillLine's.
 struct InterimLine {
-    QStringView ParID, Location, Class, LUC, District, SchoolCode, Owner, Addr1, Addr2, Addr3, BT, Reason;
+    QUtf8StringView ParID, Location, Class, LUC, District, SchoolCode, Owner, Addr1, Addr2, Addr3, BT, Reason;
     std::optional<QDate> CountyMuniDate, SchoolDate;
     std::optional<int> CMMonths, SchoolMonths, PrevLand, PrevBldg, PrevTotal, CurrLand, CurrBldg, CurrTotal, ChangeLand, ChangeBldg,
         ChangeTotal;
@@ -242,7 +244,7 @@ private:
     friend class detail::FileCheck;
     friend CheckedFile CheckImportFile(ImportKind, const ImportTable&, const ImportChoices&, const ImportProgress&);
     CheckedFile() = default;
-    QStringView text(int record, int spec) const;
+    QUtf8StringView text(int record, int spec) const;
     bool isNull(int record, int spec) const { return nulls_[slotOf(record, spec)] != 0; }
     qint64 slot(int record, int spec) const { return slots_[slotOf(record, spec)]; }
     size_t slotOf(int record, int spec) const;

@@ -23,6 +23,10 @@ inline void report(const ImportProgress& progress, int done, int total)
         progress(done, total);
 }
 
+// A value's UTF-8 bytes, for the engine's own work on them (a key, a
+// comparison of bytes).
+inline QByteArrayView BytesOf(QUtf8StringView text) { return QByteArrayView(reinterpret_cast<const char*>(text.data()), text.size()); }
+
 // What a column of the file is read as.
 enum class Cell { NotRead, Text, ParcelId, Whole, WholeOrEmpty, DecimalOrEmpty, Rate, Money, MoneyOrEmpty, DateOrEmpty };
 
@@ -50,7 +54,7 @@ const KindColumns& ColumnsOf(ImportKind kind);
 
 // The interim column of the assessment change a line's bills are rated on,
 // as its B/T says; -1 when B/T names neither kind of change.
-int InterimChangeSpec(QStringView bt);
+int InterimChangeSpec(QUtf8StringView bt);
 
 // DuplicateCount over the structure a run has just made sure of.
 qint64 DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& question, const TaxStructure& ts);
@@ -69,7 +73,7 @@ private:
     void checkDistricts();
     void checkInterimLine(int record);
     void checkCell(int spec, int record);
-    void checkText(int spec, int record, QStringView text) const;
+    void checkText(int spec, int record, QUtf8StringView value) const;
     void checkRepeatedBills();
     [[noreturn]] void refuseValue(int spec, int record, const QString& why) const;
 

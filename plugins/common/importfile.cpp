@@ -13,7 +13,7 @@ ImportTable readTable(const QString& path, RecordReader& reader)
 {
     ImportTable t;
     t.FileName = path;
-    QStringView record;
+    QByteArrayView record;
     RecordReader::Status status = reader.next(&record);
     if (status == RecordReader::End)
         return t;
@@ -22,8 +22,8 @@ ImportTable readTable(const QString& path, RecordReader& reader)
                                 QStringLiteral("\r\n\r\n") + NothingImportedText(),
                             CannotReadTitle(), ImportRefusal::Critical);
 
-    csv::scan::ForEachValue(record, [&](QStringView v, QString* made) {
-        const QString name = made ? std::move(*made) : v.toString();
+    csv::scan::ForEachValue(record, [&](QByteArrayView v, QByteArray* made) {
+        const QString name = QString::fromUtf8(made ? QByteArrayView(*made) : v);
         // The header may name a column once only (names compared without
         // regard to case). The refusal names it, so it stands once the file
         // is known to be read in its own encoding.
@@ -41,20 +41,20 @@ ImportTable readTable(const QString& path, RecordReader& reader)
     // it down. Lines are counted by their line feeds (a line break inside a
     // quoted value is one too).
     const qsizetype columns = t.Names.size();
-    int line = 1 + int(record.count(QLatin1Char('\n'))) + 1;
+    int line = 1 + csv::scan::LineFeeds(record) + 1;
     while (reader.next(&record) == RecordReader::Record) {
         const int first = line;
-        line += 1 + int(record.count(QLatin1Char('\n')));
+        line += 1 + csv::scan::LineFeeds(record);
         if (csv::scan::IsBlank(record))
             continue;
         t.StartRecord();
         t.Lines << first;
         qsizetype k = 0;
         qsizetype used = 0; // values up to the last one past the header that is not empty
-        csv::scan::ForEachValue(record, [&](QStringView v, QString*) {
+        csv::scan::ForEachValue(record, [&](QByteArrayView v, QByteArray*) {
             if (k < columns)
                 t.AddValue(v);
-            else if (!v.trimmed().isEmpty())
+            else if (!csv::scan::IsWhiteSpace(v))
                 used = k + 1;
             ++k;
         });

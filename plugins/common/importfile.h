@@ -2,8 +2,9 @@
 // Reading a tax file for the import engine: ReadImportFile takes the file
 // apart by the comma-separated reader's rules (csvscan.h) into an
 // ImportTable, each record with the line it came from. The file is read a
-// piece at a time and only its records' values are kept, so reading a
-// county's file takes the memory of its values, not several times the file.
+// piece at a time and only its records' values are kept, in UTF-8 (a file
+// of UTF-8 as its bytes lie), so reading a county's file takes the memory
+// of its values, not several times the file.
 //
 // A header that names a column twice, a file whose lines end in a
 // carriage return alone, and a line longer than any line of a tax file

@@ -1,5 +1,5 @@
 // The import engine's table: a file's values, a record at a time, kept one
-// after another in blocks of text.
+// after another in blocks of UTF-8 text.
 
 #include "plugins/common/importengine.h"
 
@@ -18,7 +18,7 @@ int ImportTable::LineOf(int record) const
     return record >= 1 && record <= Lines.size() ? Lines.at(record - 1) : record + 1;
 }
 
-QStringView ImportTable::Value(int column, int record) const
+QUtf8StringView ImportTable::Value(int column, int record) const
 {
     if (record < 1 || record > RecordCount() || column < 0 || column >= Names.size())
         return {};
@@ -26,8 +26,10 @@ QStringView ImportTable::Value(int column, int record) const
     if (at >= qsizetype(data_->ends.size()))
         return {};
     const Place& p = data_->records[size_t(record - 1)];
-    const quint32 from = column == 0 ? 0 : data_->ends[size_t(at - 1)];
-    return QStringView(data_->blocks[size_t(p.block)]).sliced(p.from + from, data_->ends[size_t(at)] - from);
+    const auto end = data_->ends.cbegin() + at; // the value's end; the one before it, its start
+    const quint32 from = column == 0 ? 0 : *(end - 1);
+    const std::string& block = data_->blocks[size_t(p.block)];
+    return QUtf8StringView(block.data() + p.from + from, *end - from);
 }
 
 ImportTable::Data& ImportTable::data()
@@ -41,7 +43,7 @@ ImportTable::Data& ImportTable::data()
 
 namespace {
 
-// The text a block of values is made to hold (characters); a record whose
+// The text a block of values is made to hold (bytes); a record whose
 // values are longer gets a block of its own.
 constexpr qsizetype kBlockSize = 1 << 20;
 
@@ -67,26 +69,25 @@ void ImportTable::StartRecord()
     d.filled = 0;
 }
 
-void ImportTable::AddValue(QStringView value)
+void ImportTable::AddValue(QByteArrayView value)
 {
     Data& d = data();
     if (d.records.empty() || d.filled >= Names.size())
         return;
     Place& p = d.records.back();
-    QString* block = &d.blocks[size_t(p.block)];
-    if (block->size() + value.size() > block->capacity() && block->capacity() > 0) {
+    std::string* block = &d.blocks[size_t(p.block)];
+    if (block->size() + size_t(value.size()) > block->capacity()) {
         // The record moves on to a new block, whole: its values lie in one.
-        const QStringView sofar = QStringView(*block).sliced(p.from);
-        QString next;
-        next.reserve(std::max(kBlockSize, (sofar.size() + value.size()) * 2));
-        next += sofar;
-        block->truncate(p.from);
-        block->squeeze();
+        std::string next;
+        next.reserve(std::max(size_t(kBlockSize), (block->size() - p.from + size_t(value.size())) * 2));
+        next.append(*block, p.from);
+        block->resize(p.from);
+        block->shrink_to_fit();
         d.blocks.push_back(std::move(next));
         p = {qint32(d.blocks.size() - 1), 0};
         block = &d.blocks.back();
     }
-    block->append(value);
+    block->append(value.data(), size_t(value.size()));
     d.ends.push_back(quint32(block->size() - p.from));
     ++d.filled;
 }
@@ -95,7 +96,7 @@ void ImportTable::AppendRecord(const QStringList& values)
 {
     StartRecord();
     for (const QString& v : values)
-        AddValue(v);
+        AddValue(v.toUtf8());
 }
 
 ImportRefusal::ImportRefusal(QString text, QString title, Icon icon, QString status, Choice about)

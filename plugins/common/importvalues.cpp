@@ -11,6 +11,7 @@
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <optional>
@@ -151,13 +152,53 @@ std::optional<double> doubleOf(QStringView t)
     return wholeDigits(t) > 0 ? std::nullopt : std::optional<double>(0.0);
 }
 
+// A value of the file as its checks read it: its characters (UTF-16), as a
+// QString holds them, so that every check and every refusal reads the
+// value as the clerk's screens show it. A short value of ASCII alone
+// (nearly every value of a county's file) is widened where it stands, on
+// the stack; any other is made a QString.
+class Characters {
+public:
+    explicit Characters(QUtf8StringView utf8)
+    {
+        const qsizetype n = utf8.size();
+        if (n <= kOnStack) {
+            qsizetype i = 0;
+            for (; i < n && uchar(utf8[i]) < 0x80; ++i)
+                stack_[i] = char16_t(utf8[i]);
+            if (i == n) {
+                view_ = QStringView(stack_, n);
+                return;
+            }
+        }
+        made_ = utf8.toString();
+        view_ = made_;
+    }
+    Characters(const Characters&) = delete;
+    Characters& operator=(const Characters&) = delete;
+    QStringView view() const { return view_; }
+
+private:
+    static constexpr qsizetype kOnStack = 256;
+    char16_t stack_[kOnStack];
+    QString made_;
+    QStringView view_;
+};
+
 } // namespace
 
 namespace detail {
 
-void FileCheck::checkText(int specIndex, int record, QStringView text) const
+void FileCheck::checkText(int specIndex, int record, QUtf8StringView value) const
 {
+    // Printable ASCII alone (nearly every text of a county's file), a byte
+    // a character, within the width: nothing to refuse, read as it lies.
     const int width = columns_.Widths.at(specIndex);
+    const QByteArrayView bytes = BytesOf(value);
+    if ((width == 0 || bytes.size() <= width) && std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return b >= 0x20 && b < 0x7F; }))
+        return;
+    const Characters characters(value);
+    const QStringView text = characters.view();
     if (width > 0 && text.size() > width)
         refuseValue(specIndex, record,
                     QStringLiteral("the text is %1 characters long; the column takes at most %2.").arg(text.size()).arg(width));
@@ -177,9 +218,11 @@ void FileCheck::checkCell(int specIndex, int record)
     const Cell kind = columns_.Specs.at(specIndex).Kind;
     if (kind == Cell::NotRead)
         return;
-    const QStringView text = file_.Value(out_.fileColumn_.at(specIndex), record);
+    const QUtf8StringView value = file_.Value(out_.fileColumn_.at(specIndex), record);
     if (kind == Cell::Text)
-        return checkText(specIndex, record, text); // kept in the table as it stands
+        return checkText(specIndex, record, value); // kept in the table as it stands
+    const Characters characters(value);
+    const QStringView text = characters.view();
     if (kind == Cell::ParcelId) {
         if (text.trimmed().isEmpty())
             refuseValue(specIndex, record, QStringLiteral("the parcel number is empty."));
@@ -195,7 +238,7 @@ void FileCheck::checkCell(int specIndex, int record)
                                  : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
                             QStringLiteral(", which a bill's bar code cannot carry."));
         }
-        return checkText(specIndex, record, text);
+        return checkText(specIndex, record, value);
     }
 
     const size_t slot = out_.slotOf(record, specIndex);
@@ -261,11 +304,13 @@ void FileCheck::checkCell(int specIndex, int record)
         // the four the column keeps.
         const lh::Currency v = u.beyond ? (isBelowZero(t) ? -lh::BeyondEnteredMoney : lh::BeyondEnteredMoney)
                                         : lh::Currency::fromUnits(u.value);
-        const QString what = QStringLiteral("the amount '%1'").arg(t);
-        if (const auto why = lh::MoneyEntryProblem(v, what, {false, false}))
-            refuseValue(specIndex, record, *why);
+        // The amount's name in a refusal is made for a refusal only: a
+        // county's file holds a million amounts.
+        const auto what = [&] { return QStringLiteral("the amount '%1'").arg(t); };
+        if (lh::MoneyEntryProblem(v, QString(), {false, false}))
+            refuseValue(specIndex, record, *lh::MoneyEntryProblem(v, what(), {false, false}));
         if (u.morePlaces)
-            refuseValue(specIndex, record, QStringLiteral("%1 has more decimals than the column keeps (four).").arg(what));
+            refuseValue(specIndex, record, QStringLiteral("%1 has more decimals than the column keeps (four).").arg(what()));
         out_.slots_[slot] = v.units();
         return;
     }
@@ -291,7 +336,7 @@ size_t CheckedFile::slotOf(int record, int spec) const
     return size_t(record - 1) * size_t(columns.SlotsPerRecord) + size_t(columns.SlotColumn.at(spec));
 }
 
-QStringView CheckedFile::text(int record, int spec) const { return table_.Value(fileColumn_.at(spec), record); }
+QUtf8StringView CheckedFile::text(int record, int spec) const { return table_.Value(fileColumn_.at(spec), record); }
 
 namespace {
 

@@ -22,11 +22,33 @@ using detail::report;
 
 namespace {
 
-bool sameName(QStringView a, QStringView b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& stored, QUtf8StringView file)
+{
+    return QStringView(stored).trimmed().compare(QStringView(file.toString()).trimmed(), Qt::CaseInsensitive) == 0;
+}
 
-// A line's text as it is bound: the checked file's own, not copied (the
-// statement binds it while the checked file lives).
-QVariant text(QStringView v) { return QString::fromRawData(v.data(), v.size()); }
+// A value of a row as it is bound: a line's text as the checked file holds
+// it, its UTF-8 bytes (no QString made of it), or any other value.
+class Bound {
+public:
+    Bound(QUtf8StringView text) : text_(text), isText_(true) {}
+    template <class T>
+    Bound(const T& value) : value_(QVariant::fromValue(value))
+    {
+    }
+    void bindTo(lh::db::Statement& statement, int index) const
+    {
+        if (isText_)
+            statement.bindText(index, text_);
+        else
+            statement.bind(index, value_);
+    }
+
+private:
+    QUtf8StringView text_;
+    QVariant value_;
+    bool isText_ = false;
+};
 
 // A value of a line, Null when the file left it empty.
 template <class T>
@@ -38,11 +60,12 @@ QVariant orNull(const std::optional<T>& v)
 QVariant money(const lh::Currency& v) { return QVariant::fromValue(v); }
 
 // Binds the values in order from parameter `after` + 1, without a list of its own.
-void bindEach(lh::db::Statement& statement, int after, std::initializer_list<QVariant> values)
+template <class Values = std::initializer_list<Bound>>
+void bindEach(lh::db::Statement& statement, int after, const Values& values)
 {
     int i = after;
-    for (const QVariant& v : values)
-        statement.bind(++i, v);
+    for (const Bound& v : values)
+        v.bindTo(statement, ++i);
 }
 
 // The lines a county or school file's rows are written for at a time.
@@ -185,8 +208,9 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
     };
 
     // A parcel number as the parcel key compares it (its characters are
-    // those of a bar code: the key's own case folding is this one).
-    const auto key = [](QStringView v) { return v.toString().toUpper(); };
+    // those of a bar code, ASCII: the key's own case folding is this one).
+    const auto key = [](QUtf8StringView v) { return detail::BytesOf(v).toByteArray().toUpper(); };
+    const auto storedKey = [](const QVariant& v) { return v.toString().toUtf8().toUpper(); };
     const int records = file.LineCount();
     std::vector<BillLine> lines;
     lines.reserve(kWriteChunk);
@@ -199,19 +223,19 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
         lh::db::Statement& lookup = statement(lookupsOf, n, lookupsSql);
         for (int i = 0; i < n; ++i) {
             const BillLine& l = lines[size_t(i)];
-            bindEach(parcels, i * 15, {text(l.ParID), text(l.Dist), text(l.SchoolDist), text(l.Paddr1), text(l.Paddr2), text(l.Paddr3),
-                                       text(l.Location), text(l.Legal1), text(l.Legal2), text(l.TaxCode), orNull(l.Acres),
-                                       orNull(l.Book), orNull(l.Page), text(l.LUC), text(l.CGFlag)});
-            lookup.bind(i + 1, text(l.ParID));
+            bindEach(parcels, i * 15, {l.ParID, l.Dist, l.SchoolDist, l.Paddr1, l.Paddr2, l.Paddr3,
+                                       l.Location, l.Legal1, l.Legal2, l.TaxCode, orNull(l.Acres),
+                                       orNull(l.Book), orNull(l.Page), l.LUC, l.CGFlag});
+            lookup.bindText(i + 1, l.ParID);
         }
         parcels.exec();
 
         // Each line's owner: its parcel's current owner when the names are
         // the same, else a new owner of the run.
-        QHash<QString, qint64> ownerOf;
-        QHash<QString, std::pair<QString, QString>> current;
+        QHash<QByteArray, qint64> ownerOf;
+        QHash<QByteArray, std::pair<QString, QString>> current;
         while (lookup.step()) {
-            const QString parcel = lookup.value(0).toString().toUpper();
+            const QByteArray parcel = storedKey(lookup.value(0));
             current.insert(parcel, {lookup.value(2).toString(), lookup.value(3).toString()});
             ownerOf.insert(parcel, lookup.value(1).toLongLong());
         }
@@ -227,10 +251,10 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
             lh::db::Statement& owners = statement(ownersOf, int(newOwners.size()), ownersSql);
             for (int i = 0; i < newOwners.size(); ++i) {
                 const BillLine& l = lines[size_t(newOwners.at(i))];
-                bindEach(owners, i * 4, {text(l.ParID), text(l.Owner1), text(l.Owner2), effective});
+                bindEach(owners, i * 4, {l.ParID, l.Owner1, l.Owner2, effective});
             }
             while (owners.step())
-                ownerOf.insert(owners.value(1).toString().toUpper(), owners.value(0).toLongLong());
+                ownerOf.insert(storedKey(owners.value(1)), owners.value(0).toLongLong());
             owners.reset();
         }
 
@@ -239,7 +263,7 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
         for (int i = 0; i < n; ++i) {
             const BillLine& l = lines[size_t(i)];
             bindEach(bills, kShared + i * perLine,
-                     {text(l.ParID), l.Land, l.Bldg, l.Total, l.FairLand, l.FairBldg, l.FairTotal, ownerOf.value(key(l.ParID)),
+                     {l.ParID, l.Land, l.Bldg, l.Total, l.FairLand, l.FairBldg, l.FairTotal, ownerOf.value(key(l.ParID)),
                       l.First.Rate, money(l.First.Tax)});
             if (l.Second)
                 bindEach(bills, kShared + i * perLine + 10, {l.Second->Rate, money(l.Second->Tax)});
@@ -266,10 +290,10 @@ void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStru
         QStringLiteral("[ASMT Change BLDG]"), QStringLiteral("[ASMT Change Total]"), QStringLiteral("[CNTY TX Dollars]"),
         QStringLiteral("[MUNI TX Dollars]"), QStringLiteral("[School TX Dollars]"), QStringLiteral("Book"), QStringLiteral("Page"),
         QStringLiteral("FiscalSubYear"), QStringLiteral("Source")};
-    const auto detailValues = [&](const InterimLine& l) -> QVariantList {
-        return {text(l.ParID), text(l.Location), text(l.Class), text(l.LUC), text(l.District), text(l.SchoolCode), text(l.Owner),
-                text(l.Addr1), text(l.Addr2), text(l.Addr3), orNull(l.CountyMuniDate), orNull(l.CMMonths), orNull(l.SchoolDate),
-                orNull(l.SchoolMonths), text(l.BT), text(l.Reason), orNull(l.PrevLand), orNull(l.PrevBldg), orNull(l.PrevTotal),
+    const auto detailValues = [&](const InterimLine& l) -> std::vector<Bound> {
+        return {l.ParID, l.Location, l.Class, l.LUC, l.District, l.SchoolCode, l.Owner,
+                l.Addr1, l.Addr2, l.Addr3, orNull(l.CountyMuniDate), orNull(l.CMMonths), orNull(l.SchoolDate),
+                orNull(l.SchoolMonths), l.BT, l.Reason, orNull(l.PrevLand), orNull(l.PrevBldg), orNull(l.PrevTotal),
                 orNull(l.CurrLand), orNull(l.CurrBldg), orNull(l.CurrTotal), orNull(l.ChangeLand), orNull(l.ChangeBldg),
                 orNull(l.ChangeTotal), orNull(l.CountyTax), orNull(l.MuniTax), orNull(l.SchoolTax), orNull(l.Book), orNull(l.Page),
                 choices.FiscalSubYear, file.FileName};
@@ -289,10 +313,9 @@ void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStru
     const int records = file.LineCount();
     for (int r = 1; r <= records; ++r) {
         const InterimLine l = file.Interim(r);
-        const QVariant id = text(l.ParID);
         // A line of a parcel not in the database is skipped (an interim
         // file never adds parcels).
-        parcelLocation.bindAll({text(l.Location), id});
+        bindEach(parcelLocation, 0, {l.Location, l.ParID});
         const bool known = parcelLocation.exec() > 0;
         if (!known) {
             ++result.Skipped;
@@ -300,16 +323,16 @@ void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStru
             continue;
         }
 
-        currentOwner.bind(1, id);
+        currentOwner.bindText(1, l.ParID);
         const qint64 ownerId = currentOwner.step() ? currentOwner.value(0).toLongLong() : 0;
         currentOwner.reset();
 
-        addDetail.bindAll(detailValues(l));
+        bindEach(addDetail, 0, detailValues(l));
         addDetail.exec();
         const qint64 interimId = db.lastInsertId();
 
         for (const InterimLine::Bill& b : l.Bills) {
-            addBill.bindAll({id, ownerId, typeOf[b.Type], orNull(l.CurrLand), orNull(l.CurrBldg), orNull(l.CurrTotal), money(b.Tax),
+            bindEach(addBill, 0, {l.ParID, ownerId, typeOf[b.Type], orNull(l.CurrLand), orNull(l.CurrBldg), orNull(l.CurrTotal), money(b.Tax),
                              b.Date, interimId, period, fiscalYear, b.Rate});
             addBill.exec();
         }

@@ -390,12 +390,12 @@ int main(int argc, char** argv)
         const double before = benchtools::statusMb("VmRSS:");
         const ImportTable table = ReadImportFile(csvPath);
         const double peak = benchtools::statusMb("VmHWM:") - before;
-        qint64 valueChars = 0;
+        qint64 valueBytes = 0;
         for (int r = 1; r <= table.RecordCount(); ++r)
             for (int c = 0; c < table.Names.size(); ++c)
-                valueChars += table.Value(c, r).size();
-        std::printf("reading: peak memory %.1f MB for a file of %.1f MB, whose values take %.1f MB as text\n", peak,
-                    double(QFile(csvPath).size()) / (1024 * 1024), double(valueChars) * 2 / (1024 * 1024));
+                valueBytes += table.Value(c, r).size();
+        std::printf("reading: peak memory %.1f MB for a file of %.1f MB, whose values take %.1f MB in UTF-8\n", peak,
+                    double(QFile(csvPath).size()) / (1024 * 1024), double(valueBytes) / (1024 * 1024));
     }
 
     // Each side one after the other in each round, the order alternating,

@@ -343,7 +343,7 @@ TEST(CsvReader, TheLongestRecordHoldsAtItsExactEdge)
         const QByteArray after = *c.end ? QByteArray(c.end) + "1,2\n" : QByteArray();
         const QString path = dir.write(QStringLiteral("long.csv"), "A,B\n" + QByteArray(c.length, 'x') + after);
         csv::scan::RecordReader reader(path);
-        QStringView record;
+        QByteArrayView record;
         QList<qsizetype> lengths;
         try {
             while (reader.next(&record) == csv::scan::RecordReader::Record)
@@ -366,7 +366,7 @@ TEST(CsvReader, TheLongestRecordHoldsAtItsExactEdge)
 bool readInOnePass(const QString& path)
 {
     csv::scan::RecordReader reader(path);
-    QStringView record;
+    QByteArrayView record;
     try {
         while (reader.next(&record) == csv::scan::RecordReader::Record) {
         }
@@ -447,6 +447,15 @@ TEST(CsvReader, Utf8IsReadAsUtf8AndAnythingElseAsWindows1252)
     reader.OpenFile(ansi);
     EXPECT_EQ(reader.Fields()->Item(1)->Records().Item(1).toString(), QStringLiteral("Ren\u00e9"));
     EXPECT_EQ(reader.Fields()->Item(2)->Records().Item(1).toString(), QStringLiteral("\u20ac 5"));
+
+    // A byte order mark before UTF-8 is no part of the text; before bytes
+    // that are not UTF-8 it is three Windows-1252 letters, as Python reads them.
+    const QString marked = dir.write(QStringLiteral("bom.csv"), "\xEF\xBB\xBFOwner,City\r\n\xC5\x81ukasz,Krak\xC3\xB3w\r\n");
+    expectAgreesWithPython(marked, QStringLiteral("utf-8-sig"), 1);
+    EXPECT_EQ(lh::imports::ReadImportFile(marked).Names, (QStringList{QStringLiteral("Owner"), QStringLiteral("City")}));
+    const QString markedAnsi = dir.write(QStringLiteral("bom1252.csv"), "\xEF\xBB\xBFOwner,City\r\nRen\xE9,Caf\xE9\r\n");
+    expectAgreesWithPython(markedAnsi, QStringLiteral("cp1252"), 1);
+    EXPECT_EQ(lh::imports::ReadImportFile(markedAnsi).Names.value(0), QStringLiteral("\u00ef\u00bb\u00bfOwner"));
 
     // A byte that is not UTF-8 in the file's first piece, or a letter the
     // file's end cuts short, has the file read as Windows-1252, in one

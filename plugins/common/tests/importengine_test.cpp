@@ -458,6 +458,9 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
         {"an owner name beyond its column", ImportKind::County,
          [&] { return county(countyLine(P2, QString(1000, u'X'), {})); },
          "Line 3, column 'Owner 1': the text is 1000 characters long; the column takes at most 100."},
+        {"an owner name of letters of two bytes beyond its column", ImportKind::County,
+         [&] { return county(countyLine(P2, QString(101, u'\u00c9'), {})); },
+         "Line 3, column 'Owner 1': the text is 101 characters long; the column takes at most 100."},
         {"a parcel number beyond its column", ImportKind::County,
          [&] { return county(countyLine(QStringLiteral("01-001-002.0-002.00-000001"), {}, {})); },
          "Line 3, column 'Parid': the text is 26 characters long; the column takes at most 25."},
@@ -954,6 +957,15 @@ TEST_F(CheckImportFileTest, AGoodFileKeepsEachLineAsItIsWritten)
                                   .replace(QStringLiteral(",1.25,"), QStringLiteral(",-0.00,"))}),
          {"01-001-001.0-001.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1|ROAD, MILL|R|-|-|-|1||A||"
           "10000|40000|50000|20000|80000|100000|237.5 at 4.75|62.5 at 0"}},
+        // Letters beyond ASCII count as a QString counts them (an owner name
+        // at its column's width of 100: 98 letters of two bytes in UTF-8 and
+        // one beyond U+FFFF, two); a no-break space around a number is white
+        // space; a byte order mark before the header is no part of it.
+        {"county, letters beyond ASCII", ImportKind::County,
+         QChar(0xFEFF) + file(kCountyHeader, {countyLine(P1, QString(98, u'\u00c9') + QStringLiteral("\U0001F600"), QStringLiteral("\u00c5SA"))
+                                                  .replace(QStringLiteral(",10000,40000,"), QStringLiteral(",\u00a010000\u00a0,40000,"))}),
+         {QStringLiteral("01-001-001.0-001.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1|ROAD, MILL|R|1.5|12|34|1||") +
+          QString(98, u'\u00c9') + QStringLiteral("\U0001F600|\u00c5SA|10000|40000|50000|20000|80000|100000|237.5 at 4.75|62.5 at 1.25")}},
         {"school", ImportKind::School, file(kSchoolHeader, {schoolLine(P2, QStringLiteral("ZED ZOE"), QString())}),
          {"01-001-002.0-002.00|01|101|PO BOX 7||SAMPLETON PA|12 MILL ROAD|LOT 1||R|1.5|12|34|1||ZED ZOE||"
           "10000|40000|50000|20000|80000|100000|925 at 18.5"}},
