@@ -94,13 +94,15 @@ enum class ImportKind {
 // medians, CPU beside wall; a shared machine of 8 cores at a load of 5 to
 // 6): 50,000 lines 1.34x (CPU 1.40x), 45.6 MB at the peak, now 1.12x (CPU
 // 1.15x), 37.4 MB; 300,000 lines 1.12x (CPU 1.12x), 201.1 MB, now 1.09x
-// (CPU 1.09x), 149.8 MB (the shell 8.3 MB); 1,000,000 lines (one round)
-// 0.97x (CPU 0.93x), 20.2 s against 21.0 s, 468.7 MB. Paired with the
-// UTF-16 program at 300,000 lines (farm-bench, 5 pairs): 0.94x of its wall
-// time, 0.96x of its CPU; its reading and checking 2.2-2.9 s, now 1.7-2.1
-// s, the reading's pages touched first 38,286, now 24,736. One round in five
-// on the busy machine still lands at 1.7x, at either size; the rest of the
-// time is the writing, the shell's own work (0.80x of raw inserts).
+// (CPU 1.09x), 149.8 MB (the shell 8.3 MB), and at a load of 1 to 3 0.98x
+// (CPU 0.98x), every round 0.97x to 1.07x, reading 0.58 s and checking 0.47
+// s of 6.5 s; 1,000,000 lines (one round) 0.97x (CPU 0.93x), 20.2 s
+// against 21.0 s, 468.7 MB. Paired with the UTF-16 program at 300,000
+// lines (farm-bench, 5 pairs, medians): 0.92x of its wall time, 0.90x of
+// its CPU, 149.6 MiB against 200.7; the reading's pages touched first
+// 38,286, now 24,736. One round in five on the busy machine still lands at
+// 1.7x, at either size; the rest of the time is the writing, the shell's
+// own work (0.80x of raw inserts).
 class ImportTable {
 public:
     QString FileName;
