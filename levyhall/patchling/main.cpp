@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     // The master is opened and checked once; the copy is made from that
     // same open file, whatever is put at its name meanwhile.
     QString why;
-    const patchling::MasterCopy master = patchling::MasterCopy::open(req.masterPath, patchling::trustedGroup(req), &why);
+    const patchling::MasterCopy master = patchling::MasterCopy::open(req.masterPath, &why);
     if (!master.isOpen()) {
         lh::MsgBox(why, lh::vbCritical, title);
         return 1;

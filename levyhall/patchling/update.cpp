@@ -37,30 +37,24 @@ bool parseRequest(const QString& text, Request& out)
     out.caption = parts[0];
     out.masterPath = parts[1].trimmed();
     out.targetPath = parts[2].trimmed();
-    out.databasePath = parts.size() == 4 ? parts[3].trimmed() : QString();
     return true;
 }
 
-std::optional<unsigned> trustedGroup(const Request& request)
-{
-    const std::optional<lh::FileFacts> of = lh::fileFactsAt(
-        request.databasePath.isEmpty() ? QFileInfo(request.masterPath).absolutePath() : request.databasePath);
-    return of ? std::optional<unsigned>(of->group) : std::nullopt;
-}
-
-MasterCopy MasterCopy::open(const QString& path, std::optional<unsigned> databaseGroup, QString* why)
+MasterCopy MasterCopy::open(const QString& path, QString* why)
 {
     MasterCopy m;
     QString refused;
-    m.file_ = lh::OpenTrusted(path, databaseGroup, &refused);
+    m.file_ = lh::OpenTrusted(path, lh::TrustedKind::Program, &refused);
     if (!m.isOpen())
-        say(why, QStringLiteral("The master copy ") + refused);
+        say(why, QStringLiteral("The master copy '%1' is not used: whoever may change it or a folder on its way could put "
+                                "a program of his own in its place, and %2")
+                     .arg(path, refused));
     return m;
 }
 
-bool isTrustedMaster(const QString& path, std::optional<unsigned> databaseGroup, QString* why)
+bool isTrustedMaster(const QString& path, QString* why)
 {
-    return MasterCopy::open(path, databaseGroup, why).isOpen();
+    return MasterCopy::open(path, why).isOpen();
 }
 
 bool copyOver(int source, const QString& targetPath, QString* why)

@@ -7,38 +7,34 @@
 #include "platform/runtime/pathtrust.h"
 
 #include <QString>
-#include <optional>
 
 namespace patchling {
 
 struct Request {
-    QString caption;      // the main window's caption, for messages
-    QString masterPath;   // the master copy in the database folder
-    QString targetPath;   // the workstation's program file
-    QString databasePath; // the database, whose group is trusted (empty: an older program's request)
+    QString caption;    // the main window's caption, for messages
+    QString masterPath; // the master copy in the database folder
+    QString targetPath; // the workstation's program file
 };
 
-// Splits "caption|master|target|database" (an older program sends no
-// database). Returns false when a part is missing.
+// Splits "caption|master|target" (a program of an earlier release adds
+// "|database", which is not read: the master's own folder is judged).
+// Returns false when a part is missing.
 bool parseRequest(const QString& text, Request& out);
-
-// The group whose members and write bits are trusted with the program: the
-// database's; without a database, that of the folder holding the master
-// copy (the database folder).
-std::optional<unsigned> trustedGroup(const Request& request);
 
 // The master copy, opened once and checked as it was opened; the copy is
 // made from this same open file, so nothing put at its name after the check
-// is ever run. It is trusted by the one rule of a file the program runs
-// (platform/runtime/pathtrust.h): it and every folder on its way are owned
-// by root, this user or a member of the database's group, and writable by
-// nobody outside those (a sticky folder of root's aside); an
-// administrator's master copy serves every clerk.
+// is ever run. It is trusted by the one rule of what the office runs
+// (platform/runtime/pathtrust.h): the folders above the database folder
+// are root's or this user's and nobody else may write them; the database
+// folder and the master copy are owned by root, this user or a member of
+// the database folder's group, and nobody outside those may write them (a
+// sticky folder of root's aside); an administrator of that group may keep
+// the master copy for every clerk.
 class MasterCopy {
 public:
     // Opens and checks the master at `path`; not open, with why, when it is
     // missing or not to be trusted.
-    static MasterCopy open(const QString& path, std::optional<unsigned> databaseGroup, QString* why = nullptr);
+    static MasterCopy open(const QString& path, QString* why = nullptr);
     bool isOpen() const { return file_.isOpen(); }
     int handle() const { return file_.handle(); }
 
@@ -47,7 +43,7 @@ private:
 };
 
 // Whether the master at `path` may serve (MasterCopy::open); on refusal, why.
-bool isTrustedMaster(const QString& path, std::optional<unsigned> databaseGroup, QString* why = nullptr);
+bool isTrustedMaster(const QString& path, QString* why = nullptr);
 
 // Copies the open file `source` to `targetPath`: written as a new file in
 // the target's folder (reached through a handle opened once:

@@ -2,7 +2,6 @@
 
 #include "levyhall/patchling/update.h"
 #include "levyhall/shell/data/filenames.h"
-#include "platform/runtime/madefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,15 +49,13 @@ SelfUpdatePlan PlanSelfUpdate(const QString& dbLocation, const QString& programP
         if (!QFileInfo(plan.helperPath).isFile())
             return plan;
         QString why;
-        const std::optional<lh::FileFacts> database = lh::fileFactsAt(dbLocation);
-        if (!patchling::isTrustedMaster(plan.masterPath, database ? std::optional<unsigned>(database->group) : std::nullopt,
-                                        &why)) {
+        if (!patchling::isTrustedMaster(plan.masterPath, &why)) {
             plan.action = SelfUpdatePlan::Refused;
             plan.message = QStringLiteral("A newer copy of the program was found, but it is not used:\r") + why;
             return plan;
         }
         plan.action = SelfUpdatePlan::Pull;
-        plan.helperArguments = {caption + u'|' + plan.masterPath + u'|' + programPath + u'|' + dbLocation};
+        plan.helperArguments = {caption + u'|' + plan.masterPath + u'|' + programPath};
         return plan;
     }
     if (updateExeOnServer && IsNewerDateTime(programTime, masterTime))

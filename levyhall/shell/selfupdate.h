@@ -3,13 +3,15 @@
 // lies in the database folder, in both directions:
 //   pull: the master copy is newer (to the second) and the update helper
 //         "patchling" lies in the program folder: start the helper with
-//         "caption|master copy|program file|database" and end;
+//         "caption|master copy|program file" and end;
 //   push: the program file is newer and the setting UpdateEXEonServer
 //         (default on) allows it: copy it over the master copy.
 // The master copy has the program's own file name. A master copy that is
-// a link, or that anyone but root, this user and the database's group
-// could change (it, or any folder on its way: lh::OpenTrusted), is never
-// pulled: that would run whatever such a user put there. The push writes a new file
+// a link, or that anyone could change but root, this user and (in the
+// database folder alone) the folder's group, it or any folder on its way
+// (lh::OpenTrusted), is never pulled: that would run whatever such a user
+// put there. The helper lies in the program's own installation, beside the
+// program, and is not judged (HACKING: the trust rule). The push writes a new file
 // in the database folder and renames it over the master's name, so a link
 // lying there is replaced, never written through.
 //

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/folderhandle.h"
 #include "platform/runtime/madefiles.h"
+#include "platform/runtime/pathtrust.h"
 
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
@@ -83,6 +84,17 @@ QString DatabaseFileRefusal(const QString& path)
         // steps that open it.
     }
     return {};
+}
+
+QString DatabasePlaceRefusal(const QString& path)
+{
+    QString why;
+    if (lh::OpenTrusted(path, lh::TrustedKind::File, &why).isOpen())
+        return {};
+    return QStringLiteral("The database ") + SQ(path) +
+           QStringLiteral(" is not opened: whoever may change it or a folder on its way could put books of his own in "
+                          "its place, and ") +
+           why;
 }
 
 // ---- the backup's archive on a worker thread ------------------------------------------------
@@ -312,9 +324,12 @@ Startup::StepResult Startup::locateDatabase()
         dbPath_ = StoredDatabaseLocation();
         QString text;
         if (!dbPath_.isEmpty() && QFileInfo(dbPath_).isFile()) {
-            // A file that is no database of the program is refused before
-            // anything is written to it.
-            const QString refusal = DatabaseFileRefusal(dbPath_);
+            // A file others could have put in the office's place, or that
+            // is no database of the program, is refused before anything
+            // opens it or writes to it.
+            QString refusal = DatabasePlaceRefusal(dbPath_);
+            if (refusal.isEmpty())
+                refusal = DatabaseFileRefusal(dbPath_);
             if (refusal.isEmpty())
                 return Next;
             text = refusal + QStringLiteral("\rPlease set DataBase Location!");

@@ -61,6 +61,13 @@ class BackgroundBackup;
 // Only reads the file.
 QString DatabaseFileRefusal(const QString& path);
 
+// Why the database at `path` is not opened: someone outside the office
+// could put books of his own in its place (the trust rule,
+// platform/runtime/pathtrust.h), as a sentence naming the database, the
+// folder or file that lets him, who he is and what to change; empty when
+// its way passes. Judged before anything opens the file.
+QString DatabasePlaceRefusal(const QString& path);
+
 class Startup {
 public:
     enum Outcome { Run, End };

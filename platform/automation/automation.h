@@ -3,11 +3,15 @@
 //
 // A plug-in is a program of its own in the program folder's "plugins"
 // subfolder, named after the program part of the class name in lower case:
-// class "Shirefile.Import" is served by plugins/shirefile. A call starts that
-// program with the argument "--automation", writes the class, the member and
-// the text arguments to its standard input (protocol.h) and reads back one
-// Boolean, or an error with number, source and description, from its
-// standard output. Paths and documents never go on the command line.
+// class "Shirefile.Import" is served by plugins/shirefile. That folder is
+// part of the program's own installation, trusted as the program is by
+// being started from it (HACKING: the trust rule does not judge it); a
+// program there reached through a link leading out of it is refused. A
+// call starts that program with the argument "--automation", writes the
+// class, the member and the text arguments to its standard input
+// (protocol.h) and reads back one Boolean, or an error with number, source
+// and description, from its standard output. Paths and documents never go
+// on the command line.
 //
 // While a call runs the caller's event loop keeps going, so windows repaint
 // and timers fire, but the clerk's input (keys, clicks, the close box) to

@@ -76,7 +76,7 @@ TEST(SelfUpdate, DecisionTable)
         EXPECT_EQ(plan.action, c.expected);
         if (plan.action == SelfUpdatePlan::Pull) {
             EXPECT_EQ(plan.helperPath, progDir.path("patchling"));
-            EXPECT_EQ(plan.helperArguments, QStringList{"Caption|" + master + "|" + program + "|" + db});
+            EXPECT_EQ(plan.helperArguments, QStringList{"Caption|" + master + "|" + program});
         }
         if (plan.action == SelfUpdatePlan::Refused) {
             EXPECT_TRUE(plan.message.contains(master)) << plan.message.toStdString();

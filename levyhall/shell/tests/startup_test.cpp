@@ -12,6 +12,7 @@
 #include "platform/db/sessions.h"
 #include "platform/db/storedforms.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/madefiles.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -38,10 +39,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,7 +176,7 @@ TEST_F(StartupTest, NewerMasterCopyStartsTheHelperWithAnArgumentList)
     setDatabaseLocation(db);
     Startup s(seams);
     EXPECT_EQ(s.Initialise(menu), Startup::End);
-    EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath() + "|" + db}));
+    EXPECT_EQ(started, (QStringList{programDir.path("patchling"), MainCaption() + "|" + master + "|" + ProgramPath()}));
 }
 
 // A newer master copy reached through a link, or lying in a folder others
@@ -686,6 +689,196 @@ TEST_F(StartupTest, TheBackupFolderNoteStaysInView)
     ASSERT_EQ(s.Load(menu), Startup::Run);
     const QString panel = tv::statusPanelText(menu.statusBar(), 1);
     EXPECT_TRUE(panel.contains("Backup folder not found: " + programDir.path("No Such Folder"))) << panel.toStdString();
+}
+
+// The office's folder under a folder an outsider (nobody, of nogroup) may
+// change: he puts his own office folder in the office's place, holding a
+// database and a newer program of his own group. At the clerk's start
+// nothing is run and his database is not opened: both boxes name the
+// folder that let him, before the file is opened.
+TEST_F(StartupTest, AnOutsidersOfficePutInTheOfficesPlaceIsNeitherRunNorOpened)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving folders to another account needs root";
+    programDir.write("patchling", "helper");
+    QFile program(ProgramPath());
+    ASSERT_TRUE(program.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(program.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    program.close();
+    const bool haveAcl = !QStandardPaths::findExecutable("setfacl").isEmpty();
+    auto own = [](const QString& path, uid_t uid, gid_t gid, mode_t mode) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, gid), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    };
+    // His office folder at `folder`: his database and his newer program.
+    auto hisOffice = [&](const QString& folder) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        own(folder, 65534, 65534, 02770);
+        CreateBlankDatabase(folder + "/Levy.db").close();
+        own(folder + "/Levy.db", 65534, 65534, 0660);
+        QFile his(folder + "/levyhall");
+        ASSERT_TRUE(his.open(QIODevice::WriteOnly));
+        his.write("his program");
+        his.close();
+        own(his.fileName(), 65534, 65534, 0775);
+    };
+    struct Case {
+        const char* what;
+        const char* office; // the office folder, as the clerk's location names it
+        const char* his;    // the folder that lets him
+        std::function<void(const lh::test::ScratchDir&)> plant;
+        bool needsAcl = false;
+    };
+    const Case cases[] = {
+        {"a parent he owns", "srv/office", "srv",
+         [&](const lh::test::ScratchDir& d) {
+             own(d.path("srv"), 65534, 65534, 0755);
+             QDir().rename(d.path("srv/office"), d.path("srv/office.old"));
+             hisOffice(d.path("srv/office"));
+         }},
+        {"a parent a group he is in may write", "srv/office", "srv",
+         [&](const lh::test::ScratchDir& d) {
+             own(d.path("srv"), 0, 65534, 0775);
+             QDir().rename(d.path("srv/office"), d.path("srv/office.old"));
+             hisOffice(d.path("srv/office"));
+         }},
+        {"a parent with an ACL entry of his", "srv/office", "srv",
+         [&](const lh::test::ScratchDir& d) {
+             QProcess p;
+             p.start("setfacl", {"-m", "u:nobody:rwx", d.path("srv")});
+             ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+             QDir().rename(d.path("srv/office"), d.path("srv/office.old"));
+             hisOffice(d.path("srv/office"));
+         },
+         true},
+        {"a folder link lying in a folder he owns", "share/office", "share",
+         [&](const lh::test::ScratchDir& d) {
+             QDir().mkpath(d.path("share"));
+             own(d.path("share"), 65534, 65534, 0755);
+             hisOffice(d.path("share/his"));
+             ASSERT_TRUE(QFile::link(d.path("share/his"), d.path("share/office")));
+         }},
+        {"a folder he owns two levels up", "top/srv/office", "top",
+         [&](const lh::test::ScratchDir& d) {
+             QDir().mkpath(d.path("top"));
+             QDir().rename(d.path("srv"), d.path("top/srv"));
+             own(d.path("top"), 65534, 65534, 0755);
+             QDir().rename(d.path("top/srv/office"), d.path("top/srv/office.old"));
+             hisOffice(d.path("top/srv/office"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsAcl && !haveAcl) {
+            std::fprintf(stderr, "skipped (setfacl is not installed): %s\n", c.what);
+            continue;
+        }
+        // The office as it was: root's folders above, the office's group
+        // writing its folder and its database.
+        lh::test::ScratchDir d;
+        const gid_t users = ::getgrnam("users") ? ::getgrnam("users")->gr_gid : ::getegid();
+        ASSERT_TRUE(QDir().mkpath(d.path("srv/office")));
+        own(d.path(), 0, 0, 0755);
+        own(d.path("srv"), 0, 0, 0755);
+        own(d.path("srv/office"), 0, users, 02770);
+        CreateBlankDatabase(d.path("srv/office/Levy.db")).close();
+        own(d.path("srv/office/Levy.db"), 0, users, 0660);
+        c.plant(d);
+        const QString db = d.path(c.office) + "/Levy.db";
+        const QString hisDb = QFileInfo(db).canonicalFilePath();
+        ASSERT_FALSE(hisDb.isEmpty());
+        const QByteArray before = fileBytes(hisDb);
+        setDatabaseLocation(db);
+        prompts.asked.clear();
+        started.clear();
+        prompts.onMessage = [](const lh::MessageRequest& r) {
+            return r.text.startsWith("The database") ? int(lh::vbCancel) : 0;
+        };
+        Startup s(seams);
+        ASSERT_EQ(s.Initialise(menu), Startup::Run);
+        EXPECT_EQ(s.Load(menu), Startup::End);
+        EXPECT_TRUE(started.isEmpty()) << started.join(' ').toStdString();
+        const QStringList boxes = prompts.messages();
+        ASSERT_EQ(boxes.size(), 2) << boxes.join(" / ").toStdString();
+        EXPECT_TRUE(boxes[0].startsWith("A newer copy of the program was found, but it is not used")) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[1].startsWith("The database '" + db + "' is not opened")) << boxes[1].toStdString();
+        EXPECT_TRUE(boxes[1].endsWith("Please set DataBase Location!")) << boxes[1].toStdString();
+        for (const QString& box : boxes)
+            EXPECT_TRUE(box.contains("'" + d.path(c.his) + "'")) << box.toStdString();
+        EXPECT_FALSE(ProgramDatabase().isOpen());
+        EXPECT_EQ(fileBytes(hisDb), before);
+        EXPECT_EQ(QDir(QFileInfo(hisDb).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{"Levy.db", "levyhall"}))
+            << "nothing made beside his database";
+    }
+}
+
+// The office's working set-up passes the same walk, as the clerk's own
+// folder does: root's folders above an office folder its group writes,
+// the database and its backup folder in it. A backup folder others may
+// change takes no archive: the backup goes to the user's own folder, and
+// panel 1 says which folder lets whom take or replace the backups there.
+TEST_F(StartupTest, AnOfficesWorkingSetUpIsOpenedAndABackupFolderOthersMayChangeTakesNoArchive)
+{
+    const bool root = ::geteuid() == 0;
+    const gid_t office = root && ::getgrnam("users") ? ::getgrnam("users")->gr_gid : ::getegid();
+    lh::test::ScratchDir d;
+    auto own = [&](const QString& path, mode_t mode) {
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, office), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    ASSERT_TRUE(QDir().mkpath(d.path("srv/office/Backups")));
+    ASSERT_TRUE(QDir().mkpath(d.path("open/Backups")));
+    ::chmod(QFile::encodeName(d.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(d.path("srv")).constData(), 0755);
+    own(d.path("srv/office"), 02770);
+    own(d.path("srv/office/Backups"), 02770);
+    const QString db = d.path("srv/office/Levy.db");
+    CreateBlankDatabase(db).close();
+    own(db, 0660);
+    // Another account's folder above it (as root: nobody's), else one
+    // everybody may write.
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(d.path("open")).constData(), 65534, 65534), 0);
+    } else {
+        ::chmod(QFile::encodeName(d.path("open")).constData(), 0777);
+    }
+    const QString ownBackups = lh::UserDataFolder() + "/Backups";
+    for (const QString& folder : {d.path("srv/office/Backups"), d.path("open/Backups")}) {
+        SCOPED_TRACE(folder.toStdString());
+        QDir(ownBackups).removeRecursively();
+        {
+            lh::db::Connection c = lh::db::Connection::open(db);
+            SetPreference("BackupPath", folder, c);
+            SetPreference("LastBackup", "1/1/2000", c);
+        }
+        setDatabaseLocation(db);
+        prompts.asked.clear();
+        Startup s(seams);
+        ASSERT_EQ(s.Initialise(menu), Startup::Run);
+        ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
+        EXPECT_TRUE(ProgramDatabase().isOpen());
+        s.waitForBackup();
+        const QStringList there = QDir(folder).entryList({"*Backup.ZIP"});
+        const QStringList inOwn = QDir(ownBackups).entryList({"*Backup.ZIP"});
+        const QString panel = tv::statusPanelText(menu.statusBar(), 1);
+        if (folder.startsWith(d.path("srv"))) {
+            EXPECT_EQ(there.size(), 1);
+            EXPECT_TRUE(inOwn.isEmpty());
+            EXPECT_FALSE(panel.contains("Backups are not written")) << panel.toStdString();
+        } else {
+            EXPECT_TRUE(there.isEmpty()) << there.join(' ').toStdString();
+            EXPECT_EQ(inOwn.size(), 1);
+            EXPECT_TRUE(panel.contains("Backups are not written to '" + folder + "'")) << panel.toStdString();
+            EXPECT_TRUE(panel.contains("'" + d.path("open") + "'")) << panel.toStdString();
+            EXPECT_TRUE(panel.contains("This backup goes to '" + ownBackups + "'")) << panel.toStdString();
+        }
+        s.Finish();
+        SetProgramDatabase(lh::db::Connection());
+    }
 }
 
 // The journal the engine writes beside the database takes the writer's

@@ -7,6 +7,7 @@
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/madefiles.h"
+#include "platform/runtime/pathtrust.h"
 #include "platform/runtime/variant.h"
 #include "platform/zip/zip.h"
 #include "toolvane/brennafunctions.h"
@@ -279,6 +280,16 @@ QString defaultBackupFolder(const QString& runPath, bool make)
     return folder;
 }
 
+QString backupFolderRefusal(const QString& folder, const QString& databasePath)
+{
+    QString why;
+    if (lh::OpenTrusted(folder, lh::TrustedKind::Folder, &why, QFileInfo(databasePath).absolutePath()).isOpen())
+        return QString();
+    return QStringLiteral("Backups are not written to '%1': whoever may change it or a folder on its way could take "
+                          "or replace them, and %2")
+        .arg(folder, why);
+}
+
 std::optional<QDateTime> readPreferenceDate(const QVariant& value)
 {
     if (!value.isValid() || lh::IsNull(value))
@@ -343,6 +354,17 @@ std::optional<PendingBackup> planBackup(const QString& baseName, lh::db::Connect
         if (messages.status)
             messages.status(QStringLiteral("Backup folder not found: ") + folder);
         return std::nullopt;
+    }
+    // A copy of the books goes only where nobody outside the office may
+    // take or replace it; else into the user's own folder, saying so.
+    if (const QString refused = upkeep::backupFolderRefusal(folder, db.path()); !refused.isEmpty()) {
+        const QString own = upkeep::defaultBackupFolder(QString(), true);
+        const bool ownServes = own != folder && upkeep::backupFolderRefusal(own, db.path()).isEmpty();
+        if (messages.status)
+            messages.status(ownServes ? refused + QStringLiteral(" This backup goes to '%1'.").arg(own) : refused);
+        if (!ownServes)
+            return std::nullopt;
+        folder = own;
     }
 
     PendingBackup b;

@@ -65,6 +65,12 @@ void writeDatabaseArchive(lh::db::Connection& db, const QString& archivePath, lh
 // in the per-user data folder (made when `make`).
 QString defaultBackupFolder(const QString& runPath, bool make = true);
 
+// Why no archive goes into `folder`: someone outside the office could take
+// or replace it there (the trust rule, platform/runtime/pathtrust.h, the
+// database's folder the office's), as a sentence naming the folder, who
+// may change it and what to change; empty when it passes.
+QString backupFolderRefusal(const QString& folder, const QString& databasePath);
+
 // The texts a stored LastBackup may hold, read as a date; nullopt when it
 // reads as none.
 std::optional<QDateTime> readPreferenceDate(const QVariant& value);

@@ -530,19 +530,24 @@ QByteArray contentsOf(const QString& path)
 
 } // namespace
 
-// A backup folder another account may rename entries in (mode 0777, no
-// sticky bit): whatever that account does to the names the backup makes
-// there while it writes, the books never land in a file of his, nothing of
-// his or anyone's is written through or removed, and the backup stops
-// saying what it found.
+// A backup folder another account of the office's group may rename
+// entries in (mode 0770, no sticky bit; a folder anybody else may change is
+// not used at all): whatever that account does to the names the backup
+// makes there while it writes, the books never land in a file of his,
+// nothing of his or anyone's is written through or removed, and the backup
+// stops saying what it found.
 TEST_F(Backup, AnotherAccountsChangesInTheBackupFolderStopTheBackupAndLeakNothing)
 {
     if (::geteuid() != 0)
         std::fprintf(stderr, "Not root: this user stands in for the other account.\n");
     db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
     SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    // The office's group (the database folder's) is the other account's.
+    const gid_t office = ::geteuid() == 0 ? gid_t(65534) : ::getegid();
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), uid_t(-1), office), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(backups()).constData(), uid_t(-1), office), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(backups()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(backups()).constData(), 0770), 0);
     const QString victim = dir.write(QStringLiteral("victim.txt"), "someone's own");
     ::chmod(QFile::encodeName(victim).constData(), 0666);
     struct Case {
