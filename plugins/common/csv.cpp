@@ -5,9 +5,13 @@
 #include "platform/runtime/error.h"
 #include "toolvane/kostring.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace csv {
@@ -31,23 +35,60 @@ namespace scan {
 
 namespace {
 
-// How many bytes at the end begin a UTF-8 sequence they do not finish.
-int cutShort(const QByteArray& bytes)
+// Where the first byte from `from` on that is not ASCII lies: the view's
+// size when none does. Eight bytes at a time (a county's file is ASCII
+// nearly throughout).
+qsizetype firstNotAscii(QByteArrayView bytes, qsizetype from)
 {
+    const char* p = bytes.data();
     const qsizetype n = bytes.size();
-    for (qsizetype k = 1; k <= 4 && k <= n; ++k) {
-        const uchar b = uchar(bytes.at(n - k));
-        if ((b & 0xC0) == 0x80)
-            continue; // a continuation byte
-        const int needed = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-        return needed > k ? int(k) : 0;
+    qsizetype i = from;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
     }
-    return 0;
+    while (i < n && uchar(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+std::optional<RecordReader::Account> accountOf(const struct stat& st)
+{
+    RecordReader::Account a;
+    a.size = qint64(st.st_size);
+    a.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    a.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    a.device = quint64(st.st_dev);
+    a.inode = quint64(st.st_ino);
+    return a;
+}
+
+std::optional<RecordReader::Account> accountOf(int descriptor)
+{
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0)
+        return std::nullopt;
+    return accountOf(st);
+}
+
+std::optional<RecordReader::Account> accountAt(const QString& fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return accountOf(st);
+}
+
+QByteArray windows1252AsUtf8(QByteArrayView bytes)
+{
+    return tv::ko::fromAnsi(bytes.toByteArray()).toUtf8();
 }
 
 } // namespace
 
-RecordReader::RecordReader(const QString& fileName, Encoding encoding) : encoding_(encoding)
+RecordReader::RecordReader(const QString& fileName, std::function<void()> afterEachPiece) : afterEachPiece_(std::move(afterEachPiece))
 {
     // A missing file is refused outright: reading on would rebuild the fields
     // from whatever file was read before and credit them to this name.
@@ -55,81 +96,192 @@ RecordReader::RecordReader(const QString& fileName, Encoding encoding) : encodin
     if (fileName.isEmpty() || !info.exists() || info.isDir())
         throw lh::Error(53, kSource, QStringLiteral("File not found: '%1'").arg(fileName));
     file_.setFileName(fileName);
-    if (!file_.open(QIODevice::ReadOnly))
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw lh::Error::permissionDenied(kSource);
+    const auto opened = accountOf(file_.handle());
+    if (!opened)
+        throw lh::Error(57, kSource, QStringLiteral("The file '%1' could not be read.").arg(fileName));
+    opened_ = *opened;
 }
 
 bool RecordReader::fill(bool keep)
 {
     if (eof_)
         return false;
-    // The piece goes after the bytes of a letter the last piece cut short.
-    const qsizetype held = bytes_.size();
-    bytes_.resize(held + kPieceBytes);
-    const qint64 n = file_.read(bytes_.data() + held, kPieceBytes);
+    piece_.resize(kPieceBytes);
+    const qint64 n = file_.read(piece_.data(), kPieceBytes);
     if (n < 0)
         throw lh::Error(57, kSource, QStringLiteral("The file '%1' could not be read: %2").arg(file_.fileName(), file_.errorString()));
-    bytes_.resize(held + n);
-    if (encoding_ == Encoding::Windows1252) {
-        eof_ = n == 0;
-        if (keep)
-            buf_ += tv::ko::fromAnsi(bytes_).toUtf8();
-        bytes_.clear();
-        return n > 0;
-    }
     if (n == 0) {
         eof_ = true;
-        // A sequence the file's end cuts short is no UTF-8.
-        if (held == 0)
-            return false;
-        readOnAsWindows1252(bytes_, keep);
-        return true;
+        // The last line, which no line feed ends: a letter the file's end
+        // cuts short is no UTF-8.
+        if (needed_ > 0) {
+            needed_ = 0;
+            qsizetype windowsFrom = 0;
+            lineNotUtf8(-1, &windowsFrom, keep);
+        }
+        lineEnded();
+        return false;
     }
-    // The bytes up to a letter the piece's end cuts short, which waits for
-    // the next piece, go onto the text as they are once they are known to be
-    // UTF-8 (no text of its own made and copied for each megabyte of the
-    // file).
-    const qsizetype whole = bytes_.size() - cutShort(bytes_);
-    QByteArrayView text(bytes_.constData(), whole);
-    if (!text.isValidUtf8()) {
-        readOnAsWindows1252(bytes_, keep);
-        return true;
+    if (afterEachPiece_)
+        afterEachPiece_();
+    QByteArrayView piece(piece_.constData(), n);
+    if (atStart_) {
+        atStart_ = false;
+        if (piece.startsWith("\xEF\xBB\xBF")) {
+            // A byte order mark, no part of the text, marks UTF-8 text.
+            piece = piece.sliced(3);
+            encoding_ = Encoding::Utf8;
+            decidedBy_ = 1;
+            byteOrderMark_ = true;
+        }
     }
+    const qsizetype windowsFrom = judge(piece, keep);
     if (keep) {
-        // Whether text that reads otherwise in Windows-1252 goes out.
-        asciiOut_ = asciiOut_ && std::all_of(text.cbegin(), text.cend(), [](char b) { return uchar(b) < 0x80; });
-        if (atStart_ && text.startsWith("\xEF\xBB\xBF"))
-            text = text.sliced(3); // a byte order mark, no part of the text
-        buf_ += text;
+        buf_.append(piece.first(windowsFrom));
+        if (windowsFrom < piece.size())
+            buf_ += windows1252AsUtf8(piece.sliced(windowsFrom));
     }
-    atStart_ = false;
-    bytes_.remove(0, whole);
     return true;
 }
 
-void RecordReader::readOnAsWindows1252(QByteArrayView rest, bool keep)
+qsizetype RecordReader::judge(QByteArrayView piece, bool keep)
 {
-    // The text already out reads otherwise in Windows-1252: the caller reads
-    // the file again.
-    if (!asciiOut_)
-        throw NotUtf8();
-    // Else it reads the same, and the reading goes on from `rest`.
-    encoding_ = Encoding::Windows1252;
-    if (keep)
-        buf_ += tv::ko::fromAnsi(rest.toByteArray()).toUtf8();
-    bytes_.clear();
+    const char* p = piece.data();
+    const qsizetype n = piece.size();
+    qsizetype windowsFrom = encoding_ == Encoding::Windows1252 ? 0 : n;
+    qsizetype lineStart = lineBegunBefore_ ? -1 : 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (needed_ == 0) {
+            // ASCII: only its line feeds matter.
+            const qsizetype to = firstNotAscii(piece, i);
+            if (to > i) {
+                if (const void* lf = std::memchr(p + i, '\n', size_t(to - i))) {
+                    lineEnded();
+                    const char* first = static_cast<const char*>(lf);
+                    rawLine_ += 1 + int(std::count(first + 1, p + to, '\n'));
+                    lineStart = static_cast<const char*>(::memrchr(first, '\n', size_t(p + to - first))) - p + 1;
+                }
+                i = to;
+                continue;
+            }
+        }
+        const uchar b = uchar(p[i]);
+        if (needed_ > 0) {
+            // The next byte of a letter of several bytes.
+            if (b >= low_ && b <= high_) {
+                --needed_;
+                low_ = 0x80;
+                high_ = 0xBF;
+                ++i;
+                continue;
+            }
+            // The letter is cut short: no UTF-8, and `b` is looked at again.
+            needed_ = 0;
+            low_ = 0x80;
+            high_ = 0xBF;
+            lineNotUtf8(lineStart, &windowsFrom, keep);
+            continue;
+        }
+        // A byte that is not ASCII: the first of a letter of several bytes
+        // as UTF-8 writes it (no longer than it must be, no half of a
+        // UTF-16 pair, nothing beyond U+10FFFF), or no UTF-8.
+        lineHasLetters_ = true;
+        ++i;
+        if (b >= 0xC2 && b <= 0xDF) {
+            needed_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            needed_ = 2;
+            low_ = b == 0xE0 ? 0xA0 : 0x80;
+            high_ = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            needed_ = 3;
+            low_ = b == 0xF0 ? 0x90 : 0x80;
+            high_ = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            lineNotUtf8(lineStart, &windowsFrom, keep);
+        }
+    }
+    lineBegunBefore_ = lineStart < n;
+    return windowsFrom;
 }
 
-void RecordReader::CheckRestIsUtf8()
+void RecordReader::lineNotUtf8(qsizetype lineStart, qsizetype* windowsFrom, bool keep)
 {
-    while (encoding_ == Encoding::Utf8 && fill(false)) {
+    if (lineJudged_)
+        return;
+    lineJudged_ = true;
+    switch (encoding_) {
+    case Encoding::Windows1252: return;
+    case Encoding::Utf8: throw NotOneEncoding(rawLine_, decidedBy_, false, byteOrderMark_);
+    case Encoding::NotKnownYet: break;
     }
+    // The first line that is not ASCII decides: the file is Windows-1252
+    // from this line on, and every line before it is ASCII.
+    encoding_ = Encoding::Windows1252;
+    decidedBy_ = rawLine_;
+    if (lineStart >= 0) {
+        *windowsFrom = lineStart;
+        return;
+    }
+    *windowsFrom = 0;
+    if (keep)
+        readLastLineAsWindows1252();
+}
+
+void RecordReader::lineEnded()
+{
+    if (lineHasLetters_ && !lineJudged_) {
+        // A line that is UTF-8 throughout.
+        if (encoding_ == Encoding::Windows1252)
+            throw NotOneEncoding(rawLine_, decidedBy_, true, false);
+        if (encoding_ == Encoding::NotKnownYet) {
+            encoding_ = Encoding::Utf8;
+            decidedBy_ = rawLine_;
+        }
+    }
+    lineHasLetters_ = lineJudged_ = false;
+}
+
+void RecordReader::readLastLineAsWindows1252()
+{
+    // The line began in an earlier piece, whose bytes went onto the text as
+    // they lie: they are the text from its last line feed on (every line
+    // before it is ASCII, and the record being read begins there or before).
+    const qsizetype from = buf_.lastIndexOf('\n') + 1;
+    const QByteArray bytes = buf_.sliced(from);
+    buf_.truncate(from);
+    buf_ += windows1252AsUtf8(bytes);
+    // A place of the scan in the line moves by what its letters before it became.
+    const qsizetype lineAt = base_ + from;
+    for (qsizetype* place : {&scan_, &quoteFrom_, &unclosedFrom_})
+        if (*place > lineAt)
+            *place = lineAt + windows1252AsUtf8(QByteArrayView(bytes).first(*place - lineAt)).size();
+}
+
+void RecordReader::CheckRestIsOneEncoding()
+{
+    while (fill(false)) {
+    }
+}
+
+RecordReader::Status RecordReader::end()
+{
+    // The file at the end of its reading is the one opened: its size and
+    // times as they were, and its name leading to it.
+    const auto now = accountOf(file_.handle());
+    const auto named = accountAt(file_.fileName());
+    if (!now || *now != opened_ || !named || named->device != opened_.device || named->inode != opened_.inode)
+        throw ChangedWhileRead(file_.fileName());
+    return End;
 }
 
 RecordReader::Status RecordReader::next(QByteArrayView* record)
 {
     if (done_)
-        return End;
+        return eof_ ? end() : End;
     // The text of the records already handed out goes.
     if (start_ - base_ >= 65536 && start_ - base_ >= buf_.size() / 2) {
         buf_.remove(0, start_ - base_);
@@ -210,7 +362,7 @@ RecordReader::Status RecordReader::next(QByteArrayView* record)
             // Nothing is left but, after a final line break, an empty line.
             done_ = true;
             if (!endedByLineFeed_)
-                return End;
+                return end();
             *record = QByteArrayView();
             return Record;
         }
@@ -280,10 +432,37 @@ void RecordReader::checkLength(qsizetype end) const
 
 QString RecordReader::LineTooLong::text() const
 {
-    return QStringLiteral("Line %1 is longer than %2 characters, longer than any line of a tax file: the file is not "
-                          "read on.")
+    return QStringLiteral("Line %1 is longer than %2 characters (a character such as an emoji counting two), longer than "
+                          "any line of a tax file: the file is not read on.")
         .arg(line)
         .arg(kMaxRecordChars);
+}
+
+QString RecordReader::NotOneEncoding::text() const
+{
+    const QString saveAgain = QStringLiteral(": the file is not in one encoding, and its letters could be read only by guessing "
+                                             "which encoding each line was written in. Save the file again in one encoding, "
+                                             "UTF-8 or ANSI (Windows-1252).");
+    if (byteOrderMark)
+        return QStringLiteral("The file begins with a byte order mark, which marks UTF-8 text, but line %1 is not UTF-8").arg(line) +
+               saveAgain;
+    if (toUtf8)
+        return QStringLiteral("Line %1 is UTF-8 text, but line %2 before it is not UTF-8 (it reads as ANSI, Windows-1252)")
+                   .arg(line)
+                   .arg(since) +
+               saveAgain;
+    return QStringLiteral("Line %1 is not UTF-8 text (it reads as ANSI, Windows-1252), but line %2 before it is UTF-8")
+               .arg(line)
+               .arg(since) +
+           saveAgain;
+}
+
+QString RecordReader::ChangedWhileRead::text() const
+{
+    return QStringLiteral("The file '%1' changed while it was being read: another program wrote to it, or put another file "
+                          "in its place, and what was read may be parts of two files. Import the file once nothing is "
+                          "writing it.")
+        .arg(QDir::toNativeSeparators(fileName));
 }
 
 bool IsBlank(QByteArrayView record)
@@ -427,21 +606,19 @@ void CSV::OpenFile(const QString& FileName)
     // The file's lines (records), in UTF-8. An empty file has no lines at all.
     QByteArrayList records;
     try {
-        records = scan::ReadRecords(FileName, [](scan::RecordReader& reader) {
-            QByteArrayList read;
-            QByteArrayView record;
-            for (;;) {
-                const auto status = reader.next(&record);
-                if (status == scan::RecordReader::End)
-                    return read;
-                if (status == scan::RecordReader::LoneCarriageReturn)
-                    throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
-                if (status == scan::RecordReader::NotPlainText)
-                    throw lh::Error(5, kSource, scan::NotPlainTextText());
-                read << record.toByteArray();
-            }
-        });
-    } catch (const scan::RecordReader::LineTooLong& e) {
+        scan::RecordReader reader(FileName);
+        QByteArrayView record;
+        for (;;) {
+            const auto status = reader.next(&record);
+            if (status == scan::RecordReader::End)
+                break;
+            if (status == scan::RecordReader::LoneCarriageReturn)
+                throw lh::Error(5, kSource, scan::CarriageReturnOnlyText());
+            if (status == scan::RecordReader::NotPlainText)
+                throw lh::Error(5, kSource, scan::NotPlainTextText());
+            records << record.toByteArray();
+        }
+    } catch (const scan::RecordReader::Refused& e) {
         throw lh::Error(5, kSource, e.text());
     }
     lines_.clear();

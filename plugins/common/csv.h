@@ -10,7 +10,8 @@
 //   for (int r = 1; r <= reader.RecordCount(); ++r)
 //       use(parid->Records().Item(r).toString());
 //
-// A file that is valid UTF-8 is read as UTF-8, any other as Windows-1252.
+// A file is read as UTF-8 or as Windows-1252, by its bytes, and refused
+// when its lines are not in one of the two (csvscan.h).
 // Lines end at a line feed outside quotes, with or without a carriage
 // return before it; a file whose lines end in a carriage return alone is
 // refused (error 5 with a text saying so). Values are separated by
@@ -105,8 +106,9 @@ public:
     // Reads the file and rebuilds Fields from its header and data lines.
     // A file that does not exist raises error 53 (file not found), one whose
     // lines end in a carriage return alone error 5, one with a line longer
-    // than any line of a tax file (csvscan.h) error 5 as soon as it is met;
-    // each leaves the reader as it was.
+    // than any line of a tax file, or a line not in the file's encoding,
+    // error 5 as soon as it is met, and one that changed while it was read
+    // error 5 at its end (csvscan.h); each leaves the reader as it was.
     void OpenFile(const QString& FileName);
 
     // The columns; a reader without one gets a new empty collection first.

@@ -24,17 +24,26 @@
 #include <QString>
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace csv::scan {
 
-// The records of a file, one at a time. The file's text is UTF-8 when the
-// whole file is valid UTF-8 (a byte order mark at its start is no part of
-// it), else Windows-1252. A reader told to read UTF-8
-// that meets bytes that are not goes on in Windows-1252 when all the text
-// it has handed out is ASCII (it reads the same in both); else it raises
-// NotUtf8, and the file is read again as Windows-1252 (ReadRecords below
-// does both; CheckRestIsUtf8 tells before a refusal whose text depends on
-// what was read so far).
+// The records of a file, one at a time, read from one open descriptor. A
+// file is one encoding: UTF-8 (a byte order mark at its start no part of
+// the text) or Windows-1252. Its lines are judged by their bytes: a line
+// of ASCII alone reads the same in both; a line holding other bytes is
+// UTF-8 when they are UTF-8 throughout, else Windows-1252. The first line
+// holding other bytes (or a byte order mark, which marks UTF-8) decides
+// the file's encoding, and a later line of the other kind refuses the file
+// (NotOneEncoding, naming that line): its letters could be read only by
+// guessing which encoding each line was written in. A line's text is
+// handed out in the file's encoding once it is known: a line is judged
+// before a record holding it is handed out.
+//
+// The reading refuses a file that changed while it was read (ChangedWhileRead):
+// at its end the open file's size and times must be those it had when it
+// was opened, and the file's name must still lead to it. A file another
+// program wrote meanwhile would be read as parts of two files.
 //
 // A record ends at a line end outside quotes: a line feed, with the
 // carriage return before it when there is one (the line end is no part of
@@ -45,7 +54,6 @@ namespace csv::scan {
 // text has none. A carriage return alone ends nothing.
 class RecordReader {
 public:
-    enum class Encoding { Utf8, Windows1252 };
     // The bytes read from the file at a time.
     static constexpr qint64 kPieceBytes = 1 << 20;
     // The longest record read: a line of a county's file is a few hundred
@@ -54,24 +62,52 @@ public:
     // it raises LineTooLong at once, so a file without line ends (or of one
     // endless line) is refused having read about a piece beyond it, in a few
     // megabytes of memory, whatever its size. Characters are counted as a
-    // QString counts them (a letter beyond U+FFFF is two).
+    // QString counts them, as a column's width is (a letter beyond U+FFFF,
+    // an emoji, is two).
     static constexpr qsizetype kMaxRecordChars = qsizetype(1) << 22;
     // The file is opened here: one that does not exist raises error 53
     // (file not found), one that cannot be read 70 (permission denied).
-    explicit RecordReader(const QString& fileName, Encoding encoding = Encoding::Utf8);
+    // `afterEachPiece`, when given, is called after each piece is read from
+    // the file (a test changes the file there).
+    explicit RecordReader(const QString& fileName, std::function<void()> afterEachPiece = {});
 
-    // The text is not UTF-8, and text that reads otherwise in Windows-1252
-    // has gone out (a reader of Encoding::Utf8 only).
-    struct NotUtf8 : std::exception {
-        const char* what() const noexcept override { return "not UTF-8"; }
+    // Why the reading refuses the file; text() says so, naming the line or
+    // the file.
+    struct Refused : std::exception {
+        virtual QString text() const = 0;
     };
     // A record grew past kMaxRecordChars; `line` is the line it began on.
-    struct LineTooLong : std::exception {
+    struct LineTooLong : Refused {
         explicit LineTooLong(int l) : line(l) {}
         const char* what() const noexcept override { return "line too long"; }
-        // Why the file is refused, naming the line.
-        QString text() const;
+        QString text() const override;
         int line;
+    };
+    // Line `line` is not in the encoding line `since` decided (above): it is
+    // UTF-8 after a line that is not (`toUtf8`), or not UTF-8 after UTF-8
+    // (`byteOrderMark`: the UTF-8 of a byte order mark, `since` 1).
+    struct NotOneEncoding : Refused {
+        NotOneEncoding(int l, int s, bool u, bool mark) : line(l), since(s), toUtf8(u), byteOrderMark(mark) {}
+        const char* what() const noexcept override { return "not one encoding"; }
+        QString text() const override;
+        int line, since;
+        bool toUtf8, byteOrderMark;
+    };
+    // The file's size, times or identity at the end of its reading are not
+    // those it had at its start.
+    struct ChangedWhileRead : Refused {
+        explicit ChangedWhileRead(QString f) : fileName(std::move(f)) {}
+        const char* what() const noexcept override { return "changed while read"; }
+        QString text() const override;
+        QString fileName;
+    };
+
+    // The open file's size, times and identity (the reader's own, here for
+    // its helpers).
+    struct Account {
+        qint64 size = 0, modified = 0, changed = 0; // times in nanoseconds
+        quint64 device = 0, inode = 0;
+        bool operator==(const Account&) const = default;
     };
 
     enum Status {
@@ -85,30 +121,56 @@ public:
     // carriage return that no line feed follows: the file's lines end in a
     // carriage return alone, and it would be read as one line (the whole
     // file). A record longer than kMaxRecordChars raises LineTooLong as soon
-    // as it grows past it. A file that cannot be read on raises error 57.
+    // as it grows past it, a line not in the file's encoding NotOneEncoding
+    // as soon as it is read, and End comes only once the file is known not
+    // to have changed while it was read (else ChangedWhileRead). A file that
+    // cannot be read on raises error 57.
     Status next(QByteArrayView* record);
 
-    // Reads the rest of the file and raises NotUtf8 when it is not UTF-8
-    // and what was read so far reads otherwise in Windows-1252.
-    void CheckRestIsUtf8();
+    // Reads the rest of the file, keeping nothing, and raises NotOneEncoding
+    // when a line of it is not in the file's encoding: a refusal whose text
+    // holds what was read so far stands once the file is known to be read in
+    // its own encoding.
+    void CheckRestIsOneEncoding();
 
 private:
+    enum class Encoding { NotKnownYet, Utf8, Windows1252 };
     // Reads one more piece of the file, onto the text when `keep`; false
     // at the file's end.
     bool fill(bool keep);
-    // Bytes that are not UTF-8 met: `rest` and what follows are read as
-    // Windows-1252, or NotUtf8 raised.
-    void readOnAsWindows1252(QByteArrayView rest, bool keep);
+    // Judges the piece's lines (above); returns where the piece's text in
+    // Windows-1252 begins (its size: none of it).
+    qsizetype judge(QByteArrayView piece, bool keep);
+    // The line being judged holds a byte that is not UTF-8 (`lineStart`:
+    // where it begins in the piece, -1 in an earlier one), or has ended.
+    void lineNotUtf8(qsizetype lineStart, qsizetype* windowsFrom, bool keep);
+    void lineEnded();
+    // The text's last line, put onto it as its bytes lie, made the letters
+    // they are in Windows-1252.
+    void readLastLineAsWindows1252();
+    // End, once the file is known to be the one opened (else ChangedWhileRead).
+    Status end();
     char at(qsizetype absolute) const { return buf_.at(absolute - base_); }
     // The characters of the text from `from` to `to` (places in the whole text).
     qsizetype charactersBetween(qsizetype from, qsizetype to) const;
 
     QFile file_;
-    Encoding encoding_;
-    QByteArray bytes_; // the piece read, after the bytes of a letter the last piece cut short
-    bool asciiOut_ = true; // the buffer's text so far came from ASCII bytes alone (it reads the same in Windows-1252)
-    bool atStart_ = true;  // nothing of the file has been read yet (a byte order mark may come)
+    Account opened_;
+    std::function<void()> afterEachPiece_;
+    QByteArray piece_;
+    bool atStart_ = true; // nothing of the file has been read yet (a byte order mark may come)
     bool eof_ = false;
+
+    // The judging of the lines by their bytes.
+    Encoding encoding_ = Encoding::NotKnownYet;
+    int decidedBy_ = 0;           // the line that decided the encoding
+    bool byteOrderMark_ = false;
+    int rawLine_ = 1;             // the line being judged
+    bool lineBegunBefore_ = false; // it began in an earlier piece
+    bool lineHasLetters_ = false;  // it holds a byte that is not ASCII
+    bool lineJudged_ = false;      // it holds a byte that is not UTF-8
+    int needed_ = 0;               // bytes still to come of a UTF-8 letter begun
+    uchar low_ = 0x80, high_ = 0xBF; // the range of the next of them
 
     QByteArray buf_;     // the text from base_ on, in UTF-8
     qsizetype base_ = 0; // place of buf_[0] in the whole text
@@ -123,22 +185,6 @@ private:
     // past the bound.
     void checkLength(qsizetype end) const;
 };
-
-// Calls `read` with a RecordReader of the file and gives back what it
-// gives: the file read as UTF-8 when it is valid UTF-8, else as
-// Windows-1252. A file whose first bytes that are not UTF-8 come after
-// text that is not ASCII is read a second time, by a second call of `read`.
-template <class Read>
-auto ReadRecords(const QString& fileName, Read&& read)
-{
-    try {
-        RecordReader reader(fileName);
-        return read(reader);
-    } catch (const RecordReader::NotUtf8&) {
-        RecordReader reader(fileName, RecordReader::Encoding::Windows1252);
-        return read(reader);
-    }
-}
 
 // Whether the file's lines end in a carriage return alone: its first record
 // (the header line) holds a carriage return that no line feed follows. Such

@@ -28,7 +28,7 @@ ImportTable readTable(const QString& path, RecordReader& reader)
         // regard to case). The refusal names it, so it stands once the file
         // is known to be read in its own encoding.
         if (t.Column(name) >= 0) {
-            reader.CheckRestIsUtf8();
+            reader.CheckRestIsOneEncoding();
             throw DuplicateColumn(int(t.Names.size()) + 1, name);
         }
         t.Names << name;
@@ -65,13 +65,13 @@ ImportTable readTable(const QString& path, RecordReader& reader)
 
 } // namespace
 
-ImportTable ReadImportFile(const QString& path)
+ImportTable ReadImportFile(const QString& path, std::function<void()> afterEachPiece)
 {
     try {
-        return csv::scan::ReadRecords(path, [&path](RecordReader& reader) { return readTable(path, reader); });
-    } catch (const RecordReader::LineTooLong& e) {
-        throw ImportRefusal(e.text() + QStringLiteral("\r\n\r\n") + NothingImportedText(),
-                            CannotReadTitle(), ImportRefusal::Critical);
+        RecordReader reader(path, std::move(afterEachPiece));
+        return readTable(path, reader);
+    } catch (const RecordReader::Refused& e) {
+        throw ImportRefusal(e.text() + QStringLiteral("\r\n\r\n") + NothingImportedText(), CannotReadTitle(), ImportRefusal::Critical);
     }
 }
 

@@ -6,17 +6,25 @@
 // of UTF-8 as its bytes lie), so reading a county's file takes the memory
 // of its values, not several times the file.
 //
-// A header that names a column twice, a file whose lines end in a
-// carriage return alone, and a line longer than any line of a tax file
-// (csvscan.h: refused as soon as it outgrows it) are refused as the engine
-// refuses a file (ImportRefusal, saying why); a file that cannot be read
-// raises the reader's lh::Error.
+// The file is read from one open descriptor, and refused when it changed
+// while it was read, when its lines are not in one encoding (csvscan.h:
+// naming the line where it changes), when its header names a column twice,
+// when its lines end in a carriage return alone, and at a line longer than
+// any line of a tax file (refused as soon as it outgrows it): as the engine
+// refuses a file (ImportRefusal, saying why). A file that cannot be read
+// raises the reader's lh::Error. `afterEachPiece`, when given, is called
+// after each piece of the file is read (a test changes the file there).
+//
+// Nothing is written before the file is read whole: the form, levyhall-import
+// and the month's play check and write what this returns.
 
 #include "plugins/common/importengine.h"
 
+#include <functional>
+
 namespace lh::imports {
 
-ImportTable ReadImportFile(const QString& path);
+ImportTable ReadImportFile(const QString& path, std::function<void()> afterEachPiece = {});
 
 // The choices an import form starts with on `today`: its fiscal year, the
 // effective date 01/25 of that year (a school file: today) and the payment

@@ -11,6 +11,8 @@
 #include "platform/runtime/moneyentry.h"
 #include "platform/runtime/variant.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -27,6 +29,22 @@ bool isControl(QChar c)
 {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// How long a text is, told in the characters the clerk sees (a letter with
+// its marks, an emoji: one each), and, where they differ, in the
+// characters a column's width counts (a QString's: an emoji is two).
+QString lengthText(QStringView text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (graphemes.toNextBoundary() >= 0)
+        ++seen;
+    QString told = QStringLiteral("the text is %1 character%2 long").arg(seen).arg(seen == 1 ? "" : "s");
+    if (seen != text.size())
+        told += QStringLiteral(", %1 as the column counts them (some characters, such as an emoji, count two or more)")
+                    .arg(text.size());
+    return told;
 }
 
 // A plain decimal number and nothing else: optional sign, digits, an
@@ -200,8 +218,7 @@ void FileCheck::checkText(int specIndex, int record, QUtf8StringView value) cons
     const Characters characters(value);
     const QStringView text = characters.view();
     if (width > 0 && text.size() > width)
-        refuseValue(specIndex, record,
-                    QStringLiteral("the text is %1 characters long; the column takes at most %2.").arg(text.size()).arg(width));
+        refuseValue(specIndex, record, lengthText(text) + QStringLiteral("; the column takes at most %1.").arg(width));
     for (QChar c : text) {
         if (isControl(c))
             refuseValue(specIndex, record, QStringLiteral("the text holds a control character (code %1).").arg(c.unicode()));
@@ -228,14 +245,18 @@ void FileCheck::checkCell(int specIndex, int record)
             refuseValue(specIndex, record, QStringLiteral("the parcel number is empty."));
         // The parcel number is printed as a bar code on the bills, which
         // carries the printable characters 32 to 126 only.
-        for (QChar c : text) {
-            const ushort code = c.unicode();
-            if (code >= 32 && code <= 126)
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.unicode() >= 32 && c.unicode() <= 126)
                 continue;
-            const bool control = isControl(c);
+            // The character as the clerk sees it: both halves of a UTF-16 pair.
+            const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const uint code = pair ? uint(QChar::surrogateToUcs4(c, text[i + 1])) : c.unicode();
             refuseValue(specIndex, record,
-                        (control ? QStringLiteral("the parcel number holds a control character (code %1)").arg(code)
-                                 : QStringLiteral("the parcel number holds the character '%1' (code %2)").arg(c).arg(code)) +
+                        (isControl(c) ? QStringLiteral("the parcel number holds a control character (code %1)").arg(code)
+                                      : QStringLiteral("the parcel number holds the character '%1' (code %2)")
+                                            .arg(text.sliced(i, pair ? 2 : 1))
+                                            .arg(code)) +
                             QStringLiteral(", which a bill's bar code cannot carry."));
         }
         return checkText(specIndex, record, value);

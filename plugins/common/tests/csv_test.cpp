@@ -14,9 +14,16 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QDateTime>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -320,28 +327,34 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
 
 // The longest record at its exact edge: a line of exactly the bound is read
 // (ended by a line feed, a carriage return and line feed, or the end of the
-// file), one character more is refused naming its line.
+// file), one character more is refused naming its line. A letter beyond
+// U+FFFF (four bytes in UTF-8, an emoji) counts two, as a QString and a
+// column's width count it.
 TEST(CsvReader, TheLongestRecordHoldsAtItsExactEdge)
 {
     constexpr qsizetype bound = csv::scan::RecordReader::kMaxRecordChars;
+    const QByteArray emoji = "\xF0\x9F\x98\x80";
     struct Case {
         const char* what;
-        qsizetype length;
+        QByteArray letter;
+        qsizetype letters;
         const char* end;
         bool read;
     } cases[] = {
-        {"exactly the bound, a line feed", bound, "\n", true},
-        {"exactly the bound, CR LF", bound, "\r\n", true},
-        {"exactly the bound, the file's end", bound, "", true},
-        {"one more, a line feed", bound + 1, "\n", false},
-        {"one more, CR LF", bound + 1, "\r\n", false},
-        {"one more, the file's end", bound + 1, "", false},
+        {"exactly the bound, a line feed", "x", bound, "\n", true},
+        {"exactly the bound, CR LF", "x", bound, "\r\n", true},
+        {"exactly the bound, the file's end", "x", bound, "", true},
+        {"one more, a line feed", "x", bound + 1, "\n", false},
+        {"one more, CR LF", "x", bound + 1, "\r\n", false},
+        {"one more, the file's end", "x", bound + 1, "", false},
+        {"letters of four bytes, exactly the bound", emoji, bound / 2, "\n", true},
+        {"letters of four bytes, one more", emoji, bound / 2 + 1, "\n", false},
     };
     lh::test::ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray after = *c.end ? QByteArray(c.end) + "1,2\n" : QByteArray();
-        const QString path = dir.write(QStringLiteral("long.csv"), "A,B\n" + QByteArray(c.length, 'x') + after);
+        const QString path = dir.write(QStringLiteral("long.csv"), "A,B\n" + c.letter.repeated(c.letters) + after);
         csv::scan::RecordReader reader(path);
         QByteArrayView record;
         QList<qsizetype> lengths;
@@ -352,35 +365,20 @@ TEST(CsvReader, TheLongestRecordHoldsAtItsExactEdge)
         } catch (const csv::scan::RecordReader::LineTooLong& e) {
             EXPECT_FALSE(c.read);
             EXPECT_EQ(e.line, 2);
-            EXPECT_TRUE(e.text().contains(QStringLiteral("longer than 4194304 characters"))) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("longer than 4194304 characters (a character such as an emoji counting two)")))
+                << e.text().toStdString();
         }
         if (c.read) {
-            EXPECT_EQ(lengths.value(1), bound);
+            EXPECT_EQ(lengths.value(1), c.letter.size() * c.letters);
         }
     }
-}
-
-// Whether the reader takes the file in one reading: it raises NotUtf8, for
-// the file to be read again, only when text that reads otherwise in
-// Windows-1252 went out before the first bytes that are not UTF-8.
-bool readInOnePass(const QString& path)
-{
-    csv::scan::RecordReader reader(path);
-    QByteArrayView record;
-    try {
-        while (reader.next(&record) == csv::scan::RecordReader::Record) {
-        }
-    } catch (const csv::scan::RecordReader::NotUtf8&) {
-        return false;
-    }
-    return true;
 }
 
 // A file is read a piece at a time: what lies across the end of a piece
 // reads as it does anywhere else (judged by Python's csv module), and a
-// byte that is not UTF-8 found in a later piece has the whole file read as
-// Windows-1252, the lines before it included: in one reading when they are
-// ASCII alone, else in a second one.
+// Windows-1252 file reads as Windows-1252 in every piece. A line whose
+// first bytes read as UTF-8 and whose later ones do not is Windows-1252
+// throughout, also when the end of a piece comes between them.
 TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
 {
     ScratchDir dir;
@@ -391,7 +389,6 @@ TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
         const char* name;
         QByteArray text;
         const char* encoding = "utf-8";
-        bool onePass = true;
     } cases[] = {
         {"a doubled quote", "ID,Note,Amount\r\n0,#,0\r\n1,\"say \"|\"hi\r\nthere\"\"\",5\r\n2,last,6\r\n"},
         {"a closing quote", "ID,Note,Amount\r\n0,#,0\r\n1,\"a, b\"|,5\r\n2,last,6\r\n"},
@@ -400,11 +397,17 @@ TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
         {"the header's line end", "ID,#,Amount\r|\n1,plain,5\r\n2,last,6\r\n"},
         {"a letter of two bytes", "ID,Note,Amount\r\n0,#,0\r\n1,Ren\xC3|\xA9,5\r\n2,last,6\r\n"},
         {"a letter of three bytes", "ID,Note,Amount\r\n0,#,0\r\n1,\xE2\x82|\xAC 5,5\r\n2,last,6\r\n"},
-        {"a Windows-1252 letter in the second piece after UTF-8 letters",
-         "ID,Ren\xC3\xA9,Amount\r\n0,#,0\r\n1,Ren|\xE9,5\r\n2,last,6\r\n", "cp1252", false},
         {"a Windows-1252 letter in the second piece after ASCII alone", "ID,Name,Amount\r\n0,#,0\r\n1,Ren|\xE9,5\r\n2,last,6\r\n",
          "cp1252"},
         {"a Windows-1252 letter ending the first piece", "ID,Name,Amount\r\n0,#,0\r\n1,\xC9\xE9|,5\r\n2,last,6\r\n", "cp1252"},
+        // The letters Windows-1252 has where Latin-1 has control codes.
+        {"Windows-1252's own letters in a later piece", "ID,Name,Amount\r\n0,\xC9#,0\r\n1,plain|,5\r\n2,\x80 \x92 \x8A \x9C,6\r\n",
+         "cp1252"},
+        {"Windows-1252's own letters opening the second piece", "ID,Name,Amount\r\n0,#,0\r\n1,Ren|\x80\x92\x8A,5\r\n2,last,6\r\n",
+         "cp1252"},
+        {"a Windows-1252 letter after letters of its line that read as UTF-8",
+         "ID,Name,Amount\r\n0,#,0\r\n1,Ren\xC3\xA9|\xE9,5\r\n2,last,6\r\n", "cp1252"},
+        {"the same inside quotes", "ID,Name,Amount\r\n0,#,0\r\n1,\"a, Ren\xC3\xA9|\xE9, \"\"b\"\"\",5\r\n2,last,6\r\n", "cp1252"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,7 +420,6 @@ TEST(CsvReader, WhatLiesAcrossTheEndOfAPieceReadsAsAnywhereElse)
 
         const QList<QStringList> rows = pythonRows(path, QString::fromLatin1(c.encoding));
         ASSERT_GE(rows.size(), 3);
-        EXPECT_EQ(readInOnePass(path), c.onePass);
         const lh::imports::ImportTable table = lh::imports::ReadImportFile(path);
         csv::CSV reader;
         reader.OpenFile(path);
@@ -448,38 +450,222 @@ TEST(CsvReader, Utf8IsReadAsUtf8AndAnythingElseAsWindows1252)
     EXPECT_EQ(reader.Fields()->Item(1)->Records().Item(1).toString(), QStringLiteral("Ren\u00e9"));
     EXPECT_EQ(reader.Fields()->Item(2)->Records().Item(1).toString(), QStringLiteral("\u20ac 5"));
 
-    // A byte order mark before UTF-8 is no part of the text; before bytes
-    // that are not UTF-8 it is three Windows-1252 letters, as Python reads them.
+    // A byte order mark before UTF-8 is no part of the text.
     const QString marked = dir.write(QStringLiteral("bom.csv"), "\xEF\xBB\xBFOwner,City\r\n\xC5\x81ukasz,Krak\xC3\xB3w\r\n");
     expectAgreesWithPython(marked, QStringLiteral("utf-8-sig"), 1);
     EXPECT_EQ(lh::imports::ReadImportFile(marked).Names, (QStringList{QStringLiteral("Owner"), QStringLiteral("City")}));
-    const QString markedAnsi = dir.write(QStringLiteral("bom1252.csv"), "\xEF\xBB\xBFOwner,City\r\nRen\xE9,Caf\xE9\r\n");
-    expectAgreesWithPython(markedAnsi, QStringLiteral("cp1252"), 1);
-    EXPECT_EQ(lh::imports::ReadImportFile(markedAnsi).Names.value(0), QStringLiteral("\u00ef\u00bb\u00bfOwner"));
 
-    // A byte that is not UTF-8 in the file's first piece, or a letter the
-    // file's end cuts short, has the file read as Windows-1252, in one
-    // reading unless text that is not ASCII went out before it.
+    // A line whose letters read as UTF-8 up to a byte that is not, or a
+    // letter the file's end cuts short, is Windows-1252 throughout.
     const struct {
         const char* name;
         QByteArray text;
         QStringList values;
-        bool onePass;
     } files[] = {
-        {"after UTF-8 letters in the same piece", "Owner,Note\r\nRen\xC3\xA9,Caf\xE9\r\n",
-         {QStringLiteral("Ren\u00c3\u00a9"), QStringLiteral("Caf\u00e9")}, true},
-        {"cut short by the end after ASCII alone", "Owner,Note\r\nRen,Caf\xE9", {QStringLiteral("Ren"), QStringLiteral("Caf\u00e9")}, true},
-        {"cut short by the end after UTF-8 letters", "Owner,Note\r\nRen\xC3\xA9,Caf\xC3",
-         {QStringLiteral("Ren\u00c3\u00a9"), QStringLiteral("Caf\u00c3")}, false},
+        {"after UTF-8 letters of its line", "Owner,Note\r\nRen\xC3\xA9,Caf\xE9\r\n", {QStringLiteral("Ren\u00c3\u00a9"), QStringLiteral("Caf\u00e9")}},
+        {"cut short by the end after ASCII alone", "Owner,Note\r\nRen,Caf\xE9", {QStringLiteral("Ren"), QStringLiteral("Caf\u00e9")}},
+        {"cut short by the end after UTF-8 letters of its line", "Owner,Note\r\nRen\xC3\xA9,Caf\xC3",
+         {QStringLiteral("Ren\u00c3\u00a9"), QStringLiteral("Caf\u00c3")}},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const QString path = dir.write(QStringLiteral("w2.csv"), f.text);
-        EXPECT_EQ(readInOnePass(path), f.onePass);
         expectAgreesWithPython(path, QStringLiteral("cp1252"), 1);
         const lh::imports::ImportTable table = lh::imports::ReadImportFile(path);
         ASSERT_EQ(table.RecordCount(), 1);
         EXPECT_EQ((QStringList{table.ValueText(0, 1), table.ValueText(1, 1)}), f.values);
+    }
+}
+
+// Python's judgement of each line of a file (split at its line feeds, a
+// byte order mark at its start taken off): "ascii", "utf-8" (read strictly
+// as UTF-8, holding a letter that is not ASCII) or "cp1252" (not UTF-8,
+// read strictly as Windows-1252), and whether the file began with the mark.
+struct PythonLines {
+    bool byteOrderMark = false;
+    QStringList kinds;
+};
+PythonLines pythonLineKinds(const QString& path)
+{
+    const char* script = R"PY(
+import codecs, json, sys
+data = open(sys.argv[1], 'rb').read()
+mark = data.startswith(codecs.BOM_UTF8)
+kinds = []
+for line in (data[3:] if mark else data).split(b'\n'):
+    try:
+        line.decode('ascii')
+        kinds.append('ascii')
+        continue
+    except UnicodeDecodeError:
+        pass
+    try:
+        codecs.decode(line, 'utf-8', 'strict')
+        kinds.append('utf-8')
+    except UnicodeDecodeError:
+        codecs.decode(line, 'cp1252', 'strict')
+        kinds.append('cp1252')
+print(json.dumps({'mark': mark, 'kinds': kinds}))
+)PY";
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    EXPECT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    PythonLines lines;
+    lines.byteOrderMark = o.value(QStringLiteral("mark")).toBool();
+    for (const auto& k : o.value(QStringLiteral("kinds")).toArray())
+        lines.kinds << k.toString();
+    return lines;
+}
+
+// A file whose lines are not in one encoding is refused naming the line
+// where it changes from the encoding its first line with letters that are
+// not ASCII (or a byte order mark) gave it, and that line: Python judges
+// each line. The reading and the import both refuse it; nothing of it is
+// taken.
+TEST(CsvReader, AFileNotInOneEncodingIsRefusedNamingTheLineWhereItChanges)
+{
+    ScratchDir dir;
+    const qsizetype piece = csv::scan::RecordReader::kPieceBytes;
+    const QByteArray filler = QByteArray("9,PLAIN ASCII LINE\r\n").repeated(piece / 20 + 1);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"a UTF-8 county file with a Windows-1252 byte on line 5",
+         "Code,Owner\r\n1,CAF\xC3\x89\r\n2,ABLE\r\n3,BAKER\r\n4,CAF\xC9\r\n5,DOE\r\n"},
+        {"a Windows-1252 file with a UTF-8 line", "Code,Owner\r\n1,CAF\xC9\r\n2,ABLE\r\n3,CAF\xC3\x89\r\n"},
+        {"a byte order mark before Windows-1252 letters", "\xEF\xBB\xBF" "Code,Owner\r\n1,ABLE\r\n2,CAF\xC9\r\n"},
+        {"a byte order mark before a Windows-1252 header", "\xEF\xBB\xBF" "Code,Own\xE9r\r\n1,ABLE\r\n"},
+        {"UTF-8 in the first piece, a Windows-1252 byte in a later one", "Code,Owner\r\n1,CAF\xC3\x89\r\n" + filler + "2,CAF\xC9\r\n"},
+        // The piece ends between the two bytes of the line's first letter.
+        {"Windows-1252 in the first piece, a UTF-8 line across its end",
+         "Code,Owner\r\n1,CAF\xC9\r\n" + filler.left(piece - 26) + "2,CAF\xC3\x89 CAF\xC3\x89\r\n3,DOE\r\n"},
+        {"UTF-8 cut short by the file's end", "Code,Owner\r\n1,CAF\xC3\x89\r\n2,CAF\xC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.size() > piece) {
+            ASSERT_TRUE(c.text.at(piece - 1) == '\xC3' || c.text.indexOf('\xC9', 30) > piece) << "the case's letter is in the first piece";
+        }
+        const QString path = dir.write(QStringLiteral("mixed.csv"), c.text);
+        const PythonLines python = pythonLineKinds(path);
+        // What Python's judgement refuses: the first line of the other kind.
+        QString decided = python.byteOrderMark ? QStringLiteral("utf-8") : QString();
+        int since = python.byteOrderMark ? 1 : 0, changed = 0;
+        for (int l = 1; l <= python.kinds.size() && !changed; ++l) {
+            const QString& kind = python.kinds.at(l - 1);
+            if (kind == QStringLiteral("ascii"))
+                continue;
+            if (decided.isEmpty()) {
+                decided = kind;
+                since = l;
+            } else if (kind != decided) {
+                changed = l;
+            }
+        }
+        ASSERT_GT(changed, 0) << "Python reads the file in one encoding";
+
+        try {
+            csv::scan::RecordReader reader(path);
+            QByteArrayView record;
+            while (reader.next(&record) == csv::scan::RecordReader::Record) {
+            }
+            ADD_FAILURE() << "read";
+        } catch (const csv::scan::RecordReader::NotOneEncoding& e) {
+            EXPECT_EQ(e.line, changed);
+            EXPECT_EQ(e.since, since);
+            EXPECT_EQ(e.byteOrderMark, python.byteOrderMark);
+            EXPECT_EQ(e.toUtf8, decided == QStringLiteral("cp1252"));
+            const QString named = python.byteOrderMark
+                                      ? QStringLiteral("The file begins with a byte order mark, which marks UTF-8 text, but line %1 is not UTF-8")
+                                            .arg(changed)
+                                      : QStringLiteral("Line %1 is ").arg(changed);
+            EXPECT_TRUE(e.text().startsWith(named)) << qPrintable(e.text());
+            if (!python.byteOrderMark) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("but line %1 before it").arg(since))) << qPrintable(e.text());
+            }
+        }
+        csv::CSV csvReader;
+        EXPECT_EQ(errorNumber([&] { csvReader.OpenFile(path); }), 5);
+        EXPECT_EQ(csvReader.Fields()->Count(), 0);
+        try {
+            lh::imports::ReadImportFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const lh::imports::ImportRefusal& r) {
+            EXPECT_TRUE(r.Text.contains(QStringLiteral("line %1 ").arg(changed), Qt::CaseInsensitive)) << qPrintable(r.Text);
+            EXPECT_TRUE(r.Text.endsWith(lh::imports::NothingImportedText())) << qPrintable(r.Text);
+        }
+    }
+}
+
+// The reading refuses a file that changed while it was read: at its end the
+// open file's size and times are those it had when it was opened, and its
+// name still leads to it. The file is changed after its first piece is
+// read; its time of change is set back first, so that any write moves it.
+TEST(CsvReader, AFileChangedWhileItIsReadIsRefusedNamingIt)
+{
+    ScratchDir dir;
+    const QByteArray text = "ID,Name\r\n" + QByteArray("1,ABLE ANN\r\n").repeated(3 * csv::scan::RecordReader::kPieceBytes / 11);
+    const QString path = dir.path(QStringLiteral("county file.csv"));
+    const QString other = dir.path(QStringLiteral("other.csv"));
+    auto overwrite = [&](const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | mode));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"rewritten in place, to the same size", [&] { overwrite(QByteArray(text).replace("ABLE ANN", "BAKE CAL"), {}); }},
+        {"appended to", [&] { overwrite("2,BAKER CAL\r\n", QIODevice::Append); }},
+        {"cut short", [&] { ASSERT_TRUE(QFile::resize(path, text.size() / 2)); }},
+        {"another file put in its place", [&] {
+             dir.write(QStringLiteral("other.csv"), text);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(QStringLiteral("county file.csv"), text);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC), QFileDevice::FileModificationTime));
+        }
+        int pieces = 0;
+        const bool changes = std::string_view(c.name) != "nothing";
+        auto afterPiece = [&] {
+            if (++pieces == 1)
+                c.change();
+        };
+        try {
+            const lh::imports::ImportTable table = lh::imports::ReadImportFile(path, afterPiece);
+            EXPECT_FALSE(changes) << "read";
+            EXPECT_EQ(table.RecordCount(), text.count('\n') - 1);
+        } catch (const lh::imports::ImportRefusal& r) {
+            EXPECT_TRUE(changes) << qPrintable(r.Text);
+            EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file '%1' changed while it was being read").arg(QDir::toNativeSeparators(path))))
+                << qPrintable(r.Text);
+            EXPECT_TRUE(r.Text.endsWith(lh::imports::NothingImportedText()));
+        }
+        EXPECT_GE(pieces, 2);
+    }
+
+    // The comma-separated reader, at its end as well.
+    dir.write(QStringLiteral("county file.csv"), text);
+    try {
+        csv::scan::RecordReader reader(path, [&] { ASSERT_TRUE(QFile::resize(path, text.size() / 2)); });
+        QByteArrayView record;
+        while (reader.next(&record) == csv::scan::RecordReader::Record) {
+        }
+        ADD_FAILURE() << "read";
+    } catch (const csv::scan::RecordReader::ChangedWhileRead& e) {
+        EXPECT_EQ(e.fileName, path);
     }
 }
 

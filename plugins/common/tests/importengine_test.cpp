@@ -14,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 using namespace lh::imports;
 using lh::Currency;
@@ -461,6 +465,14 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
         {"an owner name of letters of two bytes beyond its column", ImportKind::County,
          [&] { return county(countyLine(P2, QString(101, u'\u00c9'), {})); },
          "Line 3, column 'Owner 1': the text is 101 characters long; the column takes at most 100."},
+        // A length is told in the characters the clerk sees, and as the column counts them where that differs.
+        {"an owner name of sixty emoji", ImportKind::County,
+         [&] { return county(countyLine(P2, QString::fromUtf8("\xF0\x9F\x98\x80").repeated(60), {})); },
+         "Line 3, column 'Owner 1': the text is 60 characters long, 120 as the column counts them (some characters, such as an "
+         "emoji, count two or more); the column takes at most 100."},
+        {"an owner name of letters each with a mark of its own", ImportKind::County,
+         [&] { return county(countyLine(P2, QStringLiteral("e\u0301").repeated(51), {})); },
+         "Line 3, column 'Owner 1': the text is 51 characters long, 102 as the column counts them"},
         {"a parcel number beyond its column", ImportKind::County,
          [&] { return county(countyLine(QStringLiteral("01-001-002.0-002.00-000001"), {}, {})); },
          "Line 3, column 'Parid': the text is 26 characters long; the column takes at most 25."},
@@ -484,6 +496,10 @@ TEST_F(ImportEngineTest, EveryRefusalNamesTheProblemAndLeavesTheDatabaseAsItWas)
         {"U+FFFF in an interim reason", ImportKind::Interim,
          [&] { return interim(P1, "150", "30", "600").replace(QStringLiteral("NEW DWELLING"), QStringLiteral("NEW") + QChar(0xFFFF)); },
          "Line 2, column 'REASON': the text holds U+FFFF, which is no character"},
+        {"an emoji in a parcel number", ImportKind::County,
+         [&] { return county(countyLine(P2 + QString::fromUtf8("\xF0\x9F\x98\x80"), {}, {})); },
+         "Line 3, column 'Parid': the parcel number holds the character '\xF0\x9F\x98\x80' (code 128512), which a bill's bar code cannot "
+         "carry."},
         {"U+FFFF in a parcel number", ImportKind::County, [&] { return county(countyLine(P2 + QChar(0xFFFF), {}, {})); },
          "Line 3, column 'Parid': the parcel number holds the character"},
         {"a line feed in an interim owner", ImportKind::Interim,
@@ -762,6 +778,122 @@ TEST_F(ImportEngineTest, FailurePartWayRollsTheWholeRunBack)
     EXPECT_THROW(run(ImportKind::County, countyFile()), lh::Error);
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(db().inTransaction());
+}
+
+// A county file another program rewrites in place while the import reads
+// it (a second process, at the reader's seam after the first piece) would be
+// read as parts of two files: it is refused naming the file, and nothing is
+// written. Read again once nothing writes it, it is imported as the one
+// file it now is.
+TEST_F(ImportEngineTest, AFileRewrittenWhileItIsReadIsRefusedAndNothingIsWritten)
+{
+    run(ImportKind::County, countyFile()); // something to keep
+    QStringList first, second;
+    for (int i = 0; i < 7000; ++i) {
+        const QString parid = QStringLiteral("01-%1-%2.0-001.00").arg(100 + i / 1000).arg(i % 1000, 3, 10, QLatin1Char('0'));
+        first << countyLine(parid, QStringLiteral("FIRST FILE"), {});
+        second << countyLine(parid, QStringLiteral("OTHER FILE"), {});
+    }
+    const QString path = dir.write(QStringLiteral("county.csv"), file(kCountyHeader, first).toUtf8());
+    const QString rewritten = dir.write(QStringLiteral("rewritten.csv"), file(kCountyHeader, second).toUtf8());
+    ASSERT_GT(QFileInfo(path).size(), qint64(1) << 20); // more than the reader's first piece
+    ASSERT_EQ(QFileInfo(rewritten).size(), QFileInfo(path).size());
+    {
+        // Any write from here on moves the file's time.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC), QFileDevice::FileModificationTime));
+    }
+    int pieces = 0;
+    auto rewriteInPlace = [&] {
+        if (++pieces != 1)
+            return;
+        QProcess writer;
+        writer.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                                 QStringLiteral("import sys\n"
+                                                                "data = open(sys.argv[1], 'rb').read()\n"
+                                                                "with open(sys.argv[2], 'r+b') as f:\n"
+                                                                "    f.write(data)\n"),
+                                                 rewritten, path});
+        ASSERT_TRUE(writer.waitForFinished(120000));
+        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    };
+    const QByteArray before = bytes();
+    try {
+        WriteCheckedFile(db(), CheckImportFile(ImportKind::County, ReadImportFile(path, rewriteInPlace), choices()), false);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportRefusal& r) {
+        EXPECT_TRUE(r.Text.startsWith(QStringLiteral("The file '%1' changed while it was being read").arg(QDir::toNativeSeparators(path))))
+            << qPrintable(r.Text);
+        EXPECT_EQ(r.Title, CannotReadTitle());
+    }
+    EXPECT_GE(pieces, 2);
+    EXPECT_EQ(bytes(), before);
+
+    EXPECT_EQ(WriteCheckedFile(db(), CheckImportFile(ImportKind::County, ReadImportFile(path), choices()), true).Imported, 7000);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where [Owner 1]='OTHER FILE'")), 7000);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where [Owner 1]='FIRST FILE'")), 0);
+}
+
+// A county file is read in its one encoding, UTF-8 or Windows-1252; one
+// whose lines are not in one encoding is refused naming the line where it
+// changes (and a byte order mark before text that is not UTF-8 is named as
+// such), and nothing is written. The reader's own tests judge each line
+// with Python; these are the import's refusals.
+TEST_F(ImportEngineTest, AFileNotInOneEncodingIsRefusedNamingTheLineWhereItChanges)
+{
+    run(ImportKind::County, countyFile()); // something to keep
+    const QByteArray header = kCountyHeader.toUtf8() + "\r\n";
+    auto line = [](const QString& parid, const QByteArray& owner) {
+        return countyLine(parid, QStringLiteral("@"), {}).toUtf8().replace("@", owner) + "\r\n";
+    };
+    const QString p4 = QStringLiteral("01-001-004.0-004.00"), p5 = QStringLiteral("01-001-005.0-005.00");
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* refusal;
+    } cases[] = {
+        {"a UTF-8 file with a Windows-1252 byte on line 5",
+         header + line(P1, "CAF\xC3\x89") + line(P2, "ABLE") + line(p4, "BAKER") + line(p5, "CAF\xC9"),
+         "Line 5 is not UTF-8 text (it reads as ANSI, Windows-1252), but line 2 before it is UTF-8: the file is not in one "
+         "encoding"},
+        {"a byte order mark before Windows-1252", "\xEF\xBB\xBF" + header + line(P1, "ABLE") + line(P2, "CAF\xC9"),
+         "The file begins with a byte order mark, which marks UTF-8 text, but line 3 is not UTF-8: the file is not in one "
+         "encoding"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytes();
+        try {
+            WriteCheckedFile(db(), CheckImportFile(ImportKind::County, ReadImportFile(dir.write(QStringLiteral("mixed.csv"), c.text)), choices()),
+                             false);
+            ADD_FAILURE() << "imported";
+        } catch (const ImportRefusal& r) {
+            EXPECT_TRUE(r.Text.startsWith(QString::fromUtf8(c.refusal))) << qPrintable(r.Text);
+            EXPECT_TRUE(r.Text.endsWith(NothingImportedText())) << qPrintable(r.Text);
+        }
+        EXPECT_EQ(bytes(), before);
+    }
+
+    // The same owners in one encoding, either, are imported as the letters they are.
+    const QString cafe = QStringLiteral("CAF\u00c9");
+    for (const auto& [owner, euro] : {std::pair<QByteArray, QByteArray>{"CAF\xC3\x89", "\xE2\x82\xAC "}, {"CAF\xC9", "\x80 "}}) {
+        const QString path = dir.write(QStringLiteral("one.csv"), header + line(p4, owner) + line(p5, euro + owner));
+        EXPECT_EQ(WriteCheckedFile(db(), CheckImportFile(ImportKind::County, ReadImportFile(path), choices()), true).Imported, 2);
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where [Owner 1]=?"), {cafe}), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where [Owner 1]=?"), {QStringLiteral("\u20ac ") + cafe}), 1);
+}
+
+// The import's own connection keeps the page cache it opens with, 2 MiB
+// (ImportConnectionOptions says why), through a whole run.
+TEST_F(ImportEngineTest, TheImportsConnectionKeepsItsOwnPageCacheThroughARun)
+{
+    lh::db::Connection import = lh::db::Connection::open(sdb.path(), ImportConnectionOptions());
+    const auto cacheKiB = [&] { return -import.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(); };
+    EXPECT_EQ(cacheKiB(), 2048);
+    EXPECT_EQ(WriteCheckedFile(import, check(ImportKind::County, countyFile()), false).Imported, 3);
+    EXPECT_EQ(cacheKiB(), 2048);
 }
 
 TEST_F(ImportEngineTest, BillsAnotherWorkstationImportedMeanwhileRefuseTheRun)
