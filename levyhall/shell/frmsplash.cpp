@@ -6,6 +6,7 @@
 #include "toolvane/formsutil.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,6 +85,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent)
         l->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);
     connect(Timer1, &QTimer::timeout, this, &frmSplash::Timer1_Timer);
     Form_Load();
@@ -131,6 +133,7 @@ void frmSplash::Message(const QString& text)
     lblMessage->setText(text);
     lblMessage->repaint();
     repaint();
+    emit messageShown(text);
 }
 
 void frmSplash::Unload()
@@ -139,12 +142,15 @@ void frmSplash::Unload()
     // use loads it afresh.
     Timer1->stop();
     loaded_ = false;
+    held_ = false;
     hide();
 }
 
 void frmSplash::mousePressEvent(QMouseEvent* event)
 {
     // A click on the window itself (not the picture, title or message line).
+    if (held_)
+        return;
     QWidget* child = childAt(event->position().toPoint());
     if (!child || child == lblVersion || child == lblHeading || child == lblCustomer)
         Unload();
@@ -152,16 +158,28 @@ void frmSplash::mousePressEvent(QMouseEvent* event)
 
 void frmSplash::keyPressEvent(QKeyEvent* event)
 {
+    // Held, no key takes the window away (Escape would close the dialog).
+    if (held_)
+        return;
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
         Unload();
     else
         QDialog::keyPressEvent(event);
 }
 
+void frmSplash::closeEvent(QCloseEvent* event)
+{
+    if (held_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
 bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        Unload();
+        if (!held_)
+            Unload();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -169,6 +187,8 @@ bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 
 void frmSplash::Timer1_Timer()
 {
+    if (held_)
+        return;
     QWidget* main = tv::FindLoadedForm(mainWindowName());
     if (main && main->isVisible())
         return;

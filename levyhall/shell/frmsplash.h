@@ -7,6 +7,10 @@
 // version labels), by a character key, and by its timer (every 2000 ms)
 // while the main window is not visible. Splash() loads it again on its next
 // use, which fills it afresh; Message alone does not make it visible.
+//
+// While start-up holds it (Hold), none of those unloads it: start-up's work
+// (the check of the file, the copy before an update, the update's progress)
+// is written on it, and the clerk sees it at every message.
 
 #include <QDialog>
 #include <QPointer>
@@ -25,6 +29,12 @@ public:
     // Unloads the window: hidden; the next Splash() loads it afresh.
     void Unload();
     bool isLoaded() const { return loaded_; }
+    // Held, the window stays loaded and in view: its timer, a click, a key
+    // and a request to close it leave it as it is (Unload still unloads it,
+    // and ends the hold; hide() hides it).
+    void Hold(bool on) { held_ = on; }
+    bool isHeld() const { return held_; }
+
 
     // "Version 1.0 Build 0" + CR + the file's date; empty when there is no file.
     static QString VersionText(const QString& programPath);
@@ -33,9 +43,14 @@ public:
     // The main window the timer looks at ("frmMenu" when not set).
     static void SetMainWindowName(const QString& name);
 
+signals:
+    // Each text Message writes, once it is drawn.
+    void messageShown(const QString& text);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -43,6 +58,7 @@ private:
     void Form_Load();
     void Timer1_Timer();
     bool loaded_ = false;
+    bool held_ = false;
 
     QLabel* lblVersion = nullptr;
     QLabel* lblMessage = nullptr;

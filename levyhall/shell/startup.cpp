@@ -40,6 +40,8 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // Names in messages are quoted by the library's SQ, as everywhere else.
@@ -98,6 +100,12 @@ QString DatabasePlaceRefusal(const QString& path)
 }
 
 // ---- the backup's archive on a worker thread ------------------------------------------------
+
+QString KeptUpdateCopyText(const QString& copyPath)
+{
+    return QStringLiteral("The copy of the database taken before its update is kept at ") + SQ(copyPath) +
+           QStringLiteral(" (its archive was not made): keep it with the office's backups.");
+}
 
 class BackgroundBackup {
 public:
@@ -168,7 +176,9 @@ public:
                 } catch (const lh::Error&) {
                 }
             }
-            DiscardBackup(backup_);
+            // The copy before an update stays: the next start names it.
+            if (!backup_.beforeUpdate)
+                DiscardBackup(backup_);
         }
     }
 
@@ -190,6 +200,17 @@ private:
             } catch (const lh::Error& e) {
                 error = e;
             }
+        }
+        if (backup_.beforeUpdate) {
+            // The file as it was before its update lies in this copy alone:
+            // it stays where it is, and the clerk is told where.
+            lh::MsgBox(QStringLiteral("The copy of the database taken before its update could not be compressed into ") +
+                           SQ(backup_.archivePath) + QStringLiteral(".\r") + error->description() + QStringLiteral("\r\r") +
+                           KeptUpdateCopyText(backup_.snapshotPath),
+                       lh::vbExclamation);
+            if (note_)
+                note_(QStringLiteral("Backup failed: ") + backup_.archivePath + QStringLiteral("  ") + KeptUpdateCopyText(backup_.snapshotPath));
+            return;
         }
         DiscardBackup(backup_);
         // LastBackup stays, so the next start tries again.
@@ -328,6 +349,10 @@ Startup::StepResult Startup::locateDatabase()
             // is no database of the program, is refused before anything
             // opens it or writes to it.
             QString refusal = DatabasePlaceRefusal(dbPath_);
+            // Before any connection of this start opens the file: the last
+            // one to close, finding nobody else at the lock file, removes it.
+            if (refusal.isEmpty() && !goOnPastRunsWithoutALock())
+                return Quit;
             if (refusal.isEmpty())
                 refusal = DatabaseFileRefusal(dbPath_);
             if (refusal.isEmpty())
@@ -341,6 +366,13 @@ Startup::StepResult Startup::locateDatabase()
         frmSetDatabaseLocation dlg;
         dlg.exec();
     }
+}
+
+bool Startup::goOnPastRunsWithoutALock()
+{
+    const QList<DatabaseRun> unseen = RecentRunsWithoutALock(dbPath_, run_, lh::appClock().now());
+    return unseen.isEmpty() || lh::MsgBox(RunsWithoutALockText(dbPath_, unseen), lh::vbOKCancel | lh::vbExclamation | lh::vbDefaultButton2,
+                                          RunsWithoutALockTitle()) == lh::vbOK;
 }
 
 Startup::StepResult Startup::handleLoadError(const lh::Error& e, frmMenu& window, bool& retry)
@@ -402,14 +434,31 @@ Startup::Outcome Startup::Load(frmMenu& window)
         notes_ << t;
         panel1(t);
     };
+    // The update's progress, on a splash that stays in view.
+    auto progress = [](const QString& t) {
+        Splash().Message(t);
+        QCoreApplication::processEvents();
+    };
     BrennaFunctions bf;
     bool quit = false;
+    // From its showing to its hiding, start-up's work is written on the
+    // splash: nothing but start-up takes it away meanwhile.
+    struct SplashHeld {
+        ~SplashHeld()
+        {
+            if (SplashLoaded())
+                Splash().Hold(false);
+        }
+    } held;
 
     const QList<std::function<void()>> steps = {
         [&] { DisableCloseButton(&window); },
         [&] { ScreenStack().Clear(); },
         [&] { window.command(QStringLiteral("mnuMakeUpdateDB"))->setVisible(bf.RunningAsVBP()); },
-        [&] { Splash().show(); },
+        [&] {
+            Splash().show();
+            Splash().Hold(true);
+        },
         [&] { Splash().Message(QStringLiteral("Checking for program update...")); },
         [&] { quit = locateDatabase() == Quit; },
         [&] {
@@ -476,17 +525,24 @@ Startup::Outcome Startup::Load(frmMenu& window)
                 finder->setProperty("ShowExcel", true);
         },
         // A file an earlier release made comes to its stored forms here,
-        // backed up first, before anything reads it.
+        // copied first, before anything reads it; the copy is compressed
+        // into the backup folder once the main window is up (below).
         [&] {
             UpgradeSteps upgrade;
             upgrade.backupFirst = [&] {
-                BackupDatabaseNow(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {splashMessage, note}, RunPath());
+                updateCopy_ = TakeCopyBeforeUpdate(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {progress, note},
+                                                   RunPath());
             };
-            upgrade.progress = [](const QString& t) {
-                Splash().Message(t);
-                QCoreApplication::processEvents();
-            };
-            UpgradeDatabase(ProgramDatabase(), upgrade);
+            upgrade.progress = progress;
+            try {
+                UpgradeDatabase(ProgramDatabase(), upgrade);
+            } catch (...) {
+                // Nothing in the file changed: its copy is not needed.
+                if (updateCopy_)
+                    DiscardBackup(*updateCopy_);
+                updateCopy_.reset();
+                throw;
+            }
         },
         // Every reader reads the one stored form: a file that is not in it
         // (its upgrade failed and was passed over) is not worked on.
@@ -501,9 +557,14 @@ Startup::Outcome Startup::Load(frmMenu& window)
             // The backup is decided now; its snapshot and archive are made
             // on a worker thread once the main window has been painted, so
             // the clerk does not wait for a copy of the whole file, and
-            // LastBackup is set when the archive is complete.
-            std::optional<PendingBackup> pending = PlanBackup(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder,
-                                                              {splashMessage, note}, RunPath());
+            // LastBackup is set when the archive is complete. The copy
+            // taken before an update is this start's backup: only its
+            // archive is left to make.
+            for (const QString& kept : KeptUpdateCopies())
+                note(KeptUpdateCopyText(kept));
+            std::optional<PendingBackup> pending = std::exchange(updateCopy_, std::nullopt);
+            if (!pending)
+                pending = PlanBackup(QStringLiteral("Levyhall"), ProgramDatabase(), programFolder, {splashMessage, note}, RunPath());
             if (pending) {
                 backup_ = std::make_unique<BackgroundBackup>(*pending, seams_.writeBackupArchive, panel1);
                 backupStart_ = lh::AfterFirstPaint(&window, [this] { backup_->start(); });

@@ -5,10 +5,14 @@
 //       splash, one instance only, the screen-size check (800 x 600 at
 //       least), the self-update in both directions (selfupdate.h);
 //   Load: close box, screen stack, the database location (asking while the
-//       file is missing), structure template, compaction, opening the
-//       database for the life of the process, entering this run in the run
-//       file (only once it holds the file), upgrade, backup, report
-//       catalogue, status bar.
+//       file is missing, and whether to go on past another workstation's
+//       run begun a short while ago whose lock this one cannot see, before
+//       anything opens the file: filecheck.h), structure template,
+//       compaction, opening the database for the life of the process,
+//       entering this run in the run file (only once it holds the file),
+//       upgrade (a file an earlier release made copied first, its progress
+//       on the splash), backup, report catalogue, status bar. From its
+//       showing to its hiding the splash is held in view (frmSplash::Hold).
 // Either returns End when the program must end (a refusal, Cancel, a
 // failure, Abort in the error box); the caller then ends without showing
 // the main window. The main window is never shown without an open
@@ -55,6 +59,10 @@ struct StartupSeams {
 
 class BackgroundBackup;
 
+// What the clerk is told of a copy taken before an update whose archive
+// was not made: where it is kept.
+QString KeptUpdateCopyText(const QString& copyPath);
+
 // Why the file at `path` cannot be the program's database, as a sentence
 // naming the file; empty when it may be one. An empty file, a file that is
 // no database and a database without the program's tables are refused.
@@ -81,11 +89,13 @@ public:
     // The status-bar warning of a missing site configuration (empty when read).
     QString siteConfigWarning() const { return siteConfigWarning_; }
 
-    // The backup start-up began: its snapshot and archive are made on a
-    // worker thread once the main window has been painted, and LastBackup
-    // is set when the archive is complete. Waits for it (starting it when
-    // the window has not been painted) and finishes it (the destructor
-    // does too).
+    // The backup start-up began: its snapshot (or the copy taken before an
+    // update, taken already) and archive are made on a worker thread once
+    // the main window has been painted, and LastBackup is set when the
+    // archive is complete. Waits for it (starting it when the window has
+    // not been painted) and finishes it (the destructor does too). A copy
+    // taken before an update whose archive fails stays where it is, and the
+    // clerk is told where (KeptUpdateCopyText).
     void waitForBackup();
     // Whether the backup's worker has begun.
     bool backupBegun() const;
@@ -93,7 +103,8 @@ public:
     // The program's clean end: deletes every screen made (a screen stops
     // and joins its threads as it goes), stops the backup where it stands
     // (within a step of its copy or compression; no archive, or a whole
-    // one, and LastBackup set only for a whole one), closes the database
+    // one, and LastBackup set only for a whole one; a copy taken before an
+    // update stays, for the next start to name), closes the database
     // and records the end of this run (EndDatabaseRun). No thread
     // the program started runs past it. A run that never
     // gets here (a crash, a kill, a power cut) is checked in full at the
@@ -121,10 +132,15 @@ public:
 private:
     enum StepResult { Next, Quit };
     StepResult locateDatabase();
+    // Whether the start goes on past runs of other workstations that the
+    // run record holds as begun a short while ago and whose lock this
+    // workstation cannot see (RecentRunsWithoutALock): the clerk is asked.
+    bool goOnPastRunsWithoutALock();
     StepResult handleLoadError(const lh::Error& e, frmMenu& window, bool& retry);
 
     StartupSeams seams_;
     std::unique_ptr<SingleInstance> instance_;
+    std::optional<PendingBackup> updateCopy_; // taken before the update, until its archive is planned
     std::unique_ptr<BackgroundBackup> backup_;
     std::unique_ptr<QObject> backupStart_; // starts backup_ after the main window's first paint
     QString dbPath_;

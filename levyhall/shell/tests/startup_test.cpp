@@ -10,6 +10,7 @@
 #include "levyhall/shell/siteconfig.h"
 #include "levyhall/shell/startup.h"
 #include "platform/db/sessions.h"
+#include "platform/runtime/madefiles.h"
 #include "platform/db/storedforms.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/madefiles.h"
@@ -580,36 +581,234 @@ TEST_F(StartupTest, TheBackupIsCopiedAndCompressedOnceTheMainWindowIsUp)
     menu.hide();
 }
 
-// A file an earlier release made, its values in other forms: the start
-// backs it up first (an archive of the file as it was), brings it to its
-// stored forms and goes on.
-TEST_F(StartupTest, AFileOfAnEarlierReleaseIsBackedUpThenBroughtToItsStoredForms)
+namespace {
+
+// An earlier release's office: its tables without the checks of the stored
+// forms, its flags written 'Yes', 'No' and -1 on enough bills for several
+// figures of the update's progress; backups go into `backups`, none is due.
+void makeEarlierOffice(lh::db::Connection& db, const QString& backups)
 {
-    lh::test::ScratchDatabase sdb;
-    SetPreference("BackupPath", programDir.path(), sdb.db());
-    SetPreference("LastBackup", lh::appClock().now(), sdb.db()); // no timed backup due: an archive is the upgrade's
-    lh::test::WithoutStoredForms(sdb.db());
-    sdb.db().execute("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
-    sdb.close();
-    setDatabaseLocation(sdb.path());
-    Startup s(seams);
-    ASSERT_EQ(s.Initialise(menu), Startup::Run);
-    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
-    EXPECT_EQ(ProgramDatabase().value("Select quote([Use]) From TaxTypes").toString(), "1");
-    EXPECT_TRUE(lh::db::tablesWithoutStoredForms(ProgramDatabase()).isEmpty());
-    const QStringList archives = QDir(programDir.path()).entryList({"*Backup.ZIP"});
-    ASSERT_EQ(archives.size(), 1);
+    SetPreference("BackupPath", backups, db);
+    SetPreference("Backuphours", 1000000, db);
+    SetPreference("LastBackup", lh::naive(QDate(2000, 1, 1)), db);
+    lh::test::WithoutStoredForms(db);
+    db.execute("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
+    lh::db::Transaction tx(db);
+    for (int i = 0; i < 5000; ++i)
+        db.execute("Insert Into AssessedValues (PARID, Paid, Closed) Values (?, 'No', -1)", {QString("01-%1").arg(i, 6, 10, QChar('0'))});
+    tx.commit();
+}
+
+// The copy of the books in an archive, unpacked: its [Use] as stored.
+QString taxTypeUseIn(const QString& archive)
+{
     lh::test::ScratchDir unpacked;
     QProcess unzip;
-    unzip.start("unzip", {"-o", "-j", programDir.path(archives.first()), "-d", unpacked.path()});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
-    ASSERT_EQ(unzip.exitCode(), 0);
+    unzip.start("unzip", {"-o", "-j", archive, "-d", unpacked.path()});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return "unzip failed";
     const QStringList copies = QDir(unpacked.path()).entryList(QDir::Files);
-    ASSERT_EQ(copies.size(), 1);
+    if (copies.size() != 1)
+        return "not one file";
     lh::db::Connection copy = lh::db::Connection::open(unpacked.path(copies.first()));
-    EXPECT_EQ(copy.value("Select quote([Use]) From TaxTypes").toString(), "'Yes'");
-    copy.close();
+    return copy.value("Select quote([Use]) From TaxTypes").toString();
+}
+
+QStringList updateCopyFolders()
+{
+    return QDir(lh::UserDataFolder()).entryList({".levyhall-update-*"}, QDir::AllEntries | QDir::Hidden);
+}
+
+// The splash as a clerk meets it through a start: its timer firing at
+// every pass of the event loop (not once in two seconds), each message
+// noted with whether the window was in view, and a click, Escape and a
+// letter on it at the first message of the update's work.
+class WatchedSplash {
+public:
+    WatchedSplash()
+    {
+        timer_ = Splash().findChild<QTimer*>("Timer1");
+        timer_->setInterval(0);
+        QObject::connect(&Splash(), &frmSplash::messageShown, &context_, [this](const QString& text) {
+            shown << text;
+            inView << Splash().isVisible();
+            if (!pressed_ && text.startsWith("Copying the database before its update")) {
+                pressed_ = true;
+                QTest::mouseClick(&Splash(), Qt::LeftButton, {}, QPoint(2, 2));
+                QTest::keyClick(&Splash(), Qt::Key_Escape);
+                QTest::keyClick(&Splash(), Qt::Key_A);
+            }
+        });
+    }
+    ~WatchedSplash() { timer_->setInterval(2000); }
+
+    // The messages from the first of the update's work to its last, each
+    // with whether the splash was in view.
+    QStringList updateMessages(QList<bool>* inViewThen) const
+    {
+        qsizetype first = 0;
+        while (first < shown.size() && !shown.at(first).startsWith("Copying the database before its update"))
+            ++first;
+        const qsizetype last = shown.lastIndexOf("Writing the update into the database");
+        if (last < first)
+            return {};
+        *inViewThen = inView.mid(first, last - first + 1);
+        return shown.mid(first, last - first + 1);
+    }
+
+    QStringList shown;
+    QList<bool> inView;
+
+private:
+    QObject context_;
+    QTimer* timer_ = nullptr;
+    bool pressed_ = false;
+};
+
+} // namespace
+
+// An earlier release's file through the real start: the splash stays in
+// view with the update's progress at every message, from the copy taken
+// first to the commit (its timer, a click and keys on it meanwhile); the
+// file comes to its stored forms; the copy is compressed into the backup
+// folder only once the main window is up, on the backup's worker, and
+// LastBackup is set then; the copy's working folder goes with it.
+TEST_F(StartupTest, AnEarlierReleasesFileIsUpdatedInSightAndArchivedOnceTheMainWindowIsUp)
+{
+    lh::test::ScratchDatabase sdb;
+    makeEarlierOffice(sdb.db(), programDir.path());
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    QThread* writer = nullptr;
+    seams.writeBackupArchive = [&](const PendingBackup& b) {
+        writer = QThread::currentThread();
+        WriteBackupArchive(b);
+    };
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    WatchedSplash splash;
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+
+    QList<bool> inView;
+    const QStringList messages = splash.updateMessages(&inView);
+    ASSERT_FALSE(messages.isEmpty()) << splash.shown.join("\n").toStdString();
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        EXPECT_TRUE(inView.at(i)) << "out of sight at: " << messages.at(i).toStdString();
+    EXPECT_EQ(messages.first(), "Copying the database before its update: 0%");
+    EXPECT_TRUE(messages.contains("Copying the database before its update: 100%"));
+    const QStringList values = messages.filter(QRegularExpression("^Bringing the stored values to one form: AssessedValues "));
+    EXPECT_GE(values.size(), 3) << messages.join("\n").toStdString(); // its first figure, some between, 100 %
+    EXPECT_TRUE(values.last().endsWith(", 100%")) << values.join("\n").toStdString();
+    EXPECT_TRUE(messages.contains("Bringing the tables in line with this release"));
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
+    EXPECT_FALSE(Splash().isVisible()); // hidden by the start's own step at its end
+
+    // The file in its forms; nothing archived, LastBackup as it was, until
+    // the main window is up.
+    EXPECT_EQ(ProgramDatabase().value("Select quote([Use]) From TaxTypes").toString(), "1");
+    EXPECT_TRUE(lh::db::tablesWithoutStoredForms(ProgramDatabase()).isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.backupBegun());
+    EXPECT_TRUE(QDir(programDir.path()).entryList({"*Backup.ZIP*"}).isEmpty());
+    EXPECT_EQ(GetPreference("LastBackup", QVariant(), ProgramDatabase()).toDateTime(), lh::naive(QDate(2000, 1, 1)));
+    EXPECT_EQ(updateCopyFolders().size(), 1);
+
+    menu.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.backupBegun(); }, 30000));
     s.waitForBackup();
+    menu.hide();
+    EXPECT_NE(writer, QThread::currentThread());
+    const QStringList archives = QDir(programDir.path()).entryList({"*Backup.ZIP*"});
+    ASSERT_EQ(archives.size(), 1);
+    QProcess unzip;
+    unzip.start("unzip", {"-t", programDir.path(archives.first())});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    EXPECT_EQ(taxTypeUseIn(programDir.path(archives.first())), "'Yes'"); // the file as it was
+    EXPECT_GT(GetPreference("LastBackup", QVariant(), ProgramDatabase()).toDateTime(), lh::naive(QDate(2000, 1, 1)));
+    EXPECT_TRUE(updateCopyFolders().isEmpty());
+    EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
+}
+
+// The copy taken before the update whose archive is not made (its
+// compression fails part way, once the whole archive is written and before
+// it takes its name; the program closes before it is made): the copy stays
+// whole where it was taken, the clerk is told where (at once for a failure,
+// at the next start for both), no archive or part of one is left and
+// LastBackup stays; the file stays upgraded.
+TEST_F(StartupTest, TheCopyBeforeTheUpdateStaysAndIsNamedWhenItsArchiveIsNotMade)
+{
+    struct Case {
+        const char* what;
+        bool fails; // else the program closes before the archive is made
+    } cases[] = {{"its compression fails part way", true}, {"the program closes first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lh::test::ScratchDatabase sdb;
+        makeEarlierOffice(sdb.db(), programDir.path());
+        sdb.close();
+        setDatabaseLocation(sdb.path());
+        prompts.asked.clear();
+        StartupSeams failing = seams;
+        failing.writeBackupArchive = [](const PendingBackup& b) {
+            PendingBackup partWay = b;
+            partWay.beforePlacing = [](const QString&) {
+                throw lh::Error(75, QStringLiteral("Upkeep.Backup"), QStringLiteral("No space left on device"));
+            };
+            WriteBackupArchive(partWay);
+        };
+        {
+            frmMenu window;
+            window.setProgramEnder([] {});
+            Startup s(failing);
+            ASSERT_EQ(s.Initialise(window), Startup::Run);
+            ASSERT_EQ(s.Load(window), Startup::Run) << prompts.messages().join(" / ").toStdString();
+            if (c.fails) {
+                window.show();
+                s.waitForBackup();
+                window.hide();
+            }
+            s.Finish();
+        }
+        const QStringList kept = KeptUpdateCopies();
+        ASSERT_EQ(kept.size(), 1);
+        if (c.fails) {
+            ASSERT_EQ(prompts.messages().size(), 1);
+            EXPECT_TRUE(prompts.messages().first().contains("No space left on device")) << prompts.messages().first().toStdString();
+            EXPECT_TRUE(prompts.messages().first().endsWith(KeptUpdateCopyText(kept.first()))) << prompts.messages().first().toStdString();
+        } else {
+            EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
+        }
+        EXPECT_TRUE(QDir(programDir.path()).entryList({"*Backup.ZIP*"}).isEmpty());
+        {
+            lh::db::Connection copy = lh::db::Connection::open(kept.first());
+            EXPECT_EQ(copy.value("PRAGMA quick_check").toString(), "ok");
+            EXPECT_EQ(copy.value("Select quote([Use]) From TaxTypes").toString(), "'Yes'");
+        }
+        {
+            lh::db::Connection db = lh::db::Connection::open(sdb.path());
+            EXPECT_EQ(db.value("Select quote([Use]) From TaxTypes").toString(), "1");
+            EXPECT_EQ(GetPreference("LastBackup", QVariant(), db).toDateTime(), lh::naive(QDate(2000, 1, 1)));
+        }
+
+        // The next start names it in the status bar, and leaves it there.
+        prompts.asked.clear();
+        {
+            frmMenu window;
+            window.setProgramEnder([] {});
+            Startup s(seams);
+            ASSERT_EQ(s.Initialise(window), Startup::Run);
+            ASSERT_EQ(s.Load(window), Startup::Run) << prompts.messages().join(" / ").toStdString();
+            const QString panel = tv::statusPanelText(window.statusBar(), 1);
+            EXPECT_TRUE(panel.contains(KeptUpdateCopyText(kept.first()))) << panel.toStdString();
+            s.Finish();
+        }
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.messages().join(" / ").toStdString();
+        EXPECT_EQ(KeptUpdateCopies(), kept);
+        for (const QString& folder : updateCopyFolders())
+            QDir(QDir(lh::UserDataFolder()).filePath(folder)).removeRecursively();
+        SetProgramDatabase(lh::db::Connection());
+    }
 }
 
 // A value with no reading ends the start, its table, row, column and value
@@ -975,7 +1174,11 @@ protected:
             ++r.fullChecks;
             CheckDatabaseIntegrity(path);
         };
-        prompts.onMessage = [](const lh::MessageRequest& m) { return m.title.startsWith("Error:") ? int(lh::vbAbort) : 0; };
+        prompts.onMessage = [this](const lh::MessageRequest& m) {
+            if (m.title == RunsWithoutALockTitle())
+                return runsWithoutALock;
+            return m.title.startsWith("Error:") ? int(lh::vbAbort) : 0;
+        };
         const qsizetype asked = prompts.asked.size();
         Startup startup(s);
         r.outcome = startup.Initialise(window) == Startup::Run ? startup.Load(window) : Startup::End;
@@ -989,6 +1192,7 @@ protected:
         return r;
     }
     lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 2), QTime(9, 0))};
+    int runsWithoutALock = lh::vbOK; // the answer to the question of another workstation's run
 };
 
 TEST_F(StartupCheckTest, AFileThatEndedCleanlyIsNotReadWholeOnAnOrdinaryDay)
@@ -1184,6 +1388,80 @@ TEST_F(StartupCheckTest, AStartEntersItsRunOnceItHoldsTheFile)
     startup.Finish();
     EXPECT_EQ(runLines(), QStringList());
     EXPECT_FALSE(lh::db::isDatabaseInUse(path));
+}
+
+// A run of another workstation entered a short while ago whose lock this
+// workstation cannot see: its slot of the lock file written and free, as a
+// share that keeps each workstation's locks to itself shows a live run.
+// The start says so before it opens the file: Cancel ends it with the lock
+// file, the run record and the file as they were; OK goes on, the run read
+// as one that died (the whole file checked, its entry taken out). A run
+// entered longer ago is taken for one that died, without a word.
+TEST_F(StartupCheckTest, ARunEnteredAShortWhileAgoWhoseLockIsNotSeenIsToldBeforeTheFileIsOpened)
+{
+    struct MachineBack {
+        ~MachineBack() { lh::db::setMachineName(QString()); }
+    } machineBack;
+    struct Case {
+        const char* what;
+        int minutesAgo;
+        int answer;
+        bool told;
+    } cases[] = {
+        {"entered a minute ago, Cancel", 1, lh::vbCancel, true},
+        {"entered a minute ago, OK", 1, lh::vbOK, true},
+        {"entered the day before", 24 * 60, lh::vbOK, false},
+    };
+    const QDateTime now = clock.now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lh::test::ScratchDir dir;
+        const QString path = bigDatabase(dir, now, 1000000);
+        setDatabaseLocation(path);
+        // Workstation A's start enters its run; then its connection goes.
+        lh::db::setMachineName("WS-A");
+        clock.set(now.addSecs(-60 * c.minutesAgo));
+        ASSERT_EQ(start(false).outcome, Startup::Run);
+        clock.set(now);
+        const QString lockFile = lh::db::lockFilePath(path);
+        {
+            QFile f(lockFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            QByteArray slot(64, '\0');
+            slot.replace(0, 4, "WS-A");
+            slot.replace(32, 3, "pat");
+            f.write(slot);
+        }
+        const QByteArray lockBefore = fileBytes(lockFile), runsBefore = fileBytes(RunFilePath(path)), fileBefore = fileBytes(path);
+
+        lh::db::setMachineName("WS-B");
+        runsWithoutALock = c.answer;
+        const Started s = start(true);
+        const QStringList told = s.boxes.filter(RunsWithoutALockTitle() + ": ");
+        if (!c.told) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(" / ").toStdString();
+            EXPECT_EQ(s.outcome, Startup::Run);
+            EXPECT_TRUE(s.reasons.contains("the last run at WS-A did not end cleanly")) << s.reasons.join(" / ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1) << s.boxes.join(" / ").toStdString();
+        for (const QString& part : {QString("shows the program running at WS-A (user "),
+                                    QString(" since 3/2/2026 8:59:00 AM, but this workstation cannot see its lock on the database"),
+                                    QString("does not carry byte-range locks from one workstation to another")})
+            EXPECT_TRUE(told.first().contains(part)) << part.toStdString() << " in " << told.first().toStdString();
+        if (c.answer == lh::vbCancel) {
+            EXPECT_EQ(s.outcome, Startup::End);
+            EXPECT_EQ(s.boxes.size(), 1) << s.boxes.join(" / ").toStdString();
+            EXPECT_EQ(fileBytes(lockFile), lockBefore);
+            EXPECT_EQ(fileBytes(RunFilePath(path)), runsBefore);
+            EXPECT_EQ(fileBytes(path), fileBefore);
+        } else {
+            EXPECT_EQ(s.outcome, Startup::Run);
+            EXPECT_TRUE(s.reasons.contains("the last run at WS-A did not end cleanly")) << s.reasons.join(" / ").toStdString();
+            // Taken out: the next start says nothing.
+            EXPECT_TRUE(start(true).boxes.isEmpty());
+        }
+    }
 }
 
 TEST_F(StartupCheckTest, ARunFilePlantedAsALinkIsNotUsedAndNotFollowed)

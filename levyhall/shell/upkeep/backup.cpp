@@ -105,6 +105,8 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
 
 QString backupWorkPrefix() { return QStringLiteral(".levyhall-backup-"); }
 
+QString updateCopyPrefix() { return QStringLiteral(".levyhall-update-"); }
+
 QStringList removeUnfinishedBackups(const QString& backupFolder)
 {
     // This user's working folders, and those an earlier release made in the
@@ -132,9 +134,17 @@ QStringList removeUnfinishedBackups(const QString& backupFolder)
 
 namespace {
 
+// How a working folder's copy is taken: the copy's progress, and whether it
+// must reach the disk before the caller goes on.
+struct CopySteps {
+    std::function<bool()> stopped;
+    std::function<void(int remaining, int total)> betweenSteps;
+    bool durable = false;
+};
+
 // A new working folder's copy of the open database (named as the
 // database's file), in its "copy" folder; returns the copy's path.
-QString snapshotInto(lh::db::Connection& db, const WorkFolder& work, const std::function<bool()>& stopped = {})
+QString snapshotInto(lh::db::Connection& db, const WorkFolder& work, const CopySteps& steps = {})
 {
     QString name = QFileInfo(db.path()).fileName();
     if (name.isEmpty())
@@ -144,7 +154,15 @@ QString snapshotInto(lh::db::Connection& db, const WorkFolder& work, const std::
     if (!copy.isOpen())
         throw lh::Error(75, kSource, QStringLiteral("Could not create a folder in '%1'.").arg(work.path()));
     const QString path = copy.pathOf(name);
-    snapshotDatabase(db, path, stopped);
+    snapshotDatabase(db, path, steps.stopped, steps.betweenSteps);
+    if (steps.durable) {
+        // The copy, its name and its folder's on the disk: a power cut after
+        // the caller's change of the file still finds the copy whole.
+        const lh::FolderHandle::File f = copy.openFile(name);
+        if (!f.isOpen() || ::fsync(f.handle()) != 0 || ::fsync(copy.handle()) != 0 || ::fsync(work.folder().handle()) != 0)
+            throw lh::Error(75, kSource, QStringLiteral("Could not write the copy of the database '%1': %2")
+                                             .arg(path, QString::fromLocal8Bit(std::strerror(f.isOpen() ? errno : f.error()))));
+    }
     return path;
 }
 
@@ -213,8 +231,13 @@ void placeArchive(const WorkFolder& work, const QString& name, const lh::FolderH
         fail(err == 0 ? 18 : 75, err == 0 ? QStringLiteral("its writing was stopped.") : QString::fromLocal8Bit(std::strerror(err)));
     if (::fsync(made.handle()) != 0)
         fail(75, QString::fromLocal8Bit(std::strerror(errno)));
-    if (beforePlacing)
-        beforePlacing(temp);
+    if (beforePlacing) {
+        try {
+            beforePlacing(temp);
+        } catch (const lh::Error& e) {
+            fail(e.number(), e.description());
+        }
+    }
     QString why;
     if (!into.rename(temp, made.facts, name, &why)) {
         // Whatever another account put at the names stays his; this
@@ -326,9 +349,11 @@ namespace upkeep {
 namespace {
 
 // A backup planned when due (`whenDue`), or now whatever the time: then
-// into the default backup folder when the preference's does not exist.
+// into the default backup folder when the preference's does not exist. Its
+// working folder is named `workPrefix` + random characters.
 std::optional<PendingBackup> planBackup(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                                        const BackupMessages& messages, const QString& runPath, bool whenDue)
+                                        const BackupMessages& messages, const QString& runPath, bool whenDue,
+                                        const QString& workPrefix = backupWorkPrefix())
 {
     const QDateTime now = lh::appClock().now();
     // Without a backup folder of its own the database is backed up into the
@@ -373,7 +398,7 @@ std::optional<PendingBackup> planBackup(const QString& baseName, lh::db::Connect
     b.now = now;
     b.archivePath = upkeep::backupArchivePath(folder, baseName, now);
     b.databasePath = db.path();
-    b.work = upkeep::WorkFolder::make(upkeep::backupWorkPlace(), upkeep::backupWorkPrefix());
+    b.work = upkeep::WorkFolder::make(upkeep::backupWorkPlace(), workPrefix);
     return b;
 }
 
@@ -411,7 +436,46 @@ void TakeBackupSnapshot(PendingBackup& backup)
     lh::db::OpenOptions o;
     o.readOnly = true;
     lh::db::Connection db = lh::db::Connection::open(backup.databasePath, o);
-    backup.snapshotPath = upkeep::snapshotInto(db, *backup.work, backup.stopped());
+    backup.snapshotPath = upkeep::snapshotInto(db, *backup.work, {backup.stopped(), {}, false});
+}
+
+PendingBackup TakeCopyBeforeUpdate(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                   const BackupMessages& messages, const QString& runPath)
+{
+    std::optional<PendingBackup> b =
+        upkeep::planBackup(baseName, db, programFolder, {{}, messages.status}, runPath, false, upkeep::updateCopyPrefix());
+    if (!b)
+        throw lh::Error(75, upkeep::kSource,
+                        QStringLiteral("The database could not be copied before its update: no backup folder could be made."));
+    b->beforeUpdate = true;
+    int shown = -1;
+    auto show = [&](int percent) {
+        if (messages.splash && percent != shown)
+            messages.splash(QStringLiteral("Copying the database before its update: %1%").arg(percent));
+        shown = percent;
+    };
+    show(0);
+    try {
+        b->snapshotPath = upkeep::snapshotInto(
+            db, *b->work, {{}, [&](int remaining, int total) { show(total > 0 ? int(qint64(total - remaining) * 100 / total) : 100); }, true});
+        show(100);
+    } catch (...) {
+        b->work->remove();
+        throw;
+    }
+    return *b;
+}
+
+QStringList KeptUpdateCopies()
+{
+    QStringList copies;
+    for (const QString& folder : upkeep::UnfinishedWork(upkeep::backupWorkPlace(), upkeep::updateCopyPrefix())) {
+        const lh::FolderHandle copy = lh::FolderHandle::open(folder).openFolder(QStringLiteral("copy"));
+        for (const QString& name : copy.names())
+            if (!name.endsWith(QLatin1String("-journal")))
+                copies << copy.pathOf(name);
+    }
+    return copies;
 }
 
 void WriteBackupArchive(const PendingBackup& backup)
@@ -485,12 +549,3 @@ QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QS
     return pending ? upkeep::completeBackup(*pending, db, messages) : QString();
 }
 
-QString BackupDatabaseNow(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                          const BackupMessages& messages, const QString& runPath)
-{
-    const std::optional<PendingBackup> pending =
-        upkeep::withSnapshot(upkeep::planBackup(baseName, db, programFolder, messages, runPath, false), db);
-    if (!pending)
-        throw lh::Error(75, upkeep::kSource, QStringLiteral("The database could not be backed up: no backup folder could be made."));
-    return upkeep::completeBackup(*pending, db, messages);
-}

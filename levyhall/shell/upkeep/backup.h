@@ -35,6 +35,11 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
 // characters, in backupWorkPlace() (an earlier release made them beside the
 // archives in the backup folder).
 QString backupWorkPrefix();
+// What the working folder of the copy taken before an update is named by
+// (TakeCopyBeforeUpdate): "<prefix>" + random characters, in
+// backupWorkPlace(). The cleanup of unfinished backups leaves it alone, so
+// that copy is never lost (KeptUpdateCopies).
+QString updateCopyPrefix();
 // Where backups make their working folders: the per-user data folder (made,
 // the user's alone), where nobody else may change a name; the finished
 // archive is then put into the backup folder, which another account may

@@ -6,6 +6,8 @@
 #include "platform/db/errors.h"
 #include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/format.h"
 #include "toolvane/kostring.h"
 
 #include <QDir>
@@ -92,10 +94,15 @@ std::optional<DatabaseRuns> readRuns(int fd)
             s.inode = v[5].toULongLong();
             runs.cleanEnd = s;
         } else if (line.startsWith("run ")) {
+            // An earlier build wrote no time of entry.
             const QList<QByteArray> v = line.mid(4).split('\t');
-            if (v.size() != 3)
+            if (v.size() != 3 && v.size() != 4)
                 return std::nullopt;
-            runs.open.append({QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2])});
+            DatabaseRun r{QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2])};
+            bool ok = false;
+            if (const qint64 began = v.value(3).toLongLong(&ok); ok)
+                r.began = QDateTime::fromSecsSinceEpoch(began, Qt::UTC); // naive, as written
+            runs.open.append(r);
         } else if (!line.isEmpty()) {
             return std::nullopt;
         }
@@ -180,7 +187,10 @@ public:
                        .toUtf8();
         for (const DatabaseRun& r : runs.open) {
             auto field = [](QString v) { return v.remove(u'\t').remove(u'\n').toUtf8(); };
-            out += "run " + field(r.id) + '\t' + field(r.machine) + '\t' + field(r.user) + '\n';
+            out += "run " + field(r.id) + '\t' + field(r.machine) + '\t' + field(r.user);
+            if (r.began.isValid())
+                out += '\t' + QByteArray::number(r.began.toSecsSinceEpoch());
+            out += '\n';
         }
         // Written over the old contents, then cut to length: the first line
         // stays in place throughout, so a start looking at the file meanwhile
@@ -341,6 +351,43 @@ QString RunFileHeldText(const QString& databasePath, int waitMs)
         .arg(waitMs / 1000);
 }
 
+QList<DatabaseRun> RecentRunsWithoutALock(const QString& databasePath, const DatabaseRun& me, const QDateTime& now)
+{
+    std::optional<DatabaseRuns> runs;
+    {
+        const RunFile file(databasePath, RunFile::ExistingOnly, 0);
+        runs = file.read();
+    }
+    if (!runs)
+        return {};
+    const QStringList live = lh::db::activeMachines(databasePath);
+    QList<DatabaseRun> out;
+    for (const DatabaseRun& r : std::as_const(runs->open))
+        if (!isMine(r, me) && r.began.isValid() && qAbs(r.began.secsTo(now)) < qint64(kRecentRunHours) * 3600 &&
+            !live.contains(r.machine, Qt::CaseInsensitive))
+            out << r;
+    return out;
+}
+
+QString RunsWithoutALockTitle() { return QStringLiteral("Another Workstation's Run"); }
+
+QString RunsWithoutALockText(const QString& databasePath, const QList<DatabaseRun>& runs)
+{
+    QStringList who;
+    for (const DatabaseRun& r : runs)
+        who << QStringLiteral("%1 (user %2) since %3").arg(r.machine, r.user, lh::Format(r.began, lh::formats::ShortDateTime));
+    return QStringLiteral("The database's run record %1 shows the program running at %2, but this workstation cannot "
+                          "see its lock on the database %3.\r\r"
+                          "Either the program there ended without closing (a crash, a power cut), or the share that "
+                          "holds the database does not carry byte-range locks from one workstation to another, as the "
+                          "database requires: workstations on such a share damage the file and lose each other's "
+                          "work.\r\r"
+                          "If the program is still running there, choose Cancel: this start ends and touches nothing. "
+                          "Have the share set up to carry locks to every workstation (the README says what it must "
+                          "provide). If it is not running there, choose OK: this start checks the whole file and goes on.")
+        .arg(sq(RunFilePath(databasePath)), who.join(QStringLiteral(", ")), sq(databasePath));
+}
+
 DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRun& me, const QDateTime& now,
                                    const std::function<void(const QString&, const QStringList&)>& fullCheck,
                                    const std::function<void()>& waiting, int waitMs)
@@ -408,7 +455,9 @@ bool DatabaseStart::Enter(const lh::db::Connection& held, const DatabaseRun& me,
     heldElsewhere = file.heldElsewhere();
     DatabaseRuns next = (file.created() ? std::nullopt : file.read()).value_or(DatabaseRuns{});
     next.open.removeIf([&](const DatabaseRun& r) { return isMine(r, me) || checked.contains(r); });
-    next.open.append(me);
+    DatabaseRun entry = me;
+    entry.began = lh::appClock().now();
+    next.open.append(entry);
     entered = file.write(next);
     return entered;
 }

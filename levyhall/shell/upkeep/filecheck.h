@@ -91,7 +91,11 @@ struct DatabaseRun {
     QString id; // this run's own number
     QString machine;
     QString user;
-    bool operator==(const DatabaseRun&) const = default;
+    // When it was entered in the run file, by its workstation's clock (not
+    // known for an entry an earlier build wrote).
+    QDateTime began = {};
+    // The same run: its number, machine and user.
+    bool operator==(const DatabaseRun& o) const { return id == o.id && machine == o.machine && user == o.user; }
 };
 
 // The run file's contents.
@@ -163,6 +167,29 @@ private:
 
 // The refusal of a start that waited `waitMs` for the run file in vain.
 QString RunFileHeldText(const QString& databasePath, int waitMs);
+
+// A share that does not carry byte-range locks from one workstation to
+// another (two mounts of one folder, each keeping its locks to itself)
+// hides every run of the other workstations: their slots in the lock file
+// look free, as a run's that died. Where the run file tells of such a run
+// begun a short while ago, the start says so before it opens the file
+// (whose last connection to close, finding nobody else at the lock file,
+// would remove it under the other's feet).
+//
+// How long ago a run of another workstation may have begun for its free
+// lock to be told (a run that died longer ago is taken for one that died).
+constexpr int kRecentRunHours = 12;
+// The runs of other workstations the run file holds, begun less than
+// kRecentRunHours before or after `now` (a clock ahead of this one's),
+// whose machine holds no slot of the lock file that this
+// workstation can see. Reads the run file and the lock file only, opens no
+// connection to the database and writes nothing; none when the run file
+// cannot be read or another start holds it.
+QList<DatabaseRun> RecentRunsWithoutALock(const QString& databasePath, const DatabaseRun& me, const QDateTime& now);
+// What the clerk is told of them, with OK (go on: they died, the start
+// checks the whole file) and Cancel (end, nothing touched).
+QString RunsWithoutALockText(const QString& databasePath, const QList<DatabaseRun>& runs);
+QString RunsWithoutALockTitle();
 
 // Runs the database's integrity check (reads every page). A damaged
 // database raises lh::Error 3049 naming the file and the first problem

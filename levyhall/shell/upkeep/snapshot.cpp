@@ -23,7 +23,8 @@ const QString kCopyName = QStringLiteral("copy");
 
 } // namespace
 
-void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped)
+void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped,
+                      const std::function<void(int remaining, int total)>& betweenSteps)
 {
     if (!db.isOpen())
         lh::db::raise(lh::db::ErrObjectNotSet, kSource);
@@ -31,6 +32,7 @@ void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const s
     // while other workstations write or this connection reads.
     lh::db::SnapshotSteps steps;
     steps.stopped = stopped;
+    steps.betweenSteps = betweenSteps;
     db.snapshotInto(targetPath, steps);
 }
 
@@ -135,14 +137,18 @@ QString WorkFolder::filePath(const QString& name) const { return folder_.pathOf(
 
 bool WorkFolder::remove(QString* why) { return parent_.removeTree(name_, made_, why); }
 
-QStringList RemoveUnfinishedWork(const QString& parentPath, const QString& prefix)
+namespace {
+
+// Visits each folder named `prefix` + anything in `parent` that this user
+// made (never a link or one another user made), opened, with its lock file
+// opened in it (not open when it has none).
+void eachWorkFolder(const lh::FolderHandle& parent, const QString& prefix,
+                    const std::function<void(const QString& name, const lh::FileFacts& at, const lh::FolderHandle& folder,
+                                             HeldFile& lock)>& visit)
 {
-    QStringList removed;
-    const lh::FolderHandle parent = lh::FolderHandle::open(parentPath);
     for (const QString& name : parent.names()) {
         if (!name.startsWith(prefix))
             continue;
-        // Only this user's own folders, never a link or one another user made.
         const std::optional<lh::FileFacts> at = parent.factsAt(name);
         if (!at || at->link || !at->folder || at->owner != unsigned(::geteuid()))
             continue;
@@ -151,24 +157,46 @@ QStringList RemoveUnfinishedWork(const QString& parentPath, const QString& prefi
         if (!opened || !opened->sameFileAs(*at))
             continue;
         HeldFile lock = HeldFile::openIn(folder, kLockName, HeldFile::Access::ReadWrite);
+        visit(name, *at, folder, lock);
+    }
+}
+
+} // namespace
+
+QStringList RemoveUnfinishedWork(const QString& parentPath, const QString& prefix)
+{
+    QStringList removed;
+    const lh::FolderHandle parent = lh::FolderHandle::open(parentPath);
+    eachWorkFolder(parent, prefix, [&](const QString& name, const lh::FileFacts& at, const lh::FolderHandle& folder, HeldFile& lock) {
         if (!lock.isOpen()) {
             // Without its lock file a folder is the program's only while it
             // is empty (made, its lock not made yet, or its maker killed
             // between the two); removing it empty, as one step, takes
             // nothing of anyone's. A folder of the clerk's stays.
-            if (lock.error() == ENOENT && folder.names().isEmpty() && parent.removeTree(name, *at))
+            if (lock.error() == ENOENT && folder.names().isEmpty() && parent.removeTree(name, at))
                 removed << parent.pathOf(name);
-            continue;
+            return;
         }
         // A lock still held: its work goes on. Held by this cleanup from
         // here on, so the folder cannot be taken up again while it goes.
         if (!lock.hold(HeldFile::Lock::Exclusive))
-            continue;
+            return;
         // Only what a backup puts there: anything else makes it the clerk's.
-        if (holdsOnlyBackupWork(folder) && parent.removeTree(name, *at))
+        if (holdsOnlyBackupWork(folder) && parent.removeTree(name, at))
             removed << parent.pathOf(name);
-    }
+    });
     return removed;
+}
+
+QStringList UnfinishedWork(const QString& parentPath, const QString& prefix)
+{
+    QStringList found;
+    const lh::FolderHandle parent = lh::FolderHandle::open(parentPath);
+    eachWorkFolder(parent, prefix, [&](const QString& name, const lh::FileFacts&, const lh::FolderHandle&, HeldFile& lock) {
+        if (lock.isOpen() && lock.hold(HeldFile::Lock::Exclusive))
+            found << parent.pathOf(name);
+    });
+    return found;
 }
 
 } // namespace upkeep

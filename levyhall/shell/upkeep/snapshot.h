@@ -22,8 +22,10 @@ namespace upkeep {
 // write. Waits for a writer as long as the connection's busy timeout.
 // Refused while this connection has a transaction open. Raises lh::Error
 // (18 when `stopped`, asked between the steps, answers true: the copy is
-// then gone).
-void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped = {});
+// then gone). `betweenSteps` is told the pages still to copy and all of
+// them after each step.
+void snapshotDatabase(lh::db::Connection& db, const QString& targetPath, const std::function<bool()>& stopped = {},
+                      const std::function<void(int remaining, int total)>& betweenSteps = {});
 
 // A new folder that only the current user can read (0700), in the
 // system's temporary folder, named `prefix` followed by six random
@@ -91,6 +93,9 @@ private:
 // a handle of `parent`, never followed through a link. Returns the folders
 // removed.
 QStringList RemoveUnfinishedWork(const QString& parent, const QString& prefix);
+// The same folders, by RemoveUnfinishedWork's test of their lock, left as
+// they are: their paths.
+QStringList UnfinishedWork(const QString& parent, const QString& prefix);
 
 // Whether an open folder holds nothing but what a backup's working folder
 // or the last release's temporary copy holds: its lock file, a "copy"

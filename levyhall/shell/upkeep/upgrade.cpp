@@ -80,8 +80,7 @@ void bringTablesToStoredForms(lh::db::Connection& db, const QStringList& tables,
 {
     for (qsizetype i = 0; i < tables.size(); ++i) {
         int shown = -1;
-        lh::db::bringToStoredForms(db, tables.at(i), [&](qint64 done, qint64 total) {
-            const int percent = total > 0 ? int(done * 100 / total) : 100;
+        auto show = [&](int percent) {
             if (!progress || percent == shown)
                 return;
             shown = percent;
@@ -90,6 +89,12 @@ void bringTablesToStoredForms(lh::db::Connection& db, const QStringList& tables,
                          .arg(i + 1)
                          .arg(tables.size())
                          .arg(percent));
+        };
+        // Each table is named as its reading begins: a large one reads a
+        // while before its first figure.
+        show(0);
+        lh::db::bringToStoredForms(db, tables.at(i), [&](qint64 done, qint64 total) {
+            show(total > 0 ? int(done * 100 / total) : 100);
         });
     }
 }
@@ -116,7 +121,7 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
         return;
     const bool hadCounters = lh::db::tableExists(db, QStringLiteral("ReceiptCounters"));
     // The tables an earlier release made hold flags, dates and amounts in
-    // other forms too: the file is backed up before anything changes.
+    // other forms too: the file is copied before anything changes.
     const QStringList earlier = lh::db::tablesWithoutStoredForms(db);
     if (!earlier.isEmpty() && steps.backupFirst)
         steps.backupFirst();
@@ -128,6 +133,8 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
     upkeep::bringTablesToStoredForms(db, earlier, steps.progress);
     // Every table, column and index as the schema defines it: the one
     // definition a blank file is made from.
+    if (!earlier.isEmpty() && steps.progress)
+        steps.progress(QStringLiteral("Bringing the tables in line with this release"));
     for (const TableDef& t : SchemaTables())
         upkeep::bringTableInLine(db, t);
     upkeep::createCurrentOwners(db);
@@ -159,6 +166,9 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
         q->keyField = QStringLiteral("PARID");
         lh::db::createQuery(db, *q);
     }
+    // The commit writes every changed page: on a county's file a while.
+    if (!earlier.isEmpty() && steps.progress)
+        steps.progress(QStringLiteral("Writing the update into the database"));
     tx.commit();
 
     if (!hadCounters)

@@ -10,7 +10,8 @@
 //   every table an earlier release made, its flags, dates and amounts
 //     brought to their stored forms and given their checks
 //     (lh::db::bringToStoredForms, platform/db/storedforms.h), first, with
-//     the caller's backup before it (UpgradeSteps::backupFirst)
+//     the caller's copy of the file before it (UpgradeSteps::backupFirst)
+//     and its progress told (UpgradeSteps::progress) to the commit
 //   every table of the schema the file lacks, created as the schema has it
 //     (among them InterimBills with its index IX_PARID, and ReceiptCounters:
 //     the alert "Database Update Alert" when it is created)

@@ -20,7 +20,8 @@
 //   }
 //   CompactDatabase(dbPath, statusPanel1);       // a held database only leaves a note
 //   auto db = lh::db::Connection::open(dbPath);
-//   UpgradeDatabase(db, {backupFirst, splashMessage}); // a backup before the values change
+//   UpgradeDatabase(db, {backupFirst, splashMessage}); // a copy (TakeCopyBeforeUpdate) before the values change
+//   ... the main window up: that copy, or the day's backup (PlanBackup), compressed on a worker ...
 //   BackupDatabase("Levyhall", db, programFolder, {splashMessage, statusPanel1}, runPath);
 //   ImportNewReportCatalogue(runPath, programFolder, db);
 //
@@ -101,12 +102,13 @@ bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPat
 // release on it).
 struct UpgradeSteps {
     // Called once, before the upgrade changes anything, and only then: a
-    // backup of the file (start-up's BackupDatabaseNow). What it raises
+    // copy of the file (start-up's TakeCopyBeforeUpdate). What it raises
     // stops the upgrade, the file as it was.
     std::function<void()> backupFirst;
-    // How far the values have come, for the clerk to read ("Bringing the
+    // How far the update has come, for the clerk to read ("Bringing the
     // stored values to one form: AssessedValues (3 of 17), 40%"), each time
-    // the figure changes.
+    // the figure changes, then its last two parts ("Bringing the tables in
+    // line with this release", "Writing the update into the database").
     UpkeepMessage progress;
 };
 
@@ -143,14 +145,6 @@ struct BackupMessages {
 QString BackupDatabase(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
                        const BackupMessages& messages = {}, const QString& runPath = QString());
 
-// A backup made now, due or not, as BackupDatabase makes one (the upgrade's
-// before it changes the file's stored values): into the backup folder, or
-// the default one (the run path, else the per-user Backups folder) when the
-// preference's folder does not exist. Returns the archive's path; raises
-// lh::Error when none could be written.
-QString BackupDatabaseNow(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
-                          const BackupMessages& messages = {}, const QString& runPath = QString());
-
 // Whether a backup is due at `now`: more than `Backuphours` hour boundaries
 // between `LastBackup` and now.
 bool IsBackupDue(lh::db::Connection& db, const QDateTime& now);
@@ -176,6 +170,10 @@ struct PendingBackup {
     // snapshot and the archive then stop within a step, raise lh::Error 18
     // and leave no archive; LastBackup stays, so a later start backs up.
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    // The copy taken before an update (TakeCopyBeforeUpdate): the file as it
+    // was is in it alone. When its archive is not made, the copy stays in
+    // its working folder (not discarded) and the clerk is told where.
+    bool beforeUpdate = false;
     // Whether `stop` is set, for the copy and the compression to ask.
     std::function<bool()> stopped() const;
 };
@@ -196,6 +194,23 @@ std::optional<PendingBackup> PlanBackup(const QString& baseName, lh::db::Connect
 // a connection of its own to the database, so it may run on a worker
 // thread. Raises lh::Error.
 void TakeBackupSnapshot(PendingBackup& backup);
+// The copy of the file taken before the upgrade changes its values (the
+// first start of this release on a file an earlier release made): a
+// backup planned now, due or not (into the default backup folder when the
+// preference's does not exist), its snapshot taken at once on `db`'s
+// thread and forced to the disk, in a working folder named by
+// updateCopyPrefix(). `messages.splash` is told how far the copy has come
+// ("Copying the database before its update: 40%"). The archive is made
+// later, as a planned backup's (WriteBackupArchive, FinishBackup, which
+// sets LastBackup); until then the copy stays, a failed or stopped
+// archive included (beforeUpdate). Raises lh::Error when the copy could
+// not be taken (nothing is left then).
+PendingBackup TakeCopyBeforeUpdate(const QString& baseName, lh::db::Connection& db, const QString& programFolder,
+                                   const BackupMessages& messages = {}, const QString& runPath = QString());
+// The copies taken before an update whose archive was never made (its
+// program stopped or failed before it; no live process holds them): their
+// paths, in this user's data folder. Nothing removes them.
+QStringList KeptUpdateCopies();
 // Compresses the snapshot into the archive, written in the working folder
 // and then moved into its place, so the backup folder never holds half an
 // archive. Touches no database, so it may run on a worker thread. Raises
