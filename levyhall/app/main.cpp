@@ -9,8 +9,10 @@
 // With the environment variable LH_STARTUP_PROBE set, the program writes
 // "painted <CPU ms> <width>x<height>" on standard output once the main
 // window has been painted for the first time (the CPU time the process has
-// used so far): what the start-up benchmark times from the process's start.
-// With the value "end" it then ends as Exit ends it.
+// used so far): what the start-up benchmarks time from the process's start.
+// With the value "end" it then ends as Exit ends it. With LH_SPLASH_PROBE
+// set, each message start-up writes on the splash is written as "message
+// <CPU ms> <text>" as it is shown (a first start's update, its progress).
 
 #include "levyhall/funds/dashboardscreens.h"
 #include "levyhall/funds/fundsscreens.h"
@@ -21,6 +23,7 @@
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
+#include "levyhall/shell/frmsplash.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/startup.h"
@@ -58,6 +61,13 @@ void storeFirstRunDatabase(const QStringList& args)
     StoreDatabaseLocationIfNone(args.at(i + 1));
 }
 
+double processCpuMs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,14 +97,17 @@ int main(int argc, char** argv)
     Startup startup;
     if (startup.Initialise(window) == Startup::End)
         return 0;
+    if (qEnvironmentVariableIsSet("LH_SPLASH_PROBE"))
+        QObject::connect(&Splash(), &frmSplash::messageShown, &window, [](const QString& text) {
+            std::printf("message %.3f %s\n", processCpuMs(), qPrintable(text));
+            std::fflush(stdout);
+        });
     if (startup.Load(window) == Startup::End)
         return 0;
     std::unique_ptr<lh::FirstPaintWatch> probe;
     if (qEnvironmentVariableIsSet("LH_STARTUP_PROBE"))
         probe = lh::AfterFirstPaint(&window, [&window, end = qEnvironmentVariable("LH_STARTUP_PROBE") == QLatin1String("end")] {
-            timespec cpu{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-            std::printf("painted %.3f %dx%d\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, window.width(), window.height());
+            std::printf("painted %.3f %dx%d\n", processCpuMs(), window.width(), window.height());
             std::fflush(stdout);
             if (end)
                 window.EndProgram();

@@ -621,8 +621,8 @@ QStringList updateCopyFolders()
 
 // The splash as a clerk meets it through a start: its timer firing at
 // every pass of the event loop (not once in two seconds), each message
-// noted with whether the window was in view, and a click, Escape and a
-// letter on it at the first message of the update's work.
+// noted with whether the window was in view, and a click, Escape, a letter
+// and a close on it at the first message of the update's work.
 class WatchedSplash {
 public:
     WatchedSplash()
@@ -637,6 +637,7 @@ public:
                 QTest::mouseClick(&Splash(), Qt::LeftButton, {}, QPoint(2, 2));
                 QTest::keyClick(&Splash(), Qt::Key_Escape);
                 QTest::keyClick(&Splash(), Qt::Key_A);
+                Splash().close();
             }
         });
     }
