@@ -43,6 +43,7 @@
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
 #include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/upkeep/filecheck.h"
@@ -125,7 +126,7 @@ RawUpdate rawUpdateOf(const QString& path)
 {
     RawUpdate u;
     lh::db::Connection db = lh::db::Connection::open(path);
-    for (const QString& t : lh::db::tablesWithoutStoredForms(db)) {
+    for (const QString& t : lh::db::tablesWithoutStoredForms(db, SchemaTableNames())) {
         QStringList outside, clauses;
         const std::optional<lh::db::TableDef> def = lh::db::tableDef(db, t);
         for (const lh::db::FieldDef& f : def->fields)

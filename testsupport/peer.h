@@ -19,8 +19,13 @@
 // An error prints its number alone on a line of standard output (the line
 // a test reads, e.g. "3045" when the database is held exclusively) and its
 // description on standard error, and ends with exit code 1. Header only:
-// the peers link what they test and nothing of testsupport.
+// the peers link what they test and nothing of testsupport. A peer stands
+// in for another workstation of this release, so it opens the office's
+// file through the program's door (levyhall/shell/data/officefile.h: a
+// file not yet in this release's forms is refused); the data layer's own
+// peer, whose files hold no table of the office's, opens them as they lie.
 
+#include "levyhall/shell/data/officefile.h"
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
 #include "platform/runtime/error.h"
@@ -37,14 +42,15 @@ public:
 
     const QStringList& args() const { return args_; }
 
-    // The database at `path`, opened as the workstation `machine` when one
-    // is named (otherwise under this computer's name).
+    // The office's file at `path`, opened through the door as the
+    // workstation `machine` when one is named (otherwise under this
+    // computer's name).
     lh::db::Connection open(const QString& path, const QString& machine = QString(),
                             const lh::db::OpenOptions& options = lh::db::OpenOptions())
     {
         if (!machine.isEmpty())
             lh::db::setMachineName(machine);
-        return lh::db::Connection::open(path, options);
+        return OpenOfficeFile(path, options);
     }
 
     // A line of its own on standard output, at once (the test may be

@@ -112,7 +112,7 @@ void WrittenByAnEarlierRelease(lh::db::Connection& db, const std::function<void(
     lh::db::Transaction tx(db);
     WithoutStoredForms(db);
     write();
-    for (const QString& t : lh::db::tablesWithoutStoredForms(db))
+    for (const QString& t : lh::db::tablesWithoutStoredForms(db, SchemaTableNames()))
         lh::db::bringToStoredForms(db, t);
     tx.commit();
 }

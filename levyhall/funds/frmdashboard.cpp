@@ -3,6 +3,7 @@
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/officefile.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
@@ -161,7 +162,7 @@ private:
             if (!db_.isOpen()) {
                 lh::db::OpenOptions o;
                 o.readOnly = true;
-                db_ = lh::db::Connection::open(path_, o);
+                db_ = OpenOfficeFile(path_, o);
             }
             bool reused = false;
             const lh::engine::DashboardFigures f = cache_.Figures(db_, criteria, &reused);

@@ -7,6 +7,7 @@
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/data/officefile.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
 #include "levyhall/shell/frmsplash.h"
@@ -19,7 +20,6 @@
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
-#include "platform/db/storedforms.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/firstpaint.h"
@@ -547,11 +547,11 @@ Startup::Outcome Startup::Load(frmMenu& window)
         // Every reader reads the one stored form: a file that is not in it
         // (its upgrade failed and was passed over) is not worked on.
         [&] {
-            if (const QStringList earlier = lh::db::tablesWithoutStoredForms(ProgramDatabase()); !earlier.isEmpty())
+            if (const std::optional<QString> earlier = TableInAnEarlierForm(ProgramDatabase()))
                 throw lh::Error(lh::db::ErrNoReading, QStringLiteral("Levyhall"),
                                 QStringLiteral("The values of the table %1 are not yet in their one stored form (the update of the "
                                                "database did not finish). Nothing in the database was changed.")
-                                    .arg(earlier.first()));
+                                    .arg(*earlier));
         },
         [&] {
             // The backup is decided now; its snapshot and archive are made

@@ -71,6 +71,7 @@ QString errorText(long number, const QString& name)
     case ErrZeroLength: return QStringLiteral("Field '%1' cannot be a zero-length string.").arg(name);
     case ErrValidation: return QStringLiteral("One or more values are prohibited by the validation rule set for '%1'.").arg(name);
     case ErrNoReading: return QStringLiteral("A value in '%1' cannot be read as its column's kind.").arg(name);
+    case ErrEarlierForms: return QStringLiteral("The database '%1' is not yet in this release's stored forms.").arg(name);
     case ErrUnrecognizedFormat: return QStringLiteral("Unrecognized database format '%1'.").arg(name);
     case ErrInUseElsewhere:
         return QStringLiteral("You attempted to open a database that is already opened by %1. "

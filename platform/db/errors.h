@@ -55,6 +55,7 @@ enum ErrNo : long {
     ErrZeroLength = 3315,              // "" in a column that does not allow zero length
     ErrValidation = 3316,              // CHECK constraint refused the row (a stored form: storedforms.h)
     ErrNoReading = 3317,               // a stored value read as no flag, date or amount (storedforms.h)
+    ErrEarlierForms = 3318,            // a file not yet in this release's stored forms (storedforms.h)
     ErrUnrecognizedFormat = 3343,      // file is not a database
     ErrInUseElsewhere = 3356,          // exclusive open refused: others hold the database
     ErrObjectInvalid = 3420,           // connection closed under a recordset or statement

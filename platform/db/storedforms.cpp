@@ -73,7 +73,9 @@ QString kindName(FieldType type)
     }
 }
 
-[[noreturn]] void raiseNoReading(Connection& db, const QString& table, const FieldDef& field, qint64 rowid)
+// Where a value lies, in words: "The table PaymentPeriods holds the value
+// '0000-04-30 00:00:00' in its column DiscountEnd, in the row whose ID is 3".
+QString placeOf(Connection& db, const QString& table, const FieldDef& field, qint64 rowid)
 {
     // The value as SQL writes it, a term of the stored forms' own (see writeStoredForms).
     const QString quoted = homeTerm(kStoredFormsHome, QStringLiteral("quote(%1)").arg(quoteName(field.name)));
@@ -81,15 +83,35 @@ QString kindName(FieldType type)
     const QList<Row> keys = db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') WHERE pk>0 AND type LIKE 'INTEGER'"), {table});
     const QString key = keys.size() == 1 ? keys.first().value(0).toString() : QString();
     const QString row = key.isEmpty() ? QStringLiteral("row %1").arg(rowid) : QStringLiteral("the row whose %1 is %2").arg(key).arg(rowid);
+    return QStringLiteral("The table %1 holds the value %2 in its column %3, in %4").arg(table, value, field.name, row);
+}
+
+[[noreturn]] void raiseNoReading(Connection& db, const QString& table, const FieldDef& field, qint64 rowid)
+{
     throw dbError(ErrNoReading, kSource,
-                  QStringLiteral("The table %1 holds the value %2 in its column %3, in %4: it cannot be read as %5 (%6). Nothing in "
-                                 "the database was changed. Mend the value (the README says how) and start the program again.")
-                      .arg(table, value, field.name, row, kindName(field.type), storedFormRule(field.type)));
+                  QStringLiteral("%1: it cannot be read as %2 (%3). Nothing in the database was changed. Mend the value (the "
+                                 "README says how) and start the program again.")
+                      .arg(placeOf(db, table, field, rowid), kindName(field.type), storedFormRule(field.type)));
+}
+
+// The check a release before this one wrote for the column, which this
+// release's replaces: the date's, which took the year 0000.
+QString supersededConstraint(const QString& table, const FieldDef& field)
+{
+    if (field.type != FieldType::Date || field.keptAsWritten)
+        return QString();
+    const QString c = quoteName(field.name);
+    return QStringLiteral("CONSTRAINT %1 CHECK (datetime(%2,'+0 days') IS %2)")
+        .arg(quoteName(table + QLatin1Char('.') + field.name +
+                       QStringLiteral(": a date is the text YYYY-MM-DD HH:MM:SS of a day and time or Null")),
+             c);
 }
 
 // Writes every value of `columns` that is not in its stored form in it,
-// row by row, in order of the rows.
-void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef>& columns, const StoredFormProgress& progress)
+// row by row, in order of the rows; with `write` false only reads each
+// (a value with no reading raises as it would).
+void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef>& columns, const StoredFormProgress& progress,
+                      bool write = true)
 {
     QStringList names, outside, sets;
     for (const FieldDef& f : columns) {
@@ -112,7 +134,9 @@ void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef
                                  .arg(names.join(QStringLiteral(", ")), t, outside.join(QStringLiteral(" OR ")))
                                  .arg(kBatch));
     }();
-    Statement write(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", "))));
+    std::optional<Statement> update;
+    if (write)
+        update.emplace(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", "))));
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         QList<std::pair<qint64, QVariantList>> found;
@@ -126,16 +150,18 @@ void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef
                     scan.reset();
                     raiseNoReading(db, table, columns.at(i), rowid);
                 }
-                values << *v;
+                if (update)
+                    values << *v;
             }
             found.append({rowid, values});
         }
         scan.reset();
-        for (const auto& [rowid, values] : std::as_const(found)) {
-            write.bindAll(values);
-            write.bind(int(values.size()) + 1, rowid);
-            write.exec();
-        }
+        if (update)
+            for (const auto& [rowid, values] : std::as_const(found)) {
+                update->bindAll(values);
+                update->bind(int(values.size()) + 1, rowid);
+                update->exec();
+            }
         const bool end = found.size() < kBatch;
         if (progress)
             progress(end ? last : found.last().first, last);
@@ -166,13 +192,25 @@ bool keepsStoredForms(Connection& db, const QString& table)
     return true;
 }
 
-QStringList tablesWithoutStoredForms(Connection& db)
+QStringList tablesWithoutStoredForms(Connection& db, const QStringList& tables)
 {
     QStringList out;
     for (const QString& t : tableNames(db))
-        if (!keepsStoredForms(db, t))
+        if (tables.contains(t, Qt::CaseInsensitive) && !keepsStoredForms(db, t))
             out << t;
     return out;
+}
+
+void requireStoredFormReadings(Connection& db, const QString& table)
+{
+    const QString name = fileTable(db, table);
+    const QString sql = definitionOf(db, name);
+    QList<FieldDef> missing;
+    for (const FieldDef& f : formColumns(db, name))
+        if (!sql.contains(storedFormConstraint(name, f)))
+            missing << f;
+    if (!missing.isEmpty())
+        writeStoredForms(db, name, missing, {}, false);
 }
 
 void bringToStoredForms(Connection& db, const QString& table, const StoredFormProgress& progress)
@@ -180,24 +218,32 @@ void bringToStoredForms(Connection& db, const QString& table, const StoredFormPr
     const QString name = fileTable(db, table);
     const QString sql = definitionOf(db, name);
     QList<FieldDef> missing;
-    QStringList clauses;
+    QString checked = sql;
+    QStringList added;
     for (const FieldDef& f : formColumns(db, name)) {
         const QString clause = storedFormConstraint(name, f);
-        if (!sql.contains(clause)) {
-            missing << f;
-            clauses << clause;
-        }
+        if (sql.contains(clause))
+            continue;
+        missing << f;
+        // An earlier check of the column gives way where it stands (a
+        // column's own or after the columns); a new one closes the list.
+        if (const QString earlier = supersededConstraint(name, f); !earlier.isEmpty() && checked.contains(earlier))
+            checked.replace(earlier, clause);
+        else
+            added << clause;
     }
     if (missing.isEmpty())
         return;
     const SharedWrite::Scope writing(kStoredFormsWrite);
     Transaction tx(db);
     writeStoredForms(db, name, missing, progress);
-    // The checks close the column list: before the definition's last ")".
-    const qsizetype close = sql.lastIndexOf(QLatin1Char(')'));
-    if (close < 0)
-        raise(ErrSyntax, kSource, sql);
-    const QString checked = sql.left(close) + QStringLiteral(", ") + clauses.join(QStringLiteral(", ")) + sql.mid(close);
+    if (!added.isEmpty()) {
+        // The checks close the column list: before the definition's last ")".
+        const qsizetype close = checked.lastIndexOf(QLatin1Char(')'));
+        if (close < 0)
+            raise(ErrSyntax, kSource, sql);
+        checked = checked.left(close) + QStringLiteral(", ") + added.join(QStringLiteral(", ")) + checked.mid(close);
+    }
     const qint64 version = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
     db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
     try {
@@ -210,6 +256,33 @@ void bringToStoredForms(Connection& db, const QString& table, const StoredFormPr
     }
     db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
     tx.commit();
+}
+
+QString valueOutsideItsForm(Connection& db, const QString& table)
+{
+    const QString name = fileTable(db, table);
+    const QString sql = definitionOf(db, name);
+    QList<FieldDef> checked;
+    QStringList which;
+    for (const FieldDef& f : formColumns(db, name))
+        if (sql.contains(storedFormConstraint(name, f))) {
+            // The first column outside its form, by its place in `checked`.
+            which << QStringLiteral("WHEN NOT (%1) THEN %2").arg(storedFormSql(f.type, quoteName(f.name))).arg(checked.size());
+            checked << f;
+        }
+    if (checked.isEmpty())
+        return QString();
+    // The conditions are the stored forms' own terms, and the rows are read
+    // as stored (see writeStoredForms).
+    const QString outside = homeTerm(kStoredFormsHome, QStringLiteral("CASE %1 END").arg(which.join(QLatin1Char(' '))));
+    const std::optional<Row> found = [&] {
+        const RowsAsStored asStored;
+        return db.row(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL LIMIT 1").arg(outside, qualified(name)));
+    }();
+    if (!found)
+        return QString();
+    const FieldDef& field = checked.at(found->value(1).toInt());
+    return QStringLiteral("%1: %2.").arg(placeOf(db, name, field, found->value(0).toLongLong()), storedFormRule(field.type));
 }
 
 // ---- the refusal, with its value ------------------------------------------------

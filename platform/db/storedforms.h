@@ -46,12 +46,14 @@ inline constexpr QStringView kStoredFormsHome = u"StoredForms";
 QString storedFormConstraint(const QString& table, const FieldDef& field);
 
 // Whether each column of the file's table that has a stored form carries
-// its check. 3078 when there is no such table.
+// its check as this release writes it. 3078 when there is no such table.
 bool keepsStoredForms(Connection& db, const QString& table);
 
-// The file's tables (not the system's) that do not keep their stored
-// forms: an earlier release made them.
-QStringList tablesWithoutStoredForms(Connection& db);
+// The tables among `tables` (the program's own, SchemaTables(); by name,
+// in any case) that the file has and that do not keep their stored forms:
+// an earlier release made them. A table of the file that `tables` does not
+// name (one an office added) is not looked at.
+QStringList tablesWithoutStoredForms(Connection& db, const QStringList& tables);
 
 // How far bringToStoredForms has read its table: rows read, of all.
 using StoredFormProgress = std::function<void(qint64 done, qint64 total)>;
@@ -59,10 +61,27 @@ using StoredFormProgress = std::function<void(qint64 done, qint64 total)>;
 // Brings a table of the file to its stored forms, in one transaction (a
 // savepoint inside the caller's): every value of a column without its
 // check that is in another form is written in its stored form
-// (storedFormOf), then the table's definition gains the missing checks.
-// A value with no reading stops it with 3317 naming the table, the row,
-// the column and the value as stored, and nothing is changed. Nothing to
-// do when the table keeps its stored forms already.
+// (storedFormOf), then the table's definition gains the missing checks (a
+// check an earlier release of this one wrote, the date's without its years,
+// is replaced). A value with no reading stops it with 3317 naming the
+// table, the row, the column and the value as stored, and nothing is
+// changed. Nothing to do when the table keeps its stored forms already.
+// Every connection to the file reads the new definition at its next
+// statement (the schema's version is moved).
 void bringToStoredForms(Connection& db, const QString& table, const StoredFormProgress& progress = {});
+
+// Reads, writing nothing, every value bringToStoredForms would write and
+// raises what it would raise for a value with no reading (3317, the same
+// text): the upgrade asks it before its backup, so that a file it cannot
+// bring to its forms is refused with nothing in it changed.
+void requireStoredFormReadings(Connection& db, const QString& table);
+
+// The first value of the file's table that its checks of the stored forms
+// refuse: one written while they were switched off (PRAGMA
+// ignore_check_constraints) or by a writer that skips them. Read row by row
+// over the columns that carry their check (a connection that only reads
+// the file sees no check, so the conditions are asked here); its table, row,
+// column and value in words, empty when there is none.
+QString valueOutsideItsForm(Connection& db, const QString& table);
 
 } // namespace lh::db

@@ -745,7 +745,9 @@ QString storedFormSql(FieldType type, QStringView column)
     case FieldType::Date:
         // datetime() writes a day that exists: 2026-02-30 comes back as
         // 2026-03-02 (with a modifier), a text of another shape otherwise.
-        return QStringLiteral("datetime(%1,'+0 days') IS %1").arg(column);
+        // It takes the year 0000, which no date of the program has
+        // (isStorableDate: 0001 to 9999; past 9999 it gives Null).
+        return QStringLiteral("datetime(%1,'+0 days') IS %1 AND substr(%1,1,4) IS NOT '0000'").arg(column);
     case FieldType::Currency:
         // A text or a blob sorts after every number: neither is between.
         return QStringLiteral("%1 BETWEEN -%2 AND %2").arg(column, QLatin1String(kMoneyBound));
@@ -760,7 +762,7 @@ QString storedFormRule(FieldType type)
     case FieldType::Boolean:
         return QStringLiteral("a flag is 0, 1 or Null");
     case FieldType::Date:
-        return QStringLiteral("a date is the text YYYY-MM-DD HH:MM:SS of a day and time or Null");
+        return QStringLiteral("a date is the text YYYY-MM-DD HH:MM:SS of a day and time from the year 0001 to 9999 or Null");
     case FieldType::Currency:
         return QStringLiteral("an amount is a number from -%1 to %1 or Null").arg(QLatin1String(kMoneyBound));
     default:

@@ -202,7 +202,9 @@ bool asFlag(const QVariant& value);
 // refusal as the program does.
 //   flag    0 or 1                                  x IN (0,1)
 //   date    the stored text "YYYY-MM-DD HH:MM:SS" of a day and time that
-//           exist                                    datetime(x,'+0 days') IS x
+//           exist, from the year 0001 to 9999 (isStorableDate, the dates
+//           every reader of the program takes)
+//                                                    datetime(x,'+0 days') IS x AND substr(x,1,4) IS NOT '0000'
 //   amount  a number within the money range          x BETWEEN -922337203685477 AND 922337203685477
 // Every reader therefore reads the one form: a flag in SQL as x<>0 or
 // coalesce(x,0)=0, dates compared as their texts, amounts as numbers.

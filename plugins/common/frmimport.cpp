@@ -4,6 +4,7 @@
 #include "controls/termdial/paymentperiods.h"
 #include "levyhall/shell/data/columncheck.h"
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/officefile.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
@@ -512,7 +513,7 @@ long RunImportForm(const ImportFormSetup& setup, const QString& DBLocation, cons
 {
     // The plug-in's own connection, kept until the process ends.
     static lh::db::Connection db;
-    db = lh::db::Connection::open(DBLocation, lh::imports::ImportConnectionOptions());
+    db = OpenOfficeFile(DBLocation, lh::imports::ImportConnectionOptions());
     frmImport form(setup, db);
     form.Districts = Districts;
     InstallTestDriver(form);

@@ -13,6 +13,7 @@
 // for posting (the Tax Types choice of Post Payment), in the same
 // transaction as the bills.
 
+#include "levyhall/shell/data/officefile.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
@@ -110,7 +111,9 @@ int main(int argc, char** argv)
             return refuse(QStringLiteral("the database '%1' was not found.").arg(paths.at(0)));
         if (!QFileInfo(paths.at(1)).isFile())
             return refuse(QStringLiteral("File not found! (%1)").arg(paths.at(1)));
-        lh::db::Connection db = lh::db::Connection::open(paths.at(0), ImportConnectionOptions());
+        // A file not yet in this release's forms is refused here, before the
+        // duplicates are counted or anything is written.
+        lh::db::Connection db = OpenOfficeFile(paths.at(0), ImportConnectionOptions());
         const CheckedFile checked = CheckImportFile(kind, ReadImportFile(paths.at(1)), c);
         if (checked.Refusal)
             return refuse(checked.Refusal->Text);

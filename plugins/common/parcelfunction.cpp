@@ -1,6 +1,7 @@
 #include "plugins/common/parcelfunction.h"
 
 #include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/data/officefile.h"
 #include "plugins/common/plugindriver.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ ParcelCall BeginParcelCall(const QString& XML, const std::optional<QString>& Sit
 {
     ParcelCall call;
     ReadParameters(XML, call.Parameters, withAppTitle);
-    call.DB = lh::db::Connection::open(call.Parameters.DBLocation);
+    call.DB = OpenOfficeFile(call.Parameters.DBLocation);
     SetProgramDatabase(call.DB);
     if (SiteConfig) {
         call.SiteConfig = std::make_shared<cSiteConfig>();

@@ -6,6 +6,7 @@
 #include "levyhall/engine/posting.h"
 #include "levyhall/engine/services.h"
 #include "levyhall/engine/remittance.h"
+#include "levyhall/shell/data/officefile.h"
 #include "levyhall/shell/data/schema.h"
 #include "platform/db/sessions.h"
 #include "platform/runtime/error.h"
@@ -401,7 +402,7 @@ void SetUpDatabase(const QString& path, const MonthOptions& options)
                 throw lh::Error(75, QStringLiteral("month"), QStringLiteral("cannot move %1 into place").arg(aside));
         }
     }
-    lh::db::Connection db = lh::db::Connection::open(path);
+    lh::db::Connection db = OpenOfficeFile(path);
     db.setBusyTimeout(60000); // the other workstation's import of a large file
     for (ImportKind kind : {ImportKind::County, ImportKind::School}) {
         const CheckedFile checked = CheckImportFile(kind, GrownFile(samplesOf(options), kind, options.size), Choices(kind));

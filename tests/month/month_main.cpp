@@ -10,6 +10,7 @@
 // line; the status is 0 when the books tie out, 1 when they do not, 2 for
 // bad arguments or an error that stopped the month.
 
+#include "levyhall/shell/data/officefile.h"
 #include "platform/runtime/error.h"
 #include "plugins/common/importengine.h"
 #include "tests/month/ledger.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         lh::month::SetUpDatabase(path, o);
-        lh::db::Connection db = lh::db::Connection::open(path);
+        lh::db::Connection db = OpenOfficeFile(path);
         db.setBusyTimeout(30000);
         if (!checkOnly) {
             const lh::month::MonthReport report = lh::month::PlayMonth(db, o);

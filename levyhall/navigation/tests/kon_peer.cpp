@@ -10,6 +10,7 @@
 //                               it ended on
 
 #include "levyhall/navigation/kon.h"
+#include "levyhall/shell/data/officefile.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     if (a.size() < 3)
         return 2;
     try {
-        lh::db::Connection db = lh::db::Connection::open(a.at(1));
+        lh::db::Connection db = OpenOfficeFile(a.at(1));
         // Left up as the program ends, when it moves.
         auto* host = new QWidget;
         host->setObjectName(QStringLiteral("frmCounters"));

@@ -287,6 +287,14 @@ std::optional<TableDef> SchemaTable(const QString& name)
     return std::nullopt;
 }
 
+QStringList SchemaTableNames()
+{
+    QStringList out;
+    for (const TableDef& t : SchemaTables())
+        out << t.name;
+    return out;
+}
+
 QList<QueryDef> SchemaQueries()
 {
     QList<QueryDef> q;

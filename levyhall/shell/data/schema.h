@@ -19,6 +19,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -90,6 +91,10 @@ QList<lh::db::TableDef> SchemaTables();
 // One table of the schema, found without regard to case; nullopt when the
 // schema has none of that name.
 std::optional<lh::db::TableDef> SchemaTable(const QString& name);
+// The names of the schema's tables: the program's own. A table of a file
+// that is not among them is one an office added, which the upgrade and the
+// stored forms leave as it is.
+QStringList SchemaTableNames();
 // The posting and remittance work tables, one definition each, as each
 // connection makes them for itself: temporary tables (TableDef::temporary)
 // TempParcels (the posting work lines), TempChecks (the posting work

@@ -1,6 +1,7 @@
 // Start-up with a scripted Prompter: the order of its checks, the database
 // location loop, a whole start over a scratch database, and its failures.
 
+#include "levyhall/shell/data/officefile.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/frmmenu.h"
@@ -11,7 +12,6 @@
 #include "levyhall/shell/startup.h"
 #include "platform/db/sessions.h"
 #include "platform/runtime/madefiles.h"
-#include "platform/db/storedforms.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/madefiles.h"
 #include "platform/settings/settings.h"
@@ -707,7 +707,7 @@ TEST_F(StartupTest, AnEarlierReleasesFileIsUpdatedInSightAndArchivedOnceTheMainW
     // The file in its forms; nothing archived, LastBackup as it was, until
     // the main window is up.
     EXPECT_EQ(ProgramDatabase().value("Select quote([Use]) From TaxTypes").toString(), "1");
-    EXPECT_TRUE(lh::db::tablesWithoutStoredForms(ProgramDatabase()).isEmpty());
+    EXPECT_FALSE(TableInAnEarlierForm(ProgramDatabase()));
     QCoreApplication::processEvents();
     EXPECT_FALSE(s.backupBegun());
     EXPECT_TRUE(QDir(programDir.path()).entryList({"*Backup.ZIP*"}).isEmpty());
@@ -837,7 +837,7 @@ TEST_F(StartupTest, AValueWithNoReadingEndsTheStartNamingItAndChangesNothing)
     SetProgramDatabase(lh::db::Connection());
     lh::db::Connection db = lh::db::Connection::open(sdb.path());
     EXPECT_EQ(db.value("Select quote(DiscountEnd) || quote([Use]) From PaymentPeriods, TaxTypes").toString(), "'30.04.2026''Yes'");
-    EXPECT_FALSE(lh::db::tablesWithoutStoredForms(db).isEmpty());
+    EXPECT_TRUE(TableInAnEarlierForm(db));
     db.close();
     s.waitForBackup();
 }

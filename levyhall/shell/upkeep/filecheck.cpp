@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/filecheck.h"
 
+#include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/connection.h"
 #include "platform/db/definitions.h"
@@ -8,6 +9,7 @@
 #include "platform/db/sessions.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
+#include "platform/db/storedforms.h"
 #include "toolvane/kostring.h"
 
 #include <QDir>
@@ -333,9 +335,42 @@ bool CompactionWorthIt(qint64 freePages, qint64 pageCount) { return pageCount > 
 
 void CheckDatabaseIntegrity(const QString& path)
 {
-    lh::db::Connection db = openForReading(path);
-    const QString result = db.value(QStringLiteral("PRAGMA quick_check(1)")).toString();
-    if (result.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+    // The engine reads a table's checks only on a connection that may write
+    // (one that only reads skips them): the check opens the file so, as the
+    // start does next, and writes nothing (a journal left behind is rolled
+    // back, as by any reader). A user who may not write the file reads it.
+    lh::db::OpenOptions o;
+    o.readOnly = !QFileInfo(path).isWritable();
+    lh::db::Connection db = lh::db::Connection::open(path, o);
+    const auto quickCheck = [&] { return db.value(QStringLiteral("PRAGMA quick_check(1)")).toString(); };
+    const auto ok = [](const QString& result) { return result.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0; };
+    // A value the file's checks refuse lies in a table of the program's
+    // (one an office added is the office's own: its values stop no start).
+    const auto refused = [&](const QString& table) {
+        const QString place = lh::db::valueOutsideItsForm(db, table);
+        if (!place.isEmpty())
+            throw lh::db::dbError(lh::db::ErrValidation, QStringLiteral("Levyhall"),
+                                  QStringLiteral("The database ") + sq(path) +
+                                      QStringLiteral(" holds a value its checks refuse (written while they were switched off): ") +
+                                      place + QStringLiteral(" Mend the value (the README says how) and start the program again."));
+    };
+    QString result = quickCheck();
+    static const QString kCheckFailed = QStringLiteral("CHECK constraint failed in ");
+    if (result.startsWith(kCheckFailed)) {
+        const QString table = result.mid(kCheckFailed.size());
+        if (SchemaTableNames().contains(table, Qt::CaseInsensitive)) {
+            refused(table);
+        } else {
+            // Judged by its pages alone, as the office's tables' values are not the program's.
+            db.execute(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
+            result = quickCheck();
+        }
+    } else if (ok(result) && o.readOnly) {
+        for (const QString& table : SchemaTableNames())
+            if (lh::db::tableExists(db, table))
+                refused(table);
+    }
+    if (!ok(result))
         throw lh::db::dbError(lh::db::ErrCorrupt, QStringLiteral("Levyhall"),
                               QStringLiteral("The database ") + sq(path) +
                                   QStringLiteral(" failed its integrity check and may be damaged: ") + result);

@@ -121,8 +121,9 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
         return;
     const bool hadCounters = lh::db::tableExists(db, QStringLiteral("ReceiptCounters"));
     // The tables an earlier release made hold flags, dates and amounts in
-    // other forms too: the file is copied before anything changes.
-    const QStringList earlier = lh::db::tablesWithoutStoredForms(db);
+    // other forms too: the file is copied before anything changes. Only
+    // the program's own tables: one an office added stays as it is.
+    const QStringList earlier = lh::db::tablesWithoutStoredForms(db, SchemaTableNames());
     if (!earlier.isEmpty() && steps.backupFirst)
         steps.backupFirst();
     // The whole upgrade lands in one transaction or not at all (a failure
@@ -130,7 +131,17 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
     // it was); the alert comes after.
     lh::db::Transaction tx(db);
     // Every value in its one form before anything else reads it.
-    upkeep::bringTablesToStoredForms(db, earlier, steps.progress);
+    try {
+        upkeep::bringTablesToStoredForms(db, earlier, steps.progress);
+    } catch (const lh::Error& e) {
+        // One another workstation wrote since: the backup's time stays.
+        if (!backedUp || e.number() != lh::db::ErrNoReading)
+            throw;
+        QString text = e.description();
+        text.replace(QStringLiteral("Nothing in the database was changed."),
+                     QStringLiteral("Nothing in the database was changed but the time of its last backup, made just before."));
+        throw lh::db::dbError(e.number(), e.source(), text);
+    }
     // Every table, column and index as the schema defines it: the one
     // definition a blank file is made from.
     if (!earlier.isEmpty() && steps.progress)

@@ -19,6 +19,18 @@
 #include <iostream>
 #include <string>
 
+namespace {
+
+// The data layer's files hold no table of the office's: opened as they
+// lie, as the workstation `machine`.
+lh::db::Connection openAs(const QString& path, const QString& machine, const lh::db::OpenOptions& options = {})
+{
+    lh::db::setMachineName(machine);
+    return lh::db::Connection::open(path, options);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     lh::test::Peer peer(argc, argv);
@@ -30,7 +42,7 @@ int main(int argc, char** argv)
     o.mode = a.at(4) == QLatin1String("exclusive") ? lh::db::OpenMode::Exclusive : lh::db::OpenMode::Shared;
     try {
         if (cmd == QLatin1String("hold")) {
-            auto db = peer.open(path, a.at(3), o);
+            auto db = openAs(path, a.at(3), o);
             peer.say(QStringLiteral("ready"));
             std::string line;
             std::getline(std::cin, line);
@@ -38,13 +50,13 @@ int main(int argc, char** argv)
             return 0;
         }
         if (cmd == QLatin1String("open")) {
-            auto db = peer.open(path, a.at(3), o);
+            auto db = openAs(path, a.at(3), o);
             std::printf("0\n");
             return 0;
         }
         if (cmd == QLatin1String("read")) {
             try {
-                auto db = peer.open(path, a.at(3), o);
+                auto db = openAs(path, a.at(3), o);
                 db.value(QStringLiteral("SELECT count(*) FROM sqlite_master"));
                 db.value(QStringLiteral("SELECT count(*) FROM Counter"));
             } catch (const lh::Error& e) {
@@ -55,7 +67,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (cmd == QLatin1String("crash")) {
-            auto db = peer.open(path, a.at(3), o);
+            auto db = openAs(path, a.at(3), o);
             // The change spills into the file before its end.
             db.execute(QStringLiteral("PRAGMA cache_size=5"));
             db.execute(QStringLiteral("PRAGMA cache_spill=5"));
@@ -65,7 +77,7 @@ int main(int argc, char** argv)
             std::_Exit(3); // a power cut: no roll-back, no clean-up
         }
         if (cmd == QLatin1String("count")) {
-            auto db = peer.open(path, a.at(3));
+            auto db = openAs(path, a.at(3));
             // The other counter may hold the lock for long on a busy machine:
             // what counts is that nothing is lost, not how long it takes.
             db.setBusyTimeout(120000);
@@ -81,7 +93,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (cmd == QLatin1String("shown")) {
-            auto db = peer.open(path, a.at(3));
+            auto db = openAs(path, a.at(3));
             db.setBusyTimeout(120000);
             int landed = 0;
             for (qint64 id = 1, n = a.at(4).toInt(); id <= n; ++id) {

@@ -6,6 +6,7 @@
 // upgrade naming it, and the file stays as it was, also when the upgrade
 // is killed part way.
 
+#include "levyhall/shell/data/officefile.h"
 #include "levyhall/shell/data/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/definitions.h"
@@ -151,7 +152,7 @@ TEST_F(UpgradeOfStoredForms, EveryFlagDateAndAmountColumnOfTheSchemaComesToItsOn
                                                  .arg(lh::db::quoteName(c.table), lh::db::quoteName(c.column)),
                                              {f.stored})};
     UpgradeDatabase(db);
-    EXPECT_TRUE(lh::db::tablesWithoutStoredForms(db).isEmpty());
+    EXPECT_FALSE(TableInAnEarlierForm(db));
     QByteArray script;
     QStringList refusals;
     for (const Planted& p : planted) {
@@ -238,7 +239,7 @@ TEST_F(UpgradeOfStoredForms, TheFileIsBackedUpFirstAndTheProgressShown)
     EXPECT_THROW(UpgradeDatabase(db, failing), lh::Error);
     EXPECT_EQ(fileContents(db), before);
 
-    const QStringList earlier = lh::db::tablesWithoutStoredForms(db);
+    const QStringList earlier = lh::db::tablesWithoutStoredForms(db, SchemaTableNames());
     QStringList backedUp, shown;
     UpgradeSteps steps;
     steps.backupFirst = [&] { backedUp << fileContents(db).join(QLatin1Char('\n')); };
@@ -293,9 +294,9 @@ TEST_F(UpgradeOfStoredForms, AnUpgradeKilledPartWayLeavesTheFileAsItWas)
     }
     db = Connection::open(path);
     EXPECT_EQ(fileContents(db), before);
-    EXPECT_FALSE(lh::db::tablesWithoutStoredForms(db).isEmpty());
+    EXPECT_TRUE(TableInAnEarlierForm(db));
     UpgradeDatabase(db);
-    EXPECT_TRUE(lh::db::tablesWithoutStoredForms(db).isEmpty());
+    EXPECT_FALSE(TableInAnEarlierForm(db));
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM AssessedValues WHERE Paid=1 AND Remitted=0 AND AmountPaid=12.5 "
                                       "AND EffectiveDate='2026-01-02 00:00:00'")).toInt(),
               10000);
