@@ -11,8 +11,10 @@
 #include "levyhall/shell/siteconfig.h"
 #include "platform/automation/protocol.h"
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/runtime/madefiles.h"
 #include "testsupport/scratch.h"
+#include "testsupport/scratchdb.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -31,12 +33,11 @@ struct ProgramRun {
     QString err;
 };
 
-class CheckedPrograms : public ::testing::Test {
+// The programs the office runs, each a child process with folders of its own.
+class OfficePrograms : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!LH_CHECKED_BUILD)
-            GTEST_SKIP() << "not a checked build (LH_CHECKED)";
         // The children's own folders: no other run of the program on this
         // machine is met (its one-instance lock, its data folder).
         env = QProcessEnvironment::systemEnvironment();
@@ -81,9 +82,31 @@ protected:
         return m.hasMatch() ? m.captured(1).toLongLong() : 0;
     }
     QString bin(const char* name) const { return lh::test::binDir() + QLatin1Char('/') + QLatin1String(name); }
+    // The street-light plug-in called through its protocol for the parcel.
+    ProgramRun runLampwick(const QString& db, const QString& parcel, const QProcessEnvironment& more = {})
+    {
+        cSiteConfig config;
+        config.Districts()->Add(QStringLiteral("1"), QStringLiteral("Sample Township"));
+        const QString parameters = QStringLiteral("<?xml version=\"1.0\"?><Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID>"
+                                                  "<DISTRICTS>1</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle>"
+                                                  "</Parameters>")
+                                       .arg(db.toHtmlEscaped(), parcel);
+        const lh::automation::CallRequest call{QStringLiteral("Lampwick.PF"), QStringLiteral("Method1"), {parameters, config.XML()}};
+        return run(lh::test::binDir() + QStringLiteral("/plugins/lampwick"), {QStringLiteral("--automation")}, call.encode(), more);
+    }
 
     lh::test::ScratchDir dir;
     QProcessEnvironment env;
+};
+
+class CheckedPrograms : public OfficePrograms {
+protected:
+    void SetUp() override
+    {
+        if (!LH_CHECKED_BUILD)
+            GTEST_SKIP() << "not a checked build (LH_CHECKED)";
+        OfficePrograms::SetUp();
+    }
 };
 
 TEST_F(CheckedPrograms, EveryKindOfProgramRunsTheChecksAndEndsAsItShould)
@@ -126,21 +149,81 @@ TEST_F(CheckedPrograms, EveryKindOfProgramRunsTheChecksAndEndsAsItShould)
     dir.write(QStringLiteral("driver.json"), QJsonDocument(script).toJson());
     QProcessEnvironment driver;
     driver.insert(QStringLiteral("LH_PLUGIN_DRIVER"), dir.path(QStringLiteral("driver.json")));
-    cSiteConfig config;
-    config.Districts()->Add(QStringLiteral("1"), QStringLiteral("Sample Township"));
-    const QString parameters = QStringLiteral("<?xml version=\"1.0\"?><Parameters><DBLocation>%1</DBLocation><PARID>%2</PARID>"
-                                              "<DISTRICTS>1</DISTRICTS><DefaultDistrict>99</DefaultDistrict><AppTitle>Levyhall</AppTitle>"
-                                              "</Parameters>")
-                                   .arg(db.toHtmlEscaped(), parcel);
-    const lh::automation::CallRequest call{QStringLiteral("Lampwick.PF"), QStringLiteral("Method1"), {parameters, config.XML()}};
-    const ProgramRun plugin =
-        run(lh::test::binDir() + QStringLiteral("/plugins/lampwick"), {QStringLiteral("--automation")}, call.encode(), driver);
+    const ProgramRun plugin = runLampwick(db, parcel, driver);
     ranChecked("lampwick", plugin, 0);
     EXPECT_TRUE(plugin.out.contains(QLatin1String("False"))) << plugin.out.toStdString();
 
     const ProgramRun month = run(bin("month_run"), {QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--size"),
                                                     QStringLiteral("96"), dir.path(QStringLiteral("month.db"))});
     ranChecked("month_run", month, 0);
+}
+
+// Every program of this release that opens the office's file goes through
+// the door (levyhall/shell/data/officefile.h): on a file an earlier release
+// made, its bills' Interim written 'No', the import tool, a plug-in called
+// through its protocol, a peer workstation and a month's play each refuse
+// it naming why and what to do, and leave it as it was, byte for byte; the
+// program's start brings it to its forms, and the import then takes it.
+TEST_F(OfficePrograms, EachProgramRefusesAFileInAnEarlierFormOrBringsItToItsForms)
+{
+    const QString db = dir.path(QStringLiteral("office.db"));
+    const QString samples = lh::test::sourceDir() + QStringLiteral("/samples");
+    const QString county = samples + QStringLiteral("/county-sample.csv");
+    const QStringList import = {QStringLiteral("--kind"), QStringLiteral("county"), QStringLiteral("--districts"), QStringLiteral("01,05"), db, county};
+    ASSERT_EQ(run(bin("levyhall-createdb"), {QStringLiteral("--sample"), samples, db}).status, 0);
+    ASSERT_EQ(run(bin("levyhall-import"), import).status, 0);
+    QString parcel;
+    {
+        lh::db::Connection c = lh::db::Connection::open(db);
+        lh::test::WithoutStoredForms(c);
+        c.execute(QStringLiteral("Update AssessedValues Set Interim='No'"));
+        parcel = c.value(QStringLiteral("Select ParID From Parcels Order By ParID")).toString();
+    }
+    const auto bytes = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray earlier = bytes();
+    const auto refused = [&](const char* what, const ProgramRun& r, const QString& said) {
+        SCOPED_TRACE(what);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(said.contains(QStringLiteral("3318"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("was made by an earlier release of Levyhall: its table ")) &&
+                    said.contains(QStringLiteral(" is not yet in this release's forms. Start Levyhall once on this file to bring "
+                                                 "it to this release's forms.")))
+            << said.toStdString();
+        EXPECT_TRUE(bytes() == earlier) << "the file was written";
+    };
+
+    // Without the door the import counts the bills as interim ones ('No'
+    // read as set), finds no duplicate and imports the county's bills twice.
+    const ProgramRun tool = run(bin("levyhall-import"), import);
+    refused("levyhall-import", tool, tool.err);
+    const ProgramRun peer = run(bin("engine_peer"), {QStringLiteral("backout"), db, QStringLiteral("1")});
+    refused("engine_peer", peer, peer.out + peer.err);
+    const ProgramRun month = run(bin("month_run"), {db});
+    refused("month_run", month, month.err);
+    const ProgramRun plugin = runLampwick(db, parcel);
+    {
+        SCOPED_TRACE("lampwick");
+        lh::automation::CallReply reply;
+        ASSERT_EQ(lh::automation::CallReply::decode(plugin.out.toUtf8(), &reply), lh::automation::Decode::Complete) << plugin.out.toStdString();
+        EXPECT_EQ(reply.number, lh::db::ErrEarlierForms);
+        refused("lampwick", {1, {}, {}}, QString::number(reply.number) + QLatin1Char(' ') + reply.description);
+    }
+
+    // The program's start brings the file to its forms; the import then
+    // reads the bills as they are and finds them there already.
+    QProcessEnvironment probe;
+    probe.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
+    const ProgramRun program = run(bin("levyhall"), {QStringLiteral("--first-run-database"), db}, {}, probe);
+    EXPECT_EQ(program.status, 0) << program.out.toStdString() << program.err.toStdString();
+    const ProgramRun again = run(bin("levyhall-import"), import);
+    EXPECT_EQ(again.status, 1) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("bills of the same tax type and fiscal year are in the database already")))
+        << again.err.toStdString();
+    lh::db::Connection c = lh::db::Connection::open(db);
+    EXPECT_EQ(c.value(QStringLiteral("Select group_concat(Distinct quote(Interim)) From AssessedValues")).toString(), QStringLiteral("0"));
 }
 
 // The loud answer: the fault's entry in the error log of the per-user data

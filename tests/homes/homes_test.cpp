@@ -402,6 +402,28 @@ const std::vector<RuleHome>& ruleHomes()
                 R"p(src.vacuumInto(copyPath);)p",
                 R"p(lh::MsgBox(QStringLiteral("The report could not be created."));)p",
                 R"p(proc.start(QIODevice::ReadWrite);)p"})},
+        {"OfficeFileDoor",
+         "a connection to the office's file opened or a file made outside the door: Connection::open, Connection::create",
+         Look::Code,
+         {QStringLiteral(R"(\bConnection::(?:open|create)\s*\()")},
+         false,
+         {QStringLiteral("platform/db/"), QStringLiteral("levyhall/shell/data/officefile.cpp"),
+          QStringLiteral("levyhall/shell/data/schema.cpp"), QStringLiteral("levyhall/shell/startup.cpp"),
+          QStringLiteral("levyhall/shell/upkeep/"), QStringLiteral("controls/gridwell/combotable.cpp")},
+         "a program of this release opens the office's file through one door, OpenOfficeFile, which refuses a file not "
+         "yet in this release's stored forms, so nothing of this release reads or writes an earlier form; the program's "
+         "start (startup.cpp and its upkeep: the check, compaction, the structure update, the backup) works on the file "
+         "as it lies, brings it to its forms and then asks the door's question; a blank file is made in the forms "
+         "(CreateBlankDatabase); the property sheet's list, which cannot reach the door, only reads, in a program that "
+         "opened the file through it",
+         lines({R"p(lh::db::Connection db = lh::db::Connection::open(paths.at(0), ImportConnectionOptions());)p",
+                R"p(call.DB = lh::db::Connection::open(call.Parameters.DBLocation);)p",
+                R"p(db = Connection::open(path, o);)p",
+                R"p(auto made = lh::db::Connection::create(path);)p"}),
+         lines({R"p(lh::db::Connection db = OpenOfficeFile(paths.at(0), ImportConnectionOptions());)p",
+                R"p(lh::MsgBox(QStringLiteral("The Connection::open of the file failed."));)p",
+                R"p(// never Connection::open(path): the door opens the office's file)p",
+                R"p(if (!db.isOpen()) return;)p"})},
         {"Quoting",
          "text put between single quotes, or its quotes doubled, by a helper of its own, or a value spliced into "
          "SQL between quotes",

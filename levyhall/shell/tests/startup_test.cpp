@@ -812,15 +812,17 @@ TEST_F(StartupTest, TheCopyBeforeTheUpdateStaysAndIsNamedWhenItsArchiveIsNotMade
     }
 }
 
-// A value with no reading ends the start, its table, row, column and value
-// named, and the file is left as it was.
+// A value with no reading (a day of the year 0000, which the engine's
+// dates take and no reader of the program does) ends the start, its table,
+// row, column and value named, and the file is left as it was: no backup
+// made, LastBackup as it was.
 TEST_F(StartupTest, AValueWithNoReadingEndsTheStartNamingItAndChangesNothing)
 {
     lh::test::ScratchDatabase sdb;
     SetPreference("BackupPath", programDir.path(), sdb.db());
     lh::test::WithoutStoredForms(sdb.db());
     sdb.db().execute("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
-    sdb.db().execute("Insert Into PaymentPeriods (ID, DiscountEnd) Values (3, '30.04.2026')");
+    sdb.db().execute("Insert Into PaymentPeriods (ID, DiscountEnd) Values (3, '0000-04-30 00:00:00')");
     sdb.close();
     setDatabaseLocation(sdb.path());
     Startup s(seams);
@@ -831,15 +833,84 @@ TEST_F(StartupTest, AValueWithNoReadingEndsTheStartNamingItAndChangesNothing)
         if (a.title == "Database Update Stopped")
             stopped << a.text;
     ASSERT_EQ(stopped.size(), 1) << prompts.messages().join(" / ").toStdString();
-    EXPECT_TRUE(stopped.first().startsWith(
-        "The table PaymentPeriods holds the value '30.04.2026' in its column DiscountEnd, in the row whose ID is 3: it cannot be read as a date"))
+    EXPECT_TRUE(stopped.first().startsWith("The table PaymentPeriods holds the value '0000-04-30 00:00:00' in its column "
+                                           "DiscountEnd, in the row whose ID is 3: it cannot be read as a date"))
         << stopped.first().toStdString();
+    EXPECT_TRUE(stopped.first().contains("Nothing in the database was changed.")) << stopped.first().toStdString();
     SetProgramDatabase(lh::db::Connection());
-    lh::db::Connection db = lh::db::Connection::open(sdb.path());
-    EXPECT_EQ(db.value("Select quote(DiscountEnd) || quote([Use]) From PaymentPeriods, TaxTypes").toString(), "'30.04.2026''Yes'");
-    EXPECT_TRUE(TableInAnEarlierForm(db));
-    db.close();
     s.waitForBackup();
+    lh::db::Connection db = lh::db::Connection::open(sdb.path());
+    EXPECT_EQ(db.value("Select quote(DiscountEnd) || quote([Use]) From PaymentPeriods, TaxTypes").toString(),
+              "'0000-04-30 00:00:00''Yes'");
+    EXPECT_TRUE(TableInAnEarlierForm(db));
+    EXPECT_FALSE(GetPreference("LastBackup", QVariant(), db).isValid());
+    EXPECT_EQ(QDir(programDir.path()).entryList({"*Backup.ZIP"}), QStringList());
+    db.close();
+}
+
+// A table an office added to its file holds what the office put there: the
+// first start of this release brings the program's tables to their forms,
+// leaves that one as it is and goes on.
+TEST_F(StartupTest, AnOfficesOwnTableStopsNoStart)
+{
+    lh::test::ScratchDatabase sdb;
+    SetPreference("BackupPath", programDir.path(), sdb.db());
+    lh::test::WithoutStoredForms(sdb.db());
+    sdb.db().execute("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
+    sdb.db().execute("Create Table OfficeVisits (ID Integer Primary Key, Called BIT, AtTime TIME, Due DATETIME)");
+    sdb.db().execute("Insert Into OfficeVisits (Called, AtTime, Due) Values ('Y', '10:15', 'next week')");
+    const auto office = [](lh::db::Connection& db) {
+        return db.value("Select sql From sqlite_schema Where name='OfficeVisits'").toString() + " / " +
+               db.value("Select quote(Called) || quote(AtTime) || quote(Due) From OfficeVisits").toString();
+    };
+    const QString before = office(sdb.db());
+    sdb.close();
+    setDatabaseLocation(sdb.path());
+    Startup s(seams);
+    ASSERT_EQ(s.Initialise(menu), Startup::Run);
+    ASSERT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+    EXPECT_EQ(office(ProgramDatabase()), before);
+    EXPECT_EQ(ProgramDatabase().value("Select quote([Use]) From TaxTypes").toString(), "1");
+    EXPECT_FALSE(TableInAnEarlierForm(ProgramDatabase()));
+    s.waitForBackup();
+}
+
+// A value the file's checks refuse, written while they were switched off,
+// is named by the start's full check (its table, row, column and value),
+// whatever an office's own table holds against its own checks; alone, an
+// office's table's value stops no start.
+TEST_F(StartupTest, AValueWrittenWithTheChecksOffIsNamedByTheStartsCheck)
+{
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "a value in a table of the program's" : "a value in an office's own table alone");
+        prompts.asked.clear();
+        lh::test::ScratchDatabase sdb;
+        lh::db::Connection& db = sdb.db();
+        db.execute("Create Table OfficeVisits (ID Integer Primary Key, Called Integer Check (Called In (0,1)))");
+        db.execute("PRAGMA ignore_check_constraints=ON");
+        db.execute("Insert Into OfficeVisits (Called) Values ('Y')");
+        qint64 id = 0;
+        if (program)
+            id = db.insert("Insert Into TaxTypes (Type, [Use]) Values ('County', 'Yes')");
+        db.execute("PRAGMA ignore_check_constraints=OFF");
+        sdb.close();
+        setDatabaseLocation(sdb.path());
+        prompts.onMessage = [](const lh::MessageRequest& r) { return r.title.startsWith("Error:") ? int(lh::vbAbort) : 0; };
+        Startup s(seams);
+        ASSERT_EQ(s.Initialise(menu), Startup::Run);
+        if (!program) {
+            EXPECT_EQ(s.Load(menu), Startup::Run) << prompts.messages().join(" / ").toStdString();
+            s.Finish();
+            continue;
+        }
+        EXPECT_EQ(s.Load(menu), Startup::End);
+        ASSERT_EQ(prompts.asked.size(), 1) << prompts.messages().join(" / ").toStdString();
+        EXPECT_EQ(prompts.asked.first().title, "Error:3316");
+        EXPECT_TRUE(prompts.asked.first().text.contains(
+            QString("The table TaxTypes holds the value 'Yes' in its column Use, in the row whose ID is %1: a flag is 0, 1 or Null.").arg(id)))
+            << prompts.asked.first().text.toStdString();
+        s.waitForBackup();
+    }
 }
 
 // The program is closed while its backup's copy keeps starting again under

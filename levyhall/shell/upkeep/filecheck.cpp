@@ -355,21 +355,24 @@ void CheckDatabaseIntegrity(const QString& path)
                                       place + QStringLiteral(" Mend the value (the README says how) and start the program again."));
     };
     QString result = quickCheck();
+    bool checksSeen = !o.readOnly;
     static const QString kCheckFailed = QStringLiteral("CHECK constraint failed in ");
     if (result.startsWith(kCheckFailed)) {
         const QString table = result.mid(kCheckFailed.size());
         if (SchemaTableNames().contains(table, Qt::CaseInsensitive)) {
             refused(table);
         } else {
-            // Judged by its pages alone, as the office's tables' values are not the program's.
+            // The file judged by its pages alone, then the program's tables
+            // by their values.
             db.execute(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
             result = quickCheck();
+            checksSeen = false;
         }
-    } else if (ok(result) && o.readOnly) {
+    }
+    if (ok(result) && !checksSeen)
         for (const QString& table : SchemaTableNames())
             if (lh::db::tableExists(db, table))
                 refused(table);
-    }
     if (!ok(result))
         throw lh::db::dbError(lh::db::ErrCorrupt, QStringLiteral("Levyhall"),
                               QStringLiteral("The database ") + sq(path) +

@@ -191,10 +191,17 @@ QList<DatabaseRun> RecentRunsWithoutALock(const QString& databasePath, const Dat
 QString RunsWithoutALockText(const QString& databasePath, const QList<DatabaseRun>& runs);
 QString RunsWithoutALockTitle();
 
-// Runs the database's integrity check (reads every page). A damaged
-// database raises lh::Error 3049 naming the file and the first problem
-// found. A rollback journal left by a run that did not end is rolled back
-// first (as any reader of the file would), else nothing is written.
+// Runs the database's integrity check (reads every page), on a connection
+// that may write, so the engine weighs the file's checks too (one that only
+// reads skips them; a user who may not write the file has the program's
+// tables read for them instead). A damaged database raises lh::Error 3049
+// naming the file and the first problem found; a value a check of one of
+// the program's tables refuses (written with the checks switched off)
+// raises 3316 naming its table, row, column and value. A value an office's
+// own table's check refuses is the office's: the file is then judged by
+// its pages and the program's tables by their values. A rollback journal
+// left by a run that did not end is rolled back first (as any reader of the
+// file would), else nothing is written.
 void CheckDatabaseIntegrity(const QString& path);
 
 // How long a clean end waits for the run file while another start holds it

@@ -7,8 +7,8 @@
 // same definitions. Each step tests before it changes anything, so an
 // up-to-date database is left as it is.
 //
-//   every table an earlier release made, its flags, dates and amounts
-//     brought to their stored forms and given their checks
+//   every table of the schema an earlier release made, its flags, dates
+//     and amounts brought to their stored forms and given their checks
 //     (lh::db::bringToStoredForms, platform/db/storedforms.h), first, with
 //     the caller's copy of the file before it (UpgradeSteps::backupFirst)
 //     and its progress told (UpgradeSteps::progress) to the commit
@@ -32,7 +32,8 @@
 //     group's NextStampNumber (1 when that is empty), the first time the
 //     counter table is empty: all groups in one transaction
 //
-// Columns and indexes the file has and the schema does not stay as they are.
+// Tables, columns and indexes the file has and the schema does not stay as
+// they are (a table an office added keeps its values and its definition).
 
 #include "levyhall/shell/upkeep/upkeep.h"
 

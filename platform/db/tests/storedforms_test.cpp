@@ -117,6 +117,11 @@ const QList<Form>& forms()
         {FieldType::Date, QStringLiteral("2026-02-30"), ""},
         {FieldType::Date, QStringLiteral("2/30/2026"), ""},
         {FieldType::Date, QStringLiteral("3/5/0099"), ""},
+        // the years every reader takes, and the year 0000 the engine's date takes and no reader does
+        {FieldType::Date, QStringLiteral("0001-01-01 00:00:00"), "'0001-01-01 00:00:00'"},
+        {FieldType::Date, QStringLiteral("9999-12-31 23:59:59"), "'9999-12-31 23:59:59'"},
+        {FieldType::Date, QStringLiteral("0000-01-01 00:00:00"), ""},
+        {FieldType::Date, QStringLiteral("0000-12-31"), ""},
         {FieldType::Date, 46142, ""},
         {FieldType::Date, 46142.5, ""},
         {FieldType::Date, blob(), ""},
@@ -349,4 +354,98 @@ TEST_F(StoredForms, ARebuildOfAnEarlierTableBringsItToItsStoredForms)
     EXPECT_TRUE(keepsStoredForms(db, kTable));
     EXPECT_EQ(rowsAsStored(db), QStringList{QStringLiteral("1|1|'2026-04-01 00:00:00'|5 integer|NULL")});
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name='Bills_Paid'")).toInt(), 1);
+}
+
+namespace {
+
+// The bills' table as the release before the years' bound wrote it: the
+// date's check without the year 0000 refused.
+const char* const kEarlierDateCheck =
+    "CREATE TABLE Bills (ID INTEGER PRIMARY KEY AUTOINCREMENT, Paid BOOLEAN DEFAULT 0 CONSTRAINT \"Bills.Paid: a flag is 0, 1 "
+    "or Null\" CHECK (\"Paid\" IN (0,1)), EffectiveDate DATETIME CONSTRAINT \"Bills.EffectiveDate: a date is the text "
+    "YYYY-MM-DD HH:MM:SS of a day and time or Null\" CHECK (datetime(\"EffectiveDate\",'+0 days') IS \"EffectiveDate\"))";
+
+QString definition(Connection& db)
+{
+    return db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name='Bills'")).toString();
+}
+
+} // namespace
+
+// The checks reach every connection to the file, one opened before them
+// too: another workstation's next write meets them.
+TEST_F(StoredForms, TheChecksReachAConnectionOpenedBeforeThem)
+{
+    const QString path = dir.path(QStringLiteral("Levy.db"));
+    Connection db = earlierFile(path);
+    Connection other = Connection::open(path);
+    other.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')")); // its definitions read, without checks
+    bringToStoredForms(db, kTable);
+    EXPECT_EQ(lh::test::errorNumber([&] { other.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')")); }),
+              long(ErrValidation));
+    EXPECT_EQ(other.value(QStringLiteral("SELECT group_concat(quote(Paid)) FROM Bills")).toString(), QStringLiteral("1"));
+}
+
+// A file whose date check is the earlier one (it took the year 0000) is
+// not in this release's forms: bringing it finds a year 0000, naming it,
+// and else replaces the check where it stands, once.
+TEST_F(StoredForms, TheEarlierDateCheckIsReplacedAndItsYearZeroFound)
+{
+    Connection db = Connection::create(dir.path(QStringLiteral("Levy.db")));
+    db.execute(QString::fromLatin1(kEarlierDateCheck));
+    db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES ('2026-04-12 00:00:00')"));
+    const qint64 zero = db.insert(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES ('0000-04-30 00:00:00')"));
+    EXPECT_FALSE(keepsStoredForms(db, kTable));
+    EXPECT_EQ(tablesWithoutStoredForms(db, {QStringLiteral("bills")}), QStringList{kTable});
+    const QString before = definition(db);
+    try {
+        bringToStoredForms(db, kTable);
+        ADD_FAILURE() << "no refusal";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), ErrNoReading);
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral(
+            "The table Bills holds the value '0000-04-30 00:00:00' in its column EffectiveDate, in the row whose ID is %1: it "
+            "cannot be read as a date").arg(zero)))
+            << e.description().toStdString();
+    }
+    EXPECT_EQ(definition(db), before);
+    db.execute(QStringLiteral("DELETE FROM Bills WHERE ID=?"), {zero});
+    bringToStoredForms(db, kTable);
+    EXPECT_TRUE(keepsStoredForms(db, kTable));
+    FieldDef date = FieldDef::of(QStringLiteral("EffectiveDate"), FieldType::Date);
+    const QString now = definition(db);
+    EXPECT_EQ(now.count(QStringLiteral("CONSTRAINT")), 2) << now.toStdString();
+    EXPECT_TRUE(now.contains(QStringLiteral("DATETIME ") + storedFormConstraint(kTable, date))) << now.toStdString();
+    EXPECT_EQ(lh::test::errorNumber([&] { db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES ('0000-01-01 00:00:00')")); }),
+              long(ErrValidation));
+}
+
+// A value written while the file's checks were switched off is found by
+// reading the table, on a connection that only reads too (where the engine
+// reads no check), naming its table, row, column and value; a column
+// without its check is not asked about, nor a table of another release.
+TEST_F(StoredForms, AValueWrittenWithTheChecksOffIsFoundNamingItsPlace)
+{
+    const QString path = dir.path(QStringLiteral("Levy.db"));
+    Connection db = earlierFile(path);
+    bringToStoredForms(db, kTable);
+    db.execute(QStringLiteral("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES (1, '2026-04-12 00:00:00', 5)"));
+    EXPECT_EQ(valueOutsideItsForm(db, kTable), QString());
+    db.execute(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
+    const qint64 id = db.insert(QStringLiteral("INSERT INTO Bills (Paid, [Tax Amount]) VALUES (0, 'abc')"));
+    db.execute(QStringLiteral("UPDATE Bills SET EffectiveDate='0000-01-01 00:00:00' WHERE ID=?"), {id});
+    db.execute(QStringLiteral("PRAGMA ignore_check_constraints=OFF"));
+    OpenOptions readOnly;
+    readOnly.readOnly = true;
+    Connection reader = Connection::open(path, readOnly);
+    for (Connection* c : {&db, &reader})
+        EXPECT_EQ(valueOutsideItsForm(*c, kTable),
+                  QStringLiteral("The table Bills holds the value '0000-01-01 00:00:00' in its column EffectiveDate, in the row "
+                                 "whose ID is %1: %2.")
+                      .arg(id)
+                      .arg(storedFormRule(FieldType::Date)));
+    Connection earlier = earlierFile(dir.path(QStringLiteral("Earlier.db")));
+    earlier.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')"));
+    EXPECT_EQ(valueOutsideItsForm(earlier, kTable), QString());
+    EXPECT_EQ(tablesWithoutStoredForms(earlier, {QStringLiteral("Parcels")}), QStringList());
 }

@@ -71,6 +71,7 @@ QList<OtherForm> otherForms(FieldType type)
                 {QStringLiteral(""), "NULL"},
                 {QStringLiteral("junk"), ""},
                 {QStringLiteral("2026-02-30"), ""},
+                {QStringLiteral("0000-04-30 00:00:00"), ""}, // a day of the engine's, of no reader's
                 {46142, ""}};
     default:
         return {{QStringLiteral("$1,234.50"), "1234.5"}, {QStringLiteral("(12.00)"), "-12"}, {QStringLiteral(""), "NULL"},
@@ -198,11 +199,14 @@ TEST_F(UpgradeOfStoredForms, EveryFlagDateAndAmountColumnOfTheSchemaComesToItsOn
 // A value with no reading in any column stops the upgrade, naming the
 // table, the row, the column and the value as stored; the file stays as it
 // was: its values, and not one check added, not one table or index of the
-// upgrade's other steps.
+// upgrade's other steps, and no backup made (which would set its time).
 TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFileStaysAsItWas)
 {
     Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
     lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QStringLiteral("FiscalYear"));
+    UpgradeSteps steps;
+    int backups = 0;
+    steps.backupFirst = [&] { ++backups; };
     for (const FormColumn& c : formColumnsOf(db)) {
         for (const OtherForm& f : otherForms(c.type)) {
             if (*f.form)
@@ -212,16 +216,18 @@ TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFil
             const QStringList before = fileContents(db);
             const QString value = db.value(QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid=?").arg(col, t), {row}).toString();
             try {
-                UpgradeDatabase(db);
+                UpgradeDatabase(db, steps);
                 ADD_FAILURE() << c.what() << " " << value.toStdString() << " read";
             } catch (const lh::Error& e) {
                 EXPECT_EQ(e.number(), lh::db::ErrNoReading);
                 const QString key = lh::db::keyField(db, c.table);
                 const QString where = key.isEmpty() ? QStringLiteral("row %1").arg(row) : QStringLiteral("the row whose %1 is %2").arg(key).arg(row);
-                for (const QString& part : {QStringLiteral("The table %1 holds the value %2 in its column %3, in %4:").arg(c.table, value, c.column, where)})
+                for (const QString& part : {QStringLiteral("The table %1 holds the value %2 in its column %3, in %4:").arg(c.table, value, c.column, where),
+                                            QStringLiteral("Nothing in the database was changed.")})
                     EXPECT_TRUE(e.description().contains(part)) << part.toStdString() << " in " << e.description().toStdString();
             }
             EXPECT_EQ(fileContents(db), before) << c.what() << " " << value.toStdString();
+            EXPECT_EQ(backups, 0) << c.what() << " " << value.toStdString();
             db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t), {row});
         }
     }
@@ -300,4 +306,45 @@ TEST_F(UpgradeOfStoredForms, AnUpgradeKilledPartWayLeavesTheFileAsItWas)
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM AssessedValues WHERE Paid=1 AND Remitted=0 AND AmountPaid=12.5 "
                                       "AND EffectiveDate='2026-01-02 00:00:00'")).toInt(),
               10000);
+}
+
+// A table an office added to its file is the office's own: the upgrade
+// leaves its definition and its values as they are, whatever they hold,
+// and the door lets the file in.
+TEST_F(UpgradeOfStoredForms, AnOfficesOwnTableStaysAsItIs)
+{
+    Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
+    db.execute(QStringLiteral("CREATE TABLE OfficeVisits (ID INTEGER PRIMARY KEY, Called BIT, AtTime TIME, Due DATETIME, Fee CURRENCY)"));
+    db.execute(QStringLiteral("INSERT INTO OfficeVisits (Called, AtTime, Due, Fee) VALUES ('Y', '10:15', 'next week', 'ask Ann')"));
+    const auto office = [&] {
+        return fileContents(db).filter(QStringLiteral("OfficeVisits"));
+    };
+    const QStringList before = office();
+    ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('\n')).toStdString();
+    UpgradeDatabase(db);
+    EXPECT_EQ(office(), before);
+    EXPECT_FALSE(TableInAnEarlierForm(db));
+    EXPECT_EQ(db.value(QStringLiteral("SELECT quote([Use]) FROM TaxTypes")).toString(), QStringLiteral("1"));
+}
+
+// A value with no reading that another workstation writes after the
+// upgrade's look and before its transaction stops it inside; the backup
+// made between has set its time, and the refusal says so.
+TEST_F(UpgradeOfStoredForms, AValueWrittenAfterTheLookSaysTheBackupsTimeStayed)
+{
+    Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
+    UpgradeSteps steps;
+    steps.backupFirst = [&] {
+        db.execute(QStringLiteral("UPDATE PaymentPeriods SET DiscountEnd='30.04.2026'"));
+    };
+    try {
+        UpgradeDatabase(db, steps);
+        ADD_FAILURE() << "upgraded";
+    } catch (const lh::Error& e) {
+        EXPECT_EQ(e.number(), lh::db::ErrNoReading);
+        EXPECT_TRUE(e.description().contains(
+            QStringLiteral("Nothing in the database was changed but the time of its last backup, made just before.")))
+            << e.description().toStdString();
+    }
+    EXPECT_TRUE(TableInAnEarlierForm(db));
 }
