@@ -35,28 +35,49 @@ QString fileTable(Connection& db, const QString& table)
 
 QString qualified(const QString& table) { return QStringLiteral("main.") + quoteName(table); }
 
-// The columns of the file's table that have a stored form, by their field
-// types (as the metadata keeps them, else as declared; definitions.h).
+// A column with a stored form, by its field type (as the metadata keeps
+// it, else as declared; definitions.h), from its name, its declared type
+// and the metadata's type (0 or Null: none); nullopt for another column.
+std::optional<FieldDef> formColumn(const Row& r, int at)
+{
+    FieldDef f;
+    f.name = r.value(at).toString();
+    f.type = fieldTypeOf(r.value(at + 1).toString(), nullptr, &f.keptAsWritten);
+    if (const int stored = r.value(at + 2).toInt(); stored != 0)
+        f.type = FieldType(stored);
+    if (!hasStoredForm(f.type) || f.keptAsWritten)
+        return std::nullopt;
+    return f;
+}
+
+bool hasMetadata(Connection& db)
+{
+    return db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name=?"), {metadataTableName()})
+               .toInt() > 0;
+}
+
+// The columns of the file's table that have a stored form.
 QList<FieldDef> formColumns(Connection& db, const QString& table)
 {
-    const bool meta = db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name=?"),
-                               {metadataTableName()}).toInt() > 0;
     const QList<Row> rows = db.rows(
-        meta ? QStringLiteral("SELECT p.name, p.type, m.FieldType FROM pragma_table_info(?1, 'main') p "
-                              "LEFT JOIN main.LhFieldInfo m ON m.TableName=?1 AND m.FieldName=p.name ORDER BY p.cid")
-             : QStringLiteral("SELECT name, type, Null FROM pragma_table_info(?1, 'main') ORDER BY cid"),
+        hasMetadata(db) ? QStringLiteral("SELECT p.name, p.type, m.FieldType FROM pragma_table_info(?1, 'main') p "
+                                         "LEFT JOIN main.LhFieldInfo m ON m.TableName=?1 AND m.FieldName=p.name ORDER BY p.cid")
+                        : QStringLiteral("SELECT name, type, Null FROM pragma_table_info(?1, 'main') ORDER BY cid"),
         {table});
     QList<FieldDef> out;
-    for (const Row& r : rows) {
-        FieldDef f;
-        f.name = r.value(0).toString();
-        f.type = fieldTypeOf(r.value(1).toString(), nullptr, &f.keptAsWritten);
-        if (const int stored = r.value(2).toInt(); stored != 0)
-            f.type = FieldType(stored);
-        if (hasStoredForm(f.type) && !f.keptAsWritten)
-            out << f;
-    }
+    for (const Row& r : rows)
+        if (const std::optional<FieldDef> f = formColumn(r, 0))
+            out << *f;
     return out;
+}
+
+// Whether the definition carries the check of each column, as this release writes it.
+bool keepsForms(const QString& table, const QString& sql, const QList<FieldDef>& columns)
+{
+    for (const FieldDef& f : columns)
+        if (!sql.contains(storedFormConstraint(table, f)))
+            return false;
+    return true;
 }
 
 QString definitionOf(Connection& db, const QString& table)
@@ -185,19 +206,30 @@ QString storedFormConstraint(const QString& table, const FieldDef& field)
 bool keepsStoredForms(Connection& db, const QString& table)
 {
     const QString name = fileTable(db, table);
-    const QString sql = definitionOf(db, name);
-    for (const FieldDef& f : formColumns(db, name))
-        if (!sql.contains(storedFormConstraint(name, f)))
-            return false;
-    return true;
+    return keepsForms(name, definitionOf(db, name), formColumns(db, name));
 }
 
 QStringList tablesWithoutStoredForms(Connection& db, const QStringList& tables)
 {
+    // Every table's definition and columns in one statement: the door asks
+    // this at each opening of the file (measured on a county's file, about
+    // 4 ms beside the opening's 1 ms; four statements per table took 7).
+    const bool meta = hasMetadata(db);
+    const QList<Row> rows = db.rows(
+        QStringLiteral("SELECT m.name, m.sql, p.name, p.type, %1 FROM main.sqlite_schema m JOIN pragma_table_info(m.name, 'main') p "
+                       "%2 WHERE m.type='table' ORDER BY m.rowid, p.cid")
+            .arg(meta ? QStringLiteral("i.FieldType") : QStringLiteral("Null"),
+                 meta ? QStringLiteral("LEFT JOIN main.LhFieldInfo i ON i.TableName=m.name AND i.FieldName=p.name") : QString()));
     QStringList out;
-    for (const QString& t : tableNames(db))
-        if (tables.contains(t, Qt::CaseInsensitive) && !keepsStoredForms(db, t))
-            out << t;
+    for (qsizetype i = 0; i < rows.size();) {
+        const QString name = rows.at(i).value(0).toString(), sql = rows.at(i).value(1).toString();
+        QList<FieldDef> columns;
+        for (; i < rows.size() && rows.at(i).value(0).toString() == name; ++i)
+            if (const std::optional<FieldDef> f = formColumn(rows.at(i), 2))
+                columns << *f;
+        if (tables.contains(name, Qt::CaseInsensitive) && !keepsForms(name, sql, columns))
+            out << name;
+    }
     return out;
 }
 

@@ -289,10 +289,14 @@ std::optional<TableDef> SchemaTable(const QString& name)
 
 QStringList SchemaTableNames()
 {
-    QStringList out;
-    for (const TableDef& t : SchemaTables())
-        out << t.name;
-    return out;
+    // Asked at each opening of the file (the door): made once.
+    static const QStringList names = [] {
+        QStringList out;
+        for (const TableDef& t : SchemaTables())
+            out << t.name;
+        return out;
+    }();
+    return names;
 }
 
 QList<QueryDef> SchemaQueries()
