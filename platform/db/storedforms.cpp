@@ -129,10 +129,8 @@ QString supersededConstraint(const QString& table, const FieldDef& field)
 }
 
 // Writes every value of `columns` that is not in its stored form in it,
-// row by row, in order of the rows; with `write` false only reads each
-// (a value with no reading raises as it would).
-void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef>& columns, const StoredFormProgress& progress,
-                      bool write = true)
+// row by row, in order of the rows.
+void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef>& columns, const StoredFormProgress& progress)
 {
     QStringList names, outside, sets;
     for (const FieldDef& f : columns) {
@@ -155,9 +153,7 @@ void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef
                                  .arg(names.join(QStringLiteral(", ")), t, outside.join(QStringLiteral(" OR ")))
                                  .arg(kBatch));
     }();
-    std::optional<Statement> update;
-    if (write)
-        update.emplace(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", "))));
+    Statement write(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", "))));
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         QList<std::pair<qint64, QVariantList>> found;
@@ -171,18 +167,16 @@ void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef
                     scan.reset();
                     raiseNoReading(db, table, columns.at(i), rowid);
                 }
-                if (update)
-                    values << *v;
+                values << *v;
             }
             found.append({rowid, values});
         }
         scan.reset();
-        if (update)
-            for (const auto& [rowid, values] : std::as_const(found)) {
-                update->bindAll(values);
-                update->bind(int(values.size()) + 1, rowid);
-                update->exec();
-            }
+        for (const auto& [rowid, values] : std::as_const(found)) {
+            write.bindAll(values);
+            write.bind(int(values.size()) + 1, rowid);
+            write.exec();
+        }
         const bool end = found.size() < kBatch;
         if (progress)
             progress(end ? last : found.last().first, last);
@@ -231,18 +225,6 @@ QStringList tablesWithoutStoredForms(Connection& db, const QStringList& tables)
             out << name;
     }
     return out;
-}
-
-void requireStoredFormReadings(Connection& db, const QString& table)
-{
-    const QString name = fileTable(db, table);
-    const QString sql = definitionOf(db, name);
-    QList<FieldDef> missing;
-    for (const FieldDef& f : formColumns(db, name))
-        if (!sql.contains(storedFormConstraint(name, f)))
-            missing << f;
-    if (!missing.isEmpty())
-        writeStoredForms(db, name, missing, {}, false);
 }
 
 void bringToStoredForms(Connection& db, const QString& table, const StoredFormProgress& progress)

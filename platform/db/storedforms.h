@@ -70,12 +70,6 @@ using StoredFormProgress = std::function<void(qint64 done, qint64 total)>;
 // statement (the schema's version is moved).
 void bringToStoredForms(Connection& db, const QString& table, const StoredFormProgress& progress = {});
 
-// Reads, writing nothing, every value bringToStoredForms would write and
-// raises what it would raise for a value with no reading (3317, the same
-// text): the upgrade asks it before its backup, so that a file it cannot
-// bring to its forms is refused with nothing in it changed.
-void requireStoredFormReadings(Connection& db, const QString& table);
-
 // The first value of the file's table that its checks of the stored forms
 // refuse: one written while they were switched off (PRAGMA
 // ignore_check_constraints) or by a writer that skips them. Read row by row

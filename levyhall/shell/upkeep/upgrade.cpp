@@ -131,17 +131,10 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
     // it was); the alert comes after.
     lh::db::Transaction tx(db);
     // Every value in its one form before anything else reads it.
-    try {
-        upkeep::bringTablesToStoredForms(db, earlier, steps.progress);
-    } catch (const lh::Error& e) {
-        // One another workstation wrote since: the backup's time stays.
-        if (!backedUp || e.number() != lh::db::ErrNoReading)
-            throw;
-        QString text = e.description();
-        text.replace(QStringLiteral("Nothing in the database was changed."),
-                     QStringLiteral("Nothing in the database was changed but the time of its last backup, made just before."));
-        throw lh::db::dbError(e.number(), e.source(), text);
-    }
+    // A value with no reading stops it here: the copy taken first wrote
+    // nothing into the file, so its refusal says truly that nothing in the
+    // database was changed.
+    upkeep::bringTablesToStoredForms(db, earlier, steps.progress);
     // Every table, column and index as the schema defines it: the one
     // definition a blank file is made from.
     if (!earlier.isEmpty() && steps.progress)

@@ -199,14 +199,11 @@ TEST_F(UpgradeOfStoredForms, EveryFlagDateAndAmountColumnOfTheSchemaComesToItsOn
 // A value with no reading in any column stops the upgrade, naming the
 // table, the row, the column and the value as stored; the file stays as it
 // was: its values, and not one check added, not one table or index of the
-// upgrade's other steps, and no backup made (which would set its time).
+// upgrade's other steps (the copy taken first writes nothing into it).
 TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFileStaysAsItWas)
 {
     Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
     lh::db::dropIndex(db, QStringLiteral("AssessedValues"), QStringLiteral("FiscalYear"));
-    UpgradeSteps steps;
-    int backups = 0;
-    steps.backupFirst = [&] { ++backups; };
     for (const FormColumn& c : formColumnsOf(db)) {
         for (const OtherForm& f : otherForms(c.type)) {
             if (*f.form)
@@ -216,7 +213,7 @@ TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFil
             const QStringList before = fileContents(db);
             const QString value = db.value(QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid=?").arg(col, t), {row}).toString();
             try {
-                UpgradeDatabase(db, steps);
+                UpgradeDatabase(db);
                 ADD_FAILURE() << c.what() << " " << value.toStdString() << " read";
             } catch (const lh::Error& e) {
                 EXPECT_EQ(e.number(), lh::db::ErrNoReading);
@@ -227,7 +224,6 @@ TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFil
                     EXPECT_TRUE(e.description().contains(part)) << part.toStdString() << " in " << e.description().toStdString();
             }
             EXPECT_EQ(fileContents(db), before) << c.what() << " " << value.toStdString();
-            EXPECT_EQ(backups, 0) << c.what() << " " << value.toStdString();
             db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t), {row});
         }
     }
@@ -325,26 +321,4 @@ TEST_F(UpgradeOfStoredForms, AnOfficesOwnTableStaysAsItIs)
     EXPECT_EQ(office(), before);
     EXPECT_FALSE(TableInAnEarlierForm(db));
     EXPECT_EQ(db.value(QStringLiteral("SELECT quote([Use]) FROM TaxTypes")).toString(), QStringLiteral("1"));
-}
-
-// A value with no reading that another workstation writes after the
-// upgrade's look and before its transaction stops it inside; the backup
-// made between has set its time, and the refusal says so.
-TEST_F(UpgradeOfStoredForms, AValueWrittenAfterTheLookSaysTheBackupsTimeStayed)
-{
-    Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
-    UpgradeSteps steps;
-    steps.backupFirst = [&] {
-        db.execute(QStringLiteral("UPDATE PaymentPeriods SET DiscountEnd='30.04.2026'"));
-    };
-    try {
-        UpgradeDatabase(db, steps);
-        ADD_FAILURE() << "upgraded";
-    } catch (const lh::Error& e) {
-        EXPECT_EQ(e.number(), lh::db::ErrNoReading);
-        EXPECT_TRUE(e.description().contains(
-            QStringLiteral("Nothing in the database was changed but the time of its last backup, made just before.")))
-            << e.description().toStdString();
-    }
-    EXPECT_TRUE(TableInAnEarlierForm(db));
 }
