@@ -10,7 +10,7 @@
 // the program reads it (a bill's Interim 'No' taken as set).
 //
 // The program's start is the one that brings such a file to its forms
-// (UpgradeDatabase, after a backup), on the file as it lies, and then asks
+// (UpgradeDatabase, after a copy of it), on the file as it lies, and then asks
 // the door's question (TableInAnEarlierForm) before it goes on. A blank
 // file (CreateBlankDatabase) is made in the forms.
 //

@@ -845,6 +845,7 @@ TEST_F(StartupTest, AValueWithNoReadingEndsTheStartNamingItAndChangesNothing)
     EXPECT_TRUE(TableInAnEarlierForm(db));
     EXPECT_FALSE(GetPreference("LastBackup", QVariant(), db).isValid());
     EXPECT_EQ(QDir(programDir.path()).entryList({"*Backup.ZIP"}), QStringList());
+    EXPECT_TRUE(updateCopyFolders().isEmpty()); // the copy taken first goes with the update it served
     db.close();
 }
 

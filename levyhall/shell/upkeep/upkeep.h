@@ -115,8 +115,8 @@ struct UpgradeSteps {
 // Brings the file in line with the schema (upgrade.h): every table of the
 // schema in the file to its stored forms first (each flag 0 or 1, each date
 // its stored text, each amount a number within the money range; a value
-// with no reading raises 3317 naming its table, row, column and value,
-// before the backup, and nothing is changed; a table an office added is
+// with no reading raises 3317 naming its table, row, column and value, and
+// nothing in the file is changed; a table an office added is
 // left as it is), then the tables, columns and indexes the schema has, and
 // one receipt counter per tax group the first time the counter table is
 // empty. All of it in one transaction. Running it again changes nothing.
