@@ -17,12 +17,20 @@
 // two run one after the other with the order alternating
 // (benchclock::inTurn); a figure prints the medians and the median of the
 // rounds' ratios. The baseline is the floor a plain programmer writes
-// (Plain), not the program's statements: the list kept in a temporary
-// table of its own, each step the fewest plain statements that do its
-// reads and writes with the same guards (Print's lines read once with the
-// check that each marked bill still qualifies and is the bill listed, one
-// UPDATE for the marks, one transaction; Accept one UPDATE remitting the
-// bills that pass the same check), on the raw engine over a connection
+// (Plain, its statements in levyhall/engine/bench/remittancefloor.h), not
+// the program's statements: the list kept in a temporary table of its own,
+// each step the fewest plain statements that do its reads and writes with
+// the same guards (Print's lines read once with the check that each marked
+// bill still qualifies and is the bill listed, one UPDATE for the marks,
+// one transaction; Accept one UPDATE remitting the bills that pass the same
+// check), each step that walks the list reading the listed bills alone, by
+// their keys, Print and Accept in the order the bills lie in the file, as
+// the builder's statements do (a join's order fixed, the list taken in
+// bill order, the bills' indexes left out where the engine would read
+// every bill of the tax type and year through them). Before the rounds the
+// plan of each such step is printed, and the benchmark stops when one reads
+// the bills otherwise (the engine's test RemittanceFloor holds the same
+// plans beside the builder's). On the raw engine over a connection
 // with the program's page cache and memory map (rawsql::tuneLike),
 // statements prepared and values bound before the clock, over the
 // Municipal bills (as many as the County ones, so the two sides never
@@ -81,6 +89,7 @@
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
 #include "platform/db/bench/rawsql.h"
+#include "levyhall/engine/bench/remittancefloor.h"
 #include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/remittance.h"
 #include "levyhall/engine/worktables.h"
@@ -280,12 +289,6 @@ const QString kSqlAndBareTable =
     QStringLiteral("   (baseline: the plainest SQL, its first 40 lines and the values beside them painted in a plain window laid out as the screen)");
 
 // ---- the plainest SQL: the same reads and writes over the Municipal bills ------------
-
-// The builder's filter for a tax type (?1) and fiscal year (?2), every
-// district and kind of bill, cleared payments only; flags read as the
-// program reads them (rawsql::flagSet: the plain terms over 0, 1 or Null).
-const QByteArray kFilter = rawsql::flagClear("a.Closed") + " And coalesce(a.RemittalID,0)<1 And " + rawsql::flagClear("a.Remitted") +
-                           " And " + rawsql::flagSet("a.Paid") + " And a.TaxTypeID=?1 And a.FiscalYear=?2 ";
 
 // A window of a screen's size holding a table of a list's rows, the
 // first ones showing the texts read for them: what any window showing
@@ -592,9 +595,12 @@ struct BarePage {
 // (TempRemittals: the same columns in the same order, declared alike, the
 // tax type left empty as the program leaves it; the bill's ID named Bill),
 // each step the fewest plain statements that do its reads and writes with
-// the builder's guards, a write step in one BEGIN IMMEDIATE .. COMMIT, the
-// order of the rows left to the engine's plan. Statements are prepared and
-// values bound before the clock.
+// the builder's guards (levyhall/engine/bench/remittancefloor.h), a write
+// step in one BEGIN IMMEDIATE .. COMMIT. A step that walks the list reads
+// the listed bills alone, each by its key, in the order they lie in the
+// file, as the builder's statements do: plans() gives each such step's plan
+// and what is wrong with it. Statements are prepared and values bound
+// before the clock.
 struct Plain {
     rawsql::Database db;
     lh::db::WorkMark printing; // held while this side's print stands
@@ -619,10 +625,8 @@ struct Plain {
         db.busyTimeout(20000);
         rawsql::tuneLike(db, program);
         timeStatements(db);
-        exec(db, "CREATE TEMP TABLE List (ID INTEGER PRIMARY KEY, ReceiptNumber INTEGER DEFAULT 0, ParID VARCHAR(25) COLLATE NOCASE, "
-                 "TaxTypeID INTEGER, Bill INTEGER, AmountPaid CURRENCY DEFAULT 0, DatePosted DATETIME BLOB, PaymentID INTEGER DEFAULT 0, "
-                 "Selected BOOLEAN DEFAULT 0)");
-        exec(db, "CREATE UNIQUE INDEX temp.List_Bill ON List (Bill)");
+        exec(db, remittancefloor::kList);
+        exec(db, remittancefloor::kListIndex);
         sameShapeAsTheProgramsList(program);
     }
     // The list's columns (names aside: Bill for AssessedValuesID), their
@@ -644,20 +648,36 @@ struct Plain {
             std::exit(1);
         }
     }
+    // The steps that walk the list, each with its statement's plan as the
+    // engine gives it and, where it reads more of the bills than the list
+    // holds or takes them out of the order they lie in the file, why.
+    // Refresh reads the listed bills in the list's own order, as the
+    // builder's Refresh does (its comment says why).
+    struct StepPlan {
+        const char* step;
+        QStringList plan;
+        QString wrong;
+    };
+    std::vector<StepPlan> plans()
+    {
+        struct Step {
+            const char* name;
+            QByteArray sql;
+            bool fileOrder;
+        };
+        std::vector<StepPlan> out;
+        for (const Step& s : {Step{"Refresh: the listed bills as they stand", remittancefloor::changedRows(), false},
+                              Step{"Print: its lines", printLines(), true}, Step{"Print: its marks", remittancefloor::kPrintMarks, true},
+                              Step{"Cancel", remittancefloor::kRelease, true}, Step{"Accept", remittancefloor::remit(), true}}) {
+            const QStringList plan = remittancefloor::planOf(db, s.sql);
+            out.push_back({s.name, plan, remittancefloor::walkOfTheBills(plan, QStringLiteral("List_Bill"), s.fileOrder)});
+        }
+        return out;
+    }
     static Stmt& year(Stmt& s)
     {
         s.integer(1, 2).integer(2, 2026);
         return s;
-    }
-    static QString selectList(const char* more = "")
-    {
-        return QStringLiteral("Select a.ID, a.ReceiptNumber, a.ParID, a.AmountPaid, a.PaymentID, p.DatePosted From AssessedValues a "
-                              "Left Join Payments p On p.ID=a.PaymentID Where ") +
-               QLatin1String(kFilter) + QLatin1String(more) + QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID");
-    }
-    static QString insertList(const char* more = "")
-    {
-        return QStringLiteral("Insert Into List (Bill, ReceiptNumber, ParID, AmountPaid, PaymentID, DatePosted) ") + selectList(more);
     }
     // The builder's opening: the list emptied, whether a builder gone
     // left printed bills behind (when no other print stands: a bill
@@ -686,7 +706,7 @@ struct Plain {
     Timing build()
     {
         Stmt clear(db, "Delete From List");
-        Stmt insert(db, insertList());
+        Stmt insert(db, remittancefloor::insertList());
         Stmt read(db, "Select Bill, AmountPaid, DatePosted From List Order By ID");
         year(insert);
         const Timing t = timeOf([&] {
@@ -762,12 +782,8 @@ struct Plain {
     // changed come back) and the bills that have come to qualify added.
     Timing refresh()
     {
-        Stmt check(db, QStringLiteral("Select q.ID From List q Left Join AssessedValues a On a.ID=q.Bill And ") +
-                           QLatin1String(kFilter) +
-                           QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or q.ReceiptNumber Is Not "
-                                          "a.ReceiptNumber Or q.ParID Is Not a.ParID Or q.AmountPaid Is Not a.AmountPaid "
-                                          "Or q.PaymentID Is Not a.PaymentID Or q.DatePosted Is Not p.DatePosted"));
-        Stmt insert(db, insertList("And a.ID Not In (Select Bill From List) "));
+        Stmt check(db, remittancefloor::changedRows());
+        Stmt insert(db, remittancefloor::joinedBills());
         year(check);
         year(insert);
         return timeOf([&] {
@@ -799,39 +815,22 @@ struct Plain {
         st.text(1, json(of, size_t(first), size_t(first + rows)));
         return timeOf([&] { st.readByType(); });
     }
-    // What a print checks of each marked bill as its line is read, and
-    // Accept as it remits it, as the builder does: the bill still
-    // qualifies (kFilter) and is the bill listed, with the amount paid,
-    // payment and receipt number the list holds.
-    static QString asListed()
+    // Print's lines as print() reads them.
+    static QByteArray printLines()
     {
-        return QLatin1String(kFilter) + QStringLiteral("And a.AmountPaid Is q.AmountPaid And a.PaymentID Is q.PaymentID "
-                                                       "And a.ReceiptNumber Is q.ReceiptNumber ");
+        return remittancefloor::printedLines("a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1], t.Type, a.FiscalYear, a.[Tax Amount], "
+                                   "a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending");
     }
-    // Print's lines: the marked bills that pass the check, in report order
-    // (the list's own order), with `columns`; a print whose lines number
-    // fewer than its marks is rolled back (never in these rounds).
-    static QString printedLines(const QString& columns)
-    {
-        return QStringLiteral("Select ") + columns +
-               QStringLiteral(" From List q Join AssessedValues a On a.ID=q.Bill Left Join Payments p On p.ID=a.PaymentID "
-                              "Left Join TaxTypes t On t.ID=a.TaxTypeID Left Join qCurrentOwners o On o.PARID=a.ParID "
-                              "Where q.Selected<>0 And ") +
-               asListed() + QStringLiteral("Order By q.ID");
-    }
-    // Print's one UPDATE: the print's mark and each line's page (50 bills a
-    // page after the summary). The rounds print the whole list, so a line's
-    // number is its row's in the list.
-    static constexpr const char* kPrintMarks =
-        "Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/50 From List q Where q.Bill=AssessedValues.ID And q.Selected<>0";
     // Print of the marked bills, the fewest statements that do its reads
-    // and writes: its lines read once with the check above, one UPDATE
-    // writing the print's mark and each line's page, one transaction.
+    // and writes: its lines read once with the check that each marked bill
+    // still qualifies and is the bill listed (remittancefloor::asListed), one UPDATE
+    // writing the print's mark and each line's page, one transaction; a
+    // print whose lines number fewer than its marks is rolled back (never
+    // in these rounds).
     Timing print()
     {
-        Stmt lines(db, printedLines(QStringLiteral("a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1], t.Type, a.FiscalYear, "
-                                                   "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending")));
-        Stmt mark(db, kPrintMarks);
+        Stmt lines(db, printLines());
+        Stmt mark(db, remittancefloor::kPrintMarks);
         year(lines);
         printing.hold(true);
         return timeOf([&] {
@@ -847,9 +846,9 @@ struct Plain {
     // lines as they are read, and that page drawn and shown (BarePage).
     Timing printToFirstPage(BarePage& page)
     {
-        Stmt lines(db, printedLines(QStringLiteral("a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, "
-                                                   "a.ParID, a.FiscalYear, q.ID, p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber")));
-        Stmt mark(db, kPrintMarks);
+        Stmt lines(db, remittancefloor::printedLines("a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.ParID, "
+                                           "a.FiscalYear, q.ID, p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber"));
+        Stmt mark(db, remittancefloor::kPrintMarks);
         year(lines);
         printing.hold(true);
         return timeOf([&] {
@@ -904,8 +903,7 @@ struct Plain {
     // carry the print's mark.
     Timing cancel()
     {
-        Stmt release(db, "Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select Bill From List Where Selected<>0) "
-                         "And RemittalID=-1");
+        Stmt release(db, remittancefloor::kRelease);
         Stmt clear(db, "Delete From List");
         const Timing t = timeOf([&] {
             exec(db, "BEGIN IMMEDIATE");
@@ -923,9 +921,7 @@ struct Plain {
     Timing accept()
     {
         Stmt add(db, "Insert Into Remittals ([Date], TaxTypeID) Values ('2026-10-02 00:00:00', 2)");
-        Stmt remit(db, QStringLiteral("Update AssessedValues As a Set Remitted=1, RemittalID=?3 From List q Where q.Bill=a.ID And "
-                                      "q.Selected<>0 And ") +
-                           asListed());
+        Stmt remit(db, remittancefloor::remit());
         Stmt clear(db, "Delete From List");
         year(remit);
         const Timing t = timeOf([&] {
@@ -1934,11 +1930,34 @@ void measureIndexShapes(const QString& made, const QString& folder, int rounds)
     QFile::remove(QDir(folder).filePath(QStringLiteral("shape.db")));
 }
 
+// The plainest SQL's plan for each step that walks the list, printed; false
+// (the benchmark stops) when one of them reads more of the bills than the
+// list holds or takes them out of the order they lie in the file: the floor
+// would then do more than the builder, whose statements read the listed
+// bills alone in that order.
+bool plainWalksOnlyTheList(const QString& path)
+{
+    lh::db::Connection program = lh::db::Connection::open(path);
+    Plain plain(path, program);
+    bool sound = true;
+    std::printf("the plainest SQL's plans (each bill read by its key from the list, Print and Accept in the order the bills lie in "
+                "the file):\n");
+    for (const Plain::StepPlan& p : plain.plans()) {
+        std::printf("  %-40s %s%s\n", p.step, qPrintable(p.plan.join(QStringLiteral("; "))),
+                    p.wrong.isEmpty() ? "" : qPrintable(QStringLiteral("   WRONG: ") + p.wrong));
+        sound = sound && p.wrong.isEmpty();
+    }
+    std::fflush(stdout);
+    if (!sound)
+        std::fprintf(stderr, "the plainest SQL reads more bills than its list holds, or out of file order: its plans are above\n");
+    return sound;
+}
+
 // The size of the list and of the review's remittances, as the file has them.
 QString sizesOf(const QString& path)
 {
     rawsql::Database db(path, rawsql::Database::ReadOnly);
-    Stmt listed(db, QStringLiteral("Select Count(*) From AssessedValues a Where ") + QLatin1String(kFilter));
+    Stmt listed(db, "Select Count(*) From AssessedValues a Where " + remittancefloor::filter());
     listed.integer(1, 1).integer(2, 2026);
     Stmt remitted(db, "Select Count(*) From AssessedValues Where RemittalID=1");
     Stmt payments(db, "Select Count(*) From Payments");
@@ -2043,6 +2062,8 @@ int main(int argc, char** argv)
                                             : QStringLiteral("%1/remit-%2.db").arg(keep).arg(parcels);
         Timing built;
         built = timeOf([&] { BuildCountyDatabase(made, parcels, 1); });
+        if (!plainWalksOnlyTheList(made))
+            return 1;
         for (const bool map : maps) {
             lh::db::SizeCachesAsOnAShare(!map);
             const QString work = dir.filePath(QStringLiteral("work.db"));

@@ -82,6 +82,7 @@ struct Statement {
     sqlite3_stmt* st = nullptr;
     Statement(sqlite3* d, const char* sql) : db(d) { check(lh::db::engine::prepare(d, sql, -1, &st), d, sql); }
     Statement(sqlite3* d, const QString& sql) : Statement(d, sql.toUtf8().constData()) {}
+    Statement(sqlite3* d, const QByteArray& sql) : Statement(d, sql.constData()) {}
     ~Statement() { sqlite3_finalize(st); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
