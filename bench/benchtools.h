@@ -17,6 +17,10 @@
 
 #include <QElapsedTimer>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -116,6 +120,37 @@ inline double statusMb(const char* key, qint64 pid = 0)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// The memory pages this process has touched first so far (the system's
+// minor faults): memory it takes anew costs one each.
+inline long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// What a page of memory touched first costs this machine, in microseconds:
+// 32 MiB taken from the system and written once, a page at a time. Where
+// the system runs under another, one costs tens of microseconds (a
+// megabyte some 10 ms), and a step that takes memory anew pays it beside
+// its own work.
+inline double firstTouchUsPerPage()
+{
+    constexpr size_t kBytes = size_t(32) << 20;
+    const long page = sysconf(_SC_PAGESIZE);
+    void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED || page <= 0)
+        return 0;
+    const long before = minorFaults();
+    const benchclock::Clock clock;
+    for (size_t at = 0; at < kBytes; at += size_t(page))
+        static_cast<volatile char*>(p)[at] = 1;
+    const double us = clock.elapsed().wall * 1e3;
+    const long touched = minorFaults() - before;
+    munmap(p, kBytes);
+    return touched > 0 ? us / double(touched) : 0;
 }
 
 // Starts a new peak for VmHWM.

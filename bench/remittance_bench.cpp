@@ -59,7 +59,11 @@
 // (posix_fadvise). The parent samples each child's own memory (RssAnon)
 // every 2 ms from outside while its Print runs, and the mapped file's
 // pages (RssFile) apart; the child gives SQLite's page caches at their
-// peak during the Print, so that its own memory is told beside them.
+// peak during the Print, so that its own memory is told beside them, and
+// the memory pages its Print and Accept each touched first (the system's
+// minor faults), told beside where their time went with what such a page
+// costs this machine (measured before each size: where the system runs
+// under another, tens of microseconds).
 //
 // The screens run offscreen. The builder is opened (shown and painted) in
 // every round. The Build click is watched from the click: the events it
@@ -186,6 +190,7 @@ protected:
 // first row alone ends when it is reset, which may be in a later clock:
 // its time is counted from that clock's start at most.
 std::map<QString, double> statementMs; // by the statement's text, since the last take
+double touchUsPerPage = 0;             // what a memory page touched first costs here (benchtools::firstTouchUsPerPage)
 int clocksRunning = 0;
 QElapsedTimer clockStarted;
 
@@ -214,6 +219,7 @@ struct Parts {
     std::map<QString, double> statements; // ms
     double wall = 0;
     int rounds = 0;
+    long faults = 0; // the memory pages touched first, where counted (the first of a process)
     // The statements noted since the last take, and the side's time.
     void add(const Timing& t)
     {
@@ -242,6 +248,10 @@ struct Parts {
         if (byTime.size() > 5)
             out << QStringLiteral("%1 more statements").arg(byTime.size() - 5);
         out << QStringLiteral("outside the statements %1 ms").arg(wall / rounds - inStatements, 0, 'f', 1);
+        if (faults > 0)
+            out << QStringLiteral("%1 memory pages touched first (about %2 ms here)")
+                       .arg(faults / rounds)
+                       .arg(double(faults / rounds) * touchUsPerPage / 1e3, 0, 'f', 0);
         return out.join(QStringLiteral("; "));
     }
 };
@@ -1559,6 +1569,7 @@ Figures measureScreen(const QString& path, int rounds)
 // of the file's page cache, as the child's engine gives them.
 struct FirstRun {
     Timing print, accept;
+    long printFaults = 0, acceptFaults = 0; // the memory pages each touched first
     Parts printParts, acceptParts;
     double anonBefore = 0, anonPeak = 0, filePeak = 0, cachePeak = 0, cacheBound = 0;
     bool ok = false;
@@ -1620,14 +1631,18 @@ int firstOfAProcess(const QString& side, const QString& path)
         QTest::mouseClick(w->btnSelectAll, Qt::LeftButton);
         QCoreApplication::processEvents();
         printStarts();
+        long faults = benchtools::minorFaults();
         {
             PreviewCloser closer;
             (void)timeOf([&] { QTest::mouseClick(w->btnPrintReport, Qt::LeftButton); });
             run.print = closer.firstPage;
         }
+        run.printFaults = benchtools::minorFaults() - faults; // to the preview closed
         run.cachePeak = printEnds();
         run.ok = w->RemittancePrinted();
+        faults = benchtools::minorFaults();
         run.accept = clicked(w->btnAcceptRemittance);
+        run.acceptFaults = benchtools::minorFaults() - faults;
         run.ok = run.ok && !w->isVisible();
         delete w;
         SetReportEngine(nullptr);
@@ -1638,10 +1653,14 @@ int firstOfAProcess(const QString& side, const QString& path)
         b.MarkAll(true);
         RemittancePrintOutcome printed;
         printStarts();
+        long faults = benchtools::minorFaults();
         run.print = timeOf([&] { printed = b.Print(QDate(2026, 10, 1)); });
+        run.printFaults = benchtools::minorFaults() - faults;
         run.cachePeak = printEnds();
         RemittanceAcceptOutcome accepted;
+        faults = benchtools::minorFaults();
         run.accept = timeOf([&] { accepted = b.Accept(QDate(2026, 10, 2)); });
+        run.acceptFaults = benchtools::minorFaults() - faults;
         run.ok = printed.status == RemittancePrintOutcome::Printed && accepted.status == RemittanceAcceptOutcome::Accepted;
     } else {
         Plain plain(path, db);
@@ -1650,14 +1669,18 @@ int firstOfAProcess(const QString& side, const QString& path)
         plain.build();
         plain.markAll(true);
         printStarts();
+        long faults = benchtools::minorFaults();
         run.print = page ? plain.printToFirstPage(*page) : plain.print();
+        run.printFaults = benchtools::minorFaults() - faults;
         run.cachePeak = printEnds();
+        faults = benchtools::minorFaults();
         run.accept = plain.accept();
+        run.acceptFaults = benchtools::minorFaults() - faults;
         run.ok = true;
     }
     tellParts("accept");
-    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %d\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
-                run.cachePeak, run.cacheBound, int(run.ok));
+    std::printf("first %.3f %.3f %.3f %.3f %.1f %.1f %d %ld %ld\n", run.print.wall, run.print.cpu, run.accept.wall, run.accept.cpu,
+                run.cachePeak, run.cacheBound, int(run.ok), run.printFaults, run.acceptFaults);
     return run.ok ? 0 : 1;
 }
 
@@ -1719,13 +1742,15 @@ FirstRun childRun(const QString& side, const QString& path, bool share, bool col
                 v[2].toDouble();
         } else if (line.startsWith("first ")) {
             const QList<QByteArray> v = line.split(' ');
-            if (v.size() != 8)
+            if (v.size() != 10)
                 continue;
             run.print = {v[1].toDouble(), v[2].toDouble()};
             run.accept = {v[3].toDouble(), v[4].toDouble()};
             run.cachePeak = v[5].toDouble();
             run.cacheBound = v[6].toDouble();
             run.ok = v[7] == "1";
+            run.printFaults = v[8].toLong();
+            run.acceptFaults = v[9].toLong();
             told = true;
         }
     }
@@ -1735,8 +1760,10 @@ FirstRun childRun(const QString& side, const QString& path, bool share, bool col
     }
     statementMs = printed;
     run.printParts.add(run.print);
+    run.printParts.faults = run.printFaults;
     statementMs = accepted;
     run.acceptParts.add(run.accept);
+    run.acceptParts.faults = run.acceptFaults;
     return run;
 }
 
@@ -1806,6 +1833,7 @@ Figures measureFirst(const QString& path, int rounds, bool share)
                         parts->statements[sql] += ms;
                     parts->wall += from->wall;
                     parts->rounds += from->rounds;
+                    parts->faults += from->faults;
                 }
                 (isScreen ? screen : engine).note(program);
                 (isScreen ? plainScreen : plainSide).note(plain);
@@ -2073,9 +2101,11 @@ int main(int argc, char** argv)
                 return work;
             };
             const qint64 cacheKiB = -lh::db::Connection::open(made).value(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
-            std::printf("%d parcels, memory map %s%s, each connection's page cache up to %lld MiB, %s (database ready in %.1f s), %s:\n",
+            touchUsPerPage = benchtools::firstTouchUsPerPage();
+            std::printf("%d parcels, memory map %s%s, each connection's page cache up to %lld MiB, %s (database ready in %.1f s), "
+                        "a memory page touched first %.1f us, %s:\n",
                         parcels, map ? "on" : "off", map ? "" : " (as in a network folder)", cacheKiB / 1024, qPrintable(sizesOf(made)),
-                        built.wall / 1000.0, qPrintable(benchclock::loadText()));
+                        built.wall / 1000.0, touchUsPerPage, qPrintable(benchclock::loadText()));
             std::fflush(stdout);
             Figures f;
             if (engine)

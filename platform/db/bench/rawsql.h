@@ -34,13 +34,18 @@ inline void check(int rc, sqlite3* db, const char* what)
 
 inline void exec(sqlite3* db, const char* sql) { check(lh::db::engine::exec(db, sql), db, sql); }
 
-// One connection of the raw engine, closed when it goes.
+// One connection of the raw engine, closed when it goes. Used by one
+// thread at a time, as the program's connections are, and opened as they
+// are (platform/db/connection.cpp): without the engine's lock around each
+// call, which a connection opened plainly takes and gives back at every
+// step and every column read (in remittance_bench's Print, 3 % of the
+// plain side's instructions).
 class Database {
 public:
     enum Mode { ReadWrite, ReadOnly };
     explicit Database(const QString& path, Mode mode = ReadWrite)
     {
-        const int flags = mode == ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int flags = (mode == ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
         check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr), db_, "open");
     }
     ~Database() { close(); }

@@ -288,12 +288,7 @@ struct EngineRun {
     int imported = 0;
 };
 
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
+using benchtools::minorFaults;
 
 EngineRun engineImport(const QString& dbPath, const QString& csvPath, const ImportChoices& c)
 {
