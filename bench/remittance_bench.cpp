@@ -677,8 +677,9 @@ struct Plain {
         };
         std::vector<StepPlan> out;
         for (const Step& s : {Step{"Refresh: the listed bills as they stand", remittancefloor::changedRows(), false},
-                              Step{"Print: its lines", printLines(), true}, Step{"Print: its marks", remittancefloor::kPrintMarks, true},
-                              Step{"Cancel", remittancefloor::kRelease, true}, Step{"Accept", remittancefloor::remit(), true}}) {
+                              Step{"Print: its lines", remittancefloor::printedLines(), true},
+                              Step{"Print: its marks", remittancefloor::kPrintMarks, true}, Step{"Cancel", remittancefloor::kRelease, true},
+                              Step{"Accept", remittancefloor::remit(), true}}) {
             const QStringList plan = remittancefloor::planOf(db, s.sql);
             out.push_back({s.name, plan, remittancefloor::walkOfTheBills(plan, QStringLiteral("List_Bill"), s.fileOrder)});
         }
@@ -825,21 +826,15 @@ struct Plain {
         st.text(1, json(of, size_t(first), size_t(first + rows)));
         return timeOf([&] { st.readByType(); });
     }
-    // Print's lines as print() reads them.
-    static QByteArray printLines()
-    {
-        return remittancefloor::printedLines("a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1], t.Type, a.FiscalYear, a.[Tax Amount], "
-                                   "a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending");
-    }
     // Print of the marked bills, the fewest statements that do its reads
     // and writes: its lines read once with the check that each marked bill
-    // still qualifies and is the bill listed (remittancefloor::asListed), one UPDATE
-    // writing the print's mark and each line's page, one transaction; a
-    // print whose lines number fewer than its marks is rolled back (never
-    // in these rounds).
+    // still qualifies and is the bill listed (remittancefloor::asListed),
+    // one UPDATE writing the print's mark and each line's page, one
+    // transaction; a print whose lines number fewer than its marks is
+    // rolled back (never in these rounds).
     Timing print()
     {
-        Stmt lines(db, printLines());
+        Stmt lines(db, remittancefloor::printedLines());
         Stmt mark(db, remittancefloor::kPrintMarks);
         year(lines);
         printing.hold(true);
@@ -856,8 +851,7 @@ struct Plain {
     // lines as they are read, and that page drawn and shown (BarePage).
     Timing printToFirstPage(BarePage& page)
     {
-        Stmt lines(db, remittancefloor::printedLines("a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.ParID, "
-                                           "a.FiscalYear, q.ID, p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber"));
+        Stmt lines(db, remittancefloor::printedLines());
         Stmt mark(db, remittancefloor::kPrintMarks);
         year(lines);
         printing.hold(true);

@@ -19,8 +19,8 @@
 // (levyhall/engine/remittance.cpp: Cross Join, Order By q.AssessedValuesID,
 // Not Indexed). walkOfTheBills reads a plan for that.
 //
-//   rawsql::Statement lines(db, remittancefloor::printedLines("a.ID, a.AmountPaid"));
-//   const QStringList plan = remittancefloor::planOf(db, remittancefloor::printedLines("a.ID"));
+//   rawsql::Statement lines(db, remittancefloor::printedLines());
+//   const QStringList plan = remittancefloor::planOf(db, remittancefloor::printedLines());
 //   if (const QString why = remittancefloor::walkOfTheBills(plan, "List_Bill"); !why.isEmpty()) ...
 
 #include "platform/db/bench/rawsql.h"
@@ -84,12 +84,16 @@ inline QByteArray asListed()
     return filter() + "And a.AmountPaid Is q.AmountPaid And a.PaymentID Is q.PaymentID And a.ReceiptNumber Is q.ReceiptNumber ";
 }
 
-// Print's lines: `columns` of the marked bills that pass the check, each
-// bill with its payment, tax type and current owner, read in the order the
-// bills lie in the file (each line's place in the report is its row's ID).
-inline QByteArray printedLines(const QByteArray& columns)
+// Print's lines: the marked bills that pass the check, each bill with its
+// payment, tax type and current owner, read in the order the bills lie in
+// the file: what the report prints of it (its amounts and flags first, by
+// which the first page's figures are taken, then its parcel, year, line,
+// posting date, owner, tax type and receipt number), the bill last. A
+// line's place in the report is its row's ID.
+inline QByteArray printedLines()
 {
-    return "Select " + columns +
+    return "Select a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, a.PaymentPending, a.ParID, a.FiscalYear, q.ID, "
+           "p.DatePosted, o.[Owner 1], t.Type, a.ReceiptNumber, a.ID"
            " From List q Cross Join AssessedValues a On a.ID=q.Bill Left Join Payments p On p.ID=a.PaymentID "
            "Left Join TaxTypes t On t.ID=a.TaxTypeID Left Join qCurrentOwners o On o.PARID=a.ParID Where q.Selected<>0 And " +
            asListed() + "Order By q.Bill";
@@ -144,11 +148,12 @@ inline QStringList planOf(sqlite3* db, const QByteArray& sql)
 inline QString walkOfTheBills(const QStringList& plan, const QString& listIndex, bool fileOrder = true)
 {
     static const QRegularExpression bills(QStringLiteral(R"(^ *(SCAN|SEARCH) (a|AssessedValues)( |$))"));
-    static const QRegularExpression byKey(QStringLiteral(R"(^ *SEARCH (a|AssessedValues) USING INTEGER PRIMARY KEY \(rowid=\?\)( LEFT-JOIN)?$)"));
-    const QRegularExpression listScan(fileOrder ? QStringLiteral(R"(^ *SCAN \S+ USING (COVERING )?INDEX %1$)").arg(QRegularExpression::escape(listIndex))
+    static const QRegularExpression byKey(
+        QStringLiteral(R"(^ *SEARCH (a|AssessedValues) USING INTEGER PRIMARY KEY \(rowid=\?\)( LEFT-JOIN)?$)"));
+    const QString index = QRegularExpression::escape(listIndex);
+    const QRegularExpression listScan(fileOrder ? QStringLiteral(R"(^ *SCAN \S+ USING (COVERING )?INDEX %1$)").arg(index)
                                                 : QStringLiteral(R"(^ *SCAN )"));
-    const QRegularExpression inListIndex(
-        QStringLiteral(R"(^ *USING (COVERING )?INDEX %1 FOR IN-OPERATOR$)").arg(QRegularExpression::escape(listIndex)));
+    const QRegularExpression inListIndex(QStringLiteral(R"(^ *USING (COVERING )?INDEX %1 FOR IN-OPERATOR$)").arg(index));
     const auto depthOf = [](const QString& line) { return line.size() - line.trimmed().size(); };
     bool anyBills = false;
     for (qsizetype i = 0; i < plan.size(); ++i) {
@@ -165,9 +170,10 @@ inline QString walkOfTheBills(const QStringList& plan, const QString& listIndex,
         for (qsizetype j = i + 1; j < plan.size() && depthOf(plan.at(j)) >= depth && !driven; ++j)
             driven = depthOf(plan.at(j)) == depth && (plan.at(j).trimmed().startsWith(QStringLiteral("LIST SUBQUERY")) ||
                                                       inListIndex.match(plan.at(j)).hasMatch());
+        if (!driven && fileOrder)
+            return QStringLiteral("the bills' keys not taken from the list in bill order (through %1, or an IN list)").arg(listIndex);
         if (!driven)
-            return fileOrder ? QStringLiteral("the bills' keys not taken from the list in bill order (through %1, or an IN list)").arg(listIndex)
-                             : QStringLiteral("the bills' keys not taken from a scan of the list or an IN list");
+            return QStringLiteral("the bills' keys not taken from a scan of the list or an IN list");
     }
     return anyBills ? QString() : QStringLiteral("the plan reads no bills");
 }

@@ -19,7 +19,8 @@
 // opened, the file read, checked, the duplicate question, the rows written
 // and committed) run in a process of their own, this program started again
 // with --steps, each timed with the memory pages it touched first (the
-// system's minor faults: memory the process takes anew costs one each);
+// system's minor faults: memory the process takes anew costs one each,
+// and what one costs this machine is measured and told beside them);
 // the rest of the whole process is its start and exit (loading its
 // libraries, the application object, the connection closed). The writing
 // also runs in this process in turn with raw SQLite inserts of the same
@@ -484,11 +485,13 @@ int main(int argc, char** argv)
                      .arg(partFaults[k] / rounds);
     }
     const benchclock::Span whole = processes.median();
+    const double touchUs = benchtools::firstTouchUsPerPage();
     std::printf("  where levyhall-import's time goes: %s; the process's start and exit (libraries, the application object, the "
-                "connection closed) %s, %ld pages touched first\n",
+                "connection closed) %s, %ld pages touched first; a page touched first costs %.1f us here, the whole process's "
+                "%ld pages about %.0f ms\n",
                 qPrintable(where.join(u"; ")),
                 qPrintable(benchclock::text(benchclock::Span{whole.wall - inSteps.wall, whole.cpu - inSteps.cpu})),
-                importFaults / rounds - stepFaults);
+                importFaults / rounds - stepFaults, touchUs, importFaults / rounds, double(importFaults / rounds) * touchUs / 1e3);
     std::printf("writing and the commit / raw SQLite inserts (statements prepared and values made before the clock, %s): "
                 "%.2fx (CPU %.2fx) (target <= 1.3x)\n",
                 qPrintable(benchclock::text(writing.baselineMedian())), writing.ratio(false), writing.ratio(true));
