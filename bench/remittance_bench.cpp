@@ -80,6 +80,29 @@
 // With --index-shapes, also what each shape of the bills' indexes costs
 // Print, Accept and the other readers (measureIndexShapes).
 //
+// Measured at 300,000 parcels (89,240 bills listed), the first Print and
+// Accept of a process (--no-screen --no-engine), 4 rounds each, on 8 cores
+// shared with other builds: the map on at load 12-13, off at load 23-25.
+// Wall (CPU) against the floor, medians; "cold": the file not in the
+// system's cache.
+//                                     map on            map off
+//   Print, no windows                 1.20x (1.13x)     1.18x (1.18x)
+//     cold                            1.12x (1.09x)     1.05x (1.09x)
+//   Print click to the first page     1.10x (1.10x)     1.05x (1.15x)
+//     cold                            1.29x (1.38x)     0.96x (0.97x)
+//   Accept, no windows                1.25x (1.18x)     1.03x (1.04x)
+//     cold                            1.01x (0.98x)     1.07x (0.98x)
+//   Accept click                      0.84x (0.79x)     1.10x (1.10x)
+//     cold                            1.15x (1.09x)     1.10x (0.94x)
+// Every plain time was beyond its goal in seconds on this machine then
+// (Print 3.5-4.8 s, Accept 1.5-2.3 s). Where the builder spends more:
+// Print copies the marked bills into the print's own table (0.1-0.25 s)
+// and makes every line a bill of the report held for the later pages
+// (5,000-8,000 more memory pages touched first, 0.2-0.3 s here); Accept
+// compares the amounts as the program reads money (its UPDATE 0.1-0.2 s
+// longer); remittance.cpp says why each is kept. Two runs of the same
+// work differ by as much as these ratios do at such a load.
+//
 // Usage: remittance_bench [--no-screen] [--no-engine] [--no-first] [--index-shapes] [--map-on | --map-off]
 //                         [--rounds N] [--every-round] [--keep FOLDER] [PARCELS ...]
 //        (default 10000 100000 300000, 4 rounds, the map on and off)

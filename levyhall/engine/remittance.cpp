@@ -894,6 +894,15 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
 {
     const lh::db::SharedWrite::Scope writing(kPrintMarkedWrite);
     clearPrinted(false);
+    // Beyond the fewest statements a print needs (remittance_bench's floor,
+    // levyhall/engine/bench/remittancefloor.h, which reads the same bills
+    // the same way), a print does two things of its own, kept on purpose:
+    // it copies the marked bills into the print's own table, which Accept
+    // and Cancel take and which stays as printed while the list is refreshed
+    // (0.1-0.25 s at 90,000 bills), and it makes every line of the report a
+    // bill of the job, held for the preview's later pages and the printer
+    // (some 25 MB at 90,000 bills, a third of a second more than the floor,
+    // which takes the first page's figures from its lines as they pass).
     db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
                                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
                                "Where coalesce(Selected,0)<>0 Order By ID"));
@@ -971,7 +980,12 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     }
     const PrintedRemittance p = *printed_;
     // A printed bill is remitted when it still qualifies and is the bill on
-    // the paper: the payment, receipt number and amount paid printed.
+    // the paper: the payment, receipt number and amount paid printed. The
+    // amounts are compared as the program reads money (MoneyUnits, no
+    // amount as 0), so a peer that wrote the same amount in
+    // another stored form does not stop the remittance: two calls a bill,
+    // which make this UPDATE a tenth to a fifth longer than remittance_bench's
+    // floor, which compares the stored values as they lie.
     const QString asPrinted =
         QStringLiteral("coalesce(MoneyUnits(a.AmountPaid),0)=coalesce(MoneyUnits(q.AmountPaid),0) And coalesce(a.PaymentID,0)="
                        "coalesce(q.PaymentID,0) And coalesce(a.ReceiptNumber,0)=coalesce(q.ReceiptNumber,0)");

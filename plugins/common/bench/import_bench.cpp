@@ -29,6 +29,16 @@
 // rounds, the reading's peak memory beside the file's size and the size of
 // its values as text, which is all the reading keeps.
 //
+// Measured at 1,000,000 lines (a file of 196 MB), 3 rounds, the reader
+// reading from one descriptor, load 11-23 on 8 cores: levyhall-import
+// 35.9 s (CPU 30.6 s), the shell 30.5 s (CPU 25.3 s), 1.18x (CPU 1.15x);
+// the rounds 1.50x (CPU 1.62x), 1.15x (1.15x), 1.18x (1.15x). The writing
+// 0.88x (CPU 0.90x) of raw inserts. Beyond the shell the import reads the
+// whole file into memory before it writes (the reading's peak 302 MB, the
+// process's 470 MB against the shell's 8 MB): reading 4.7 s and checking
+// 3.7 s of CPU, 116,748 pages touched first at some 50 us each on this
+// machine then (about 6 s), where the shell reads a line at a time.
+//
 // Usage: import_bench [LINES [ROUNDS]]
 
 #include "bench/benchtools.h"
