@@ -51,6 +51,78 @@ void HeldWrite::release()
     proc_.waitForFinished(30000);
 }
 
+namespace {
+
+// The file's header is read through a descriptor opened once, before any
+// lock, and never closed: closing one would let go of the engine's own
+// locks of the process on the file (they belong to the process, not to a
+// descriptor).
+const char* const kReader = "import os, sqlite3, sys, time\n"
+                            "header = os.open(sys.argv[1], os.O_RDONLY)\n"
+                            "c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=120)\n"
+                            "hold = int(sys.argv[2]) / 1000.0\n"
+                            "while True:\n"
+                            "    c.execute('BEGIN')\n"
+                            "    c.execute('SELECT count(*) FROM sqlite_master').fetchone()\n"
+                            "    print('read', int.from_bytes(os.pread(header, 4, 24), 'big'), flush=True)\n"
+                            "    time.sleep(hold)\n"
+                            "    c.execute('COMMIT')\n"
+                            "    time.sleep(0.01)\n";
+
+} // namespace
+
+BusyReader::BusyReader(const QString& path, int readMs)
+{
+    proc_.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kReader), path, QString::number(readMs)});
+    proc_.waitForStarted(30000);
+}
+
+BusyReader::~BusyReader()
+{
+    if (proc_.state() != QProcess::NotRunning) {
+        proc_.kill();
+        proc_.waitForFinished(30000);
+    }
+}
+
+void BusyReader::readLines()
+{
+    while (proc_.canReadLine()) {
+        const QList<QByteArray> words = proc_.readLine().trimmed().split(' ');
+        if (words.size() == 2 && words.first() == "read")
+            counters_ << words.last().toUInt();
+    }
+}
+
+int BusyReader::begun()
+{
+    proc_.waitForReadyRead(0);
+    readLines();
+    return int(counters_.size());
+}
+
+int BusyReader::nextRead()
+{
+    const int was = begun();
+    while (counters_.size() == was && proc_.state() == QProcess::Running)
+        if (proc_.waitForReadyRead(30000))
+            readLines();
+    return int(counters_.size());
+}
+
+int BusyReader::wentFirst(int since)
+{
+    begun();
+    if (since <= 0 || since > counters_.size())
+        return 0;
+    const quint32 counter = counters_.at(since - 1);
+    int first = 0;
+    for (qsizetype i = since; i < counters_.size(); ++i)
+        if (counters_.at(i) == counter)
+            ++first;
+    return first;
+}
+
 std::function<int(const lh::MessageRequest&)> HeldWrite::answerLockedFile(int button, int* boxes)
 {
     return [this, button, boxes](const lh::MessageRequest& m) {

@@ -54,6 +54,13 @@ public:
     // otherwise `again` is tried once and the time counts as run out when
     // that fails, so a held file comes to the runner's box at once.
     std::function<int(const WaitRequest&, const std::function<bool()>& again)> onWait;
+    // For onWait: the wait played as the program's window plays it, `again`
+    // tried every request.everyMs until it goes through (vbOK) or
+    // request.forMs has passed (vbIgnore).
+    int waitAsTheWindow(const WaitRequest& request, const std::function<bool()>& again)
+    {
+        return Prompter::showWait(request, again);
+    }
     QList<Asked> waits;
 
     QList<Asked> asked;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -237,6 +238,52 @@ BusyWaitBound::BusyWaitBound(int ms) : previous_(t_busyBoundMs) { t_busyBoundMs 
 
 BusyWaitBound::~BusyWaitBound() { t_busyBoundMs = previous_; }
 
+namespace {
+
+// The wait a lock is handed over to on this thread (LockWaitHandover).
+thread_local const LockWaitHandover::Wait* t_lockWait = nullptr;
+// Set while a transaction's own BEGIN or COMMIT runs: no write standing
+// alone, never taken into a transaction of its own.
+thread_local bool t_transactionStatement = false;
+
+// Runs a transaction's BEGIN IMMEDIATE or COMMIT; still locked after its
+// busy wait, the wait goes on in the hands of the handover in force, the
+// statement tried again through it.
+void executeKeepingPlace(Connection& db, const QString& sql)
+{
+    const QScopedValueRollback own(t_transactionStatement, true);
+    try {
+        db.execute(sql);
+    } catch (const Error& e) {
+        if (e.number() != ErrLocked || !t_lockWait)
+            throw;
+        const LockWaitHandover::Wait* wait = t_lockWait;
+        t_lockWait = nullptr;
+        struct Back {
+            const LockWaitHandover::Wait* w;
+            ~Back() { t_lockWait = w; }
+        } back{wait};
+        const bool through = (*wait)([&] {
+            try {
+                db.execute(sql);
+                return true;
+            } catch (const Error& again) {
+                if (again.number() != ErrLocked)
+                    throw;
+                return false;
+            }
+        });
+        if (!through)
+            throw;
+    }
+}
+
+} // namespace
+
+LockWaitHandover::LockWaitHandover(Wait wait) : wait_(std::move(wait)), previous_(t_lockWait) { t_lockWait = &wait_; }
+
+LockWaitHandover::~LockWaitHandover() { t_lockWait = previous_; }
+
 // Every connection's file taken for one on NFS, through the same reader a
 // test puts in place of the system's.
 void SizeCachesAsOnAShare(bool on) { setFileSystemTypeReader(on ? &aShare : nullptr); }
@@ -431,12 +478,24 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, lh::S
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource).stmt;
+    // A write standing alone, outside any transaction, while a wait is handed
+    // over (LockWaitHandover): taken as a transaction of its own, so that met
+    // at a lock it keeps its place at the COMMIT as every other write does
+    // (alone, the engine would give its place up as the statement fails).
+    std::optional<Transaction> own;
+    if (t_lockWait && !t_transactionStatement && sqlite3_get_autocommit(h) && !sqlite3_stmt_readonly(s)) {
+        own.emplace(*this);
+        s = d_->cachedStatement(sql, kDbSource).stmt; // the BEGIN may have taken its place in the cache
+    }
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
     while (stepStatement(d_.get(), s, kDbSource, sql)) {
     }
     sqlite3_reset(s);
-    return sqlite3_changes64(h);
+    const qint64 changed = sqlite3_changes64(h);
+    if (own)
+        own->commit();
+    return changed;
 }
 
 void Connection::executeScript(const QString& sql, lh::SourceLocation where)
@@ -726,7 +785,7 @@ Transaction::Transaction(Connection& db, Writes writes) : db_(db)
     } else {
         if (const WriteWatch watch = writeWatch())
             watch(QStringLiteral("BEGIN IMMEDIATE"));
-        db_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        executeKeepingPlace(db_, QStringLiteral("BEGIN IMMEDIATE"));
     }
     active_ = true;
 }
@@ -747,7 +806,7 @@ void Transaction::commit()
     if (!active_)
         raise(ErrNotInTransaction, kDbSource);
     if (savepoint_.isEmpty())
-        db_.execute(QStringLiteral("COMMIT"));
+        executeKeepingPlace(db_, QStringLiteral("COMMIT"));
     else
         db_.execute(QStringLiteral("RELEASE ") + savepoint_);
     active_ = false;

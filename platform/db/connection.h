@@ -88,6 +88,34 @@ private:
     int previous_;
 };
 
+// While it lives, the outermost transaction of a write of the file on this
+// thread that still meets another workstation's lock once its busy wait
+// (bounded by BusyWaitBound) has passed, at its BEGIN IMMEDIATE or at its
+// COMMIT, hands the wait over to `wait` instead of failing: `wait` gets one
+// more try of that statement (true once it went through; another error than
+// the lock goes on to the caller) and answers whether it went through in
+// the end; false raises 3218 as at the end of the busy timeout, and the
+// transaction rolls back as it ends. At the COMMIT the transaction stays
+// open meanwhile, holding the engine's pending lock, which lets no new
+// reader in: the write keeps its place behind the readers already reading,
+// as the engine's own busy wait keeps it. A write standing alone outside any
+// transaction (Connection::execute) is taken as a transaction of its own
+// meanwhile, so that it keeps its place too. The runner of a clerk's writes
+// (RunDataStep) shows its wait window so, over the one place in the queue.
+// While `wait` runs no other handover is in force on the thread.
+class LockWaitHandover {
+public:
+    using Wait = std::function<bool(const std::function<bool()>& tryAgain)>;
+    explicit LockWaitHandover(Wait wait);
+    ~LockWaitHandover();
+    LockWaitHandover(const LockWaitHandover&) = delete;
+    LockWaitHandover& operator=(const LockWaitHandover&) = delete;
+
+private:
+    Wait wait_;
+    const Wait* previous_;
+};
+
 // Watches every connection opened from then on as it begins a write of its
 // database file: before the BEGIN IMMEDIATE of an outermost Transaction,
 // and after a statement run outside any transaction changed rows of the

@@ -133,7 +133,10 @@ int Prompter::msgBox(const QString& text, int style, const QString& title)
 
 int Prompter::waitBox(const WaitRequest& request, const std::function<bool()>& again)
 {
-    beginQuestion(QStringLiteral("wait"), request.text);
+    if (request.keepsItsPlace)
+        ++g_questions; // the transaction held is the wait's own place in the queue
+    else
+        beginQuestion(QStringLiteral("wait"), request.text);
     WaitRequest r = request;
     if (r.title.isEmpty())
         r.title = defaultTitle();

@@ -72,6 +72,11 @@ struct WaitRequest {
     QString title;
     int everyMs = 250;
     int forMs = 0;
+    // The wait of a write that keeps its place in the engine's queue for
+    // another workstation's lock, its transaction open on purpose (the data
+    // layer's LockWaitHandover): shown all the same, the one window put up
+    // while a transaction is open.
+    bool keepsItsPlace = false;
 };
 
 struct InputRequest {
@@ -123,7 +128,8 @@ public:
     // while `again` is tried every request.everyMs milliseconds for up to
     // request.forMs: vbOK once again() answered true, vbCancel when the
     // clerk cancelled, vbIgnore when the time ran out. Nothing is held while
-    // it waits (again() is the one that tries).
+    // it waits (again() is the one that tries), unless the request keeps its
+    // place (WaitRequest::keepsItsPlace).
     int waitBox(const WaitRequest& request, const std::function<bool()>& again);
     // Convenience forms of fileDialog; an empty text or list when cancelled.
     QString openFileName(const QString& title, const QString& dir, const QStringList& filters = {});

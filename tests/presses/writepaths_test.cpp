@@ -4,7 +4,9 @@
 // the wait has run out, says in plain words what was not done and that
 // another workstation holds the file, with Retry and Cancel; Cancel (in
 // the wait or at the box) leaves the file and every window as they were, and Retry, once the file is free, writes
-// what one press on a free file writes. The table holds a row for every
+// what one press on a free file writes. Behind another workstation reading
+// one read after another, the press keeps its place while it waits and
+// lands as the engine's own busy wait lands a write. The table holds a row for every
 // WriteAction the program's libraries declare, and for the navigator's Add,
 // Save and Delete of every record screen the registry holds: a write path
 // without a row fails TheTableHasARowForEveryWritePath.
@@ -584,6 +586,53 @@ TEST_P(WritePaths, MetAtALockedFileItWaitsRetryWritesOnceAndCancelLeavesAllAsItW
         EXPECT_EQ(waits, QStringList{WaitingText(action)});
         EXPECT_EQ(boxes, QStringList{LockedFileText(action)});
         EXPECT_EQ(changes(written, fileRows(d.db())), QString()) << "Retry wrote otherwise than one press";
+    }
+    {
+        // Another workstation reading one read after another (2 s each):
+        // the press lands as a write with the engine's own busy wait lands,
+        // behind the read going on, never behind the reads that begin after
+        // it (the engine's pending lock keeps them out while it waits). The
+        // two are compared by the reads each let go first, not by the clock.
+        SCOPED_TRACE("behind a busy reader");
+        boxes.clear();
+        waits.clear();
+        Desk d;
+        row.prepare(d);
+        lh::test::BusyReader reader(d.sdb.path());
+        int before = reader.nextRead();
+        {
+            auto plain = lh::db::Connection::open(d.sdb.path());
+            plain.execute(QS("PRAGMA user_version = 7"));
+        }
+        const int plainLetFirst = reader.wentFirst(before);
+        int whileWaiting = 0;
+        d.prompts.onMessage = [&](const lh::MessageRequest& m) {
+            if (m.title != LockedFileTitle())
+                return 0;
+            boxes << m.text;
+            return int(lh::vbCancel);
+        };
+        d.prompts.onWait = [&](const lh::WaitRequest& w, const std::function<bool()>& again) {
+            waits << w.text;
+            const int at = reader.begun();
+            const int answer = d.prompts.waitAsTheWindow(w, again);
+            whileWaiting += reader.wentFirst(at);
+            return answer;
+        };
+        before = reader.nextRead();
+        row.press(d);
+        d.settle();
+        d.prompts.onMessage = nullptr;
+        d.prompts.onWait = nullptr;
+        const int pressLetFirst = reader.wentFirst(before);
+        EXPECT_TRUE(d.steps.done());
+        EXPECT_EQ(rawErrorBoxes(d.prompts), QStringList());
+        EXPECT_EQ(boxes, QStringList()) << "the press gave up behind the reader";
+        EXPECT_EQ(changes(written, fileRows(d.db())), QString()) << "behind the reader it wrote otherwise than one press";
+        EXPECT_LE(plainLetFirst, 1);
+        EXPECT_EQ(whileWaiting, 0) << "reads went first while the press waited (" << pressLetFirst << " before it first wrote, "
+                                   << plainLetFirst << " before the engine's own busy wait)";
+        EXPECT_LE(whileWaiting, plainLetFirst);
     }
 }
 

@@ -304,6 +304,13 @@ thread_local int t_writeActionDepth = 0;
 constexpr int kFirstWaitMs = 500;
 constexpr int kTryAgainEveryMs = 250;
 constexpr int kTryWaitMs = 50;
+// A transaction's BEGIN or COMMIT handed over to the wait (LockWaitHandover)
+// is tried again with hardly a pause: the write keeps its place at the
+// COMMIT (its pending lock lets no new reader in), and at the BEGIN it
+// stands ready for the file as the engine's own busy wait would; the wait
+// window answers between two tries.
+constexpr int kPlaceKeptEveryMs = 25;
+constexpr int kPlaceKeptTryMs = 20;
 
 // One run of the step, as a write action when it is one, its waits for a
 // lock bounded by `waitMs`; the error it raised, if any.
@@ -324,19 +331,47 @@ int runStep(const WriteAction* action, const std::function<void()>& step, bool* 
 {
     // The whole wait for a locked file before the box: a connection's busy timeout.
     const int patience = lh::db::OpenOptions().busyTimeoutMs;
+    // Set while the wait or a box is up, back as it was however it ends.
+    bool ignored = false;
+    bool& shown = boxOpen ? *boxOpen : ignored;
     while (true) {
-        std::optional<lh::Error> failed = tryStep(action, step, kFirstWaitMs);
-        // Set while the wait or a box is up, back as it was however it ends.
-        bool ignored = false;
-        bool& shown = boxOpen ? *boxOpen : ignored;
         const QScopedValueRollback open(shown);
+        // Met at the BEGIN or the COMMIT of the step's transaction, the lock
+        // is waited for where the step stands, the wait shown to the clerk
+        // over it: at the COMMIT the write keeps its place in the queue
+        // (readers reading one after another never go first again), and
+        // Cancel there rolls the transaction back as the step ends.
+        int placeKept = lh::vbOK;
+        bool handedOver = false;
+        std::optional<lh::Error> failed;
+        const lh::db::LockWaitHandover::Wait waitInPlace = [&](const std::function<bool()>& tryAgain) {
+            handedOver = true;
+            shown = true;
+            lh::WaitRequest wait{WaitingText(action), LockedFileTitle(), kPlaceKeptEveryMs, patience - kFirstWaitMs};
+            wait.keepsItsPlace = true;
+            placeKept = lh::prompter().waitBox(wait, [&] {
+                const lh::db::BusyWaitBound bound(kPlaceKeptTryMs);
+                return tryAgain();
+            });
+            return placeKept == lh::vbOK;
+        };
+        {
+            // A write action's step; a read or a compaction is tried again whole.
+            std::optional<lh::db::LockWaitHandover> handover;
+            if (action)
+                handover.emplace(waitInPlace);
+            failed = tryStep(action, step, kFirstWaitMs);
+        }
         // A transaction still open on the program's database must end
         // before anything is shown: the caller's handler rolls it back.
         if (failed && ProgramDatabase().inTransaction())
             throw *failed;
-        if (failed && failed->number() == lh::db::ErrLocked) {
-            // The file held by another workstation: the clerk sees that the
-            // step waits for it, and for what, while it is tried again.
+        if (failed && failed->number() == lh::db::ErrLocked && placeKept == lh::vbCancel)
+            return lh::vbCancel;
+        if (failed && failed->number() == lh::db::ErrLocked && !handedOver) {
+            // The file held by another workstation elsewhere in the step: the
+            // clerk sees that it waits for it, and for what, while the whole
+            // step is tried again.
             shown = true;
             const int waited = lh::prompter().waitBox({WaitingText(action), LockedFileTitle(), kTryAgainEveryMs, patience - kFirstWaitMs},
                                                       [&] {

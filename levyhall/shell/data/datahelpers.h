@@ -139,13 +139,20 @@ private:
 // transaction that lands whole or not at all, so running it again is safe
 // and the clerk types nothing twice.
 //   - At a locked file (another workstation's Post or remittance, a backup,
-//     a compaction holds it) the clerk first sees that the step waits and
-//     for what (WaitingText, with Cancel) while it is tried again; held past
-//     the busy timeout, the box says in plain words what was not done and
-//     that another workstation holds the file, with Retry and Cancel
-//     (LockedFileText): Retry runs the step once more (waiting as before),
-//     Cancel (in the wait or the box) returns vbCancel with the file and
-//     the screen as they were.
+//     a compaction holds it, or readers read it one after another) the
+//     clerk first sees, after half a second, that the step waits and for
+//     what (WaitingText, with Cancel). Met at the BEGIN or the COMMIT of the
+//     step's transaction, the wait goes on where the step stands
+//     (lh::db::LockWaitHandover): at the COMMIT the write keeps its place
+//     in the engine's queue for the whole wait, so it lands behind the
+//     readers already reading, as the engine's own busy wait would land it,
+//     and Cancel rolls the transaction back (a lone write outside any
+//     transaction is taken as one meanwhile); met elsewhere, or by a step
+//     that reads or compacts, the step is tried again whole. Held past the busy timeout, the box says in plain
+//     words what was not done and that another workstation holds the file,
+//     with Retry and Cancel (LockedFileText): Retry runs the step once more
+//     (waiting as before), Cancel (in the wait or the box) returns vbCancel
+//     with the file and the screen as they were.
 //   - Any other database error shows the data layer's error box: Retry runs
 //     the step again, Abort and Ignore return vbAbort or vbIgnore. With
 //     DataErrors::PassOn it goes on to the caller instead, whose handling
