@@ -386,7 +386,8 @@ void frmBankDeposits::onBeforeSave()
                    lh::vbYesNoCancel | lh::vbQuestion | lh::vbDefaultButton2, QStringLiteral("Change Bank Deposit?")) == lh::vbYes &&
         !write(lh::engine::AllowDuplicateNumber))
         return;
-    const QString title = QStringLiteral("Change Bank Deposit?");
+    // A refusal answered by OK alone is no question.
+    const QString title = QStringLiteral("Change Bank Deposit");
     switch (out.status) {
     case lh::engine::DepositChangeOutcome::Saved:
         reshow();
@@ -406,7 +407,7 @@ void frmBankDeposits::onBeforeSave()
         rs.resync();
         const QList<lh::db::TypedOver> typed = bound->ShowChangedElsewhere();
         Reposition();
-        lh::MsgBox(lh::db::ChangedElsewhereText(QStringLiteral("deposit"), typed), lh::vbExclamation, title);
+        TellChangedElsewhere(QStringLiteral("deposit"), typed, title);
         return;
     }
     case lh::engine::DepositChangeOutcome::NegativeCash:

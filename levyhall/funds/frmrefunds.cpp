@@ -49,6 +49,18 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     KonBoundFields* bound = KonBoundFields::of(daoMain());
     const char* fieldNames[] = {"Owner", "Address", "Notes"};
     for (int i = 0; i < 3; ++i) {
+        if (i == 1) {
+            // The address on its lines, as a letter is addressed (CR LF
+            // between them as stored).
+            txtAddress_ = new MemoBox(b);
+            txtAddress_->setObjectName(QStringLiteral("txtFields1"));
+            txtAddress_->setLineWrapMode(QPlainTextEdit::NoWrap);
+            txtAddress_->setTabChangesFocus(true);
+            txtAddress_->setFixedHeight(txtAddress_->fontMetrics().lineSpacing() * 3 + 12);
+            SetFocusColors(txtAddress_);
+            bound->bind(txtAddress_, QString::fromLatin1(fieldNames[i]));
+            continue;
+        }
         txtFields_[i] = new QLineEdit(b);
         txtFields_[i]->setObjectName(QStringLiteral("txtFields%1").arg(i));
         SetFocusColors(txtFields_[i]);
@@ -88,8 +100,8 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     auto label = [b](const QString& text) { return new QLabel(text, b); };
     g->addWidget(label(QStringLiteral("Owner")), 0, 0);
     g->addWidget(txtFields_[0], 0, 1, 1, 3);
-    g->addWidget(label(QStringLiteral("Address")), 1, 0);
-    g->addWidget(txtFields_[1], 1, 1, 1, 3);
+    g->addWidget(label(QStringLiteral("Address")), 1, 0, Qt::AlignTop);
+    g->addWidget(txtAddress_, 1, 1, 1, 3);
     g->addWidget(label(QStringLiteral("Notes")), 2, 0);
     g->addWidget(txtFields_[2], 2, 1, 1, 3);
     g->addWidget(label(QStringLiteral("Amount")), 3, 0);
@@ -116,7 +128,7 @@ frmRefunds::frmRefunds(QWidget* parent) : RecordScreen(QStringLiteral("frmRefund
     lh::SetTabOrder({txtFields_[2], txtNum1_, chkSent_, DateRefundSent_, txtNum0_});
 }
 
-QLineEdit* frmRefunds::txtFields(int index) const { return index >= 0 && index < 3 ? txtFields_[index] : nullptr; }
+QLineEdit* frmRefunds::txtFields(int index) const { return index == 0 || index == 2 ? txtFields_[index] : nullptr; }
 
 qint64 frmRefunds::CurrentRefundID() const
 {
@@ -235,13 +247,13 @@ void frmRefunds::onCheckFields()
     if (KonBoundFields::of(daoMain())->Changed(txtNum1_)) {
         if (const std::optional<QString> why = lh::engine::RefundAmountChangeProblem(whole(shownPaymentId_), txtNum1_->Value())) {
             KON1()->SetReply(QStringLiteral("NO"));
-            RefuseAtBox(txtNum1_, *why);
+            RefuseAtBox(txtNum1_, *why, windowTitle());
             return;
         }
     }
     if (chkSent_->isChecked() && !DateRefundSent_->Valid()) {
         KON1()->SetReply(QStringLiteral("NO"));
-        RefuseAtBox(DateRefundSent_, DateRefundSent_->NotTakenText(lblRefundSent_->text()));
+        RefuseAtBox(DateRefundSent_, DateRefundSent_->NotTakenText(lblRefundSent_->text()), windowTitle());
     }
 }
 

@@ -29,13 +29,14 @@
 // and its date included; the refunds are read again only when nothing is
 // pending.
 //
-// Controls (objectName): txtFields0 Owner, txtFields1 Address, txtFields2
-// Notes, txtNum1 Amount, txtNum0 Check #, DatePosted, txtAge, chkSent,
+// Controls (objectName): txtFields0 Owner, txtFields1 Address (its lines
+// one under the other), txtFields2 Notes, txtNum1 Amount, txtNum0 Check #, DatePosted, txtAge, chkSent,
 // DateRefundSent (with its caption lblRefundSent).
 
 #include "levyhall/records/recordscreen.h"
 
 class FormattedBox;
+class MemoBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -46,7 +47,9 @@ public:
     explicit frmRefunds(QWidget* parent = nullptr);
     static RecordScreenSetup ScreenSetup();
 
+    // Owner (0) and Notes (2); the Address is txtAddress.
     QLineEdit* txtFields(int index) const;
+    MemoBox* txtAddress() const { return txtAddress_; }
     FormattedBox* txtNum(int index) const { return index == 0 ? txtNum0_ : txtNum1_; }
     FormattedBox* DatePosted() const { return DatePosted_; }
     QLineEdit* txtAge() const { return txtAge_; }
@@ -72,6 +75,7 @@ private:
     void showSentDate(bool wide);
 
     QLineEdit* txtFields_[3] = {};
+    MemoBox* txtAddress_ = nullptr;
     FormattedBox* txtNum0_ = nullptr;
     FormattedBox* txtNum1_ = nullptr;
     FormattedBox* DatePosted_ = nullptr;

@@ -607,7 +607,8 @@ void KON::UpdateButtons()
     QString single;
     const auto mode = r.editMode();
     if (actions_->RecordCount() <= 0 || (r.bof() && r.eof())) {
-        states = "0000110000001";
+        // The new record of an empty table: Undo blanks what was typed.
+        states = mode == lh::db::EditMode::AddNew ? "0000110100001" : "0000110000001";
     } else if (mode == lh::db::EditMode::Edit || mode == lh::db::EditMode::AddNew) {
         states = "0000010100000";
     } else {

@@ -221,6 +221,8 @@ public:
     bool KeepOrAsk() { return actions_->KeepOrAsk(); }
     bool HasPendingEdits() const { return actions_->HasPendingEdits(); }
     KonActions::RecordState State() const { return actions_->State(); }
+    // Whether a record is shown (KonActions::RecordShown).
+    bool RecordShown() const { return actions_->RecordShown(); }
     void OwnWriteShown() { actions_->OwnWriteShown(); }
     void RecordDeletedElsewhere() { actions_->RecordDeletedElsewhere(); }
     // The host's own boxes saved apart from the bound ones: whether one

@@ -8,6 +8,9 @@
 #include "platform/ui/entryboxes.h"
 #include "platform/ui/prompter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QWidget>
 
@@ -232,7 +235,7 @@ QList<lh::db::TypedOver> KonBoundFields::ShowChangedElsewhere()
             continue;
         const QMetaProperty up = b.widget->metaObject()->userProperty();
         if (up.isValid() && up.read(b.widget) != b.shown)
-            dropped << lh::db::TypedOver{lh::BoxCaption(b.widget, b.field), up.read(b.widget).toString()};
+            dropped << lh::db::TypedOver{lh::BoxCaption(b.widget, b.field), up.read(b.widget).toString(), b.shown.toString()};
         show(b, stored->at(i));
     }
     return dropped;
@@ -240,16 +243,50 @@ QList<lh::db::TypedOver> KonBoundFields::ShowChangedElsewhere()
 
 namespace {
 
+bool lineBreakAt(const QString& text, qsizetype i)
+{
+    return i >= 0 && i < text.size() && (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r'));
+}
+
+bool endsWithLineBreak(const QString& text) { return lineBreakAt(text, text.size() - 1); }
+
 // What an own write and the clerk's typing make together, as the box shows
-// them: the write only added text around what the box was shown from
-// (`was` is a piece of `now`), and the clerk's text takes that piece's
-// place. Nothing when the write changed what was shown itself.
+// them: the write only added whole lines around what the box was shown from
+// (`was` stands in `now` as whole lines: it begins where a line begins and
+// ends where a line ends), and the clerk's text takes that place, the last
+// one where the same lines stand more than once. Text shown empty stands
+// at the start of any line: the clerk's text goes last, below what the
+// write put there (an exoneration's note above the notes). Nothing when
+// the lines shown are no longer there whole (another workstation changed
+// them, or the write did): the clerk's words are never put into a line
+// they were not typed over.
 std::optional<QString> bothStand(const QString& was, const QString& typed, const QString& now)
 {
-    const qsizetype at = now.lastIndexOf(was);
+    qsizetype at = now.lastIndexOf(was);
+    auto whole = [&](qsizetype i) {
+        const bool begins = i == 0 || lineBreakAt(now, i - 1);
+        const bool ends = was.isEmpty() || i + was.size() == now.size() || lineBreakAt(now, i + was.size());
+        return begins && ends;
+    };
+    while (at >= 0 && !whole(at))
+        at = at > 0 ? now.lastIndexOf(was, at - 1) : -1;
     if (at < 0)
         return std::nullopt;
-    return now.left(at) + typed + now.mid(at + was.size());
+    // Typed in place of nothing, before a line that stays: a line of its own.
+    const QString apart =
+        was.isEmpty() && at < now.size() && !typed.isEmpty() && !endsWithLineBreak(typed) ? QStringLiteral("\n") : QString();
+    return now.left(at) + typed + apart + now.mid(at + was.size());
+}
+
+// The lines the clerk added kept below what is stored now: a line each in a
+// box of lines (a line feed between them, as such a box breaks its lines),
+// after a blank in a box of one line.
+QString keptBelow(const QWidget* box, const QString& now, const QStringList& added)
+{
+    if (qobject_cast<const QLineEdit*>(box))
+        return (now.isEmpty() ? QString() : now + QLatin1Char(' ')) + added.join(QLatin1Char(' '));
+    const QString apart = now.isEmpty() || endsWithLineBreak(now) ? QString() : QStringLiteral("\n");
+    return now + apart + added.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -272,12 +309,23 @@ void KonBoundFields::ShowOwnWrite(const QStringList& fields, const KeepTyped& ke
         if (typed == was || typed == b.shown)
             continue; // nothing typed, or typed what was written
         const QString now = b.shown.toString();
-        const std::optional<QString> merged =
-            typed.typeId() == QMetaType::QString ? bothStand(was, typed.toString(), now) : std::nullopt;
-        if (merged)
+        if (typed.typeId() != QMetaType::QString) {
+            // A tick or a choice cannot stand beside another.
+            if (keepTyped && keepTyped(b.widget, lh::BoxCaption(b.widget, b.field), typed.toString(), now))
+                up.write(b.widget, typed);
+            continue;
+        }
+        if (const std::optional<QString> merged = bothStand(was, typed.toString(), now)) {
             up.write(b.widget, *merged);
-        else if (keepTyped && keepTyped(b.widget, typed.toString(), now))
-            up.write(b.widget, typed);
+            continue;
+        }
+        // What the clerk added is kept, when asked for, below what is stored:
+        // never over what the write put there.
+        const QStringList added = lh::db::AddedLines(was, typed.toString());
+        if (added.isEmpty())
+            continue;
+        if (keepTyped && keepTyped(b.widget, lh::BoxCaption(b.widget, b.field), added.join(QStringLiteral("\r\n")), now))
+            up.write(b.widget, keptBelow(b.widget, now, added));
     }
 }
 
@@ -357,6 +405,15 @@ std::optional<KonBoundFields::Refusal> KonBoundFields::CheckChanges(const lh::db
     return std::nullopt;
 }
 
+void TellChangedElsewhere(const QString& recordName, const QList<lh::db::TypedOver>& typed, const QString& title)
+{
+    const QString kept = lh::db::TypedOverClipboardText(typed);
+    if (!kept.isEmpty())
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(kept);
+    lh::MsgBox(lh::db::ChangedElsewhereText(recordName, typed), lh::vbExclamation, title);
+}
+
 // ---- KonActions ----------------------------------------------------------------
 
 KonActions::KonActions(QObject* parent) : QObject(parent) {}
@@ -421,11 +478,46 @@ bool KonActions::HasPendingEdits() const
     return state == RecordState::Typed || state == RecordState::Refused;
 }
 
-QString KonActions::KeepOrAskText()
+QString KonActions::KeepOrAskText(Next next)
 {
+    const QString before = next == Next::ScreenClosed ? QStringLiteral("before this screen closes")
+                           : next == Next::HostStep   ? QStringLiteral("first")
+                                                      : QStringLiteral("before another record is shown");
     return QStringLiteral("The changes typed on the record shown are not saved.\r\n\r\n"
-                          "Do you want to save them before another record is shown?\r\n\r\n"
-                          "Yes saves them, No drops them, Cancel stays on this record with them.");
+                          "Do you want to save them %1?\r\n\r\n"
+                          "Yes saves them, No drops them, Cancel stays on this record with them.")
+        .arg(before);
+}
+
+QString KonActions::NoRecordTypedText(const QString& recordName)
+{
+    return QStringLiteral("No %1 is shown, so what is typed in the boxes belongs to no %1 and cannot be saved.\r\n\r\n"
+                          "OK leaves it unsaved and goes on; Cancel stays with it.")
+        .arg(recordName);
+}
+
+QString KonActions::NoRecordToSaveText(const QString& recordName)
+{
+    return QStringLiteral("No %1 is shown, so nothing was saved.\r\n\r\n"
+                          "Move to a %1, or Add a new one, and type into it there.")
+        .arg(recordName);
+}
+
+QString KonActions::NoRecordToDeleteText(const QString& recordName)
+{
+    return QStringLiteral("No %1 is shown, so nothing was deleted.").arg(recordName);
+}
+
+bool KonActions::RecordShown() const
+{
+    if (!source_ || !source_->hasRecordset())
+        return false;
+    try {
+        const lh::db::Recordset& r = source_->recordset();
+        return r.editMode() == lh::db::EditMode::AddNew || (!r.bof() && !r.eof());
+    } catch (const lh::Error&) {
+        return false;
+    }
 }
 
 bool KonActions::typedEdits() const
@@ -436,13 +528,21 @@ bool KonActions::typedEdits() const
     return (bound && bound->DataChanged()) || (hostEdits_ && hostEdits_());
 }
 
-bool KonActions::KeepOrAsk()
+bool KonActions::KeepOrAsk(Next next)
 {
     // Nothing typed (a new record left blank included), an own write or a
     // save shown: nothing to ask, the record is left as a move always left it.
     if (!HasPendingEdits())
         return true;
-    const int answer = lh::MsgBox(KeepOrAskText(), lh::vbYesNoCancel | lh::vbQuestion, view_->Title());
+    if (!RecordShown()) {
+        // Typed into the boxes of no record: nothing Save could write.
+        if (lh::MsgBox(NoRecordTypedText(settings_.RecordName), lh::vbOKCancel | lh::vbExclamation, view_->Title()) != lh::vbOK)
+            return false;
+        UpdateControls();
+        mark(RecordState::Shown);
+        return true;
+    }
+    const int answer = lh::MsgBox(KeepOrAskText(next), lh::vbYesNoCancel | lh::vbQuestion, view_->Title());
     if (answer == lh::vbYes) {
         actSave(); // Save's own checks: a refusal names its box
         // Refused, the record stays as the refusal left it, however much of
@@ -523,7 +623,7 @@ void KonActions::Run(const QString& tag)
         else if (t == QLatin1String("Exit"))
             actExit();
         else if (t == QLatin1String("Find") || t == QLatin1String("Print") || t == QLatin1String("View")) {
-            if (!preActionGuard(QStringLiteral("find")))
+            if (!preActionGuard(QStringLiteral("find"), t == QLatin1String("Find") ? Next::AnotherRecord : Next::HostStep))
                 return;
             if (t == QLatin1String("Find"))
                 emit Find();
@@ -572,7 +672,7 @@ void KonActions::handleActionError(const lh::Error& e)
 
 // Settles the record shown before an action; false when the automatic
 // save was refused and the action must end.
-bool KonActions::preActionGuard(const QString& column)
+bool KonActions::preActionGuard(const QString& column, Next next)
 {
     const bool move = column == QLatin1String("move");
     const bool find = column == QLatin1String("find");
@@ -596,7 +696,7 @@ bool KonActions::preActionGuard(const QString& column)
                 return false;
         } else {
             // What was typed is never dropped unasked.
-            if (!KeepOrAsk())
+            if (!KeepOrAsk(next))
                 return false;
             step([&] { UpdateControls(); });
         }
@@ -661,7 +761,7 @@ bool KonActions::writeShown(const WriteAction& action, const std::function<void(
         if (KonBoundFields* b = KonBoundFields::of(source_))
             typed = b->ShowChangedElsewhere();
         emit ChangedElsewhere(&typed);
-        lh::MsgBox(lh::db::ChangedElsewhereText(settings_.RecordName, typed), lh::vbExclamation, view_->Title());
+        TellChangedElsewhere(settings_.RecordName, typed, view_->Title());
         return false;
     }
     if (failed == lh::db::ErrRecordDeleted) {
@@ -706,7 +806,7 @@ bool KonActions::fieldsRefused()
     // before the host's checks of what the boxes hold.
     if (KonBoundFields* bound = KonBoundFields::of(source_))
         if (const std::optional<KonBoundFields::Refusal> typed = bound->CheckTyped()) {
-            lh::RefuseAtBox(typed->box, typed->text);
+            lh::RefuseAtBox(typed->box, typed->text, view_->Title());
             return true;
         }
     reply_.clear();
@@ -720,7 +820,8 @@ bool KonActions::fieldsRefused()
     const std::optional<KonBoundFields::Refusal> refusal = bound ? bound->CheckChanges(rs()) : std::nullopt;
     if (!refusal)
         return false;
-    lh::RefuseAtBox(refusal->box, refusal->text);
+    // Under the screen's title, as the screen's own refusals of a box are.
+    lh::RefuseAtBox(refusal->box, refusal->text, view_->Title());
     return true;
 }
 
@@ -788,16 +889,24 @@ void KonActions::actMove(const QString& tag)
     if (!preActionGuard(QStringLiteral("move")))
         return;
     actionGuard_ = true;
+    // From the record shown as it stands in the list now (a Yes to the
+    // question saved it, and the list, read again, may hold it elsewhere),
+    // stopping at the ends: a move always shows a record.
     step([&] {
         lh::db::Recordset& r = rs();
-        if (tag == QLatin1String("First"))
+        if (tag == QLatin1String("First")) {
             r.moveFirst();
-        else if (tag == QLatin1String("Prev"))
+        } else if (tag == QLatin1String("Prev")) {
             r.movePrevious();
-        else if (tag == QLatin1String("Next"))
+            if (r.bof() && !r.eof())
+                r.moveFirst();
+        } else if (tag == QLatin1String("Next")) {
             r.moveNext();
-        else
+            if (r.eof() && !r.bof())
+                r.moveLast();
+        } else {
             r.moveLast();
+        }
     });
     step([&] { view_->SaveLastViewedID(); });
     step([&] { view_->UpdateButtons(); });
@@ -855,6 +964,11 @@ void KonActions::actSave()
         ~Done() { saving = false; }
     } done{saving_};
     lh::db::Recordset& r = rs();
+    // Typed into the boxes of no record: said so, nothing written.
+    if (!RecordShown()) {
+        lh::MsgBox(NoRecordToSaveText(settings_.RecordName), lh::vbExclamation, view_->Title());
+        return;
+    }
     // Nothing is written while a box holds what its column cannot take.
     if (fieldsRefused()) {
         mark(RecordState::Refused);
@@ -919,6 +1033,10 @@ void KonActions::actSave()
 
 void KonActions::actDelete()
 {
+    if (!RecordShown()) {
+        lh::MsgBox(NoRecordToDeleteText(settings_.RecordName), lh::vbExclamation, view_->Title());
+        return;
+    }
     reply_.clear();
     emit DeleteRecord(IdField());
     actionComplete_ = false;
@@ -1006,7 +1124,7 @@ void KonActions::actUndo()
 
 void KonActions::actExit()
 {
-    if (!preActionGuard(QStringLiteral("exit")))
+    if (!preActionGuard(QStringLiteral("exit"), Next::ScreenClosed))
         return;
     step([&] {
         view_->SaveLastViewedID();

@@ -109,14 +109,19 @@ public:
     // `fields` (an exoneration's note): each box of those fields shows what
     // is stored now, as what it is shown from, so that Save finds no change
     // of another workstation in it. A box the clerk typed into keeps what
-    // was typed over the new stored text where both can stand: the action
-    // only added text around what the box was shown (a note put above the
-    // notes), so the box shows that text with the clerk's change in it.
-    // Otherwise `keepTyped` is asked (the box, what was typed, what is
-    // stored): true keeps what was typed, false shows what is stored.
-    // Other boxes are left alone. Nothing changes for a new record, or a
-    // record that can no longer be read.
-    using KeepTyped = std::function<bool(QWidget* box, const QString& typed, const QString& stored)>;
+    // was typed in the new stored text where both can stand: the lines the
+    // box was shown still stand whole in what is stored (the action only
+    // added lines around them, a note put above the notes; another
+    // workstation's lines added meanwhile stay too), and what was typed
+    // takes their place; text shown empty takes the end. Otherwise what is
+    // stored shows, and `keepTyped` is asked (the box, its name as the
+    // clerk knows it, the lines the clerk added, what is stored): true keeps
+    // those lines below what is stored (after it, in a box of one line),
+    // never over what the action wrote. Typed what was stored: nothing
+    // more. Other boxes are left alone. Nothing changes for a new record,
+    // or a record that can no longer be read.
+    using KeepTyped =
+        std::function<bool(QWidget* box, const QString& caption, const QString& added, const QString& stored)>;
     void ShowOwnWrite(const QStringList& fields, const KeepTyped& keepTyped);
     // The record shown read again as it is stored now, keeping what was
     // typed: each box the clerk did not change shows the stored value; a box
@@ -164,6 +169,13 @@ private:
     QList<Binding> bindings_;
     lh::db::EditMode lastMode_ = lh::db::EditMode::None;
 };
+
+// Tells the clerk that the record (`recordName`: "parcel") was changed at
+// another workstation, with what was typed over in each box that shows what
+// is stored now (lh::db::ChangedElsewhereText), under `title`; and puts what
+// was typed there on the clipboard, so that it is at hand once the message
+// is closed.
+void TellChangedElsewhere(const QString& recordName, const QList<lh::db::TypedOver>& typed, const QString& title);
 
 // What the actions ask of the window that shows them.
 class KonActionView {
@@ -283,9 +295,26 @@ public:
     // Cancel keeps them. True when the caller may show the record: saved or
     // dropped; false: the record shown stays, with what was typed (Cancel),
     // or as Save's refusal left it (a refused Yes never goes on).
-    bool KeepOrAsk();
+    //
+    // With no record shown (before the first or past the last, or the
+    // records gone), what is typed in the boxes belongs to no record: the
+    // clerk is told so, OK drops it and goes on, Cancel stays.
+    //
+    // `next` says what comes once the record is left, in the question's
+    // words: another record (a move, Find, Add, a record asked for), the
+    // screen closed (Exit), or the host's own step (Print, View).
+    enum class Next { AnotherRecord, ScreenClosed, HostStep };
+    bool KeepOrAsk(Next next = Next::AnotherRecord);
     // The question KeepOrAsk asks.
-    static QString KeepOrAskText();
+    static QString KeepOrAskText(Next next = Next::AnotherRecord);
+    // What KeepOrAsk says with no record shown (`recordName`: "tax group").
+    static QString NoRecordTypedText(const QString& recordName);
+    // What Save and Delete say with no record shown: nothing is saved or
+    // deleted.
+    static QString NoRecordToSaveText(const QString& recordName);
+    static QString NoRecordToDeleteText(const QString& recordName);
+    // Whether a record is shown: a current record, or a new one being added.
+    bool RecordShown() const;
     // The record shown was deleted at another workstation: the clerk is
     // told so plainly, the records are read again and the one now at its
     // place (or the last) is shown; what was typed on it is dropped.
@@ -354,7 +383,7 @@ private:
     // After a record deleted elsewhere: the records read again and the one
     // now at its place (or the last) shown.
     void showExistingRecord(int position);
-    bool preActionGuard(const QString& column);
+    bool preActionGuard(const QString& column, Next next = Next::AnotherRecord);
     bool AutoSaveRecord();
     void actMove(const QString& tag);
     void actAdd();

@@ -48,11 +48,12 @@ qint64 sum(qint64 a, qint64 b)
 }
 
 // A New box selects what it holds as it takes the focus (the opening, Tab,
-// a refusal sending the clerk back, a click once released), so the first
-// key typed replaces the "$0" it opens with instead of joining it.
+// a refusal sending the clerk back; a click once released, as every number
+// box), so the first key typed replaces the "$0" it opens with instead of
+// joining it.
 class NewValueBox : public FormattedBox {
 public:
-    explicit NewValueBox(QWidget* parent) : FormattedBox(FormattedBox::Number, parent) { lh::SelectOnClick(this); }
+    explicit NewValueBox(QWidget* parent) : FormattedBox(FormattedBox::Number, parent) {}
 
 protected:
     void focusInEvent(QFocusEvent* e) override

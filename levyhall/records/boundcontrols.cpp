@@ -4,6 +4,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/moneyentry.h"
 #include "platform/runtime/takestext.h"
 #include "platform/runtime/variant.h"
 #include "platform/ui/entryboxes.h"
@@ -113,7 +114,7 @@ QVariant FormattedBox::parse(const QString& text) const
         if (t.isEmpty())
             return lh::Null();
         const std::optional<double> n = lh::ParseNumber(t);
-        if (!n)
+        if (!n || !lh::ThousandsInPlace(t))
             return text;
         if (std::floor(*n) == *n && std::fabs(*n) < 9.0e15)
             return qlonglong(*n);
@@ -212,9 +213,10 @@ void FormattedBox::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
     showValue();
-    // A date is selected as every date box selects it (lh::TakeDates).
+    // A date is selected as every date box selects it (lh::TakeDates); a
+    // click selects once released, as every box of a figure (lh::TakesEntry).
     const Qt::FocusReason r = e->reason();
-    if (kind_ != Date && (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason))
+    if (kind_ != Date && (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason))
         selectAll();
 }
 

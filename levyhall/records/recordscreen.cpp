@@ -363,18 +363,23 @@ void RecordScreen::ShowStoredAgain()
     RecordReadAgain();
 }
 
+QString RecordScreen::OwnWriteQuestion(const QString& caption, const QString& added, const QString& stored)
+{
+    return QStringLiteral("What you typed into %1 cannot go where you typed it: what it stood in was changed since, "
+                          "by what was just written there and at another workstation.\r\n\r\n"
+                          "You typed:\r\n%2\r\n\r\n%1 holds now:\r\n%3\r\n\r\n"
+                          "Keep what you typed, below what %1 holds now? Yes keeps it there, to be saved with it; "
+                          "No shows only what %1 holds now.")
+        .arg(caption, added, stored);
+}
+
 void RecordScreen::ShowOwnWrite(const QStringList& fields)
 {
     if (!readShownAgain())
         return;
     if (auto* bound = daoMain_->findChild<KonBoundFields*>(QString(), Qt::FindDirectChildrenOnly)) {
-        bound->ShowOwnWrite(fields, [this](QWidget* box, const QString& typed, const QString& stored) {
-            return lh::MsgBox(QStringLiteral("What you typed into %1 and what was just written there cannot both stand.\r\n\r\n"
-                                             "You typed:\r\n%2\r\n\r\nWritten:\r\n%3\r\n\r\n"
-                                             "Keep what you typed? Yes keeps it, to be saved over what was written; "
-                                             "No shows what was written.")
-                                  .arg(lh::BoxCaption(box, box->objectName()), typed, stored),
-                              lh::vbYesNo | lh::vbQuestion, windowTitle()) == lh::vbYes;
+        bound->ShowOwnWrite(fields, [this](QWidget*, const QString& caption, const QString& added, const QString& stored) {
+            return lh::MsgBox(OwnWriteQuestion(caption, added, stored), lh::vbYesNo | lh::vbQuestion, windowTitle()) == lh::vbYes;
         });
         bound->ShowStoredKeepingEdits();
     }

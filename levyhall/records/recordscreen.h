@@ -206,11 +206,16 @@ public:
     // `fields`: the record is read again and each of those boxes shows what
     // the action wrote, as what it is shown from, so Save finds no change
     // of another workstation in it. A box the clerk typed into keeps what
-    // was typed over it where both can stand (a line typed into Notes and
-    // the note the action put above it), or the clerk is asked which to
-    // keep (KonBoundFields::ShowOwnWrite). No other box changes, and the
-    // record is OwnWrite (KonActions::State) unless typed into.
+    // was typed in it where both can stand (a line typed into Notes and
+    // the note the action put above it), or the clerk is asked whether to
+    // keep it below what the action wrote (KonBoundFields::ShowOwnWrite).
+    // No other box changes, and the record is OwnWrite (KonActions::State)
+    // unless typed into.
     void ShowOwnWrite(const QStringList& fields);
+    // The question when what was typed into a box cannot stand where it was
+    // typed: the box by its name, the lines the clerk added and what the box
+    // holds now; Yes keeps those lines below it.
+    static QString OwnWriteQuestion(const QString& caption, const QString& added, const QString& stored);
 
 protected:
     // ---- the screen's own steps (all optional)

@@ -6,6 +6,7 @@
 #include "platform/db/shownrow_p.h"
 #include "platform/runtime/variant.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace lh::db {
@@ -201,16 +202,64 @@ QString ChangedElsewhereText(const QString& what)
         .arg(what);
 }
 
+namespace {
+
+QStringList linesOf(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QStringList AddedLines(const QString& shown, const QString& typed)
+{
+    const QStringList was = linesOf(shown);
+    const QStringList now = linesOf(typed);
+    // The longest run of lines both keep in order; what `now` holds besides
+    // it was added.
+    const qsizetype n = was.size(), m = now.size();
+    QList<QList<int>> kept(n + 1, QList<int>(m + 1, 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            kept[i][j] = was.at(i) == now.at(j) ? kept[i + 1][j + 1] + 1 : std::max(kept[i + 1][j], kept[i][j + 1]);
+    QStringList added;
+    qsizetype i = 0, j = 0;
+    while (j < m) {
+        if (i < n && was.at(i) == now.at(j)) {
+            ++i;
+            ++j;
+        } else if (i < n && kept[i + 1][j] >= kept[i][j + 1]) {
+            ++i;
+        } else {
+            added << now.at(j++);
+        }
+    }
+    // A last line left empty (the text ended with a line break) adds nothing.
+    while (!added.isEmpty() && added.last().isEmpty() && now.last().isEmpty())
+        added.removeLast();
+    return added;
+}
+
 QString ChangedElsewhereText(const QString& what, const QList<TypedOver>& typed)
 {
     QString text = ChangedElsewhereText(what);
     if (typed.isEmpty())
         return text;
-    text += QStringLiteral("\r\n\r\nWhat you typed where the stored value shows now, to type in again if it is still wanted:");
+    text += QStringLiteral("\r\n\r\nWhat you typed where the stored value shows now, to type in again if it is still wanted "
+                           "(it is on the clipboard too, to paste with Ctrl+V):");
     for (const TypedOver& t : typed)
-        text += QStringLiteral("\r\n%1: %2").arg(t.box, QString(t.typed).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                                            .replace(QLatin1Char('\n'), QStringLiteral("\r\n    ")));
+        text += QStringLiteral("\r\n%1: %2").arg(t.box, AddedLines(t.shown, t.typed).join(QStringLiteral("\r\n    ")));
     return text;
+}
+
+QString TypedOverClipboardText(const QList<TypedOver>& typed)
+{
+    QStringList parts;
+    for (const TypedOver& t : typed) {
+        const QString lines = AddedLines(t.shown, t.typed).join(QStringLiteral("\r\n"));
+        parts << (typed.size() > 1 ? t.box + QStringLiteral(":\r\n") + lines : lines);
+    }
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 QString DeletedElsewhereText(const QString& what)

@@ -122,13 +122,26 @@ QString ChangedElsewhereText(const QString& what);
 QString DeletedElsewhereText(const QString& what);
 
 // What the clerk typed into a box that shows what another workstation
-// stored now: the box's name and the text typed.
+// stored now: the box's name, the text typed, and the text the box showed
+// before the clerk typed (empty: all of it was typed).
 struct TypedOver {
     QString box;
     QString typed;
+    QString shown = {};
 };
+// The lines of `typed` that are not lines of `shown` in the same order
+// (what the clerk added or changed, each line whole; a text of one line is
+// the one line when it changed at all). Lines end at CR LF, CR or LF.
+QStringList AddedLines(const QString& shown, const QString& typed);
 // ChangedElsewhereText with what was typed into each box that shows what
-// is stored now, kept in the message so that it can be typed in again.
+// is stored now, kept in the message so that it can be typed in again: the
+// box's name and the lines added there (not the lines it showed already).
+// The message also says that the same is on the clipboard
+// (TypedOverClipboardText), which its caller puts there.
 QString ChangedElsewhereText(const QString& what, const QList<TypedOver>& typed);
+// What the clerk typed, as ChangedElsewhereText lists it, for the clipboard:
+// the lines added (CR LF between them); with more than one box, each box's
+// name on a line before its lines. Empty when nothing was typed.
+QString TypedOverClipboardText(const QList<TypedOver>& typed);
 
 } // namespace lh::db

@@ -37,7 +37,17 @@ std::optional<QString> MoneyEntryProblem(Currency amount, const QString& what, M
 // when negative): the check then refuses it as too large, naming the box,
 // where CCur would fail with an overflow, and figures that add it up stay
 // within range. Text that is no amount raises type mismatch (13), as CCur does.
+// Text whose thousands separators stand out of place (ThousandsInPlace)
+// is no amount either.
 inline constexpr Currency BeyondEnteredMoney = Currency::fromUnits(MaxEnteredMoney.units() + 100);
 Currency EnteredMoney(const QVariant& typed);
+
+// Whether the thousands separators of a typed number stand in their places:
+// each comma of the whole part before a group of three digits, the first
+// group of one to three digits, none after the decimal point. "1,003,485.99"
+// and "1003485.99" do; "1003,485.99" and "1,00.50" do not: a comma out of
+// place is no grouping the clerk meant, so the text is read as no number
+// rather than as one the clerk never typed.
+bool ThousandsInPlace(const QString& typed);
 
 } // namespace lh

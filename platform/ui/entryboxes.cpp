@@ -128,7 +128,11 @@ bool typedInto(const QWidget* box)
 // Selects the box once the click that gave it the focus is released.
 class ClickSelects : public QObject {
 public:
-    explicit ClickSelects(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+    explicit ClickSelects(QLineEdit* box) : QObject(box), box_(box)
+    {
+        setObjectName(QStringLiteral("lhClickSelects"));
+        box->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -350,6 +354,12 @@ void TakesEntry(QWidget* box, Takes what, EntryRefusal refusal)
     }
     auto* mark = new EntryMark(box, what, std::move(refusal));
     mark->words = std::move(words);
+    // The figure such a box shows (one it fills in as it takes the focus
+    // too) is selected by the click that enters it, as by Tab, so what the
+    // clerk types replaces it; a date box selects its own way (TakeDates).
+    if (auto* line = qobject_cast<QLineEdit*>(box); line && what != Takes::Date &&
+                                                    !line->findChild<ClickSelects*>(QStringLiteral("lhClickSelects"), Qt::FindDirectChildrenOnly))
+        new ClickSelects(line);
 }
 
 void WordEntry(QWidget* box, EntryRefusal words)

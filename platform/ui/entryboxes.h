@@ -88,6 +88,9 @@ QString BoxCaption(const QWidget* box, const QString& fallback = QString());
 
 // A box that takes money, a date or a number: it keeps what the clerk typed
 // when it cannot read it and shows it as typed (never a value made of it),
+// and a click that enters it selects what it shows, as Tab and a shortcut
+// do (SelectOnClick; a date box as TakeDates says), so that what the clerk
+// types replaces the figure shown, one it fills in as it takes the focus too,
 // and says so when asked (`refusal`: why it cannot take what it holds,
 // naming the box by the caption given; nothing when it can). Every such box
 // of the program says what it takes where it is made, so that the accepting

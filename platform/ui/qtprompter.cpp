@@ -1,5 +1,6 @@
 #include "platform/ui/qtprompter.h"
 
+#include "platform/ui/screenroom.h"
 #include "platform/ui/windowtitle.h"
 
 #include <QApplication>
@@ -15,7 +16,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,6 +68,53 @@ QMessageBox::Icon qtIcon(int style)
     }
 }
 
+// The program's texts break their lines and paragraphs with CR LF or a lone
+// CR ("\r\r" between paragraphs); the desktop's labels break at LF alone
+// and show a CR as a blank.
+QString withLineBreaks(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// A text taller than the screen has room for (another workstation's change
+// over a long box of notes, a long list of what was refused) is shown in a
+// scrolling area of the box, in its place, bounded so that the whole box,
+// its buttons too, stands on the screen.
+void boundToTheScreen(QMessageBox& box, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QRect room = ScreenRoom(&box);
+    if (!grid || !label || !room.isValid())
+        return;
+    const QFontMetrics fm(label->font());
+    // As wide as the box wraps a long text (half the screen, at most 500 px).
+    const int width = qMin(room.width() / 2, 500);
+    const int height = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, message).height();
+    // What the box needs besides its text: its margins, the buttons' row,
+    // and the spaces between them, each a few lines high at most.
+    const int rest = 6 * fm.lineSpacing() + 4 * box.style()->pixelMetric(QStyle::PM_LayoutTopMargin);
+    if (height + rest <= room.height())
+        return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    label->setText(QString());
+    label->hide();
+    auto* text = new QLabel(message, nullptr);
+    text->setObjectName(QStringLiteral("lblMessage"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("scrMessage"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(text);
+    scroll->setFixedSize(width + scroll->verticalScrollBar()->sizeHint().width(), room.height() - rest);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
+
 } // namespace
 
 int QtPrompter::showMessage(const MessageRequest& request)
@@ -72,7 +123,9 @@ int QtPrompter::showMessage(const MessageRequest& request)
     // Plain characters, whatever the text quotes (a county file's cell,
     // another workstation's name): a tag in it is shown, never obeyed.
     box.setTextFormat(Qt::PlainText);
-    box.setText(request.text);
+    const QString text = withLineBreaks(request.text);
+    box.setText(text);
+    boundToTheScreen(box, text);
     QMap<QAbstractButton*, int> answers;
     for (int b : buttonsOf(request.style)) {
         QAbstractButton* button = box.addButton(qtButton(b));
@@ -102,7 +155,7 @@ int QtPrompter::showWait(const WaitRequest& request, const std::function<bool()>
     text->setObjectName(QStringLiteral("lblWait"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setText(request.text);
+    text->setText(withLineBreaks(request.text));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &wait);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     QObject::connect(cancel, &QPushButton::clicked, &wait, &QDialog::reject);

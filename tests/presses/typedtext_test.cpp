@@ -2,7 +2,8 @@
 // when it cannot read it ("48x0", a date typed in part), shows it as typed
 // once the clerk has left it (never $ 0.00, never a date's blanks), and the
 // accepting press names the box in the one wording, puts the focus there,
-// keeps the text and writes nothing. The boxes are taken from the windows
+// keeps the text and writes nothing. Entered by a click, a box takes the
+// keys as with what it holds selected. The boxes are taken from the windows
 // themselves (every box that says what it takes, lh::TakesEntry); a box
 // whose keys refuse what cannot be read holds only what it can. A window
 // with such a box and no row fails EveryWindowWithAnEntryHasARow.
@@ -195,6 +196,22 @@ TEST_P(TypedText, WhatABoxCannotReadIsKeptAsTypedAndNamedAtThePress)
 {
     const Row& row = GetParam();
     eachBoxOfRow(row, [](Desk&, QWidget* w) { return lh::Entries(w); }, [&](Desk& d, QWidget* w, QWidget* box) {
+        // Entered by a click, from elsewhere, the box takes the keys as it
+        // takes them with what it holds selected: what the clerk types
+        // replaces the figure it shows (one it fills in as it takes the
+        // focus too), never joins it, wherever the click fell.
+        if (auto* line = qobject_cast<QLineEdit*>(box)) {
+            const QString keys = QString::fromLatin1(unreadable(*lh::EntryOf(box)).front().typed);
+            line->clearFocus();
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(4, line->height() / 2));
+            d.wm.settle();
+            QTest::keyClicks(line, keys);
+            const QString clicked = line->text();
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, keys);
+            EXPECT_EQ(clicked, line->text()) << "entered by a click, the keys joined what the box showed";
+        }
         // The clerk types what the box cannot read and leaves it: the
         // box shows what it took of the keys (a date without the mask's
         // blanks).

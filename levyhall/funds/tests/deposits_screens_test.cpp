@@ -558,6 +558,39 @@ TEST_F(DepositScreens, ANumberAnEarlierReleaseStoredIsKeptWhileTheCashAndDateCha
     screen->hide();
 }
 
+// Each box of an accepted deposit changed alone (its cash, its date, its
+// deposit number) is asked about, and Yes stores it: none is taken for
+// nothing typed.
+TEST_F(DepositScreens, EachBoxOfAnAcceptedDepositChangedAloneIsAskedAboutAndStored)
+{
+    postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
+    const qint64 deposit = makeDeposit(db(), QDate(2026, 3, 2), "60.00");
+    auto* screen = open<frmBankDeposits>("frmBankDeposits");
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* stored; // the column, as the file holds it after Yes
+    } cases[] = {
+        {"txtNum0", "70", "Select CashAmount = 70 From BankDeposits Where ID=?"},
+        {"txtDates0", "03/04/2026", "Select [Date] = '2026-03-04 00:00:00' From BankDeposits Where ID=?"},
+        {"txtNum7", "4321", "Select DepositNumber = 4321 From BankDeposits Where ID=?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        ASSERT_EQ(count(QString::fromLatin1(c.stored), {deposit}), 0);
+        type(screen, c.box, c.typed);
+        prompts.asked.clear();
+        prompts.answer(lh::vbYes);
+        screen->KON1()->ClickButton(QStringLiteral("Save"));
+        wm.settle();
+        ASSERT_EQ(prompts.asked.size(), 1) << prompts.messages().join(u'|').toStdString();
+        EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Change Bank Deposit?"));
+        EXPECT_EQ(count(QString::fromLatin1(c.stored), {deposit}), 1);
+        EXPECT_FALSE(screen->HasUnsavedEdits());
+    }
+    screen->hide();
+}
+
 TEST_F(DepositScreens, WhatWasTypedOnADepositStaysWhenTheScreenIsActivatedAgain)
 {
     postPayment("100.00", {{QStringLiteral("A-101"), "25.00"}});
@@ -651,6 +684,9 @@ TEST_F(DepositScreens, AnAcceptedDepositChangesOnlyAfterConfirmationAndWithinThe
     wm.settle();
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].text.contains(QStringLiteral("above the cash on hand")));
+    // Answered by OK alone, the refusal is titled as no question.
+    EXPECT_EQ(prompts.asked[1].style & 0xF, lh::vbOKOnly);
+    EXPECT_EQ(prompts.asked[1].title, QStringLiteral("Change Bank Deposit"));
     EXPECT_EQ(money(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), usd(60));
     // Refused, what was typed stays for the clerk to mend.
     EXPECT_EQ(child<FormattedBox>(screen, "txtNum0")->Value(), QVariant(100.01));
@@ -727,7 +763,7 @@ TEST_F(DepositScreens, AfterAChangeElsewhereTheDepositShowsWhatTheFileHolds)
     prompts.answer(lh::vbNo);
     screen->KON1()->ClickButton(QStringLiteral("Exit"));
     wm.settle();
-    EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+    EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText(KonActions::Next::ScreenClosed)});
     EXPECT_FALSE(screen->isVisible());
     postPayment("100.00", {});
     const qint64 second = makeDeposit(other, QDate(2026, 3, 3), "100.00");

@@ -440,6 +440,31 @@ TEST_F(ReviewScreens, ARefundKeepsWhatWasTypedWhenTheScreenIsActivatedAgain)
     EXPECT_EQ(prompts.messages().size(), 1);
 }
 
+// The refund's address stands on its lines, one under the other, as a
+// letter is addressed (CR LF between them as stored), and a line typed
+// below them is saved as a line of its own.
+TEST_F(ReviewScreens, TheRefundsAddressStandsOnItsLinesAsALetterIsAddressed)
+{
+    exec("Update Refunds Set Address = 'PAT O''BRIEN' || char(13, 10) || '12 ELM ST' || char(13, 10) || 'SAMPLETON PA' "
+         "Where ID = 1");
+    auto* r = showOn<frmRefunds>("frmRefunds", 1);
+    wm.activate(r);
+    wm.settle();
+    MemoBox* address = r->txtAddress();
+    EXPECT_EQ(address->toPlainText(), "PAT O'BRIEN\n12 ELM ST\nSAMPLETON PA");
+    EXPECT_GE(address->contentsRect().height(), 3 * address->fontMetrics().lineSpacing());
+    EXPECT_FALSE(r->HasUnsavedEdits());
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(address, Qt::Key_Return);
+    QTest::keyClicks(address, "17003");
+    clickTool(r, "Save");
+    wm.settle();
+    EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(sdb.db().value("Select Address From Refunds Where ID = 1").toString(),
+              "PAT O'BRIEN\r\n12 ELM ST\r\nSAMPLETON PA\r\n17003");
+}
+
 TEST_F(ReviewScreens, ARefundAmountIsDollarsAndCentsWithinWhatTheBooksHold)
 {
     // A refund still waiting for its payment: its amount may be typed.

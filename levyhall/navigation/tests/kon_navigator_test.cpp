@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -268,6 +269,15 @@ TEST_F(KonTest, OpenOnAnEmptyTableStartsAddingTwice)
     EXPECT_FALSE(kon->ButtonEnabled("Add"));
     EXPECT_EQ(kon->RecordLabel(), "Adding Record");
     EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::AddNew);
+    // Undo is there for what is typed into the new record, and blanks it.
+    txtName->setText("typed");
+    kon->UpdateButtons();
+    EXPECT_TRUE(kon->ButtonEnabled("Undo"));
+    EXPECT_TRUE(kon->ButtonEnabled("Save"));
+    kon->ClickButton("Undo");
+    EXPECT_EQ(txtName->text(), "");
+    EXPECT_EQ(dao->recordset().editMode(), lh::db::EditMode::AddNew);
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(KonTest, AddVetoedInLowerCaseUndoesTheNewRecord)
@@ -503,11 +513,11 @@ const QuestionCase kQuestionCases[] = {
     // The host's own write moved what was shown: nothing typed, nothing
     // asked; a note typed before it is saved with it, never called another
     // workstation's change.
-    {Shown::OwnWriteOnly, Answer::YesSaves, false, true, "B", "own; old", nullptr, QuestionCase::NoMessage},
-    {Shown::OwnWrite, Answer::YesSaves, true, true, "B", "own; old mine", nullptr, QuestionCase::NoMessage},
-    {Shown::OwnWrite, Answer::YesRefused, true, false, "B", "own; old", "BAD", QuestionCase::NoMessage},
-    {Shown::OwnWrite, Answer::No, true, true, "B", "own; old", nullptr, QuestionCase::NoMessage},
-    {Shown::OwnWrite, Answer::Cancel, true, false, "B", "own; old", "B", QuestionCase::NoMessage},
+    {Shown::OwnWriteOnly, Answer::YesSaves, false, true, "B", "own\nold", nullptr, QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::YesSaves, true, true, "B", "own\nold mine", nullptr, QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::YesRefused, true, false, "B", "own\nold", "BAD", QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::No, true, true, "B", "own\nold", nullptr, QuestionCase::NoMessage},
+    {Shown::OwnWrite, Answer::Cancel, true, false, "B", "own\nold", "B", QuestionCase::NoMessage},
     // Another workstation changed the note (Yes saves the name) or the name
     // (Yes is refused: the record stays, showing the other's name).
     {Shown::ChangedElsewhere, Answer::YesSaves, true, true, "typed", "other", nullptr, QuestionCase::NoMessage},
@@ -555,9 +565,9 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
         {"First", Leaves}, {"Prev", Leaves}, {"Next", Leaves},  {"Last", Leaves},  {"Add", Leaves},   {"Find", Leaves}, {"View", Leaves},
         {"Print", Leaves}, {"Exit", Leaves}, {"Save", Saves},   {"Undo", Drops},   {"Copy", Keeps},   {"Delete", Keeps},
     };
-    QLineEdit* txtNote = nullptr;
+    QPlainTextEdit* txtNote = nullptr;
     open(QStringLiteral("Select * From Counters Order By ID"), true, [&] {
-        txtNote = new QLineEdit(host);
+        txtNote = new QPlainTextEdit(host);
         txtNote->setObjectName(QStringLiteral("txtNote"));
         KonBoundFields::of(dao)->bind(txtNote, QStringLiteral("Note"));
     });
@@ -607,11 +617,11 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
         case Shown::OwnWriteOnly:
         case Shown::OwnWrite:
             if (shown == Shown::OwnWrite)
-                txtNote->setText("old mine");
+                txtNote->setPlainText("old mine");
             if (answer == Answer::YesRefused)
                 txtName->setText("BAD");
-            // The host's own action writes the note, then shows what it wrote.
-            db().execute("Update Counters Set Note = 'own; ' || Note Where ID=2");
+            // The host's own action writes a line above the note, then shows what it wrote.
+            db().execute("Update Counters Set Note = 'own' || char(10) || Note Where ID=2");
             dao->recordset().resync();
             KonBoundFields::of(dao)->ShowOwnWrite({QStringLiteral("Note")}, {});
             kon->OwnWriteShown();
@@ -641,18 +651,26 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
             if (!kon->ButtonEnabled(tag))
                 continue; // not pressable on this record
             const int reply = c.answer == Answer::No ? lh::vbNo : c.answer == Answer::Cancel ? lh::vbCancel : lh::vbYes;
-            prompts.onMessage = [reply](const lh::MessageRequest& m) {
-                if (m.text == KonActions::KeepOrAskText())
+            // The question says what comes once the record is left.
+            const QString question = KonActions::KeepOrAskText(tag == "Exit"                    ? KonActions::Next::ScreenClosed
+                                                               : tag == "Print" || tag == "View" ? KonActions::Next::HostStep
+                                                                                                 : KonActions::Next::AnotherRecord);
+            prompts.onMessage = [reply, question](const lh::MessageRequest& m) {
+                if (m.text == question)
                     return reply;
                 return m.style == lh::vbAbortRetryIgnore ? int(lh::vbAbort) : lh::vbNo; // a data error; Delete's own question
             };
             const QString before = shownNow();
-            const QStringList typedBefore{txtName->text(), txtNote->text()};
+            const QStringList typedBefore{txtName->text(), txtNote->toPlainText()};
             kon->ClickButton(tag);
             wm.settle();
             prompts.onMessage = nullptr;
             const QStringList messages = prompts.messages();
-            const bool asked = messages.contains(KonActions::KeepOrAskText());
+            const bool asked = messages.contains(question);
+            for (const KonActions::Next other : {KonActions::Next::AnotherRecord, KonActions::Next::ScreenClosed, KonActions::Next::HostStep})
+                if (KonActions::KeepOrAskText(other) != question) {
+                    EXPECT_FALSE(messages.contains(KonActions::KeepOrAskText(other))) << "asked in another action's words";
+                }
             switch (actions.value(tag)) {
             case Leaves: {
                 EXPECT_EQ(asked, c.asked);
@@ -677,7 +695,7 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
                     EXPECT_EQ(txtName->text(), c.boxAfter);
                 }
                 if (!c.goesOn && c.shown == Shown::OwnWrite) {
-                    EXPECT_EQ(txtNote->text(), "own; old mine");
+                    EXPECT_EQ(txtNote->toPlainText(), "own\nold mine");
                 }
                 EXPECT_EQ(stored("Name"), c.storedName);
                 EXPECT_EQ(stored("Note"), c.storedNote);
@@ -693,7 +711,7 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
                                         c.answer != Answer::YesRefused;
                 EXPECT_EQ(stored("Name") == "typed", typedSaved);
                 const bool ownSaved = c.shown == Shown::OwnWrite && c.answer != Answer::YesRefused;
-                EXPECT_EQ(stored("Note") == "own; old mine", ownSaved);
+                EXPECT_EQ(stored("Note") == "own\nold mine", ownSaved);
                 break;
             }
             case Drops:
@@ -703,7 +721,7 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
                 break;
             case Keeps:
                 EXPECT_FALSE(asked);
-                EXPECT_EQ((QStringList{txtName->text(), txtNote->text()}), typedBefore);
+                EXPECT_EQ((QStringList{txtName->text(), txtNote->toPlainText()}), typedBefore);
                 EXPECT_NE(stored("Name"), "typed");
                 break;
             }
@@ -712,53 +730,166 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
     }
 }
 
-// The host's own write of a field the clerk typed into: where the write only
-// added text around what was shown, the box shows the write's text with the
-// clerk's change in it; where it changed what was shown, the clerk is asked
-// which to keep. Either way Save finds no change of another workstation,
-// and a box not typed into simply shows what was written.
+// The host's own write of a field the clerk typed into: where the lines the
+// box was shown still stand whole in what is stored (the write put lines
+// around them; another workstation may have added lines too), the box shows
+// what is stored with the clerk's text in their place; a box shown empty
+// takes the clerk's text last, below what the write put there. Where they
+// no longer stand whole, the clerk is asked, naming the box, whether to
+// keep the lines typed below what is stored: never over the write, never
+// in a line the clerk did not type. Either way Save finds no change of
+// another workstation, and a box not typed into simply shows what was written.
 TEST_F(KonTest, AnOwnWriteOverATypedBoxKeepsBothWhereTheyStandOrAsks)
 {
-    QLineEdit* txtNote = nullptr;
+    QPlainTextEdit* txtNote = nullptr;
     open(QStringLiteral("Select * From Counters Order By ID"), true, [&] {
-        txtNote = new QLineEdit(host);
+        txtNote = new QPlainTextEdit(host);
         KonBoundFields::of(dao)->bind(txtNote, QStringLiteral("Note"));
     });
     const struct {
-        const char* typed;   // over "old"
-        const char* written; // by the host's own action
+        const char* before;  // stored and shown
+        const char* typed;   // over it
+        const char* written; // stored by the host's own action (and by another workstation before it)
         bool keep;           // the clerk's answer, when asked
         const char* shown;   // then
-        bool asked;
+        const char* asked;   // the lines the clerk added, as the question gives them
     } cases[] = {
-        {"old, more", "new; old", false, "new; old, more", false},
-        {"other", "replaced", true, "other", true},
-        {"other", "replaced", false, "replaced", true},
-        {"old", "replaced", true, "replaced", false}, // nothing typed
+        {"old", "old, more", "new\nold", false, "new\nold, more", nullptr},
+        // Typed what the write stored: nothing more, never twice.
+        {"old", "new\nold", "new\nold", false, "new\nold", nullptr},
+        // Shown empty: below the write's lines, never above them.
+        {"", "mine", "N\n", false, "N\nmine", nullptr},
+        // Another workstation added a line holding the words shown: the
+        // clerk's line is the one replaced, the other's stays as it was.
+        {"ok", "ok PAID", "N\nok\nlooks ok to me", false, "N\nok PAID\nlooks ok to me", nullptr},
+        // Another workstation changed the line shown: asked; Yes keeps the
+        // clerk's line below what is stored, No shows what is stored.
+        {"ok", "ok PAID", "N\nok!", true, "N\nok!\nok PAID", "ok PAID"},
+        {"ok", "ok PAID", "N\nok!", false, "N\nok!", "ok PAID"},
+        {"old", "other", "replaced", true, "replaced\nother", "other"},
+        {"old", "old", "replaced", true, "replaced", nullptr}, // nothing typed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + std::string(" / ") + c.written);
         db().execute("Delete From Counters");
-        db().execute("Insert Into Counters (ID, Name, Note) Values (1, 'A', 'old')");
+        db().execute("Insert Into Counters (ID, Name, Note) Values (1, 'A', ?)", {QString::fromLatin1(c.before)});
         dao->refresh();
         kon->OpenRecordset();
-        txtNote->setText(QString::fromLatin1(c.typed));
+        txtNote->setPlainText(QString::fromLatin1(c.typed));
         db().execute("Update Counters Set Note=? Where ID=1", {QString::fromLatin1(c.written)});
         dao->recordset().resync();
         QStringList asked;
-        KonBoundFields::of(dao)->ShowOwnWrite({QStringLiteral("Note")}, [&](QWidget* box, const QString& typed, const QString& stored) {
-            EXPECT_EQ(box, txtNote);
-            asked << typed + QLatin1Char('|') + stored;
-            return c.keep;
-        });
+        KonBoundFields::of(dao)->ShowOwnWrite({QStringLiteral("Note")},
+                                              [&](QWidget* box, const QString& caption, const QString& added, const QString& stored) {
+                                                  EXPECT_EQ(box, txtNote);
+                                                  EXPECT_EQ(caption, "Note"); // the field's name, never the object's
+                                                  EXPECT_EQ(stored, QString::fromLatin1(c.written));
+                                                  asked << added;
+                                                  return c.keep;
+                                              });
         kon->OwnWriteShown();
-        EXPECT_EQ(txtNote->text(), c.shown);
-        EXPECT_EQ(asked, c.asked ? QStringList{QString::fromLatin1(c.typed) + QLatin1Char('|') + QLatin1String(c.written)} : QStringList());
+        EXPECT_EQ(txtNote->toPlainText(), c.shown);
+        EXPECT_EQ(asked, c.asked ? QStringList{QString::fromLatin1(c.asked)} : QStringList());
         prompts.asked.clear();
         kon->ClickButton("Save");
         EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(" | ").toStdString();
-        EXPECT_EQ(db().value("Select Note From Counters Where ID=1").toString(), c.shown);
+        EXPECT_EQ(db().value("Select Note From Counters Where ID=1").toString().replace("\r\n", "\n"), c.shown);
     }
+}
+
+// A list ordered by the column the clerk types into: a name that sorts past
+// the end or before the start, answered Yes at a move. The save re-sorts
+// the list; the move is made from the saved record's place in it as it now
+// stands and stops at the ends, so a record is always shown, and the file
+// holds what was saved.
+TEST_F(KonTest, AMoveAnsweredYesOverAListOrderedByTheTypedNameShowsARecordAndTheFileAsSaved)
+{
+    const struct {
+        const char* typed;
+        const char* move;
+        const char* shown; // the record shown after the move
+    } cases[] = {
+        // Sorts last: A, C, ZZZ.
+        {"ZZZ", "Next", "ZZZ"}, {"ZZZ", "Last", "ZZZ"}, {"ZZZ", "Prev", "C"}, {"ZZZ", "First", "A"},
+        // Sorts first: 0AA, A, C.
+        {"0AA", "Prev", "0AA"}, {"0AA", "First", "0AA"}, {"0AA", "Next", "A"}, {"0AA", "Last", "C"},
+    };
+    addRows({"A", "B", "C"});
+    open(QStringLiteral("Select * From Counters Order By Name"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " / " + c.move);
+        db().execute("Update Counters Set Name = Char(64 + ID)");
+        dao->refresh();
+        kon->RecordSetReposition();
+        kon->ClickButton("First");
+        kon->ClickButton("Next");
+        ASSERT_EQ(current(), "B");
+        txtName->setText(QString::fromLatin1(c.typed));
+        prompts.asked.clear();
+        prompts.answer(lh::vbYes);
+        kon->ClickButton(QString::fromLatin1(c.move));
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+        EXPECT_EQ(db().value("Select Name From Counters Where ID=2").toString(), c.typed);
+        EXPECT_TRUE(kon->RecordShown());
+        EXPECT_EQ(current(), c.shown);
+        EXPECT_EQ(txtName->text(), c.shown);
+        // What is typed there next is saved there.
+        prompts.asked.clear();
+        txtName->setText(QString::fromLatin1(c.shown) + QStringLiteral("2"));
+        kon->ClickButton("Save");
+        EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(" | ").toStdString();
+        EXPECT_EQ(db().value("Select Count(*) From Counters Where Name=?", {QString::fromLatin1(c.shown) + QStringLiteral("2")}).toInt(), 1);
+    }
+}
+
+// No record shown (the list left past its end, or every record gone): Save
+// and Delete say that nothing was saved or deleted, and Exit over what was
+// typed says that it belongs to no record (Cancel stays, OK leaves). None
+// of them silently does nothing.
+TEST_F(KonTest, WithNoRecordShownSaveDeleteAndExitSaySo)
+{
+    addRows({"A", "B"});
+    open();
+    kon->SetRecordName(QStringLiteral("counter"));
+    dao->recordset().moveLast();
+    dao->recordset().moveNext(); // past the end, as no move leaves it
+    ASSERT_FALSE(kon->RecordShown());
+    txtName->setText("typed");
+    kon->ClickButton("Save");
+    EXPECT_EQ(prompts.messages(), QStringList{KonActions::NoRecordToSaveText("counter")});
+    EXPECT_EQ(db().value("Select Count(*) From Counters Where Name='typed'").toInt(), 0);
+    prompts.asked.clear();
+    kon->ClickButton("Delete");
+    EXPECT_EQ(prompts.messages(), QStringList{KonActions::NoRecordToDeleteText("counter")});
+    EXPECT_EQ(count(), 2);
+    for (const int answer : {int(lh::vbCancel), int(lh::vbOK)}) {
+        SCOPED_TRACE(answer);
+        prompts.asked.clear();
+        prompts.answer(answer);
+        kon->ClickButton("Exit");
+        wm.settle();
+        EXPECT_EQ(prompts.messages(), QStringList{KonActions::NoRecordTypedText("counter")});
+        EXPECT_EQ(host->isVisible(), answer == lh::vbCancel);
+        EXPECT_EQ(txtName->text(), answer == lh::vbCancel ? "typed" : "");
+    }
+    EXPECT_EQ(count(), 2);
+}
+
+// The question before Exit says the screen closes, not that another record
+// is shown.
+TEST_F(KonTest, TheQuestionBeforeExitSaysTheScreenCloses)
+{
+    addRows({"A"});
+    open();
+    txtName->setText("typed");
+    prompts.answer(lh::vbCancel);
+    kon->ClickButton("Exit");
+    wm.settle();
+    const QString asked = KonActions::KeepOrAskText(KonActions::Next::ScreenClosed);
+    EXPECT_EQ(prompts.messages(), QStringList{asked});
+    EXPECT_TRUE(asked.contains("before this screen closes"));
+    EXPECT_FALSE(asked.contains("another record"));
 }
 
 // The scroll bar and the quick find show another record too: over what was
@@ -1084,27 +1215,31 @@ TEST_F(KonTest, SecondDataModeCountsPositionsFromOne)
 
 TEST_F(KonTest, ShortcutsRunEnabledButtonsAndSwallowTheirKeys)
 {
-    addRows({"A", "B", "C"});
+    addRows({"A", "B", "C", "D", "E"});
     open();
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
         const char* expected;
     };
+    // From C in the middle, each move lands apart.
     const Case cases[] = {
-        {Qt::Key_Period, Qt::ControlModifier, "B"},
-        {Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier, "C"},
+        {Qt::Key_Period, Qt::ControlModifier, "D"},
+        {Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier, "E"},
         {Qt::Key_Comma, Qt::ControlModifier, "B"},
         {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, "A"},
-        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, "A"},
+        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, "C"}, // with Alt: no shortcut
     };
     for (const Case& c : cases) {
-        kon->ClickButton("Next"); // somewhere else first, so the shortcut's move shows
-        kon->ClickButton("Prev");
+        kon->ClickButton("First");
+        kon->ClickButton("Next");
+        kon->ClickButton("Next");
+        ASSERT_EQ(current(), "C");
         QTest::keyClick(txtName, Qt::Key(c.key), c.mods);
         EXPECT_EQ(current(), c.expected) << c.key << " " << int(c.mods);
     }
     // Ctrl+S with Save enabled saves; the typed "s" never reaches the box
+    kon->ClickButton("First");
     txtName->setText("A1");
     QTest::keyClick(txtName, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(db().value("Select Name From Counters Where ID=1").toString(), "A1");

@@ -86,6 +86,15 @@ struct PostPaymentForm : ::testing::Test {
         f->ParcelEntry1->setValue(parcel(i));
         click(f->btnAddParcel);
     }
+    // The screen opened on a parcel of its own owing `tax` (one County bill), added.
+    void openOnParcelOwing(const char* tax)
+    {
+        db.execute("INSERT INTO Parcels (ParID) VALUES ('05-002-003.0-004.00')");
+        addBill(db, "05-002-003.0-004.00", County, tax);
+        open();
+        f->ParcelEntry1->setValue("05-002-003.0-004.00");
+        click(f->btnAddParcel);
+    }
     // A click, and the activations the boxes it showed cause.
     void click(QWidget* button)
     {
@@ -218,11 +227,7 @@ TEST_F(PostPaymentForm, APaymentByCheckAndCash)
 
 TEST_F(PostPaymentForm, ACheckTypedByKeysIsPostedAsACheck)
 {
-    db.execute("INSERT INTO Parcels (ParID) VALUES ('05-002-003.0-004.00')");
-    addBill(db, "05-002-003.0-004.00", County, "4844.27");
-    open();
-    f->ParcelEntry1->setValue("05-002-003.0-004.00");
-    click(f->btnAddParcel);
+    openOnParcelOwing("4844.27");
     ASSERT_EQ(f->txtNum[5]->text(), "(Short $ 4,844.27)");
 
     // Check Number, Enter, Check Amount, Enter: no delay between keys.
@@ -247,6 +252,46 @@ TEST_F(PostPaymentForm, ACheckTypedByKeysIsPostedAsACheck)
     EXPECT_EQ(lh::CCur(db.value("SELECT Amount FROM Checks WHERE PaymentID = ? AND [Number] = '1001'", {payment})), cur("4844.27"));
     // A check is not money in the drawer yet: the bill waits for it to clear.
     EXPECT_EQ(value("SELECT Count(*) FROM AssessedValues WHERE PaymentID = ? AND PaymentPending <> 0 AND Paid = 0", {payment}), 1);
+}
+
+// An amount the screen fills in as its box takes the focus (the balance due,
+// in Check Amount and in Cash Amount) is selected however the box was
+// entered, a click as Tab: what the clerk types replaces it, never joins it.
+TEST_F(PostPaymentForm, AnAmountFilledInIsReplacedByWhatIsTypedHoweverTheBoxIsEntered)
+{
+    openOnParcelOwing("4636.83");
+    auto clickInto = [](QLineEdit* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2)); };
+    for (const bool byClick : {true, false}) {
+        SCOPED_TRACE(byClick ? "a click" : "Tab");
+        f->txtNum[1]->setValue(std::nullopt);
+        clickInto(f->txtCheckNumber);
+        f->txtCheckNumber->selectAll();
+        keys("1001");
+        if (byClick)
+            clickInto(f->txtNum[1]);
+        else
+            key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), f->txtNum[1]);
+        EXPECT_EQ(f->txtNum[1]->text(), "$ 4,636.83");
+        EXPECT_EQ(f->txtNum[1]->selectedText(), "$ 4,636.83");
+        keys("5");
+        EXPECT_EQ(f->txtNum[1]->text(), "5");
+        EXPECT_EQ(f->txtNum[1]->value(), cur("5"));
+    }
+    // Cash Amount, at $ 0.00: the balance due filled in at the click.
+    f->txtNum[1]->setValue(std::nullopt);
+    type(f->txtNum[0], "0");
+    clickInto(f->txtCheckNumber);
+    clickInto(f->txtNum[0]);
+    ASSERT_EQ(QApplication::focusWidget(), f->txtNum[0]);
+    EXPECT_EQ(f->txtNum[0]->text(), "$ 4,636.83");
+    EXPECT_EQ(f->txtNum[0]->selectedText(), "$ 4,636.83");
+    keys("7");
+    EXPECT_EQ(f->txtNum[0]->text(), "7");
+    EXPECT_EQ(f->txtNum[0]->value(), cur("7"));
+    // In the box that has the focus a click places the cursor, to mend a figure.
+    clickInto(f->txtNum[0]);
+    EXPECT_FALSE(f->txtNum[0]->hasSelectedText());
 }
 
 TEST_F(PostPaymentForm, AnOverPaymentRefunded)
@@ -823,6 +868,18 @@ TEST_F(PostPaymentForm, TypedMoneyTheBooksCannotHoldIsRefusedNamingItsBox)
     type(f->txtNum[0], "600");
     EXPECT_EQ(f->txtNum[3]->text(), "$ 600.00");
     EXPECT_FALSE(f->txtNum[5]->isVisible());
+
+    // A thousands separator out of place is no grouping the clerk meant:
+    // no amount either, never a million read into it.
+    type(f->txtNum[0], "1003,485.99");
+    EXPECT_FALSE(f->txtNum[0]->readable());
+    EXPECT_EQ(f->txtNum[0]->text(), "1003,485.99");
+    prompts.asked.clear();
+    click(f->btnPostPayment);
+    EXPECT_EQ(prompts.messages(), QStringList{"Cash Amount takes an amount of dollars and cents."});
+    EXPECT_EQ(value("SELECT Count(*) FROM Payments"), 0);
+    type(f->txtNum[0], "1,003,485.99");
+    EXPECT_EQ(f->txtNum[0]->value(), lh::Currency::parse("1003485.99"));
 }
 
 // With the county group renamed as the street-light plug-in renames it, the

@@ -27,6 +27,7 @@
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/qtprompter.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
@@ -37,6 +38,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -55,6 +57,7 @@ using lh::test::at;
 
 const QString kShownA = QStringLiteral("01-001-001.0-001.00");
 const QString kShownB = QStringLiteral("01-002-003.0-004.00");
+const QString kShownC = QStringLiteral("01-003-005.0-006.00");
 
 QVariant shownCash(const char* t) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(t))); }
 
@@ -69,6 +72,7 @@ protected:
                    "'LOT 1', 'Earlier note')",
                    {kShownA});
         db.execute("Insert Into Parcels (ParID, [Paddr 1], Location) Values (?, 'MARY JONES', '3 OAK AVE')", {kShownB});
+        db.execute("Insert Into Parcels (ParID, [Paddr 1], Location) Values (?, 'ANN LEE', '5 PINE RD')", {kShownC});
         db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate, Source) Values (?, 'SMYTHE JOHN', ?, 'U')",
                    {kShownA, at(2019, 6, 1)});
         db.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (1, 'County', 100, 0)");
@@ -132,11 +136,12 @@ protected:
             e->selectAll();
         QTest::keyClicks(box, keys);
     }
+    // What the box shows, its lines broken as stored (CR LF).
     static QString textOf(QWidget* box)
     {
         if (auto* e = qobject_cast<QLineEdit*>(box))
             return e->text();
-        return box->property("plainText").toString();
+        return box->property("plainText").toString().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     }
     QVariant stored(const QString& table, const QString& column, const QString& key, const QVariant& id)
     {
@@ -151,24 +156,40 @@ public:
     lh::test::FixedClock clock{lh::naive(QDate(2026, 3, 10), QTime(14, 5))};
 };
 
-// A record screen's Save, a row for each editable record screen registered.
+// A record screen's Save, a row for each editable record screen registered
+// (its first), and a box of some dozens of lines.
 struct SaveCase {
     const char* screen;
     QVariant key;       // the record shown
     const char* box;    // typed into; the other workstation changes its column meanwhile
     const char* caption; // the box's name in the clerk's messages
     const char* column;
-    const char* typed;
-    const char* elsewhere; // what the other workstation stores
-    const char* second;    // a second box typed into, which the other leaves alone
+    const char* typed;  // over what the box shows; with `before`, a line typed below it
+    QString elsewhere;  // what the other workstation stores
+    const char* second; // a second box typed into, which the other leaves alone
     const char* secondTyped;
+    QString before = {}; // what the column holds as the record is shown
 };
+
+// Sixty lines of call notes, CR LF between them, as Notes stores them.
+QString callNotes(const char* more = nullptr)
+{
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("%1/03/2026 called the owner about the bill, left a message (call %2)").arg(i % 28 + 1).arg(i);
+    if (more)
+        lines << QString::fromLatin1(more);
+    return lines.join(QStringLiteral("\r\n"));
+}
 
 const SaveCase kSaveCases[] = {
     {"frmParcels", kShownA, "txtFields4", "Location", "Location", "99 NEW ST", "7 OTHER ST", "txtFields5", "LOT 9"},
     {"frmTaxTypes", 1, "txtType", "Tax Type", "Type", "COUNTY X", "COUNTY Y", "txtReportTitle", "TITLE"},
     {"frmTaxGroups", 1, "txtGroupName", "Tax Group", "GroupName", "GROUP X", "GROUP Y", "txtReportLine1", "LINE"},
     {"frmReceiptCounters", 1, "txtName", "Name", "Name", "COUNTER X", "COUNTER Y", "txtFiscalSubYear", "B"},
+    // The clerk adds one line below sixty while another workstation adds its own.
+    {"frmParcels", kShownC, "txtFields2", "Notes", "Notes", "Owner paid half at the window", callNotes("Office: bill sent again"),
+     "txtFields4", "4 OAK AVE", callNotes()},
 };
 
 } // namespace
@@ -183,11 +204,20 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
             editable << name;
     }
     ASSERT_FALSE(editable.isEmpty());
-    for (const QString& name : editable) {
-        SCOPED_TRACE(name.toStdString());
-        const auto* c = std::find_if(std::begin(kSaveCases), std::end(kSaveCases),
-                                     [&](const SaveCase& c) { return name == QLatin1String(c.screen); });
-        ASSERT_NE(c, std::end(kSaveCases)) << "an editable record screen without a row";
+    for (const QString& name : std::as_const(editable))
+        EXPECT_TRUE(std::any_of(std::begin(kSaveCases), std::end(kSaveCases), [&](const SaveCase& c) { return name == QLatin1String(c.screen); }))
+            << "an editable record screen without a row: " << name.toStdString();
+    for (const SaveCase& row : kSaveCases) {
+        const SaveCase* c = &row;
+        const QString name = QString::fromLatin1(c->screen);
+        SCOPED_TRACE((name + QLatin1Char('/') + QLatin1String(c->box)).toStdString());
+        ASSERT_TRUE(editable.contains(name)) << "a row of no editable record screen";
+        Screens::DropInstances(); // opened afresh, on the row's record
+        if (!c->before.isEmpty()) {
+            const RecordScreenSetup setup = qobject_cast<RecordScreen*>(Screens::Instance(name))->Setup();
+            sdb.db().execute(QStringLiteral("Update %1 Set [%2]=? Where [%3]=?").arg(setup.tableName, QLatin1String(c->column), setup.idField),
+                             {c->before, c->key});
+        }
         RecordScreen* s = showScreen(name, c->key);
         const RecordScreenSetup setup = s->Setup();
         const QString table = setup.tableName;
@@ -200,14 +230,39 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
         // the other box keeps what was typed, and the clerk is told, with
         // what was typed into the box that shows the other's value now.
         prompts.asked.clear();
-        typeOver(box, QString::fromLatin1(c->typed));
+        const QString shown = textOf(box);
+        if (c->before.isEmpty()) {
+            typeOver(box, QString::fromLatin1(c->typed));
+        } else {
+            ASSERT_EQ(shown, c->before);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(box, QString::fromLatin1(c->typed));
+        }
+        const QString typed = textOf(box);
         typeOver(second, QString::fromLatin1(c->secondTyped));
         other.execute(QStringLiteral("Update %1 Set [%2]=? Where [%3]=?").arg(table, QLatin1String(c->column), setup.idField),
-                      {QString::fromLatin1(c->elsewhere), c->key});
+                      {c->elsewhere, c->key});
+        QGuiApplication::clipboard()->clear();
         s->KON1()->ClickButton("Save");
         wm.settle();
-        EXPECT_EQ(prompts.messages(),
-                  QStringList{lh::db::ChangedElsewhereText(setup.recordName, {{QString::fromLatin1(c->caption), QString::fromLatin1(c->typed)}})});
+        // The message names the box and gives the line the clerk typed, not
+        // the lines it showed already; it stands whole on the screen; and
+        // the line stays at hand once it is closed, on the clipboard.
+        const QString told = lh::db::ChangedElsewhereText(setup.recordName, {{QString::fromLatin1(c->caption), typed, shown}});
+        EXPECT_EQ(prompts.messages(), QStringList{told});
+        EXPECT_TRUE(told.contains(QString::fromLatin1(c->caption) + QStringLiteral(": ") + QString::fromLatin1(c->typed)));
+        if (!c->before.isEmpty()) {
+            EXPECT_FALSE(told.contains(QStringLiteral("(call 1)")));
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c->typed);
+        {
+            QString beyond = QStringLiteral("not shown");
+            lh::test::ModalCheck fits([&](QWidget* w) { beyond = lh::test::BeyondTheScreen(w); });
+            lh::QtPrompter().msgBox(told, lh::vbExclamation, s->windowTitle());
+            EXPECT_EQ(beyond, QString());
+        }
         EXPECT_EQ(stored(table, QLatin1String(c->column), setup.idField, c->key).toString(), c->elsewhere);
         EXPECT_EQ(textOf(box), c->elsewhere);
         EXPECT_EQ(textOf(second), c->secondTyped);
@@ -503,6 +558,64 @@ TEST_F(ShownRecords, AnExonerationsNoteIsNeverSavedOverByNotesTypedMeanwhile)
     wm.settle();
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_EQ(s->CurrentField("ParID").toString(), kShownB);
+}
+
+// This screen's exoneration over Notes the clerk typed into, which another
+// workstation changed meanwhile. A line the other added keeps the clerk's
+// words out of it (they stay in the line they were typed into), below the
+// exoneration's note; a line the other changed cannot hold them: the clerk
+// is asked, the box named as the clerk knows it, and Yes keeps the line
+// typed below what is stored, the note kept. Save then writes over nothing.
+TEST_F(ShownRecords, AnOwnExonerationOverNotesChangedElsewhereKeepsEveryLine)
+{
+    auto other = lh::db::Connection::open(sdb.path());
+    const struct {
+        const char* elsewhere; // Notes as the other workstation leaves them
+        bool asked;
+        const char* after; // Notes below the exoneration's note, shown and then saved
+    } cases[] = {
+        {"ok\r\nlooks ok to me", false, "ok PAID\r\nlooks ok to me"},
+        {"ok!", true, "ok!\r\nok PAID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elsewhere);
+        sdb.db().execute("Update Parcels Set Notes='ok' Where ParID=?", {kShownA});
+        Screens::DropInstances();
+        auto* s = static_cast<frmParcels*>(showScreen("frmParcels", kShownA));
+        auto* notes = s->txtFields(2);
+        notes->setFocus();
+        QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(notes, " PAID");
+        other.execute("Update Parcels Set Notes=? Where ParID=?", {QString::fromLatin1(c.elsewhere), kShownA});
+        QStringList questions;
+        prompts.asked.clear();
+        prompts.onMessage = [&](const lh::MessageRequest& m) {
+            if (!m.text.startsWith("What you typed into"))
+                return 0;
+            questions << m.text;
+            return int(lh::vbYes);
+        };
+        prompts.answer(lh::vbYes); // Enter Exoneration?
+        s->grdAssessedValues()->setRow(0);
+        {
+            AcceptNextDialog accept;
+            shownAction(s, "mnuEnterExoneration")->trigger();
+        }
+        wm.settle();
+        prompts.onMessage = nullptr;
+        const QString stored = this->stored("Parcels", "Notes", "ParID", kShownA).toString();
+        ASSERT_TRUE(stored.startsWith("Exoneration Entered:") && stored.endsWith(QString::fromLatin1(c.elsewhere)));
+        const QString note = stored.left(stored.size() - qsizetype(qstrlen(c.elsewhere)));
+        EXPECT_EQ(textOf(notes), note + QString::fromLatin1(c.after));
+        EXPECT_EQ(questions, c.asked ? QStringList{RecordScreen::OwnWriteQuestion("Notes", "ok PAID", stored)} : QStringList());
+        prompts.asked.clear();
+        s->KON1()->ClickButton("Save");
+        wm.settle();
+        EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(" | ").toStdString();
+        EXPECT_EQ(this->stored("Parcels", "Notes", "ParID", kShownA).toString(), note + QString::fromLatin1(c.after));
+        s->hide();
+        wm.settle();
+    }
 }
 
 // Yes to the question whose Save is refused stays where it was: another

@@ -229,6 +229,9 @@ TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
         FormattedBox* box = typeAndSave(s, c.box, c.typed);
         ASSERT_FALSE(prompts.asked.isEmpty());
         EXPECT_EQ(prompts.asked[0].text, QString::fromLatin1(c.text));
+        // One title for every refusal of the box, whichever check made it:
+        // the screen's.
+        EXPECT_EQ(prompts.asked[0].title, s->windowTitle());
         EXPECT_EQ(s->focusWidget(), box);
         s->KON1()->ClickButton("Undo");
         s->hide();
@@ -295,7 +298,7 @@ TEST_F(TaxStructure, AnEmptyTableNeverKeepsTheClerkOnTheScreen)
             prompts.asked.clear();
             prompts.answer(lh::vbCancel);
             leave();
-            EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+            EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText(KonActions::Next::ScreenClosed)});
             EXPECT_TRUE(s->isVisible());
             EXPECT_EQ(box->text(), "FIRST");
             prompts.answer(lh::vbNo);

@@ -312,6 +312,32 @@ TEST(MoneyEntry, RefusesWhatTheStoredFormCannotHoldAndWhatIsNotDollarsAndCents)
     }
 }
 
+// Thousands separators read as grouping only where grouping puts them; text
+// with one out of place is no amount (type mismatch), as the money boxes
+// then keep it as typed and name the box.
+TEST(MoneyEntry, AThousandsSeparatorOutOfPlaceIsNoAmount)
+{
+    struct Case { const char* typed; bool inPlace; };
+    const Case cases[] = {
+        {"1,003,485.99", true}, {"$ 1,234.50", true}, {"1003485.99", true}, {"(1,234)", true}, {"999,999", true},
+        {"1003,485.99", false}, {"1,00.50", false}, {"1,2345", false}, {",123", false}, {"12.3,4", false}, {"$ 10,00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(lh::ThousandsInPlace(QString::fromLatin1(c.typed)), c.inPlace);
+        if (c.inPlace) {
+            EXPECT_NO_THROW(lh::EnteredMoney(QString::fromLatin1(c.typed)));
+        } else {
+            try {
+                lh::EnteredMoney(QString::fromLatin1(c.typed));
+                ADD_FAILURE() << "read as an amount";
+            } catch (const lh::Error& e) {
+                EXPECT_EQ(e.number(), 13);
+            }
+        }
+    }
+}
+
 TEST(MoneyEntry, AnAmountTypedBeyondTheRangeOfMoneyReadsAsTooLargeNotAsAnOverflow)
 {
     struct Case { QVariant typed; Currency read; };

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace lh;
@@ -131,6 +132,71 @@ TEST(Prompter, QtWaitShowsWhatItWaitsForAndTriesAgain)
                  Error);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The program breaks its texts' lines and paragraphs with CR LF or a lone CR
+// ("\r\r" between paragraphs): the desktop's wait and message boxes show
+// them as line breaks, never as blanks run into one line.
+TEST(Prompter, QtBoxesShowTheTextsLineBreaks)
+{
+    setPrompter(nullptr);
+    const QString text = QStringLiteral("Another workstation is writing.\r\rWaiting for it to finish...\r\nCancel leaves everything as it was.");
+    const QString shown = QStringLiteral("Another workstation is writing.\n\nWaiting for it to finish...\nCancel leaves everything as it was.");
+    QString inWait, inMessage;
+    {
+        lh::test::ModalCheck wait([&](QWidget* w) {
+            inWait = w->findChild<QLabel*>(QStringLiteral("lblWait"))->text();
+            w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        EXPECT_EQ(prompter().waitBox({text, QStringLiteral("Database File in Use"), 20, 60000}, [] { return false; }), vbCancel);
+    }
+    {
+        lh::test::ModalCheck message([&](QWidget* box) {
+            for (QLabel* l : box->findChildren<QLabel*>())
+                if (l->text().startsWith(QStringLiteral("Another")))
+                    inMessage = l->text();
+        });
+        MsgBox(text, vbOKOnly | vbExclamation, QStringLiteral("Title"));
+    }
+    EXPECT_EQ(inWait, shown);
+    EXPECT_EQ(inMessage, shown);
+}
+
+// A message taller than the screen has room for (what was typed over a long
+// box of notes): the box stands whole on the screen, buttons too, and its
+// text scrolls within it, every line there to be scrolled to. A short one is
+// as it always was.
+TEST(Prompter, AMessageTallerThanTheScreenScrollsWithinIt)
+{
+    setPrompter(nullptr);
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines << QStringLiteral("Called the owner about the bill, line %1.").arg(i);
+    const QString tall = QStringLiteral("Nothing was saved.\r\n\r\n") + lines.join(QStringLiteral("\r\n"));
+    QString beyond = QStringLiteral("not shown");
+    QString scrolled;
+    {
+        lh::test::ModalCheck message([&](QWidget* box) {
+            beyond = lh::test::BeyondTheScreen(box);
+            auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("scrMessage"));
+            ASSERT_TRUE(scroll);
+            auto* text = qobject_cast<QLabel*>(scroll->widget());
+            ASSERT_TRUE(text);
+            scrolled = text->text();
+            auto* ok = static_cast<QMessageBox*>(box)->button(QMessageBox::Ok);
+            ASSERT_TRUE(ok && ok->isVisible());
+            EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box, QPoint()), ok->size())));
+        });
+        MsgBox(tall, vbOKOnly | vbExclamation, QStringLiteral("Parcel"));
+    }
+    EXPECT_EQ(beyond, QString());
+    EXPECT_EQ(scrolled, QString(tall).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    bool scrolls = true;
+    {
+        lh::test::ModalCheck message([&](QWidget* box) { scrolls = box->findChild<QScrollArea*>(QStringLiteral("scrMessage")) != nullptr; });
+        MsgBox(QStringLiteral("Short."), vbOKOnly, QStringLiteral("Parcel"));
+    }
+    EXPECT_FALSE(scrolls);
 }
 
 // A plug-in's boxes stand above every other window (its caller's screen
