@@ -561,32 +561,39 @@ TEST_F(ShownRecords, AnExonerationsNoteIsNeverSavedOverByNotesTypedMeanwhile)
 }
 
 // This screen's exoneration over Notes the clerk typed into, which another
-// workstation changed meanwhile. A line the other added keeps the clerk's
-// words out of it (they stay in the line they were typed into), below the
-// exoneration's note; a line the other changed cannot hold them: the clerk
-// is asked, the box named as the clerk knows it, and Yes keeps the line
-// typed below what is stored, the note kept. Save then writes over nothing.
+// workstation may have changed meanwhile. Notes shown blank take the
+// clerk's line below the exoneration's note, never above it. A line the
+// other added keeps the clerk's words out of it (they stay in the line they
+// were typed into), below the exoneration's note; a line the other changed
+// cannot hold them: the clerk is asked, the box named as the clerk knows
+// it, and Yes keeps the line typed below what is stored, the note kept.
+// Save then writes over nothing.
 TEST_F(ShownRecords, AnOwnExonerationOverNotesChangedElsewhereKeepsEveryLine)
 {
     auto other = lh::db::Connection::open(sdb.path());
     const struct {
-        const char* elsewhere; // Notes as the other workstation leaves them
+        const char* before;    // Notes as the record is shown
+        const char* keys;      // typed at their end
+        const char* elsewhere; // Notes as the other workstation leaves them (null: left alone)
         bool asked;
         const char* after; // Notes below the exoneration's note, shown and then saved
     } cases[] = {
-        {"ok\r\nlooks ok to me", false, "ok PAID\r\nlooks ok to me"},
-        {"ok!", true, "ok!\r\nok PAID"},
+        {"", "PAID", nullptr, false, "PAID"},
+        {"ok", " PAID", "ok\r\nlooks ok to me", false, "ok PAID\r\nlooks ok to me"},
+        {"ok", " PAID", "ok!", true, "ok!\r\nok PAID"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.elsewhere);
-        sdb.db().execute("Update Parcels Set Notes='ok' Where ParID=?", {kShownA});
+        const char* storedBelow = c.elsewhere ? c.elsewhere : c.before;
+        SCOPED_TRACE(storedBelow);
+        sdb.db().execute("Update Parcels Set Notes=? Where ParID=?", {QString::fromLatin1(c.before), kShownA});
         Screens::DropInstances();
         auto* s = static_cast<frmParcels*>(showScreen("frmParcels", kShownA));
         auto* notes = s->txtFields(2);
         notes->setFocus();
         QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(notes, " PAID");
-        other.execute("Update Parcels Set Notes=? Where ParID=?", {QString::fromLatin1(c.elsewhere), kShownA});
+        QTest::keyClicks(notes, c.keys);
+        if (c.elsewhere)
+            other.execute("Update Parcels Set Notes=? Where ParID=?", {QString::fromLatin1(c.elsewhere), kShownA});
         QStringList questions;
         prompts.asked.clear();
         prompts.onMessage = [&](const lh::MessageRequest& m) {
@@ -604,8 +611,8 @@ TEST_F(ShownRecords, AnOwnExonerationOverNotesChangedElsewhereKeepsEveryLine)
         wm.settle();
         prompts.onMessage = nullptr;
         const QString stored = this->stored("Parcels", "Notes", "ParID", kShownA).toString();
-        ASSERT_TRUE(stored.startsWith("Exoneration Entered:") && stored.endsWith(QString::fromLatin1(c.elsewhere)));
-        const QString note = stored.left(stored.size() - qsizetype(qstrlen(c.elsewhere)));
+        ASSERT_TRUE(stored.startsWith("Exoneration Entered:") && stored.endsWith(QString::fromLatin1(storedBelow)));
+        const QString note = stored.left(stored.size() - qsizetype(qstrlen(storedBelow)));
         EXPECT_EQ(textOf(notes), note + QString::fromLatin1(c.after));
         EXPECT_EQ(questions, c.asked ? QStringList{RecordScreen::OwnWriteQuestion("Notes", "ok PAID", stored)} : QStringList());
         prompts.asked.clear();

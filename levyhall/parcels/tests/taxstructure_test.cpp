@@ -69,6 +69,19 @@ protected:
     lh::test::ScriptedPrompter prompts;
 };
 
+// Each screen with its list ordered by the name the clerk edits.
+struct NameScreen {
+    const char* form;
+    const char* table;
+    const char* box; // the name's
+    const char* column;
+};
+const NameScreen kNameScreens[] = {
+    {"frmTaxTypes", "TaxTypes", "txtType", "Type"},
+    {"frmTaxGroups", "TaxGroups", "txtGroupName", "GroupName"},
+    {"frmReceiptCounters", "ReceiptCounters", "txtName", "Name"},
+};
+
 } // namespace
 
 TEST_F(TaxStructure, DeleteGuardsRefuseRecordsInUse)
@@ -255,6 +268,50 @@ TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
     EXPECT_EQ(sdb.db().value("Select NextStampNumber From ReceiptCounters Where ID=1").toLongLong(), 2147483646);
 }
 
+// Each screen lists its records by the name the clerk edits. A name typed
+// that sorts past the last record (or before the first) and a move that way
+// answered Yes: the record is saved under it and the move stops at the end,
+// on the saved record, which is shown; what is typed there next is saved
+// there.
+TEST_F(TaxStructure, AMoveAnsweredYesAfterANameThatSortsPastTheEndShowsTheSavedRecord)
+{
+    for (const NameScreen& sc : kNameScreens) {
+        auto* s = open<RecordScreen>(sc.form);
+        auto* box = s->findChild<QLineEdit*>(QString::fromLatin1(sc.box));
+        ASSERT_TRUE(box) << sc.form;
+        const struct {
+            const char* from; // the move to the record typed over
+            const char* typed;
+            const char* move;
+        } cases[] = {{"First", "ZZZ", "Next"}, {"Last", "000", "Prev"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(sc.form) + " " + c.typed + " " + c.move);
+            s->KON1()->ClickButton(QString::fromLatin1(c.from));
+            const QVariant id = s->daoMain()->recordset().value(QStringLiteral("ID"));
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            prompts.asked.clear();
+            prompts.answer(lh::vbYes);
+            s->KON1()->ClickButton(QString::fromLatin1(c.move));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
+            const QString storedSql = QStringLiteral("Select [%1] From %2 Where ID=?").arg(QLatin1String(sc.column), QLatin1String(sc.table));
+            EXPECT_EQ(sdb.db().value(storedSql, {id}).toString(), c.typed);
+            ASSERT_TRUE(s->KON1()->RecordShown());
+            EXPECT_EQ(s->daoMain()->recordset().value(QStringLiteral("ID")), id);
+            EXPECT_EQ(box->text(), c.typed);
+            prompts.asked.clear();
+            box->setFocus();
+            QTest::keyClicks(box, "1");
+            s->KON1()->ClickButton("Save");
+            EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.messages().join(" | ").toStdString();
+            EXPECT_EQ(sdb.db().value(storedSql, {id}).toString(), c.typed + QStringLiteral("1"));
+        }
+        s->hide();
+    }
+}
+
 // A blank office's first day: each tax structure screen over an empty table
 // starts a new record. Text typed there and Exit (or Escape twice) asks; No
 // drops it and leaves, Cancel stays with it; opened again the screen is
@@ -262,18 +319,8 @@ TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
 // meanwhile is shown instead.
 TEST_F(TaxStructure, AnEmptyTableNeverKeepsTheClerkOnTheScreen)
 {
-    const struct {
-        const char* form;
-        const char* table;
-        const char* box;
-        const char* column;
-    } screens[] = {
-        {"frmTaxTypes", "TaxTypes", "txtType", "Type"},
-        {"frmTaxGroups", "TaxGroups", "txtGroupName", "GroupName"},
-        {"frmReceiptCounters", "ReceiptCounters", "txtName", "Name"},
-    };
     auto other = lh::db::Connection::open(sdb.path());
-    for (const auto& c : screens) {
+    for (const NameScreen& c : kNameScreens) {
         SCOPED_TRACE(c.form);
         sdb.db().execute("Delete From AssessedValues");
         sdb.db().execute(QStringLiteral("Delete From TaxTypes"));
