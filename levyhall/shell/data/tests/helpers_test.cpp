@@ -293,6 +293,48 @@ TEST_F(HelpersTest, ALockedFileShowsTheClerkThatTheStepWaitsAndForWhat)
     EXPECT_EQ(written(), 1);
 }
 
+// Behind another workstation reading, a step of two writes in one
+// transaction meets the reader at its COMMIT and waits there holding its
+// place (the wait shown with the transaction open). Cancel in the wait
+// rolls the whole step back: neither write stays, no transaction is left
+// open, and the reader's next read begins (the place let go of). Once the
+// file is free the step lands whole.
+TEST_F(HelpersTest, CancelInAWaitThatKeepsItsPlaceRollsTheWholeStepBack)
+{
+    sdb.makeProgramDatabase();
+    Connection& db = sdb.db();
+    const WriteAction posting("Test/PostBoth", "posting the payment");
+    auto write = [&] {
+        lh::db::Transaction tx(db);
+        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('first')"));
+        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('second')"));
+        tx.commit();
+    };
+    auto written = [&] { return db.value(QStringLiteral("SELECT count(*) FROM Checks WHERE Number IN ('first', 'second')")).toInt(); };
+    {
+        lh::test::BusyReader reader(sdb.path(), 5000);
+        reader.nextRead();
+        bool heldOpen = false;
+        prompter.onWait = [&](const lh::WaitRequest& r, const std::function<bool()>& again) {
+            EXPECT_TRUE(r.keepsItsPlace);
+            heldOpen = db.inTransaction();
+            EXPECT_FALSE(again()); // the read goes on
+            return int(lh::vbCancel);
+        };
+        EXPECT_EQ(RunDataStep(posting, write), lh::vbCancel);
+        EXPECT_EQ(prompter.waits.size(), 1);
+        EXPECT_TRUE(heldOpen) << "the wait did not keep the write's place";
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(written(), 0);
+        EXPECT_TRUE(prompter.asked.isEmpty());
+        const int reads = reader.begun();
+        EXPECT_GT(reader.nextRead(), reads);
+    }
+    prompter.onWait = nullptr;
+    EXPECT_EQ(RunDataStep(posting, write), lh::vbOK);
+    EXPECT_EQ(written(), 2);
+}
+
 TEST(WriteActions, AnActionIsListedWhileItLives)
 {
     const qsizetype before = WriteAction::All().size();
