@@ -124,22 +124,31 @@ constexpr qint64 kMaxDocumentBytes = kSiteConfigMaxBytes;
 constexpr int kMaxDocumentDepth = kSiteConfigMaxDepth;
 // The XML readers compare each attribute of an element with the others
 // before they hand it on, so an element's attributes cost the square of
-// their number.
+// their number; a document type's declarations would give an element
+// attributes of its own (defaults), so a document that declares one is
+// refused.
 constexpr int kMaxAttributes = kSiteConfigMaxAttributes;
 
-// The most attributes one element of `text` has, counted in one pass over
-// its characters before any XML reader sees it: each '=' outside quotes
+// What one pass over the characters of `text` finds before any XML reader
+// sees it: the most attributes one element has, each '=' outside quotes
 // within a tag (comments, processing instructions and character data
-// sections aside). Counts what an attribute could be, so a well-formed
-// element is never counted short.
+// sections aside), which counts what an attribute could be, so a
+// well-formed element is never counted short; and whether the document
+// declares a document type of its own (its declarations could give an
+// element any number of default attributes, which no count of '=' sees).
 inline char asciiOf(char c) { return c; }
 inline char asciiOf(QChar c) { return c.unicode() < 0x80 ? char(c.unicode()) : '\x7f'; }
 
+struct Scanned {
+    int mostAttributes = 0;
+    bool documentType = false;
+};
+
 template <class Text>
-int mostAttributes(const Text& text)
+Scanned scanned(const Text& text)
 {
     const qsizetype n = text.size();
-    int most = 0;
+    Scanned out;
     auto startsAt = [&](qsizetype i, const char* s) {
         for (qsizetype k = 0; s[k]; ++k)
             if (i + k >= n || asciiOf(text.at(i + k)) != s[k])
@@ -166,6 +175,10 @@ int mostAttributes(const Text& text)
             i = skipTo(i + 2, "?>");
             continue;
         }
+        if (startsAt(i, "<!DOCTYPE")) {
+            out.documentType = true;
+            return out;
+        }
         int attributes = 0;
         char quote = 0;
         for (++i; i < n; ++i) {
@@ -181,9 +194,16 @@ int mostAttributes(const Text& text)
                 break;
             }
         }
-        most = std::max(most, attributes);
+        out.mostAttributes = std::max(out.mostAttributes, attributes);
     }
-    return most;
+    return out;
+}
+
+QString documentTypeRefusal()
+{
+    return QStringLiteral("it declares a document type of its own (<!DOCTYPE>), which a site configuration needs none "
+                          "of: its declarations could give an element any number of attributes past the bound of %1.")
+        .arg(kMaxAttributes);
 }
 
 // Why the document is refused (empty when it is not), read as a stream
@@ -193,12 +213,19 @@ QString documentTooLarge(const Text& text, qint64 bytes)
 {
     if (bytes > kMaxDocumentBytes)
         return QStringLiteral("it is larger than %1 MB.").arg(kMaxDocumentBytes / (1024 * 1024));
-    if (mostAttributes(text) > kMaxAttributes)
+    const Scanned scan = scanned(text);
+    if (scan.documentType)
+        return documentTypeRefusal();
+    if (scan.mostAttributes > kMaxAttributes)
         return QStringLiteral("an element has more than %1 attributes.").arg(kMaxAttributes);
     QXmlStreamReader r(text);
     int depth = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+            // One the pass over the characters could not read (a document
+            // in UTF-16): refused before its first element.
+            return documentTypeRefusal();
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxDocumentDepth)
                 return QStringLiteral("its elements are nested more than %1 deep.").arg(kMaxDocumentDepth);

@@ -211,9 +211,11 @@ QString SiteConfigPath();
 
 // What a site configuration may cost, file or text: a configuration names
 // an office, a few districts and plug-ins (a few kilobytes, five levels
-// deep, a handful of attributes to an element). A document past a bound is
-// refused naming it, before any XML reader builds anything of it, so a load
-// takes time linear in the document's size.
+// deep, a handful of attributes to an element, no document type of its
+// own). A document past a bound, or one that declares a document type
+// (whose declarations could give an element any number of default
+// attributes), is refused naming why, before any XML reader builds anything
+// of it, so a load takes time linear in the document's size.
 inline constexpr qint64 kSiteConfigMaxBytes = 4 * 1024 * 1024;
 inline constexpr int kSiteConfigMaxDepth = 64;
 inline constexpr int kSiteConfigMaxAttributes = 64;

@@ -5,6 +5,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/currency.h"
+#include "platform/runtime/folderhandle.h"
 #include "platform/runtime/madefiles.h"
 #include "platform/runtime/transactionprobe.h"
 
@@ -390,24 +391,42 @@ Connection Connection::create(const QString& pathIn, const std::function<void(Co
         raise(ErrDatabaseExists, kDbSource, pathIn);
     checkDatabaseName(pathIn); // before any file is made
     const QString path = fi.absoluteFilePath();
-    // Made new (never over a file that appeared meanwhile) for its maker and
-    // the group of its folder (madefiles.h).
-    const lh::MadeNew made = lh::MakeFile(lh::MadeFile::Database, path, lh::fileFactsAt(fi.absolutePath()));
-    if (made.fd < 0)
-        raise(made.error == EEXIST ? ErrDatabaseExists : ErrCannotOpen, kDbSource, pathIn);
-    ::close(made.fd);
-    Connection c;
-    try {
-        c = open(path);
+    // The engine opens its file by name: the database is made whole in a
+    // folder of the user's alone, then put at its path through a handle of
+    // its folder, made new there (never over a file that appeared
+    // meanwhile) for its maker and the group of its folder (madefiles.h).
+    const lh::PrivateWork work;
+    if (!work.isOpen())
+        raise(ErrCannotOpen, kDbSource, pathIn);
+    const QString name = fi.fileName();
+    {
+        lh::FolderHandle::File blank = work.folder().createFile(name, lh::readersOf(lh::MadeFile::Database));
+        if (!blank.isOpen())
+            raise(ErrCannotOpen, kDbSource, pathIn);
+    }
+    {
+        Connection c = open(work.filePath(name));
         ensureMetadata(c);
         if (fill)
             fill(c);
-    } catch (...) {
         c.close();
-        lh::RemoveMadeFile(path, made.facts);
+    }
+    const lh::FolderHandle::File finished = work.folder().openFile(name);
+    if (!finished.isOpen())
+        raise(ErrCannotOpen, kDbSource, pathIn);
+    const lh::Placed placed = lh::PlaceFile(lh::MadeFile::Database, finished.handle(), path,
+                                            lh::fileFactsAt(fi.absolutePath()), lh::Placing{});
+    if (!placed.placed) {
+        if (placed.error == EEXIST)
+            raise(ErrDatabaseExists, kDbSource, pathIn);
+        throw lh::Error(ErrCannotOpen, kDbSource, placed.why);
+    }
+    try {
+        return open(path);
+    } catch (...) {
+        lh::RemoveMadeFile(path, placed.facts);
         throw;
     }
-    return c;
 }
 
 Connection Connection::openMemory()

@@ -200,8 +200,11 @@ public:
     static Connection open(const QString& path, const OpenOptions& options = {});
     // Creates a new, empty database file and opens it (shared), filled by
     // `fill` when given. 3204 when the file exists already; 3044 when its
-    // folder does not exist. When the filling fails the file made is removed
-    // (only while its name still leads to it) and the error raised.
+    // folder does not exist. The file is made and filled in a folder of the
+    // user's alone (lh::PrivateWork: `fill`'s connection is to that file)
+    // and then put at `path` whole, a new file of its folder for its maker
+    // and the folder's group (lh::PlaceFile); when the filling fails nothing
+    // is put there and the error is raised.
     static Connection create(const QString& path, const std::function<void(Connection&)>& fill = {});
     // A private database in memory (tests and scratch work); no lock file.
     static Connection openMemory();

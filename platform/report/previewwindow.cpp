@@ -1,6 +1,7 @@
 #include "platform/report/previewwindow.h"
 
 #include "platform/report/progresswindow.h"
+#include "platform/runtime/folderhandle.h"
 #include "platform/ui/screenroom.h"
 
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 namespace lh::report {
 
@@ -142,12 +145,44 @@ void PreviewWindow::drawPage()
 
 bool PreviewWindow::PrintTo(QPrinter* printer)
 {
+    // Printed to a PDF file, the printer writes it by name: into a folder
+    // of the clerk's alone, and the finished file is put at the name the
+    // clerk chose for the clerk alone (what a report shows is the books').
+    const QString target = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    std::optional<lh::PrivateWork> work;
+    const QString written = QStringLiteral("report.pdf");
+    if (!target.isEmpty()) {
+        work.emplace();
+        if (!work->isOpen())
+            throw lh::Error(75, QStringLiteral("Report"), QStringLiteral("Cannot create the file \"%1\": %2")
+                                                              .arg(target, QString::fromLocal8Bit(std::strerror(work->error()))));
+        printer->setOutputFileName(work->filePath(written));
+    }
+    struct NamedAgain {
+        QPrinter* printer;
+        const QString& target;
+        ~NamedAgain()
+        {
+            if (!target.isEmpty())
+                printer->setOutputFileName(target);
+        }
+    } namedAgain{printer, target};
     ProgressWindow progress(this, doc_.title, kProgressAfterMs);
     const int pages = Render(doc_, printer, progress.callback());
     progress.close();
     if (pages == 0) {
         printer->abort();
         return false;
+    }
+    if (work) {
+        const lh::FolderHandle::File finished = work->folder().openFile(written);
+        lh::Placing how;
+        how.replace = true;
+        const lh::Placed placed =
+            finished.isOpen() ? lh::PlaceFile(lh::MadeFile::ReportPdf, finished.handle(), target, std::nullopt, how) : lh::Placed{};
+        if (!placed.placed)
+            throw lh::Error(75, QStringLiteral("Report"),
+                            placed.why.isEmpty() ? QStringLiteral("Cannot create the file \"%1\".").arg(target) : placed.why);
     }
     return true;
 }

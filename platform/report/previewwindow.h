@@ -44,7 +44,11 @@ public:
     // The picture of the page shown, as drawn for the window.
     QImage pagePicture() const { return picture_; }
     // Prints every page on the printer; false when cancelled. Throws
-    // lh::Error when the printer cannot be painted on.
+    // lh::Error when the printer cannot be painted on. A printer that prints
+    // to a PDF file (the print dialog's "Print to File") writes it in a
+    // folder of the clerk's alone; the finished file is then put at its
+    // name for the clerk alone (lh::PlaceFile, MadeFile::ReportPdf), over
+    // what lies there, a link replaced, never written through.
     bool PrintTo(QPrinter* printer);
     // A print that failed (the window was closed then), for the caller.
     const std::optional<lh::Error>& failure() const { return failure_; }

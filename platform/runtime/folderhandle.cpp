@@ -1,6 +1,7 @@
 #include "platform/runtime/folderhandle.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -8,8 +9,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace lh {
 
@@ -198,10 +201,17 @@ FolderHandle::File FolderHandle::createFile(const QString& name, const Readers& 
     }
     f.fd_ = ::openat(fd_, native(name).constData(), O_RDWR | O_CREAT | O_EXCL | kEntryFlags, 0600);
     f.error_ = f.fd_ < 0 ? errno : 0;
-    if (f.fd_ >= 0) {
-        (void)GiveReaders(f.fd_, readers);
-        f.facts = fileFactsOf(f.fd_).value_or(FileFacts{});
+    if (f.fd_ < 0)
+        return f;
+    f.facts = fileFactsOf(f.fd_).value_or(FileFacts{});
+    if (!GiveReaders(f.fd_, readers)) {
+        // Wider than its row (an inherited access list stays): it goes.
+        f.error_ = errno != 0 ? errno : EPERM;
+        f.close();
+        (void)remove(name, f.facts);
+        return f;
     }
+    f.facts = fileFactsOf(f.fd_).value_or(FileFacts{});
     return f;
 }
 
@@ -241,21 +251,57 @@ FolderHandle::File FolderHandle::openFile(const QString& name, bool write) const
 }
 
 bool FolderHandle::rename(const QString& from, const FileFacts& made, const QString& to, QString* why,
-                          const FolderHandle* into) const
+                          const FolderHandle* into, int* error) const
 {
     const FolderHandle& target = into ? *into : *this;
-    if (!holds(from, made)) {
-        say(why, ChangedSinceMadeText(pathOf(from)));
+    auto fail = [&](int err, const QString& text) {
+        if (error)
+            *error = err;
+        say(why, text);
         return false;
+    };
+    if (!holds(from, made))
+        return fail(ESTALE, ChangedSinceMadeText(pathOf(from)));
+    const int renamed = plainName(to) ? ::renameat(fd_, native(from).constData(), target.fd_, native(to).constData()) : -1;
+    if (renamed != 0) {
+        const int err = plainName(to) ? errno : EINVAL;
+        return fail(err, QStringLiteral("Could not rename '%1' to '%2': %3").arg(pathOf(from), target.pathOf(to), systemError(err)));
     }
-    if (!plainName(to) || ::renameat(fd_, native(from).constData(), target.fd_, native(to).constData()) != 0) {
-        say(why, QStringLiteral("Could not rename '%1' to '%2': %3").arg(pathOf(from), target.pathOf(to), systemError(errno)));
+    if (!target.holds(to, made))
+        return fail(ESTALE, ChangedSinceMadeText(target.pathOf(to)));
+    return true;
+}
+
+bool FolderHandle::renameNew(const QString& from, const FileFacts& made, const QString& to, QString* why, int* error) const
+{
+    auto fail = [&](int err, const QString& text) {
+        if (error)
+            *error = err;
+        say(why, text);
         return false;
+    };
+    if (!holds(from, made))
+        return fail(ESTALE, ChangedSinceMadeText(pathOf(from)));
+    if (!plainName(to))
+        return fail(EINVAL, QStringLiteral("Could not rename '%1' to '%2': %3").arg(pathOf(from), pathOf(to), systemError(EINVAL)));
+    const QByteArray source = native(from), target = native(to);
+    int renamed = ::renameat2(fd_, source.constData(), fd_, target.constData(), RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EINVAL) {
+        // A file system that cannot rename so: a second name, made only
+        // while the name is free, then the first name goes while it is
+        // still the file made.
+        renamed = ::linkat(fd_, source.constData(), fd_, target.constData(), 0);
+        if (renamed == 0 && holds(from, made))
+            (void)::unlinkat(fd_, source.constData(), 0);
     }
-    if (!target.holds(to, made)) {
-        say(why, ChangedSinceMadeText(target.pathOf(to)));
-        return false;
+    if (renamed != 0) {
+        const int err = errno;
+        if (err == EEXIST)
+            return fail(EEXIST, QStringLiteral("'%1' exists already.").arg(pathOf(to)));
+        return fail(err, QStringLiteral("Could not rename '%1' to '%2': %3").arg(pathOf(from), pathOf(to), systemError(err)));
     }
+    if (!holds(to, made))
+        return fail(ESTALE, ChangedSinceMadeText(pathOf(to)));
     return true;
 }
 
@@ -319,6 +365,127 @@ bool FolderHandle::removeTree(const QString& name, const FileFacts& made, QStrin
         return false;
     }
     return true;
+}
+
+bool CopyWhole(int source, int target, const std::function<bool()>& stopped, int* error)
+{
+    std::vector<char> buf(1 << 20);
+    for (off_t at = 0;;) {
+        if (stopped && stopped()) {
+            *error = 0;
+            return false;
+        }
+        const ssize_t n = ::pread(source, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : 0;
+            return n == 0;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(target, buf.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                *error = w < 0 ? errno : EIO;
+                return false;
+            }
+            done += w;
+        }
+        at += n;
+    }
+}
+
+PrivateWork::PrivateWork()
+{
+    const QString data = UserDataFolder();
+    MakeFolder(MadeFile::DataFolder, data);
+    parent_ = FolderHandle::open(data);
+    error_ = parent_.error();
+    for (int attempt = 0; parent_.isOpen() && attempt < 10; ++attempt) {
+        name_ = FolderHandle::newName(QStringLiteral(".levyhall-work-"));
+        FolderHandle made = parent_.makeFolder(name_, readersOf(MadeFile::PrivateWork));
+        error_ = made.error();
+        if (made.isOpen()) {
+            made_ = made.facts().value_or(FileFacts{});
+            folder_ = std::move(made);
+            return;
+        }
+        if (error_ != EEXIST)
+            break;
+    }
+}
+
+PrivateWork::~PrivateWork()
+{
+    if (!folder_.isOpen())
+        return;
+    folder_ = FolderHandle();
+    (void)parent_.removeTree(name_, made_);
+}
+
+Placed PlaceFile(MadeFile what, int source, const QString& path, const std::optional<FileFacts>& database,
+                 const Placing& how)
+{
+    Placed out;
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    auto refuse = [&](int error, const QString& why) {
+        out.error = error;
+        out.why = why;
+        return out;
+    };
+    auto cannot = [&](int error) {
+        return refuse(error, QStringLiteral("'%1' could not be written: %2").arg(path, systemError(error)));
+    };
+    const FolderHandle folder = FolderHandle::open(fi.absolutePath());
+    if (!folder.isOpen())
+        return cannot(folder.error());
+    if (!how.replace && folder.factsAt(name))
+        return refuse(EEXIST, QStringLiteral("'%1' exists already.").arg(path));
+    QString partial;
+    FolderHandle::File made = folder.createNewFile(how.partialStem.isEmpty() ? u'.' + name + u'.' : how.partialStem,
+                                                   readersOf(what, database), &partial);
+    if (!made.isOpen())
+        return cannot(made.error());
+    auto discard = [&] {
+        // Wherever the new file lies by now, it holds nothing of the source;
+        // it goes only while its name still leads to it.
+        (void)::ftruncate(made.handle(), 0);
+        made.close();
+        (void)folder.remove(partial, made.facts);
+    };
+    auto fail = [&](int error, const QString& why) {
+        discard();
+        return refuse(error, why);
+    };
+    // A step the caller hooks in that throws leaves no partial file behind.
+    auto step = [&](const std::function<void(const QString&)>& hook) {
+        if (!hook)
+            return;
+        try {
+            hook(partial);
+        } catch (...) {
+            discard();
+            throw;
+        }
+    };
+    step(how.beforeWriting);
+    int error = 0;
+    if (!CopyWhole(source, made.handle(), how.stopped, &error))
+        return fail(error, error == 0 ? QStringLiteral("The writing of '%1' was stopped.").arg(path)
+                                      : QStringLiteral("'%1' could not be written: %2").arg(path, systemError(error)));
+    if (::fsync(made.handle()) != 0)
+        return fail(errno, QStringLiteral("'%1' could not be written: %2").arg(path, systemError(errno)));
+    step(how.beforePlacing);
+    QString why;
+    const bool renamed = how.replace ? folder.rename(partial, made.facts, name, &why, nullptr, &error)
+                                     : folder.renameNew(partial, made.facts, name, &why, &error);
+    if (!renamed)
+        return fail(error, why);
+    out.placed = true;
+    out.facts = made.facts;
+    return out;
 }
 
 } // namespace lh

@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace lh {
@@ -95,7 +96,8 @@ public:
     // anything that is no folder.
     FolderHandle openFolder(const QString& name) const;
     // Makes the file `name` new (exclusive creation, never through a link)
-    // for `readers`, open for reading and writing.
+    // for `readers`, open for reading and writing; not open (the file made
+    // is gone again) when its readers could not be given it whole.
     File createFile(const QString& name, const Readers& readers) const;
     // `stem` followed by six random letters and digits: a name for a new
     // entry that nobody can guess (made with createFile or makeFolder,
@@ -113,11 +115,17 @@ public:
     // Renames `from`, which must still be `made`, to `to` in this folder or
     // in `into` (a folder on the same file system), whatever lies at `to`
     // (a link there is replaced, never followed). False with why when
-    // `from` was changed since it was made (nothing moves) or the rename
-    // fails; also when, once renamed, `to` is not `made` (another account
-    // changed it between the two).
+    // `from` was changed since it was made (nothing moves; `error` ESTALE)
+    // or the rename fails (the system's error number); also when, once
+    // renamed, `to` is not `made` (another account changed it between the
+    // two; ESTALE).
     bool rename(const QString& from, const FileFacts& made, const QString& to, QString* why = nullptr,
-                const FolderHandle* into = nullptr) const;
+                const FolderHandle* into = nullptr, int* error = nullptr) const;
+    // Renames `from`, which must still be `made`, to `to` in this folder
+    // only while nothing lies at `to`: false with EEXIST in `error` when
+    // something does (it stays as it is), else as rename.
+    bool renameNew(const QString& from, const FileFacts& made, const QString& to, QString* why = nullptr,
+                   int* error = nullptr) const;
     // Removes the file (or link) `name`, only while it is still `made`.
     bool remove(const QString& name, const FileFacts& made, QString* why = nullptr) const;
     // Removes the folder `name` with everything in it, only while it is
@@ -135,5 +143,78 @@ private:
 
 // The text of a name that was changed since the program made it.
 QString ChangedSinceMadeText(const QString& path);
+
+// Copies the whole of `source` (read from its start, whatever its offset)
+// to `target` at its offset; false with the system's error number, or when
+// `stopped`, asked between pieces, answers true (the error 0).
+bool CopyWhole(int source, int target, const std::function<bool()>& stopped, int* error);
+
+// A folder of the user's alone (0700), made new in the per-user data folder
+// (UserDataFolder()), where nobody else may change a name: a library that
+// insists on opening a file by its name (the workbook's writer, the print
+// dialog's PDF, the engine's new database) writes it there, and PlaceFile
+// then puts the finished file in its place through a handle of the folder
+// it goes to. Removed, with what it holds, when the object goes.
+class PrivateWork {
+public:
+    PrivateWork();
+    ~PrivateWork();
+    PrivateWork(const PrivateWork&) = delete;
+    PrivateWork& operator=(const PrivateWork&) = delete;
+    // Whether it was made; error() says why not.
+    bool isOpen() const { return folder_.isOpen(); }
+    int error() const { return error_; }
+    // The path a library is handed for the file `name` in it.
+    QString filePath(const QString& name) const { return folder_.pathOf(name); }
+    // The open folder, to reach the file the library wrote.
+    const FolderHandle& folder() const { return folder_; }
+
+private:
+    FolderHandle parent_;
+    FolderHandle folder_;
+    QString name_;
+    FileFacts made_;
+    int error_ = 0;
+};
+
+// How PlaceFile puts a file in its place.
+struct Placing {
+    // Over what lies at the name (a name the clerk chose and agreed to
+    // write over: a link there is replaced, never followed); else only
+    // while nothing lies there.
+    bool replace = false;
+    // What the new file beside the name is called until it is renamed:
+    // this and six random letters and digits ("." + the name + "." when
+    // empty).
+    QString partialStem;
+    // Asked between the pieces copied: the placing stops once it answers
+    // true (the error 0).
+    std::function<bool()> stopped;
+    // A test's seams: called with the new file's name once it is made,
+    // before anything is written into it, and once it is written whole,
+    // before it is renamed to the name.
+    std::function<void(const QString& partialName)> beforeWriting;
+    std::function<void(const QString& partialName)> beforePlacing;
+};
+
+// What PlaceFile did.
+struct Placed {
+    bool placed = false;
+    int error = 0; // the system's error number (EEXIST: something lies at the name; ESTALE: another
+                   // account changed a name; 0: stopped)
+    QString why;   // why it was not placed, for the clerk
+    FileFacts facts; // the file placed
+};
+
+// Puts a finished file at `path` for the readers of its row
+// (readersOf(what, database)): the bytes of `source` (an open descriptor,
+// read from its start) written whole into a new file made beside the name
+// through one handle of its folder, forced to the disk, then renamed to the
+// name. Another account that changes the names meanwhile stops it: the new
+// file is emptied (wherever it lies by then, it holds nothing of the
+// source) and goes while it is still at its name, and nothing another
+// account put there is touched or written.
+Placed PlaceFile(MadeFile what, int source, const QString& path, const std::optional<FileFacts>& database,
+                 const Placing& how);
 
 } // namespace lh

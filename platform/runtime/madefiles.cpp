@@ -48,6 +48,35 @@ bool ownPerUserFolder(MadeFile what)
 bool extendedAclOf(ssize_t stored) { return stored > ssize_t(4 + 3 * 8); }
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
+
+// An access ACL read by `read` (getxattr on a path, fgetxattr on a
+// descriptor): its stored form when it holds more than the bits say.
+template <class Read>
+QByteArray extendedAclBy(Read read)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = read(nullptr, 0);
+        if (!extendedAclOf(size))
+            return QByteArray();
+        QByteArray acl(qsizetype(size), '\0');
+        const ssize_t got = read(acl.data(), size_t(size));
+        if (got >= 0) {
+            acl.truncate(qsizetype(got));
+            return extendedAclOf(got) ? acl : QByteArray();
+        }
+        if (errno != ERANGE)
+            break; // changed between the two reads: read again
+    }
+    return QByteArray();
+}
+
+// Takes away the access list `name` of an open file: false only when one
+// stays (a file system without access lists has none to take).
+bool removeAcl(int fd, const char* name)
+{
+    return ::fremovexattr(fd, name) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
 
 FileFacts factsOf(const struct stat& st)
 {
@@ -75,7 +104,8 @@ std::optional<FileFacts> fileFactsAt(const QString& path)
     if (::stat(native.constData(), &st) != 0)
         return std::nullopt;
     FileFacts f = factsOf(st);
-    f.extendedAcl = extendedAclOf(::getxattr(native.constData(), kAccessAcl, nullptr, 0));
+    f.accessAcl = extendedAclBy([&](void* v, size_t n) { return ::getxattr(native.constData(), kAccessAcl, v, n); });
+    f.extendedAcl = !f.accessAcl.isEmpty();
     return f;
 }
 
@@ -87,7 +117,8 @@ std::optional<FileFacts> fileFactsOf(int fd)
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return std::nullopt;
     FileFacts f = factsOf(st);
-    f.extendedAcl = extendedAclOf(::fgetxattr(fd, kAccessAcl, nullptr, 0));
+    f.accessAcl = extendedAclBy([&](void* v, size_t n) { return ::fgetxattr(fd, kAccessAcl, v, n); });
+    f.extendedAcl = !f.accessAcl.isEmpty();
     return f;
 }
 
@@ -114,6 +145,8 @@ QString madeFileName(MadeFile what)
     case MadeFile::TempFolder: return QStringLiteral("TempFolder");
     case MadeFile::TextFile: return QStringLiteral("TextFile");
     case MadeFile::ProgramCopy: return QStringLiteral("ProgramCopy");
+    case MadeFile::PrivateWork: return QStringLiteral("PrivateWork");
+    case MadeFile::UpdateTemplate: return QStringLiteral("UpdateTemplate");
     }
     return QString();
 }
@@ -147,7 +180,7 @@ Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
         r.group_ = database->group;
         return r;
     }
-    if (what == MadeFile::TextFile) {
+    if (what == MadeFile::TextFile || what == MadeFile::UpdateTemplate) {
         r.mode_ = database ? (database->mode & 0666) | 0200 : 0666 & ~processUmask();
         return r;
     }
@@ -170,8 +203,11 @@ Readers readersOf(MadeFile what, const std::optional<FileFacts>& database)
         r.group_ = database->group;
         return r;
     }
+    // Those who may read the database, as the office names them: its bits,
+    // its group and its access list.
     r.mode_ = database->mode & 0666;
     r.group_ = database->group;
+    r.acl_ = database->accessAcl;
     return r;
 }
 
@@ -183,15 +219,24 @@ bool GiveReaders(int fd, const Readers& readers)
     mode_t bits = mode_t(readers.mode() & 0777);
     if (S_ISDIR(st.st_mode))
         bits = mode_t(readers.folderMode() & 0777);
+    // What the folder's default access list handed on goes before the bits
+    // are set: set over it, they would be its mask.
+    if (!removeAcl(fd, kAccessAcl) || (S_ISDIR(st.st_mode) && !removeAcl(fd, kDefaultAcl)))
+        return false;
+    QByteArray acl = readers.accessAcl();
     const std::optional<unsigned> group = readers.group();
     if (group && gid_t(*group) != st.st_gid) {
         // Only a member of the group may give it; else the group bits would
         // open the file to the maker's own group, which is not the
         // database's readers.
-        if (::fchown(fd, uid_t(-1), gid_t(*group)) != 0)
+        if (::fchown(fd, uid_t(-1), gid_t(*group)) != 0) {
             bits &= ~mode_t(0070);
+            acl.clear();
+        }
     }
-    return ::fchmod(fd, bits) == 0;
+    if (::fchmod(fd, bits) != 0)
+        return false;
+    return acl.isEmpty() || ::fsetxattr(fd, kAccessAcl, acl.constData(), size_t(acl.size()), 0) == 0;
 }
 
 MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFacts>& database, bool replace)
@@ -249,10 +294,17 @@ bool MakeFolder(MadeFile what, const QString& path)
     }
     for (const QString& folder : std::as_const(missing)) {
         const QByteArray f = QFile::encodeName(folder);
-        if (::mkdir(f.constData(), kUserFolder) == 0)
-            (void)::chmod(f.constData(), kUserFolder); // whatever the umask took away
-        else if (errno != EEXIST)
+        if (::mkdir(f.constData(), kUserFolder) == 0) {
+            // Its bits whatever the umask took away, and no access list
+            // handed on from the folder above.
+            const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)GiveReaders(fd, readersOf(what));
+                ::close(fd);
+            }
+        } else if (errno != EEXIST) {
             return false;
+        }
     }
     return QFileInfo(clean).isDir();
 }

@@ -14,8 +14,9 @@
 //   lh::MakeFolder(lh::MadeFile::DataFolder, lh::UserDataFolder());
 //   lh::HeldFile f = lh::HeldFile::create(path, lh::HeldFile::Access::ReadWrite,   // heldfile.h
 //                                         lh::readersOf(lh::MadeFile::RunRecord, database));
-//   lh::GiveReaders(fd, lh::readersOf(lh::MadeFile::BackupArchive, database)); // one a library wrote
+//   lh::PlaceFile(lh::MadeFile::Workbook, written, path, std::nullopt, how); // one a library wrote (folderhandle.h)
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -38,6 +39,7 @@ struct FileFacts {
     bool folder = false;
     bool link = false;        // a symbolic link, as itself (FolderHandle::factsAt)
     bool extendedAcl = false; // an access ACL with entries beyond the owner, group and others
+    QByteArray accessAcl;     // that ACL as the system stores it (empty when it has none)
     qint64 modified = 0;      // its modification time, in seconds since the epoch
     bool sameFileAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
 };
@@ -71,6 +73,8 @@ enum class MadeFile {
     TempFolder,      // a working folder in the system's temporary folder (the e-mailed copy's)
     TextFile,        // a text file the clerk names (WriteTextFile)
     ProgramCopy,     // the program copied over a workstation's own (the update helper, patchling)
+    PrivateWork,     // a folder of the user's alone where a library writes a file by its name before it is placed
+    UpdateTemplate,  // the emptied copy of the database a clerk writes as an update template (UpdateDB.mdb)
 };
 
 inline constexpr MadeFile kMadeFiles[] = {
@@ -79,6 +83,7 @@ inline constexpr MadeFile kMadeFiles[] = {
     MadeFile::DocumentsFolder, MadeFile::BillPdf,     MadeFile::RunRecord,     MadeFile::LockFile,
     MadeFile::WorkMark,       MadeFile::InstanceLock, MadeFile::Database,      MadeFile::Workbook,
     MadeFile::ReportPdf,      MadeFile::TempFolder,   MadeFile::TextFile,    MadeFile::ProgramCopy,
+    MadeFile::PrivateWork,    MadeFile::UpdateTemplate,
 };
 
 // The row's name ("BackupArchive"), for messages.
@@ -90,19 +95,21 @@ class Readers;
 // its maker and the group of the folder it is made in (`database`: that
 // folder's facts), never by others: the office widens it as it sets it. A
 // file beside the database takes the database
-// file's read and write bits and its group (`database`: the database file's
-// facts; without them, its maker's alone); a backup archive the database's
+// file's read and write bits, its group and its access list (`database`:
+// the database file's facts; without them, its maker's alone); a backup archive the database's
 // read bits and group with its owner's write, narrowed by the umask, and
 // the owner's bits only when the database has an extended ACL. A text file
-// the clerk names takes the read and write bits of the file it replaces
-// (`database`: that file's facts) with its owner's write, else the usual
-// ones (0666 less the umask). A program copy takes the bits of the program
+// the clerk names, and an update template (no rows: the structure alone,
+// for other workstations to read), take the read and write bits of the
+// file they replace (`database`: that file's facts) with its owner's write,
+// else the usual ones (0666 less the umask). A program copy takes the bits of the program
 // it copies (`database`: that file's facts) with no write but its owner's.
 // Any other is its maker's alone.
 Readers readersOf(MadeFile what, const std::optional<FileFacts>& database = std::nullopt);
 
-// Who may read and write a file: its permission bits and, where its maker
-// may give it, its group. Only readersOf makes one, so every file made
+// Who may read and write a file: its permission bits, where its maker may
+// give it its group, and the access list of the database it lies beside
+// (none for any other). Only readersOf makes one, so every file made
 // through HeldFile, FolderHandle or MakeFile is made for a MadeFile row.
 class Readers {
 public:
@@ -110,21 +117,30 @@ public:
     std::optional<unsigned> group() const { return group_; } // none: the maker's own group
     // A folder's bits: each read bit with its search bit.
     unsigned folderMode() const { return mode_ | ((mode_ & 0444) >> 2); }
+    // The access list it takes as the system stores it; empty: none beyond
+    // its bits.
+    QByteArray accessAcl() const { return acl_; }
 
 private:
     friend Readers readersOf(MadeFile, const std::optional<FileFacts>&);
     Readers() = default;
     unsigned mode_ = 0600;
     std::optional<unsigned> group_;
+    QByteArray acl_;
 };
 
 // The process's umask, as the system shows it.
 unsigned processUmask();
 
-// Gives an open file its readers' bits whatever the umask, and their group
-// where the file's owner may set it; when the group cannot be given, the
-// file keeps no group bits (the maker's group is not the database's). False
-// when the bits could not be set.
+// Gives an open file (or folder) exactly its readers: their bits whatever
+// the umask, their group where the file's owner may set it, and no access
+// list but theirs. Whatever its folder's default access list handed on is
+// taken away first (a folder loses its own default list too), or the bits
+// set here would make an inherited entry effective: a named user of the
+// folder's list would read a file whose bits show only its owner and
+// group. When the group cannot be given, the file keeps no group bits and
+// no access list (the maker's group is not the database's). False when
+// the bits could not be set or an inherited entry stays.
 bool GiveReaders(int fd, const Readers& readers);
 
 class FolderHandle;
@@ -143,8 +159,10 @@ struct MadeNew {
 // something lies at the name and `replace` is set (a name the clerk chose
 // and agreed to write over), the file is made under a new name beside it
 // and renamed over the name, so what lay there (a link too) is replaced,
-// never written through. The caller owns the descriptor; a library that
-// writes by name then writes into the file made (its bits stay).
+// never written through. The caller owns the descriptor and writes
+// through it, never by the name again (a library that insists on opening a
+// name writes in lh::PrivateWork, and lh::PlaceFile puts its file in place:
+// folderhandle.h).
 MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFacts>& database = std::nullopt,
                  bool replace = false);
 
@@ -154,7 +172,7 @@ MadeNew MakeFile(MadeFile what, const QString& path, const std::optional<FileFac
 bool RemoveMadeFile(const QString& path, const FileFacts& made);
 
 // Makes the folder for `what` with the folders above it that are missing,
-// each made the user's alone (0700). The program's own per-user folders
+// each made the user's alone (0700, no access list handed on from above). The program's own per-user folders
 // (DataFolder, BackupFolder, SettingsFolder) are narrowed to 0700 when they
 // lie there wider and are this user's (an older release made them 0755);
 // any other folder that exists is left as it is. True when the folder

@@ -1,6 +1,6 @@
 #include "platform/sheet/sheet.h"
 
-#include "platform/runtime/madefiles.h"
+#include "platform/runtime/folderhandle.h"
 
 #include "platform/runtime/currency.h"
 #include "platform/runtime/error.h"
@@ -9,14 +9,13 @@
 
 #include <QDateTime>
 #include <QFile>
-
-#include <unistd.h>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lh::sheet {
 
@@ -241,15 +240,15 @@ Worksheet* Workbook::worksheet(const QString& name) const
     return nullptr;
 }
 
-void Workbook::saveAs(const QString& path) const
+void Workbook::saveAs(const QString& path, const std::function<void(const QString&)>& beforeWriting) const
 {
-    // Made first for the clerk alone (a copy of the books' rows), over what
-    // the clerk chose to replace; the writer then fills that file.
-    const lh::MadeNew made = lh::MakeFile(lh::MadeFile::Workbook, path, std::nullopt, true);
-    if (made.fd < 0)
-        throw lh::Error(75, kSource, QStringLiteral("Cannot create the workbook \"%1\".").arg(path));
-    ::close(made.fd);
-    const QByteArray file = QFile::encodeName(path);
+    // The writer opens its file by name: in a folder of the user's alone.
+    const lh::PrivateWork work;
+    if (!work.isOpen())
+        throw lh::Error(75, kSource, QStringLiteral("Cannot create the workbook \"%1\": %2")
+                                         .arg(path, QString::fromLocal8Bit(std::strerror(work.error()))));
+    const QString written = QStringLiteral("workbook.xlsx");
+    const QByteArray file = QFile::encodeName(work.filePath(written));
     lxw_workbook* wb = workbook_new(file.constData());
     if (!wb)
         throw lh::Error(75, kSource, QStringLiteral("Cannot create the workbook \"%1\".").arg(path));
@@ -344,6 +343,18 @@ void Workbook::saveAs(const QString& path) const
         err = closed;
     if (err != LXW_NO_ERROR)
         throw lh::Error(75, kSource, QStringLiteral("Cannot write the workbook \"%1\": %2").arg(path, QString::fromUtf8(lxw_strerror(err))));
+
+    // Put in its place for the clerk alone (a copy of the books' rows), over
+    // what the clerk chose to replace.
+    const lh::FolderHandle::File finished = work.folder().openFile(written);
+    lh::Placing how;
+    how.replace = true;
+    how.beforeWriting = beforeWriting;
+    const lh::Placed placed = finished.isOpen() ? lh::PlaceFile(lh::MadeFile::Workbook, finished.handle(), path, std::nullopt, how)
+                                                : lh::Placed{};
+    if (!placed.placed)
+        throw lh::Error(75, kSource, QStringLiteral("The workbook was not saved: ") +
+                                         (placed.why.isEmpty() ? QStringLiteral("\"%1\" could not be written.").arg(path) : placed.why));
 }
 
 } // namespace lh::sheet

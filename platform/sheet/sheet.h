@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -100,8 +101,16 @@ public:
     // it is fine. `except` is a sheet being renamed.
     QString nameProblem(const QString& name, const Worksheet* except = nullptr) const;
 
-    // Writes the workbook as an .xlsx file (lh::Error on failure).
-    void saveAs(const QString& path) const;
+    // Writes the workbook as an .xlsx file (lh::Error on failure), for the
+    // clerk alone, over what lies at `path` (a name the clerk chose to
+    // replace; a link there is replaced, never followed). The writer opens
+    // its file by name, so it writes in a folder of the user's alone
+    // (lh::PrivateWork), and the finished workbook is put at `path` through
+    // a handle of its folder (lh::PlaceFile): another account that changes
+    // the names there meanwhile gets nothing and stops the save, which then
+    // says so. `beforeWriting` is a test's seam (lh::Placing).
+    void saveAs(const QString& path,
+                const std::function<void(const QString& partialName)>& beforeWriting = {}) const;
 
 private:
     std::vector<std::unique_ptr<Worksheet>> sheets_;

@@ -7,6 +7,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <zip.h>
 
@@ -95,6 +100,31 @@ QString archiveComment(const QString& archivePath)
 {
     Archive a;
     a.z = openArchive(archivePath, ZIP_RDONLY);
+    int length = 0;
+    const char* c = zip_get_archive_comment(a.z, &length, ZIP_FL_ENC_GUESS);
+    return c ? QString::fromUtf8(c, length) : QString();
+}
+
+QString archiveComment(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(31000, kSource, QStringLiteral("Cannot open archive: it is not a file."));
+    // libzip closes what it is given: a descriptor of its own.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throw Error(31000, kSource, QStringLiteral("Cannot open archive: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    int code = 0;
+    Archive a;
+    a.z = zip_fdopen(own, ZIP_RDONLY, &code);
+    if (!a.z) {
+        ::close(own);
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        Error err = zipError(QStringLiteral("Cannot open archive"), &e);
+        zip_error_fini(&e);
+        throw err;
+    }
     int length = 0;
     const char* c = zip_get_archive_comment(a.z, &length, ZIP_FL_ENC_GUESS);
     return c ? QString::fromUtf8(c, length) : QString();

@@ -29,6 +29,10 @@ void writeArchive(const QString& archivePath, const QList<Entry>& entries, const
 // The archive's comment (empty when it has none). Raises lh::Error when the
 // file is not a readable archive.
 QString archiveComment(const QString& archivePath);
+// The same, read through an open descriptor of the file (which stays
+// open), never by a name: the file checked is the file read. Raises
+// lh::Error when it is not a regular file or not a readable archive.
+QString archiveComment(int fd);
 
 // The names stored in an archive, in order. Raises lh::Error when the file
 // is not a readable archive.

@@ -1,6 +1,7 @@
 // Every file and folder the program makes, made by the program's own code
 // as a clerk's work makes it, under the usual umask (022) beside a database
-// the office keeps at 0660: who may read each. A row per MadeFile
+// the office keeps at 0660, in folders whose default access list names an
+// outsider: who may read each. A row per MadeFile
 // (platform/runtime/madefiles.h), the list the program's creation points
 // name; a MadeFile without a row fails.
 
@@ -15,11 +16,15 @@
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
 #include "platform/report/document.h"
+#include "platform/report/previewwindow.h"
+#include "platform/runtime/folderhandle.h"
 #include "platform/runtime/madefiles.h"
 #include "platform/sheet/sheet.h"
 #include "platform/settings/settings.h"
 #include "plugins/quillpress/quillpress.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/otheraccount.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/brennafunctions.h"
@@ -29,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -63,6 +69,38 @@ Made madeAt(const QString& path)
         m.folder = S_ISDIR(st.st_mode);
     }
     return m;
+}
+
+// setfacl's answer to `args`; false when it is not installed or refused.
+bool setfacl(const QStringList& args)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+        return false;
+    QProcess p;
+    p.start(QStringLiteral("setfacl"), args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A short report, printed as the clerk prints one to a PDF file (the print
+// dialog's "Print to File") from its preview window.
+bool printReportTo(const QString& path)
+{
+    lh::report::Document doc;
+    doc.title = QStringLiteral("Unpaid Parcels");
+    doc.blocks.append(lh::report::TextLine{QStringLiteral("01-001 Abbott")});
+    lh::report::PreviewWindow window(doc);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const bool printed = window.PrintTo(&printer);
+    EXPECT_EQ(printer.outputFileName(), path) << "the printer names the clerk's file again";
+    return printed;
 }
 
 // A group the database may be given other than the user's own, when there
@@ -143,6 +181,13 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
         std::function<QString()> make; // makes it as the program does; its path
     };
     lh::db::Connection open; // the clerk's connection, for what lies beside the database while it is open
+    // Each folder a file is made in hands on a default access list naming
+    // an outsider; a file that kept it would be his to read whatever its
+    // bits show.
+    const bool acls = setfacl({QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:nobody:rwx"), home.path(),
+                               office.path(), office.path("Backups")});
+    if (!acls)
+        std::fprintf(stderr, "setfacl is not installed or refused: the files are made without default access lists\n");
     const std::map<lh::MadeFile, Row> rows = {
         {lh::MadeFile::DataFolder, {0700, false, [] {
              BrennaFunctions bf;
@@ -204,12 +249,19 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
              return path;
          }}},
         {lh::MadeFile::ReportPdf, {0600, false, [&] {
-             lh::report::Document doc;
-             doc.title = QStringLiteral("Unpaid Parcels");
-             doc.blocks.append(lh::report::TextLine{QStringLiteral("01-001 Abbott")});
              const QString path = home.path("Unpaid.pdf");
-             lh::report::RenderPdf(doc, path);
+             EXPECT_TRUE(printReportTo(path));
              return path;
+         }}},
+        {lh::MadeFile::UpdateTemplate, {0644, false, [&] {
+             const QString path = home.path("UpdateDB.mdb");
+             EXPECT_TRUE(MakeUpdateDatabase(dbPath, path));
+             return path;
+         }}},
+        {lh::MadeFile::PrivateWork, {0700, false, [&] {
+             static std::unique_ptr<lh::PrivateWork> work;
+             work = std::make_unique<lh::PrivateWork>();
+             return QFileInfo(work->filePath(QStringLiteral("x"))).absolutePath();
          }}},
         {lh::MadeFile::TempFolder, {0700, false, [&] {
              qputenv("TMPDIR", QFile::encodeName(home.path()));
@@ -249,6 +301,10 @@ TEST_F(MadeFiles, EachIsReadableOnlyByThoseWhoMayReadTheBooks)
         if (row.databasesGroup) {
             EXPECT_EQ(made.group, officeGroup) << made.path.toStdString();
         }
+        if (acls) {
+            const std::optional<lh::FileFacts> facts = lh::fileFactsAt(made.path);
+            EXPECT_TRUE(facts && !facts->extendedAcl) << made.path.toStdString() << " keeps an access list";
+        }
     }
 
     // The per-user folders were made new by the rows above, each the
@@ -275,35 +331,44 @@ TEST_F(MadeFiles, AnArchiveTakesTheDatabasesModeWhereverItGoes)
 // An archive takes the database's read bits and its group, and its owner's
 // write alone, narrowed by the clerk's umask; a database with an extended
 // ACL gives its archive the owner's bits only, so no one the ACL keeps out
-// of the database reads its copy through the archive's group bits.
+// of the database reads its copy through the archive's group bits. A
+// backup folder whose default ACL names an outsider hands him nothing: the
+// archive carries no access list, and he cannot read it.
 TEST_F(MadeFiles, AnArchivesModeFollowsTheDatabasesReadersAndTheUmask)
 {
     struct Case {
         const char* what;
         unsigned database;
         mode_t umask;
-        const char* acl; // a setfacl entry given to the database, or none
+        const char* acl;       // a setfacl entry given to the database, or none
+        const char* folderAcl; // setfacl entries given to the backup folder, or none
         unsigned archive;
         bool databasesGroup;
     } cases[] = {
-        {"the office's database", 0660, 022, nullptr, 0640, true},
-        {"a database others may read", 0664, 022, nullptr, 0644, true},
-        {"the office's database under umask 077", 0660, 077, nullptr, 0600, true},
-        {"a database only its owner reads", 0600, 022, nullptr, 0600, true},
-        {"a database with a named user in its ACL", 0660, 022, "u:nobody:r", 0600, false},
+        {"the office's database", 0660, 022, nullptr, nullptr, 0640, true},
+        {"a database others may read", 0664, 022, nullptr, nullptr, 0644, true},
+        {"the office's database under umask 077", 0660, 077, nullptr, nullptr, 0600, true},
+        {"a database only its owner reads", 0600, 022, nullptr, nullptr, 0600, true},
+        {"a database with a named user in its ACL", 0660, 022, "u:nobody:r", nullptr, 0600, false},
+        {"a backup folder whose default ACL names an outsider", 0660, 022, nullptr, "u:nobody:rx,d:u:nobody:rw", 0640, false},
     };
     const bool haveAcl = !QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.acl && !haveAcl) {
+        if ((c.acl || c.folderAcl) && !haveAcl) {
             std::fprintf(stderr, "skipped (setfacl is not installed): %s\n", c.what);
             continue;
         }
         ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), c.database), 0);
         if (c.acl) {
-            QProcess p;
-            p.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), QString::fromLatin1(c.acl), dbPath});
-            ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+            ASSERT_TRUE(setfacl({QStringLiteral("-m"), QString::fromLatin1(c.acl), dbPath}));
+        }
+        if (c.folderAcl) {
+            // He is outside the database's group (the user's own here), may
+            // pass the office's folder and read the backup folder.
+            ASSERT_EQ(::chown(QFile::encodeName(dbPath).constData(), uid_t(-1), ::getegid()), 0);
+            ASSERT_TRUE(setfacl({QStringLiteral("-m"), QStringLiteral("u:nobody:x"), home.path(), office.path()}));
+            ASSERT_TRUE(setfacl({QStringLiteral("-m"), QString::fromLatin1(c.folderAcl), office.path("Backups")}));
         }
         const mode_t old = ::umask(c.umask);
         lh::db::Connection db = lh::db::Connection::open(dbPath);
@@ -317,14 +382,142 @@ TEST_F(MadeFiles, AnArchivesModeFollowsTheDatabasesReadersAndTheUmask)
         if (c.databasesGroup) {
             EXPECT_EQ(made.group, officeGroup);
         }
+        EXPECT_FALSE(lh::fileFactsAt(archive)->extendedAcl);
+        if (c.folderAcl && lh::test::anotherAccountIsReal()) {
+            // He reaches the folder: only the archive's own access list keeps him out.
+            EXPECT_EQ(lh::test::asAnotherAccount(QStringLiteral("ls \"$1\" > /dev/null"), {office.path("Backups")}), 0);
+            EXPECT_FALSE(lh::test::anotherAccountReads(archive)) << "the outsider reads the books";
+        }
         db.close();
         QFile::remove(archive);
-        if (c.acl) {
-            QProcess p;
-            p.start(QStringLiteral("setfacl"), {QStringLiteral("-b"), dbPath});
-            p.waitForFinished(30000);
+        if (c.acl)
+            setfacl({QStringLiteral("-b"), dbPath});
+        if (c.folderAcl) {
+            setfacl({QStringLiteral("-b"), home.path(), office.path(), office.path("Backups")});
+            ::chown(QFile::encodeName(dbPath).constData(), uid_t(-1), gid_t(officeGroup));
         }
     }
+}
+
+// What lies beside the database (the lock file, the run record, a print
+// mark) is read by those who may read the database, as the office names
+// them: the database's bits, group and access list, and no entry the
+// database's folder hands on to anyone else.
+TEST_F(MadeFiles, WhatLiesBesideTheDatabaseTakesTheDatabasesAccessListAndNoOther)
+{
+    if (!setfacl({QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:daemon:rw"), office.path()}))
+        GTEST_SKIP() << "setfacl is not installed or refused";
+    for (const bool databaseAcl : {false, true}) {
+        SCOPED_TRACE(databaseAcl ? "a database with a named user in its ACL" : "a database of bits alone");
+        if (databaseAcl) {
+            ASSERT_TRUE(setfacl({QStringLiteral("-m"), QStringLiteral("u:nobody:rw"), dbPath}));
+        }
+        const std::optional<lh::FileFacts> database = lh::fileFactsAt(dbPath);
+        ASSERT_TRUE(database && database->extendedAcl == databaseAcl);
+        lh::db::Connection db = lh::db::Connection::open(dbPath);
+        const lh::db::WorkMark mark(dbPath, QStringLiteral("-remittance"));
+        for (const QString& beside : {lh::db::lockFilePath(dbPath), dbPath + QStringLiteral("-remittance")}) {
+            const std::optional<lh::FileFacts> made = lh::fileFactsAt(beside);
+            ASSERT_TRUE(made) << beside.toStdString();
+            EXPECT_EQ(made->accessAcl, database->accessAcl) << beside.toStdString();
+            EXPECT_EQ(made->mode & 0777, database->mode & 0666) << beside.toStdString();
+            EXPECT_EQ(made->group, officeGroup) << beside.toStdString();
+        }
+        QFile::remove(dbPath + QStringLiteral("-remittance")); // a mark stays once made
+    }
+}
+
+// A report the clerk prints to a PDF file, at a name where another account
+// put a link to the clerk's own letter: the link is replaced by the report,
+// the clerk's alone; the letter is untouched.
+TEST_F(MadeFiles, AReportPrintedToAFileReplacesALinkAtItsNameAndNeverWritesThroughIt)
+{
+    const QString letter = home.write("letter.txt", "the clerk's letter");
+    ::chmod(QFile::encodeName(letter).constData(), 0600);
+    QDir().mkpath(home.path("share"));
+    ::chmod(QFile::encodeName(home.path("share")).constData(), 0777);
+    const QString pdf = home.path("share/Unpaid.pdf");
+    ASSERT_TRUE(QFile::link(letter, pdf));
+
+    ASSERT_TRUE(printReportTo(pdf));
+    EXPECT_EQ(contentsOf(letter), "the clerk's letter");
+    EXPECT_FALSE(QFileInfo(pdf).isSymLink());
+    EXPECT_EQ(madeAt(pdf).mode, 0600u);
+    const QStringList pages = lh::test::pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(lh::test::linesWith(pages[0], {QStringLiteral("01-001 Abbott")}).size(), 1);
+    EXPECT_EQ(QDir(home.path("share")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Unpaid.pdf")});
+}
+
+// An export saved into a folder where another account may rename entries
+// (mode 0777, no sticky bit): whatever he does to the new file's name
+// between its making and its writing, the rows never land in a file of his
+// or through his link, the clerk's older export and letter stay as they
+// were, and the save is refused saying what was found. A link he put at
+// the export's own name is replaced, never followed.
+TEST_F(MadeFiles, AnotherAccountsChangesAtAnExportsNameStopTheExportAndLeakNothing)
+{
+    if (!lh::test::anotherAccountIsReal())
+        std::fprintf(stderr, "Not root: this user stands in for the other account.\n");
+    ::chmod(QFile::encodeName(home.path()).constData(), 0711);
+    const QString letter = home.write("letter.txt", "the clerk's letter");
+    ::chmod(QFile::encodeName(letter).constData(), 0666);
+    const QString share = home.path("share");
+    QDir().mkpath(share);
+    ::chmod(QFile::encodeName(share).constData(), 0777);
+    const QString exported = home.path("share/Parcels.xlsx");
+    struct Case {
+        const char* what;
+        const char* command; // as the other account: the new file's path, the letter, the export's path
+        bool refused;
+        const char* left; // what lies at the new file's name afterwards, his: bytes, "->" a link
+    } cases[] = {
+        {"the new file moved aside and a link to the clerk's letter put at its name",
+         "mv \"$1\" \"$1.his\" && ln -s \"$2\" \"$1\"", true, "->"},
+        {"the new file moved aside and his own file put at its name", "mv \"$1\" \"$1.his\" && printf 'his' > \"$1\"",
+         true, "his"},
+        {"a link to the clerk's letter put at the export's own name", "rm -f \"$3\" && ln -s \"$2\" \"$3\"", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.write("share/Parcels.xlsx", "an older export");
+        lh::sheet::Workbook wb;
+        wb.addWorksheet(QStringLiteral("Parcels"))->setValue(1, 1, QStringLiteral("01-001 Abbott"));
+        QString partial;
+        auto change = [&](const QString& name) {
+            partial = QDir(share).filePath(name);
+            EXPECT_EQ(lh::test::asAnotherAccount(QString::fromLatin1(c.command), {partial, letter, exported}), 0);
+        };
+        try {
+            wb.saveAs(exported, change);
+            EXPECT_FALSE(c.refused) << "the export said it was saved";
+        } catch (const lh::Error& e) {
+            EXPECT_TRUE(c.refused) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("changed by someone else"))) << e.description().toStdString();
+        }
+        EXPECT_EQ(contentsOf(letter), "the clerk's letter");
+        if (c.refused) {
+            EXPECT_EQ(contentsOf(exported), "an older export");
+            // Nothing of the rows in the file he moved aside, and what he
+            // put at the new file's name is as he left it.
+            EXPECT_EQ(contentsOf(partial + QStringLiteral(".his")), QByteArray());
+            if (QByteArray(c.left) == "->") {
+                EXPECT_TRUE(QFileInfo(partial).isSymLink());
+            } else {
+                EXPECT_EQ(contentsOf(partial), c.left);
+            }
+        } else {
+            EXPECT_FALSE(QFileInfo(exported).isSymLink());
+            EXPECT_EQ(madeAt(exported).mode, 0600u);
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), QStringLiteral("-q"), exported});
+            EXPECT_TRUE(unzip.waitForFinished(30000) && unzip.exitCode() == 0);
+        }
+        for (const QString& name : QDir(share).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            QFile::remove(QDir(share).filePath(name));
+    }
+    ::chmod(QFile::encodeName(home.path()).constData(), 0700);
 }
 
 // Folders an older release made wider are narrowed: the per-user data

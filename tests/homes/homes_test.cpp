@@ -360,22 +360,26 @@ const std::vector<RuleHome>& ruleHomes()
         {"FileCreation",
          "a file or folder made new outside the one function that makes one from its MadeFile row: O_CREAT, fopen, "
          "an output file stream, QSaveFile, QTemporaryFile, QTemporaryDir, mkstemp, mkdtemp, creat, a QFile opened by "
-         "name to write (not ExistingOnly), a writer handed a path (QPdfWriter, workbook_new, an archive made by "
-         "libzip, Qt's settings store), the engine making a database (SQLITE_OPEN_CREATE, VACUUM INTO)",
+         "name to write (not ExistingOnly), a writer handed a path (QPdfWriter, a printer's output file, "
+         "workbook_new, an archive made by libzip, Qt's settings store), the engine making a database "
+         "(SQLITE_OPEN_CREATE, VACUUM INTO)",
          Look::Code,
          {QStringLiteral(R"(\bO_CREAT\b)"), QStringLiteral(R"(\bfopen\s*\()"), QStringLiteral(R"(\bstd::(?:o?fstream|filebuf)\b)"),
           QStringLiteral(R"(\bQSaveFile\b)"), QStringLiteral(R"(\bQTemporary(?:File|Dir)\b)"),
           QStringLiteral(R"(\bmk(?:o?s|d)temps?\s*\()"), QStringLiteral(R"((?:^|[^\w.])creat\s*\()"),
           QStringLiteral(R"(\.open\(\s*(?:QIODevice|QIODeviceBase|QFile|QFileDevice)::(?:WriteOnly|Append|NewOnly|ReadWrite|Truncate)\b(?![^;]*\bExistingOnly\b))"),
-          QStringLiteral(R"(\bQPdfWriter\s+\w+\s*\(\s*[^&\s)])"), QStringLiteral(R"(\bworkbook_new\s*\()"),
+          QStringLiteral(R"(\bQPdfWriter\s+\w+\s*\(\s*[^&\s)])"), QStringLiteral(R"(\bsetOutputFileName\s*\()"),
+          QStringLiteral(R"(\bworkbook_new\s*\()"),
           QStringLiteral(R"(\bZIP_CREATE\b)"), QStringLiteral(R"(\bQSettings\b)"), QStringLiteral(R"(\bSQLITE_OPEN_CREATE\b)"),
           QStringLiteral(R"((?i)\bvacuum\s+into\b)")},
          false,
          {QStringLiteral("platform/runtime/folderhandle.cpp"), QStringLiteral("platform/runtime/heldfile.cpp"),
           QStringLiteral("platform/runtime/madefiles.cpp")},
          "every file the program makes is a row of MadeFile, made for its readers by lh::MakeFile, or by the layer "
-         "under it (HeldFile, FolderHandle, MakeFolder) with its row's readers; where a library or the engine makes "
-         "the file itself, its file is a named exception with its reason (namedExceptions)",
+         "under it (HeldFile, FolderHandle, MakeFolder) with its row's readers, and written through the descriptor "
+         "made; where a library or the engine insists on opening a name itself, it writes in a folder of the user's "
+         "alone (lh::PrivateWork) and the finished file is put in its place by lh::PlaceFile: its file is a named "
+         "exception with its reason (namedExceptions)",
          lines({R"p(const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);)p",
                 R"p(FILE* f = fopen(path.constData(), "w");)p",
                 R"p(std::ofstream out(path.toStdString());)p",
@@ -388,6 +392,7 @@ const std::vector<RuleHome>& ruleHomes()
                 R"p(if (!f.open(QFile::WriteOnly)) return;)p",
                 R"p(if (!f.open(QIODeviceBase::ReadWrite)) return;)p",
                 R"p(QPdfWriter writer(path);)p",
+                R"p(printer.setOutputFileName(path);)p",
                 R"p(lxw_workbook* wb = workbook_new(file.constData());)p",
                 R"p(const int fd = creat(path, 0600);)p",
                 R"p(QSettings store(path, QSettings::IniFormat);)p",
@@ -723,16 +728,24 @@ const std::vector<NamedException>& namedExceptions()
 {
     static const std::vector<NamedException> exceptions = {
         {"FileCreation", "platform/db/connection.cpp",
-         "the engine makes a database's copy itself (the online copy's file, VACUUM INTO's), and a copy that fails is "
+         "the engine opens the files it makes by name: a new database (Connection::create) in a folder of the user's "
+         "alone (lh::PrivateWork) before lh::PlaceFile puts it in its place; the online copy's file in a backup's "
+         "working folder, and VACUUM INTO's in the update template's, both the user's alone; a copy that fails is "
          "removed by lh::RemoveMadeFile; a connection in memory names no file"},
+        {"FileCreation", "platform/report/previewwindow.cpp",
+         "the printer writes a report printed to a PDF file by its name: in a folder of the user's alone "
+         "(lh::PrivateWork), and lh::PlaceFile puts the finished file at the name the clerk chose"},
         {"FileCreation", "platform/settings/settings.cpp",
          "Qt's settings store writes its file itself, a new one renamed over the one HeldFile made for its row, "
-         "whose bits it keeps"},
+         "whose bits it keeps, in the settings' folder, which is the user's alone (0700, made and narrowed so by "
+         "MakeFolder): no other account changes a name there"},
         {"FileCreation", "platform/sheet/sheet.cpp",
-         "the workbook's writer writes by name into the file MakeFile made for its row a moment before (its bits stay)"},
+         "the workbook's writer opens its file by name: in a folder of the user's alone (lh::PrivateWork), and "
+         "lh::PlaceFile puts the finished workbook at the name the clerk chose"},
         {"FileCreation", "platform/zip/zip.cpp",
          "libzip makes the archive itself, a temporary file beside it renamed into place at its close, in a folder "
-         "of the user's alone (a backup's working folder, the e-mailed copy's); the backup gives it its row's readers"},
+         "of the user's alone (a backup's working folder, the e-mailed copy's); the backup puts it in the backup "
+         "folder by lh::PlaceFile, with its row's readers"},
         {"FileCreation", "plugins/common/plugindriver.cpp",
          "the scripted driver's logs: files a test's script names, made or appended to only while a test drives the "
          "plug-in program (LH_PLUGIN_DRIVER names its script)"},

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -256,6 +257,23 @@ TEST(SiteConfigFile, EachBoundHoldsAtItsExactEdge)
             e += " a" + QByteArray::number(i) + "=\"v>=\"";
         return e + "/></SiteConfig>";
     };
+    // 64 attributes whose values and a comment before them hold '=' signs
+    // and tag ends: no '=' of theirs is an attribute.
+    auto equalsInValuesAndComments = [] {
+        QByteArray e = "<SiteConfig><!-- " + QByteArray(65, '=') + " <a b=c> --><?pi " + QByteArray(65, '=') +
+                       "?><![CDATA[" + QByteArray(65, '=') + "]]><Customer";
+        for (int i = 0; i < kSiteConfigMaxAttributes; ++i)
+            e += " a" + QByteArray::number(i) + "='x=y>=z'";
+        return e + "/></SiteConfig>";
+    };
+    // A document type of its own whose declarations give <Customer> `n`
+    // attributes by default: no '=' stands for them.
+    auto declaredDefaults = [](int n) {
+        QByteArray d = "<?xml version=\"1.0\"?>\n<!DOCTYPE SiteConfig [\n<!ATTLIST Customer";
+        for (int i = 0; i < n; ++i)
+            d += " a" + QByteArray::number(i) + " CDATA \"v\"";
+        return d + ">\n]>\n<SiteConfig><Customer/></SiteConfig>";
+    };
     auto nested = [](int depth) {
         QByteArray d = "<SiteConfig>";
         for (int i = 1; i < depth; ++i)
@@ -274,6 +292,9 @@ TEST(SiteConfigFile, EachBoundHoldsAtItsExactEdge)
         {"exactly the attributes bound", withAttributes(kSiteConfigMaxAttributes), ""},
         {"one attribute more", withAttributes(kSiteConfigMaxAttributes + 1), "more than 64 attributes"},
         {"300,000 attributes on one element", withAttributes(300000), "more than 64 attributes"},
+        {"'=' signs in values, a comment, an instruction and character data", equalsInValuesAndComments(), ""},
+        {"an <!ATTLIST> of 65 defaults", declaredDefaults(kSiteConfigMaxAttributes + 1), "bound of 64"},
+        {"a document type of its own declaring nothing", "<!DOCTYPE SiteConfig><SiteConfig/>", "document type"},
         {"exactly the depth bound", nested(kSiteConfigMaxDepth), ""},
         {"one level more", nested(kSiteConfigMaxDepth + 1), "nested more than 64 deep"},
     };
@@ -291,6 +312,27 @@ TEST(SiteConfigFile, EachBoundHoldsAtItsExactEdge)
             EXPECT_EQ(errorNumber([&] { config.ProcessXML(QString::fromLatin1(c.document)); }), 0);
         }
     }
+}
+
+// A document type declared in a file the pass over its characters cannot
+// read (UTF-16) is refused all the same, before its first element.
+TEST(SiteConfigFile, ADocumentTypeInAnyEncodingIsRefused)
+{
+    lh::test::ScratchDir dir;
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE SiteConfig [<!ATTLIST Customer "
+                                        "a CDATA \"v\">]><SiteConfig><Customer/></SiteConfig>");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    cSiteConfig c;
+    const SiteConfigLoad r = LoadSiteConfig(c, dir.write(QStringLiteral("SiteConfig.xml"), utf16));
+    EXPECT_EQ(r.status, SiteConfigLoad::Failed);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("document type"))) << r.message.toStdString();
+    // Without the declaration, the same file loads.
+    QString plain = text;
+    plain.remove(QRegularExpression(QStringLiteral("<!DOCTYPE[^]]*\\]>")));
+    QByteArray plain16("\xFF\xFE");
+    plain16.append(reinterpret_cast<const char*>(plain.utf16()), plain.size() * 2);
+    EXPECT_EQ(LoadSiteConfig(c, dir.write(QStringLiteral("SiteConfig.xml"), plain16)).status, SiteConfigLoad::Loaded);
 }
 
 TEST(SiteConfigFile, TooLargeOrTooDeepIsRefusedNamingTheFile)

@@ -6,6 +6,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/folderhandle.h"
 #include "platform/runtime/madefiles.h"
 #include "platform/runtime/pathtrust.h"
 #include "platform/runtime/variant.h"
@@ -22,9 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace upkeep {
 
@@ -55,14 +54,37 @@ QString backupComment(const QString& databasePath)
     return QStringLiteral("Levyhall backup of ") + (canonical.isEmpty() ? QFileInfo(databasePath).absoluteFilePath() : canonical);
 }
 
-QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
-                         const QString& databasePath)
+QString freeArchivePath(const QString& archivePath)
 {
-    // "<base> mm-dd-yy h AM Backup.ZIP", as backupArchivePath names them,
-    // and what an earlier release's killed archive writer left: the same
-    // name followed by a dot and six characters.
+    const QFileInfo archive(archivePath);
+    const lh::FolderHandle dir = lh::FolderHandle::open(archive.absolutePath());
+    const std::optional<lh::FileFacts> there = dir.factsAt(archive.fileName());
+    // Free, or this user's own archive (of an earlier backup this hour) or
+    // link, which the archive replaces.
+    if (!dir.isOpen() || !there || ((there->regular || there->link) && there->owner == unsigned(::geteuid())))
+        return archivePath;
+    // "<base> mm-dd-yy h AM Backup XXXXXX.ZIP": a name nobody can plant
+    // before the backup takes it.
+    QString stem = archive.fileName();
+    stem.chop(4);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString name = lh::FolderHandle::newName(stem + u' ') + QStringLiteral(".ZIP");
+        if (!dir.factsAt(name))
+            return dir.pathOf(name);
+    }
+    return archivePath;
+}
+
+QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
+                         const QString& databasePath, QStringList* passedOver,
+                         const std::function<void(const QString&)>& beforeReading)
+{
+    // "<base> mm-dd-yy h AM Backup.ZIP", as backupArchivePath names them, or
+    // with six letters and digits before ".ZIP" (freeArchivePath), and what
+    // a killed archive writer left: the same name followed by a dot and six
+    // characters.
     const QRegularExpression ours(QStringLiteral("^") + QRegularExpression::escape(baseName) +
-                                      QStringLiteral(" \\d\\d-\\d\\d-\\d\\d \\d{1,2} \\S+ BACKUP\\.ZIP(\\.[A-Za-z0-9]{6})?$"),
+                                      QStringLiteral(" \\d\\d-\\d\\d-\\d\\d \\d{1,2} \\S+ BACKUP( [A-Za-z0-9]{6})?\\.ZIP(\\.[A-Za-z0-9]{6})?$"),
                                   QRegularExpression::CaseInsensitiveOption);
     const QString comment = backupComment(databasePath);
     QStringList deleted;
@@ -76,7 +98,7 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
         const std::optional<lh::FileFacts> facts = dir.factsAt(name);
         if (!match.hasMatch() || !facts || !facts->regular)
             continue;
-        const bool partial = !match.captured(1).isEmpty();
+        const bool partial = !match.captured(2).isEmpty();
         // An archive is never changed once written, so its modification
         // time is the time it was made.
         const QDateTime written = lh::naive(QDateTime::fromSecsSinceEpoch(facts->modified));
@@ -84,20 +106,33 @@ QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, 
             continue;
         // Only this database's own archives: another database backed up
         // into the same folder (or a file that is no archive of ours) stays.
-        // A partial archive has no comment yet: its name is all it has.
+        // A partial archive has no comment yet: its name is all it has. The
+        // comment is read through the file opened here without waiting
+        // (something put at the name meanwhile, a pipe, is not read) and
+        // only when it is the file checked.
         if (!partial) {
+            if (beforeReading)
+                beforeReading(name);
+            const lh::FolderHandle::File archive = dir.openFile(name);
+            if (!archive.isOpen() || !archive.facts.regular || !archive.facts.sameFileAs(*facts))
+                continue;
             QString theirs;
             try {
-                theirs = lh::zip::archiveComment(dir.pathOf(name));
+                theirs = lh::zip::archiveComment(archive.handle());
             } catch (const lh::Error&) {
                 continue;
             }
             if (theirs != comment)
                 continue;
         }
+        // One that may not be removed here (another account's, in a folder
+        // that keeps each account's names its own) stays, and is said.
         QString why;
-        if (!dir.remove(name, *facts, &why))
-            throw lh::Error(70, kSource, QStringLiteral("Could not delete the old backup '%1': %2").arg(dir.pathOf(name), why));
+        if (!dir.remove(name, *facts, &why)) {
+            if (passedOver)
+                *passedOver << QStringLiteral("The old backup '%1' was not deleted: %2").arg(dir.pathOf(name), why);
+            continue;
+        }
         deleted << dir.pathOf(name);
     }
     return deleted;
@@ -166,103 +201,42 @@ QString snapshotInto(lh::db::Connection& db, const WorkFolder& work, const CopyS
     return path;
 }
 
-// Copies the whole of `source` into `target` from its start; false with the
-// system's error number, or when `stopped` answers true (the error 0).
-bool copyBytes(int source, int target, const std::function<bool()>& stopped, int* err)
-{
-    std::vector<char> buf(1 << 20);
-    for (off_t at = 0;;) {
-        if (stopped && stopped()) {
-            *err = 0;
-            return false;
-        }
-        const ssize_t n = ::pread(source, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *err = errno;
-            return n == 0;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(target, buf.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                *err = w < 0 ? errno : EIO;
-                return false;
-            }
-            done += w;
-        }
-        at += n;
-    }
-}
-
-// Puts the finished archive `name` of the working folder into the backup
-// folder `into` (opened once by the caller): written there as a new file
-// under a name of its own ("<archive>.XXXXXX", which pruning knows), given
-// the readers of the database it copies, then renamed to `name`, each step
-// through the folder's handle. A name another account changed meanwhile
+// Puts the finished archive `name` of the working folder at `archivePath`:
+// written there as a new file of the backup folder under a name of its own
+// ("<archive>.XXXXXX", which pruning knows), given the readers of the
+// database it copies, then renamed to its name, each step through the
+// folder's handle (lh::PlaceFile). A name another account changed meanwhile
 // stops the step: the partial file goes only while it is still this one's,
 // and lh::Error says what was found.
-void placeArchive(const WorkFolder& work, const QString& name, const lh::FolderHandle& into, const QString& databasePath,
+void placeArchive(const WorkFolder& work, const QString& name, const QString& archivePath, const QString& databasePath,
                   const std::function<bool()>& stopped, const std::function<void(const QString&)>& beforePlacing)
 {
-    const QString archivePath = into.pathOf(name);
     const lh::FolderHandle::File source = work.folder().openFile(name);
     if (!source.isOpen())
         throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
                                          .arg(archivePath, QString::fromLocal8Bit(std::strerror(source.error()))));
-    const lh::Readers readers = lh::readersOf(lh::MadeFile::BackupArchive, lh::fileFactsAt(databasePath));
-    QString temp;
-    lh::FolderHandle::File made = into.createNewFile(name + u'.', readers, &temp);
-    if (!made.isOpen())
-        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
-                                         .arg(archivePath, QString::fromLocal8Bit(std::strerror(made.error()))));
-    auto fail = [&](int number, const QString& why) {
-        made.close();
-        QString kept;
-        const bool gone = into.remove(temp, made.facts, &kept);
-        throw lh::Error(number, kSource,
-                        QStringLiteral("Could not write the archive '%1': %2").arg(archivePath, why) +
-                            (gone ? QString() : QStringLiteral("\r") + kept));
-    };
-    int err = 0;
-    if (!copyBytes(source.handle(), made.handle(), stopped, &err))
-        fail(err == 0 ? 18 : 75, err == 0 ? QStringLiteral("its writing was stopped.") : QString::fromLocal8Bit(std::strerror(err)));
-    if (::fsync(made.handle()) != 0)
-        fail(75, QString::fromLocal8Bit(std::strerror(errno)));
-    if (beforePlacing) {
-        try {
-            beforePlacing(temp);
-        } catch (const lh::Error& e) {
-            fail(e.number(), e.description());
-        }
-    }
-    QString why;
-    if (!into.rename(temp, made.facts, name, &why)) {
-        // Whatever another account put at the names stays his; this
-        // backup's own partial file goes while it is still at its name.
-        made.close();
-        (void)into.remove(temp, made.facts);
-        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2").arg(archivePath, why));
-    }
+    lh::Placing how;
+    how.replace = true;
+    how.partialStem = QFileInfo(archivePath).fileName() + u'.';
+    how.stopped = stopped;
+    how.beforePlacing = beforePlacing;
+    const lh::Placed placed =
+        lh::PlaceFile(lh::MadeFile::BackupArchive, source.handle(), archivePath, lh::fileFactsAt(databasePath), how);
+    if (!placed.placed)
+        throw lh::Error(placed.error == 0 ? 18 : 75, kSource, QStringLiteral("The archive was not written: ") + placed.why);
 }
 
 // Writes the archive of `items` in the working folder through the
 // compression component, then puts it into its place at `archivePath`
-// (placeArchive), in the folder opened here once.
+// (placeArchive).
 void writeThenPlace(lh::zip::ZipComponent& z, const WorkFolder& work, const QString& archivePath, const QString& items,
                     const QString& databasePath, const std::function<void(const QString&)>& beforePlacing = {})
 {
-    const QFileInfo archive(archivePath);
-    const lh::FolderHandle into = lh::FolderHandle::open(archive.absolutePath());
-    if (!into.isOpen())
-        throw lh::Error(75, kSource, QStringLiteral("Could not write the archive '%1': %2")
-                                         .arg(archivePath, QString::fromLocal8Bit(std::strerror(into.error()))));
-    z.ZIPFile = work.filePath(archive.fileName());
+    const QString name = QFileInfo(archivePath).fileName();
+    z.ZIPFile = work.filePath(name);
     z.ItemList = items;
     z.setActionDZ(4);
-    placeArchive(work, archive.fileName(), into, databasePath, z.Stopped, beforePlacing);
+    placeArchive(work, name, archivePath, databasePath, z.Stopped, beforePlacing);
     z.ZIPFile = archivePath;
 }
 
@@ -397,6 +371,15 @@ std::optional<PendingBackup> planBackup(const QString& baseName, lh::db::Connect
     b.folder = folder;
     b.now = now;
     b.archivePath = upkeep::backupArchivePath(folder, baseName, now);
+    // What another account put at this hour's name stays his: the backup
+    // takes a free name of its own beside it.
+    if (const QString free = upkeep::freeArchivePath(b.archivePath); free != b.archivePath) {
+        if (messages.status)
+            messages.status(QStringLiteral("The backup name '%1' is held by something this workstation does not replace; "
+                                           "the backup is written as '%2'.")
+                                .arg(b.archivePath, QFileInfo(free).fileName()));
+        b.archivePath = free;
+    }
     b.databasePath = db.path();
     b.work = upkeep::WorkFolder::make(upkeep::backupWorkPlace(), workPrefix);
     return b;
@@ -518,8 +501,11 @@ void FinishBackup(const PendingBackup& backup, lh::db::Connection& db, const Bac
     const int days = std::max(1, upkeep::wholeNumber(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db), 7));
     if (messages.splash)
         messages.splash(QStringLiteral("Deleting Old Backup Copies"));
-    upkeep::pruneBackups(backup.folder, days, backup.now, backup.baseName, backup.databasePath);
+    QStringList passedOver;
+    upkeep::pruneBackups(backup.folder, days, backup.now, backup.baseName, backup.databasePath, &passedOver);
     SetPreference(QStringLiteral("LastBackup"), backup.now, db);
+    if (messages.status && !passedOver.isEmpty())
+        messages.status(passedOver.join(u' '));
 }
 
 namespace upkeep {

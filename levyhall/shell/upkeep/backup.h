@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace upkeep {
 
 // "<folder>/<baseName> mm-dd-yy h AM Backup.ZIP" for the time `now`.
@@ -20,16 +22,29 @@ QString backupArchivePath(const QString& folder, const QString& baseName, const 
 // archive was made of (its canonical path), so pruning knows its own.
 QString backupComment(const QString& databasePath);
 
+// `archivePath` when it is free or holds this user's own archive or link
+// (which the archive replaces); else, when another account's file, a
+// folder or anything else lies there, a free name beside it that nobody can
+// plant beforehand: "<baseName> mm-dd-yy h AM Backup XXXXXX.ZIP", six
+// random letters and digits.
+QString freeArchivePath(const QString& archivePath);
+
 // Deletes the backup archives of this database (named "<baseName> mm-dd-yy
-// h AM Backup.ZIP", any letter case, and carrying this database's comment)
-// that were written more than `days` day boundaries before `now`, read-only
-// ones included. Archives of other databases and other programs' files stay.
-// A partial archive an earlier release left under the archive's name
-// followed by a dot and six characters (its writer killed) goes by the same
-// age, whatever it holds. Returns the paths deleted. A file that cannot be
-// deleted raises lh::Error.
+// h AM Backup.ZIP" or with six letters and digits before ".ZIP", any letter
+// case, and carrying this database's comment) that were written more than
+// `days` day boundaries before `now`, read-only ones included. Archives of
+// other databases and other programs' files stay. A partial archive left
+// under the archive's name followed by a dot and six characters (its writer
+// killed) goes by the same age, whatever it holds. Each file is read through
+// one handle of the folder, opened without following a link or waiting for
+// a writer, and only when it is the regular file checked. Returns the paths
+// deleted; one that could not be deleted (another account's in a sticky
+// folder) stays, and `passedOver` gets a line saying so. `beforeReading` is
+// a test's seam: called with a name once it is checked, before its comment
+// is read.
 QStringList pruneBackups(const QString& folder, int days, const QDateTime& now, const QString& baseName,
-                         const QString& databasePath);
+                         const QString& databasePath, QStringList* passedOver = nullptr,
+                         const std::function<void(const QString&)>& beforeReading = {});
 
 // What the working folders of backups are named by: "<prefix>" + random
 // characters, in backupWorkPlace() (an earlier release made them beside the

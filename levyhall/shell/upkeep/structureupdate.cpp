@@ -261,30 +261,24 @@ bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPat
     Connection copy = Connection::open(copyPath);
     for (const QString& t : lh::db::tableNames(copy))
         copy.execute(QStringLiteral("Delete From ") + lh::db::quoteName(t));
-    // The template is written whole under a new name beside the destination
-    // and renamed over it: a file the clerk agreed to replace stays until
-    // then, and a link at its name is replaced, never written through.
-    const QFileInfo destination(destinationPath);
-    const lh::FolderHandle folder = lh::FolderHandle::open(destination.absolutePath());
-    if (!folder.isOpen())
-        throw lh::Error(75, upkeep::kSource, QStringLiteral("Could not write in '%1'.").arg(destination.absolutePath()));
-    const QString temp = lh::FolderHandle::newName(QLatin1Char('.') + destination.fileName() + u'.');
-    auto removeTemp = [&] {
-        if (const std::optional<lh::FileFacts> at = folder.factsAt(temp))
-            folder.remove(temp, *at);
-    };
-    try {
-        copy.vacuumInto(folder.pathOf(temp));
-    } catch (...) {
-        removeTemp();
-        throw;
-    }
+    // Compacted in the same folder of the clerk's alone (the engine writes
+    // by name), then written whole under a new name beside the destination
+    // and renamed over it (lh::PlaceFile): a file the clerk agreed to
+    // replace stays until then, and a link at its name is replaced, never
+    // written through.
+    const QString compacted = QDir(work.path()).filePath(QStringLiteral("UpdateDB.db"));
+    copy.vacuumInto(compacted);
     copy.close();
-    QString why;
-    const std::optional<lh::FileFacts> made = folder.factsAt(temp);
-    if (!made || !folder.rename(temp, *made, destination.fileName(), &why)) {
-        removeTemp();
-        throw lh::Error(75, upkeep::kSource, why.isEmpty() ? QStringLiteral("Could not write '%1'.").arg(destinationPath) : why);
-    }
+    const lh::FolderHandle folder = work.temp.openFolder(work.name);
+    const lh::FolderHandle::File finished = folder.openFile(QFileInfo(compacted).fileName());
+    lh::Placing how;
+    how.replace = true;
+    const lh::Placed placed =
+        finished.isOpen() ? lh::PlaceFile(lh::MadeFile::UpdateTemplate, finished.handle(), destinationPath,
+                                          lh::fileFactsAt(destinationPath), how)
+                          : lh::Placed{};
+    if (!placed.placed)
+        throw lh::Error(75, upkeep::kSource,
+                        placed.why.isEmpty() ? QStringLiteral("Could not write '%1'.").arg(destinationPath) : placed.why);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "levyhall/shell/data/schema.h"
 #include "platform/zip/zip.h"
 #include "testsupport/fixedclock.h"
+#include "testsupport/otheraccount.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/printers.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -505,22 +507,7 @@ TEST_F(Backup, FoldersOfThoseNamesThatTheProgramDidNotMakeStay)
 
 namespace {
 
-// Runs a shell command as another account: as root, nobody of nogroup
-// (setpriv); else this user stands in for it (no other account can be
-// taken), which still changes the names the backup made. Its exit code.
-int asAnotherAccount(const QString& command, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QStringList shell = QStringList{QStringLiteral("sh"), QStringLiteral("-c"), command, QStringLiteral("sh")} + args;
-    if (::geteuid() == 0)
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                       QStringLiteral("--clear-groups")} + shell);
-    else
-        p.start(shell.first(), shell.mid(1));
-    p.waitForFinished(60000);
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+using lh::test::asAnotherAccount;
 
 QByteArray contentsOf(const QString& path)
 {
@@ -553,22 +540,25 @@ TEST_F(Backup, AnotherAccountsChangesInTheBackupFolderStopTheBackupAndLeakNothin
     struct Case {
         const char* what;
         const char* command; // run as the other account with the partial archive's path
+        const char* left;    // what lies at the partial's name afterwards, his: a file's bytes, "->" a link
     } cases[] = {
         {"the partial archive moved aside and his own file put at its name",
-         "mv \"$1\" \"$1.his\" && printf 'his' > \"$1\""},
+         "mv \"$1\" \"$1.his\" && printf 'his' > \"$1\"", "his"},
         {"the partial archive moved aside and a link to another's file put at its name",
-         "mv \"$1\" \"$1.his\" && ln -s \"$2\" \"$1\""},
-        {"his file put at the archive's name, the partial archive removed", "rm -f \"$1\" && printf 'his' > \"$3\""},
+         "mv \"$1\" \"$1.his\" && ln -s \"$2\" \"$1\"", "->"},
+        {"the partial archive moved aside and a link to it put at its name",
+         "mv \"$1\" \"$1.his\" && ln -s \"$1.his\" \"$1\"", "->"},
+        {"his file put at the archive's name, the partial archive removed", "rm -f \"$1\" && printf 'his' > \"$3\"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
         std::optional<PendingBackup> pending = PrepareBackup(QStringLiteral("Levyhall"), db, dir.path(), messages);
         ASSERT_TRUE(pending.has_value());
+        QString partialPath;
         pending->beforePlacing = [&](const QString& partial) {
-            EXPECT_EQ(asAnotherAccount(QString::fromLatin1(c.command),
-                                       {QDir(backups()).filePath(partial), victim, pending->archivePath}),
-                      0);
+            partialPath = QDir(backups()).filePath(partial);
+            EXPECT_EQ(asAnotherAccount(QString::fromLatin1(c.command), {partialPath, victim, pending->archivePath}), 0);
         };
         try {
             WriteBackupArchive(*pending);
@@ -582,6 +572,15 @@ TEST_F(Backup, AnotherAccountsChangesInTheBackupFolderStopTheBackupAndLeakNothin
         // name, if anything, is his own.
         const QByteArray there = contentsOf(pending->archivePath);
         EXPECT_TRUE(there.isEmpty() || there == "his") << there.left(20).toStdString();
+        // What he put at the partial's name stays as he left it.
+        const QFileInfo left(partialPath);
+        if (QByteArray(c.left) == "->") {
+            EXPECT_TRUE(left.isSymLink());
+        } else if (*c.left) {
+            EXPECT_EQ(contentsOf(partialPath), c.left);
+        }
+        // The file he moved aside holds nothing of the books.
+        EXPECT_EQ(contentsOf(partialPath + QStringLiteral(".his")), QByteArray());
         EXPECT_FALSE(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)) == clock.now());
         for (const QString& name : everythingIn(backups()))
             QFile::remove(QDir(backups()).filePath(name));
@@ -625,4 +624,136 @@ TEST_F(Backup, ALinkAtAWorkingFoldersNameIsNeverFollowedByTheCleanUp)
     EXPECT_EQ(upkeep::removeUnfinishedBackups(backups()), QStringList());
     EXPECT_EQ(everythingIn(office), (QStringList{QStringLiteral(".lock"), QStringLiteral("Levy.db"), QStringLiteral("copy")}));
     QFile::remove(QDir(upkeep::backupWorkPlace()).filePath(upkeep::backupWorkPrefix() + QStringLiteral("link02")));
+}
+
+// This hour's archive name held by something the backup does not replace
+// (another account's file planted in a sticky backup folder, a folder):
+// the backup is written whole under a free name of its own beside it, what
+// lay there stays, and the status line says so.
+TEST_F(Backup, APlantedArchiveNameDoesNotStopTheBackup)
+{
+    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(backups()).constData(), 01777), 0);
+    const QString hours = upkeep::backupArchivePath(backups(), QStringLiteral("Levyhall"), clock.now());
+    struct Case {
+        const char* what;
+        const char* command; // run as the other account with this hour's archive's path
+        bool needsAnotherAccount;
+    } cases[] = {
+        {"his file at this hour's name", "printf 'his' > \"$1\"", true},
+        {"a folder at this hour's name", "mkdir \"$1\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsAnotherAccount && !lh::test::anotherAccountIsReal()) {
+            std::fprintf(stderr, "skipped (not root: no other account): %s\n", c.what);
+            continue;
+        }
+        ASSERT_EQ(asAnotherAccount(QString::fromLatin1(c.command), {hours}), 0);
+        notes.clear();
+        SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+        const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages);
+        ASSERT_FALSE(archive.isEmpty());
+        EXPECT_NE(archive, hours);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Levyhall 03-05-26 4 PM Backup [A-Za-z0-9]{6}\\.ZIP$"))
+                        .match(QFileInfo(archive).fileName())
+                        .hasMatch())
+            << archive.toStdString();
+        const auto [code, out] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        EXPECT_EQ(code, 0) << out.toStdString();
+        EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
+        ASSERT_EQ(notes.size(), 1) << notes.join(u'|').toStdString();
+        EXPECT_TRUE(notes.first().contains(hours) && notes.first().contains(QFileInfo(archive).fileName()))
+            << notes.first().toStdString();
+        if (c.needsAnotherAccount)
+            EXPECT_EQ(contentsOf(hours), "his");
+        else
+            EXPECT_TRUE(QFileInfo(hours).isDir());
+        // The archive under its own name is this database's: pruned in its turn.
+        EXPECT_EQ(lh::zip::archiveComment(archive), upkeep::backupComment(db.path()));
+        QFile::remove(archive);
+        QFile::remove(hours);
+        QDir().rmdir(hours);
+    }
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+}
+
+// Pruning reads an old archive's comment through the file it checked,
+// opened without waiting: a pipe put at an old archive's name (beside the
+// check, or between the check and the reading) is never read, and the
+// backup ends. An archive pruning may not remove stays, said on the status
+// line, and the backup still ends.
+TEST_F(Backup, PruningReadsOnlyTheFileItCheckedAndNeverWaits)
+{
+    SetPreference(QStringLiteral("BackupPath"), backups(), db);
+    SetPreference(QStringLiteral("KeepBackupCopiesForDays"), 7, db);
+    const QString payload = dir.write(QStringLiteral("payload"), "x");
+    auto oldArchive = [&](const QString& name) {
+        const QString p = QDir(backups()).filePath(name);
+        lh::zip::writeArchive(p, {{payload, QStringLiteral("Levy.mdb")}}, upkeep::backupComment(db.path()));
+        const QDateTime when = QDateTime(clock.now().date().addDays(-30), QTime(12, 0), Qt::LocalTime);
+        QFile g(p);
+        g.open(QIODevice::ReadWrite);
+        g.setFileTime(when, QFileDevice::FileModificationTime);
+        return p;
+    };
+    const QString swapped = oldArchive(QStringLiteral("Levyhall 02-03-26 9 AM Backup.ZIP"));
+    const QString linked = oldArchive(QStringLiteral("Levyhall 02-03-26 10 AM Backup.ZIP"));
+    const QString elsewhere = dir.path(QStringLiteral("elsewhere.ZIP"));
+    ASSERT_TRUE(QFile::copy(linked, elsewhere));
+    const QString kept = oldArchive(QStringLiteral("Levyhall 02-04-26 9 AM Backup.ZIP"));
+    const QString gone = oldArchive(QStringLiteral("Levyhall 02-05-26 9 AM Backup Ab12Cd.ZIP"));
+    const QString pipe = QDir(backups()).filePath(QStringLiteral("Levyhall 02-02-26 9 AM Backup.ZIP"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    QStringList passedOver;
+    const QStringList deleted = upkeep::pruneBackups(
+        backups(), 7, clock.now(), QStringLiteral("Levyhall"), db.path(), &passedOver, [&](const QString& name) {
+            const QString at = QDir(backups()).filePath(name);
+            if (at == swapped) {
+                // Swapped for a pipe after its check: none writes to it.
+                ASSERT_TRUE(QFile::remove(swapped));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(swapped).constData(), 0600), 0);
+            } else if (at == linked) {
+                // Swapped for a link to an archive of this database's
+                // elsewhere: not the file checked, so not read.
+                ASSERT_TRUE(QFile::remove(linked));
+                ASSERT_TRUE(QFile::link(elsewhere, linked));
+            }
+        });
+    EXPECT_EQ(deleted, (QStringList{kept, gone}));
+    EXPECT_TRUE(passedOver.isEmpty()) << passedOver.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(linked).isSymLink() && QFileInfo::exists(elsewhere));
+    for (const QString& p : {pipe, swapped}) {
+        struct stat st {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << p.toStdString();
+    }
+
+    // A whole backup over the pipes ends, its archive whole.
+    const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages);
+    const auto [code, out] = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    EXPECT_EQ(code, 0) << out.toStdString();
+
+    // An old archive pruning may not remove (a folder it may not change; as
+    // root, who changes any folder, a file marked immutable): it stays, the
+    // status line says so, and the backup ends.
+    const QString stuck = oldArchive(QStringLiteral("Levyhall 02-06-26 9 AM Backup.ZIP"));
+    const bool root = ::geteuid() == 0;
+    if (root && run(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}).first != 0)
+        GTEST_SKIP() << "no file can be kept from root here (chattr +i)";
+    ASSERT_EQ(::chmod(QFile::encodeName(backups()).constData(), 0555), 0);
+    notes.clear();
+    SetPreference(QStringLiteral("LastBackup"), at(2000, 1, 1, 0), db);
+    BackupMessages noting{{}, [&](const QString& s) { notes << s; }};
+    PendingBackup again = *PrepareBackup(QStringLiteral("Levyhall"), db, dir.path(), noting);
+    FinishBackup(again, db, noting);
+    ::chmod(QFile::encodeName(backups()).constData(), 0755);
+    if (root)
+        run(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+    EXPECT_TRUE(QFileInfo::exists(stuck));
+    EXPECT_EQ(upkeep::readPreferenceDate(GetPreference(QStringLiteral("LastBackup"), QVariant(), db)), clock.now());
+    ASSERT_EQ(notes.size(), 1) << notes.join(u'|').toStdString();
+    EXPECT_TRUE(notes.first().contains(stuck)) << notes.first().toStdString();
 }
