@@ -310,7 +310,9 @@ bool FolderHandle::remove(const QString& name, const FileFacts& made, QString* w
     const std::optional<FileFacts> there = factsAt(name);
     if (!there)
         return true;
-    if (!there->sameFileAs(made) || there->folder) {
+    // A link where a file was made is another entry, whatever its inode
+    // (a freed one is given again).
+    if (!there->sameFileAs(made) || there->folder || there->link != made.link) {
         say(why, ChangedSinceMadeText(pathOf(name)));
         return false;
     }

@@ -126,7 +126,8 @@ public:
     // something does (it stays as it is), else as rename.
     bool renameNew(const QString& from, const FileFacts& made, const QString& to, QString* why = nullptr,
                    int* error = nullptr) const;
-    // Removes the file (or link) `name`, only while it is still `made`.
+    // Removes the file (or link) `name`, only while it is still `made` (a
+    // link lying where a file was made is not it, whatever its inode).
     bool remove(const QString& name, const FileFacts& made, QString* why = nullptr) const;
     // Removes the folder `name` with everything in it, only while it is
     // still `made`: each folder inside is opened without following a link
