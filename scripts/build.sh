@@ -11,9 +11,12 @@
 # configures a new folder with both OFF, so another compiler's warnings do
 # not stop it and a clerk's program never stops on a check. The folder keeps
 # its settings; LH_WARNINGS_AS_ERRORS or LH_CHECKED set to ON or OFF in the
-# environment sets it for an existing folder too (CI's .ci/run sets both ON).
+# environment sets it for an existing folder too (CI's .ci/run sets both ON;
+# scripts/run.sh sets LH_CHECKED OFF). Its last line says which kind the
+# folder is (scripts/buildkind.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/buildkind.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 JOBS="${JOBS:-$(nproc)}"
 options=(LH_WARNINGS_AS_ERRORS LH_CHECKED)
@@ -39,11 +42,15 @@ else
     fi
   done
   if [ "${#changed[@]}" -gt 0 ]; then
+    echo "scripts/build.sh: $BUILD_DIR set to ${changed[*]#-D} (it was: $(build_kind_line "$BUILD_DIR"))"
     cmake "$BUILD_DIR" "${changed[@]}"
   fi
 fi
+status=0
 if [ "$#" -gt 0 ]; then
-  cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "$@"
+  cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "$@" || status=$?
 else
-  cmake --build "$BUILD_DIR" --parallel "$JOBS"
+  cmake --build "$BUILD_DIR" --parallel "$JOBS" || status=$?
 fi
+build_kind_line "$BUILD_DIR"
+exit "$status"

@@ -3,6 +3,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/values.h"
@@ -196,17 +197,15 @@ QString GetPayPeriodName(const QString& ParID, qint64 TaxTypeID, const QDateTime
     return lh::engine::PayPeriodName(parcelPricing(db, ParID, TaxTypeID).periodOn(PayDate));
 }
 
-const lh::db::SharedWrite kUpdatePaymentPaidStatusWrite("UpdatePaymentPaidStatus", lh::db::WriteGuard::Rechecked,
-                                                        "the bills' paid state from their payment's checks as stored");
-
 void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kUpdatePaymentPaidStatusWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::UpdatePaymentPaidStatus);
     // One statement reads the check's payment, counts its uncleared checks
     // and writes the state, so no other workstation's clearing can fall
     // between the count and the write. Payment 0 is the payment of every
     // unpaid bill: a service check or no check at all must not touch them.
     lh::db::Transaction tx(db);
+    lh::db::ComparedAgain(db, "the payment's checks not cleared");
     db.execute(QStringLiteral(
         "UPDATE AssessedValues SET Paid = Payment.Cleared, PaymentPending = 1 - Payment.Cleared "
         "FROM (SELECT c.PaymentID AS ID, "
@@ -228,13 +227,11 @@ lh::Currency GetCashOnHand(lh::db::Connection& db)
     return r->currency(0) + r->currency(1) - r->currency(2);
 }
 
-const lh::db::SharedWrite kNumberRemittancePagesWrite("NumberRemittancePages", lh::db::WriteGuard::Rechecked,
-                                                      "pages of a remittance's bills as stored, inside its print");
-
 void NumberRemittancePages(lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kNumberRemittancePagesWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::NumberRemittancePages);
     lh::db::Transaction tx(db);
+    lh::db::ComparedAgain(db, "the bills marked Selected");
     db.execute(QStringLiteral("Update AssessedValues Set ReportPage=0 Where ReportPage Is Null Or ReportPage<>0"));
     db.execute(QStringLiteral(
         "Update AssessedValues Set ReportPage=Pages.Page "

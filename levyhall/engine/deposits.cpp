@@ -4,6 +4,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow.h"
 #include "platform/runtime/format.h"
@@ -191,12 +192,9 @@ DepositRequest DepositDraft::request() const
 
 // ---- accepting -------------------------------------------------------------------
 
-const lh::db::SharedWrite kAcceptDepositWrite("AcceptDeposit", lh::db::WriteGuard::Rechecked,
-                                              "every check still undeposited with the amount the clerk saw, the cash on hand, the number");
-
 AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& request, NumberCheck numbers)
 {
-    const lh::db::SharedWrite::Scope writing(kAcceptDepositWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::AcceptDeposit);
     AcceptOutcome out;
     QList<qint64> ids = request.checkIds;
     std::sort(ids.begin(), ids.end());
@@ -234,6 +232,7 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
             out.missingChecks.append(id);
     if (!out.missingChecks.isEmpty() || out.checkAmount != request.checkTotal)
         return refuse(AcceptOutcome::ChecksChanged);
+    lh::db::ComparedAgain(db, "ChecksChanged");
     if (ids.isEmpty() && out.cash.isZero())
         return refuse(AcceptOutcome::NothingToDeposit);
     out.cashOnHand = GetCashOnHand(db);
@@ -335,12 +334,9 @@ lh::db::Sql DepositChecksSource(qint64 depositId)
     return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
 }
 
-const lh::db::SharedWrite kChangeAcceptedDepositWrite("ChangeAcceptedDeposit", lh::db::WriteGuard::ShownRow,
-                                                      "each value of the deposit the clerk changed, as shown");
-
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& c, NumberCheck numbers)
 {
-    const lh::db::SharedWrite::Scope writing(kChangeAcceptedDepositWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::ChangeAcceptedDeposit);
     DepositChangeOutcome out;
     const lh::Currency newCash = c.cash.changed ? c.cash.changed->value_or(lh::Currency()) : lh::Currency();
     if (c.cash.changed) {
@@ -405,12 +401,9 @@ DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const Deposit
 
 // ---- clearing ----------------------------------------------------------------------------
 
-const lh::db::SharedWrite kSetCheckClearedWrite("SetCheckCleared", lh::db::WriteGuard::Rechecked,
-                                                "writes the state asked for only when the check is not in it already");
-
 ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleared, const QDateTime& when)
 {
-    const lh::db::SharedWrite::Scope writing(kSetCheckClearedWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::SetCheckCleared);
     lh::db::Transaction tx(db);
     const auto row = db.row(QStringLiteral("Select PaymentID, ") + kCheck.cleared() + QStringLiteral(" From Checks Where ID=?"), {checkId});
     if (!row)
@@ -422,6 +415,7 @@ ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleare
         db.value(QStringLiteral("Select Count(*) From AssessedValues Where PaymentID=? And ") + detail::BillStates().held(), {payment})
                 .toLongLong() > 0)
         return ClearOutcome::OnAcceptedRemittance;
+    lh::db::ComparedAgain(db, "the check's state");
     db.execute(QStringLiteral("Update Checks Set ClearedBank=?, DateCleared=? Where ID=?"),
                {cleared, cleared ? QVariant(when) : lh::Null(), checkId});
     UpdatePaymentPaidStatus(checkId, db);
@@ -444,18 +438,16 @@ QString ClearRefusalText(ClearOutcome outcome)
     return {};
 }
 
-const lh::db::SharedWrite kMarkAllChecksClearedWrite("MarkAllChecksCleared", lh::db::WriteGuard::Rechecked,
-                                                     "marks the deposit's checks not cleared as they stand in its transaction");
-
 int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTime& when)
 {
-    const lh::db::SharedWrite::Scope writing(kMarkAllChecksClearedWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::MarkAllChecksCleared);
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
         QStringLiteral("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),
         {depositId});
     if (open.isEmpty())
         return 0;
+    lh::db::ComparedAgain(db, "the deposit's checks not cleared");
     db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where %1 And %2").arg(kCheck.onDeposit(), kCheck.notCleared()),
                {when, depositId});
     QSet<qint64> payments;

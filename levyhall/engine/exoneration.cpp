@@ -2,6 +2,7 @@
 
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow.h"
 #include "platform/runtime/currency.h"
@@ -147,12 +148,9 @@ QString ExonerationNote(const ExonerationRequest& r)
            o[3] + QStringLiteral("  Taxable Building=") + o[4] + QStringLiteral("  Taxable Total=") + o[5] + crlf;
 }
 
-const lh::db::SharedWrite kEnterExoneration("EnterExoneration", lh::db::WriteGuard::ShownRow,
-                                            "the bills' values shown, compared in its transaction");
-
 ExonerationCheck EnterExoneration(const ExonerationRequest& request, const ExonerationValues& shown, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kEnterExoneration);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::EnterExoneration);
     lh::db::Transaction tx(db);
     const ExonerationCheck check = CheckExoneration(request.parId, request.taxGroupId, request.fiscalYear, db);
     if (check != ExonerationCheck::Allowed)

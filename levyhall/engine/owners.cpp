@@ -1,6 +1,7 @@
 #include "levyhall/engine/owners.h"
 
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow.h"
 
@@ -74,13 +75,10 @@ QString OwnerRefusalText(const OwnerOutcome& outcome, const QString& what)
     return QString();
 }
 
-const lh::db::SharedWrite kAddOwnerWrite("AddOwner", lh::db::WriteGuard::ShownRow,
-                                         "the parcel the owner joins must still be there");
-
 OwnerOutcome AddOwner(const QString& parId, const QString& owner1, const QString& owner2, const QDateTime& effectiveDate,
                       lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kAddOwnerWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::AddOwner);
     lh::db::Transaction tx(db);
     // The owner is added to the parcel the clerk was shown, which must still be there.
     if (auto no = refusal(db, lh::db::ShownRow(QStringLiteral("Parcels"), QStringLiteral("ParID"), parId), 0))
@@ -93,12 +91,9 @@ OwnerOutcome AddOwner(const QString& parId, const QString& owner1, const QString
     return out;
 }
 
-const lh::db::SharedWrite kEditOwnerWrite("EditOwner", lh::db::WriteGuard::ShownRow,
-                                          "the owner row as the grid showed it");
-
 OwnerOutcome EditOwner(const ShownOwner& shown, const QString& owner1, const QString& owner2, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kEditOwnerWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::EditOwner);
     lh::db::ShownRow row = shownOwnerRow(shown);
     row.change(QStringLiteral("Owner 1"), shown.owner1, owner1).change(QStringLiteral("Owner 2"), shown.owner2, owner2);
     lh::db::Transaction tx(db);
@@ -109,12 +104,9 @@ OwnerOutcome EditOwner(const ShownOwner& shown, const QString& owner1, const QSt
     return {};
 }
 
-const lh::db::SharedWrite kDeleteOwnerWrite("DeleteOwner", lh::db::WriteGuard::ShownRow,
-                                            "the owner row as the grid showed it");
-
 OwnerOutcome DeleteOwner(const ShownOwner& shown, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kDeleteOwnerWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::DeleteOwner);
     lh::db::Transaction tx(db);
     if (auto no = refusal(db, shownOwnerRow(shown), shown.id))
         return *no;
@@ -123,12 +115,9 @@ OwnerOutcome DeleteOwner(const ShownOwner& shown, lh::db::Connection& db)
     return {};
 }
 
-const lh::db::SharedWrite kMakeCurrentOwnerWrite("MakeCurrentOwner", lh::db::WriteGuard::ShownRow,
-                                                 "the owner row as the grid showed it");
-
 OwnerOutcome MakeCurrentOwner(const ShownOwner& shown, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kMakeCurrentOwnerWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::MakeCurrentOwner);
     lh::db::Transaction tx(db);
     // Imported owners may be made current too: only their date changes.
     if (auto no = refusal(db, shownOwnerRow(shown), 0))
@@ -144,13 +133,10 @@ OwnerOutcome MakeCurrentOwner(const ShownOwner& shown, lh::db::Connection& db)
     return out;
 }
 
-const lh::db::SharedWrite kChangeParcelAddressWrite("ChangeParcelAddress", lh::db::WriteGuard::ShownRow,
-                                                    "each address line the clerk changed, as shown");
-
 OwnerOutcome ChangeParcelAddress(const QString& parId, const std::array<QVariant, 3>& shown,
                                  const std::array<QString, 3>& typed, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kChangeParcelAddressWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::ChangeParcelAddress);
     lh::db::ShownRow row(QStringLiteral("Parcels"), QStringLiteral("ParID"), parId);
     for (size_t i = 0; i < 3; ++i)
         if (typed[i] != text(shown[i]))

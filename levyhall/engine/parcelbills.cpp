@@ -3,6 +3,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/sharedwrites.h"
 
@@ -140,6 +141,7 @@ QString RemoveBillRefusalText(RemoveBillCheck check)
 
 RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
 {
+    lh::db::ComparedAgain(db, "CheckRemoveBill"); // RemoveBill's comparison, inside its transaction
     // Activity: paid or pending, a payment, or held by an accepted
     // remittance. A -1 mark (a print not accepted) is none: the printing
     // builder's Accept finds the bill gone and refuses.
@@ -162,12 +164,9 @@ RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
     return RemoveBillCheck::Allowed;
 }
 
-const lh::db::SharedWrite kRemoveBillWrite("RemoveBill", lh::db::WriteGuard::Rechecked,
-                                           "CheckRemoveBill again inside");
-
 RemoveBillCheck RemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kRemoveBillWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::RemoveBill);
     lh::db::Transaction tx(db);
     const RemoveBillCheck check = CheckRemoveBill(assessedValuesId, db);
     if (check != RemoveBillCheck::Allowed)
@@ -217,6 +216,7 @@ bool BackoutOffered(qint64 assessedValuesId, lh::db::Connection& db)
 
 BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
 {
+    lh::db::ComparedAgain(db, "CheckBackout"); // BackoutPayment's comparison, inside its transaction
     BackoutCheck c;
     c.paymentId = paymentId;
     const auto payment = paymentId > 0
@@ -258,12 +258,9 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
     return c;
 }
 
-const lh::db::SharedWrite kBackoutPaymentWrite("BackoutPayment", lh::db::WriteGuard::Rechecked,
-                                               "CheckBackout again inside");
-
 BackoutCheck BackoutPayment(qint64 paymentId, lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kBackoutPaymentWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::BackoutPayment);
     lh::db::Transaction tx(db);
     BackoutCheck c = CheckBackout(paymentId, db);
     if (!c.allowed())

@@ -5,6 +5,7 @@
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
 
+#include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/values.h"
@@ -128,14 +129,12 @@ qint64 counterNext(lh::db::Connection& db, const ReceiptCounterKey& key)
 }
 
 // After `used`, the counter stands past it; it never moves back.
-const lh::db::SharedWrite kAdvanceCounterWrite("advanceCounter", lh::db::WriteGuard::Rechecked,
-                                               "the receipt counter inside the payment's transaction");
-
 void advanceCounter(lh::db::Connection& db, const ReceiptCounterKey& key, qint64 used)
 {
-    const lh::db::SharedWrite::Scope writing(kAdvanceCounterWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::AdvanceCounter);
     if (key.counterId <= 0)
         return;
+    lh::db::ComparedAgain(db, "the counter's next number"); // max(): it never moves back
     db.execute(QStringLiteral("UPDATE ReceiptCounters SET NextStampNumber = max(coalesce(NextStampNumber, 0), ?) WHERE ID = ?"),
                {used + 1, key.counterId});
 }
@@ -633,12 +632,9 @@ PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
     return t;
 }
 
-const lh::db::SharedWrite kPostWrite("PaymentPosting::Post", lh::db::WriteGuard::Rechecked,
-                                     "every bill still open at the amount shown (AmountsChanged)");
-
 PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
 {
-    const lh::db::SharedWrite::Scope writing(kPostWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::Post);
     PostOutcome out;
     if (!PostingDateOk(datePosted)) {
         out.status = PostOutcome::InvalidDate;
@@ -740,6 +736,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
                                held.params + QVariantList{l.parId} + billIds)))
             return refuse(PostOutcome::ReceiptNumberUsed, l);
     }
+    lh::db::ComparedAgain(db_, "AmountsChanged"); // every line priced, open and numbered again, above
 
     const qint64 paymentId = db_.insert(QStringLiteral("INSERT INTO Payments (DatePosted, CashAmount) VALUES (?, ?)"),
                                         {dateValue, QVariant::fromValue(cash)});
@@ -785,12 +782,9 @@ QList<TaxTypeInUse> PaymentPosting::TaxTypes()
     return out;
 }
 
-const lh::db::SharedWrite kSetTaxTypeUseWrite("PaymentPosting::SetTaxTypeUse", lh::db::WriteGuard::OwnChoice,
-                                              "the land use the posting screen offers first for the tax type");
-
 void PaymentPosting::SetTaxTypeUse(qint64 taxTypeId, bool use)
 {
-    const lh::db::SharedWrite::Scope writing(kSetTaxTypeUseWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::SetTaxTypeUse);
     db_.execute(QStringLiteral("UPDATE TaxTypes SET [Use] = ? WHERE ID = ?"), {use, taxTypeId});
 }
 

@@ -5,6 +5,7 @@
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/rowvalues_p.h"
 #include "levyhall/engine/worktables.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/sessions.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/values.h"
@@ -505,14 +506,12 @@ bool RemittanceBuilder::staleMarksStand()
 }
 
 // Inside a transaction: frees the marks staleMarksStand finds.
-const lh::db::SharedWrite kFreeStaleMarksWrite("RemittanceBuilder::freeStaleMarks", lh::db::WriteGuard::Rechecked,
-                                               "only marks of builders that are gone");
-
 int RemittanceBuilder::freeStaleMarks()
 {
-    const lh::db::SharedWrite::Scope writing(kFreeStaleMarksWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::FreeStaleMarks);
     if (presence().othersHold())
         return 0;
+    lh::db::ComparedAgain(db_, "no other builder's print");
     return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") + kStaleMarks +
                            QLatin1Char(')')));
 }
@@ -809,13 +808,11 @@ std::pair<QDate, QDate> RemittanceBuilder::PostingDateSpan() const
 // forgotten (its marks are left to freeStaleMarks). The bills are taken in
 // the order they lie in the file (their identifiers), not in the order of
 // the RemittalID index, whose printed bills follow their receipts.
-const lh::db::SharedWrite kClearPrintedWrite("RemittanceBuilder::clearPrinted", lh::db::WriteGuard::Rechecked,
-                                             "only this builder's own print marks");
-
 void RemittanceBuilder::clearPrinted(bool everything)
 {
-    const lh::db::SharedWrite::Scope writing(kClearPrintedWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::ClearPrinted);
     if (printed_) {
+        lh::db::ComparedAgain(db_, "BillStates::printed"); // the statement's own condition
         db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
                                    "From TempRemittalPrint") +
                         (everything ? QString()
@@ -886,13 +883,10 @@ RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
 // line is read: nullopt when one no longer qualifies or is not the bill
 // listed (the caller rolls back and refreshes the list), else the outcome
 // and the print, which the caller keeps once the transaction is committed.
-const lh::db::SharedWrite kPrintMarkedWrite("RemittanceBuilder::printMarked", lh::db::WriteGuard::Rechecked,
-                                            "Print's marks: the listed bills checked again as they stand");
-
 std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBuilder::printMarked(const QDate& printingDate,
                                                                                                     bool asListed)
 {
-    const lh::db::SharedWrite::Scope writing(kPrintMarkedWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::PrintMarked);
     clearPrinted(false);
     // Beyond the fewest statements a print needs (remittance_bench's floor,
     // levyhall/engine/bench/remittancefloor.h, which reads the same bills
@@ -952,6 +946,7 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("A bill of the remittance changed while it was being printed."));
     }
+    lh::db::ComparedAgain(db_, "the listed bills read again");
     freeStaleMarks();
     // The marks, in the order the bills lie in the file (each page of bills
     // is written once), each with the page of its line.
@@ -966,12 +961,9 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     return std::pair{std::move(out), std::move(p)};
 }
 
-const lh::db::SharedWrite kRemittanceAcceptWrite("RemittanceBuilder::Accept", lh::db::WriteGuard::Rechecked,
-                                                 "the printed bills must still qualify (BillsChanged)");
-
 RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
 {
-    const lh::db::SharedWrite::Scope writing(kRemittanceAcceptWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::RemittanceAccept);
     RemittanceAcceptOutcome out;
     if (!printed_) {
         out.status = acceptedId_ > 0 ? RemittanceAcceptOutcome::AlreadyAccepted : RemittanceAcceptOutcome::NotPrinted;
@@ -994,6 +986,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     if (!held || whole(held->value(0)) != p.count() || held->currency(1) != p.total)
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("The printed remittance is no longer at hand; print it again."));
+    lh::db::ComparedAgain(db_, "BillsChanged"); // with each bill's own condition in the update below
     const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
                                          {midnight(date), p.criteria.taxTypeId});
     // The printed bills remitted in the order they lie in the file (each

@@ -148,8 +148,7 @@ lh::db::Sql CellCondition(FilterCell& cell)
         if (!when)
             return {};
         // The whole day, whatever time of day a row carries.
-        return Sql(QStringLiteral("date(") + cell.dataField + QStringLiteral(") = ?"),
-                   {when->date().toString(Qt::ISODate)});
+        return Sql(QStringLiteral("date(") + cell.dataField + QStringLiteral(") = date(?)"), {*when});
     }
     }
     return {};

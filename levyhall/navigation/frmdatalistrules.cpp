@@ -2,6 +2,7 @@
 
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/storedsettings.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/runtime/convert.h"
@@ -246,12 +247,9 @@ QVariant DataListRules::ParseMarkerLiteral(const QString& literal)
                         .arg(literal));
 }
 
-const lh::db::SharedWrite kMarkNewRowsWrite("DataListRules::MarkNewRows", lh::db::WriteGuard::NewRows,
-                                            "marks the rows the list added (the auto field still 0), which nobody was shown");
-
 bool DataListRules::MarkNewRows() const
 {
-    const lh::db::SharedWrite::Scope writing(kMarkNewRowsWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::MarkNewRows);
     if (setup.AutoField.isEmpty())
         return false;
     try {

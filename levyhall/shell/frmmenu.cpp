@@ -12,6 +12,7 @@
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
 #include "levyhall/shell/upkeep/upkeep.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/runtime/clock.h"
@@ -60,12 +61,9 @@ QStringList ClearAllRecordsTables()
             QStringLiteral("Services"),       QStringLiteral("TaxGroups"),   QStringLiteral("TaxTypes")};
 }
 
-const lh::db::SharedWrite kClearAllRecordsWrite("ClearAllRecordsIn", lh::db::WriteGuard::Upkeep,
-                                                "Clear All Records: every row of the tables emptied, at the clerk's ask, in one transaction");
-
 void ClearAllRecordsIn(lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kClearAllRecordsWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::ClearAllRecords);
     lh::db::Transaction tx(db);
     for (const QString& table : ClearAllRecordsTables()) {
         // The work tables may be private to each connection and so absent here.

@@ -210,8 +210,9 @@ void rememberFileWrites(ConnectionData* d, sqlite3_stmt* stmt, const QString& sq
 void judgeWrites(ConnectionData* d, sqlite3_stmt* stmt);
 void finalizeStatement(ConnectionData* d, sqlite3_stmt* stmt);
 // Within a declared write of a shown row: what the clerk was shown was
-// compared, inside the write's transaction (shownrow.cpp).
-void noteShownCompared();
+// compared, inside the write's transaction (shownrow.cpp), of a row of
+// `table` (empty: rows the write reads itself, ComparedAsShown).
+void noteShownCompared(const QString& table);
 
 // Where the program called the data layer with the text of the statement
 // being prepared: set by each call that takes SQL (its `where`), kept while

@@ -1,6 +1,7 @@
 #include "platform/db/recordset.h"
 
 #include "platform/db/connection_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
@@ -21,9 +22,6 @@ namespace lh::db {
 namespace {
 const QString kSource = QStringLiteral("Data.Recordset");
 
-const SharedWrite kRecordsetWrite("Recordset::update", WriteGuard::ShownRow,
-                                  "the fields as the clerk was shown them (setShown), or as the edit began before the "
-                                  "write's transaction, compared in it");
 }
 
 struct RecordsetData {
@@ -1078,7 +1076,7 @@ void Recordset::update()
     if (!cols.isEmpty()) {
         std::optional<SharedWrite::Scope> writing;
         if (!SharedWrite::current())
-            writing.emplace(kRecordsetWrite);
+            writing.emplace(DeclaredWrites::RecordsetUpdate);
         Transaction tx(d.db, d.writes());
         d.checkShown(key);
         QStringList sets;
@@ -1126,7 +1124,7 @@ void Recordset::deleteRecord()
     {
         std::optional<SharedWrite::Scope> writing;
         if (!SharedWrite::current())
-            writing.emplace(kRecordsetWrite);
+            writing.emplace(DeclaredWrites::RecordsetUpdate);
         Transaction tx(d.db, d.writes());
         d.checkShown(key, ShownCheck::Same);
         n = d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")

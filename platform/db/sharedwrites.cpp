@@ -1,9 +1,11 @@
 #include "platform/db/sharedwrites.h"
 
 #include "platform/db/connection_p.h"
+#include "platform/db/declaredwrites.h" // every program links the whole table
 
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -42,6 +44,61 @@ QString writeText(const TableWrite& w)
     return w.table;
 }
 
+bool named(const QStringList& tables, const QString& table)
+{
+    return std::any_of(tables.cbegin(), tables.cend(), [&](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
+}
+
+// Whether the declaration names the table among those it may write.
+bool mayWrite(const SharedWrite::Scope& scope, const QString& table)
+{
+    const QStringList& tables = scope.write.tables();
+    return named(tables, table) || tables.contains(QLatin1String(SharedWrite::kEveryTable)) ||
+           (tables.contains(QLatin1String(SharedWrite::kRowsCompared)) && named(scope.comparedRows, table));
+}
+
+// What is wrong with one table's write run under `scope` (none: no
+// declared write stands); empty when nothing is.
+QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, bool inTransaction)
+{
+    if (!scope) {
+        if (w.kind == TableWrite::Insert)
+            return {};
+        return {QStringLiteral("%1 outside the shown-row mechanism and any declared write (lh::db::SharedWrite, "
+                               "platform/db/sharedwrites.h)")
+                    .arg(writeText(w))};
+    }
+    const SharedWrite& declared = scope->write;
+    const QString in = QStringLiteral("%1 in %2").arg(writeText(w), QLatin1String(declared.name()));
+    QStringList out;
+    if (!mayWrite(*scope, w.table))
+        out << QStringLiteral("%1, which may write %2 alone (its row of platform/db/declaredwrites.h)")
+                   .arg(in, declared.tables().join(QStringLiteral(", ")));
+    switch (declared.guard()) {
+    case WriteGuard::ShownRow:
+        if (!scope->compared)
+            out << in + QStringLiteral(", a write of a shown row, before it compared what the clerk was shown in its transaction");
+        break;
+    case WriteGuard::NewRows:
+        if (w.kind == TableWrite::Replace || w.kind == TableWrite::Delete)
+            out << in + QStringLiteral(", a write of new rows alone: a replace or a delete reaches rows it did not make");
+        break;
+    case WriteGuard::Rechecked:
+        if (!inTransaction)
+            out << in + QStringLiteral(", a rechecked write, outside a transaction: its comparison %1 holds for nothing")
+                            .arg(QLatin1String(declared.comparison()));
+        else if (!scope->rechecked)
+            out << in + QStringLiteral(", a rechecked write, before its comparison %1 was made in its transaction")
+                            .arg(QLatin1String(declared.comparison()));
+        break;
+    case WriteGuard::OwnChoice:
+    case WriteGuard::FileValues:
+    case WriteGuard::Upkeep:
+        break;
+    }
+    return out;
+}
+
 void tell(const SharedWriteFault& fault)
 {
     SharedWriteWatcher watcher;
@@ -55,9 +112,25 @@ void tell(const SharedWriteFault& fault)
 
 } // namespace
 
-SharedWrite::SharedWrite(const char* name, WriteGuard guard, const char* why, lh::SourceLocation where)
-    : name_(name), guard_(guard), why_(why), file_(where.file_name())
+const char* guardName(WriteGuard guard)
 {
+    switch (guard) {
+    case WriteGuard::ShownRow: return "ShownRow";
+    case WriteGuard::NewRows: return "NewRows";
+    case WriteGuard::Rechecked: return "Rechecked";
+    case WriteGuard::OwnChoice: return "OwnChoice";
+    case WriteGuard::FileValues: return "FileValues";
+    case WriteGuard::Upkeep: return "Upkeep";
+    }
+    return "";
+}
+
+SharedWrite::SharedWrite(const char* name, const char* home, WriteGuard guard, std::initializer_list<const char*> tables,
+                         const char* comparison, const char* why, bool planted)
+    : name_(name), home_(home), guard_(guard), comparison_(comparison), why_(why), planted_(planted)
+{
+    for (const char* t : tables)
+        tables_ << QString::fromUtf8(t);
     declared().push_back(this);
 }
 
@@ -68,6 +141,15 @@ SharedWrite::Scope::Scope(const SharedWrite& w) : write(w), outer(t_scope) { t_s
 SharedWrite::Scope::~Scope() { t_scope = outer; }
 
 const SharedWrite::Scope* SharedWrite::current() { return t_scope; }
+
+void ComparedAgain(const Connection& db, const char* comparison)
+{
+    if (!t_scope || !db.inTransaction())
+        return;
+    for (SharedWrite::Scope* s = t_scope; s; s = s->outer)
+        if (s->write.guard() == WriteGuard::Rechecked && qstrcmp(s->write.comparison(), comparison) == 0)
+            s->rechecked = true;
+}
 
 void watchSharedWrites(SharedWriteWatcher watcher)
 {
@@ -98,17 +180,9 @@ void judgeWrites(ConnectionData* d, sqlite3_stmt* stmt)
     if (it == d->fileWrites.constEnd())
         return;
     QStringList faults;
-    const SharedWrite::Scope* scope = t_scope;
-    for (const TableWrite& w : it->writes) {
-        if (scope && scope->write.guard() == WriteGuard::ShownRow && !scope->compared)
-            faults << QStringLiteral("%1 in %2, a write of a shown row, before it compared what the clerk was shown "
-                                     "in its transaction")
-                          .arg(writeText(w), QLatin1String(scope->write.name()));
-        else if (!scope && w.kind != TableWrite::Insert)
-            faults << QStringLiteral("%1 outside the shown-row mechanism and any declared write (lh::db::SharedWrite, "
-                                     "platform/db/sharedwrites.h)")
-                          .arg(writeText(w));
-    }
+    const bool inTransaction = sqlite3_get_autocommit(d->db) == 0;
+    for (const TableWrite& w : it->writes)
+        faults << faultsOf(t_scope, w, inTransaction);
     if (faults.isEmpty())
         return;
     const QString at = StatementOrigin::current();
@@ -122,10 +196,13 @@ void finalizeStatement(ConnectionData* d, sqlite3_stmt* stmt)
     sqlite3_finalize(stmt);
 }
 
-void noteShownCompared()
+void noteShownCompared(const QString& table)
 {
-    if (t_scope)
-        t_scope->compared = true;
+    if (!t_scope)
+        return;
+    t_scope->compared = true;
+    if (!table.isEmpty() && !named(t_scope->comparedRows, table))
+        t_scope->comparedRows << table;
 }
 
 } // namespace lh::db

@@ -1,6 +1,7 @@
 #include "platform/db/shownrow.h"
 
 #include "platform/db/connection_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow_p.h"
@@ -14,9 +15,6 @@ namespace lh::db {
 namespace {
 
 bool blank(const QVariant& v) { return !v.isValid() || lh::IsNull(v); }
-
-const SharedWrite kSaveShown("SaveShown", WriteGuard::ShownRow,
-                             "the row's columns as the clerk was shown them, compared in the write's transaction");
 
 // A comparison made before the write's transaction began proves nothing
 // about what the write finds: another workstation may write in between.
@@ -115,14 +113,14 @@ ShownCheck CompareShown(Connection& db, const ShownRow& row) { return compareSho
 void ComparedAsShown(Connection& db)
 {
     requireTransaction(db);
-    noteShownCompared();
+    noteShownCompared(QString());
 }
 
 ShownCheck compareShown(Connection& db, const ShownRow& row, bool asShown)
 {
     requireTransaction(db);
     if (asShown)
-        noteShownCompared();
+        noteShownCompared(row.table());
     QStringList names;
     for (const ShownRow::Column& c : row.columns())
         names << quoteName(c.name);
@@ -184,7 +182,7 @@ ShownCheck SaveShown(Connection& db, const ShownRow& row)
 {
     std::optional<SharedWrite::Scope> writing;
     if (!SharedWrite::current())
-        writing.emplace(kSaveShown);
+        writing.emplace(DeclaredWrites::SaveShown);
     Transaction tx(db);
     ShownCheck check = CompareShown(db, row);
     if (!check.same())

@@ -253,6 +253,9 @@ void reportWatch(ConnectionData* d, sqlite3_stmt* stmt, const QString& sql)
     // "deleted"), no rows.
     if (std::any_of(recorded.reads.cbegin(), recorded.reads.cend(), [](const ColumnRead& r) { return r.table.isEmpty(); }))
         recorded.writes.clear();
+    // A view written is no table: the rows its trigger writes are the
+    // statement's writes, reported with it.
+    recorded.writes.removeIf([&](const TableWrite& w) { return isDefinition(d->db, w.table); });
     markReplaces(d->db, sql, recorded.writes);
     rememberFileWrites(d, stmt, sql, recorded.writes);
     StatementWatcher watcher;

@@ -8,7 +8,8 @@
 // It gives what the statement writes too: each table it inserts into,
 // updates or deletes from, and an insert that may replace rows (INSERT OR
 // REPLACE, REPLACE INTO: the engine's program for it deletes the rows its
-// keys meet), through a trigger as well. Those writes of the shared file
+// keys meet), through a trigger as well (a view written is no table of its
+// own: the tables its trigger writes are). Those writes of the shared file
 // are judged as each statement runs (sharedwrites.h).
 //
 // Off unless a watcher is set. The test programs set one before main()

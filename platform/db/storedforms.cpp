@@ -1,6 +1,7 @@
 #include "platform/db/storedforms.h"
 
 #include "platform/db/connection_p.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/statementwatch.h"
@@ -13,10 +14,6 @@ namespace lh::db {
 namespace {
 
 const QString kSource = QStringLiteral("Data.StoredForms");
-
-const SharedWrite kStoredFormsWrite("bringToStoredForms", WriteGuard::Upkeep,
-                                    "an earlier release's values written in their stored forms, each read as the program reads "
-                                    "it: what every workstation reads of a row stays as it was");
 
 // Rows read and written at a time: the scan is not kept open while the
 // rows it found are written.
@@ -248,7 +245,7 @@ void bringToStoredForms(Connection& db, const QString& table, const StoredFormPr
     }
     if (missing.isEmpty())
         return;
-    const SharedWrite::Scope writing(kStoredFormsWrite);
+    const SharedWrite::Scope writing(DeclaredWrites::BringToStoredForms);
     Transaction tx(db);
     writeStoredForms(db, name, missing, progress);
     if (!added.isEmpty()) {

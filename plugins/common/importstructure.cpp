@@ -3,6 +3,7 @@
 // duplicate question is about.
 
 #include "plugins/common/importengine.h"
+#include "platform/db/declaredwrites.h"
 #include "plugins/common/importengine_p.h"
 
 #include "platform/db/sharedwrites.h"
@@ -38,12 +39,9 @@ qint64 ensureType(lh::db::Connection& db, qint64 groupId, const QString& type, c
 
 // ---- tax structure -----------------------------------------------------------
 
-const lh::db::SharedWrite kEnsureReceiptCounterWrite("EnsureReceiptCounter", lh::db::WriteGuard::Rechecked,
-                                                     "a group without a counter gets one: its counter read again in the caller's transaction");
-
 void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
 {
-    const lh::db::SharedWrite::Scope writing(kEnsureReceiptCounterWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::EnsureReceiptCounter);
     // A group without an ordinary receipt counter would hand out receipt
     // number 0: it gets the ordinary counter of its name.
     const QVariant counter = db.value(
@@ -52,6 +50,7 @@ void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
         {groupId});
     if (counter.isValid())
         return;
+    lh::db::ComparedAgain(db, "the group's counter");
     const QString groupName = db.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
     qint64 counterId = db.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and coalesce(InterimCounter,0)=0 Order By ID"),
                                 {groupName})

@@ -15,6 +15,7 @@
 
 #include "levyhall/shell/data/officefile.h"
 #include "platform/db/sharedwrites.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/convert.h"
 #include "plugins/common/importengine.h"
@@ -29,9 +30,6 @@
 using namespace lh::imports;
 
 namespace {
-
-const lh::db::SharedWrite kTickInUse("levyhall-import --in-use", lh::db::WriteGuard::OwnChoice,
-                                     "the imported tax types ticked in use for posting, as the command asks");
 
 int usage()
 {
@@ -123,7 +121,7 @@ int main(int argc, char** argv)
         lh::db::Transaction tx(db);
         const ImportResult result = WriteCheckedFile(db, checked, anyway);
         if (inUse) {
-            const lh::db::SharedWrite::Scope writing(kTickInUse);
+            const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::TickInUse);
             const TaxStructure ts = EnforceTaxStructure(db, kind);
             db.execute(QStringLiteral("Update TaxTypes Set [Use]=1 Where ID In (?, ?, ?)"), {ts.CountyID, ts.MunicipalID, ts.SchoolID});
         }

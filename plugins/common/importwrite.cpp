@@ -3,6 +3,7 @@
 // with their detail rows.
 
 #include "plugins/common/importengine.h"
+#include "platform/db/declaredwrites.h"
 #include "plugins/common/importengine_p.h"
 
 #include "platform/db/sharedwrites.h"
@@ -75,9 +76,6 @@ constexpr int kWriteChunk = 64;
 
 // ---- writing -----------------------------------------------------------------
 
-const lh::db::SharedWrite kImportWrite("WriteCheckedFile", lh::db::WriteGuard::FileValues,
-                                       "new parcels, owners and bills, and a parcel's address and descriptive lines as the county's file gives them, in one transaction");
-
 namespace {
 
 void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const TaxStructure& ts, qint64 periodId, ImportResult& result,
@@ -89,7 +87,7 @@ void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStru
 
 ImportResult WriteCheckedFile(lh::db::Connection& db, const CheckedFile& file, bool duplicatesAccepted, const ImportProgress& progress)
 {
-    const lh::db::SharedWrite::Scope writing(kImportWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::ImportWrite);
     if (file.Refusal)
         throw *file.Refusal;
 

@@ -1,5 +1,6 @@
 #include "plugins/lampwick/streetlight.h"
 
+#include "platform/db/declaredwrites.h"
 #include "plugins/common/importengine.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/runtime/moneyentry.h"
@@ -31,12 +32,9 @@ qint64 StreetLightBillCount(lh::db::Connection& db, const QString& PARID, int Fi
     return db.value(kCountTypeBills, {PARID, FiscalYear, kStreetLights}).toLongLong();
 }
 
-const lh::db::SharedWrite kEnforceTaxStructureWrite("EnforceTaxStructure", lh::db::WriteGuard::Upkeep,
-                                                    "the tax structure the street-light bill needs, set by the plug-in's rule when it loads");
-
 qint64 EnforceTaxStructure(lh::db::Connection& db)
 {
-    const lh::db::SharedWrite::Scope writing(kEnforceTaxStructureWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::EnforceStreetLightStructure);
     lh::db::Transaction tx(db);
     qint64 group = db.value(QStringLiteral("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID")).toLongLong();
     if (group != 0)

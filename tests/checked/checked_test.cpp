@@ -15,6 +15,7 @@
 #include "platform/runtime/madefiles.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/scriptedprompter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -241,6 +242,32 @@ TEST(StatementChecks, AFaultStopsAProgramWithItsEntryInTheErrorLog)
     EXPECT_TRUE(entry.contains(QLatin1String("Source:\t\tStatement check"))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(QLatin1String("an update of Parcels"))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(QLatin1String("Location:\t\t./levyhall/parcels/frmplanted.cpp:12"))) << entry.toStdString();
+}
+
+// Where the program has a screen, the fault's text is shown in a box before
+// the stop, even inside the transaction the fault met (where the prompter
+// refuses any other question); offscreen there is none to show it on, and
+// the stop above comes without one.
+TEST(StatementChecks, AFaultsTextIsShownInABoxInsideItsTransaction)
+{
+    EXPECT_FALSE(lh::checks::FaultBoxHasAScreen()); // the tests run offscreen
+    const lh::checks::Fault fault{QStringLiteral("A write of the shared file that nothing keeps: an update of Parcels"),
+                                  QStringLiteral("Update Parcels Set Notes=''"), QStringLiteral("./levyhall/parcels/frmplanted.cpp:12")};
+    lh::test::ScriptedPrompter prompts;
+    prompts.answer(lh::vbOK);
+    lh::db::Connection db = lh::db::Connection::openMemory();
+    {
+        lh::db::Transaction tx(db);
+        lh::checks::ShowFaultBox(fault);
+    }
+    const lh::test::Asked* box = prompts.lastMessage();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, lh::checks::FaultBoxText(fault));
+    EXPECT_EQ(box->title, QStringLiteral("Statement check"));
+    EXPECT_EQ(box->style, lh::vbOKOnly | lh::vbCritical);
+    for (const QString& part : {fault.what, fault.sql, fault.at})
+        EXPECT_TRUE(box->text.contains(part)) << part.toStdString();
+    lh::db::Connection::openMemory(); // the transaction probe back for the tests after
 }
 
 } // namespace

@@ -176,7 +176,7 @@ QList<const lh::db::SharedWrite*> engineDeclarations()
 {
     QList<const lh::db::SharedWrite*> out;
     for (const lh::db::SharedWrite* w : lh::db::SharedWrite::All())
-        if (QString::fromUtf8(w->file()).contains(QLatin1String("levyhall/engine/")))
+        if (QString::fromUtf8(w->home()).startsWith(QLatin1String("levyhall/engine/")))
             out << w;
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
+#include "levyhall/shell/data/schema.h"
 #include "platform/db/recordset.h"
 #include "platform/db/shownrow.h"
 #include "platform/db/values.h"
@@ -149,6 +150,27 @@ TEST_F(StateReads, AConditionHandedToAFindIsFound)
     const QStringList found = stateReadsFoundIn(preparedBy([&] { rs.findFirst(QStringLiteral("Paid=0")); }));
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found.first().startsWith(QStringLiteral("AssessedValues.Paid: read outside BillStates"))) << found.first().toStdString();
+}
+
+// The columns watched are those the states' declaration names (StateHomes,
+// schema.h): each, read bare, is found, so a state column declared there is
+// watched with nothing else to add; and a home's term that reads a column
+// of its table the declaration lacks is found too, so a term over a new
+// state column fails until the column is declared (and so watched).
+TEST_F(StateReads, EveryDeclaredStateColumnIsWatchedAndATermReadsItsHomesColumnsAlone)
+{
+    for (const StateHome& home : StateHomes())
+        for (const QString& column : home.columns) {
+            const QString sql = QStringLiteral("Select 1 From %1 Where %2 Is Null").arg(home.table, column);
+            EXPECT_EQ(stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); })),
+                      QStringList{QStringLiteral("%1.%2: read outside %3 (%4)").arg(home.table, column, home.name, home.header)})
+                << sql.toStdString();
+        }
+    const QString sql = QStringLiteral("Select ID From AssessedValues Where ") +
+                        lh::db::homeTerm(u"BillStates", QStringLiteral("coalesce(Land,0)=0 And coalesce(Paid,0)=0"));
+    EXPECT_EQ(stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); })),
+              QStringList{QStringLiteral("AssessedValues.Land: read by a term of BillStates, which declares no such state "
+                                         "(StateHomes, levyhall/shell/data/schema.cpp)")});
 }
 
 // The homes' terms, wherever a statement puts them, their reader columns

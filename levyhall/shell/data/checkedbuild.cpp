@@ -3,8 +3,9 @@
 // plug-ins, month_run and the tests' peers and probes. Before main() it
 // sets the statement checks (statementchecks.h) with the loud answer,
 // StopOnFault: a fault is written to the error log and the standard error,
-// and the program stops, so a GUI session or a month's play that meets one
-// ends there. A user's build links none of this: nothing is checked and
+// shown in a box where the program has a screen (the clerk reads why the
+// window goes), and the program stops, so a GUI session or a month's play
+// that meets one ends there. A user's build links none of this: nothing is checked and
 // nothing stops.
 //
 // With LH_CHECKS_SUMMARY in the environment the program says at its end,

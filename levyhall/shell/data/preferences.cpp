@@ -1,6 +1,7 @@
 #include "levyhall/shell/data/preferences.h"
 
 #include "levyhall/shell/data/datahelpers.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
@@ -11,10 +12,6 @@
 namespace {
 
 const QString kTable = QStringLiteral("Preferences");
-
-const lh::db::SharedWrite kSetPreferences("SetPreferences", lh::db::WriteGuard::Upkeep,
-                                          "what the program keeps of its own upkeep (the last backup, the report "
-                                          "catalogue imported), no value a clerk was shown");
 
 } // namespace
 
@@ -67,7 +64,7 @@ void SetPreferences(const QList<QPair<QString, QVariant>>& values, lh::db::Conne
                    QStringLiteral("Preference Error!"));
         return;
     }
-    const lh::db::SharedWrite::Scope writing(kSetPreferences);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::SetPreferences);
     lh::db::Transaction tx(db);
     // A new preference gets its column first, so its first save is kept.
     for (const auto& nv : values)

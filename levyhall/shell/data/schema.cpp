@@ -279,6 +279,20 @@ QList<TableDef> SchemaTables()
     return tables;
 }
 
+const QList<StateHome>& StateHomes()
+{
+    static const QList<StateHome> homes = {
+        {QStringLiteral("BillStates"), QStringLiteral("levyhall/engine/billstates_p.h"), QStringLiteral("AssessedValues"),
+         {QStringLiteral("Paid"), QStringLiteral("PaymentPending"), QStringLiteral("Remitted"), QStringLiteral("RemittalID"),
+          QStringLiteral("Closed"), QStringLiteral("Selected")}},
+        {QStringLiteral("CheckStates"), QStringLiteral("levyhall/engine/checkstates_p.h"), QStringLiteral("Checks"),
+         {QStringLiteral("BankDepositID"), QStringLiteral("Deposited"), QStringLiteral("ClearedBank")}},
+        {QStringLiteral("RefundStates"), QStringLiteral("levyhall/engine/checkstates_p.h"), QStringLiteral("Refunds"),
+         {QStringLiteral("Sent")}},
+    };
+    return homes;
+}
+
 std::optional<TableDef> SchemaTable(const QString& name)
 {
     for (const TableDef& t : SchemaTables())

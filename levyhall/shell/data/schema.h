@@ -111,6 +111,23 @@ QList<lh::db::TableDef> ConnectionWorkTables();
 // SchemaTables. The program never writes them: the temporary tables of the
 // same names hide them.
 QList<lh::db::TableDef> SchemaWorkTables();
+// The columns that hold a record's state, by the home of the terms that ask
+// them: a bill's (AssessedValues: BillStates, levyhall/engine/billstates_p.h),
+// a check's (Checks: CheckStates) and a refund's (Refunds: RefundStates,
+// checkstates_p.h). Each is read only through its home's terms, and a
+// home's terms read its columns alone: the statement checks
+// (statementchecks.h) watch every column declared here, and a term that
+// reads a column its home does not declare is a fault as well. A state
+// column is added here, beside its table's definition, and its terms in
+// its home (HACKING: A bill's states).
+struct StateHome {
+    QString name;   // the name its terms mark themselves with (lh::db::homeTerm)
+    QString header; // where the home is, from the tree's top
+    QString table;
+    QStringList columns;
+};
+const QList<StateHome>& StateHomes();
+
 // Saved queries of the schema (views), in creation order.
 QList<lh::db::QueryDef> SchemaQueries();
 

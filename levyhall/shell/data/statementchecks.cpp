@@ -1,44 +1,49 @@
 #include "levyhall/shell/data/statementchecks.h"
 
+#include "levyhall/shell/data/schema.h"
 #include "platform/db/storedforms.h"
 #include "platform/runtime/errorlog.h"
 #include "platform/runtime/madefiles.h"
+#include "platform/runtime/transactionprobe.h"
+#include "platform/ui/prompter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace lh::checks {
 
-const std::vector<StateColumn>& stateColumns()
-{
-    static const std::vector<StateColumn> columns = {
-        {"AssessedValues", "Paid", "BillStates", "levyhall/engine/billstates_p.h"},
-        {"AssessedValues", "PaymentPending", "BillStates", "levyhall/engine/billstates_p.h"},
-        {"AssessedValues", "Remitted", "BillStates", "levyhall/engine/billstates_p.h"},
-        {"AssessedValues", "RemittalID", "BillStates", "levyhall/engine/billstates_p.h"},
-        {"AssessedValues", "Closed", "BillStates", "levyhall/engine/billstates_p.h"},
-        {"AssessedValues", "Selected", "BillStates", "levyhall/engine/billstates_p.h"},
-        {"Checks", "BankDepositID", "CheckStates", "levyhall/engine/checkstates_p.h"},
-        {"Checks", "Deposited", "CheckStates", "levyhall/engine/checkstates_p.h"},
-        {"Checks", "ClearedBank", "CheckStates", "levyhall/engine/checkstates_p.h"},
-        {"Refunds", "Sent", "RefundStates", "levyhall/engine/checkstates_p.h"},
-    };
-    return columns;
-}
-
 namespace {
 
-const StateColumn* stateColumnOf(const lh::db::ColumnRead& read)
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The column as its home declares it, when the read is of one; empty else.
+QString declaredColumn(const StateHome& home, const lh::db::ColumnRead& read)
 {
-    for (const StateColumn& c : stateColumns())
-        if (read.table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
-            read.column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
+    if (!sameName(read.table, home.table))
+        return {};
+    for (const QString& c : home.columns)
+        if (sameName(c, read.column))
+            return c;
+    return {};
+}
+
+// The mentions of each table's column the statement's own text reads (no
+// view's or trigger's between), by "Table.Column" as the engine names it.
+QHash<QString, qsizetype> mentions(const QList<lh::db::ColumnRead>& reads)
+{
+    QHash<QString, qsizetype> out;
+    for (const lh::db::ColumnRead& r : reads)
+        if (r.through.isEmpty() && !r.column.isEmpty())
+            ++out[r.table + QLatin1Char('.') + r.column];
+    return out;
 }
 
 } // namespace
@@ -57,43 +62,57 @@ QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& prepared)
             statement.reading = *reading;
         }
     }
-    // The homes whose columns the statement reads at all.
-    QStringList homes;
-    for (const lh::db::ColumnRead& r : statement.reading.reads)
-        if (const StateColumn* c = stateColumnOf(r); c && r.through.isEmpty() && !homes.contains(QLatin1String(c->home)))
-            homes << QLatin1String(c->home);
     QStringList out;
-    for (const QString& home : std::as_const(homes)) {
+    for (const StateHome& home : StateHomes()) {
+        // A home whose terms the statement carries, or whose columns it reads.
+        const bool carriesTerms = statement.sql.contains(QStringLiteral("/*%1:*/").arg(home.name));
+        const bool readsColumns = std::any_of(statement.reading.reads.cbegin(), statement.reading.reads.cend(), [&](const lh::db::ColumnRead& r) {
+            return r.through.isEmpty() && !declaredColumn(home, r).isEmpty();
+        });
+        if (!carriesTerms && !readsColumns)
+            continue;
         // What the statement reads with the home's terms taken out.
-        const std::optional<QString> rest = lh::db::withoutHomeTerms(statement.sql, home);
+        const std::optional<QString> rest = lh::db::withoutHomeTerms(statement.sql, home.name);
         if (!rest) {
-            out << QStringLiteral("%1: a term of %1 opened and not closed, or closed and not opened").arg(home);
+            out << QStringLiteral("%1: a term of %1 opened and not closed, or closed and not opened").arg(home.name);
             continue;
         }
         const std::optional<lh::db::StatementReads> reading =
             *rest == statement.sql ? std::optional(statement.reading) : statement.readingOf(*rest);
         if (!reading) {
             out << QStringLiteral("%1: the statement does not stand without the home's terms (a term is not a whole condition): %2")
-                       .arg(home, *rest);
+                       .arg(home.name, *rest);
             continue;
         }
         // Each mention of a column left is a question asked of it, a
         // result column too (judged in C++ past the home's readers),
         // unless the data layer reads whole rows as stored.
-        for (const StateColumn& c : stateColumns()) {
-            if (home != QLatin1String(c.home))
-                continue;
+        for (const QString& column : home.columns) {
             qsizetype asked = 0;
             for (const lh::db::ColumnRead& r : reading->reads)
-                if (stateColumnOf(r) == &c && r.through.isEmpty())
+                if (r.through.isEmpty() && declaredColumn(home, r) == column)
                     ++asked;
             if (statement.rowsAsStored)
                 for (const lh::db::ColumnRead& r : reading->results)
-                    if (stateColumnOf(r) == &c)
+                    if (declaredColumn(home, r) == column)
                         --asked;
             if (asked > 0)
-                out << QStringLiteral("%1.%2: read outside %3 (%4)")
-                           .arg(QLatin1String(c.table), QLatin1String(c.column), home, QLatin1String(c.header));
+                out << QStringLiteral("%1.%2: read outside %3 (%4)").arg(home.table, column, home.name, home.header);
+        }
+        // What the terms read themselves of the home's table: its declared
+        // columns alone.
+        if (!carriesTerms)
+            continue;
+        const QHash<QString, qsizetype> left = mentions(reading->reads);
+        const QHash<QString, qsizetype> all = mentions(statement.reading.reads);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const QString table = it.key().section(QLatin1Char('.'), 0, 0);
+            const QString column = it.key().section(QLatin1Char('.'), 1);
+            if (sameName(table, home.table) && it.value() > left.value(it.key()) &&
+                declaredColumn(home, lh::db::ColumnRead{table, column, {}}).isEmpty())
+                out << QStringLiteral("%1: read by a term of %2, which declares no such state (StateHomes, "
+                                      "levyhall/shell/data/schema.cpp)")
+                           .arg(it.key(), home.name);
         }
     }
     return out;
@@ -159,8 +178,34 @@ void watchEveryStatement(std::function<void(const Fault&)> react)
 
 qint64 statementsChecked() { return g_checked.load(); }
 
+QString FaultBoxText(const Fault& fault)
+{
+    return QStringLiteral("A statement check stopped the program (a checked build): what was typed and not saved is "
+                          "lost.\n\n%1\n\nIn: %2\nAt: %3\n\nThe error log (Error.Log) holds it too.")
+        .arg(fault.what, fault.sql, fault.at);
+}
+
+void ShowFaultBox(const Fault& fault)
+{
+    // The program stops once the box is closed, so the question is shown
+    // even while the thread holds the transaction the fault met (the
+    // prompter refuses any other then; the stop rolls it back).
+    lh::setTransactionProbe(nullptr);
+    lh::prompter().msgBox(FaultBoxText(fault), lh::vbOKOnly | lh::vbCritical, QStringLiteral("Statement check"));
+}
+
+bool FaultBoxHasAScreen()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QGuiApplication") || QThread::currentThread() != app->thread())
+        return false;
+    const QString platform = app->property("platformName").toString();
+    return !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void StopOnFault(const Fault& fault)
 {
+    static std::atomic<bool> stopping{false};
     const QString entry = lh::ErrorLogEntry(-1, fault.what + QStringLiteral("\r\nIn:\t") + fault.sql,
                                             QStringLiteral("Statement check"), fault.at);
     try {
@@ -172,6 +217,15 @@ void StopOnFault(const Fault& fault)
     }
     std::fprintf(stderr, "%s\n", entry.toLocal8Bit().constData());
     std::fflush(stderr);
+    // A fault met while the box of an earlier one is up (its event loop
+    // runs the program's timers) stops at once.
+    if (!stopping.exchange(true) && FaultBoxHasAScreen()) {
+        try {
+            ShowFaultBox(fault);
+        } catch (...) {
+            // the log and the standard error hold it
+        }
+    }
     std::abort();
 }
 

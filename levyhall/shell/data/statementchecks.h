@@ -4,7 +4,9 @@
 // platform/db/sharedwrites.h):
 //
 //   - a bill's, a check's or a refund's state is read only through its
-//     home's terms (levyhall/engine/billstates_p.h, checkstates_p.h): every
+//     home's terms (levyhall/engine/billstates_p.h, checkstates_p.h; the
+//     columns each home declares, StateHomes in schema.h, are watched, and
+//     a home's terms read those alone): every
 //     way of writing the same question is seen (IfNull(Paid,0)=0, "Paid=0",
 //     "Case Paid When", a state bound as a value, a state column in a join,
 //     an order, an expression), and so is a state column taken as a result:
@@ -35,26 +37,14 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace lh::checks {
 
-// A column that holds a state, the home of its terms (the name the terms
-// mark themselves with, lh::db::homeTerm) and the header that home is in.
-struct StateColumn {
-    const char* table;
-    const char* column;
-    const char* home;
-    const char* header;
-};
-// A bill's: Paid, PaymentPending, Remitted, RemittalID, Closed, Selected
-// (AssessedValues); a check's: BankDepositID, Deposited, ClearedBank
-// (Checks); a refund's: Sent (Refunds).
-const std::vector<StateColumn>& stateColumns();
-
 // What the statement reads of a state outside the home's terms, one line
-// per column ("AssessedValues.Paid: read outside BillStates (billstates_p.h)");
-// empty when every read is a home's.
+// per column ("AssessedValues.Paid: read outside BillStates
+// (levyhall/engine/billstates_p.h)"), and what a home's terms read besides
+// the state columns the home declares (StateHomes, schema.h); empty when
+// every read of a state is a home's.
 QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& statement);
 
 // Whether the tests prepared it themselves: "file:line" of a source in a
@@ -88,8 +78,17 @@ qint64 statementsChecked();
 
 // The answer of a checked build's programs (checkedbuild.cpp): the fault
 // goes to the error log ("Error.Log" in the per-user data folder, error -1
-// from "Statement check" at its place) and to the standard error, and the
-// program stops (abort). Never returns.
+// from "Statement check" at its place) and to the standard error; where
+// the program has a screen (FaultBoxHasAScreen) its text is shown in a box
+// (ShowFaultBox) until the clerk closes it; then the program stops
+// (abort). Never returns.
 [[noreturn]] void StopOnFault(const Fault& fault);
+// Whether a fault met on this thread can be shown to the clerk: the
+// program's windows run on it, on a screen (not offscreen, nor minimal).
+bool FaultBoxHasAScreen();
+// The fault's box, through the prompter (platform/ui/prompter.h), shown
+// even inside the transaction the fault met; and its text.
+void ShowFaultBox(const Fault& fault);
+QString FaultBoxText(const Fault& fault);
 
 } // namespace lh::checks

@@ -4,6 +4,7 @@
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/data/preferences.h"
 #include "levyhall/shell/data/storedsettings.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow.h"
@@ -94,10 +95,6 @@ const PreferenceColumn kPreferenceColumns[] = {
      [](const PreferenceValues& v) { return QVariant(number(v.Backuphours, 12, 0)); }},
 };
 
-const lh::db::SharedWrite kSavePreferencesWrite("savePreferenceValues", lh::db::WriteGuard::ShownRow,
-                                                "each preference the clerk changed, while the file holds what its box "
-                                                "showed");
-
 } // namespace
 
 PreferenceValues loadPreferenceValues(lh::db::Connection& db)
@@ -143,7 +140,7 @@ PreferencesSaved savePreferenceValues(const PreferenceValues& shown, const Prefe
     QList<QPair<lh::SettingAt, QString>> before;
     for (const auto& kv : settings)
         before.append({kv.first, lh::GetSetting(app, kv.first)});
-    const lh::db::SharedWrite::Scope writing(kSavePreferencesWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::SavePreferences);
     lh::db::Transaction tx(db);
     // Only the preferences whose boxes the clerk changed, each while the
     // file holds what its box showed.

@@ -1,5 +1,6 @@
 #include "levyhall/shell/upkeep/reportcatalogue.h"
 
+#include "platform/db/declaredwrites.h"
 #include "platform/runtime/folderhandle.h"
 
 #include "levyhall/shell/data/filenames.h"
@@ -161,12 +162,9 @@ QList<ReportBlock> parseReportCatalogue(const QString& text)
     return out;
 }
 
-const lh::db::SharedWrite kReportCatalogueWrite("storeReportBlock", lh::db::WriteGuard::Upkeep,
-                                                "the report catalogue's rows, as the catalogue delivered with the program gives them");
-
 QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 {
-    const lh::db::SharedWrite::Scope writing(kReportCatalogueWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::StoreReportBlock);
     lh::db::Transaction tx(db);
     QVariant typeId = db.value(QStringLiteral("Select ID From ReportTypes Where Type=?"), {block.type});
     if (!typeId.isValid())

@@ -1,6 +1,7 @@
 #include "levyhall/shell/upkeep/structureupdate.h"
 
 #include "levyhall/shell/upkeep/snapshot.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
@@ -232,12 +233,9 @@ QStringList UpdateDatabaseStructure(const QString& templatePath, const QString& 
     return log;
 }
 
-const lh::db::SharedWrite kMakeUpdateDatabaseWrite("MakeUpdateDatabase", lh::db::WriteGuard::Upkeep,
-                                                   "a copy of the file in a folder of its own, emptied to make the update template");
-
 bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPath)
 {
-    const lh::db::SharedWrite::Scope writing(kMakeUpdateDatabaseWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::MakeUpdateDatabase);
     if (QFileInfo::exists(destinationPath) &&
         lh::MsgBox(QStringLiteral("Destination file exists!\rWould you like to overwrite it?"), lh::vbYesNo | lh::vbQuestion) !=
             lh::vbYes)

@@ -1,6 +1,7 @@
 #include "levyhall/shell/upkeep/upgrade.h"
 
 #include "levyhall/shell/data/schema.h"
+#include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/storedforms.h"
@@ -111,12 +112,9 @@ void createCurrentOwners(lh::db::Connection& db)
 
 } // namespace upkeep
 
-const lh::db::SharedWrite kUpgradeWrite("UpgradeDatabase", lh::db::WriteGuard::Upkeep,
-                                        "the file brought in line with the schema at start: rows an earlier release wrote mended, counters seeded");
-
 void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
 {
-    const lh::db::SharedWrite::Scope writing(kUpgradeWrite);
+    const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::Upgrade);
     if (!db.isOpen())
         return;
     const bool hadCounters = lh::db::tableExists(db, QStringLiteral("ReceiptCounters"));

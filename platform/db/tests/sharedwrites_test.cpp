@@ -2,7 +2,10 @@
 // own report of each statement names every update, delete and replace of a
 // table of the file however the statement is spelled or built, and one run
 // outside any declared write (the shown-row mechanism's own included) is a
-// fault; so is a declared shown-row write that writes before it compared.
+// fault; so is a declared write of a table its row does not name, and one
+// its guard does not keep: a shown-row write that writes before it
+// compared, a write of new rows that replaces or deletes, a rechecked write
+// before its comparison or outside a transaction.
 // And the comparison of a shown row is made inside the write's own
 // transaction: another workstation that writes the row just before that
 // transaction begins is seen, never written over.
@@ -11,6 +14,7 @@
 #include "platform/db/db.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/statementwatch.h"
+#include "testsupport/plantedwrites.h"
 #include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 #include "testsupport/statereads.h"
@@ -58,8 +62,11 @@ protected:
     Connection db;
 };
 
-const SharedWrite kPlantedRechecked("planted rechecked write", WriteGuard::Rechecked, "a planted write that says why");
-const SharedWrite kPlantedShownRow("planted shown-row write", WriteGuard::ShownRow, "a planted write of a shown row");
+const SharedWrite kPlantedUpkeep = PlantedWrites::make("planted upkeep", WriteGuard::Upkeep, {"Items"});
+const SharedWrite kPlantedShownRow = PlantedWrites::make("planted shown-row write", WriteGuard::ShownRow, {"Items"});
+const SharedWrite kPlantedRechecked =
+    PlantedWrites::make("planted rechecked write", WriteGuard::Rechecked, {"Items"}, "the item's code");
+const SharedWrite kPlantedNewRows = PlantedWrites::make("planted new rows", WriteGuard::NewRows, {"Items"});
 
 // Each spelling of a write of a row of the file, run outside any declared
 // write: named by its kind and table. The rest pass.
@@ -104,7 +111,7 @@ TEST_F(SharedWritesTest, EveryWriteOfTheFileOutsideADeclaredWriteIsAFault)
             << faults.first().toStdString();
         // Declared, it passes.
         EXPECT_EQ(faultsOf([&] {
-                      const SharedWrite::Scope writing(kPlantedRechecked);
+                      const SharedWrite::Scope writing(kPlantedUpkeep);
                       db.execute(c.sql, c.sql.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("x")} : QVariantList{});
                   }),
                   QStringList());
@@ -117,11 +124,97 @@ TEST_F(SharedWritesTest, EachRunOfAStatementIsJudged)
 {
     Statement st(db, QStringLiteral("Update Items Set Code=Code+1 Where ID=1"));
     EXPECT_EQ(faultsOf([&] {
-                  const SharedWrite::Scope writing(kPlantedRechecked);
+                  const SharedWrite::Scope writing(kPlantedUpkeep);
                   st.exec();
               }),
               QStringList());
     EXPECT_EQ(faultsOf([&] { st.exec(); }).size(), 1);
+}
+
+// Each guard is held to what it claims, and each declared write to its
+// tables: the unguarded update declared rechecked, the replace declared as
+// new rows, the write of a table its row does not name are faults; the
+// same writes kept as their guards say pass.
+TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
+{
+    db.execute(QStringLiteral("CREATE TABLE Others (ID INTEGER PRIMARY KEY, Name TEXT)"));
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        QString fault; // empty: passes
+    } cases[] = {
+        {"an update declared rechecked, with no comparison",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedRechecked);
+             Transaction tx(db);
+             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             tx.commit();
+         },
+         QStringLiteral("an update of Items in planted rechecked write, a rechecked write, before its comparison the "
+                        "item's code was made in its transaction")},
+        {"a rechecked write whose comparison names another",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedRechecked);
+             Transaction tx(db);
+             ComparedAgain(db, "another comparison");
+             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             tx.commit();
+         },
+         QStringLiteral("before its comparison the item's code was made")},
+        {"a rechecked write compared outside a transaction",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedRechecked);
+             ComparedAgain(db, "the item's code");
+             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+         },
+         QStringLiteral("a rechecked write, outside a transaction")},
+        {"a rechecked write after its comparison",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedRechecked);
+             Transaction tx(db);
+             if (db.value(QStringLiteral("Select Code From Items Where ID=1")).toInt() == 7)
+                 ComparedAgain(db, "the item's code");
+             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             tx.commit();
+         },
+         QString()},
+        {"a replace declared as new rows",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedNewRows);
+             db.execute(QStringLiteral("Insert Or Replace Into Items (ID, Name) Values (1, 'x')"));
+         },
+         QStringLiteral("a replace into Items in planted new rows, a write of new rows alone: a replace or a delete "
+                        "reaches rows it did not make")},
+        {"a delete declared as new rows",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedNewRows);
+             db.execute(QStringLiteral("Delete From Items Where ID=2"));
+         },
+         QStringLiteral("a delete from Items in planted new rows, a write of new rows alone")},
+        {"new rows inserted and marked",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedNewRows);
+             db.execute(QStringLiteral("Insert Into Items (Name, Code) Values ('new', 0)"));
+             db.execute(QStringLiteral("Update Items Set Code=9 Where Code=0"));
+         },
+         QString()},
+        {"a table its row does not name",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedUpkeep);
+             db.execute(QStringLiteral("Insert Into Others (Name) Values ('x')"));
+         },
+         QStringLiteral("an insert into Others in planted upkeep, which may write Items alone")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList faults = faultsOf(c.write);
+        if (c.fault.isEmpty()) {
+            EXPECT_EQ(faults, QStringList());
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(faults.first().contains(c.fault)) << faults.first().toStdString();
+    }
 }
 
 // A declared write of a shown row writes only after it compared what the
