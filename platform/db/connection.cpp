@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -77,11 +78,16 @@ void ConnectionData::closeHandle()
         finalizeStatement(this, s.stmt);
     cache.clear();
     cacheOrder.clear();
-    if (db) {
-        // v2: statements still held elsewhere keep the handle alive until finalized
-        sqlite3_close_v2(db);
-        db = nullptr;
+    // Taken out under the lock the transaction probe reads it under
+    // (callingThreadInTransaction), so no thread asks a handle being closed.
+    sqlite3* closing = nullptr;
+    {
+        std::lock_guard lock(g_liveMutex);
+        closing = std::exchange(db, nullptr);
     }
+    // v2: statements still held elsewhere keep the handle alive until finalized
+    if (closing)
+        sqlite3_close_v2(closing);
     ++generation;
     session.reset();
 }
@@ -530,22 +536,34 @@ void Connection::executeScript(const QString& sql, lh::SourceLocation where)
         throw translateSqlite(h, rc, kDbSource, sql);
 }
 
-QVariant Connection::value(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+namespace {
+
+// value() and row(): the connection's kept statement of the text, bound and
+// stepped once; `read` takes its first row, when there is one, and the
+// statement is left reset.
+template <class Out, class Read>
+Out firstRow(const Connection& conn, ConnectionData* d, const QString& sql, const QVariantList& params, Read read)
 {
-    const StatementOrigin origin(where);
-    handleOf(*this); // no connection, or a closed one, raises here
-    CachedStatement& c = d_->cachedStatement(sql, kDbSource);
+    handleOf(conn); // no connection, or a closed one, raises here
+    CachedStatement& c = d->cachedStatement(sql, kDbSource);
     sqlite3_stmt* s = c.stmt;
     for (int i = 0; i < params.size(); ++i)
         bindVariant(s, i + 1, params.at(i));
-    QVariant out;
-    if (stepStatement(d_.get(), s, kDbSource, sql)) {
-        const ResultColumns& columns = ResultColumns::of(s, c.columns);
-        if (columns.count() > 0)
-            out = columnValue(s, 0, columns.types.front());
-    }
+    Out out;
+    if (stepStatement(d, s, kDbSource, sql))
+        out = read(s, ResultColumns::of(s, c.columns));
     sqlite3_reset(s);
     return out;
+}
+
+} // namespace
+
+QVariant Connection::value(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+{
+    const StatementOrigin origin(where);
+    return firstRow<QVariant>(*this, d_.get(), sql, params, [](sqlite3_stmt* s, const ResultColumns& columns) {
+        return columns.count() > 0 ? columnValue(s, 0, columns.types.front()) : QVariant();
+    });
 }
 
 lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
@@ -561,16 +579,9 @@ std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVarian
 std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, lh::SourceLocation where)
 {
     const StatementOrigin origin(where);
-    handleOf(*this); // no connection, or a closed one, raises here
-    CachedStatement& c = d_->cachedStatement(sql, kDbSource);
-    sqlite3_stmt* s = c.stmt;
-    for (int i = 0; i < params.size(); ++i)
-        bindVariant(s, i + 1, params.at(i));
-    std::optional<Row> out;
-    if (stepStatement(d_.get(), s, kDbSource, sql))
-        out = currentRow(s, ResultColumns::of(s, c.columns));
-    sqlite3_reset(s);
-    return out;
+    return firstRow<std::optional<Row>>(*this, d_.get(), sql, params, [](sqlite3_stmt* s, const ResultColumns& columns) {
+        return std::optional<Row>(currentRow(s, columns));
+    });
 }
 
 // Through the connection's kept statements, as value() and row(): a list

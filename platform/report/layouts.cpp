@@ -173,14 +173,8 @@ Document LayoutRemittal(const RemittalJob& job)
         lh::Currency paid;
     };
     QList<PageSum> pageSums;
-    // A bill's parcel number lies apart from the bill (the lines were read
-    // in the order the bills lie in the file, not in report order): each is
-    // asked for a few bills ahead, so its district is not a wait on memory.
-    constexpr qsizetype kAhead = 8;
     for (qsizetype r = 0; r < job.bills.size(); ++r) {
         const RemittalBill& b = job.bills[r];
-        if (r + kAhead < job.bills.size())
-            __builtin_prefetch(job.bills[r + kAhead].parcelId.constData());
         if (pageSums.isEmpty() || pageSums.last().bills >= kRowsPerPage || pageSums.last().key != b.reportPage)
             pageSums.append(PageSum{b.reportPage, 0, {}});
         ++pageSums.last().bills;

@@ -13,6 +13,7 @@
 #include "levyhall/parcels/frmparcels.h"
 #include "levyhall/parcels/frmpostpayment.h"
 #include "levyhall/parcels/parcelentry.h"
+#include "levyhall/parcels/tests/typeover.h"
 #include "levyhall/records/recordscreen.h"
 #include "levyhall/shell/data/datahelpers.h"
 #include "levyhall/shell/screenregistry.h"
@@ -181,6 +182,11 @@ std::vector<WindowRow> rows()
          [](Desk& d, const Inside& inside) {
              auto* f = d.own(std::make_unique<lampwick::frmAddStreetLightBill>(d.db(), lh::plugin::AboutInfo{}));
              f->setPARID(parcel(6));
+             // The entry's change report of the parcel set comes now, as it
+             // comes before a clerk's first key: on a loaded machine it came
+             // 250 ms later, in the midst of the checks, and the form's
+             // answer to it took the focus to the amount.
+             parcel_test::reportChangeNow(Desk::child<ParcelEntry>(f, "ParcelEntry1"));
              Desk::typeOver(Desk::child(f, "txtAmount"), QS("25.50"));
              inside(f);
          },

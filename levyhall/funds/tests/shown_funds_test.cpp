@@ -17,6 +17,7 @@
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/records/tests/editablescreens.h"
 #include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"
@@ -141,12 +142,7 @@ const FundsSaveCase kFundsSaveCases[] = {
 TEST_F(ShownFunds, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
 {
     auto other = lh::db::Connection::open(sdb.path());
-    QStringList editable;
-    for (const QString& name : Screens::Names()) {
-        auto* s = qobject_cast<RecordScreen*>(Screens::Instance(name));
-        if (s && !s->Setup().readOnly)
-            editable << name;
-    }
+    const QStringList editable = lh::test::EditableRecordScreens();
     ASSERT_FALSE(editable.isEmpty());
     for (const QString& name : editable) {
         SCOPED_TRACE(name.toStdString());
@@ -262,10 +258,8 @@ const FundsShowAgainCase kFundsShowAgainCases[] = {
 // (Cancel here: it stays as well).
 TEST_F(ShownFunds, EveryWayTheRecordIsShownAgainKeepsOrAsksAboutWhatWasTyped)
 {
-    for (const QString& name : Screens::Names()) {
+    for (const QString& name : lh::test::EditableRecordScreens()) {
         auto* first = qobject_cast<RecordScreen*>(Screens::Instance(name));
-        if (!first || first->Setup().readOnly)
-            continue;
         const auto* save = std::find_if(std::begin(kFundsSaveCases), std::end(kFundsSaveCases),
                                         [&](const FundsSaveCase& c) { return name == QLatin1String(c.screen); });
         ASSERT_NE(save, std::end(kFundsSaveCases));

@@ -18,6 +18,7 @@
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
+#include "levyhall/records/tests/editablescreens.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
@@ -197,12 +198,7 @@ const SaveCase kSaveCases[] = {
 TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
 {
     auto other = lh::db::Connection::open(sdb.path());
-    QStringList editable;
-    for (const QString& name : Screens::Names()) {
-        auto* s = qobject_cast<RecordScreen*>(Screens::Instance(name));
-        if (s && !s->Setup().readOnly)
-            editable << name;
-    }
+    const QStringList editable = lh::test::EditableRecordScreens();
     ASSERT_FALSE(editable.isEmpty());
     for (const QString& name : std::as_const(editable))
         EXPECT_TRUE(std::any_of(std::begin(kSaveCases), std::end(kSaveCases), [&](const SaveCase& c) { return name == QLatin1String(c.screen); }))
@@ -439,10 +435,8 @@ const ShowAgainCase kShowAgainCases[] = {
 // (answered Cancel here: it stays as well). Nothing is dropped unasked.
 TEST_F(ShownRecords, EveryWayTheRecordIsShownAgainKeepsOrAsksAboutWhatWasTyped)
 {
-    for (const QString& name : Screens::Names()) {
+    for (const QString& name : lh::test::EditableRecordScreens()) {
         auto* first = qobject_cast<RecordScreen*>(Screens::Instance(name));
-        if (!first || first->Setup().readOnly)
-            continue;
         const auto* save = std::find_if(std::begin(kSaveCases), std::end(kSaveCases),
                                         [&](const SaveCase& c) { return name == QLatin1String(c.screen); });
         ASSERT_NE(save, std::end(kSaveCases)) << name.toStdString();

@@ -1,10 +1,12 @@
 // The record screen frame over a scratch database: the activation search
 // (order of opening, bound keys, unmatched keys), Find through the record
-// finder, Exit with and without Ctrl, jumps, and the close box.
+// finder, Exit with and without Ctrl, jumps, and the close box; a screen
+// set up as the parcel screen is takes its setup from it.
 
 #include "levyhall/records/recordscreen.h"
 
 #include "levyhall/navigation/kon.h"
+#include "levyhall/parcels/frmparcels.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/shell/data/storedsettings.h"
 #include "levyhall/shell/program.h"
@@ -85,19 +87,9 @@ private:
     QStringList* given_;
 };
 
-RecordScreenSetup parcelSetup()
-{
-    RecordScreenSetup s;
-    s.recordSource = QStringLiteral("Parcels");
-    s.idField = QStringLiteral("ParID");
-    s.tableName = QStringLiteral("Parcels");
-    s.caption = QStringLiteral("Parcels");
-    s.findButton = true;
-    s.requestable = true;
-    s.textKey = true;
-    s.exitClearsStackWithCtrl = true;
-    return s;
-}
+// The parcel screen's own: a text key the main window may ask for, Find,
+// and Exit with Ctrl clearing the stack.
+RecordScreenSetup parcelSetup() { return frmParcels::ScreenSetup(); }
 
 RecordScreenSetup paymentSetup()
 {
