@@ -7,7 +7,10 @@
 // remittance not yet accepted, above 0 the accepted Remittals.ID), Closed
 // and, in files of the earlier program, Selected. An empty value counts as
 // 0 in every one of them; a flag holds 0, 1 or Null, as the file keeps it
-// (platform/db/storedforms.h), and is asked as such: set is x<>0.
+// (platform/db/storedforms.h), and is asked as such: set is x<>0. The six
+// are declared as this home's in StateHomes() (levyhall/shell/data/schema.h),
+// which the statement checks watch; a term here reads those alone, and a
+// new state column is declared there too.
 //
 // The life of a bill, action by action:
 //
