@@ -68,13 +68,13 @@ QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, bool 
                                "platform/db/sharedwrites.h)")
                     .arg(writeText(w))};
     }
-    const SharedWrite& declared = scope->write;
-    const QString in = QStringLiteral("%1 in %2").arg(writeText(w), QLatin1String(declared.name()));
+    const SharedWrite& row = scope->write;
+    const QString in = QStringLiteral("%1 in %2").arg(writeText(w), QLatin1String(row.name()));
     QStringList out;
     if (!mayWrite(*scope, w.table))
         out << QStringLiteral("%1, which may write %2 alone (its row of platform/db/declaredwrites.h)")
-                   .arg(in, declared.tables().join(QStringLiteral(", ")));
-    switch (declared.guard()) {
+                   .arg(in, row.tables().join(QStringLiteral(", ")));
+    switch (row.guard()) {
     case WriteGuard::ShownRow:
         if (!scope->compared)
             out << in + QStringLiteral(", a write of a shown row, before it compared what the clerk was shown in its transaction");
@@ -86,10 +86,10 @@ QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, bool 
     case WriteGuard::Rechecked:
         if (!inTransaction)
             out << in + QStringLiteral(", a rechecked write, outside a transaction: its comparison %1 holds for nothing")
-                            .arg(QLatin1String(declared.comparison()));
+                            .arg(QLatin1String(row.comparison()));
         else if (!scope->rechecked)
             out << in + QStringLiteral(", a rechecked write, before its comparison %1 was made in its transaction")
-                            .arg(QLatin1String(declared.comparison()));
+                            .arg(QLatin1String(row.comparison()));
         break;
     case WriteGuard::OwnChoice:
     case WriteGuard::FileValues:

@@ -5,6 +5,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/runtime/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST(FinderQuery, TypedTextReachesSqlOnlyAsBoundValues)
     QList<FilterCell> cells{cell("O'B;--", "Owner", FilterRule::Text), cell("7';", "Book", FilterRule::Number),
                             cell("1-3-2005", "Posted", FilterRule::Date)};
     const lh::db::Sql cond = BuildFilterCondition(cells, true);
-    EXPECT_EQ(cond.params, (QVariantList{"O'B;--%", "7';%", "2005-01-03"}));
+    EXPECT_EQ(cond.params, (QVariantList{"O'B;--%", "7';%", lh::naive(QDate(2005, 1, 3))}));
     EXPECT_EQ(cond.text.count('?'), 3) << cond.text.toStdString();
     for (const char* typed : {"O'B", "7'", "2005"})
         EXPECT_FALSE(cond.text.contains(QLatin1String(typed))) << cond.text.toStdString();
