@@ -212,8 +212,8 @@ TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
             EXPECT_EQ(faults, QStringList());
             continue;
         }
-        ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(faults.first().contains(c.fault)) << faults.first().toStdString();
+        EXPECT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(!faults.isEmpty() && faults.first().contains(c.fault)) << faults.join(QLatin1Char('\n')).toStdString();
     }
 }
 
