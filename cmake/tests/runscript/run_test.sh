@@ -59,10 +59,12 @@ CMAKE
 chmod +x "$WORK/path/cmake"
 
 # run <case> [VAR=value ...]: run.sh with the stand-ins, its output in $WORK/<case>.out
+# The folder kind a case meets is the case's own: what the caller's shell
+# exports (CI exports LH_CHECKED and LH_WARNINGS_AS_ERRORS) is left out.
 run() {
   local name=$1
   shift
-  env PATH="$WORK/path:$PATH" XDG_DATA_HOME="$WORK/data-$name" BUILD_DIR="$WORK/$name" JOBS=1 "$@" \
+  env -u LH_CHECKED -u LH_WARNINGS_AS_ERRORS PATH="$WORK/path:$PATH" XDG_DATA_HOME="$WORK/data-$name" BUILD_DIR="$WORK/$name" JOBS=1 "$@" \
     bash "$tree/scripts/run.sh" > "$WORK/$name.out" 2>&1 || echo "exit $?" >> "$WORK/$name.out"
 }
 folder() { # <case> <LH_CHECKED> <LH_WARNINGS_AS_ERRORS>: a folder made before
