@@ -88,7 +88,7 @@ WriteWaits programPosting(const QString& path, const Writes& w, int p, double de
     return posting(p, delayMs, [&](int i) {
         try {
             lh::db::Transaction tx(db);
-            db.execute(QStringLiteral("Update Parcels Set Location=? Where ParID=?"), w.values.at(i));
+            db.execute("Update Parcels Set Location=? Where ParID=?", w.values.at(i));
             tx.commit();
             return true;
         } catch (const lh::Error&) {

@@ -405,8 +405,8 @@ void benchStartup(const QString& path, const QString& settingsRoot)
     // The child's own folders, so that no other run of the program on this
     // machine is met (its one-instance lock, its data folder).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM")); // this process's screen
-    env.insert(QStringLiteral("LH_SETTINGS_DIR"), settingsRoot);
+    env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM")); // this process's screen
+    env.insert("LH_SETTINGS_DIR", settingsRoot);
     for (const char* v : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
         const QString d = QDir(scratch.path()).filePath(QString::fromLatin1(v));
         QDir().mkpath(d);
@@ -415,8 +415,8 @@ void benchStartup(const QString& path, const QString& settingsRoot)
     }
     lh::SaveSetting(LevyhallTitle(), lh::stored::DataBaseLocation, path);
     QProcessEnvironment endEnv = env, stayEnv = env;
-    endEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
-    stayEnv.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("stay"));
+    endEnv.insert("LH_STARTUP_PROBE", QStringLiteral("end"));
+    stayEnv.insert("LH_STARTUP_PROBE", QStringLiteral("stay"));
 
     // The file as the bench left it is checked once; the run ends cleanly.
     setBackupDue(path, backups, false);

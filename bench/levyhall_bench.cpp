@@ -105,17 +105,17 @@ void buildDatabase(const QString& path, int parcels)
     const QDateTime when(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < parcels; ++i) {
         const QString id = parcelId(i);
-        db.execute(QStringLiteral("Insert Into Parcels (ParID, Dist, [Paddr 1], [Paddr 2], [Paddr 3], Location, Book, Page) "
-                                  "Values (?,?,?,?,?,?,?,?)"),
+        db.execute("Insert Into Parcels (ParID, Dist, [Paddr 1], [Paddr 2], [Paddr 3], Location, Book, Page) "
+                   "Values (?,?,?,?,?,?,?,?)",
                    {id, QString::number(i % 20 + 1), QStringLiteral("%1 Main Street").arg(i % 9000 + 1),
                     QStringLiteral("Apartment %1").arg(i % 40), QStringLiteral("Levy Town PA 1%1").arg(i % 10000, 4, 10, QLatin1Char('0')),
                     QStringLiteral("Lot %1 Ridge Road").arg(i), 100 + i % 900, i % 500 + 1});
-        db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?,?,?)"),
+        db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?,?,?)",
                    {id, QStringLiteral("OWNER %1").arg(parcels - i), when});
     }
-    db.execute(QStringLiteral("Create Table ComboRows (ID INTEGER PRIMARY KEY, Code VARCHAR(10), Descr VARCHAR(50))"));
+    db.execute("Create Table ComboRows (ID INTEGER PRIMARY KEY, Code VARCHAR(10), Descr VARCHAR(50))");
     for (int i = 0; i < 40000; ++i)
-        db.execute(QStringLiteral("Insert Into ComboRows (Code, Descr) Values (?,?)"),
+        db.execute("Insert Into ComboRows (Code, Descr) Values (?,?)",
                    {QStringLiteral("C%1").arg(i), QStringLiteral("Choice number %1").arg(i)});
     tx.commit();
     db.close();

@@ -669,7 +669,7 @@ struct Plain {
     {
         lh::engine::CreateWorkTables(program);
         QStringList theirs, ours;
-        for (const lh::db::Row& r : program.rows(QStringLiteral("PRAGMA temp.table_info(TempRemittals)")))
+        for (const lh::db::Row& r : program.rows("PRAGMA temp.table_info(TempRemittals)"))
             theirs << QStringLiteral("%1 %2 %3").arg(r.value(1).toString().replace(QStringLiteral("AssessedValuesID"), QStringLiteral("Bill")),
                                                      r.value(2).toString(), r.value(4).toString());
         Stmt info(db, "PRAGMA temp.table_info(List)");
@@ -1632,7 +1632,7 @@ int firstOfAProcess(const QString& side, const QString& path)
     lh::db::Connection db = lh::db::Connection::open(path);
     timeStatements(db);
     FirstRun run;
-    run.cacheBound = double(-db.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong()) / 1024;
+    run.cacheBound = double(-db.value("PRAGMA main.cache_size").toLongLong()) / 1024;
     if (side == QLatin1String("screen")) {
         SetProgramDatabase(db);
         lh::report::PreviewEngine preview;
@@ -2117,7 +2117,7 @@ int main(int argc, char** argv)
                 QFile::copy(made, work);
                 return work;
             };
-            const qint64 cacheKiB = -lh::db::Connection::open(made).value(QStringLiteral("PRAGMA main.cache_size")).toLongLong();
+            const qint64 cacheKiB = -lh::db::Connection::open(made).value("PRAGMA main.cache_size").toLongLong();
             touchUsPerPage = benchtools::firstTouchUsPerPage();
             std::printf("%d parcels, memory map %s%s, each connection's page cache up to %lld MiB, %s (database ready in %.1f s), "
                         "a memory page touched first %.1f us, %s:\n",

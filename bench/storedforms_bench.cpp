@@ -55,6 +55,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,10 +100,10 @@ void makeEarlier(const QString& county, const QString& path, bool words, const Q
         for (const char* f : kBillFlags)
             sets << QStringLiteral("%1=iif(%1, -1, 'No')").arg(QLatin1String(f));
         lh::db::Transaction tx(db);
-        db.execute(QStringLiteral("Update AssessedValues Set ") + sets.join(QStringLiteral(", ")));
+        db.execute(lh::test::rawSql(QStringLiteral("Update AssessedValues Set ") + sets.join(QStringLiteral(", "))));
         tx.commit();
     }
-    db.execute(QStringLiteral("VACUUM"));
+    db.execute("VACUUM");
 }
 
 // The upgrade as start-up runs it (without its copy: measured apart).
@@ -131,11 +132,11 @@ RawUpdate rawUpdateOf(const QString& path)
         const std::optional<lh::db::TableDef> def = lh::db::tableDef(db, t);
         for (const lh::db::FieldDef& f : def->fields)
             if (const QString clause = lh::db::storedFormConstraint(t, f); !clause.isEmpty()) {
-                outside << QStringLiteral("NOT (%1)").arg(lh::db::storedFormSql(f.type, lh::db::quoteName(f.name)));
+                outside << QStringLiteral("NOT (%1)").arg(lh::db::storedFormSql(f.type, lh::db::quoteName(f.name).text()));
                 clauses << clause;
             }
-        u.counts << QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(lh::db::quoteName(t), outside.join(QStringLiteral(" OR "))).toUtf8();
-        QString sql = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name=?"), {t}).toString();
+        u.counts << QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(lh::db::quoteName(t).text(), outside.join(QStringLiteral(" OR "))).toUtf8();
+        QString sql = db.value("SELECT sql FROM sqlite_schema WHERE name=?", {t}).toString();
         sql.insert(sql.lastIndexOf(QLatin1Char(')')), QStringLiteral(", ") + clauses.join(QStringLiteral(", ")));
         u.definitions.append({t, sql});
     }
@@ -144,7 +145,7 @@ RawUpdate rawUpdateOf(const QString& path)
         u.flags += QByteArray(f) + "=iif(" + f + " IN (0,1) OR " + f + " IS NULL, " + f + ", " + f + "<>0 AND typeof(" + f +
                    ") IN ('integer','real')),";
     u.flags.chop(1);
-    u.schemaVersion = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    u.schemaVersion = db.value("PRAGMA schema_version").toLongLong();
     return u;
 }
 
@@ -189,7 +190,7 @@ QByteArray rawUpdateScript(const QString& path, bool words)
     lh::db::Connection like = lh::db::Connection::open(path);
     QByteArray script;
     for (const char* pragma : {"main.cache_size", "main.mmap_size"})
-        script += QStringLiteral("PRAGMA %1=%2;\n").arg(QLatin1String(pragma)).arg(like.value(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))).toLongLong()).toUtf8();
+        script += QStringLiteral("PRAGMA %1=%2;\n").arg(QLatin1String(pragma)).arg(like.value(lh::test::rawSql(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma)))).toLongLong()).toUtf8();
     script += "BEGIN IMMEDIATE;\n";
     if (words)
         script += u.flags + ";\n";
@@ -198,7 +199,7 @@ QByteArray rawUpdateScript(const QString& path, bool words)
     script += "PRAGMA writable_schema=ON;\n";
     for (const auto& [t, sql] : u.definitions)
         script += QStringLiteral("UPDATE sqlite_schema SET sql=%1 WHERE type='table' AND name=%2;\n")
-                      .arg(like.value(QStringLiteral("SELECT quote(?)"), {sql}).toString(), like.value(QStringLiteral("SELECT quote(?)"), {t}).toString())
+                      .arg(like.value("SELECT quote(?)", {sql}).toString(), like.value("SELECT quote(?)", {t}).toString())
                       .toUtf8();
     script += QStringLiteral("PRAGMA schema_version=%1;\n").arg(u.schemaVersion + 1).toUtf8();
     script += "PRAGMA writable_schema=OFF;\nCOMMIT;\n";

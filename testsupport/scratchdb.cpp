@@ -97,13 +97,13 @@ QString withoutChecks(const QString& sql)
 void WithoutStoredForms(lh::db::Connection& db)
 {
     lh::db::Transaction tx(db);
-    const qint64 version = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
-    db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
-    for (const lh::db::Row& t : db.rows(QStringLiteral("SELECT name, sql FROM main.sqlite_schema WHERE type='table'")))
-        db.execute(QStringLiteral("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?"),
+    const qint64 version = db.value("PRAGMA schema_version").toLongLong();
+    db.execute("PRAGMA writable_schema=ON");
+    for (const lh::db::Row& t : db.rows("SELECT name, sql FROM main.sqlite_schema WHERE type='table'"))
+        db.execute("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?",
                    {withoutChecks(t.value(1).toString()), t.value(0)});
-    db.execute(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1));
-    db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+    db.execute("PRAGMA schema_version=" + lh::db::wholeNumberSql(version + 1));
+    db.execute("PRAGMA writable_schema=OFF");
     tx.commit();
 }
 

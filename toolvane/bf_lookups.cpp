@@ -84,7 +84,7 @@ std::optional<QString> item(const QVariant& v, lh::db::FieldType type)
 
 } // namespace
 
-SqlLookup BfLookups::GetSQLValueChecked(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params)
+SqlLookup BfLookups::GetSQLValueChecked(const lh::db::SqlText& SQL, lh::db::Connection& DB, const QVariantList& Params)
 {
     SqlLookup r;
     if (!DB.isOpen()) {
@@ -117,7 +117,7 @@ SqlLookup BfLookups::GetSQLValueChecked(const QString& SQL, lh::db::Connection& 
     return r;
 }
 
-QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params)
+QString BfLookups::GetSQLValue(const lh::db::SqlText& SQL, lh::db::Connection& DB, const QVariantList& Params)
 {
     if (!DB.isOpen()) {
         lh::MsgBox(QStringLiteral("GetSQLValue Error: No DB set!"), lh::vbCritical, QStringLiteral("GetSQLValue Error!"));
@@ -131,7 +131,7 @@ QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB, const
         // rolls back before anyone is asked.
         if (DB.inTransaction())
             throw r.error;
-        const QString text = QStringLiteral("Error in Toolvane Function GetSQLValue \r\nSQL String=") + SQL
+        const QString text = QStringLiteral("Error in Toolvane Function GetSQLValue \r\nSQL String=") + SQL.text()
             + QStringLiteral("\r\n\r\n") + r.error.description() + QStringLiteral("\r\rSource: ") + r.error.source();
         const int answer = lh::MsgBox(text, lh::vbAbortRetryIgnore | lh::vbCritical,
                                       QStringLiteral("Error:") + QString::number(r.error.number()));
@@ -144,17 +144,17 @@ QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB, const
     }
 }
 
-QString BfLookups::GetSQLValue(const QString& SQL, lh::db::Connection& DB)
+QString BfLookups::GetSQLValue(const lh::db::SqlText& SQL, lh::db::Connection& DB)
 {
     return GetSQLValue(SQL, DB, QVariantList());
 }
 
-QVariant BfLookups::GSV(const QString& SQL, lh::db::Connection& DB)
+QVariant BfLookups::GSV(const lh::db::SqlText& SQL, lh::db::Connection& DB)
 {
     return GetSQLValue(SQL, DB, QVariantList());
 }
 
-QVariant BfLookups::GSV(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params)
+QVariant BfLookups::GSV(const lh::db::SqlText& SQL, lh::db::Connection& DB, const QVariantList& Params)
 {
     return GetSQLValue(SQL, DB, Params);
 }

@@ -44,14 +44,14 @@ class BfLookups : public virtual BfCore {
 public:
     // The first row as one text (see above). Without an open database: the
     // box "GetSQLValue Error: No DB set!" and "".
-    QString GetSQLValue(const QString& SQL, lh::db::Connection& DB);
+    QString GetSQLValue(const lh::db::SqlText& SQL, lh::db::Connection& DB);
     // The same with values bound to the query's "?" parameters.
-    QString GetSQLValue(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params);
+    QString GetSQLValue(const lh::db::SqlText& SQL, lh::db::Connection& DB, const QVariantList& Params);
     // GetSQLValue's text as a variant.
-    QVariant GSV(const QString& SQL, lh::db::Connection& DB);
-    QVariant GSV(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params);
+    QVariant GSV(const lh::db::SqlText& SQL, lh::db::Connection& DB);
+    QVariant GSV(const lh::db::SqlText& SQL, lh::db::Connection& DB, const QVariantList& Params);
     // No box: Failed with the error, NoRow, or Found with the text.
-    SqlLookup GetSQLValueChecked(const QString& SQL, lh::db::Connection& DB, const QVariantList& Params = {});
+    SqlLookup GetSQLValueChecked(const lh::db::SqlText& SQL, lh::db::Connection& DB, const QVariantList& Params = {});
 
     // Points every data source (lh::db::DataSource) among the form's
     // children whose tag is not "DON'T SET" (in any case) at the database

@@ -21,19 +21,21 @@ void critical(const QString& text)
 // The SELECT that reads the source: a table or view of that name (quoted
 // as an identifier), or a single statement that the data layer reports
 // as only reading. Empty when the source is neither.
-QString sourceQuery(lh::db::Connection& db, const QString& source)
+lh::db::SqlText sourceQuery(lh::db::Connection& db, const QString& source)
 {
-    const QVariant name = db.value(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
-                                                  "AND name = ? COLLATE NOCASE"),
+    const QVariant name = db.value("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                   "AND name = ? COLLATE NOCASE",
                                    {source.trimmed()});
     if (name.isValid()) {
-        return QStringLiteral("SELECT * FROM ") + lh::db::quoteName(name.toString());
+        return "SELECT * FROM " + lh::db::quoteName(name.toString());
     }
     try {
         // The data layer refuses a text of several statements (3142).
-        lh::db::Statement st(db, source);
+        // The definition's own statement, run only when it only reads.
+        const lh::db::SqlText statement = lh::db::SqlText::fromOutside(source);
+        lh::db::Statement st(db, statement);
         if (st.readsOnly() && st.columnCount() > 0)
-            return source;
+            return statement;
     } catch (const lh::Error&) {
         // Not a statement at all, or more than one.
     }
@@ -72,7 +74,7 @@ void koPropertyControl::fillComboFromTable(Field* f, gw::DefState& st)
     lh::db::OpenOptions options;
     options.readOnly = true;
     lh::db::Connection db = lh::db::Connection::open(st.db, options);
-    const QString sql = sourceQuery(db, st.table);
+    const lh::db::SqlText sql = sourceQuery(db, st.table);
     if (sql.isEmpty()) {
         // No table, view or read-only statement of that name: the reading
         // ends with the error report (the message above is for a missing TABLE).

@@ -24,7 +24,7 @@ bool inWindow(const std::optional<QDateTime>& start, const std::optional<QDateTi
     return *start <= date && date <= *end;
 }
 
-const char* const kWindowColumns =
+const lh::db::SqlText kWindowColumns =
     "PaymentPeriods.ID, TaxTypes.DiscountPercent, TaxTypes.PenaltyPercent, "
     "PaymentPeriods.DiscountStart, PaymentPeriods.DiscountEnd, PaymentPeriods.FaceStart, "
     "PaymentPeriods.FaceEnd, PaymentPeriods.PenaltyStart, PaymentPeriods.PenaltyEnd, TaxTypes.Type";
@@ -79,13 +79,13 @@ void readWindows(const lh::db::Row& row, int at, lh::engine::BillPricing& p)
 // the engine's plan.
 lh::engine::BillPricing parcelPricing(lh::db::Connection& db, const QString& parId, qint64 taxTypeId)
 {
-    const auto row = db.row(QStringLiteral("SELECT %1 "
+    const auto row = db.row(lh::db::SqlText("SELECT %1 "
         "FROM (AssessedValues INNER JOIN PaymentPeriods ON AssessedValues.PaymentPeriodID = PaymentPeriods.ID) "
         "INNER JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID "
         "WHERE AssessedValues.ParID = ? AND AssessedValues.TaxTypeID = ? "
         "ORDER BY AssessedValues.FiscalYear IS NULL, AssessedValues.FiscalYear DESC, "
         "coalesce(AssessedValues.Interim, 0) <> 0, AssessedValues.ID "
-        "LIMIT 1").arg(QLatin1String(kWindowColumns)),
+        "LIMIT 1").arg(kWindowColumns),
         {parId, taxTypeId});
     if (!row)
         lh::db::raise(lh::db::ErrNoCurrentRecord, QStringLiteral("GetPayRateForParcel"));
@@ -156,10 +156,10 @@ lh::Rate BillPricing::rateFor(PayPeriod period) const
 BillPricing LoadBillPricing(qint64 AssessedValuesID, lh::db::Connection& db)
 {
     // Left joins: a bill without a payment period or tax type is still priced (at face).
-    const auto row = db.row(QStringLiteral("SELECT AssessedValues.[Tax Amount], %1 "
+    const auto row = db.row(lh::db::SqlText("SELECT AssessedValues.[Tax Amount], %1 "
         "FROM (AssessedValues LEFT JOIN PaymentPeriods ON AssessedValues.PaymentPeriodID = PaymentPeriods.ID) "
         "LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID "
-        "WHERE AssessedValues.ID = ?").arg(QLatin1String(kWindowColumns)),
+        "WHERE AssessedValues.ID = ?").arg(kWindowColumns),
         {AssessedValuesID});
     if (!row)
         lh::db::raise(lh::db::ErrNoCurrentRecord, QStringLiteral("LoadBillPricing"));
@@ -206,12 +206,12 @@ void UpdatePaymentPaidStatus(qint64 CheckID, lh::db::Connection& db)
     // unpaid bill: a service check or no check at all must not touch them.
     lh::db::Transaction tx(db);
     lh::db::ComparedAgain(db, "the payment's checks not cleared");
-    db.execute(QStringLiteral(
+    db.execute(lh::db::SqlText(
         "UPDATE AssessedValues SET Paid = Payment.Cleared, PaymentPending = 1 - Payment.Cleared "
         "FROM (SELECT c.PaymentID AS ID, "
         "             NOT EXISTS (SELECT 1 FROM Checks k WHERE k.PaymentID = c.PaymentID AND %1) AS Cleared "
         "      FROM Checks c WHERE c.ID = ? AND coalesce(c.PaymentID, 0) <> 0) AS Payment "
-        "WHERE AssessedValues.PaymentID = Payment.ID").arg(lh::engine::detail::CheckStates(u"k").notCleared()),
+        "WHERE AssessedValues.PaymentID = Payment.ID").arg(lh::engine::detail::CheckStates("k").notCleared()),
         {CheckID});
     tx.commit();
 }
@@ -221,9 +221,8 @@ lh::Currency GetCashOnHand(lh::db::Connection& db)
     // One statement, so the three sums are read from one state of the
     // database even while another workstation posts or deposits; each sum
     // is exact in SQL (SumMoney), and only the three totals reach here.
-    const std::optional<lh::db::Row> r = db.row(QStringLiteral(
-        "Select (Select SumMoney(CashAmount) From Payments), (Select SumMoney(CashAmount) From Services), "
-        "(Select SumMoney(CashAmount) From BankDeposits)"));
+    const std::optional<lh::db::Row> r = db.row("Select (Select SumMoney(CashAmount) From Payments), (Select SumMoney(CashAmount) From Services), "
+        "(Select SumMoney(CashAmount) From BankDeposits)");
     return r->currency(0) + r->currency(1) - r->currency(2);
 }
 
@@ -232,11 +231,10 @@ void NumberRemittancePages(lh::db::Connection& db)
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::NumberRemittancePages);
     lh::db::Transaction tx(db);
     lh::db::ComparedAgain(db, "the bills marked Selected");
-    db.execute(QStringLiteral("Update AssessedValues Set ReportPage=0 Where ReportPage Is Null Or ReportPage<>0"));
-    db.execute(QStringLiteral(
-        "Update AssessedValues Set ReportPage=Pages.Page "
+    db.execute("Update AssessedValues Set ReportPage=0 Where ReportPage Is Null Or ReportPage<>0");
+    db.execute("Update AssessedValues Set ReportPage=Pages.Page "
         "From (Select ID, (row_number() Over (Order By ReceiptNumber, ID) - 1) / 50 + 2 As Page "
-        "      From AssessedValues Where ") + lh::engine::detail::BillStates().selected() + QStringLiteral(") As Pages "
-        "Where AssessedValues.ID=Pages.ID"));
+        "      From AssessedValues Where " + lh::engine::detail::BillStates().selected() + ") As Pages "
+        "Where AssessedValues.ID=Pages.ID");
     tx.commit();
 }

@@ -72,7 +72,7 @@
 // The dashboard and the paid parcels report count each bill once, in the
 // first state that applies: remitted, else pending, else paid.
 //
-//   const BillStates av(u"AV");             // the bill table as the statement names it
+//   const BillStates av("AV");              // the bill table as the statement names it
 //   db.rows("SELECT AV.ID FROM AssessedValues AV WHERE AV.ParID = ? AND " + av.open(), {parId});
 //   const BillStates bare;                  // unqualified column names
 //   db.execute("UPDATE AssessedValues SET ... WHERE ID = ? AND " + bare.open(), ...);
@@ -93,62 +93,64 @@
 
 namespace lh::engine::detail {
 
+using lh::db::SqlText;
+
 class BillStates {
 public:
     // `table`: the bill table's name or alias in the statement; empty for
     // unqualified column names.
-    explicit BillStates(QStringView table = {}) : p_(table.isEmpty() ? QString() : table.toString() + QLatin1Char('.')) {}
+    explicit BillStates(const SqlText& table = {}) : p_(table.isEmpty() ? SqlText() : table + ".") {}
 
     // Neither paid nor pending: what posting takes and the unpaid parcels
     // report lists (when not closed).
-    QString open() const { return term(zero(u"Paid") + and_() + zero(u"PaymentPending")); }
+    SqlText open() const { return term(zero("Paid") + and_() + zero("PaymentPending")); }
     // Paid in full: in cash, or every check of its payment has cleared.
-    QString paid() const { return term(set(u"Paid")); }
+    SqlText paid() const { return term(set("Paid")); }
     // Paid by checks of which one at least has not cleared.
-    QString pending() const { return term(set(u"PaymentPending")); }
+    SqlText pending() const { return term(set("PaymentPending")); }
     // Paid or pending: a payment stands on it.
-    QString paidOrPending() const { return term(QLatin1Char('(') + paid() + or_() + pending() + QLatin1Char(')')); }
+    SqlText paidOrPending() const { return term("(" + paid() + or_() + pending() + ")"); }
 
     // The Remitted flag (see "Held and remitted" above).
-    QString remitted() const { return term(set(u"Remitted")); }
-    QString notRemitted() const { return term(zero(u"Remitted")); }
+    SqlText remitted() const { return term(set("Remitted")); }
+    SqlText notRemitted() const { return term(zero("Remitted")); }
     // On an accepted remittance: money that may no longer move.
-    QString held() const
+    SqlText held() const
     {
-        return term(QStringLiteral("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + QLatin1Char(')'));
+        return term(SqlText("(coalesce(%1RemittalID,0)>0").arg(p_) + or_() + remitted() + ")");
     }
     // The accepted remittance that holds the bill (its RemittalID above 0),
     // else 0: a number the statement gives, as HoldingDeposit reads a check's.
-    QString holdingRemittance() const
+    SqlText holdingRemittance() const
     {
-        return term(QStringLiteral("Max(coalesce(%1RemittalID,0),0)").arg(p_));
+        return term(SqlText("Max(coalesce(%1RemittalID,0),0)").arg(p_));
     }
-    QString notHeld() const { return term(QStringLiteral("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted()); }
+    SqlText notHeld() const { return term(SqlText("coalesce(%1RemittalID,0)<1").arg(p_) + and_() + notRemitted()); }
     // Held by the one accepted remittance whose ID the statement binds at
     // this "?": RemittalID is compared bare, with the condition of the
     // bills' partial RemittalID index (schema.h, which defines it), so that
     // index gives its bills in report order, and an ID of 0 or -1 (free or
     // printed bills) finds none.
-    QString onRemittance() const
+    SqlText onRemittance() const
     {
-        return term(QStringLiteral("%1RemittalID=?").arg(p_) + and_() + p_ + remittalIndexCondition());
+        return term(SqlText("%1RemittalID=?").arg(p_) + and_() + p_ + remittalIndexCondition());
     }
     // On a printed remittance that is not accepted: the condition of the
     // bills' partial index "Printed" (schema.h, which defines it), so that
     // index finds them.
-    QString printed() const { return term(p_ + printedIndexCondition() + and_() + notRemitted()); }
+    SqlText printed() const { return term(p_ + printedIndexCondition() + and_() + notRemitted()); }
 
-    QString notClosed() const { return term(zero(u"Closed")); }
+    SqlText notClosed() const { return term(zero("Closed")); }
 
     // The columns BillStateOf reads (billstates.h), in its order, for the
     // statement that gives a bill's state to C++: each its home's, so no
     // other reading of them is taken for one.
-    QString readerColumns() const
+    SqlText readerColumns() const
     {
-        return term(p_ + QStringLiteral("Paid")) + QStringLiteral(", ") + term(p_ + QStringLiteral("PaymentPending"));
+        return term(p_ + "Paid") + ", " + term(p_ + "PaymentPending");
     }
     // The earlier program's shared print mark.
-    QString selected() const { return term(set(u"Selected")); }
+    SqlText selected() const { return term(set("Selected")); }
 
     // The dashboard's states, each bill in one: remitted, else pending, else
     // cleared (paid), else none; as plain terms, for a sum's or a count's
@@ -156,39 +158,39 @@ public:
     // Each asks its own flag first, so a bill without it is left out at the
     // first question, and then that the states before it are not set, as
     // notRemitted() asks.
-    QString dashboardRemitted() const { return term(set(u"Remitted")); }
-    QString dashboardPending() const { return term(set(u"PaymentPending") + and_() + notRemitted()); }
-    QString dashboardCleared() const
+    SqlText dashboardRemitted() const { return term(set("Remitted")); }
+    SqlText dashboardPending() const { return term(set("PaymentPending") + and_() + notRemitted()); }
+    SqlText dashboardCleared() const
     {
-        return term(set(u"Paid") + and_() + notRemitted() + and_() + zero(u"PaymentPending"));
+        return term(set("Paid") + and_() + notRemitted() + and_() + zero("PaymentPending"));
     }
 
 private:
     // A term as its statement carries it: marked as this home's, so the
     // test programs' check of every statement (testsupport/statereads.h)
     // tells it from the same columns read anywhere else.
-    static QString term(const QString& t) { return lh::db::homeTerm(u"BillStates", t); }
+    static SqlText term(const SqlText& t) { return lh::db::homeTerm("BillStates", t); }
     // A flag as the file holds it: 0, 1 or Null (Null is clear).
-    QString set(QStringView column) const { return p_ + column.toString() + QStringLiteral("<>0"); }
-    QString zero(QStringView column) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, column); }
-    static QString and_() { return QStringLiteral(" And "); }
+    SqlText set(const SqlText& column) const { return p_ + column + "<>0"; }
+    SqlText zero(const SqlText& column) const { return SqlText("coalesce(%1%2,0)=0").arg(p_, column); }
+    static SqlText and_() { return SqlText(" And "); }
     // The conditions of the bills' partial indexes as the schema writes
     // them, each a term over RemittalID that begins with the column's name
     // (the table's name or alias is put before it): a statement uses such
     // an index only when its Where has the condition written the same way.
-    static const QString& remittalIndexCondition()
+    static const SqlText& remittalIndexCondition()
     {
-        static const QString c = BillRemittalIndex().where;
+        static const SqlText c = BillRemittalIndex().where;
         return c;
     }
-    static const QString& printedIndexCondition()
+    static const SqlText& printedIndexCondition()
     {
-        static const QString c = BillPrintedIndex().where;
+        static const SqlText c = BillPrintedIndex().where;
         return c;
     }
-    static QString or_() { return QStringLiteral(" Or "); }
+    static SqlText or_() { return SqlText(" Or "); }
 
-    QString p_;
+    SqlText p_;
 };
 
 } // namespace lh::engine::detail

@@ -47,7 +47,7 @@
 //                refunds not sent. The dashboard counts the refunds not
 //                sent as not paid.
 //
-//   const CheckStates k(u"k");              // the check table as the statement names it
+//   const CheckStates k("k");               // the check table as the statement names it
 //   db.rows("Select k.ID From Checks k Where k.PaymentID = ? And " + k.deposited(), {paymentId});
 //   db.execute("Delete From Refunds Where PaymentID=? And " + RefundStates().notSent(), {paymentId});
 //
@@ -61,68 +61,70 @@
 
 namespace lh::engine::detail {
 
+using lh::db::SqlText;
+
 class CheckStates {
 public:
     // `table`: the check table's name or alias in the statement; empty for
     // unqualified column names.
-    explicit CheckStates(QStringView table = {}) : p_(table.isEmpty() ? QString() : table.toString() + QLatin1Char('.')) {}
+    explicit CheckStates(const SqlText& table = {}) : p_(table.isEmpty() ? SqlText() : table + ".") {}
 
     // On hand: neither on a deposit nor flagged deposited. What a deposit
     // takes and the dashboard counts as checks on hand.
-    QString onHand() const { return term(onNoDeposit() + and_() + zero(u"Deposited")); }
+    SqlText onHand() const { return term(onNoDeposit() + and_() + zero("Deposited")); }
     // The same, with BankDepositID asked as two plain terms, which its index
     // can use (coalesce() hides the column from it): a list of the checks on
     // hand costs the checks on hand, not every check the office deposited.
-    QString onHandByIndex() const
+    SqlText onHandByIndex() const
     {
-        return term(QStringLiteral("(%1BankDepositID=0 Or %1BankDepositID Is Null)").arg(p_) + and_() + zero(u"Deposited"));
+        return term(SqlText("(%1BankDepositID=0 Or %1BankDepositID Is Null)").arg(p_) + and_() + zero("Deposited"));
     }
     // On a deposit, by either column (see "Deposited, by either column").
-    QString deposited() const { return term(QLatin1Char('(') + onADeposit() + or_() + set(u"Deposited") + QLatin1Char(')')); }
+    SqlText deposited() const { return term("(" + onADeposit() + or_() + set("Deposited") + ")"); }
     // Held by the one accepted deposit whose ID the statement binds at this
     // "?": BankDepositID is compared bare, so its index gives the deposit's
     // checks, and an ID of 0 (checks on hand) finds none.
-    QString onDeposit() const { return term(QStringLiteral("%1BankDepositID=? And %1BankDepositID>0").arg(p_)); }
-    QString notCleared() const { return term(zero(u"ClearedBank")); }
+    SqlText onDeposit() const { return term(SqlText("%1BankDepositID=? And %1BankDepositID>0").arg(p_)); }
+    SqlText notCleared() const { return term(zero("ClearedBank")); }
     // Deposited and not cleared yet: the dashboard's checks on their way.
-    QString depositedNotCleared() const { return term(deposited() + and_() + notCleared()); }
+    SqlText depositedNotCleared() const { return term(deposited() + and_() + notCleared()); }
     // Cleared by the bank, as a result the statement gives (1 or 0).
-    QString cleared() const { return term(set(u"ClearedBank")); }
+    SqlText cleared() const { return term(set("ClearedBank")); }
 
     // The columns CheckStateOf and HoldingDeposit read (checkstates.h), in
     // their order, for the statement that gives a check's state to C++:
     // each its home's, so no other reading of them is taken for one.
-    QString readerColumns() const
+    SqlText readerColumns() const
     {
-        return term(p_ + QStringLiteral("BankDepositID")) + QStringLiteral(", ") + term(p_ + QStringLiteral("Deposited")) +
-               QStringLiteral(", ") + term(p_ + QStringLiteral("ClearedBank"));
+        return term(p_ + "BankDepositID") + ", " + term(p_ + "Deposited") +
+               SqlText(", ") + term(p_ + "ClearedBank");
     }
 
 private:
     // A term as its statement carries it, marked as this home's (see
     // BillStates::term).
-    static QString term(const QString& t) { return lh::db::homeTerm(u"CheckStates", t); }
+    static SqlText term(const SqlText& t) { return lh::db::homeTerm("CheckStates", t); }
     // A flag as the file holds it (0, 1 or Null); the deposit that holds
     // the check as the whole number it is.
-    QString set(QStringView flag) const { return p_ + flag.toString() + QStringLiteral("<>0"); }
-    QString zero(QStringView flag) const { return QStringLiteral("coalesce(%1%2,0)=0").arg(p_, flag); }
-    QString onADeposit() const { return QStringLiteral("coalesce(%1BankDepositID,0)<>0").arg(p_); }
-    QString onNoDeposit() const { return QStringLiteral("coalesce(%1BankDepositID,0)=0").arg(p_); }
-    static QString and_() { return QStringLiteral(" And "); }
-    static QString or_() { return QStringLiteral(" Or "); }
+    SqlText set(const SqlText& flag) const { return p_ + flag + "<>0"; }
+    SqlText zero(const SqlText& flag) const { return SqlText("coalesce(%1%2,0)=0").arg(p_, flag); }
+    SqlText onADeposit() const { return SqlText("coalesce(%1BankDepositID,0)<>0").arg(p_); }
+    SqlText onNoDeposit() const { return SqlText("coalesce(%1BankDepositID,0)=0").arg(p_); }
+    static SqlText and_() { return SqlText(" And "); }
+    static SqlText or_() { return SqlText(" Or "); }
 
-    QString p_;
+    SqlText p_;
 };
 
 // Over the refund table's columns unqualified (no statement joins it).
 class RefundStates {
-    static QString term(const QString& t) { return lh::db::homeTerm(u"RefundStates", t); }
+    static SqlText term(const SqlText& t) { return lh::db::homeTerm("RefundStates", t); }
 
 public:
     // The refund check is out: it is not deleted, and its payment is not
     // backed out.
-    QString sent() const { return term(QStringLiteral("Sent<>0")); }
-    QString notSent() const { return term(QStringLiteral("coalesce(Sent,0)=0")); }
+    SqlText sent() const { return term(SqlText("Sent<>0")); }
+    SqlText notSent() const { return term(SqlText("coalesce(Sent,0)=0")); }
 };
 
 } // namespace lh::engine::detail

@@ -8,7 +8,7 @@ namespace lh::engine {
 QList<TaxTypeChoice> ReadTaxTypeChoices(lh::db::Connection& db)
 {
     QList<TaxTypeChoice> out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID")))
+    for (const lh::db::Row& r : db.rows("Select ID, Type From TaxTypes Where coalesce(Disabled,0)=0 Order By Type, ID"))
         out.append({detail::whole(r.value(0)), detail::text(r.value(1)).trimmed()});
     return out;
 }
@@ -23,20 +23,20 @@ QList<int> ReadUnremittedFiscalYears(lh::db::Connection& db)
     // years are sorted as asked: the few found, not the bills.
     QList<int> out;
     for (const lh::db::Row& r :
-         db.rows(QStringLiteral("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
-                                "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
-                                "Where y.FiscalYear Is Not Null) "
-                                "Select FiscalYear From y Where FiscalYear Is Not Null And Exists (Select 1 From AssessedValues a "
-                                "Where a.FiscalYear=y.FiscalYear And ") +
-                 detail::BillStates(u"a").notRemitted() + QStringLiteral(") Order By FiscalYear")))
+         db.rows("With Recursive y(FiscalYear) As (Select Min(FiscalYear) From AssessedValues Union All "
+                 "Select (Select Min(a.FiscalYear) From AssessedValues a Where a.FiscalYear>y.FiscalYear) From y "
+                 "Where y.FiscalYear Is Not Null) "
+                 "Select FiscalYear From y Where FiscalYear Is Not Null And Exists (Select 1 From AssessedValues a "
+                 "Where a.FiscalYear=y.FiscalYear And " +
+                 detail::BillStates("a").notRemitted() + ") Order By FiscalYear"))
         out.append(int(detail::whole(r.value(0))));
     return out;
 }
 
 bool AnyBillPaid(lh::db::Connection& db)
 {
-    return detail::flag(db.value(QStringLiteral("Select Exists(Select 1 From AssessedValues Where ") + detail::BillStates().paid() +
-                                 QStringLiteral(")")));
+    return detail::flag(db.value("Select Exists(Select 1 From AssessedValues Where " + detail::BillStates().paid() +
+                                 ")"));
 }
 
 } // namespace lh::engine

@@ -51,7 +51,7 @@ Units unitsOfSum(const QVariant& v)
 }
 
 // The rows a term lets through, counted: the count is not stepped for the others.
-QString countWhere(const QString& term) { return QStringLiteral("Count(*) Filter (Where %1)").arg(term); }
+lh::db::SqlText countWhere(const lh::db::SqlText& term) { return "Count(*) Filter (Where " + term + ")"; }
 
 // The aggregate columns of one statement: counts (any aggregate that gives
 // a whole number) and sums of money, each SumMoney of an amount: exact,
@@ -59,13 +59,13 @@ QString countWhere(const QString& term) { return QStringLiteral("Count(*) Filter
 // statement, so every other figure still shows.
 class Aggregates {
 public:
-    int count(const QString& aggregate)
+    int count(const lh::db::SqlText& aggregate)
     {
         cols_.append({aggregate, false, {}});
         return int(cols_.size()) - 1;
     }
     // `filter`: the rows summed (a term for Filter (Where ...)); every row when empty.
-    int money(const QString& amount, const QString& filter = {})
+    int money(const lh::db::SqlText& amount, const lh::db::SqlText& filter = {})
     {
         cols_.append({amount, true, filter});
         return int(cols_.size()) - 1;
@@ -74,16 +74,16 @@ public:
     // Runs `sql` (its "%1" is the select list) and hands on each row's
     // values, from column `first` on: `each(row, values)`.
     template <class Each>
-    void run(lh::db::Connection& db, const QString& sql, const QVariantList& params, int first, Each each) const
+    void run(lh::db::Connection& db, const lh::db::SqlText& sql, const QVariantList& params, int first, Each each) const
     {
-        QStringList select;
+        QList<lh::db::SqlText> select;
         for (const Col& c : cols_) {
-            QString col = c.money ? QStringLiteral("SumMoney(%1)").arg(c.expr) : c.expr;
+            lh::db::SqlText col = c.money ? "SumMoney(" + c.expr + ")" : c.expr;
             if (!c.filter.isEmpty())
-                col += QStringLiteral(" Filter (Where %1)").arg(c.filter);
+                col += " Filter (Where " + c.filter + ")";
             select << col;
         }
-        for (const lh::db::Row& r : db.rows(sql.arg(select.join(QStringLiteral(", "))), params)) {
+        for (const lh::db::Row& r : db.rows(sql.arg(lh::db::join(select, ", ")), params)) {
             QList<Units> v;
             v.reserve(cols_.size());
             for (int i = 0; i < cols_.size(); ++i)
@@ -94,9 +94,9 @@ public:
 
 private:
     struct Col {
-        QString expr;
+        lh::db::SqlText expr;
         bool money;
-        QString filter;
+        lh::db::SqlText filter;
     };
     QList<Col> cols_;
 };
@@ -109,7 +109,7 @@ public:
     explicit ReadSnapshot(lh::db::Connection& db) : db_(db)
     {
         if (!db_.inTransaction()) {
-            db_.execute(QStringLiteral("BEGIN DEFERRED"));
+            db_.execute("BEGIN DEFERRED");
             own_ = true;
         }
     }
@@ -117,7 +117,7 @@ public:
     {
         if (own_ && db_.inTransaction()) {
             try {
-                db_.execute(QStringLiteral("COMMIT"));
+                db_.execute("COMMIT");
             } catch (...) {
             }
         }
@@ -142,11 +142,11 @@ BankingSummation readBanking(lh::db::Connection& db)
     }
 
     // One pass over the checks and one over the refunds.
-    const QString amount = QStringLiteral("Amount");
+    const lh::db::SqlText amount = "Amount";
     const detail::CheckStates check;
-    const QString onHand = check.onHand();
-    const QString notCleared = check.depositedNotCleared();
-    const QString services = QStringLiteral("ServiceID>0");
+    const lh::db::SqlText onHand = check.onHand();
+    const lh::db::SqlText notCleared = check.depositedNotCleared();
+    const lh::db::SqlText services = "ServiceID>0";
     Aggregates checks;
     // A check outside a sum is left out by its filter before the sum is stepped.
     const int onHandSum = checks.money(amount, onHand);
@@ -155,7 +155,7 @@ BankingSummation readBanking(lh::db::Connection& db)
     const int notClearedCount = checks.count(countWhere(notCleared));
     const int servicesSum = checks.money(amount, services);
     const int servicesCount = checks.count(countWhere(services));
-    checks.run(db, QStringLiteral("Select %1 From Checks"), {}, 0, [&](const lh::db::Row&, const QList<Units>& v) {
+    checks.run(db, "Select %1 From Checks", {}, 0, [&](const lh::db::Row&, const QList<Units>& v) {
         b.checksOnHand = moneyOf(v[onHandSum]);
         b.checksOnHandCount = qint64(v[onHandCount]);
         b.checksNotCleared = moneyOf(v[notClearedSum]);
@@ -165,8 +165,8 @@ BankingSummation readBanking(lh::db::Connection& db)
     });
     Aggregates refunds;
     const int refundSum = refunds.money(amount);
-    const int refundCount = refunds.count(QStringLiteral("Count(*)"));
-    refunds.run(db, QStringLiteral("Select %1 From Refunds Where ") + detail::RefundStates().notSent(), {}, 0,
+    const int refundCount = refunds.count("Count(*)");
+    refunds.run(db, "Select %1 From Refunds Where " + detail::RefundStates().notSent(), {}, 0,
                 [&](const lh::db::Row&, const QList<Units>& v) {
                     b.refundsNotPaid = moneyOf(v[refundSum]);
                     b.refundsNotPaidCount = qint64(v[refundCount]);
@@ -175,18 +175,18 @@ BankingSummation readBanking(lh::db::Connection& db)
 }
 
 // The bills as a.
-const detail::BillStates kBill(u"a");
+const detail::BillStates kBill("a");
 
 // The bills summed: not closed, of the chosen districts and kind. A bill's
 // state is exclusive, so each counts once: remitted, else pending, else
 // cleared (paid).
-QString billCondition(const DashboardCriteria& c, const DistrictFilter& districts)
+lh::db::SqlText billCondition(const DashboardCriteria& c, const DistrictFilter& districts)
 {
-    QString where = kBill.notClosed() + QStringLiteral(" And ") + districts.condition(QStringLiteral("a.PARID"));
+    lh::db::SqlText where = kBill.notClosed() + " And " + districts.condition("a.PARID");
     if (c.bills == BillsToSum::NormalOnly)
-        where += QStringLiteral(" And coalesce(a.InterimID,0)<=0");
+        where += " And coalesce(a.InterimID,0)<=0";
     else if (c.bills == BillsToSum::InterimOnly)
-        where += QStringLiteral(" And a.InterimID>0");
+        where += " And a.InterimID>0";
     return where;
 }
 
@@ -217,14 +217,14 @@ struct TypeUnits {
 // their type (by the type's index, or, with districts chosen, over the
 // parcel-number index's ranges); a Null type is a group too. `total` takes
 // in every group, also those of types not listed.
-QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& where, const QVariantList& params, TypeUnits& total)
+QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const lh::db::SqlText& where, const QVariantList& params, TypeUnits& total)
 {
     // Each bill's amount paid reaches only the sum of its state: the sums'
     // filters leave the others out before the sum is stepped at all.
-    const QString amount = QStringLiteral("a.AmountPaid");
+    const lh::db::SqlText amount = "a.AmountPaid";
     Aggregates a;
-    const int taxes = a.money(QStringLiteral("a.[Tax Amount]"));
-    const int count = a.count(QStringLiteral("Count(*)"));
+    const int taxes = a.money("a.[Tax Amount]");
+    const int count = a.count("Count(*)");
     const int pending = a.money(amount, kBill.dashboardPending());
     const int cleared = a.money(amount, kBill.dashboardCleared());
     const int remitted = a.money(amount, kBill.dashboardRemitted());
@@ -232,7 +232,7 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
     const int clearedCount = a.count(countWhere(kBill.dashboardCleared()));
     const int remittedCount = a.count(countWhere(kBill.dashboardRemitted()));
     QHash<qint64, TypeUnits> byType;
-    a.run(db, QStringLiteral("Select a.TaxTypeID, %1 From AssessedValues a Where ") + where + QStringLiteral(" Group By a.TaxTypeID"),
+    a.run(db, "Select a.TaxTypeID, %1 From AssessedValues a Where " + where + " Group By a.TaxTypeID",
           params, 1, [&](const lh::db::Row& r, const QList<Units>& v) {
               TypeUnits t;
               t.taxes = v[taxes];
@@ -257,10 +257,10 @@ QHash<qint64, TypeUnits> readTaxTypes(lh::db::Connection& db, const QString& whe
 // no entry of it. A group counts its bills in each state, each through the
 // state's filter, and a parcel counts in a state when one of its bills
 // does.
-void readParcelCounts(lh::db::Connection& db, const QString& where, const QVariantList& params, TaxSummation& total)
+void readParcelCounts(lh::db::Connection& db, const lh::db::SqlText& where, const QVariantList& params, TaxSummation& total)
 {
-    const auto r = db.row(QStringLiteral("Select Count(*), coalesce(Sum(p > 0),0), coalesce(Sum(c > 0),0), coalesce(Sum(r > 0),0) From "
-                                         "(Select %1 As p, %2 As c, %3 As r From AssessedValues a Where %4 Group By a.PARID)")
+    const auto r = db.row(lh::db::SqlText("Select Count(*), coalesce(Sum(p > 0),0), coalesce(Sum(c > 0),0), coalesce(Sum(r > 0),0) From "
+                                          "(Select %1 As p, %2 As c, %3 As r From AssessedValues a Where %4 Group By a.PARID)")
                               .arg(countWhere(kBill.dashboardPending()), countWhere(kBill.dashboardCleared()),
                                    countWhere(kBill.dashboardRemitted()), where),
                           params);
@@ -289,7 +289,7 @@ DashboardFigures compute(lh::db::Connection& db, const DashboardCriteria& criter
     DashboardFigures f;
     f.banking = readBanking(db);
     f.districts = ReadDistrictFilter(db, criteria.districts);
-    const QString where = billCondition(criteria, f.districts);
+    const lh::db::SqlText where = billCondition(criteria, f.districts);
     const QVariantList params = f.districts.params();
 
     TypeUnits total;
@@ -297,7 +297,7 @@ DashboardFigures compute(lh::db::Connection& db, const DashboardCriteria& criter
     f.total = total.summation();
     readParcelCounts(db, where, params, f.total);
 
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, GroupName, Type From qTaxTypes Order By ID"))) {
+    for (const lh::db::Row& r : db.rows("Select ID, GroupName, Type From qTaxTypes Order By ID")) {
         TaxTypeSummation t;
         t.taxTypeId = whole(r.value(0));
         t.groupName = text(r.value(1));
@@ -319,8 +319,8 @@ DashboardFigures ComputeDashboard(lh::db::Connection& db, const DashboardCriteri
 DatabaseStamp ReadDatabaseStamp(lh::db::Connection& db)
 {
     DatabaseStamp s;
-    s.dataVersion = whole(db.value(QStringLiteral("PRAGMA data_version")));
-    s.ownChanges = whole(db.value(QStringLiteral("Select total_changes()")));
+    s.dataVersion = whole(db.value("PRAGMA data_version"));
+    s.ownChanges = whole(db.value("Select total_changes()"));
     return s;
 }
 

@@ -20,7 +20,7 @@ namespace lh::engine {
 
 namespace {
 
-const QString kChecksColumns = QStringLiteral("ID, Number, Amount, Owner, DateReceived");
+const lh::db::SqlText kChecksColumns = "ID, Number, Amount, Owner, DateReceived";
 // The checks on hand (checkstates_p.h). Statements that name their checks by
 // identifier find them by it; the list of every such check is read through
 // the BankDepositID index (onHandByIndex).
@@ -54,7 +54,7 @@ QString idList(const QList<qint64>& ids)
 
 bool numberTaken(lh::db::Connection& db, qint64 number, qint64 exceptId = 0)
 {
-    return db.value(QStringLiteral("Select Count(*) From BankDeposits Where DepositNumber=? And ID<>?"), {number, exceptId})
+    return db.value("Select Count(*) From BankDeposits Where DepositNumber=? And ID<>?", {number, exceptId})
                .toLongLong() > 0;
 }
 
@@ -71,7 +71,7 @@ QList<DepositCheck> ReadUndepositedChecks(lh::db::Connection& db)
 {
     // Stepped straight into the checks: no row list is built to be read again.
     QList<DepositCheck> out;
-    lh::db::Statement st(db, QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onHandByIndex()));
+    lh::db::Statement st(db, lh::db::SqlText("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onHandByIndex()));
     while (st.step())
         out.append(checkOf(st));
     return out;
@@ -96,7 +96,7 @@ std::optional<qint64> NextDepositNumber(lh::db::Connection& db)
     // leaves none either.
     qint64 highest = 0;
     try {
-        highest = whole(db.value(QStringLiteral("Select Max(DepositNumber) From BankDeposits")));
+        highest = whole(db.value("Select Max(DepositNumber) From BankDeposits"));
     } catch (const lh::Error& e) {
         if (e.number() != lh::Error::overflow().number())
             throw;
@@ -221,7 +221,7 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
     // the clerk saw.
     QSet<qint64> found;
     const QList<lh::db::Row> rows = db.rows(
-        QStringLiteral("Select ID, Amount From Checks Where %1 And ID In (Select value From json_each(?))").arg(kCheck.onHand()),
+        lh::db::SqlText("Select ID, Amount From Checks Where %1 And ID In (Select value From json_each(?))").arg(kCheck.onHand()),
         {idList(ids)});
     for (const lh::db::Row& r : rows) {
         found.insert(whole(r.value(0)));
@@ -253,11 +253,11 @@ AcceptOutcome AcceptDeposit(lh::db::Connection& db, const DepositRequest& reques
     }
 
     out.depositId = db.insert(
-        QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, ?, ?, ?)"),
+        "Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, ?, ?, ?)",
         {request.date, QVariant::fromValue(out.cash), QVariant::fromValue(out.checkAmount), out.depositNumber});
     const qint64 moved = db.execute(
-        QStringLiteral("Update Checks Set BankDepositID=?, Deposited=1, Selected=0 "
-                       "Where %1 And ID In (Select value From json_each(?))")
+        lh::db::SqlText("Update Checks Set BankDepositID=?, Deposited=1, Selected=0 "
+                        "Where %1 And ID In (Select value From json_each(?))")
             .arg(kCheck.onHand()),
         {out.depositId, idList(ids)});
     if (moved != ids.size())
@@ -313,7 +313,7 @@ lh::Currency AcceptedDeposit::checksTotal() const
 
 std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 depositId)
 {
-    const auto row = db.row(QStringLiteral("Select ID, [Date], CashAmount, CheckAmount, DepositNumber From BankDeposits Where ID=?"),
+    const auto row = db.row("Select ID, [Date], CashAmount, CheckAmount, DepositNumber From BankDeposits Where ID=?",
                             {depositId});
     if (!row)
         return std::nullopt;
@@ -324,14 +324,14 @@ std::optional<AcceptedDeposit> ReadDeposit(lh::db::Connection& db, qint64 deposi
     d.storedCheckAmount = row->currency(3);
     d.depositNumber = whole(row->value(4));
     for (const lh::db::Row& r :
-         db.rows(QStringLiteral("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onDeposit()), {depositId}))
+         db.rows(lh::db::SqlText("Select %1 From Checks Where %2 Order By ID").arg(kChecksColumns, kCheck.onDeposit()), {depositId}))
         d.checks.append(checkOf(r));
     return d;
 }
 
 lh::db::Sql DepositChecksSource(qint64 depositId)
 {
-    return lh::db::Sql(QStringLiteral("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
+    return lh::db::Sql(lh::db::SqlText("Select * From Checks Where %1 Order By ID").arg(kCheck.onDeposit()), {depositId});
 }
 
 DepositChangeOutcome ChangeAcceptedDeposit(lh::db::Connection& db, const DepositChange& c, NumberCheck numbers)
@@ -405,18 +405,18 @@ ClearOutcome SetCheckCleared(lh::db::Connection& db, qint64 checkId, bool cleare
 {
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::SetCheckCleared);
     lh::db::Transaction tx(db);
-    const auto row = db.row(QStringLiteral("Select PaymentID, ") + kCheck.cleared() + QStringLiteral(" From Checks Where ID=?"), {checkId});
+    const auto row = db.row("Select PaymentID, " + kCheck.cleared() + " From Checks Where ID=?", {checkId});
     if (!row)
         return ClearOutcome::NoSuchCheck;
     if (flag(row->value(1)) == cleared)
         return ClearOutcome::Unchanged;
     const qint64 payment = whole(row->value(0));
     if (!cleared && payment > 0 &&
-        db.value(QStringLiteral("Select Count(*) From AssessedValues Where PaymentID=? And ") + detail::BillStates().held(), {payment})
+        db.value("Select Count(*) From AssessedValues Where PaymentID=? And " + detail::BillStates().held(), {payment})
                 .toLongLong() > 0)
         return ClearOutcome::OnAcceptedRemittance;
     lh::db::ComparedAgain(db, "the check's state");
-    db.execute(QStringLiteral("Update Checks Set ClearedBank=?, DateCleared=? Where ID=?"),
+    db.execute("Update Checks Set ClearedBank=?, DateCleared=? Where ID=?",
                {cleared, cleared ? QVariant(when) : lh::Null(), checkId});
     UpdatePaymentPaidStatus(checkId, db);
     tx.commit();
@@ -443,12 +443,12 @@ int MarkAllChecksCleared(lh::db::Connection& db, qint64 depositId, const QDateTi
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::MarkAllChecksCleared);
     lh::db::Transaction tx(db);
     const QList<lh::db::Row> open = db.rows(
-        QStringLiteral("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),
+        lh::db::SqlText("Select ID, PaymentID From Checks Where %1 And %2 Order By ID").arg(kCheck.onDeposit(), kCheck.notCleared()),
         {depositId});
     if (open.isEmpty())
         return 0;
     lh::db::ComparedAgain(db, "the deposit's checks not cleared");
-    db.execute(QStringLiteral("Update Checks Set ClearedBank=1, DateCleared=? Where %1 And %2").arg(kCheck.onDeposit(), kCheck.notCleared()),
+    db.execute(lh::db::SqlText("Update Checks Set ClearedBank=1, DateCleared=? Where %1 And %2").arg(kCheck.onDeposit(), kCheck.notCleared()),
                {when, depositId});
     QSet<qint64> payments;
     for (const lh::db::Row& r : open) {

@@ -5,16 +5,16 @@
 
 namespace lh::engine {
 
-QString DistrictFilter::condition(const QString& column) const
+lh::db::SqlText DistrictFilter::condition(const lh::db::SqlText& column) const
 {
     if (everyDistrict)
-        return QStringLiteral("1");
+        return "1";
     if (prefixes.isEmpty())
-        return QStringLiteral("0");
-    QStringList terms;
+        return "0";
+    QList<lh::db::SqlText> terms;
     for (qsizetype i = 0; i < prefixes.size(); ++i)
-        terms << column + QStringLiteral(" Like ? Escape '\\'");
-    return QLatin1Char('(') + terms.join(QStringLiteral(" Or ")) + QLatin1Char(')');
+        terms << column + " Like ? Escape '\\'";
+    return "(" + lh::db::join(terms, " Or ") + ")";
 }
 
 QString LiteralPrefixPattern(const QString& prefix)
@@ -62,7 +62,7 @@ DistrictFilter ReadDistrictFilter(lh::db::Connection& db, const QString& selecti
         const qint64 id = value.toLongLong(&ok);
         QString prefix;
         if (ok) {
-            prefix = detail::text(db.value(QStringLiteral("Select Number From Districts Where ID=?"), {id})).trimmed();
+            prefix = detail::text(db.value("Select Number From Districts Where ID=?", {id})).trimmed();
         }
         if (prefix.isEmpty())
             leaveOut(value, ok);

@@ -40,7 +40,7 @@ struct DistrictFilter {
     // The condition on a parcel-number column, with "?" parameters in the
     // order of params(): "1" for every district, "0" when no selected
     // district was found, else "(col Like ? Escape '\' Or ...)".
-    QString condition(const QString& column) const;
+    lh::db::SqlText condition(const lh::db::SqlText& column) const;
     QVariantList params() const;
 };
 

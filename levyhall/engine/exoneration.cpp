@@ -18,10 +18,10 @@ namespace {
 // group) that carry a rate. A bill without one (the street-light bill: an
 // amount and no values) is not taxed from the assessment: an exoneration
 // neither reads, checks nor rewrites it, and it keeps its amount.
-const char* const kBills = "FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID "
-                           "WHERE TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=? AND AssessedValues.PARID=? "
-                           "AND AssessedValues.InterimID IS NULL AND Coalesce(AssessedValues.Interim,0)=0 "
-                           "AND AssessedValues.Rate IS NOT NULL";
+const lh::db::SqlText kBills = "FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID "
+                               "WHERE TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=? AND AssessedValues.PARID=? "
+                               "AND AssessedValues.InterimID IS NULL AND Coalesce(AssessedValues.Interim,0)=0 "
+                               "AND AssessedValues.Rate IS NOT NULL";
 
 using detail::isBlank;
 using detail::text;
@@ -48,10 +48,10 @@ ExonerationValues CurrentExonerationValues(const QString& parId, qint64 taxGroup
 {
     ExonerationValues out;
     out.fill(lh::Null());
-    const auto row = db.row(QStringLiteral("SELECT Max(AssessedValues.[Fair Land]), Max(AssessedValues.[Fair Bldg]), "
-                                           "Max(AssessedValues.[Fair Total]), Max(AssessedValues.Land), "
-                                           "Max(AssessedValues.Building), Max(AssessedValues.Total) ") +
-                                QString::fromLatin1(kBills),
+    const auto row = db.row("SELECT Max(AssessedValues.[Fair Land]), Max(AssessedValues.[Fair Bldg]), "
+                            "Max(AssessedValues.[Fair Total]), Max(AssessedValues.Land), "
+                            "Max(AssessedValues.Building), Max(AssessedValues.Total) " +
+                                kBills,
                             {taxGroupId, fiscalYear, parId});
     if (row)
         for (int i = 0; i < 6; ++i) {
@@ -87,10 +87,10 @@ QString ExonerationRefusalText(ExonerationCheck check)
 
 ExonerationCheck CheckExoneration(const QString& parId, qint64 taxGroupId, qint64 fiscalYear, lh::db::Connection& db)
 {
-    const detail::BillStates bill(u"AssessedValues");
-    const auto row = db.row(QStringLiteral("SELECT Count(*), Sum(CASE WHEN %1 THEN 1 ELSE 0 END), Sum(CASE WHEN %2 THEN 1 ELSE 0 END) ")
+    const detail::BillStates bill("AssessedValues");
+    const auto row = db.row(lh::db::SqlText("SELECT Count(*), Sum(CASE WHEN %1 THEN 1 ELSE 0 END), Sum(CASE WHEN %2 THEN 1 ELSE 0 END) ")
                                     .arg(bill.paidOrPending(), bill.held()) +
-                                QString::fromLatin1(kBills),
+                                kBills,
                             {taxGroupId, fiscalYear, parId});
     if (!row || whole(row->value(0)) == 0)
         return ExonerationCheck::NoBills;
@@ -121,7 +121,7 @@ std::optional<ExonerationValueProblem> CheckExonerationValues(const ExonerationR
             return ExonerationValueProblem{i, *why};
     }
     for (const lh::db::Row& b :
-         db.rows(QStringLiteral("SELECT AssessedValues.Rate ") + QString::fromLatin1(kBills), {r.taxGroupId, r.fiscalYear, r.parId}))
+         db.rows("SELECT AssessedValues.Rate " + kBills, {r.taxGroupId, r.fiscalYear, r.parId}))
         if (auto why = lh::MoneyEntryProblem(taxOf(r.newValues[5], b.value(0)),
                                              QStringLiteral("The tax figured from the New Taxable Total"),
                                              {.allowNegative = false, .centsOnly = false}))
@@ -167,17 +167,17 @@ ExonerationCheck EnterExoneration(const ExonerationRequest& request, const Exone
     ExonerationRequest r = request;
     r.oldValueTexts = ExonerationValueTexts(stored);
     const auto& v = r.newValues;
-    const QList<lh::db::Row> bills = db.rows(QStringLiteral("SELECT AssessedValues.ID, AssessedValues.Rate ") +
-                                                 QString::fromLatin1(kBills),
+    const QList<lh::db::Row> bills = db.rows("SELECT AssessedValues.ID, AssessedValues.Rate " +
+                                                 kBills,
                                              {r.taxGroupId, r.fiscalYear, r.parId});
     for (const lh::db::Row& b : bills) {
         const lh::Currency tax = taxOf(v[5], b.value(1));
-        db.execute(QStringLiteral("UPDATE AssessedValues SET [Fair Land]=?, [Fair Bldg]=?, [Fair Total]=?, Land=?, "
-                                  "Building=?, Total=?, EffectiveDate=?, [Tax Amount]=? WHERE ID=?"),
+        db.execute("UPDATE AssessedValues SET [Fair Land]=?, [Fair Bldg]=?, [Fair Total]=?, Land=?, "
+                   "Building=?, Total=?, EffectiveDate=?, [Tax Amount]=? WHERE ID=?",
                    {v[0], v[1], v[2], v[3], v[4], v[5], r.effectiveDate, QVariant::fromValue(tax), b.value(0)});
     }
-    const QString old = text(db.value(QStringLiteral("SELECT Notes FROM Parcels WHERE ParID=?"), {r.parId}));
-    db.execute(QStringLiteral("UPDATE Parcels SET Notes=? WHERE ParID=?"), {ExonerationNote(r) + old, r.parId});
+    const QString old = text(db.value("SELECT Notes FROM Parcels WHERE ParID=?", {r.parId}));
+    db.execute("UPDATE Parcels SET Notes=? WHERE ParID=?", {ExonerationNote(r) + old, r.parId});
     tx.commit();
     return ExonerationCheck::Entered;
 }

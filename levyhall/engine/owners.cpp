@@ -48,7 +48,7 @@ std::optional<OwnerOutcome> refusal(lh::db::Connection& db, const lh::db::ShownR
 
 OwnerNames CurrentOwnerNames(const QString& parId, lh::db::Connection& db)
 {
-    const auto row = db.row(QStringLiteral("SELECT [Owner 1], [Owner 2] FROM qCurrentOwners WHERE PARID=?"), {parId});
+    const auto row = db.row("SELECT [Owner 1], [Owner 2] FROM qCurrentOwners WHERE PARID=?", {parId});
     if (!row)
         return {};
     return {text(row->value(0)), text(row->value(1))};
@@ -56,7 +56,7 @@ OwnerNames CurrentOwnerNames(const QString& parId, lh::db::Connection& db)
 
 bool IsUserOwner(qint64 ownerId, lh::db::Connection& db)
 {
-    const QVariant source = db.value(QStringLiteral("SELECT Source FROM Owners WHERE ID=?"), {ownerId});
+    const QVariant source = db.value("SELECT Source FROM Owners WHERE ID=?", {ownerId});
     return text(source).trimmed().compare(QLatin1String("U"), Qt::CaseInsensitive) == 0;
 }
 
@@ -84,8 +84,8 @@ OwnerOutcome AddOwner(const QString& parId, const QString& owner1, const QString
     if (auto no = refusal(db, lh::db::ShownRow(QStringLiteral("Parcels"), QStringLiteral("ParID"), parId), 0))
         return *no;
     OwnerOutcome out;
-    out.ownerId = db.insert(QStringLiteral("INSERT INTO Owners (PARID, [Owner 1], [Owner 2], EffectiveDate, Source) VALUES "
-                                           "(?, ?, ?, ?, 'U')"),
+    out.ownerId = db.insert("INSERT INTO Owners (PARID, [Owner 1], [Owner 2], EffectiveDate, Source) VALUES "
+                            "(?, ?, ?, ?, 'U')",
                             {parId, owner1, owner2, effectiveDate});
     tx.commit();
     return out;
@@ -110,7 +110,7 @@ OwnerOutcome DeleteOwner(const ShownOwner& shown, lh::db::Connection& db)
     lh::db::Transaction tx(db);
     if (auto no = refusal(db, shownOwnerRow(shown), shown.id))
         return *no;
-    db.execute(QStringLiteral("DELETE FROM Owners WHERE ID=?"), {shown.id});
+    db.execute("DELETE FROM Owners WHERE ID=?", {shown.id});
     tx.commit();
     return {};
 }
@@ -122,13 +122,13 @@ OwnerOutcome MakeCurrentOwner(const ShownOwner& shown, lh::db::Connection& db)
     // Imported owners may be made current too: only their date changes.
     if (auto no = refusal(db, shownOwnerRow(shown), 0))
         return *no;
-    const QVariant parId = db.value(QStringLiteral("SELECT PARID FROM Owners WHERE ID=?"), {shown.id});
+    const QVariant parId = db.value("SELECT PARID FROM Owners WHERE ID=?", {shown.id});
     // The latest date of the parcel's owners: the current owner's.
     const std::optional<QDateTime> latest =
-        db.dateValue(QStringLiteral("SELECT EffectiveDate FROM qCurrentOwners WHERE PARID=?"), {parId});
+        db.dateValue("SELECT EffectiveDate FROM qCurrentOwners WHERE PARID=?", {parId});
     OwnerOutcome out;
     out.effectiveDate = latest ? lh::DateAdd(QStringLiteral("d"), 1, *latest) : lh::Today();
-    db.execute(QStringLiteral("UPDATE Owners SET EffectiveDate=? WHERE ID=?"), {out.effectiveDate, shown.id});
+    db.execute("UPDATE Owners SET EffectiveDate=? WHERE ID=?", {out.effectiveDate, shown.id});
     tx.commit();
     return out;
 }

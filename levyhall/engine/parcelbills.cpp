@@ -14,20 +14,20 @@ namespace {
 using detail::flag;
 using detail::whole;
 
-QString windowColumn(PayPeriod w)
+lh::db::SqlText windowColumn(PayPeriod w)
 {
     switch (w) {
-    case PayPeriod::Discount: return QStringLiteral("Discount");
-    case PayPeriod::Face: return QStringLiteral("Face");
-    case PayPeriod::Penalty: return QStringLiteral("Penalty");
+    case PayPeriod::Discount: return "Discount";
+    case PayPeriod::Face: return "Face";
+    case PayPeriod::Penalty: return "Penalty";
     }
-    return QStringLiteral("Face");
+    return "Face";
 }
 
 // The bills of the parcel in a tax group (by their tax type), every fiscal year.
-const char* const kGroupBills = "SELECT AssessedValues.ID FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = "
-                                "AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND TaxTypes.TaxGroupID=? "
-                                "ORDER BY AssessedValues.ID";
+const lh::db::SqlText kGroupBills = "SELECT AssessedValues.ID FROM AssessedValues INNER JOIN TaxTypes ON TaxTypes.ID = "
+                                    "AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND TaxTypes.TaxGroupID=? "
+                                    "ORDER BY AssessedValues.ID";
 
 } // namespace
 
@@ -55,40 +55,40 @@ quint32 BillStateColor(BillState state)
 
 lh::Currency GroupYearTotal(const QString& parId, qint64 taxGroupId, qint64 fiscalYear, lh::db::Connection& db)
 {
-    return db.currencyValue(QStringLiteral("SELECT SumMoney(AssessedValues.[Tax Amount]) FROM AssessedValues INNER JOIN TaxTypes "
-                                           "ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND "
-                                           "TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=?"),
+    return db.currencyValue("SELECT SumMoney(AssessedValues.[Tax Amount]) FROM AssessedValues INNER JOIN TaxTypes "
+                            "ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND "
+                            "TaxTypes.TaxGroupID=? AND AssessedValues.FiscalYear=?",
                             {parId, taxGroupId, fiscalYear});
 }
 
 lh::Currency GroupPaidTotal(const QString& parId, qint64 taxGroupId, lh::db::Connection& db)
 {
-    return db.currencyValue(QStringLiteral("SELECT SumMoney(AssessedValues.AmountPaid) FROM AssessedValues INNER JOIN TaxTypes "
-                                           "ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND "
-                                           "TaxTypes.TaxGroupID=?"),
+    return db.currencyValue("SELECT SumMoney(AssessedValues.AmountPaid) FROM AssessedValues INNER JOIN TaxTypes "
+                            "ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE AssessedValues.PARID=? AND "
+                            "TaxTypes.TaxGroupID=?",
                             {parId, taxGroupId});
 }
 
 std::optional<QDateTime> PaymentDate(qint64 paymentId, lh::db::Connection& db)
 {
-    return db.dateValue(QStringLiteral("SELECT DatePosted FROM Payments WHERE ID=?"), {paymentId});
+    return db.dateValue("SELECT DatePosted FROM Payments WHERE ID=?", {paymentId});
 }
 
 std::optional<QDateTime> RemittalDate(qint64 remittalId, lh::db::Connection& db)
 {
     if (remittalId <= 0)
         return std::nullopt;
-    return db.dateValue(QStringLiteral("SELECT [Date] FROM Remittals WHERE ID=?"), {remittalId});
+    return db.dateValue("SELECT [Date] FROM Remittals WHERE ID=?", {remittalId});
 }
 
 // ---- the payment-periods grid -----------------------------------------------------------------
 
 WindowDates BillWindow(qint64 assessedValuesId, PayPeriod window, lh::db::Connection& db)
 {
-    const QString w = windowColumn(window);
-    const auto row = db.row(QStringLiteral("SELECT PaymentPeriods.%1Start, PaymentPeriods.%1End FROM AssessedValues INNER "
-                                           "JOIN PaymentPeriods ON AssessedValues.PaymentPeriodID = PaymentPeriods.ID "
-                                           "WHERE AssessedValues.ID=?")
+    const lh::db::SqlText w = windowColumn(window);
+    const auto row = db.row(lh::db::SqlText("SELECT PaymentPeriods.%1Start, PaymentPeriods.%1End FROM AssessedValues INNER "
+                                            "JOIN PaymentPeriods ON AssessedValues.PaymentPeriodID = PaymentPeriods.ID "
+                                            "WHERE AssessedValues.ID=?")
                                 .arg(w),
                             {assessedValuesId});
     if (!row)
@@ -99,16 +99,16 @@ WindowDates BillWindow(qint64 assessedValuesId, PayPeriod window, lh::db::Connec
 lh::Currency GroupAmountDueOn(const QString& parId, qint64 taxGroupId, const QDateTime& date, lh::db::Connection& db)
 {
     lh::Currency total;
-    for (const lh::db::Row& r : db.rows(QString::fromLatin1(kGroupBills), {parId, taxGroupId}))
+    for (const lh::db::Row& r : db.rows(kGroupBills, {parId, taxGroupId}))
         total += GetAmountDue(whole(r.value(0)), date, db);
     return total;
 }
 
 std::optional<lh::Currency> GroupWindowAmount(qint64 assessedValuesId, PayPeriod window, lh::db::Connection& db)
 {
-    const auto bill = db.row(QStringLiteral("SELECT AssessedValues.PARID, TaxTypes.TaxGroupID FROM AssessedValues LEFT "
-                                            "JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE "
-                                            "AssessedValues.ID=?"),
+    const auto bill = db.row("SELECT AssessedValues.PARID, TaxTypes.TaxGroupID FROM AssessedValues LEFT "
+                             "JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID WHERE "
+                             "AssessedValues.ID=?",
                              {assessedValuesId});
     if (!bill)
         throw lh::Error(3021, QStringLiteral("lh::engine"), QStringLiteral("No current record."));
@@ -146,7 +146,7 @@ RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
     // remittance. A -1 mark (a print not accepted) is none: the printing
     // builder's Accept finds the bill gone and refuses.
     const detail::BillStates state;
-    const auto bill = db.row(QStringLiteral("SELECT TaxTypeID, %1 Or coalesce(PaymentID,0)>0 Or %2 FROM AssessedValues WHERE ID=?")
+    const auto bill = db.row(lh::db::SqlText("SELECT TaxTypeID, %1 Or coalesce(PaymentID,0)>0 Or %2 FROM AssessedValues WHERE ID=?")
                                  .arg(state.paidOrPending(), state.held()),
                              {assessedValuesId});
     if (!bill)
@@ -158,7 +158,7 @@ RemoveBillCheck CheckRemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
     // The posting screen's work lines of this workstation: the temporary
     // table of this connection (a file's shared copy is nobody's work).
     if (lh::db::isTemporaryTable(db, QStringLiteral("TempParcels")) &&
-        whole(db.value(QStringLiteral("SELECT Count(*) FROM temp.TempParcels WHERE AssessedValuesID=?"),
+        whole(db.value("SELECT Count(*) FROM temp.TempParcels WHERE AssessedValuesID=?",
                        {assessedValuesId})) > 0)
         return RemoveBillCheck::BeingPosted;
     return RemoveBillCheck::Allowed;
@@ -171,7 +171,7 @@ RemoveBillCheck RemoveBill(qint64 assessedValuesId, lh::db::Connection& db)
     const RemoveBillCheck check = CheckRemoveBill(assessedValuesId, db);
     if (check != RemoveBillCheck::Allowed)
         return check;
-    db.execute(QStringLiteral("DELETE FROM AssessedValues WHERE ID=?"), {assessedValuesId});
+    db.execute("DELETE FROM AssessedValues WHERE ID=?", {assessedValuesId});
     tx.commit();
     return RemoveBillCheck::Removed;
 }
@@ -203,14 +203,14 @@ QString BackoutRefusalText(BackoutRefusal refusal)
 
 bool BackoutOffered(qint64 assessedValuesId, lh::db::Connection& db)
 {
-    const auto bill = db.row(QStringLiteral("SELECT %1, PaymentID FROM AssessedValues WHERE ID=?").arg(detail::BillStates().held()),
+    const auto bill = db.row(lh::db::SqlText("SELECT %1, PaymentID FROM AssessedValues WHERE ID=?").arg(detail::BillStates().held()),
                              {assessedValuesId});
     if (!bill || whole(bill->value(0)))
         return false;
     const qint64 payment = whole(bill->value(1));
     if (payment <= 0)
         return false;
-    return whole(db.value(QStringLiteral("SELECT Count(*) FROM Checks WHERE PaymentID=? AND ") + detail::CheckStates().deposited(),
+    return whole(db.value("SELECT Count(*) FROM Checks WHERE PaymentID=? AND " + detail::CheckStates().deposited(),
                           {payment})) == 0;
 }
 
@@ -220,18 +220,18 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
     BackoutCheck c;
     c.paymentId = paymentId;
     const auto payment = paymentId > 0
-        ? db.row(QStringLiteral("SELECT CashAmount FROM Payments WHERE ID=?"), {paymentId})
+        ? db.row("SELECT CashAmount FROM Payments WHERE ID=?", {paymentId})
         : std::nullopt;
     if (!payment) {
         c.refusal = BackoutRefusal::NoPayment;
         return c;
     }
-    const auto counts = db.row(QStringLiteral("SELECT Count(*), Count(DISTINCT PARID) FROM AssessedValues WHERE "
-                                              "PaymentID=?"),
+    const auto counts = db.row("SELECT Count(*), Count(DISTINCT PARID) FROM AssessedValues WHERE "
+                               "PaymentID=?",
                                {paymentId});
     c.bills = int(whole(counts->value(0)));
     c.parcels = int(whole(counts->value(1)));
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM Checks WHERE PaymentID=? AND ") + detail::CheckStates().deposited(),
+    if (whole(db.value("SELECT Count(*) FROM Checks WHERE PaymentID=? AND " + detail::CheckStates().deposited(),
                        {paymentId})) > 0) {
         c.refusal = BackoutRefusal::CheckDeposited;
         return c;
@@ -239,12 +239,12 @@ BackoutCheck CheckBackout(qint64 paymentId, lh::db::Connection& db)
     // Only an accepted remittance holds a bill: a print not accepted
     // (RemittalID -1) is checked again by its own Accept, and the shared
     // Selected mark of files from the earlier program means nothing here.
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM AssessedValues WHERE PaymentID=? AND ") + detail::BillStates().held(),
+    if (whole(db.value("SELECT Count(*) FROM AssessedValues WHERE PaymentID=? AND " + detail::BillStates().held(),
                        {paymentId})) > 0) {
         c.refusal = BackoutRefusal::BillRemitted;
         return c;
     }
-    if (whole(db.value(QStringLiteral("SELECT Count(*) FROM Refunds WHERE PaymentID=? AND ") + detail::RefundStates().sent(),
+    if (whole(db.value("SELECT Count(*) FROM Refunds WHERE PaymentID=? AND " + detail::RefundStates().sent(),
                        {paymentId})) > 0) {
         c.refusal = BackoutRefusal::RefundSent;
         return c;
@@ -265,12 +265,12 @@ BackoutCheck BackoutPayment(qint64 paymentId, lh::db::Connection& db)
     BackoutCheck c = CheckBackout(paymentId, db);
     if (!c.allowed())
         return c;
-    db.execute(QStringLiteral("DELETE FROM Refunds WHERE PaymentID=? AND ") + detail::RefundStates().notSent(), {paymentId});
-    db.execute(QStringLiteral("DELETE FROM Checks WHERE PaymentID=?"), {paymentId});
-    db.execute(QStringLiteral("UPDATE AssessedValues SET AmountPaid=0, Paid=0, PaymentPending=0, PaymentID=0, "
-                              "ReceiptNumber=NULL, DiscountTaken=0, PenaltyGiven=0 WHERE PaymentID=?"),
+    db.execute("DELETE FROM Refunds WHERE PaymentID=? AND " + detail::RefundStates().notSent(), {paymentId});
+    db.execute("DELETE FROM Checks WHERE PaymentID=?", {paymentId});
+    db.execute("UPDATE AssessedValues SET AmountPaid=0, Paid=0, PaymentPending=0, PaymentID=0, "
+               "ReceiptNumber=NULL, DiscountTaken=0, PenaltyGiven=0 WHERE PaymentID=?",
                {paymentId});
-    db.execute(QStringLiteral("DELETE FROM Payments WHERE ID=?"), {paymentId});
+    db.execute("DELETE FROM Payments WHERE ID=?", {paymentId});
     tx.commit();
     c.done = true;
     return c;

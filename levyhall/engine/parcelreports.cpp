@@ -15,13 +15,13 @@ using detail::whole;
 QString trimmed(const QVariant& v) { return detail::text(v).trimmed(); }
 
 // The parcel's current owner: one value, so a bill is never listed twice.
-const char* const kCurrentOwner = "(Select o.[Owner 1] From qCurrentOwners o Where o.PARID = a.PARID)";
+const lh::db::SqlText kCurrentOwner = "(Select o.[Owner 1] From qCurrentOwners o Where o.PARID = a.PARID)";
 
 // The tax type's name and report title.
 template <class Job>
 void readTaxType(lh::db::Connection& db, qint64 taxTypeId, Job& job)
 {
-    if (const auto r = db.row(QStringLiteral("Select Type, ReportTitle From TaxTypes Where ID=?"), {taxTypeId})) {
+    if (const auto r = db.row("Select Type, ReportTitle From TaxTypes Where ID=?", {taxTypeId})) {
         job.taxType = trimmed(r->value(0));
         job.reportTitle = trimmed(r->value(1));
     }
@@ -50,18 +50,17 @@ std::optional<lh::report::PaidParcelsJob> MakePaidParcelsJob(lh::db::Connection&
     job.printingDate = printingDate;
     readTaxType(db, taxTypeId, job);
 
-    const QString orderBy = order == lh::report::PaidParcelsOrder::ReceiptNumber
-                                ? QStringLiteral("a.ReceiptNumber, a.PARID, a.ID")
-                                : QStringLiteral("a.PARID, a.ID");
+    const lh::db::SqlText orderBy = order == lh::report::PaidParcelsOrder::ReceiptNumber ? lh::db::SqlText("a.ReceiptNumber, a.PARID, a.ID")
+                                                                                        : lh::db::SqlText("a.PARID, a.ID");
     // Each bill in one state: remitted, else pending, else paid.
-    const detail::BillStates bill(u"a");
+    const detail::BillStates bill("a");
     lh::db::Statement r = db.prepare(
-        QStringLiteral("Select a.PARID, %1, a.ReceiptNumber, p.DatePosted, a.[Tax Amount], a.AmountPaid, "
-                       "       a.DiscountTaken, a.PenaltyGiven, %3, %5, %4 "
+        lh::db::SqlText("Select a.PARID, %1, a.ReceiptNumber, p.DatePosted, a.[Tax Amount], a.AmountPaid, "
+                        "       a.DiscountTaken, a.PenaltyGiven, %3, %5, %4 "
                        "From AssessedValues a Left Join Payments p On p.ID = a.PaymentID "
                        "Where a.AmountPaid>0 And a.TaxTypeID=? And a.FiscalYear=? And coalesce(a.Interim,0)=0 "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy, bill.remitted(), bill.pending(), bill.holdingRemittance()));
+            .arg(kCurrentOwner, orderBy, bill.remitted(), bill.pending(), bill.holdingRemittance()));
     r.bindAll({taxTypeId, fiscalYear});
     if (!told(progress, 0))
         return std::nullopt;
@@ -100,15 +99,15 @@ std::optional<lh::report::UnpaidParcelsJob> MakeUnpaidParcelsJob(lh::db::Connect
     job.printingDate = printingDate;
     readTaxType(db, taxTypeId, job);
 
-    const QString orderBy = order == lh::report::UnpaidParcelsOrder::OwnerName ? QStringLiteral("2, a.PARID, a.ID")
-                                                                                : QStringLiteral("a.PARID, a.ID");
-    const detail::BillStates bill(u"a");
+    const lh::db::SqlText orderBy = order == lh::report::UnpaidParcelsOrder::OwnerName ? lh::db::SqlText("2, a.PARID, a.ID")
+                                                                                        : lh::db::SqlText("a.PARID, a.ID");
+    const detail::BillStates bill("a");
     lh::db::Statement r = db.prepare(
-        QStringLiteral("Select a.PARID, %1, pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
-                       "From AssessedValues a Left Join Parcels pc On pc.ParID = a.PARID "
+        lh::db::SqlText("Select a.PARID, %1, pc.Location, a.FiscalYear, a.Interim, a.[Tax Amount] "
+                        "From AssessedValues a Left Join Parcels pc On pc.ParID = a.PARID "
                        "Where %3 And %4 And a.TaxTypeID=? And a.FiscalYear=? "
                        "Order By %2")
-            .arg(QLatin1String(kCurrentOwner), orderBy, bill.open(), bill.notClosed()));
+            .arg(kCurrentOwner, orderBy, bill.open(), bill.notClosed()));
     r.bindAll({taxTypeId, fiscalYear});
     if (!told(progress, 0))
         return std::nullopt;

@@ -28,13 +28,7 @@ using detail::text;
 using detail::whole;
 
 // "?,?,?" for n values.
-QString placeholders(qsizetype n)
-{
-    QString s;
-    for (qsizetype i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
-}
+lh::db::SqlText placeholders(qsizetype n) { return lh::db::placeholders(n, ","); }
 
 QVariantList ids(const QList<qint64>& list)
 {
@@ -48,13 +42,12 @@ QVariantList ids(const QList<qint64>& list)
 ReceiptCounterKey counterOfBill(lh::db::Connection& db, qint64 billId)
 {
     ReceiptCounterKey key;
-    const auto row = db.row(QStringLiteral(
-        "SELECT AV.InterimID, AV.FiscalYear, IB.FiscalSubYear, TT.TaxGroupID, RC.ID, TG.GroupName, RC.Name "
+    const auto row = db.row("SELECT AV.InterimID, AV.FiscalYear, IB.FiscalSubYear, TT.TaxGroupID, RC.ID, TG.GroupName, RC.Name "
         "FROM AssessedValues AV LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID "
         "LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
         "LEFT JOIN ReceiptCounters RC ON RC.ID = TG.ReceiptCounterID "
         "LEFT JOIN InterimBills IB ON IB.ID = AV.InterimID "
-        "WHERE AV.ID = ?"),
+        "WHERE AV.ID = ?",
         {billId});
     if (!row)
         return key;
@@ -64,9 +57,8 @@ ReceiptCounterKey counterOfBill(lh::db::Connection& db, qint64 billId)
         key.interim = true;
         key.fiscalYear = whole(row->value(1));
         key.fiscalSubYear = text(row->value(2)).toUpper();
-        if (const auto rc = db.row(QStringLiteral(
-                "SELECT ID, Name FROM ReceiptCounters WHERE InterimCounter <> 0 AND FiscalYear = ? AND FiscalSubYear = ? "
-                "ORDER BY ID LIMIT 1"),
+        if (const auto rc = db.row("SELECT ID, Name FROM ReceiptCounters WHERE InterimCounter <> 0 AND FiscalYear = ? AND FiscalSubYear = ? "
+                "ORDER BY ID LIMIT 1",
                 {key.fiscalYear, key.fiscalSubYear})) {
             key.counterId = whole(rc->value(0));
             key.counterName = text(rc->value(1));
@@ -93,21 +85,19 @@ QString counterMark(const ReceiptCounterKey& key)
 // AV, and its values. The number is the stored bill's, or with `workLines`
 // the number a line of this payment gives its bill (the line as T).
 struct BillQuery {
-    QString sql;
+    lh::db::SqlText sql;
     QVariantList params;
 };
 BillQuery billsNumbered(const ReceiptCounterKey& key, qint64 number, bool workLines = false)
 {
-    QString sql = workLines ? QStringLiteral("FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID ")
-                            : QStringLiteral("FROM AssessedValues AV ");
-    const QString receipt = workLines ? QStringLiteral("T.ReceiptNumber") : QStringLiteral("AV.ReceiptNumber");
+    const lh::db::SqlText sql = workLines ? lh::db::SqlText("FROM temp.TempParcels T INNER JOIN AssessedValues AV ON AV.ID = T.AssessedValuesID ")
+                                          : lh::db::SqlText("FROM AssessedValues AV ");
+    const lh::db::SqlText receipt = workLines ? lh::db::SqlText("T.ReceiptNumber") : lh::db::SqlText("AV.ReceiptNumber");
     if (key.interim)
-        return {sql + QStringLiteral("INNER JOIN InterimBills IB ON AV.InterimID = IB.ID WHERE ") + receipt +
-                    QStringLiteral(" = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ?"),
+        return {sql + "INNER JOIN InterimBills IB ON AV.InterimID = IB.ID WHERE " + receipt + " = ? AND IB.FiscalSubYear = ? AND AV.FiscalYear = ?",
                 {number, key.fiscalSubYear, key.fiscalYear}};
-    return {sql + QStringLiteral("INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID WHERE ") +
-                receipt +
-                QStringLiteral(" = ? AND coalesce(AV.InterimID, 0) <= 0 AND (TT.TaxGroupID = ? OR (? > 0 AND TG.ReceiptCounterID = ?))"),
+    return {sql + "INNER JOIN TaxTypes TT ON AV.TaxTypeID = TT.ID LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID WHERE " + receipt +
+                " = ? AND coalesce(AV.InterimID, 0) <= 0 AND (TT.TaxGroupID = ? OR (? > 0 AND TG.ReceiptCounterID = ?))",
             {number, key.taxGroupId, key.counterId, key.counterId}};
 }
 
@@ -125,7 +115,7 @@ qint64 counterNext(lh::db::Connection& db, const ReceiptCounterKey& key)
 {
     if (key.counterId <= 0)
         return 0;
-    return whole(db.value(QStringLiteral("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?"), {key.counterId}));
+    return whole(db.value("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?", {key.counterId}));
 }
 
 // After `used`, the counter stands past it; it never moves back.
@@ -135,13 +125,13 @@ void advanceCounter(lh::db::Connection& db, const ReceiptCounterKey& key, qint64
     if (key.counterId <= 0)
         return;
     lh::db::ComparedAgain(db, "the counter's next number"); // max(): it never moves back
-    db.execute(QStringLiteral("UPDATE ReceiptCounters SET NextStampNumber = max(coalesce(NextStampNumber, 0), ?) WHERE ID = ?"),
+    db.execute("UPDATE ReceiptCounters SET NextStampNumber = max(coalesce(NextStampNumber, 0), ?) WHERE ID = ?",
                {used + 1, key.counterId});
 }
 
 // A bill is open while it is neither paid nor pending; as AV, and unqualified.
-const QString kOpen = detail::BillStates(u"AV").open();
-const QString kOpenBare = detail::BillStates().open();
+const lh::db::SqlText kOpen = detail::BillStates("AV").open();
+const lh::db::SqlText kOpenBare = detail::BillStates().open();
 
 // What a bill costs on a date, by its own pay period.
 struct Price {
@@ -202,14 +192,12 @@ bool PaymentPosting::numberInUse(const ReceiptCounterKey& key, qint64 number, co
     if (number <= 0)
         return true;
     const BillQuery stored = billsNumbered(key, number);
-    if (!isBlank(db_.value(QStringLiteral("SELECT 1 ") + stored.sql + QStringLiteral(" LIMIT 1"), stored.params)))
+    if (!isBlank(db_.value("SELECT 1 " + stored.sql + " LIMIT 1", stored.params)))
         return true;
     // The lines of this payment count as well, except those being numbered.
     const BillQuery lines = billsNumbered(key, number, true);
-    const QString except = exceptLines.isEmpty()
-        ? QString()
-        : QStringLiteral(" AND T.ID NOT IN (") + placeholders(exceptLines.size()) + QStringLiteral(")");
-    return !isBlank(db_.value(QStringLiteral("SELECT 1 ") + lines.sql + except + QStringLiteral(" LIMIT 1"), lines.params + ids(exceptLines)));
+    const lh::db::SqlText except = exceptLines.isEmpty() ? lh::db::SqlText() : " AND T.ID NOT IN (" + placeholders(exceptLines.size()) + ")";
+    return !isBlank(db_.value("SELECT 1 " + lines.sql + except + " LIMIT 1", lines.params + ids(exceptLines)));
 }
 
 ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, const QDateTime& datePosted)
@@ -218,17 +206,17 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, con
     load.parId = parId;
     load.datePosted = datePosted;
 
-    const QVariant stored = db_.value(QStringLiteral("SELECT ParID FROM Parcels WHERE ParID = ?"), {parId});
+    const QVariant stored = db_.value("SELECT ParID FROM Parcels WHERE ParID = ?", {parId});
     if (isBlank(stored)) {
         load.status = ParcelLoad::NotValidParcel;
         return load;
     }
     load.parId = stored.toString();
-    if (whole(db_.value(QStringLiteral("SELECT Count(*) FROM TaxTypes WHERE coalesce([Use], 0) <> 0"))) == 0) {
+    if (whole(db_.value("SELECT Count(*) FROM TaxTypes WHERE coalesce([Use], 0) <> 0")) == 0) {
         load.status = ParcelLoad::NoTaxTypes;
         return load;
     }
-    if (!isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE PARID = ? LIMIT 1"), {load.parId}))) {
+    if (!isBlank(db_.value("SELECT 1 FROM temp.TempParcels WHERE PARID = ? LIMIT 1", {load.parId}))) {
         load.status = ParcelLoad::AlreadyInPayment;
         return load;
     }
@@ -236,12 +224,10 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, con
     // The receipt groups: ordinary bills by tax group, then interim bills by
     // fiscal year and sub-year, each in loading order.
     if (kind == BillsToLoad::All || kind == BillsToLoad::NormalOnly) {
-        const auto rows = db_.rows(QStringLiteral(
-            "SELECT AV.ID, TG.ID FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
+        const auto rows = db_.rows("SELECT AV.ID, TG.ID FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
             "INNER JOIN AssessedValues AV ON AV.TaxTypeID = TT.ID "
-            "WHERE AV.ParID = ? AND ") + kOpen + QStringLiteral(
-            " AND AV.InterimID IS NULL AND coalesce(TT.[Use], 0) <> 0 "
-            "ORDER BY TG.GroupName, TG.ID, TT.Type, AV.ID"),
+            "WHERE AV.ParID = ? AND " + kOpen + " AND AV.InterimID IS NULL AND coalesce(TT.[Use], 0) <> 0 "
+            "ORDER BY TG.GroupName, TG.ID, TT.Type, AV.ID",
             {load.parId});
         qint64 group = -1;
         for (const auto& r : rows) {
@@ -255,14 +241,12 @@ ParcelLoad PaymentPosting::AddParcel(const QString& parId, BillsToLoad kind, con
         }
     }
     if (kind == BillsToLoad::All || kind == BillsToLoad::InterimOnly) {
-        const auto rows = db_.rows(QStringLiteral(
-            "SELECT AV.ID, AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')) "
+        const auto rows = db_.rows("SELECT AV.ID, AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')) "
             "FROM TaxGroups TG INNER JOIN TaxTypes TT ON TG.ID = TT.TaxGroupID "
             "INNER JOIN AssessedValues AV ON AV.TaxTypeID = TT.ID "
             "INNER JOIN InterimBills IB ON AV.InterimID = IB.ID "
-            "WHERE AV.ParID = ? AND ") + kOpen + QStringLiteral(
-            " AND AV.InterimID > 0 AND coalesce(TT.[Use], 0) <> 0 "
-            "ORDER BY AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')), AV.ID"),
+            "WHERE AV.ParID = ? AND " + kOpen + " AND AV.InterimID > 0 AND coalesce(TT.[Use], 0) <> 0 "
+            "ORDER BY AV.FiscalYear, upper(coalesce(IB.FiscalSubYear, '')), AV.ID",
             {load.parId});
         bool first = true;
         qint64 year = 0;
@@ -303,10 +287,9 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
         const ParcelLoad::Group& g = load.pending.first();
         lh::db::Transaction tx(db_);
         // Only bills still open become lines.
-        const auto bills = db_.rows(QStringLiteral(
-            "SELECT AV.ID, AV.TaxTypeID, TT.TaxGroupID FROM AssessedValues AV "
-            "LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID WHERE AV.ID IN (") + placeholders(g.bills.size()) +
-            QStringLiteral(") AND ") + kOpen + QStringLiteral(" ORDER BY AV.ID"),
+        const auto bills = db_.rows("SELECT AV.ID, AV.TaxTypeID, TT.TaxGroupID FROM AssessedValues AV "
+            "LEFT JOIN TaxTypes TT ON TT.ID = AV.TaxTypeID WHERE AV.ID IN (" + placeholders(g.bills.size()) +
+            ") AND " + kOpen + " ORDER BY AV.ID",
             ids(g.bills));
         if (bills.isEmpty()) {
             tx.commit();
@@ -349,9 +332,8 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
             if (it == byId.constEnd())
                 continue;
             const lh::Currency amount = priceOf(db_, billId, load.datePosted)->amount; // read above: it exists
-            db_.execute(QStringLiteral(
-                "INSERT INTO temp.TempParcels (AssessedValuesID, PARID, TaxGroupID, [Use], TaxTypeID, [Tax Amount], ReceiptNumber) "
-                "VALUES (?, ?, ?, 1, ?, ?, ?)"),
+            db_.execute("INSERT INTO temp.TempParcels (AssessedValuesID, PARID, TaxGroupID, [Use], TaxTypeID, [Tax Amount], ReceiptNumber) "
+                "VALUES (?, ?, ?, 1, ?, ?, ?)",
                 {billId, load.parId, whole(it->value(2)), whole(it->value(1)), QVariant::fromValue(amount), number});
             ++made;
         }
@@ -367,9 +349,9 @@ void PaymentPosting::runLoad(ParcelLoad& load, std::optional<qint64> typed)
 void PaymentPosting::StartNewPayment()
 {
     lh::db::Transaction tx(db_);
-    db_.execute(QStringLiteral("DELETE FROM temp.TempParcels"));
-    db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
-    db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+    db_.execute("DELETE FROM temp.TempParcels");
+    db_.execute("DELETE FROM temp.TempChecks");
+    db_.execute("DELETE FROM temp.TempRefunds");
     tx.commit();
 }
 
@@ -377,14 +359,14 @@ RemoveParcelOutcome PaymentPosting::RemoveParcel(const QString& parId)
 {
     RemoveParcelOutcome out;
     lh::db::Transaction tx(db_);
-    out.removed = int(whole(db_.value(QStringLiteral("SELECT Count(*) FROM temp.TempParcels WHERE PARID = ?"), {parId})));
-    db_.execute(QStringLiteral("DELETE FROM temp.TempParcels WHERE PARID = ?"), {parId});
-    out.linesLeft = int(whole(db_.value(QStringLiteral("SELECT Count(*) FROM temp.TempParcels"))));
+    out.removed = int(whole(db_.value("SELECT Count(*) FROM temp.TempParcels WHERE PARID = ?", {parId})));
+    db_.execute("DELETE FROM temp.TempParcels WHERE PARID = ?", {parId});
+    out.linesLeft = int(whole(db_.value("SELECT Count(*) FROM temp.TempParcels")));
     // Money typed for a payment that has no parcel left belongs to nobody
     // on it: it must not join the next taxpayer's lines.
     if (out.removed > 0 && out.linesLeft == 0) {
-        db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
-        db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+        db_.execute("DELETE FROM temp.TempChecks");
+        db_.execute("DELETE FROM temp.TempRefunds");
         out.moneyCleared = true;
     }
     tx.commit();
@@ -393,12 +375,12 @@ RemoveParcelOutcome PaymentPosting::RemoveParcel(const QString& parId)
 
 void PaymentPosting::SetLineUse(qint64 lineId, bool use)
 {
-    db_.execute(QStringLiteral("UPDATE temp.TempParcels SET [Use] = ? WHERE ID = ?"), {use, lineId});
+    db_.execute("UPDATE temp.TempParcels SET [Use] = ? WHERE ID = ?", {use, lineId});
 }
 
 ReceiptCounterKey PaymentPosting::counterOfLine(qint64 lineId, QString* parId, qint64* receiptNumber)
 {
-    const auto row = db_.row(QStringLiteral("SELECT AssessedValuesID, PARID, ReceiptNumber FROM temp.TempParcels WHERE ID = ?"),
+    const auto row = db_.row("SELECT AssessedValuesID, PARID, ReceiptNumber FROM temp.TempParcels WHERE ID = ?",
                              {lineId});
     if (!row)
         return {};
@@ -418,7 +400,7 @@ ReceiptChange PaymentPosting::ChangeReceiptNumber(qint64 lineId, const QString& 
     out.number = *n;
     QString parId;
     qint64 current = 0;
-    if (isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels WHERE ID = ?"), {lineId}))) {
+    if (isBlank(db_.value("SELECT 1 FROM temp.TempParcels WHERE ID = ?", {lineId}))) {
         out.status = ReceiptChange::NoLine;
         return out;
     }
@@ -426,15 +408,15 @@ ReceiptChange PaymentPosting::ChangeReceiptNumber(qint64 lineId, const QString& 
     const ReceiptCounterKey key = counterOfLine(lineId, &parId, &current);
     // The lines of the parcel that share the line's receipt.
     QList<qint64> lines;
-    for (const auto& r : db_.rows(QStringLiteral("SELECT ID, AssessedValuesID FROM temp.TempParcels WHERE PARID = ?"), {parId}))
+    for (const auto& r : db_.rows("SELECT ID, AssessedValuesID FROM temp.TempParcels WHERE PARID = ?", {parId}))
         if (sameReceipt(counterOfBill(db_, whole(r.value(1))), key))
             lines << whole(r.value(0));
     if (numberInUse(key, *n, lines)) {
         out.status = ReceiptChange::NumberUsed;
         return out;
     }
-    db_.execute(QStringLiteral("UPDATE temp.TempParcels SET ReceiptNumber = ? WHERE ID IN (") + placeholders(lines.size()) +
-                    QStringLiteral(")"),
+    db_.execute("UPDATE temp.TempParcels SET ReceiptNumber = ? WHERE ID IN (" + placeholders(lines.size()) +
+                    ")",
                 QVariantList{*n} + ids(lines));
     advanceCounter(db_, key, *n);
     tx.commit();
@@ -444,22 +426,21 @@ ReceiptChange PaymentPosting::ChangeReceiptNumber(qint64 lineId, const QString& 
 void PaymentPosting::Reprice(const QDateTime& datePosted)
 {
     // A line whose bill is gone keeps its amount: posting refuses it.
-    for (const auto& r : db_.rows(QStringLiteral("SELECT ID, AssessedValuesID FROM temp.TempParcels ORDER BY ID")))
+    for (const auto& r : db_.rows("SELECT ID, AssessedValuesID FROM temp.TempParcels ORDER BY ID"))
         if (const auto price = priceOf(db_, whole(r.value(1)), datePosted))
-            db_.execute(QStringLiteral("UPDATE temp.TempParcels SET [Tax Amount] = ? WHERE ID = ?"),
+            db_.execute("UPDATE temp.TempParcels SET [Tax Amount] = ? WHERE ID = ?",
                         {QVariant::fromValue(price->amount), whole(r.value(0))});
 }
 
 QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
 {
     QList<WorkLine> out;
-    const auto rows = db_.rows(QStringLiteral(
-        "SELECT T.ID, T.AssessedValuesID, T.PARID, T.TaxGroupID, T.[Use], T.TaxTypeID, T.[Tax Amount], T.ReceiptNumber, "
+    const auto rows = db_.rows("SELECT T.ID, T.AssessedValuesID, T.PARID, T.TaxGroupID, T.[Use], T.TaxTypeID, T.[Tax Amount], T.ReceiptNumber, "
         "(SELECT O.[Owner 1] FROM qCurrentOwners O WHERE O.PARID = T.PARID), "
         "(SELECT P.Location FROM Parcels P WHERE P.ParID = T.PARID), "
         "(SELECT TT.Type FROM TaxTypes TT WHERE TT.ID = T.TaxTypeID), "
         "(SELECT TG.GroupName FROM TaxGroups TG WHERE TG.ID = T.TaxGroupID) "
-        "FROM temp.TempParcels T ORDER BY T.ID"));
+        "FROM temp.TempParcels T ORDER BY T.ID");
     QHash<QString, lh::Currency> subTotals;
     for (const auto& r : rows) {
         WorkLine l;
@@ -488,11 +469,11 @@ QList<WorkLine> PaymentPosting::Lines(const QDateTime& datePosted)
     return out;
 }
 
-bool PaymentPosting::HasLines() { return !isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempParcels LIMIT 1"))); }
+bool PaymentPosting::HasLines() { return !isBlank(db_.value("SELECT 1 FROM temp.TempParcels LIMIT 1")); }
 
 QString PaymentPosting::FirstParcel()
 {
-    return text(db_.value(QStringLiteral("SELECT PARID FROM temp.TempParcels ORDER BY ID LIMIT 1")));
+    return text(db_.value("SELECT PARID FROM temp.TempParcels ORDER BY ID LIMIT 1"));
 }
 
 // ---- checks and refund --------------------------------------------------------
@@ -522,7 +503,7 @@ CheckEntry PaymentPosting::AddCheck(const QString& number, std::optional<lh::Cur
 {
     CheckEntry e = checkRefusal(number, amount);
     if (e.status == CheckEntry::Added)
-        db_.execute(QStringLiteral("INSERT INTO temp.TempChecks ([Number], [Amount]) VALUES (?, ?)"),
+        db_.execute("INSERT INTO temp.TempChecks ([Number], [Amount]) VALUES (?, ?)",
                     {number, QVariant::fromValue(*amount)});
     return e;
 }
@@ -531,32 +512,32 @@ CheckEntry PaymentPosting::UpdateCheck(qint64 checkId, const QString& number, st
 {
     CheckEntry e = checkRefusal(number, amount);
     if (e.status == CheckEntry::Added)
-        db_.execute(QStringLiteral("UPDATE temp.TempChecks SET [Number] = ?, [Amount] = ? WHERE ID = ?"),
+        db_.execute("UPDATE temp.TempChecks SET [Number] = ?, [Amount] = ? WHERE ID = ?",
                     {number, QVariant::fromValue(*amount), checkId});
     return e;
 }
 
-void PaymentPosting::ClearChecks() { db_.execute(QStringLiteral("DELETE FROM temp.TempChecks")); }
+void PaymentPosting::ClearChecks() { db_.execute("DELETE FROM temp.TempChecks"); }
 
 void PaymentPosting::ClearMoney()
 {
     lh::db::Transaction tx(db_);
-    db_.execute(QStringLiteral("DELETE FROM temp.TempChecks"));
-    db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds"));
+    db_.execute("DELETE FROM temp.TempChecks");
+    db_.execute("DELETE FROM temp.TempRefunds");
     tx.commit();
 }
 
 QList<WorkCheck> PaymentPosting::Checks()
 {
     QList<WorkCheck> out;
-    for (const auto& r : db_.rows(QStringLiteral("SELECT ID, [Number], [Amount], Owner FROM temp.TempChecks ORDER BY ID")))
+    for (const auto& r : db_.rows("SELECT ID, [Number], [Amount], Owner FROM temp.TempChecks ORDER BY ID"))
         out << WorkCheck{whole(r.value(0)), text(r.value(1)), r.currency(2), text(r.value(3))};
     return out;
 }
 
 std::optional<RefundDetails> PaymentPosting::PendingRefund()
 {
-    const auto r = db_.row(QStringLiteral("SELECT Owner, Address, Notes, Amount FROM temp.TempRefunds ORDER BY ID LIMIT 1"));
+    const auto r = db_.row("SELECT Owner, Address, Notes, Amount FROM temp.TempRefunds ORDER BY ID LIMIT 1");
     if (!r)
         return std::nullopt;
     return RefundDetails{text(r->value(0)), text(r->value(1)), text(r->value(2)), r->currency(3)};
@@ -567,10 +548,10 @@ RefundDetails PaymentPosting::RefundPrefill(lh::Currency amount)
     RefundDetails d;
     d.amount = amount;
     const QString parId = FirstParcel();
-    d.owner = text(db_.value(QStringLiteral("SELECT [Owner 1] FROM qCurrentOwners WHERE PARID = ?"),
+    d.owner = text(db_.value("SELECT [Owner 1] FROM qCurrentOwners WHERE PARID = ?",
                              {parId}))
                   .replace(QStringLiteral(" UX "), QStringLiteral(" & "));
-    const auto p = db_.row(QStringLiteral("SELECT [Paddr 1], [Paddr 2], [Paddr 3] FROM Parcels WHERE ParID = ?"), {parId});
+    const auto p = db_.row("SELECT [Paddr 1], [Paddr 2], [Paddr 3] FROM Parcels WHERE ParID = ?", {parId});
     const QString crlf = QStringLiteral("\r\n");
     if (p)
         d.address = text(p->value(0)) + crlf + text(p->value(1)) + crlf + text(p->value(2));
@@ -597,32 +578,31 @@ RefundEntry PaymentPosting::SaveRefund(const RefundDetails& refund)
         return e;
     }
     const QVariantList values{refund.owner, refund.address, refund.notes, QVariant::fromValue(refund.amount)};
-    if (!isBlank(db_.value(QStringLiteral("SELECT 1 FROM temp.TempRefunds LIMIT 1"))))
-        db_.execute(QStringLiteral("UPDATE temp.TempRefunds SET Owner = ?, Address = ?, Notes = ?, Amount = ?"), values);
+    if (!isBlank(db_.value("SELECT 1 FROM temp.TempRefunds LIMIT 1")))
+        db_.execute("UPDATE temp.TempRefunds SET Owner = ?, Address = ?, Notes = ?, Amount = ?", values);
     else
-        db_.execute(QStringLiteral("INSERT INTO temp.TempRefunds (Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?)"), values);
+        db_.execute("INSERT INTO temp.TempRefunds (Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?)", values);
     return e;
 }
 
-void PaymentPosting::DeleteRefund() { db_.execute(QStringLiteral("DELETE FROM temp.TempRefunds")); }
+void PaymentPosting::DeleteRefund() { db_.execute("DELETE FROM temp.TempRefunds"); }
 
 // ---- totals and posting ---------------------------------------------------------
 
 PostingTotals PaymentPosting::Totals(std::optional<lh::Currency> cash)
 {
     PostingTotals t;
-    for (const auto& r : db_.rows(QStringLiteral("SELECT [Amount] FROM temp.TempChecks")))
+    for (const auto& r : db_.rows("SELECT [Amount] FROM temp.TempChecks"))
         t.checkSubTotal += r.currency(0);
-    for (const auto& r : db_.rows(QStringLiteral("SELECT [Tax Amount] FROM temp.TempParcels WHERE coalesce([Use], 0) <> 0"))) {
+    for (const auto& r : db_.rows("SELECT [Tax Amount] FROM temp.TempParcels WHERE coalesce([Use], 0) <> 0")) {
         t.taxSubTotal += r.currency(0);
         ++t.linesInUse;
     }
-    for (const auto& r : db_.rows(QStringLiteral("SELECT Amount FROM temp.TempRefunds"))) {
+    for (const auto& r : db_.rows("SELECT Amount FROM temp.TempRefunds")) {
         t.refund += r.currency(0);
         t.hasRefund = true;
     }
-    t.receiptCount = int(whole(db_.value(QStringLiteral(
-        "SELECT Count(*) FROM (SELECT ReceiptNumber FROM temp.TempParcels GROUP BY ReceiptNumber)"))));
+    t.receiptCount = int(whole(db_.value("SELECT Count(*) FROM (SELECT ReceiptNumber FROM temp.TempParcels GROUP BY ReceiptNumber)")));
     t.cash = cash;
     if (cash) {
         t.cashProblem = lh::MoneyEntryProblem(*cash, kCashAmount).value_or(QString());
@@ -664,9 +644,8 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     };
     QList<Line> lines;
     lh::Currency due;
-    for (const auto& r : db_.rows(QStringLiteral(
-             "SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber, TaxTypeID FROM temp.TempParcels "
-             "WHERE coalesce([Use], 0) <> 0 ORDER BY ID"))) {
+    for (const auto& r : db_.rows("SELECT AssessedValuesID, PARID, [Tax Amount], ReceiptNumber, TaxTypeID FROM temp.TempParcels "
+             "WHERE coalesce([Use], 0) <> 0 ORDER BY ID")) {
         Line l{whole(r.value(0)), text(r.value(1)), r.currency(2), whole(r.value(3)), whole(r.value(4)), 0};
         lines << l;
     }
@@ -680,7 +659,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
         out.parId = l.parId;
         out.receiptNumber = l.receipt;
         // The line's tax type: a bill that is gone names none.
-        out.taxType = text(db_.value(QStringLiteral("SELECT Type FROM TaxTypes WHERE ID = ?"), {l.taxTypeId}));
+        out.taxType = text(db_.value("SELECT Type FROM TaxTypes WHERE ID = ?", {l.taxTypeId}));
         return out;
     };
     // Priced again at the posting date: what the clerk saw is what is charged.
@@ -709,7 +688,7 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     // Every bill still open: one paid meanwhile by another workstation stops
     // the whole payment.
     for (const Line& l : lines)
-        if (isBlank(db_.value(QStringLiteral("SELECT 1 FROM AssessedValues AV WHERE AV.ID = ? AND ") + kOpen, {l.billId})))
+        if (isBlank(db_.value("SELECT 1 FROM AssessedValues AV WHERE AV.ID = ? AND " + kOpen, {l.billId})))
             return refuse(PostOutcome::BillNotOpen, l);
     // Every receipt number once more, now that no other workstation can
     // post: a number of a counter belongs to one parcel and one payment. One
@@ -730,26 +709,24 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
         }
         parcelOfNumber.insert(mark, l.parId);
         const BillQuery held = billsNumbered(key, l.receipt);
-        if (!isBlank(db_.value(QStringLiteral("SELECT 1 ") + held.sql +
-                                   QStringLiteral(" AND (coalesce(AV.PaymentID, 0) > 0 OR AV.PARID <> ?) AND AV.ID NOT IN (") +
-                                   placeholders(billIds.size()) + QStringLiteral(") LIMIT 1"),
+        if (!isBlank(db_.value("SELECT 1 " + held.sql +
+                                   " AND (coalesce(AV.PaymentID, 0) > 0 OR AV.PARID <> ?) AND AV.ID NOT IN (" +
+                                   placeholders(billIds.size()) + ") LIMIT 1",
                                held.params + QVariantList{l.parId} + billIds)))
             return refuse(PostOutcome::ReceiptNumberUsed, l);
     }
     lh::db::ComparedAgain(db_, "AmountsChanged"); // every line priced, open and numbered again, above
 
-    const qint64 paymentId = db_.insert(QStringLiteral("INSERT INTO Payments (DatePosted, CashAmount) VALUES (?, ?)"),
+    const qint64 paymentId = db_.insert("INSERT INTO Payments (DatePosted, CashAmount) VALUES (?, ?)",
                                         {dateValue, QVariant::fromValue(cash)});
     if (paymentId <= 0)
         lh::db::raise(lh::db::ErrReserved, QStringLiteral("PaymentPosting.Post"));
     for (const WorkCheck& c : checks)
-        out.checks += db_.execute(QStringLiteral(
-            "INSERT INTO Checks (PaymentID, [Number], Amount, Owner, DateReceived) VALUES (?, ?, ?, ?, ?)"),
+        out.checks += db_.execute("INSERT INTO Checks (PaymentID, [Number], Amount, Owner, DateReceived) VALUES (?, ?, ?, ?, ?)",
             {paymentId, c.number, QVariant::fromValue(c.amount), c.owner, dateValue});
     for (const Line& l : lines) {
-        const qint64 changed = db_.execute(QStringLiteral(
-            "UPDATE AssessedValues SET ReceiptNumber = ?, PaymentID = ?, AmountPaid = ?, PaymentPending = 1, "
-            "DiscountTaken = ?, PenaltyGiven = ? WHERE ID = ? AND ") + kOpenBare,
+        const qint64 changed = db_.execute("UPDATE AssessedValues SET ReceiptNumber = ?, PaymentID = ?, AmountPaid = ?, PaymentPending = 1, "
+            "DiscountTaken = ?, PenaltyGiven = ? WHERE ID = ? AND " + kOpenBare,
             {l.receipt, paymentId, QVariant::fromValue(l.amount), l.rateSign < 0, l.rateSign > 0, l.billId});
         if (changed != 1)
             return refuse(PostOutcome::BillNotOpen, l);
@@ -759,9 +736,9 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
     // checks they stay pending until every check has cleared.
     out.allCash = out.checks == 0;
     if (out.allCash)
-        db_.execute(QStringLiteral("UPDATE AssessedValues SET Paid = 1, PaymentPending = 0 WHERE PaymentID = ?"), {paymentId});
+        db_.execute("UPDATE AssessedValues SET Paid = 1, PaymentPending = 0 WHERE PaymentID = ?", {paymentId});
     if (refund)
-        db_.execute(QStringLiteral("INSERT INTO Refunds (PaymentID, Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?, ?)"),
+        db_.execute("INSERT INTO Refunds (PaymentID, Owner, Address, Notes, Amount) VALUES (?, ?, ?, ?, ?)",
                     {paymentId, refund->owner, refund->address, refund->notes, QVariant::fromValue(refund->amount)});
     StartNewPayment();
     tx.commit();
@@ -775,9 +752,8 @@ PostOutcome PaymentPosting::Post(const QDateTime& datePosted, lh::Currency cash)
 QList<TaxTypeInUse> PaymentPosting::TaxTypes()
 {
     QList<TaxTypeInUse> out;
-    for (const auto& r : db_.rows(QStringLiteral(
-             "SELECT TT.ID, TG.GroupName, TT.[Use], TT.Type FROM TaxTypes TT LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
-             "ORDER BY TG.GroupName, TT.Type, TT.ID")))
+    for (const auto& r : db_.rows("SELECT TT.ID, TG.GroupName, TT.[Use], TT.Type FROM TaxTypes TT LEFT JOIN TaxGroups TG ON TG.ID = TT.TaxGroupID "
+             "ORDER BY TG.GroupName, TT.Type, TT.ID"))
         out << TaxTypeInUse{whole(r.value(0)), text(r.value(1)), flag(r.value(2)), text(r.value(3))};
     return out;
 }
@@ -785,18 +761,18 @@ QList<TaxTypeInUse> PaymentPosting::TaxTypes()
 void PaymentPosting::SetTaxTypeUse(qint64 taxTypeId, bool use)
 {
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::SetTaxTypeUse);
-    db_.execute(QStringLiteral("UPDATE TaxTypes SET [Use] = ? WHERE ID = ?"), {use, taxTypeId});
+    db_.execute("UPDATE TaxTypes SET [Use] = ? WHERE ID = ?", {use, taxTypeId});
 }
 
 bool PaymentPosting::ParcelExists(const QString& parId)
 {
-    return !isBlank(db_.value(QStringLiteral("SELECT 1 FROM Parcels WHERE ParID = ?"), {parId}));
+    return !isBlank(db_.value("SELECT 1 FROM Parcels WHERE ParID = ?", {parId}));
 }
 
 ParcelInfo PaymentPosting::Parcel(const QString& parId)
 {
     ParcelInfo info;
-    const auto p = db_.row(QStringLiteral("SELECT [Paddr 1], [Paddr 2], [Paddr 3], Location FROM Parcels WHERE ParID = ?"), {parId});
+    const auto p = db_.row("SELECT [Paddr 1], [Paddr 2], [Paddr 3], Location FROM Parcels WHERE ParID = ?", {parId});
     if (!p)
         return info;
     info.found = true;
@@ -806,8 +782,7 @@ ParcelInfo PaymentPosting::Parcel(const QString& parId)
             info.address += text(p->value(i)) + crlf;
     info.address += text(p->value(2));
     info.location = text(p->value(3));
-    for (const auto& r : db_.rows(QStringLiteral(
-             "SELECT [Owner 1], [Owner 2], EffectiveDate FROM Owners WHERE PARID = ? ORDER BY EffectiveDate DESC, ID DESC"),
+    for (const auto& r : db_.rows("SELECT [Owner 1], [Owner 2], EffectiveDate FROM Owners WHERE PARID = ? ORDER BY EffectiveDate DESC, ID DESC",
              {parId}))
         info.owners << OwnerRow{text(r.value(0)), text(r.value(1)), r.date(2).value_or(QDateTime())};
     return info;

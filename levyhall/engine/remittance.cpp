@@ -83,20 +83,20 @@ QString idList(const QList<qint64>& ids)
 // `extra` columns after them (from kLineColumns on). Its state as the
 // home's terms give it: pending (1 or 0), the remittance that holds it.
 constexpr int kLineColumns = 14;
-QString lineSelect(const char* from, const QString& extra = {})
+lh::db::SqlText lineSelect(const lh::db::SqlText& from, const lh::db::SqlText& extra = {})
 {
-    const detail::BillStates bill(u"a");
-    return QStringLiteral("Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
-                          "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, ") +
-           bill.pending() + QStringLiteral(", ") + bill.holdingRemittance() + QStringLiteral(", a.PaymentID") +
-           (extra.isEmpty() ? QString() : QStringLiteral(", ") + extra) + QStringLiteral(" From ") + QString::fromLatin1(from) +
-           QStringLiteral(" Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
-                          "Left Join qCurrentOwners o On o.PARID=a.ParID ");
+    const detail::BillStates bill("a");
+    return "Select a.ID, a.ReceiptNumber, p.DatePosted, a.ParID, o.[Owner 1] As Owner, t.Type, a.FiscalYear, "
+           "a.[Tax Amount], a.AmountPaid, a.DiscountTaken, a.PenaltyGiven, " +
+           bill.pending() + ", " + bill.holdingRemittance() + ", a.PaymentID" + (extra.isEmpty() ? lh::db::SqlText() : ", " + extra) +
+           " From " + from +
+           " Left Join Payments p On p.ID=a.PaymentID Left Join TaxTypes t On t.ID=a.TaxTypeID "
+           "Left Join qCurrentOwners o On o.PARID=a.ParID ";
 }
-const char* const kBills = "AssessedValues a";
+const lh::db::SqlText kBills = "AssessedValues a";
 // The bills of the builder's print (q.ID is a bill's line of the report).
-const char* const kPrintedBills = "TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID";
-const char* const kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
+const lh::db::SqlText kPrintedBills = "TempRemittalPrint q Cross Join AssessedValues a On a.ID=q.AssessedValuesID";
+const lh::db::SqlText kLineOrder = " Order By a.ReceiptNumber, a.ParID, a.ID";
 
 // A line from a row of lineSelect (a Row, or a Statement on its row).
 template <class R>
@@ -242,7 +242,8 @@ RemittanceLine lineOf(const lh::db::Statement& st)
 // Hands each line of lineSelect(from) + whereAndOrder to `each`, in order,
 // as it is read.
 template <class Each>
-void forEachLine(lh::db::Connection& db, const char* from, const QString& whereAndOrder, const QVariantList& params, Each&& each)
+void forEachLine(lh::db::Connection& db, const lh::db::SqlText& from, const lh::db::SqlText& whereAndOrder, const QVariantList& params,
+                 Each&& each)
 {
     lh::db::Statement st = db.prepare(lineSelect(from) + whereAndOrder);
     st.bindAll(params);
@@ -250,7 +251,8 @@ void forEachLine(lh::db::Connection& db, const char* from, const QString& whereA
         each(lineOf(st));
 }
 
-QList<RemittanceLine> readLines(lh::db::Connection& db, const char* from, const QString& whereAndOrder, const QVariantList& params)
+QList<RemittanceLine> readLines(lh::db::Connection& db, const lh::db::SqlText& from, const lh::db::SqlText& whereAndOrder,
+                                const QVariantList& params)
 {
     QList<RemittanceLine> lines;
     forEachLine(db, from, whereAndOrder, params, [&lines](RemittanceLine&& l) { lines.append(std::move(l)); });
@@ -262,8 +264,8 @@ QList<RemittanceLine> readLines(lh::db::Connection& db, const char* from, const 
 lh::report::RemittalJob jobHead(lh::db::Connection& db, qint64 taxTypeId, qint64 remittanceNumber, const QDate& printingDate)
 {
     lh::report::RemittalJob job;
-    if (auto r = db.row(QStringLiteral("Select t.Type, t.ReportTitle, g.ReportLine1, g.ReportLine2 From TaxTypes t "
-                                       "Left Join TaxGroups g On g.ID=t.TaxGroupID Where t.ID=?"),
+    if (auto r = db.row("Select t.Type, t.ReportTitle, g.ReportLine1, g.ReportLine2 From TaxTypes t "
+                        "Left Join TaxGroups g On g.ID=t.TaxGroupID Where t.ID=?",
                         {taxTypeId})) {
         job.taxType = text(r->value(0));
         job.reportTitle = text(r->value(1));
@@ -303,15 +305,15 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
     RemittanceFilter& f = out.filter;
     // Not closed, on no accepted remittance (a print not accepted holds
     // nothing), and paid, or pending too when uncleared payments may go.
-    const detail::BillStates bill(u"a");
-    f.condition = bill.notClosed() + QStringLiteral(" And ") + bill.notHeld() + QStringLiteral(" And ") +
+    const detail::BillStates bill("a");
+    f.condition = bill.notClosed() + " And " + bill.notHeld() + " And " +
                   (c.allowUncleared ? bill.paidOrPending() : bill.paid());
-    f.condition += QStringLiteral(" And a.TaxTypeID=? And a.FiscalYear=? ");
+    f.condition += " And a.TaxTypeID=? And a.FiscalYear=? ";
     f.params << c.taxTypeId << c.fiscalYear;
     if (c.kind == BillKind::NormalOnly)
-        f.condition += QStringLiteral("And coalesce(a.InterimID,0)<1 ");
+        f.condition += "And coalesce(a.InterimID,0)<1 ";
     else if (c.kind == BillKind::InterimOnly)
-        f.condition += QStringLiteral("And a.InterimID>0 ");
+        f.condition += "And a.InterimID>0 ";
 
     // A district the selection names that cannot be looked up refuses the
     // whole selection: a remittance never leaves a district out unseen.
@@ -326,7 +328,7 @@ RemittanceFilterOutcome MakeRemittanceFilter(lh::db::Connection& db, const Remit
     }
     if (districts.everyDistrict)
         return out;
-    f.condition += QStringLiteral("And ") + districts.condition(QStringLiteral("a.ParID")) + QLatin1Char(' ');
+    f.condition += "And " + districts.condition("a.ParID") + " ";
     f.params << districts.params();
     f.prefixes = districts.prefixes;
     return out;
@@ -341,15 +343,15 @@ QString PaidInPeriod(const QVariant& discountTaken, const QVariant& penaltyGiven
 
 namespace {
 
-const QString& lineOfBill()
+const lh::db::SqlText& lineOfBill()
 {
-    static const QString sql = lineSelect(kBills) + QStringLiteral("Where a.ID=?");
+    static const lh::db::SqlText sql = lineSelect(kBills) + "Where a.ID=?";
     return sql;
 }
 
-const QString& linesOfBills()
+const lh::db::SqlText& linesOfBills()
 {
-    static const QString sql = lineSelect(kBills) + QStringLiteral("Where a.ID In (Select value From json_each(?))");
+    static const lh::db::SqlText sql = lineSelect(kBills) + "Where a.ID In (Select value From json_each(?))";
     return sql;
 }
 
@@ -491,8 +493,8 @@ namespace {
 
 // The -1 marks that no print of this connection's builder holds, found
 // through the bills' RemittalID index.
-const QString kStaleMarks = QStringLiteral("From AssessedValues Where ") + detail::BillStates().printed() +
-                            QStringLiteral(" And ID Not In (Select AssessedValuesID From TempRemittalPrint)");
+const lh::db::SqlText kStaleMarks = "From AssessedValues Where " + detail::BillStates().printed() +
+                            " And ID Not In (Select AssessedValuesID From TempRemittalPrint)";
 
 } // namespace
 
@@ -502,7 +504,7 @@ bool RemittanceBuilder::staleMarksStand()
 {
     if (presence().othersHold())
         return false;
-    return db_.row(QStringLiteral("Select 1 ") + kStaleMarks + QStringLiteral(" Limit 1")).has_value();
+    return db_.row("Select 1 " + kStaleMarks + " Limit 1").has_value();
 }
 
 // Inside a transaction: frees the marks staleMarksStand finds.
@@ -512,13 +514,12 @@ int RemittanceBuilder::freeStaleMarks()
     if (presence().othersHold())
         return 0;
     lh::db::ComparedAgain(db_, "no other builder's print");
-    return int(db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID ") + kStaleMarks +
-                           QLatin1Char(')')));
+    return int(db_.execute("Update AssessedValues Set RemittalID=0, ReportPage=0 Where ID In (Select ID " + kStaleMarks + ")"));
 }
 
-QString RemittanceBuilder::ListSource()
+lh::db::SqlText RemittanceBuilder::ListSource()
 {
-    return QStringLiteral("Select * From TempRemittals Order By ID");
+    return "Select * From TempRemittals Order By ID";
 }
 
 void RemittanceBuilder::clearList()
@@ -544,7 +545,7 @@ void RemittanceBuilder::loadList(qsizetype rows)
     list_.reserve(rows);
     keys_.reserve(rows);
     lh::db::Statement st = db_.prepare(
-        QStringLiteral("Select AssessedValuesID, coalesce(Selected,0)<>0, AmountPaid, DatePosted, ID From TempRemittals Order By ID"));
+        "Select AssessedValuesID, coalesce(Selected,0)<>0, AmountPaid, DatePosted, ID From TempRemittals Order By ID");
     qint64 listedUnits = 0, markedUnits = 0;
     while (st.step()) {
         Listed l;
@@ -617,13 +618,13 @@ int RemittanceBuilder::refreshList(bool join)
         // pages read were as many: the refresh's other reads pass them
         // through the page cache either way.)
         lh::db::Statement st = db_.prepare(
-            QStringLiteral("Select t.ID, coalesce(t.Selected,0), a.ID Is Null, t.ReceiptNumber Is Not a.ReceiptNumber "
-                           "Or t.ParID Is Not a.ParID From TempRemittals t Left Join AssessedValues a "
-                           "On a.ID=t.AssessedValuesID And ") +
+            "Select t.ID, coalesce(t.Selected,0), a.ID Is Null, t.ReceiptNumber Is Not a.ReceiptNumber "
+            "Or t.ParID Is Not a.ParID From TempRemittals t Left Join AssessedValues a "
+            "On a.ID=t.AssessedValuesID And " +
             filter_.condition +
-            QStringLiteral("Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not a.ReceiptNumber "
-                           "Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid Or t.PaymentID Is Not a.PaymentID "
-                           "Or t.DatePosted Is Not p.DatePosted"));
+            "Left Join Payments p On p.ID=a.PaymentID Where a.ID Is Null Or t.ReceiptNumber Is Not a.ReceiptNumber "
+            "Or t.ParID Is Not a.ParID Or t.AmountPaid Is Not a.AmountPaid Or t.PaymentID Is Not a.PaymentID "
+            "Or t.DatePosted Is Not p.DatePosted");
         st.bindAll(filter_.params);
         QList<qint64> gone, reread;
         while (st.step()) {
@@ -636,15 +637,15 @@ int RemittanceBuilder::refreshList(bool join)
             }
         }
         if (!gone.isEmpty())
-            db_.execute(QStringLiteral("Delete From TempRemittals Where ID In (Select value From json_each(?))"), {idList(gone)});
+            db_.execute("Delete From TempRemittals Where ID In (Select value From json_each(?))", {idList(gone)});
         if (!reread.isEmpty())
             // One table after From: with a join there, the engine reads every
             // column of the joined tables for the update, bill states among
             // them (the test programs' check of every statement sees that).
-            db_.execute(QStringLiteral("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
-                                       "PaymentID=a.PaymentID, DatePosted=(Select p.DatePosted From Payments p Where p.ID=a.PaymentID) "
-                                       "From AssessedValues a Where TempRemittals.ID In (Select value From json_each(?)) "
-                                       "And a.ID=TempRemittals.AssessedValuesID"),
+            db_.execute("Update TempRemittals Set ReceiptNumber=a.ReceiptNumber, ParID=a.ParID, AmountPaid=a.AmountPaid, "
+                        "PaymentID=a.PaymentID, DatePosted=(Select p.DatePosted From Payments p Where p.ID=a.PaymentID) "
+                        "From AssessedValues a Where TempRemittals.ID In (Select value From json_each(?)) "
+                        "And a.ID=TempRemittals.AssessedValuesID",
                         {idList(reread)});
         changed = !gone.isEmpty() || !reread.isEmpty();
     }
@@ -654,22 +655,21 @@ int RemittanceBuilder::refreshList(bool join)
         // against the bills already listed). The bills that join usually
         // follow the list's last (receipts are numbered as payments come);
         // when the first of them does not, the rows are numbered again.
-        const qint64 last = list_.isEmpty() ? 0 : whole(db_.value(QStringLiteral("Select coalesce(Max(ID),0) From TempRemittals")));
+        const qint64 last = list_.isEmpty() ? 0 : whole(db_.value("Select coalesce(Max(ID),0) From TempRemittals"));
         // The list's TaxTypeID stays empty: every row has the list's one tax
         // type (the filter's), and nothing reads it from the row.
         joined =
-            db_.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, Selected, AmountPaid, "
-                                       "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, 0, a.AmountPaid, "
-                                       "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where ") +
+            db_.execute("Insert Into TempRemittals (AssessedValuesID, ReceiptNumber, ParID, Selected, AmountPaid, "
+                        "PaymentID, DatePosted) Select a.ID, a.ReceiptNumber, a.ParID, 0, a.AmountPaid, "
+                        "a.PaymentID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID Where " +
                             filter_.condition +
-                            (list_.isEmpty() ? QString()
-                                             : QStringLiteral("And a.ID Not In (Select AssessedValuesID From TempRemittals) ")) +
-                            QStringLiteral("Order By a.ReceiptNumber, a.ParID, a.ID"),
+                            (list_.isEmpty() ? lh::db::SqlText() : lh::db::SqlText("And a.ID Not In (Select AssessedValuesID From TempRemittals) ")) +
+                            "Order By a.ReceiptNumber, a.ParID, a.ID",
                         filter_.params);
         if (joined > 0 && last > 0)
-            outOfOrder = outOfOrder || whole(db_.value(QStringLiteral("Select ID From TempRemittals Where ID=?1 Or ID=(Select Min(ID) From "
-                                                                      "TempRemittals Where ID>?1) Order By ReceiptNumber, ParID, "
-                                                                      "AssessedValuesID Limit 1"),
+            outOfOrder = outOfOrder || whole(db_.value("Select ID From TempRemittals Where ID=?1 Or ID=(Select Min(ID) From "
+                                                       "TempRemittals Where ID>?1) Order By ReceiptNumber, ParID, "
+                                                       "AssessedValuesID Limit 1",
                                                        {last})) != last;
         changed = changed || joined > 0;
     }
@@ -685,9 +685,9 @@ int RemittanceBuilder::refreshList(bool join)
 // Each row gets a new identifier above the highest, in report order.
 void RemittanceBuilder::renumberList()
 {
-    db_.execute(QStringLiteral("Update TempRemittals Set ID=o.Line+o.Top From (Select ID As Old, row_number() Over (Order By "
-                               "ReceiptNumber, ParID, AssessedValuesID) As Line, Max(ID) Over () As Top From TempRemittals) o "
-                               "Where o.Old=TempRemittals.ID"));
+    db_.execute("Update TempRemittals Set ID=o.Line+o.Top From (Select ID As Old, row_number() Over (Order By "
+                "ReceiptNumber, ParID, AssessedValuesID) As Line, Max(ID) Over () As Top From TempRemittals) o "
+                "Where o.Old=TempRemittals.ID");
 }
 
 int RemittanceBuilder::rowOf(qint64 billId, int row) const
@@ -742,7 +742,7 @@ void RemittanceBuilder::SetMarked(qint64 billId, bool on, int row)
     row = rowOf(billId, row);
     if (!built_ || row < 0)
         return;
-    db_.execute(QStringLiteral("Update TempRemittals Set Selected=? Where AssessedValuesID=?"), {on, billId});
+    db_.execute("Update TempRemittals Set Selected=? Where AssessedValuesID=?", {on, billId});
     noteMark(row, on);
 }
 
@@ -756,7 +756,7 @@ int RemittanceBuilder::MarkAll(bool on)
         l.marked = on;
     }
     if (changed > 0)
-        db_.execute(QStringLiteral("Update TempRemittals Set Selected=?"), {on});
+        db_.execute("Update TempRemittals Set Selected=?", {on});
     // Every listed bill marked or none: the totals of the marks are those
     // of the list, or nothing.
     totals_.marked = on ? totals_.listed : 0;
@@ -772,7 +772,7 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
     if (!built_ || !start.isValid() || !end.isValid())
         return 0;
     const QVariantList params{on, midnight(start), midnight(end)};
-    const QString inRange = QStringLiteral("+DatePosted>=?2 And +DatePosted<=?3");
+    const lh::db::SqlText inRange = "+DatePosted>=?2 And +DatePosted<=?3";
     const std::optional<qint64> from = postedKey(midnight(start)), to = postedKey(midnight(end));
     if (!from || !to)
         return 0; // a day outside the years the stored form writes: no posting lies there
@@ -790,7 +790,7 @@ int RemittanceBuilder::MarkRange(const QDate& start, const QDate& end, bool on)
     totals_.marked += on ? changed : -changed;
     totals_.markedPaid = on ? totals_.markedPaid + lh::Currency::fromUnits(units) : totals_.markedPaid - lh::Currency::fromUnits(units);
     if (changed > 0)
-        db_.execute(QStringLiteral("Update TempRemittals Set Selected=?1 Where ") + inRange, params);
+        db_.execute("Update TempRemittals Set Selected=?1 Where " + inRange, params);
     return changed;
 }
 
@@ -813,14 +813,14 @@ void RemittanceBuilder::clearPrinted(bool everything)
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::ClearPrinted);
     if (printed_) {
         lh::db::ComparedAgain(db_, "BillStates::printed"); // the statement's own condition
-        db_.execute(QStringLiteral("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
-                                   "From TempRemittalPrint") +
-                        (everything ? QString()
-                                    : QStringLiteral(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "
-                                                     "Where coalesce(Selected,0)<>0)")) +
-                        QStringLiteral(") And ") + detail::BillStates().printed());
+        db_.execute("Update AssessedValues Not Indexed Set RemittalID=0, ReportPage=0 Where ID In (Select AssessedValuesID "
+                    "From TempRemittalPrint" +
+                    (everything ? lh::db::SqlText()
+                                : lh::db::SqlText(" Where AssessedValuesID Not In (Select AssessedValuesID From TempRemittals "
+                                                  "Where coalesce(Selected,0)<>0)")) +
+                    ") And " + detail::BillStates().printed());
     }
-    db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
+    db_.execute("Delete From TempRemittalPrint");
 }
 
 RemittancePrintOutcome RemittanceBuilder::Print(const QDate& printingDate)
@@ -897,9 +897,9 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     // bill of the job, held for the preview's later pages and the printer
     // (some 25 MB at 90,000 bills, a third of a second more than the floor,
     // which takes the first page's figures from its lines as they pass).
-    db_.execute(QStringLiteral("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
-                               "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
-                               "Where coalesce(Selected,0)<>0 Order By ID"));
+    db_.execute("Insert Into TempRemittalPrint (AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber) "
+                "Select AssessedValuesID, AmountPaid, PaymentID, ReceiptNumber From TempRemittals "
+                "Where coalesce(Selected,0)<>0 Order By ID");
     // The lines, read in the order the bills lie in the file (the print's
     // bill index), each put at its line of the report.
     const int n = totals_.marked;
@@ -918,11 +918,11 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
         // Each asked in a Case, whose When stops at the first term that
         // decides it, as a Where does: a value of a result column has every
         // term of an And or an Or worked out (a flag's text reading too).
-        const QString check = QStringLiteral(", Case When ") + filter_.condition +
-                              QStringLiteral("Then 1 Else 0 End, Case When q.AmountPaid Is Not a.AmountPaid Or q.PaymentID Is Not "
-                                             "a.PaymentID Or q.ReceiptNumber Is Not a.ReceiptNumber Then 1 Else 0 End");
-        lh::db::Statement st = db_.prepare(lineSelect(kPrintedBills, QStringLiteral("q.ID") + (asListed ? check : QString())) +
-                                           QStringLiteral("Order By q.AssessedValuesID"));
+        const lh::db::SqlText check = ", Case When " + filter_.condition +
+                                      "Then 1 Else 0 End, Case When q.AmountPaid Is Not a.AmountPaid Or q.PaymentID Is Not "
+                                      "a.PaymentID Or q.ReceiptNumber Is Not a.ReceiptNumber Then 1 Else 0 End";
+        lh::db::Statement st = db_.prepare(lineSelect(kPrintedBills, "q.ID" + (asListed ? check : lh::db::SqlText())) +
+                                           "Order By q.AssessedValuesID");
         if (asListed)
             st.bindAll(filter_.params);
         StoredDates dates;
@@ -950,9 +950,9 @@ std::optional<std::pair<RemittancePrintOutcome, PrintedRemittance>> RemittanceBu
     freeStaleMarks();
     // The marks, in the order the bills lie in the file (each page of bills
     // is written once), each with the page of its line.
-    const qint64 marked = db_.execute(QStringLiteral("Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/? From "
-                                                     "(Select AssessedValuesID, ID From TempRemittalPrint Order By AssessedValuesID) q "
-                                                     "Where q.AssessedValuesID=AssessedValues.ID And ") +
+    const qint64 marked = db_.execute("Update AssessedValues Set RemittalID=-1, ReportPage=2+(q.ID-1)/? From "
+                                      "(Select AssessedValuesID, ID From TempRemittalPrint Order By AssessedValuesID) q "
+                                      "Where q.AssessedValuesID=AssessedValues.ID And " +
                                           detail::BillStates().notHeld(),
                                       {kRemittalBillsPerPage});
     if (marked != p.count())
@@ -978,16 +978,16 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     // another stored form does not stop the remittance: two calls a bill,
     // which make this UPDATE a tenth to a fifth longer than remittance_bench's
     // floor, which compares the stored values as they lie.
-    const QString asPrinted =
-        QStringLiteral("coalesce(MoneyUnits(a.AmountPaid),0)=coalesce(MoneyUnits(q.AmountPaid),0) And coalesce(a.PaymentID,0)="
-                       "coalesce(q.PaymentID,0) And coalesce(a.ReceiptNumber,0)=coalesce(q.ReceiptNumber,0)");
+    const lh::db::SqlText asPrinted =
+        "coalesce(MoneyUnits(a.AmountPaid),0)=coalesce(MoneyUnits(q.AmountPaid),0) And coalesce(a.PaymentID,0)="
+        "coalesce(q.PaymentID,0) And coalesce(a.ReceiptNumber,0)=coalesce(q.ReceiptNumber,0)";
     lh::db::Transaction tx(db_);
-    const auto held = db_.row(QStringLiteral("Select Count(*), SumMoney(AmountPaid) From TempRemittalPrint"));
+    const auto held = db_.row("Select Count(*), SumMoney(AmountPaid) From TempRemittalPrint");
     if (!held || whole(held->value(0)) != p.count() || held->currency(1) != p.total)
         throw lh::Error(3197, QStringLiteral("Remittance"),
                         QStringLiteral("The printed remittance is no longer at hand; print it again."));
     lh::db::ComparedAgain(db_, "BillsChanged"); // with each bill's own condition in the update below
-    const qint64 remittalId = db_.insert(QStringLiteral("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)"),
+    const qint64 remittalId = db_.insert("Insert Into Remittals ([Date], TaxTypeID) Values (?,?)",
                                          {midnight(date), p.criteria.taxTypeId});
     // The printed bills remitted in the order they lie in the file (each
     // found by its identifier), each page of bills read and written once;
@@ -996,10 +996,10 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     qint64 marked = 0;
     {
         lh::db::Transaction remit(db_);
-        marked = db_.execute(QStringLiteral("Update AssessedValues As a Not Indexed Set Remitted=1, RemittalID=? From (Select AssessedValuesID, "
-                                            "AmountPaid, PaymentID, ReceiptNumber From TempRemittalPrint Order By AssessedValuesID) q "
-                                            "Where q.AssessedValuesID=a.ID And ") +
-                                 filter_.condition + QStringLiteral("And ") + asPrinted,
+        marked = db_.execute("Update AssessedValues As a Not Indexed Set Remitted=1, RemittalID=? From (Select AssessedValuesID, "
+                             "AmountPaid, PaymentID, ReceiptNumber From TempRemittalPrint Order By AssessedValuesID) q "
+                             "Where q.AssessedValuesID=a.ID And " +
+                                 filter_.condition + "And " + asPrinted,
                              QVariantList{remittalId} + filter_.params);
         if (marked == p.count())
             remit.commit();
@@ -1009,10 +1009,10 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
         // the paper (read in the order the bills lie in the file; told in
         // report order).
         lh::db::Statement st = db_.prepare(
-            QStringLiteral("Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a "
-                           "On a.ID=q.AssessedValuesID And ") +
-            filter_.condition + QStringLiteral("Where a.ID Is Null Or Not (") + asPrinted +
-            QStringLiteral(") Order By q.AssessedValuesID"));
+            "Select q.ID, q.AssessedValuesID From TempRemittalPrint q Left Join AssessedValues a "
+            "On a.ID=q.AssessedValuesID And " +
+            filter_.condition + "Where a.ID Is Null Or Not (" + asPrinted +
+            ") Order By q.AssessedValuesID");
         st.bindAll(filter_.params);
         QList<std::pair<qint64, qint64>> changed; // line, bill
         while (st.step())
@@ -1027,7 +1027,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
         out.status = RemittanceAcceptOutcome::BillsChanged;
         return out;
     }
-    db_.execute(QStringLiteral("Delete From TempRemittalPrint"));
+    db_.execute("Delete From TempRemittalPrint");
     freeStaleMarks();
     tx.commit();
 
@@ -1040,7 +1040,7 @@ RemittanceAcceptOutcome RemittanceBuilder::Accept(const QDate& date)
     out.remittalId = remittalId;
     out.count = p.count();
     out.total = p.total;
-    db_.execute(QStringLiteral("Delete From TempRemittals"));
+    db_.execute("Delete From TempRemittals");
     clearList();
     return out;
 }
@@ -1068,7 +1068,7 @@ void RemittanceBuilder::dropList(bool freeStale)
     built_ = false;
     criteria_ = {};
     filter_ = {};
-    db_.execute(QStringLiteral("Delete From TempRemittals"));
+    db_.execute("Delete From TempRemittals");
     clearList();
 }
 
@@ -1076,8 +1076,8 @@ void RemittanceBuilder::dropList(bool freeStale)
 
 std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 remittalId)
 {
-    const auto r = db.row(QStringLiteral("Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r "
-                                         "Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?"),
+    const auto r = db.row("Select r.ID, r.[Date], r.TaxTypeID, t.Type From Remittals r "
+                          "Left Join TaxTypes t On t.ID=r.TaxTypeID Where r.ID=?",
                           {remittalId});
     if (!r)
         return std::nullopt;
@@ -1086,8 +1086,8 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
     s.date = r->date(1).value_or(QDateTime());
     s.taxTypeId = whole(r->value(2));
     s.taxType = text(r->value(3));
-    const auto sums = db.row(QStringLiteral("Select Count(*), SumMoney(a.AmountPaid) From AssessedValues a Where ") +
-                                 detail::BillStates(u"a").onRemittance(),
+    const auto sums = db.row("Select Count(*), SumMoney(a.AmountPaid) From AssessedValues a Where " +
+                                 detail::BillStates("a").onRemittance(),
                              {remittalId});
     s.count = int(whole(sums->value(0)));
     s.total = sums->currency(1);
@@ -1096,14 +1096,13 @@ std::optional<RemittanceSummary> ReadRemittance(lh::db::Connection& db, qint64 r
 
 QList<RemittanceLine> ReadRemittanceLines(lh::db::Connection& db, qint64 remittalId)
 {
-    return readLines(db, kBills, QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder),
-                     {remittalId});
+    return readLines(db, kBills, "Where " + detail::BillStates("a").onRemittance() + kLineOrder, {remittalId});
 }
 
 lh::db::Sql RemittanceBillsSource(qint64 remittalId)
 {
-    return lh::db::Sql(QStringLiteral("Select * From AssessedValues Where ") + detail::BillStates().onRemittance() +
-                           QStringLiteral(" Order By ReceiptNumber, ParID, ID"),
+    return lh::db::Sql("Select * From AssessedValues Where " + detail::BillStates().onRemittance() +
+                           " Order By ReceiptNumber, ParID, ID",
                        {remittalId});
 }
 
@@ -1116,7 +1115,7 @@ std::optional<lh::report::RemittalJob> RemittalReprintJob(lh::db::Connection& db
     job.bills.reserve(s->count);
     // Read as Print reads its lines, in report order.
     lh::db::Statement st =
-        db.prepare(lineSelect(kBills) + QStringLiteral("Where ") + detail::BillStates(u"a").onRemittance() + QLatin1String(kLineOrder));
+        db.prepare(lineSelect(kBills) + "Where " + detail::BillStates("a").onRemittance() + kLineOrder);
     st.bindAll({remittalId});
     StoredDates dates;
     while (st.step()) {

@@ -91,7 +91,7 @@ struct RemittanceCriteria {
 // The criteria as SQL over AssessedValues (alias "a"): a condition with "?"
 // parameters and their values, the district prefixes looked up and bound.
 struct RemittanceFilter {
-    QString condition;
+    lh::db::SqlText condition;
     QVariantList params;
     QStringList prefixes; // the districts' parcel-number prefixes (empty: every district)
 };
@@ -294,7 +294,7 @@ public:
     // The SQL reading the list (TempRemittals of this connection, in report
     // order) for a grid: its rows carry ID, Selected, ReceiptNumber, ParID,
     // TaxTypeID and AssessedValuesID.
-    static QString ListSource();
+    static lh::db::SqlText ListSource();
 
     // Prints the marked bills: puts RemittalID -1 and their page numbers on
     // them, frees the bills an earlier print of this builder put on paper

@@ -30,9 +30,9 @@ std::optional<QDateTime> dateShown(const QVariant& v)
 // The date the bill's own payment was posted; nullopt without one.
 std::optional<QDateTime> postedDateOfBill(lh::db::Connection& db, qint64 billId)
 {
-    return db.dateValue(QStringLiteral("Select Payments.DatePosted From AssessedValues "
-                                       "Inner Join Payments On Payments.ID = AssessedValues.PaymentID "
-                                       "Where AssessedValues.ID = ?"),
+    return db.dateValue("Select Payments.DatePosted From AssessedValues "
+                        "Inner Join Payments On Payments.ID = AssessedValues.PaymentID "
+                        "Where AssessedValues.ID = ?",
                         {billId});
 }
 
@@ -44,10 +44,9 @@ std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 pa
 {
     // One statement: the cash, the checks and the bills are read from one
     // state of the database, even while another workstation writes.
-    lh::db::Statement st = db.prepare(QStringLiteral(
-        "Select 0 As Kind, CashAmount As Amount From Payments Where ID = ?1 "
+    lh::db::Statement st = db.prepare("Select 0 As Kind, CashAmount As Amount From Payments Where ID = ?1 "
         "Union All Select 1, Amount From Checks Where PaymentID = ?1 "
-        "Union All Select 2, AmountPaid From AssessedValues Where PaymentID = ?1"));
+        "Union All Select 2, AmountPaid From AssessedValues Where PaymentID = ?1");
     st.bind(1, paymentId);
     bool found = false;
     PaymentTotals t;
@@ -75,7 +74,7 @@ std::optional<PaymentTotals> ReadPaymentTotals(lh::db::Connection& db, qint64 pa
 
 std::optional<CheckState> ReadCheckState(lh::db::Connection& db, qint64 checkId)
 {
-    const auto row = db.row(QStringLiteral("Select ") + detail::CheckStates().readerColumns() + QStringLiteral(" From Checks Where ID = ?"),
+    const auto row = db.row("Select " + detail::CheckStates().readerColumns() + " From Checks Where ID = ?",
                             {checkId});
     if (!row)
         return std::nullopt;
@@ -108,22 +107,21 @@ QString CheckStateName(CheckState state)
     return QStringLiteral("Deposited & Cleared");
 }
 
-QString PaymentBillsSource()
+lh::db::SqlText PaymentBillsSource()
 {
     // Left joins: a bill whose parcel, tax type or group has gone is still
     // one of the payment's bills. The columns the review shows, no state
     // (that is the homes' to read).
-    return QStringLiteral(
-        "SELECT AssessedValues.ID, AssessedValues.ParID, AssessedValues.TaxTypeID, AssessedValues.FiscalYear, "
-        "AssessedValues.[Tax Amount], AssessedValues.AmountPaid, AssessedValues.ReceiptNumber, AssessedValues.PaymentID, "
-        "TaxTypes.TaxGroupID, "
-        "(SELECT O.[Owner 1] FROM qCurrentOwners O WHERE O.PARID = AssessedValues.ParID) AS Owner, "
-        "Parcels.Location AS Location, Parcels.LUC AS [Use], TaxTypes.[Type] AS [Type], TaxGroups.GroupName AS GroupName "
-        "FROM ((AssessedValues LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID) "
-        "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID) "
-        "LEFT JOIN Parcels ON Parcels.ParID = AssessedValues.ParID "
-        "WHERE AssessedValues.PaymentID = ? AND AssessedValues.PaymentID > 0 "
-        "ORDER BY AssessedValues.ReceiptNumber, AssessedValues.ParID, AssessedValues.ID");
+    return "SELECT AssessedValues.ID, AssessedValues.ParID, AssessedValues.TaxTypeID, AssessedValues.FiscalYear, "
+           "AssessedValues.[Tax Amount], AssessedValues.AmountPaid, AssessedValues.ReceiptNumber, AssessedValues.PaymentID, "
+           "TaxTypes.TaxGroupID, "
+           "(SELECT O.[Owner 1] FROM qCurrentOwners O WHERE O.PARID = AssessedValues.ParID) AS Owner, "
+           "Parcels.Location AS Location, Parcels.LUC AS [Use], TaxTypes.[Type] AS [Type], TaxGroups.GroupName AS GroupName "
+           "FROM ((AssessedValues LEFT JOIN TaxTypes ON AssessedValues.TaxTypeID = TaxTypes.ID) "
+           "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID) "
+           "LEFT JOIN Parcels ON Parcels.ParID = AssessedValues.ParID "
+           "WHERE AssessedValues.PaymentID = ? AND AssessedValues.PaymentID > 0 "
+           "ORDER BY AssessedValues.ReceiptNumber, AssessedValues.ParID, AssessedValues.ID";
 }
 
 BillPeriod PaymentBillPeriod(lh::db::Connection& db, qint64 billId)
@@ -162,10 +160,10 @@ std::optional<quint32> BillPeriodColor(BillPeriod::Style style)
 lh::Currency PaymentParcelSubTotal(lh::db::Connection& db, qint64 paymentId, const QString& parId)
 {
     const std::optional<QDateTime> posted =
-        db.dateValue(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId});
+        db.dateValue("Select DatePosted From Payments Where ID = ?", {paymentId});
     lh::Currency total;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From AssessedValues Where PaymentID = ? And ParID = ? "
-                                                       "And coalesce(PaymentID, 0) <> 0 Order By ID"),
+    for (const lh::db::Row& r : db.rows("Select ID From AssessedValues Where PaymentID = ? And ParID = ? "
+                                        "And coalesce(PaymentID, 0) <> 0 Order By ID",
                                         {paymentId, parId}))
         total += LoadBillPricing(whole(r.value(0)), db).amountDue(posted.value_or(QDateTime()));
     return total;
@@ -173,9 +171,9 @@ lh::Currency PaymentParcelSubTotal(lh::db::Connection& db, qint64 paymentId, con
 
 std::optional<qint64> LatestPaymentOfParcel(lh::db::Connection& db, const QString& parId)
 {
-    const QVariant id = db.value(QStringLiteral("Select Payments.ID From Payments Where Payments.ID In "
-                                                "(Select PaymentID From AssessedValues Where ParID = ? And PaymentID > 0) "
-                                                "Order By Payments.DatePosted Desc, Payments.ID Desc Limit 1"),
+    const QVariant id = db.value("Select Payments.ID From Payments Where Payments.ID In "
+                                 "(Select PaymentID From AssessedValues Where ParID = ? And PaymentID > 0) "
+                                 "Order By Payments.DatePosted Desc, Payments.ID Desc Limit 1",
                                  {parId});
     if (isBlank(id))
         return std::nullopt;
@@ -187,7 +185,7 @@ qint64 RefundOfPayment(lh::db::Connection& db, qint64 paymentId)
     if (paymentId <= 0) // PaymentID 0 marks a refund still waiting for its payment
         return 0;
     const QVariant id =
-        db.value(QStringLiteral("Select ID From Refunds Where PaymentID = ? Order By ID Limit 1"), {paymentId});
+        db.value("Select ID From Refunds Where PaymentID = ? Order By ID Limit 1", {paymentId});
     return whole(id);
 }
 
@@ -205,7 +203,7 @@ RefundAge ReadRefundAge(lh::db::Connection& db, qint64 paymentId, const QDateTim
     RefundAge age;
     if (paymentId <= 0)
         return age;
-    age.posted = db.dateValue(QStringLiteral("Select DatePosted From Payments Where ID = ?"), {paymentId});
+    age.posted = db.dateValue("Select DatePosted From Payments Where ID = ?", {paymentId});
     if (age.posted && today.isValid())
         age.days = age.posted->date().daysTo(today.date());
     return age;
@@ -256,7 +254,7 @@ std::optional<QString> RefundAmountChangeProblem(qint64 paymentId, const QVarian
 
 bool RefundIsSent(lh::db::Connection& db, qint64 refundId)
 {
-    return whole(db.value(QStringLiteral("Select Count(*) From Refunds Where ID = ? And ") + detail::RefundStates().sent(), {refundId})) > 0;
+    return whole(db.value("Select Count(*) From Refunds Where ID = ? And " + detail::RefundStates().sent(), {refundId})) > 0;
 }
 
 QString SentRefundDeleteText()

@@ -76,7 +76,7 @@ QString CheckStateName(CheckState state);
 // parcel's land-use code), Type (the tax type's name) and GroupName. One
 // "?" takes the payment's ID (0, the mark of the open bills, gives no
 // rows). Ordered by receipt number, parcel, bill.
-QString PaymentBillsSource();
+lh::db::SqlText PaymentBillsSource();
 
 // The pay period a bill was paid in: the bill's own pricing on the date its
 // own payment was posted. The name is the window that held the date; the

@@ -82,11 +82,11 @@ ServiceOutcome AcceptServicePayment(lh::db::Connection& db, const ServicePayment
 
     lh::db::Transaction tx(db);
     out.serviceId = db.insert(
-        QStringLiteral("Insert Into Services (CashAmount, [From], Services, DateReceived) Values (?, ?, ?, ?)"),
+        "Insert Into Services (CashAmount, [From], Services, DateReceived) Values (?, ?, ?, ?)",
         {QVariant::fromValue(p.cash.value_or(lh::Currency())), p.from.trimmed(), p.services.trimmed(), *p.dateReceived});
     if (!check.isZero())
-        out.checkId = db.insert(QStringLiteral("Insert Into Checks (DateReceived, [Number], Amount, ServiceID) "
-                                               "Values (?, ?, ?, ?)"),
+        out.checkId = db.insert("Insert Into Checks (DateReceived, [Number], Amount, ServiceID) "
+                                "Values (?, ?, ?, ?)",
                                 {*p.dateReceived, p.checkNumber.trimmed(), QVariant::fromValue(check), out.serviceId});
     tx.commit();
     return out;

@@ -55,7 +55,7 @@ bool hasCurrent(lh::db::DataSource* src)
 RecordScreenSetup frmBankDeposits::ScreenSetup()
 {
     RecordScreenSetup s;
-    s.recordSource = QStringLiteral("BankDeposits");
+    s.recordSource = "BankDeposits";
     s.tableName = QStringLiteral("BankDeposits");
     s.caption = QStringLiteral("Bank Deposits");
     s.addButton = true;

@@ -264,10 +264,10 @@ void frmDashBoard::buildControls()
     // ---- tax summation ----
     auto* taxes = named(new QGroupBox(QStringLiteral("Tax Summation"), this), QStringLiteral("fraTaxes"));
     daoTaxTypes = named(new lh::db::DataSource(this), QStringLiteral("daoTaxTypes"));
-    daoTaxTypes->setRecordSource(QStringLiteral("Select ID, GroupName, Type From qTaxTypes Order By ID"));
+    daoTaxTypes->setRecordSource("Select ID, GroupName, Type From qTaxTypes Order By ID");
     daoTaxTypes->setReadOnly(true);
     daoTaxTypesTotal = named(new lh::db::DataSource(this), QStringLiteral("daoTaxTypesTotal"));
-    daoTaxTypesTotal->setRecordSource(QStringLiteral("Select Two From TaxTypesTotal"));
+    daoTaxTypesTotal->setRecordSource("Select Two From TaxTypesTotal");
     daoTaxTypesTotal->setReadOnly(true);
 
     grdTaxTypes1 = named(new lh::Grid(taxes), QStringLiteral("grdTaxTypes1"));

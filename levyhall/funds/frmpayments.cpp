@@ -47,7 +47,7 @@ QLabel* legend(const QString& name, lh::engine::CheckState state, QWidget* paren
 RecordScreenSetup frmPayments::ScreenSetup()
 {
     RecordScreenSetup s;
-    s.recordSource = QStringLiteral("Payments");
+    s.recordSource = "Payments";
     s.tableName = QStringLiteral("Payments");
     s.caption = QStringLiteral("Payments");
     s.recordName = QStringLiteral("payment");
@@ -219,7 +219,7 @@ void frmPayments::ActivateRefresh()
 void frmPayments::Reposition()
 {
     const qint64 id = CurrentPaymentID();
-    daoChecks_->setRecordSource(QStringLiteral("Select * From Checks Where PaymentID = ? And PaymentID > 0 Order By ID"),
+    daoChecks_->setRecordSource("Select * From Checks Where PaymentID = ? And PaymentID > 0 Order By ID",
                                 {id});
     daoChecks_->refresh();
     daoParcels_->setRecordSource(lh::engine::PaymentBillsSource(), {id});

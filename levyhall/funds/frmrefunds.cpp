@@ -33,7 +33,7 @@ bool flag(const QVariant& v) { return lh::db::asFlag(v); }
 RecordScreenSetup frmRefunds::ScreenSetup()
 {
     RecordScreenSetup s;
-    s.recordSource = QStringLiteral("Select * From Refunds");
+    s.recordSource = "Select * From Refunds";
     s.tableName = QStringLiteral("Refunds");
     s.caption = QStringLiteral("Refunds");
     s.findButton = true; // shown, but this screen has no search of its own

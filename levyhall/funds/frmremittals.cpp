@@ -38,7 +38,7 @@ W* named(W* w, const QString& name)
 RecordScreenSetup frmRemittals::ScreenSetup()
 {
     RecordScreenSetup s;
-    s.recordSource = QStringLiteral("Remittals");
+    s.recordSource = "Remittals";
     s.tableName = QStringLiteral("Remittals");
     s.caption = QStringLiteral("Remittals");
     s.recordName = QStringLiteral("remittance");

@@ -236,7 +236,7 @@ frmReviewServices::frmReviewServices(QWidget* parent) : QWidget(parent, Qt::Wind
     daoMain_ = new lh::db::DataSource(this);
     daoMain_->setObjectName(QStringLiteral("daoMain"));
     daoMain_->setReadOnly(true);
-    daoMain_->setRecordSource(QStringLiteral("Select * From qServices Order By DateReceived, ID"));
+    daoMain_->setRecordSource("Select * From qServices Order By DateReceived, ID");
 
     grdServices_ = new lh::Grid(this);
     grdServices_->setObjectName(QStringLiteral("grdServices"));

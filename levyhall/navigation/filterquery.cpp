@@ -71,15 +71,17 @@ FinderColumnDef ParseFinderColumn(const QString& column)
 
 // ---- the filter condition ------------------------------------------------------------
 
-QString SqlName(const QString& name)
+lh::db::SqlText FinderText(const QString& text) { return lh::db::SqlText::fromOutside(text); }
+
+lh::db::SqlText SqlName(const QString& name)
 {
-    QString n = name.trimmed();
+    const QString n = name.trimmed();
     if (n.isEmpty())
-        return n;
+        return {};
     // An expression of the program's own (a function call, a list): as written.
     if (n.contains(QLatin1Char(',')) || n.contains(QLatin1Char('(')))
-        return n;
-    QStringList parts;
+        return FinderText(n);
+    QList<lh::db::SqlText> parts;
     for (QString part : n.split(QLatin1Char('.'))) {
         if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
             part = part.mid(1, part.size() - 2);
@@ -87,7 +89,7 @@ QString SqlName(const QString& name)
             part = part.mid(1, part.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
         parts << lh::db::quoteName(part);
     }
-    return parts.join(QLatin1Char('.'));
+    return lh::db::join(parts, ".");
 }
 
 FilterRule FilterRuleFor(lh::db::FieldType type)
@@ -127,18 +129,18 @@ lh::db::Sql CellCondition(FilterCell& cell)
 {
     using lh::db::Sql;
     const QString& e = cell.entry;
-    const QString filter = SqlName(cell.filterField);
-    const Sql like(QStringLiteral(" LIKE ? ESCAPE '\\'"), {WildcardPrefixPattern(e)});
+    const lh::db::SqlText filter = SqlName(cell.filterField);
+    const Sql like(" LIKE ? ESCAPE '\\'", {WildcardPrefixPattern(e)});
     const bool star = e == QLatin1String("*");
     switch (cell.rule) {
     case FilterRule::Text: {
-        const QString f = filter.isEmpty() ? cell.dataField : filter;
-        return star ? Sql(f + QStringLiteral(" = '*'")) : f + like;
+        const lh::db::SqlText f = filter.isEmpty() ? cell.dataField : filter;
+        return star ? Sql(f + " = '*'") : f + like;
     }
     case FilterRule::Number: {
-        const QString f = filter.isEmpty() ? cell.dataField : filter;
-        const QString text = QStringLiteral("trim(CAST(") + f + QStringLiteral(" AS TEXT))");
-        return star ? Sql(text + QStringLiteral(" = '*'")) : QLatin1Char('(') + text + like + QStringLiteral(")");
+        const lh::db::SqlText f = filter.isEmpty() ? cell.dataField : filter;
+        const lh::db::SqlText text = "trim(CAST(" + f + " AS TEXT))";
+        return star ? Sql(text + " = '*'") : "(" + text + like + ")";
     }
     case FilterRule::Date: {
         cell.entry.replace(QLatin1Char('-'), QLatin1Char('/'));
@@ -148,7 +150,7 @@ lh::db::Sql CellCondition(FilterCell& cell)
         if (!when)
             return {};
         // The whole day, whatever time of day a row carries.
-        return Sql(QStringLiteral("date(") + cell.dataField + QStringLiteral(") = date(?)"), {*when});
+        return Sql("date(" + cell.dataField + ") = date(?)", {*when});
     }
     }
     return {};
@@ -166,15 +168,15 @@ lh::db::Sql BuildFilterCondition(QList<FilterCell>& cells, bool joinOr)
         if (c.isEmpty())
             continue;
         if (!result.isEmpty())
-            result += joinOr ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+            result += joinOr ? lh::db::SqlText(" OR ") : lh::db::SqlText(" AND ");
         result += c;
     }
     return result;
 }
 
-QString FinderSortClause(const QString& field, bool descending)
+lh::db::SqlText FinderSortClause(const QString& field, bool descending)
 {
-    return QStringLiteral("ORDER BY ") + SqlName(field) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    return "ORDER BY " + SqlName(field) + (descending ? lh::db::SqlText(" DESC") : lh::db::SqlText(" ASC"));
 }
 
 QString StripStatementEnds(const QString& sql)
@@ -198,21 +200,21 @@ QString StripStatementEnds(const QString& sql)
 }
 
 lh::db::Sql ComposeRecordSource(const QString& baseQuery, const QString& baseFilter, const lh::db::Sql& condition,
-                                const QString& sortClause)
+                                const lh::db::SqlText& sortClause)
 {
     // The condition's text is the program's own (its values are bound), so
     // stripping statement ends from the whole text reaches no typed text.
-    lh::db::Sql s(baseQuery);
+    lh::db::Sql s(FinderText(baseQuery));
     if (!baseFilter.isEmpty() && !condition.isEmpty())
         // Both in brackets: an OR in the caller's filter must not let rows past the filter bar.
-        s += QStringLiteral(" Where (") + baseFilter + QStringLiteral(") and (") + condition + QStringLiteral(")");
+        s += " Where (" + FinderText(baseFilter) + ") and (" + condition + ")";
     else if (!condition.isEmpty())
-        s += QStringLiteral(" Where ") + condition;
+        s += " Where " + condition;
     else if (!baseFilter.isEmpty())
-        s += QStringLiteral(" Where ") + baseFilter;
+        s += " Where " + FinderText(baseFilter);
     if (!sortClause.isEmpty())
-        s += QLatin1Char(' ') + sortClause;
-    s.text = StripStatementEnds(s.text);
+        s += " " + sortClause;
+    s.text = FinderText(StripStatementEnds(s.text.text()));
     return s;
 }
 

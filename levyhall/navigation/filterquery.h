@@ -52,7 +52,14 @@ int FinderWidth(const QString& widthPart);
 // dropped ("Checks.Number" -> "Checks"."Number", "[Owner]" -> "Owner").
 // A text with a comma or a bracket pair inside is an expression of the
 // program's own and is used as it stands.
-QString SqlName(const QString& name);
+lh::db::SqlText SqlName(const QString& name);
+
+// The finder's one way from the text its window is handed (its RS, Filter
+// and FieldDefs properties, set by the screen that opens it) to SQL text:
+// the caller's query and filter, an expression of its column definitions,
+// and the record source put together of them. What the clerk types never
+// goes through it: it is bound (BuildFilterCondition).
+lh::db::SqlText FinderText(const QString& text);
 
 enum class FilterRule { Text, Number, Date };
 // The rule a column's entries take, from its field's type: dates the date
@@ -67,7 +74,7 @@ QString WildcardPrefixPattern(const QString& entry);
 
 struct FilterCell {
     QString entry;          // as typed; the date rule rewrites "-" to "/"
-    QString dataField;      // SQL for the column's own field (quoted)
+    lh::db::SqlText dataField; // SQL for the column's own field (quoted)
     QString filterField;    // the definition's filter field (may be empty)
     FilterRule rule = FilterRule::Text;
 };
@@ -77,11 +84,11 @@ struct FilterCell {
 lh::db::Sql BuildFilterCondition(QList<FilterCell>& cells, bool joinOr);
 
 // "ORDER BY <field> ASC|DESC".
-QString FinderSortClause(const QString& field, bool descending);
+lh::db::SqlText FinderSortClause(const QString& field, bool descending);
 // The record source: base query, " Where " and the base filter and/or the
 // condition, then the sort clause; every ";" outside quoted text removed.
 lh::db::Sql ComposeRecordSource(const QString& baseQuery, const QString& baseFilter, const lh::db::Sql& condition,
-                                const QString& sortClause);
+                                const lh::db::SqlText& sortClause);
 // Every ";" outside quoted text and quoted names removed.
 QString StripStatementEnds(const QString& sql);
 

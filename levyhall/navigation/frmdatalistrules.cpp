@@ -53,20 +53,21 @@ DataListSetup ProductLinesSetup()
 
 DataListRules::DataListRules(const lh::db::Connection& db) : db_(db) {}
 
-QString DataListRules::RecordSource() const
+lh::db::SqlText DataListRules::RecordSource() const
 {
     if (setup.Table.isEmpty())
-        return QString();
-    QString order;
+        return {};
+    lh::db::SqlText order;
     if (!setup.SortField.isEmpty()) {
         // The numeric value first (the leading number, 0 for plain text),
         // then the text itself.
-        const QString f = quoteName(setup.SortField);
-        order = QStringLiteral(" Order By CAST(%1 AS REAL), %1").arg(f);
+        const lh::db::SqlText f = quoteName(setup.SortField);
+        order = " Order By CAST(" + f + " AS REAL), " + f;
     }
+    // A whole query is the list's caller's, handed in as its setup's text.
     if (setup.TableName.toUpper().contains(QLatin1String("SELECT")))
-        return setup.TableName + order;
-    return QStringLiteral("Select * from ") + quoteName(setup.TableName) + order;
+        return lh::db::SqlText::fromOutside(setup.TableName) + order;
+    return "Select * from " + quoteName(setup.TableName) + order;
 }
 
 QString DataListRules::CountText(int rows) const
@@ -82,10 +83,10 @@ bool DataListRules::IsDuplicate(const QString& text, const QVariant& id, bool is
 {
     // A fresh read of the list, so entries other workstations added count too.
     lh::db::Recordset copy = db_.openRecordset(RecordSource(), lh::db::RecordsetType::Snapshot);
-    QString condition = quoteName(setup.SearchField) + QStringLiteral("=? COLLATE NOCASE");
+    lh::db::SqlText condition = quoteName(setup.SearchField) + "=? COLLATE NOCASE";
     QVariantList params{text};
     if (!isNewOrEmpty(id, isNew)) {
-        condition += QStringLiteral(" AND ") + quoteName(QStringLiteral("ID")) + QStringLiteral("<>?");
+        condition += " AND " + quoteName(QStringLiteral("ID")) + "<>?";
         params << id;
     }
     copy.findFirst(condition, params);
@@ -134,9 +135,7 @@ bool DataListRules::CanDelete(const QVariant& id) const
         for (const RefCheck& ref : referenceTables()) {
             if (ref.table.isEmpty() || ref.field.isEmpty())
                 throw lh::Error(5, kSource, QStringLiteral("A reference table or its field is not named."));
-            total += db_.value(QStringLiteral("Select Count(*) from %1 Where %2=?")
-                                   .arg(quoteName(ref.table), quoteName(ref.field)),
-                               {id})
+            total += db_.value("Select Count(*) from " + quoteName(ref.table) + " Where " + quoteName(ref.field) + "=?", {id})
                          .toLongLong();
         }
     } catch (const lh::Error& e) {
@@ -183,9 +182,9 @@ QString DataListRules::SearchPattern(const QString& text)
     return pattern;
 }
 
-QString DataListRules::SearchCondition() const
+lh::db::SqlText DataListRules::SearchCondition() const
 {
-    return quoteName(setup.SearchField) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    return quoteName(setup.SearchField) + " LIKE ? ESCAPE '\\'";
 }
 
 bool DataListRules::SearchList(lh::db::Recordset& list)
@@ -253,8 +252,8 @@ bool DataListRules::MarkNewRows() const
     if (setup.AutoField.isEmpty())
         return false;
     try {
-        const QString f = quoteName(setup.AutoField);
-        db_.execute(QStringLiteral("UPDATE %1 Set %2=? WHERE %2=0").arg(quoteName(setup.Table), f),
+        const lh::db::SqlText f = quoteName(setup.AutoField);
+        db_.execute("UPDATE " + quoteName(setup.Table) + " Set " + f + "=? WHERE " + f + "=0",
                     {ParseMarkerLiteral(setup.AutoFieldValue)});
         return true;
     } catch (const lh::Error& e) {

@@ -56,7 +56,7 @@ public:
 
     // The list's record source; empty while Table is empty. Ordered by the
     // sort field's numeric value first, then by its text.
-    QString RecordSource() const;
+    lh::db::SqlText RecordSource() const;
 
     // "3 Product Lines in List", "1 Product Line in List".
     QString CountText(int rows) const;
@@ -93,7 +93,7 @@ public:
     // without a "*" the text may stand anywhere in the entry.
     static QString SearchPattern(const QString& text);
     // The find condition over the search field, with one bound pattern.
-    QString SearchCondition() const;
+    lh::db::SqlText SearchCondition() const;
 
     // Asks for the search text and moves `list` to the first match; true
     // when it moved. Without a match: "Sorry, that Item was not found in

@@ -242,7 +242,7 @@ void frmFilter::Load()
         dataBase_.clear();
         if (ProgramDatabase().isOpen())
             data1_.setConnection(ProgramDatabase());
-        data1_.setRecordSource(QString());
+        data1_.setRecordSource(lh::db::SqlText());
         try {
             data1_.refresh();
         } catch (const lh::Error&) {
@@ -271,8 +271,8 @@ void frmFilter::Activate()
     for (;;) {
         try {
             if (dataMode_ == 1) {
-                data1_.setRecordSource(StripStatementEnds(
-                    baseFilter_.isEmpty() ? baseQuery_ : baseQuery_ + QStringLiteral(" Where ") + baseFilter_));
+                data1_.setRecordSource(FinderText(StripStatementEnds(
+                    baseFilter_.isEmpty() ? baseQuery_ : baseQuery_ + QStringLiteral(" Where ") + baseFilter_)));
                 data1_.refresh();
                 const int fields = data1_.hasRecordset() ? data1_.recordset().fieldCount() : 0;
                 refreshCount();
@@ -288,7 +288,7 @@ void frmFilter::Activate()
             QString f = filterField_[size_t(std::min(leftOut_ + 1, kMaxColumns))];
             if (f.isEmpty() && grid_->columnCount() > 0)
                 f = fieldOfColumn(0).name;
-            sortClause_ = f.isEmpty() ? QString() : FinderSortClause(f, sortDesc_[0]);
+            sortClause_ = f.isEmpty() ? lh::db::SqlText() : FinderSortClause(f, sortDesc_[0]);
             sortDesc_[0] = !sortDesc_[0];
             ApplyFilter();
             setWindowTitle(caption);
@@ -398,7 +398,7 @@ void frmFilter::SetupColumns()
 
 // ---- the filter --------------------------------------------------------------------
 
-QString frmFilter::dataFieldSql(int gridCol) const
+lh::db::SqlText frmFilter::dataFieldSql(int gridCol) const
 {
     const lh::db::FieldInfo fi = fieldOfColumn(gridCol);
     // A name that more than one field of the query has is written with its table.
@@ -456,7 +456,7 @@ void frmFilter::ApplyFilter()
                 QString message = QStringLiteral("Can not search by that field!");
                 if (!sortClause_.isEmpty()) {
                     try {
-                        data1_.setRecordSource(ComposeRecordSource(baseQuery_, baseFilter_, condition, QString()));
+                        data1_.setRecordSource(ComposeRecordSource(baseQuery_, baseFilter_, condition, lh::db::SqlText()));
                         data1_.refresh();
                         message = QStringLiteral("Can't Sort by that field!");
                     } catch (const lh::Error&) {
@@ -473,7 +473,7 @@ void frmFilter::ApplyFilter()
             case lh::db::ErrAmbiguousField:
                 if (!narrowed) {
                     narrowed = true;
-                    source = lh::db::Sql(StripStatementEnds(baseQuery_));
+                    source = lh::db::Sql(FinderText(StripStatementEnds(baseQuery_)));
                     continue;
                 }
                 break;

@@ -110,7 +110,7 @@ public:
     lh::db::DataSource* data1() { return &data1_; }
     QStatusBar* statusBar() const { return statusBar_; }
     QString panelText(int panel) const;
-    QString sortClause() const { return sortClause_; }
+    lh::db::SqlText sortClause() const { return sortClause_; }
     bool joinOr() const { return joinOr_; }
     bool isLoaded() const { return loaded_; }
     int leftOutCount() const { return leftOut_; }
@@ -130,7 +130,7 @@ private:
     void unload();
     void ensureLoaded();
     void gridKeyDown(QKeyEvent* e, bool* handled);
-    QString dataFieldSql(int gridCol) const;
+    lh::db::SqlText dataFieldSql(int gridCol) const;
     lh::db::FieldInfo fieldOfColumn(int gridCol) const;
     int fieldIndexOfColumn(int gridCol) const;
     void setPanel(int panel, const QString& text);
@@ -147,7 +147,7 @@ private:
     QString title_ = QStringLiteral("Filter");
     QString baseQuery_;
     QString baseFilter_;
-    QString sortClause_;
+    lh::db::SqlText sortClause_;
     QString fieldDefs_;
     QString dataBase_;
     QString hostFormName_;

@@ -832,7 +832,7 @@ void KON::cboQuickFind_Click()
             return;
         }
         lh::db::Recordset& r = rs();
-        r.findFirst(lh::db::quoteName(opt().IDField) + QStringLiteral("=?"), {id});
+        r.findFirst(lh::db::quoteName(opt().IDField) + "=?", {id});
         // A choice made while adding leaves the new record as a move does;
         // the navigator then no longer claims to be adding.
         if (actions_->AddingRecord() && r.editMode() == lh::db::EditMode::None) {

@@ -587,7 +587,7 @@ void KonActions::FindByCondition(const QString& field, const QVariant& value, bo
         if (ok)
             v = n;
     }
-    r.findFirst(lh::db::quoteName(field) + QStringLiteral("=?"), {v});
+    r.findFirst(lh::db::quoteName(field) + "=?", {v});
 }
 
 void KonActions::GetRecordCount()

@@ -35,8 +35,8 @@ void frmInterimInfo::SetInterimID(qint64 assessedValuesId, lh::db::Connection& d
     billId_ = assessedValuesId;
     sheet_->Fields().Clear();
     const qint64 interim = qint64(lh::Val(
-        GSV(QStringLiteral("Select InterimID From AssessedValues Where ID=?"), db, {assessedValuesId}).toString()));
-    const auto row = db.row(QStringLiteral("Select * from InterimBills Where ID=?"), {interim});
+        GSV("Select InterimID From AssessedValues Where ID=?", db, {assessedValuesId}).toString()));
+    const auto row = db.row("Select * from InterimBills Where ID=?", {interim});
     if (row) {
         for (int i = 1; i < row->size(); ++i) {
             const QVariant v = row->value(i);

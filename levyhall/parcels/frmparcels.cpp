@@ -133,7 +133,7 @@ private:
 RecordScreenSetup frmParcels::ScreenSetup()
 {
     RecordScreenSetup s;
-    s.recordSource = QStringLiteral("Parcels");
+    s.recordSource = "Parcels";
     s.idField = QStringLiteral("ParID");
     s.tableName = QStringLiteral("Parcels");
     s.caption = QStringLiteral("Parcels");
@@ -577,7 +577,7 @@ void frmParcels::displayRecord()
     address += l3;
     address_->setPlainText(address);
 
-    daoOwners_->setRecordSource(QStringLiteral("Select * from Owners Where PARID=? Order by EffectiveDate Desc"), {parId});
+    daoOwners_->setRecordSource("Select * from Owners Where PARID=? Order by EffectiveDate Desc", {parId});
     daoOwners_->refresh();
     lh::GridColumn* second = grdOwners_->column(1);
     second->setVisible(false);
@@ -589,7 +589,7 @@ void frmParcels::displayRecord()
     grdOwners_->autoFitColumns();
 
     daoBills_->setRecordSource(
-        QStringLiteral("Select * From qAssessedValues Where PARID=? Order By FiscalYear,GroupName, Type"), {parId});
+        "Select * From qAssessedValues Where PARID=? Order By FiscalYear,GroupName, Type", {parId});
     daoBills_->refresh();
     grdBills_->autoFitColumns();
     grdPeriods_->autoFitColumns();
@@ -606,11 +606,11 @@ void frmParcels::displayRecord()
     }
 
     auto* taxCode = static_cast<QLineEdit*>(fields_[0]);
-    taxCode->setText(text(GSV(QStringLiteral("Select [Name] From TaxCodes Where Type=?"), db(),
+    taxCode->setText(text(GSV("Select [Name] From TaxCodes Where Type=?", db(),
                               {rs.value(QStringLiteral("Tax Code"))})));
     const QString luc = text(rs.value(QStringLiteral("LUC")));
     static_cast<QLineEdit*>(fields_[1])
-        ->setText(text(GSV(QStringLiteral("Select [Name] From LandUseCodes Where Code=?"), db(), {luc.left(1)})));
+        ->setText(text(GSV("Select [Name] From LandUseCodes Where Code=?", db(), {luc.left(1)})));
     BrennaFunctions bf;
     static_cast<QLineEdit*>(fields_[6])
         ->setText(bf.IsSame(text(rs.value(QStringLiteral("C&G Flag"))), QStringLiteral("319")) ? QStringLiteral("Y")
@@ -632,7 +632,7 @@ void frmParcels::ParcelEntry1_Changed(const QString& value)
     if (addressWriting_)
         return;
     const qint64 count =
-        number(GSV(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), db(), {value}));
+        number(GSV("Select Count(*) From Parcels Where PARID=?", db(), {value}));
     // The parcel shown keeps what was typed on it: its own number (the entry
     // reports the number the screen itself put there too) leaves it as it
     // is; another parcel is shown once the clerk has saved or dropped the
@@ -1005,7 +1005,7 @@ void frmParcels::mnuChangeAddress_Click()
         // The dialog again: a line changed elsewhere, or not typed over,
         // shows what is stored; a line the clerk typed over keeps it.
         const std::optional<lh::db::Row> now =
-            db().row(QStringLiteral("Select [Paddr 1], [Paddr 2], [Paddr 3] From Parcels Where ParID=?"), {parId});
+            db().row("Select [Paddr 1], [Paddr 2], [Paddr 3] From Parcels Where ParID=?", {parId});
         if (!now)
             continue;
         for (int i = 0; i < 3; ++i) {
@@ -1040,7 +1040,7 @@ bool frmParcels::PrepareBillsMenu()
     const qint64 id = number(billField(r, QStringLiteral("ID")));
     auto action = [this](const char* n) { return mnuBills_->findChild<QAction*>(QString::fromLatin1(n)); };
     action("mnuViewInterimBillInfo")
-        ->setVisible(number(GSV(QStringLiteral("Select InterimID From AssessedValues Where ID=?"), db(), {id})) > 0);
+        ->setVisible(number(GSV("Select InterimID From AssessedValues Where ID=?", db(), {id})) > 0);
     action("mnuBackoutPayment")->setVisible(BackoutOffered(id, db()));
     action("mnuViewPayment")->setVisible(number(billField(r, QStringLiteral("PaymentID"))) > 0);
     action("mnuViewRemittal")->setVisible(number(billField(r, QStringLiteral("RemittalID"))) > 0);

@@ -295,8 +295,8 @@ void ParcelEntry::MoveParcel(int step)
     if (parcelCount() <= 0)
         return;
     const QString current = Value();
-    const QString sql = step > 0 ? QStringLiteral("Select ParID From Parcels Where ParID > ? Order By ParID Limit 1")
-                                 : QStringLiteral("Select ParID From Parcels Where ParID < ? Order By ParID Desc Limit 1");
+    const lh::db::SqlText sql = step > 0 ? lh::db::SqlText("Select ParID From Parcels Where ParID > ? Order By ParID Limit 1")
+                                         : lh::db::SqlText("Select ParID From Parcels Where ParID < ? Order By ParID Desc Limit 1");
     const QVariant next = database().value(sql, {current});
     if (!next.isValid() || next.isNull())
         return;
@@ -312,7 +312,7 @@ lh::db::Connection& ParcelEntry::database() const
 
 double ParcelEntry::parcelCount()
 {
-    const QVariant n = database().value(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), {Value()});
+    const QVariant n = database().value("Select Count(*) From Parcels Where PARID=?", {Value()});
     return lh::Val(n.toString());
 }
 

@@ -42,7 +42,7 @@ QLineEdit* textBox(const QString& name, QWidget* parent, bool focusColors)
 
 // The number of rows that still point at the current record; 0 when there
 // is no current record.
-long references(RecordScreen* screen, const QString& countSql)
+long references(RecordScreen* screen, const lh::db::SqlText& countSql)
 {
     lh::db::Recordset& rs = screen->daoMain()->recordset();
     if (rs.isEmpty() || rs.bof() || rs.eof())
@@ -54,7 +54,7 @@ long references(RecordScreen* screen, const QString& countSql)
 void bind(lh::db::DataSource* src, QWidget* w, const QString& field) { KonBoundFields::of(src)->bind(w, field); }
 
 // The three screens differ in their table and caption, and in the close box.
-RecordScreenSetup structureSetup(const QString& source, const QString& table, const QString& caption, const QString& recordName,
+RecordScreenSetup structureSetup(const lh::db::SqlText& source, const QString& table, const QString& caption, const QString& recordName,
                                  bool closeBox)
 {
     RecordScreenSetup s;
@@ -70,7 +70,7 @@ RecordScreenSetup structureSetup(const QString& source, const QString& table, co
 
 // The navigator's Delete: refused with the screen's message while rows
 // still point at the record; otherwise the navigator asks as usual.
-void refuseIfReferenced(RecordScreen* screen, const QString& countSql, const QString& message, const QString& title,
+void refuseIfReferenced(RecordScreen* screen, const lh::db::SqlText& countSql, const QString& message, const QString& title,
                         int icon)
 {
     if (references(screen, countSql) > 0) {
@@ -97,7 +97,7 @@ bool refuseOnSave(RecordScreen* screen, QWidget* box, const std::optional<QStrin
 
 RecordScreenSetup frmTaxTypes::ScreenSetup()
 {
-    return structureSetup(QStringLiteral("Select * From TaxTypes Order by Type"), QStringLiteral("TaxTypes"),
+    return structureSetup("Select * From TaxTypes Order by Type", QStringLiteral("TaxTypes"),
                           QStringLiteral("Tax Types"), QStringLiteral("tax type"), true);
 }
 
@@ -105,7 +105,7 @@ frmTaxTypes::frmTaxTypes(QWidget* parent) : RecordScreen(QStringLiteral("frmTaxT
 {
     daoTaxGroups_ = new lh::db::DataSource(this);
     daoTaxGroups_->setObjectName(QStringLiteral("daoTaxGroups"));
-    daoTaxGroups_->setRecordSource(QStringLiteral("TaxGroups"));
+    daoTaxGroups_->setRecordSource("TaxGroups");
     daoTaxGroups_->setReadOnly(true);
 
     QWidget* b = Body();
@@ -182,7 +182,7 @@ void frmTaxTypes::checkFields()
 
 void frmTaxTypes::deleteRecord()
 {
-    refuseIfReferenced(this, QStringLiteral("Select Count(*) from AssessedValues Where TaxTypeID = ?"),
+    refuseIfReferenced(this, "Select Count(*) from AssessedValues Where TaxTypeID = ?",
                        QStringLiteral("Sorry, But this Tax Type has beed used. \r\n\r\nIt can not be deleted"),
                        QStringLiteral("Can't Delete a Tax Type that is in Use"), lh::vbExclamation);
 }
@@ -197,7 +197,7 @@ void frmTaxTypes::btnBuildTaxGroups_Click()
 
 RecordScreenSetup frmTaxGroups::ScreenSetup()
 {
-    return structureSetup(QStringLiteral("Select * From TaxGroups Order by GroupName"), QStringLiteral("TaxGroups"),
+    return structureSetup("Select * From TaxGroups Order by GroupName", QStringLiteral("TaxGroups"),
                           QStringLiteral("Tax Groups"), QStringLiteral("tax group"), false);
 }
 
@@ -206,7 +206,7 @@ frmTaxGroups::frmTaxGroups(QWidget* parent) : RecordScreen(QStringLiteral("frmTa
     daoReceiptCounters_ = new lh::db::DataSource(this);
     daoReceiptCounters_->setObjectName(QStringLiteral("daoReceiptCounters"));
     daoReceiptCounters_->setRecordSource(
-        QStringLiteral("Select * From ReceiptCounters Where coalesce(InterimCounter,0)=0 Order by [Name] "));
+        "Select * From ReceiptCounters Where coalesce(InterimCounter,0)=0 Order by [Name] ");
     daoReceiptCounters_->setReadOnly(true);
 
     QWidget* b = Body();
@@ -263,7 +263,7 @@ void frmTaxGroups::enableCounterButton()
 
 void frmTaxGroups::deleteRecord()
 {
-    refuseIfReferenced(this, QStringLiteral("Select Count(*) from TaxTypes Where TaxGroupID=?"),
+    refuseIfReferenced(this, "Select Count(*) from TaxTypes Where TaxGroupID=?",
                        QStringLiteral("Sorry, but this Tax Group is in Use and CAN NOT be DELETED."),
                        QStringLiteral("Can't Delete Tax Group"), lh::vbCritical);
 }
@@ -302,7 +302,7 @@ void frmTaxGroups::btnBuildReceiptCounter_Click()
 
 RecordScreenSetup frmReceiptCounters::ScreenSetup()
 {
-    return structureSetup(QStringLiteral("Select * From ReceiptCounters Order by [name]"),
+    return structureSetup("Select * From ReceiptCounters Order by [name]",
                           QStringLiteral("ReceiptCounters"), QStringLiteral("Receipt Counters"), QStringLiteral("receipt counter"), false);
 }
 
@@ -377,7 +377,7 @@ void frmReceiptCounters::SetCounterID(const QVariant& id)
 
 void frmReceiptCounters::deleteRecord()
 {
-    refuseIfReferenced(this, QStringLiteral("Select Count(*) from TaxGroups Where ReceiptCounterID=?"),
+    refuseIfReferenced(this, "Select Count(*) from TaxGroups Where ReceiptCounterID=?",
                        QStringLiteral("This Receipt Counter has a Tax Group Assigned to it.\r\n\r\n"
                                       "It can NOT be deleted."),
                        QStringLiteral("Can't Delete Receipt Counter"), lh::vbCritical);

@@ -255,7 +255,7 @@ bool RecordScreen::findKeyIn(lh::db::Recordset& rs, const QVariant& key) const
         if (double(value.toLongLong()) != *n)
             return false;
     }
-    rs.findFirst(lh::db::quoteName(setup_.idField) + QStringLiteral("=?"), {value});
+    rs.findFirst(lh::db::quoteName(setup_.idField) + "=?", {value});
     return !rs.noMatch();
 }
 

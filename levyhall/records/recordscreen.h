@@ -89,7 +89,7 @@ class KON;
 // AllowDeletionOfLastRecord, CopyRecordButton and ViewButton off,
 // ExitButton and UnloadParentFormOnExitButton on.
 struct RecordScreenSetup {
-    QString recordSource;        // daoMain's record source
+    lh::db::SqlText recordSource; // daoMain's record source
     QString idField = QStringLiteral("ID");
     QString tableName;           // the navigator's TableName
     QString caption;             // the navigator's Caption and the window title

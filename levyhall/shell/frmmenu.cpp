@@ -69,7 +69,7 @@ void ClearAllRecordsIn(lh::db::Connection& db)
         // The work tables may be private to each connection and so absent here.
         if (!lh::db::tableExists(db, table))
             continue;
-        db.execute(QStringLiteral("Delete From ") + lh::db::quoteName(table));
+        db.execute("Delete From " + lh::db::quoteName(table));
     }
     tx.commit();
 }
@@ -339,7 +339,7 @@ QAction* frmMenu::command(const QString& name) const
 
 // ---- counts and activation ------------------------------------------------------------
 
-long frmMenu::count(const QString& sql)
+long frmMenu::count(const lh::db::SqlText& sql)
 {
     lh::db::Connection& db = ProgramDatabase();
     if (!db.isOpen())
@@ -348,7 +348,7 @@ long frmMenu::count(const QString& sql)
     return long(GetSQLValue(sql, db).toString().toLongLong());
 }
 
-long frmMenu::updateCount(const QString& sql)
+long frmMenu::updateCount(const lh::db::SqlText& sql)
 {
     lh::db::Connection& db = ProgramDatabase();
     if (!db.isOpen())
@@ -384,7 +384,7 @@ void frmMenu::Update()
 {
     for (;;) {
         countFailure_.reset();
-        const long parcels = updateCount(QStringLiteral("Select Count(*) From Parcels"));
+        const long parcels = updateCount("Select Count(*) From Parcels");
         const bool hasParcels = parcels > 0;
         for (const char* name :
              {"mnuParcels", "tbParcels", "tbPostPayment", "tbDashboard", "mnuDashBoard", "mnuPostPayment"})
@@ -392,8 +392,8 @@ void frmMenu::Update()
         // The other commands only need to know whether there is a row: the
         // first one found answers, where a count would read a county's
         // bills at every activation.
-        auto any = [this](const char* fromWhere) {
-            return updateCount(QStringLiteral("Select Exists(Select 1 From %1)").arg(QLatin1String(fromWhere))) > 0;
+        auto any = [this](const lh::db::SqlText& fromWhere) {
+            return updateCount("Select Exists(Select 1 From " + fromWhere + ")") > 0;
         };
         command(QStringLiteral("mnuPayments"))->setEnabled(any("Payments"));
         command(QStringLiteral("mnuRefunds"))->setEnabled(any("Refunds"));
@@ -501,7 +501,7 @@ void frmMenu::activateOnce()
             showOnRecord(QStringLiteral("frmParcels"), entry->SearchID);
             mnuParcels_Click();
         } else if (name == QLatin1String("PAYMENTS")) {
-            if (count(QStringLiteral("Select Count(*) from Payments")) > 0) {
+            if (count("Select Count(*) from Payments") > 0) {
                 showOnRecord(QStringLiteral("frmPayments"), entry->SearchID);
                 mnuPayments_Click();
             }
@@ -667,7 +667,7 @@ void frmMenu::mnuReviewRemittlas_Click() { showScreen(QStringLiteral("frmRemitta
 
 void frmMenu::mnuRefunds_Click()
 {
-    if (count(QStringLiteral("Select Count(*) from Refunds")) != 0)
+    if (count("Select Count(*) from Refunds") != 0)
         showScreen(QStringLiteral("frmRefunds"));
     else
         lh::MsgBox(QStringLiteral("Sorry, there are no Refunds to review."), lh::vbInformation);
@@ -675,7 +675,7 @@ void frmMenu::mnuRefunds_Click()
 
 void frmMenu::mnuBankDeposits_Click()
 {
-    if (count(QStringLiteral("Select Count(*) from BankDeposits")) != 0) {
+    if (count("Select Count(*) from BankDeposits") != 0) {
         showScreen(QStringLiteral("frmBankDeposits"));
         return;
     }
@@ -684,7 +684,7 @@ void frmMenu::mnuBankDeposits_Click()
         return;
     if (!showScreen(QStringLiteral("frmMakeDeposit")))
         return;
-    if (count(QStringLiteral("Select Count(*) from BankDeposits")) > 0)
+    if (count("Select Count(*) from BankDeposits") > 0)
         showScreen(QStringLiteral("frmBankDeposits"));
 }
 

@@ -96,8 +96,8 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void toolbarClicked(QAction* action);
-    long count(const QString& sql);
-    long updateCount(const QString& sql);
+    long count(const lh::db::SqlText& sql);
+    long updateCount(const lh::db::SqlText& sql);
     bool updateHasWork(const QString& formName);
     void escapePressed();
     // Runs a handler of this window: errors reach the error report, and a

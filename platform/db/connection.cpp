@@ -3,6 +3,7 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"
+#include "platform/db/sqltext_p.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/folderhandle.h"
@@ -256,7 +257,7 @@ thread_local bool t_transactionStatement = false;
 // Runs a transaction's BEGIN IMMEDIATE or COMMIT; still locked after its
 // busy wait, the wait goes on in the hands of the handover in force, the
 // statement tried again through it.
-void executeKeepingPlace(Connection& db, const QString& sql)
+void executeKeepingPlace(Connection& db, const SqlText& sql)
 {
     const QScopedValueRollback own(t_transactionStatement, true);
     try {
@@ -498,8 +499,9 @@ sqlite3* handleOf(const Connection& db)
     return d->checkedHandle(kDbSource);
 }
 
-qint64 Connection::execute(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+qint64 Connection::execute(const SqlText& sqlText, const QVariantList& params, lh::SourceLocation where)
 {
+    const QString sql = sqlText.text();
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     sqlite3_stmt* s = d_->cachedStatement(sql, kDbSource).stmt;
@@ -523,8 +525,9 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, lh::S
     return changed;
 }
 
-void Connection::executeScript(const QString& sql, lh::SourceLocation where)
+void Connection::executeScript(const SqlText& sqlText, lh::SourceLocation where)
 {
+    const QString sql = sqlText.text();
     const StatementOrigin origin(where);
     sqlite3* h = handleOf(*this);
     char* err = nullptr;
@@ -558,26 +561,28 @@ Out firstRow(const Connection& conn, ConnectionData* d, const QString& sql, cons
 
 } // namespace
 
-QVariant Connection::value(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+QVariant Connection::value(const SqlText& sqlText, const QVariantList& params, lh::SourceLocation where)
 {
+    const QString sql = sqlText.text();
     const StatementOrigin origin(where);
     return firstRow<QVariant>(*this, d_.get(), sql, params, [](sqlite3_stmt* s, const ResultColumns& columns) {
         return columns.count() > 0 ? columnValue(s, 0, columns.types.front()) : QVariant();
     });
 }
 
-lh::Currency Connection::currencyValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+lh::Currency Connection::currencyValue(const SqlText& sql, const QVariantList& params, lh::SourceLocation where)
 {
     return asCurrency(value(sql, params, where));
 }
 
-std::optional<QDateTime> Connection::dateValue(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+std::optional<QDateTime> Connection::dateValue(const SqlText& sql, const QVariantList& params, lh::SourceLocation where)
 {
     return asDate(value(sql, params, where));
 }
 
-std::optional<Row> Connection::row(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+std::optional<Row> Connection::row(const SqlText& sqlText, const QVariantList& params, lh::SourceLocation where)
 {
+    const QString sql = sqlText.text();
     const StatementOrigin origin(where);
     return firstRow<std::optional<Row>>(*this, d_.get(), sql, params, [](sqlite3_stmt* s, const ResultColumns& columns) {
         return std::optional<Row>(currentRow(s, columns));
@@ -587,8 +592,9 @@ std::optional<Row> Connection::row(const QString& sql, const QVariantList& param
 // Through the connection's kept statements, as value() and row(): a list
 // read again (a screen's choices, each time it opens) is not prepared again.
 // Errors name the statement, as a Statement's do.
-QList<Row> Connection::rows(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+QList<Row> Connection::rows(const SqlText& sqlText, const QVariantList& params, lh::SourceLocation where)
 {
+    const QString sql = sqlText.text();
     const StatementOrigin origin(where);
     if (!d_)
         raise(ErrObjectNotSet, kStmtSource);
@@ -607,7 +613,7 @@ QList<Row> Connection::rows(const QString& sql, const QVariantList& params, lh::
     return out;
 }
 
-qint64 Connection::insert(const QString& sql, const QVariantList& params, lh::SourceLocation where)
+qint64 Connection::insert(const SqlText& sql, const QVariantList& params, lh::SourceLocation where)
 {
     execute(sql, params, where);
     return sqlite3_last_insert_rowid(handleOf(*this));
@@ -623,7 +629,7 @@ qint64 Connection::changes() const
     return sqlite3_changes64(handleOf(*this));
 }
 
-Statement Connection::prepare(const QString& sql, lh::SourceLocation where)
+Statement Connection::prepare(const SqlText& sql, lh::SourceLocation where)
 {
     return Statement(*this, sql, where);
 }
@@ -655,7 +661,7 @@ void Connection::vacuumInto(const QString& targetPath)
 {
     if (QFileInfo::exists(targetPath))
         raise(ErrDatabaseExists, kDbSource, targetPath);
-    execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(targetPath).absoluteFilePath()});
+    execute("VACUUM INTO ?", {QFileInfo(targetPath).absoluteFilePath()});
 }
 
 namespace {
@@ -794,13 +800,6 @@ void Connection::snapshotInto(const QString& targetPath, const SnapshotSteps& st
     }
 }
 
-QString quoteName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 // ---- Transaction --------------------------------------------------------------------
 
 Transaction::Transaction(Connection& db, Writes writes) : db_(db)
@@ -808,14 +807,14 @@ Transaction::Transaction(Connection& db, Writes writes) : db_(db)
     if (!db_.isOpen())
         raise(ErrObjectNotSet, kDbSource);
     if (db_.inTransaction()) {
-        savepoint_ = QStringLiteral("lh_sp_%1").arg(++db_.data()->savepointCounter);
-        db_.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
+        savepoint_ = quoteName(QStringLiteral("lh_sp_%1").arg(++db_.data()->savepointCounter));
+        db_.execute("SAVEPOINT " + savepoint_);
     } else if (writes == Writes::WorkTablesOnly) {
-        db_.execute(QStringLiteral("BEGIN DEFERRED"));
+        db_.execute("BEGIN DEFERRED");
     } else {
         if (const WriteWatch watch = writeWatch())
             watch(QStringLiteral("BEGIN IMMEDIATE"));
-        executeKeepingPlace(db_, QStringLiteral("BEGIN IMMEDIATE"));
+        executeKeepingPlace(db_, "BEGIN IMMEDIATE");
     }
     active_ = true;
 }
@@ -836,9 +835,9 @@ void Transaction::commit()
     if (!active_)
         raise(ErrNotInTransaction, kDbSource);
     if (savepoint_.isEmpty())
-        executeKeepingPlace(db_, QStringLiteral("COMMIT"));
+        executeKeepingPlace(db_, "COMMIT");
     else
-        db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+        db_.execute("RELEASE " + savepoint_);
     active_ = false;
 }
 
@@ -851,10 +850,10 @@ void Transaction::rollback()
         return;
     if (savepoint_.isEmpty()) {
         if (db_.inTransaction())
-            db_.execute(QStringLiteral("ROLLBACK"));
+            db_.execute("ROLLBACK");
     } else {
-        db_.execute(QStringLiteral("ROLLBACK TO ") + savepoint_);
-        db_.execute(QStringLiteral("RELEASE ") + savepoint_);
+        db_.execute("ROLLBACK TO " + savepoint_);
+        db_.execute("RELEASE " + savepoint_);
     }
 }
 

@@ -234,39 +234,39 @@ public:
     //
     // Runs one statement to its end and returns the number of rows it
     // changed (inserted, updated or deleted).
-    qint64 execute(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    qint64 execute(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Runs several statements separated by ";" (no parameters), for schema scripts.
-    void executeScript(const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
+    void executeScript(const SqlText& sql, lh::SourceLocation where = lh::SourceLocation::current());
     // The first column of the first row; Empty (an invalid QVariant) when
     // the query gives no row.
-    QVariant value(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    QVariant value(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The first column of the first row as money (0 when there is no row or
     // it is Null) or as a date (nullopt then), also for values SQL computed:
     //   Currency total = db.currencyValue("Select SumMoney(Amount) From Checks Where PaymentID=?", {id});
     //   auto last = db.dateValue("Select Max(DatePosted) From Payments");
-    lh::Currency currencyValue(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
-    std::optional<QDateTime> dateValue(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    lh::Currency currencyValue(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    std::optional<QDateTime> dateValue(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The first row; nullopt when the query gives no row.
-    std::optional<Row> row(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    std::optional<Row> row(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // Every row (for small results; use a recordset or Statement for large ones).
     // Like execute, value and row, it keeps its statement prepared on the
     // connection for the next call with the same text.
-    QList<Row> rows(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    QList<Row> rows(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     QList<Row> rows(const Sql& sql, lh::SourceLocation where = lh::SourceLocation::current()) { return rows(sql.text, sql.params, where); }
     // Runs an INSERT and returns the new row's identifier (its rowid: the
     // value of an INTEGER PRIMARY KEY / AutoNumber column). Never Max(ID).
-    qint64 insert(const QString& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    qint64 insert(const SqlText& sql, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     // The identifier of the last row this connection inserted.
     qint64 lastInsertId() const;
     // Rows changed by the last statement.
     qint64 changes() const;
 
-    Statement prepare(const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
+    Statement prepare(const SqlText& sql, lh::SourceLocation where = lh::SourceLocation::current());
     // Opens a recordset over a table, a view (saved query) or a SELECT.
-    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
+    Recordset openRecordset(const SqlText& source, RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
     // The same for a SELECT whose WHERE / ORDER BY take "?" parameters:
     //   db.openRecordset("Select * From AssessedValues Where PARID=? Order By ID", {parid});
-    Recordset openRecordset(const QString& source, const QVariantList& params, RecordsetType type = RecordsetType::Dynaset,
+    Recordset openRecordset(const SqlText& source, const QVariantList& params, RecordsetType type = RecordsetType::Dynaset,
                             lh::SourceLocation where = lh::SourceLocation::current());
 
     bool inTransaction() const;
@@ -311,7 +311,7 @@ private:
 class Statement {
 public:
     Statement();
-    Statement(const Connection& db, const QString& sql, lh::SourceLocation where = lh::SourceLocation::current());
+    Statement(const Connection& db, const SqlText& sql, lh::SourceLocation where = lh::SourceLocation::current());
     ~Statement();
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;
@@ -404,13 +404,9 @@ public:
 
 private:
     Connection db_;
-    QString savepoint_; // empty for the outermost transaction
+    SqlText savepoint_; // empty for the outermost transaction
     bool active_ = false;
 };
-
-// SQL quoting of a name for statements the data layer builds: "Tax Amount"
-// -> "\"Tax Amount\"" (double quotes doubled inside).
-QString quoteName(const QString& name);
 
 // For the benchmarks: every connection opened after SizeCachesAsOnAShare(true)
 // is read as one on a network file system is (no memory map, the page

@@ -37,14 +37,14 @@ QString DataSource::databaseName() const
     return db_.isOpen() ? db_.path() : databaseName_;
 }
 
-void DataSource::setRecordSource(const QString& source, lh::SourceLocation where)
+void DataSource::setRecordSource(const SqlText& source, lh::SourceLocation where)
 {
     recordSource_ = source;
     params_.clear();
     sourceSetAt_ = where;
 }
 
-void DataSource::setRecordSource(const QString& source, const QVariantList& params, lh::SourceLocation where)
+void DataSource::setRecordSource(const SqlText& source, const QVariantList& params, lh::SourceLocation where)
 {
     recordSource_ = source;
     params_ = params;
@@ -60,7 +60,7 @@ void DataSource::refresh()
     }
     // Open the new recordset first: when it fails, the old one stays in place.
     Recordset fresh;
-    if (!recordSource_.trimmed().isEmpty())
+    if (!recordSource_.text().trimmed().isEmpty())
         fresh = Recordset(db_, recordSource_, params_, readOnly_ ? RecordsetType::Snapshot : type_, sourceSetAt_);
     if (listenerId_ >= 0 && rs_.isOpen())
         rs_.removeListener(listenerId_);

@@ -38,12 +38,12 @@ public:
     void setDatabaseName(const QString& path);
     QString databaseName() const;
 
-    void setRecordSource(const QString& source, lh::SourceLocation where = lh::SourceLocation::current());
+    void setRecordSource(const SqlText& source, lh::SourceLocation where = lh::SourceLocation::current());
     // A SELECT with "?" parameters in its WHERE and ORDER BY parts, bound
     // from `params` each time the recordset opens (Recordset's parameters).
-    void setRecordSource(const QString& source, const QVariantList& params, lh::SourceLocation where = lh::SourceLocation::current());
+    void setRecordSource(const SqlText& source, const QVariantList& params, lh::SourceLocation where = lh::SourceLocation::current());
     void setRecordSource(const Sql& source, lh::SourceLocation where = lh::SourceLocation::current()) { setRecordSource(source.text, source.params, where); }
-    QString recordSource() const { return recordSource_; }
+    SqlText recordSource() const { return recordSource_; }
     QVariantList recordSourceParams() const { return params_; }
     void setRecordsetType(RecordsetType type) { type_ = type; }
     RecordsetType recordsetType() const { return type_; }
@@ -78,7 +78,7 @@ signals:
 private:
     Connection db_;
     QString databaseName_;
-    QString recordSource_;
+    SqlText recordSource_;
     QVariantList params_;
     lh::SourceLocation sourceSetAt_; // where the program set the record source
     QString tag_;

@@ -51,9 +51,9 @@ QString partialCondition(const QString& createSql)
     return QString();
 }
 
-QString defaultClause(const QString& expr)
+QString defaultClause(const SqlText& expr)
 {
-    const QString e = expr.trimmed();
+    const QString e = expr.text().trimmed();
     if (e.isEmpty())
         return QString();
     static const QRegularExpression literal(QStringLiteral(
@@ -68,7 +68,7 @@ QString defaultClause(const QString& expr)
 // carries the check of its stored form, if it has one (storedforms.h).
 QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary, const QString& checkTable)
 {
-    QString s = quoteName(f.name) + QLatin1Char(' ');
+    QString s = sqltext::quotedName(f.name) + QLatin1Char(' ');
     if (f.isAutoNumber())
         return s + (temporary ? QStringLiteral("INTEGER PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
     if (f.keptAsWritten && (!temporary || f.type != FieldType::Date))
@@ -89,8 +89,8 @@ QString columnSql(const FieldDef& f, bool singlePrimary, bool temporary, const Q
 
 void writeMetadata(Connection& db, const QString& table, const FieldDef& f)
 {
-    db.execute(QStringLiteral("INSERT OR REPLACE INTO LhFieldInfo (TableName, FieldName, FieldType, Size, AllowZeroLength, "
-                              "Required, Attributes, IsKey) VALUES (?,?,?,?,?,?,?,0)"),
+    db.execute("INSERT OR REPLACE INTO LhFieldInfo (TableName, FieldName, FieldType, Size, AllowZeroLength, "
+               "Required, Attributes, IsKey) VALUES (?,?,?,?,?,?,?,0)",
                {table, f.name, int(f.type), f.type == FieldType::Text ? (f.size > 0 ? f.size : 255) : 0,
                 f.allowZeroLength, f.required, f.attributes});
 }
@@ -105,14 +105,14 @@ void raiseNoTable(const QString& name)
 template <class Fn>
 void withLegacyAlter(Connection& db, Fn fn)
 {
-    db.execute(QStringLiteral("PRAGMA legacy_alter_table=ON"));
+    db.execute("PRAGMA legacy_alter_table=ON");
     try {
         fn();
     } catch (...) {
-        db.execute(QStringLiteral("PRAGMA legacy_alter_table=OFF"));
+        db.execute("PRAGMA legacy_alter_table=OFF");
         throw;
     }
-    db.execute(QStringLiteral("PRAGMA legacy_alter_table=OFF"));
+    db.execute("PRAGMA legacy_alter_table=OFF");
 }
 
 } // namespace
@@ -130,7 +130,7 @@ FieldDef FieldDef::autoNumber(const QString& name)
     return f;
 }
 
-FieldDef FieldDef::text(const QString& name, int size, const QString& defaultValue)
+FieldDef FieldDef::text(const QString& name, int size, const SqlText& defaultValue)
 {
     FieldDef f;
     f.name = name;
@@ -141,7 +141,7 @@ FieldDef FieldDef::text(const QString& name, int size, const QString& defaultVal
     return f;
 }
 
-FieldDef FieldDef::of(const QString& name, FieldType type, const QString& defaultValue)
+FieldDef FieldDef::of(const QString& name, FieldType type, const SqlText& defaultValue)
 {
     FieldDef f;
     f.name = name;
@@ -177,17 +177,16 @@ QString metadataTableName()
 
 void ensureMetadata(Connection& db)
 {
-    db.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS LhFieldInfo (TableName TEXT NOT NULL COLLATE NOCASE, FieldName TEXT NOT NULL COLLATE NOCASE, "
+    db.execute("CREATE TABLE IF NOT EXISTS LhFieldInfo (TableName TEXT NOT NULL COLLATE NOCASE, FieldName TEXT NOT NULL COLLATE NOCASE, "
         "FieldType INTEGER, Size INTEGER, AllowZeroLength INTEGER, Required INTEGER, Attributes INTEGER, IsKey INTEGER DEFAULT 0, "
-        "PRIMARY KEY (TableName, FieldName))"));
+        "PRIMARY KEY (TableName, FieldName))");
 }
 
 namespace {
 
 bool hasMetadata(Connection& db)
 {
-    return db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name='LhFieldInfo'")).toInt() > 0;
+    return db.value("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name='LhFieldInfo'").toInt() > 0;
 }
 
 // Where a table name resolves: the connection's temporary table first, then
@@ -195,17 +194,18 @@ bool hasMetadata(Connection& db)
 struct TableAt {
     QString schema; // "temp" or "main"; empty when there is no such table
     QString name;   // as stored
+
+    // The schema's name in SQL.
+    SqlText schemaSql() const { return schema == QLatin1String("temp") ? SqlText("temp") : SqlText("main"); }
 };
 
 TableAt locateTable(Connection& db, const QString& name)
 {
     const QString n = sqltext::unquoteName(name);
-    for (const char* schema : {"temp", "main"}) {
-        const QVariant v = db.value(
-            QStringLiteral("SELECT name FROM %1.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE").arg(QLatin1String(schema)), {n});
-        if (v.isValid())
-            return {QString::fromLatin1(schema), v.toString()};
-    }
+    if (const QVariant v = db.value("SELECT name FROM temp.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE", {n}); v.isValid())
+        return {QStringLiteral("temp"), v.toString()};
+    if (const QVariant v = db.value("SELECT name FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE", {n}); v.isValid())
+        return {QStringLiteral("main"), v.toString()};
     return {};
 }
 
@@ -216,7 +216,7 @@ TableAt locateTable(Connection& db, const QString& name)
 QStringList tableNames(Connection& db, bool includeSystem)
 {
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type='table' ORDER BY rowid"))) {
+    for (const Row& r : db.rows("SELECT name FROM main.sqlite_schema WHERE type='table' ORDER BY rowid")) {
         const QString n = r.value(0).toString();
         if (includeSystem || !isSystemTable(n))
             out << n;
@@ -227,7 +227,7 @@ QStringList tableNames(Connection& db, bool includeSystem)
 QStringList temporaryTableNames(Connection& db)
 {
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM temp.sqlite_schema WHERE type='table' ORDER BY rowid")))
+    for (const Row& r : db.rows("SELECT name FROM temp.sqlite_schema WHERE type='table' ORDER BY rowid"))
         out << r.value(0).toString();
     return out;
 }
@@ -252,7 +252,7 @@ bool fieldExists(Connection& db, const QString& table, const QString& field)
     const TableAt t = locateTable(db, table);
     if (t.name.isEmpty())
         return false;
-    return db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info(?, ?) WHERE name=? COLLATE NOCASE"),
+    return db.value("SELECT count(*) FROM pragma_table_info(?, ?) WHERE name=? COLLATE NOCASE",
                     {t.name, t.schema, sqltext::unquoteName(field)}).toInt() > 0;
 }
 
@@ -260,14 +260,14 @@ QString keyField(Connection& db, const QString& tableOrView)
 {
     const TableAt t = locateTable(db, tableOrView);
     if (!t.name.isEmpty()) {
-        const QList<Row> pk = db.rows(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?) WHERE pk>0"), {t.name, t.schema});
+        const QList<Row> pk = db.rows("SELECT name, type FROM pragma_table_info(?, ?) WHERE pk>0", {t.name, t.schema});
         if (pk.size() == 1 && pk.first().value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
             return pk.first().value(0).toString();
         return QString();
     }
     if (!hasMetadata(db))
         return QString();
-    const QVariant k = db.value(QStringLiteral("SELECT FieldName FROM LhFieldInfo WHERE TableName=? AND IsKey=1"),
+    const QVariant k = db.value("SELECT FieldName FROM LhFieldInfo WHERE TableName=? AND IsKey=1",
                                 {sqltext::unquoteName(tableOrView)});
     return k.isValid() ? k.toString() : QString();
 }
@@ -284,11 +284,11 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
     def.attributes = isSystemTable(t) ? SystemObject : 0;
     // A temporary table keeps no metadata; its integer key counts up as an AutoNumber does.
     const bool meta = !def.temporary && hasMetadata(db);
-    const QString createSql = db.value(QStringLiteral("SELECT sql FROM %1.sqlite_schema WHERE type='table' AND name=?").arg(at.schema),
+    const QString createSql = db.value(SqlText("SELECT sql FROM %1.sqlite_schema WHERE type='table' AND name=?").arg(at.schemaSql()),
                                        {t}).toString();
     const bool autoinc = def.temporary || createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     const QList<Row> cols = db.rows(
-        QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?) ORDER BY cid"), {t, at.schema});
+        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?) ORDER BY cid", {t, at.schema});
     int pkCount = 0;
     for (const Row& c : cols)
         if (c.value(4).toInt() > 0)
@@ -301,7 +301,7 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         f.type = fieldTypeOf(c.value(1).toString(), &size, &f.keptAsWritten);
         f.size = size;
         f.required = c.value(2).toInt() != 0;
-        f.defaultValue = lh::IsNull(c.value(3)) ? QString() : c.value(3).toString();
+        f.defaultValue = lh::IsNull(c.value(3)) ? SqlText() : sqltext::own(c.value(3).toString());
         f.primaryKey = pkCount == 1 && c.value(4).toInt() > 0;
         f.attributes = isTextType(f.type) ? VariableField : FixedField;
         if (f.primaryKey && c.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
@@ -310,8 +310,8 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
                 f.attributes |= AutoIncrField;
         }
         if (meta) {
-            if (auto m = db.row(QStringLiteral("SELECT FieldType, Size, AllowZeroLength, Required, Attributes FROM LhFieldInfo "
-                                               "WHERE TableName=? AND FieldName=?"), {t, f.name})) {
+            if (auto m = db.row("SELECT FieldType, Size, AllowZeroLength, Required, Attributes FROM LhFieldInfo "
+                                "WHERE TableName=? AND FieldName=?", {t, f.name})) {
                 if (!lh::IsNull(m->value(0)) && m->value(0).toInt() != 0)
                     f.type = FieldType(m->value(0).toInt());
                 if (!lh::IsNull(m->value(1)))
@@ -333,7 +333,7 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         pk.primary = pk.unique = pk.required = true;
         def.indexes << pk;
     }
-    for (const Row& ix : db.rows(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?, ?) ORDER BY seq"), {t, at.schema})) {
+    for (const Row& ix : db.rows("SELECT name, \"unique\", origin FROM pragma_index_list(?, ?) ORDER BY seq", {t, at.schema})) {
         IndexDef idx;
         const QString phys = ix.value(0).toString();
         const QString origin = ix.value(2).toString();
@@ -346,12 +346,12 @@ std::optional<TableDef> tableDef(Connection& db, const QString& name)
         else
             idx.name = phys;
         idx.required = idx.primary;
-        for (const Row& c : db.rows(QStringLiteral("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno"), {phys, at.schema}))
+        for (const Row& c : db.rows("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno", {phys, at.schema}))
             idx.fields << c.value(0).toString();
         if (!idx.primary)
-            idx.where = partialCondition(
-                db.value(QStringLiteral("SELECT sql FROM %1.sqlite_schema WHERE type='index' AND name=?").arg(at.schema), {phys})
-                    .toString());
+            idx.where = sqltext::own(partialCondition(
+                db.value(SqlText("SELECT sql FROM %1.sqlite_schema WHERE type='index' AND name=?").arg(at.schemaSql()), {phys})
+                    .toString()));
         def.indexes << idx;
     }
     return def;
@@ -385,20 +385,20 @@ QList<IndexDef> indexDefs(Connection& db, const QString& table)
 QStringList queryNames(Connection& db)
 {
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='view' ORDER BY rowid")))
+    for (const Row& r : db.rows("SELECT name FROM sqlite_schema WHERE type='view' ORDER BY rowid"))
         out << r.value(0).toString();
     return out;
 }
 
 bool queryExists(Connection& db, const QString& name)
 {
-    return db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE"),
+    return db.value("SELECT count(*) FROM sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE",
                     {sqltext::unquoteName(name)}).toInt() > 0;
 }
 
 std::optional<QueryDef> queryDef(Connection& db, const QString& name)
 {
-    auto r = db.row(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE"),
+    auto r = db.row("SELECT name, sql FROM sqlite_schema WHERE type='view' AND name=? COLLATE NOCASE",
                     {sqltext::unquoteName(name)});
     if (!r)
         return std::nullopt;
@@ -409,10 +409,10 @@ std::optional<QueryDef> queryDef(Connection& db, const QString& name)
                        "(?:\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|\\S+)\\s*(?:\\([^)]*\\)\\s*)?AS\\s+(.*)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(r->value(1).toString());
-    q.sql = m.hasMatch() ? m.captured(1).trimmed() : r->value(1).toString();
+    q.sql = sqltext::own(m.hasMatch() ? m.captured(1).trimmed() : r->value(1).toString());
     q.keyField = keyField(db, q.name);
-    for (const Row& t : db.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type='trigger' AND tbl_name=? ORDER BY rowid"), {q.name}))
-        q.triggers << t.value(0).toString();
+    for (const Row& t : db.rows("SELECT sql FROM sqlite_schema WHERE type='trigger' AND tbl_name=? ORDER BY rowid", {q.name}))
+        q.triggers << sqltext::own(t.value(0).toString());
     return q;
 }
 
@@ -455,18 +455,18 @@ QString createTableSql(const TableDef& def, const QString& checkTable)
     if (!pkInColumns && pkFields.size() > 1) {
         QStringList q;
         for (const QString& f : std::as_const(pkFields))
-            q << quoteName(f);
+            q << sqltext::quotedName(f);
         parts << QStringLiteral("PRIMARY KEY (%1)").arg(q.join(QStringLiteral(", ")));
     }
     return (def.temporary ? QStringLiteral("CREATE TEMP TABLE %1 (%2)") : QStringLiteral("CREATE TABLE %1 (%2)"))
-        .arg(quoteName(def.name), parts.join(QStringLiteral(", ")));
+        .arg(sqltext::quotedName(def.name), parts.join(QStringLiteral(", ")));
 }
 
 } // namespace
 
-QString createTableSql(const TableDef& def)
+SqlText createTableSql(const TableDef& def)
 {
-    return createTableSql(def, def.name);
+    return sqltext::own(createTableSql(def, def.name));
 }
 
 namespace {
@@ -478,11 +478,12 @@ void createIndexes(Connection& db, const TableDef& def)
             continue;
         QStringList cols;
         for (const QString& f : ix.fields)
-            cols << quoteName(f);
-        db.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(physicalIndexName(def.name, ix.name)),
-                            quoteName(def.name), cols.join(QStringLiteral(", ")),
-                            ix.where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + ix.where.trimmed()));
+            cols << sqltext::quotedName(f);
+        const QString where = ix.where.text().trimmed();
+        db.execute(sqltext::own(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+                                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                         sqltext::quotedName(physicalIndexName(def.name, ix.name)), sqltext::quotedName(def.name),
+                                         cols.join(QStringLiteral(", ")), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)));
     }
 }
 
@@ -497,16 +498,16 @@ void createTable(Connection& db, const TableDef& def)
             raise(ErrTableExists, kSource, def.name);
         // Only the connection's temporary store changes: a savepoint, not
         // BEGIN IMMEDIATE, so no other workstation waits for it.
-        db.execute(QStringLiteral("SAVEPOINT lh_temp_table"));
+        db.execute("SAVEPOINT lh_temp_table");
         try {
             db.execute(createTableSql(def));
             createIndexes(db, def);
         } catch (...) {
-            db.execute(QStringLiteral("ROLLBACK TO lh_temp_table"));
-            db.execute(QStringLiteral("RELEASE lh_temp_table"));
+            db.execute("ROLLBACK TO lh_temp_table");
+            db.execute("RELEASE lh_temp_table");
             throw;
         }
-        db.execute(QStringLiteral("RELEASE lh_temp_table"));
+        db.execute("RELEASE lh_temp_table");
         return;
     }
     if (tableExists(db, def.name) || queryExists(db, def.name))
@@ -514,7 +515,7 @@ void createTable(Connection& db, const TableDef& def)
     Transaction tx(db);
     ensureMetadata(db);
     db.execute(createTableSql(def));
-    db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {def.name});
+    db.execute("DELETE FROM LhFieldInfo WHERE TableName=?", {def.name});
     for (const FieldDef& f : def.fields)
         writeMetadata(db, def.name, f);
     createIndexes(db, def);
@@ -528,13 +529,13 @@ void dropTable(Connection& db, const QString& name)
     if (t.isEmpty())
         raiseNoTable(name);
     if (at.schema == QLatin1String("temp")) {
-        db.execute(QStringLiteral("DROP TABLE temp.") + quoteName(t));
+        db.execute("DROP TABLE temp." + quoteName(t));
         return;
     }
     Transaction tx(db);
-    db.execute(QStringLiteral("DROP TABLE ") + quoteName(t));
+    db.execute("DROP TABLE " + quoteName(t));
     if (hasMetadata(db))
-        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {t});
+        db.execute("DELETE FROM LhFieldInfo WHERE TableName=?", {t});
     tx.commit();
 }
 
@@ -549,7 +550,7 @@ void addField(Connection& db, const QString& table, const FieldDef& field)
         raise(ErrNotSupported, kSource);
     Transaction tx(db);
     ensureMetadata(db);
-    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t), columnSql(field, false, false, t)));
+    db.execute("ALTER TABLE " + quoteName(t) + " ADD COLUMN " + sqltext::own(columnSql(field, false, false, t)));
     writeMetadata(db, t, field);
     tx.commit();
 }
@@ -562,9 +563,9 @@ void renameField(Connection& db, const QString& table, const QString& from, cons
     if (!fieldExists(db, t, from))
         raise(ErrItemNotFound, kSource);
     Transaction tx(db);
-    db.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(quoteName(t), quoteName(from), quoteName(to)));
+    db.execute("ALTER TABLE " + quoteName(t) + " RENAME COLUMN " + quoteName(from) + " TO " + quoteName(to));
     if (hasMetadata(db))
-        db.execute(QStringLiteral("UPDATE LhFieldInfo SET FieldName=? WHERE TableName=? AND FieldName=?"), {to, t, from});
+        db.execute("UPDATE LhFieldInfo SET FieldName=? WHERE TableName=? AND FieldName=?", {to, t, from});
     tx.commit();
 }
 
@@ -584,9 +585,9 @@ void dropField(Connection& db, const QString& table, const QString& field)
                 indexed = true;
     if (!indexed) {
         Transaction tx(db);
-        db.execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(def->name), quoteName(fname)));
+        db.execute("ALTER TABLE " + quoteName(def->name) + " DROP COLUMN " + quoteName(fname));
         if (hasMetadata(db))
-            db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=? AND FieldName=?"), {def->name, fname});
+            db.execute("DELETE FROM LhFieldInfo WHERE TableName=? AND FieldName=?", {def->name, fname});
         tx.commit();
         return;
     }
@@ -609,7 +610,7 @@ void setFieldProperties(Connection& db, const QString& table, const FieldDef& pr
     FieldDef* f = def->field(props.name);
     if (!f)
         raise(ErrItemNotFound, kSource);
-    const bool defaultChanged = f->defaultValue.trimmed() != props.defaultValue.trimmed();
+    const bool defaultChanged = f->defaultValue.text().trimmed() != props.defaultValue.text().trimmed();
     f->allowZeroLength = props.allowZeroLength;
     f->required = props.required;
     if (defaultChanged) {
@@ -653,15 +654,15 @@ void dropIndex(Connection& db, const QString& table, const QString& index)
     if (t.isEmpty())
         raiseNoTable(table);
     QString phys = physicalIndexName(t, index);
-    const QVariant found = db.value(QStringLiteral("SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=? AND "
-                                                   "(name=? COLLATE NOCASE OR name=? COLLATE NOCASE)"),
+    const QVariant found = db.value("SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=? AND "
+                                    "(name=? COLLATE NOCASE OR name=? COLLATE NOCASE)",
                                     {t, phys, index});
     if (!found.isValid())
         raise(ErrItemNotFound, kSource);
-    db.execute(QStringLiteral("DROP INDEX ") + quoteName(found.toString()));
+    db.execute("DROP INDEX " + quoteName(found.toString()));
 }
 
-void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QString>& sourceExpressions)
+void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, SqlText>& sourceExpressions)
 {
     auto old = tableDef(db, newDef.name);
     if (!old)
@@ -677,37 +678,38 @@ void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QS
         // table an earlier release made come to their forms first.
         if (!old->temporary)
             bringToStoredForms(db, name);
-        const QVariant seq = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {name});
+        const QVariant seq = db.value("SELECT seq FROM sqlite_sequence WHERE name=?", {name});
         TableDef t = target;
         t.name = tmp;
-        db.execute(createTableSql(t, name));
+        db.execute(sqltext::own(createTableSql(t, name)));
         QStringList cols, exprs;
         for (const FieldDef& f : target.fields) {
             QString expr;
             for (auto it = sourceExpressions.begin(); it != sourceExpressions.end(); ++it)
                 if (it.key().compare(f.name, Qt::CaseInsensitive) == 0)
-                    expr = it.value();
+                    expr = it.value().text();
             if (expr.isEmpty())
                 if (const FieldDef* o = old->field(f.name))
-                    expr = quoteName(o->name);
+                    expr = sqltext::quotedName(o->name);
             if (expr.isEmpty())
                 continue;
-            cols << quoteName(f.name);
+            cols << sqltext::quotedName(f.name);
             exprs << expr;
         }
         if (!cols.isEmpty())
-            db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                           .arg(quoteName(tmp), cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), quoteName(name)));
-        db.execute(QStringLiteral("DROP TABLE ") + quoteName(name));
-        db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(tmp), quoteName(name)));
+            db.execute(sqltext::own(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                                        .arg(sqltext::quotedName(tmp), cols.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")),
+                                             sqltext::quotedName(name))));
+        db.execute("DROP TABLE " + quoteName(name));
+        db.execute("ALTER TABLE " + quoteName(tmp) + " RENAME TO " + quoteName(name));
         if (seq.isValid() && !lh::IsNull(seq)) {
-            const QVariant now = db.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {name});
+            const QVariant now = db.value("SELECT seq FROM sqlite_sequence WHERE name=?", {name});
             if (now.isValid())
-                db.execute(QStringLiteral("UPDATE sqlite_sequence SET seq=max(seq, ?) WHERE name=?"), {seq, name});
+                db.execute("UPDATE sqlite_sequence SET seq=max(seq, ?) WHERE name=?", {seq, name});
             else
-                db.execute(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)"), {name, seq});
+                db.execute("INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)", {name, seq});
         }
-        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {name});
+        db.execute("DELETE FROM LhFieldInfo WHERE TableName=?", {name});
         for (const FieldDef& f : target.fields)
             writeMetadata(db, name, f);
         createIndexes(db, target);
@@ -717,21 +719,21 @@ void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QS
 
 void createQuery(Connection& db, const QueryDef& def)
 {
-    if (def.name.trimmed().isEmpty() || def.sql.trimmed().isEmpty())
+    if (def.name.trimmed().isEmpty() || def.sql.text().trimmed().isEmpty())
         raise(ErrInvalidArgument, kSource);
     if (tableExists(db, def.name))
         raise(ErrTableExists, kSource, def.name);
     Transaction tx(db);
     ensureMetadata(db);
     if (auto old = queryDef(db, def.name)) {
-        db.execute(QStringLiteral("DROP VIEW ") + quoteName(old->name));
-        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {old->name});
+        db.execute("DROP VIEW " + quoteName(old->name));
+        db.execute("DELETE FROM LhFieldInfo WHERE TableName=?", {old->name});
     }
-    db.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quoteName(def.name), sqltext::stripTerminator(def.sql)));
-    for (const QString& trig : def.triggers)
+    db.execute("CREATE VIEW " + quoteName(def.name) + " AS " + sqltext::own(sqltext::stripTerminator(def.sql.text())));
+    for (const SqlText& trig : def.triggers)
         db.executeScript(trig);
     if (!def.keyField.isEmpty())
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO LhFieldInfo (TableName, FieldName, IsKey) VALUES (?,?,1)"),
+        db.execute("INSERT OR REPLACE INTO LhFieldInfo (TableName, FieldName, IsKey) VALUES (?,?,1)",
                    {def.name, def.keyField});
     tx.commit();
 }
@@ -742,9 +744,9 @@ void dropQuery(Connection& db, const QString& name)
     if (!q)
         raise(ErrItemNotFound, kSource);
     Transaction tx(db);
-    db.execute(QStringLiteral("DROP VIEW ") + quoteName(q->name));
+    db.execute("DROP VIEW " + quoteName(q->name));
     if (hasMetadata(db))
-        db.execute(QStringLiteral("DELETE FROM LhFieldInfo WHERE TableName=?"), {q->name});
+        db.execute("DELETE FROM LhFieldInfo WHERE TableName=?", {q->name});
     tx.commit();
 }
 

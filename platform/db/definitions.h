@@ -64,7 +64,7 @@ struct FieldDef {
     int size = 0;               // Text only (characters); 0 means 255
     bool allowZeroLength = true; // Text and Memo
     bool required = false;
-    QString defaultValue;        // an SQL expression as written after DEFAULT ("0", "'U'"); empty for none
+    SqlText defaultValue;        // an SQL expression as written after DEFAULT ("0", "'U'"); empty for none
     int attributes = 0;          // AutoIncrField for an AutoNumber
     bool primaryKey = false;     // single-column primary key (an AutoNumber is always one)
     // The column converts nothing written to it (its declared type has no
@@ -79,8 +79,8 @@ struct FieldDef {
 
     bool isAutoNumber() const { return (attributes & AutoIncrField) != 0; }
     static FieldDef autoNumber(const QString& name);
-    static FieldDef text(const QString& name, int size, const QString& defaultValue = QString());
-    static FieldDef of(const QString& name, FieldType type, const QString& defaultValue = QString());
+    static FieldDef text(const QString& name, int size, const SqlText& defaultValue = {});
+    static FieldDef of(const QString& name, FieldType type, const SqlText& defaultValue = {});
 };
 
 struct IndexDef {
@@ -94,7 +94,7 @@ struct IndexDef {
     // columns as written after WHERE ("RemittalID>0"); empty: every row. A
     // statement can use the index only when its own Where has this
     // condition among its terms, written the same way.
-    QString where;
+    SqlText where;
 };
 
 struct TableDef {
@@ -110,9 +110,9 @@ struct TableDef {
 
 struct QueryDef {
     QString name;
-    QString sql;          // the SELECT
+    SqlText sql;          // the SELECT
     QString keyField;     // column that identifies a row (for keysets); may be empty
-    QStringList triggers; // full CREATE TRIGGER statements on the view (e.g. INSTEAD OF UPDATE)
+    QList<SqlText> triggers; // full CREATE TRIGGER statements on the view (e.g. INSTEAD OF UPDATE)
 };
 
 // The metadata table's name.
@@ -151,7 +151,7 @@ QString keyField(Connection& db, const QString& tableOrView);
 // ---- changing ------------------------------------------------------------
 // The CREATE TABLE (or CREATE TEMP TABLE) statement for a definition (the
 // columns; indexes apart).
-QString createTableSql(const TableDef& def);
+SqlText createTableSql(const TableDef& def);
 // Creates the table with its indexes and metadata, in one transaction.
 // 3010 when it exists. A temporary table is created beside a file table of
 // the same name (3010 only when the connection has such a temporary table
@@ -175,7 +175,7 @@ void dropIndex(Connection& db, const QString& table, const QString& index);
 // e.g. {"Name", "substr(\"Name\",1,25)"}), the old table dropped and the new
 // one renamed; indexes and metadata follow the new definition. Views that
 // read the table keep working. Nothing changes when any step fails.
-void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, QString>& sourceExpressions = {});
+void rebuildTable(Connection& db, const TableDef& newDef, const QMap<QString, SqlText>& sourceExpressions = {});
 
 // Creates (or replaces) a saved query as a view, with its key and triggers.
 void createQuery(Connection& db, const QueryDef& def);

@@ -290,7 +290,7 @@ void loadKeys(RecordsetData& d)
     d.keys.clear();
     d.rows.clear();
     if (d.materialized) {
-        Statement st(d.db, d.source, d.openedAt);
+        Statement st(d.db, sqltext::own(d.source), d.openedAt);
         st.bindAll(d.params);
         d.fields.clear();
         const int n = st.columnCount();
@@ -319,7 +319,7 @@ void loadKeys(RecordsetData& d)
         sql += QStringLiteral(" ORDER BY ") + d.keyOrder;
     if (!d.tail.isEmpty())
         sql += QLatin1Char(' ') + d.tail;
-    Statement st(d.db, sql, d.openedAt);
+    Statement st(d.db, sqltext::own(sql), d.openedAt);
     st.bindAll(d.params);
     sqlite3_stmt* h = StatementAccess::handle(st);
     const bool firstReading = d.keyEnds.isEmpty();
@@ -349,9 +349,9 @@ std::optional<TablesStamp> tablesStamp(Connection& db)
     sqlite3* h = handleOf(db);
     if (!sqlite3_get_autocommit(h))
         return std::nullopt;
-    return TablesStamp{db.data()->generation, db.value(QStringLiteral("PRAGMA data_version")).toLongLong(),
-                       db.value(QStringLiteral("PRAGMA main.schema_version")).toLongLong(),
-                       db.value(QStringLiteral("PRAGMA temp.schema_version")).toLongLong(), sqlite3_total_changes64(h)};
+    return TablesStamp{db.data()->generation, db.value("PRAGMA data_version").toLongLong(),
+                       db.value("PRAGMA main.schema_version").toLongLong(),
+                       db.value("PRAGMA temp.schema_version").toLongLong(), sqlite3_total_changes64(h)};
 }
 
 } // namespace
@@ -380,11 +380,11 @@ std::shared_ptr<const TableFacts> tableFacts(Connection& db, const QString& sour
     auto f = std::make_shared<TableFacts>();
     f->table = table;
     f->key = keyField(db, table);
-    for (const Row& r : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk>0 ORDER BY pk"), {table}))
+    for (const Row& r : db.rows("SELECT name FROM pragma_table_info(?) WHERE pk>0 ORDER BY pk", {table}))
         f->keyColumns << r.value(0).toString();
     f->workTable = isTemporaryTable(db, table);
     if (!f->key.isEmpty() && !f->workTable) {
-        const QVariant sqlText = db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table});
+        const QVariant sqlText = db.value("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?", {table});
         f->autoIncrement = sqlText.toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     }
     f->def = tableDef(db, table);
@@ -404,12 +404,12 @@ void describeKeysetFields(RecordsetData& d, const std::optional<TableDef>& def)
         + QStringLiteral(" WHERE ") + d.keyExpr + QStringLiteral("=?");
     {
         const RowsAsStored rows;
-        d.fetch = std::make_unique<Statement>(d.db, fetchSql, d.openedAt);
+        d.fetch = std::make_unique<Statement>(d.db, sqltext::own(fetchSql), d.openedAt);
     }
     Statement& st = *d.fetch;
     QStringList viewColumns;
     if (d.baseIsView) {
-        for (const Row& r : d.db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {d.baseTable}))
+        for (const Row& r : d.db.rows("SELECT name FROM pragma_table_info(?)", {d.baseTable}))
             viewColumns << r.value(0).toString();
     }
     d.fields.clear();
@@ -426,7 +426,7 @@ void describeKeysetFields(RecordsetData& d, const std::optional<TableDef>& def)
                     f.autoNumber = fd->isAutoNumber();
                     f.required = fd->required;
                     f.allowZeroLength = fd->allowZeroLength;
-                    dflt = fd->defaultValue;
+                    dflt = fd->defaultValue.text();
                 }
                 f.updatable = d.updatable && !f.autoNumber;
             }
@@ -458,7 +458,7 @@ void openData(RecordsetData& d)
         parts.simple = true;
         parts.selectList = QStringLiteral("*");
         parts.source = sqltext::unquoteName(src);
-        parts.fromClause = quoteName(parts.source);
+        parts.fromClause = sqltext::quotedName(parts.source);
         parts.alias = parts.source;
         // A bare name must exist as a table or view.
         table = tableFacts(db, parts.source);
@@ -486,11 +486,11 @@ void openData(RecordsetData& d)
             d.baseIsView = false;
             const QString& key = table->key;
             d.keyColumn = key.isEmpty() ? QStringLiteral("rowid") : key;
-            d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + (key.isEmpty() ? QStringLiteral("rowid") : quoteName(key));
+            d.keyExpr = sqltext::quotedName(parts.alias) + QLatin1Char('.') + (key.isEmpty() ? QStringLiteral("rowid") : sqltext::quotedName(key));
             // The table's key: its primary key columns, else the rowid.
             QStringList order;
             for (const QString& column : table->keyColumns)
-                order << quoteName(parts.alias) + QLatin1Char('.') + quoteName(column);
+                order << sqltext::quotedName(parts.alias) + QLatin1Char('.') + sqltext::quotedName(column);
             d.keyOrder = order.isEmpty() ? d.keyExpr : order.join(QStringLiteral(", "));
             // A file table's AutoNumber is reserved at addNew; a temporary
             // table's key is given when the row is written.
@@ -505,12 +505,12 @@ void openData(RecordsetData& d)
                 d.baseIsView = true;
                 d.keyColumn = key;
                 const QVariant keyType = db.value(
-                    QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name=? COLLATE NOCASE"), {d.baseTable, key});
+                    "SELECT type FROM pragma_table_info(?) WHERE name=? COLLATE NOCASE", {d.baseTable, key});
                 d.textKeys = isTextType(fieldTypeOf(keyType.toString()));
-                d.keyExpr = quoteName(parts.alias) + QLatin1Char('.') + quoteName(key);
+                d.keyExpr = sqltext::quotedName(parts.alias) + QLatin1Char('.') + sqltext::quotedName(key);
                 const QVariant triggers = db.value(
-                    QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='trigger' AND tbl_name=? COLLATE NOCASE "
-                                   "AND sql LIKE '%INSTEAD OF UPDATE%'"),
+                    "SELECT count(*) FROM sqlite_schema WHERE type='trigger' AND tbl_name=? COLLATE NOCASE "
+                    "AND sql LIKE '%INSTEAD OF UPDATE%'",
                     {d.baseTable});
                 d.updatable = d.type == RecordsetType::Dynaset && triggers.toInt() > 0 && !db.options().readOnly;
                 d.materialized = false;
@@ -546,12 +546,12 @@ Recordset& Recordset::operator=(const Recordset&) = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
-Recordset::Recordset(const Connection& db, const QString& source, RecordsetType type, lh::SourceLocation where)
+Recordset::Recordset(const Connection& db, const SqlText& source, RecordsetType type, lh::SourceLocation where)
     : Recordset(db, source, QVariantList(), type, where)
 {
 }
 
-Recordset::Recordset(const Connection& db, const QString& source, const QVariantList& params, RecordsetType type,
+Recordset::Recordset(const Connection& db, const SqlText& source, const QVariantList& params, RecordsetType type,
                      lh::SourceLocation where)
     : d_(std::make_shared<RecordsetData>())
 {
@@ -559,18 +559,18 @@ Recordset::Recordset(const Connection& db, const QString& source, const QVariant
     if (!db.isOpen())
         raise(ErrObjectNotSet, kSource);
     d_->db = db;
-    d_->source = source;
+    d_->source = source.text();
     d_->params = params;
     d_->type = type;
     openData(*d_);
 }
 
-Recordset Connection::openRecordset(const QString& source, RecordsetType type, lh::SourceLocation where)
+Recordset Connection::openRecordset(const SqlText& source, RecordsetType type, lh::SourceLocation where)
 {
     return Recordset(*this, source, type, where);
 }
 
-Recordset Connection::openRecordset(const QString& source, const QVariantList& params, RecordsetType type,
+Recordset Connection::openRecordset(const SqlText& source, const QVariantList& params, RecordsetType type,
                                     lh::SourceLocation where)
 {
     return Recordset(*this, source, params, type, where);
@@ -808,7 +808,7 @@ Recordset Recordset::clone() const
         c->pos = int(c->keys.size());
     if (!d.materialized && d.fetch) {
         const RowsAsStored rows;
-        c->fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
+        c->fetch = std::make_unique<Statement>(d.db, sqltext::own(d.fetch->sql()), d.openedAt);
     }
     return Recordset(c);
 }
@@ -824,7 +824,7 @@ void Recordset::requeryWith(const QList<qint64>* keys)
     handleOf(d.db);
     if (!d.materialized && d.fetch) { // the connection may have been reopened since
         const RowsAsStored rows;
-        d.fetch = std::make_unique<Statement>(d.db, d.fetch->sql(), d.openedAt);
+        d.fetch = std::make_unique<Statement>(d.db, sqltext::own(d.fetch->sql()), d.openedAt);
     }
     if (keys && !d.materialized && !d.textKeys) {
         d.rows.clear();
@@ -941,14 +941,14 @@ namespace {
 qint64 reserveIdentifier(Connection& db, const QString& table, const QString& keyColumn)
 {
     Transaction tx(db);
-    const QVariant seq = db.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name=?"), {table});
-    const QVariant maxId = db.value(QStringLiteral("SELECT max(%1) FROM main.%2").arg(quoteName(keyColumn), quoteName(table)));
+    const QVariant seq = db.value("SELECT seq FROM main.sqlite_sequence WHERE name=?", {table});
+    const QVariant maxId = db.value("SELECT max(" + quoteName(keyColumn) + ") FROM main." + quoteName(table));
     qint64 next = std::max(seq.isValid() && !lh::IsNull(seq) ? seq.toLongLong() : 0,
                            maxId.isValid() && !lh::IsNull(maxId) ? maxId.toLongLong() : 0) + 1;
     if (seq.isValid())
-        db.execute(QStringLiteral("UPDATE main.sqlite_sequence SET seq=? WHERE name=?"), {next, table});
+        db.execute("UPDATE main.sqlite_sequence SET seq=? WHERE name=?", {next, table});
     else
-        db.execute(QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) VALUES(?, ?)"), {table, next});
+        db.execute("INSERT INTO main.sqlite_sequence(name, seq) VALUES(?, ?)", {table, next});
     tx.commit();
     return next;
 }
@@ -973,7 +973,7 @@ void Recordset::addNew()
             at << i;
         }
     if (!exprs.isEmpty()) {
-        if (auto r = d.db.row(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")))) {
+        if (auto r = d.db.row(sqltext::own(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", "))))) {
             for (int k = 0; k < at.size(); ++k) {
                 const int i = at.at(k);
                 try {
@@ -1038,25 +1038,25 @@ void Recordset::update()
     for (int i = 0; i < d.fields.size(); ++i) {
         if (!d.dirty.at(i))
             continue;
-        cols << quoteName(d.fields.at(i).origin.isEmpty() ? d.fields.at(i).name : d.fields.at(i).origin);
+        cols << sqltext::quotedName(d.fields.at(i).origin.isEmpty() ? d.fields.at(i).name : d.fields.at(i).origin);
         params << d.buffer.at(i);
     }
     if (d.mode == EditMode::AddNew) {
         if (d.haveNewKey) {
-            cols.prepend(quoteName(d.keyColumn));
+            cols.prepend(sqltext::quotedName(d.keyColumn));
             params.prepend(qlonglong(d.newKey));
         }
         QString sql;
         if (cols.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(d.baseTable));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sqltext::quotedName(d.baseTable));
         } else {
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i)
                 marks << QStringLiteral("?");
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteName(d.baseTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(sqltext::quotedName(d.baseTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        d.db.execute(sql, params, d.openedAt);
+        d.db.execute(sqltext::own(sql), params, d.openedAt);
         const qint64 key = d.haveNewKey ? d.newKey : d.db.lastInsertId();
         // A new row joins the end of the keyset; the row current before stays current.
         d.keys.append(key);
@@ -1084,9 +1084,9 @@ void Recordset::update()
             sets << c + QStringLiteral("=?");
         params << d.keyValue(key);
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                                .arg(quoteName(d.baseTable), sets.join(QStringLiteral(", ")),
-                                     d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn));
-        const qint64 n = d.db.execute(sql, params, d.openedAt);
+                                .arg(sqltext::quotedName(d.baseTable), sets.join(QStringLiteral(", ")),
+                                     d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : sqltext::quotedName(d.keyColumn));
+        const qint64 n = d.db.execute(sqltext::own(sql), params, d.openedAt);
         if (n == 0 && !d.baseIsView) {
             d.dropEdit();
             d.invalidate();
@@ -1127,9 +1127,8 @@ void Recordset::deleteRecord()
             writing.emplace(DeclaredWrites::RecordsetUpdate);
         Transaction tx(d.db, d.writes());
         d.checkShown(key, ShownCheck::Same);
-        n = d.db.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?")
-                             .arg(quoteName(d.baseTable),
-                                  d.keyColumn == QLatin1String("rowid") ? QStringLiteral("rowid") : quoteName(d.keyColumn)),
+        n = d.db.execute("DELETE FROM " + quoteName(d.baseTable) + " WHERE "
+                             + (d.keyColumn == QLatin1String("rowid") ? SqlText("rowid") : quoteName(d.keyColumn)) + "=?",
                          {d.keyValue(key)}, d.openedAt);
         tx.commit();
     }
@@ -1158,7 +1157,7 @@ QSet<qint64> matchingKeys(RecordsetData& d, const QString& condition, const QVar
     if (!d.where.isEmpty())
         sql += QLatin1Char('(') + d.where + QStringLiteral(") AND ");
     sql += QLatin1Char('(') + condition + QLatin1Char(')');
-    Statement st(d.db, sql, d.openedAt);
+    Statement st(d.db, sqltext::own(sql), d.openedAt);
     st.bindAll(d.params + params);
     QSet<qint64> out;
     while (st.step())
@@ -1189,8 +1188,9 @@ void find(RecordsetData& d, const QString& condition, const QVariantList& params
         // Rows in memory: test the condition on each row's values.
         QStringList cols;
         for (int i = 0; i < d.fields.size(); ++i)
-            cols << QStringLiteral("?%1 AS %2").arg(i + 1).arg(quoteName(d.fields.at(i).name));
-        Statement st(d.db, QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition), d.openedAt);
+            cols << QStringLiteral("?%1 AS %2").arg(i + 1).arg(sqltext::quotedName(d.fields.at(i).name));
+        Statement st(d.db, sqltext::own(QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2").arg(cols.join(QStringLiteral(", ")), condition)),
+                     d.openedAt);
         for (int i = start; i >= 0 && i < n; i += step) {
             st.reset();
             // the row's values are ?1..?n; the condition's own "?" follow them
@@ -1221,21 +1221,21 @@ void findFor(RecordsetData& d, const QString& condition, const QVariantList& par
 
 } // namespace
 
-void Recordset::findFirst(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+void Recordset::findFirst(const SqlText& condition, const QVariantList& params, lh::SourceLocation where)
 {
-    findFor(data(), condition, params, FindDir::First, where);
+    findFor(data(), condition.text(), params, FindDir::First, where);
 }
-void Recordset::findLast(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+void Recordset::findLast(const SqlText& condition, const QVariantList& params, lh::SourceLocation where)
 {
-    findFor(data(), condition, params, FindDir::Last, where);
+    findFor(data(), condition.text(), params, FindDir::Last, where);
 }
-void Recordset::findNext(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+void Recordset::findNext(const SqlText& condition, const QVariantList& params, lh::SourceLocation where)
 {
-    findFor(data(), condition, params, FindDir::Next, where);
+    findFor(data(), condition.text(), params, FindDir::Next, where);
 }
-void Recordset::findPrevious(const QString& condition, const QVariantList& params, lh::SourceLocation where)
+void Recordset::findPrevious(const SqlText& condition, const QVariantList& params, lh::SourceLocation where)
 {
-    findFor(data(), condition, params, FindDir::Previous, where);
+    findFor(data(), condition.text(), params, FindDir::Previous, where);
 }
 bool Recordset::noMatch() const { return data().noMatch; }
 

@@ -120,9 +120,9 @@ public:
     using Listener = std::function<void(const RecordsetEvent&)>;
 
     Recordset();
-    Recordset(const Connection& db, const QString& source, RecordsetType type = RecordsetType::Dynaset,
+    Recordset(const Connection& db, const SqlText& source, RecordsetType type = RecordsetType::Dynaset,
               lh::SourceLocation where = lh::SourceLocation::current());
-    Recordset(const Connection& db, const QString& source, const QVariantList& params,
+    Recordset(const Connection& db, const SqlText& source, const QVariantList& params,
               RecordsetType type = RecordsetType::Dynaset, lh::SourceLocation where = lh::SourceLocation::current());
     ~Recordset();
     Recordset(const Recordset&);
@@ -210,10 +210,10 @@ public:
     void deleteRecord();
 
     // ---- finding
-    void findFirst(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
-    void findLast(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
-    void findNext(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
-    void findPrevious(const QString& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findFirst(const SqlText& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findLast(const SqlText& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findNext(const SqlText& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
+    void findPrevious(const SqlText& condition, const QVariantList& params = {}, lh::SourceLocation where = lh::SourceLocation::current());
     bool noMatch() const;
 
     // ---- notification

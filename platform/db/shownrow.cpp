@@ -3,6 +3,7 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
+#include "platform/db/sqltext_p.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/shownrow_p.h"
 #include "platform/runtime/variant.h"
@@ -28,7 +29,7 @@ void requireTransaction(Connection& db)
 QString keyTerm(const ShownRow& row)
 {
     return row.keyColumn().compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ? QStringLiteral("rowid")
-                                                                                        : quoteName(row.keyColumn());
+                                                                                        : sqltext::quotedName(row.keyColumn());
 }
 
 } // namespace
@@ -123,12 +124,12 @@ ShownCheck compareShown(Connection& db, const ShownRow& row, bool asShown)
         noteShownCompared(row.table());
     QStringList names;
     for (const ShownRow::Column& c : row.columns())
-        names << quoteName(c.name);
+        names << sqltext::quotedName(c.name);
     if (names.isEmpty())
         names << QStringLiteral("1");
     const RowsAsStored asStored;
-    Statement st(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                         .arg(names.join(QStringLiteral(", ")), quoteName(row.table()), keyTerm(row)));
+    Statement st(db, sqltext::own(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                      .arg(names.join(QStringLiteral(", ")), sqltext::quotedName(row.table()), keyTerm(row))));
     st.bind(1, row.key());
     ShownCheck check;
     if (!st.step()) {
@@ -154,10 +155,10 @@ std::optional<Row> ReadStoredRow(Connection& db, const QString& table, const QSt
 {
     QStringList names;
     for (const QString& c : columns)
-        names << quoteName(c);
+        names << sqltext::quotedName(c);
     const RowsAsStored asStored;
-    return db.row(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                      .arg(names.join(QStringLiteral(", ")), quoteName(table), keyTerm(ShownRow(table, keyColumn, key))),
+    return db.row(sqltext::own(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                   .arg(names.join(QStringLiteral(", ")), sqltext::quotedName(table), keyTerm(ShownRow(table, keyColumn, key)))),
                   {key});
 }
 
@@ -167,15 +168,15 @@ qint64 WriteShown(Connection& db, const ShownRow& row)
     QVariantList params;
     for (const ShownRow::Column& c : row.columns())
         if (c.written) {
-            sets << quoteName(c.name) + QStringLiteral("=?");
+            sets << sqltext::quotedName(c.name) + QStringLiteral("=?");
             params << c.value;
         }
     if (sets.isEmpty())
         return 0;
     params << row.key();
-    return db.execute(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(quoteName(row.table()), sets.join(QStringLiteral(", ")), keyTerm(row)),
-        params);
+    return db.execute(sqltext::own(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                       .arg(sqltext::quotedName(row.table()), sets.join(QStringLiteral(", ")), keyTerm(row))),
+                      params);
 }
 
 ShownCheck SaveShown(Connection& db, const ShownRow& row)

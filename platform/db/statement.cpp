@@ -261,12 +261,12 @@ QVariant Row::value(const QString& name) const
 
 Statement::Statement() = default;
 
-Statement::Statement(const Connection& db, const QString& sql, lh::SourceLocation where) : db_(db.data()), sql_(sql)
+Statement::Statement(const Connection& db, const SqlText& sql, lh::SourceLocation where) : db_(db.data()), sql_(sql.text())
 {
     const StatementOrigin origin(where);
     if (!db_)
         raise(ErrObjectNotSet, kStmtSource);
-    stmt_ = prepareStatement(db_.get(), sql, kStmtSource);
+    stmt_ = prepareStatement(db_.get(), sql_, kStmtSource);
     generation_ = db_->generation;
     columnCount_ = sqlite3_column_count(stmt_);
 }

@@ -1,6 +1,7 @@
 #include "platform/db/statementwatch.h"
 
 #include "platform/db/connection_p.h"
+#include "platform/db/sqltext_p.h"
 
 #include <QHash>
 
@@ -121,7 +122,7 @@ bool isDefinition(sqlite3* db, const QString& name)
 // for a column the view computes.
 std::optional<ColumnRead> originOf(sqlite3* db, const ColumnRead& viewColumn)
 {
-    const QByteArray sql = QStringLiteral("Select %1 From %2").arg(quoteName(viewColumn.column), quoteName(viewColumn.table)).toUtf8();
+    const QByteArray sql = QStringLiteral("Select %1 From %2").arg(sqltext::quotedName(viewColumn.column), sqltext::quotedName(viewColumn.table)).toUtf8();
     sqlite3_stmt* st = nullptr;
     std::optional<ColumnRead> out;
     if (engine::prepare(db, sql.constData(), int(sql.size()), &st) == SQLITE_OK && st) {
@@ -203,9 +204,9 @@ RowsAsStored::RowsAsStored() : was_(std::exchange(t_rowsAsStored, true)) {}
 
 RowsAsStored::~RowsAsStored() { t_rowsAsStored = was_; }
 
-QString homeTerm(QStringView home, const QString& term)
+SqlText homeTerm(const SqlText& home, const SqlText& term)
 {
-    return QStringLiteral("/*%1:*/%2/*:%1*/").arg(home, term);
+    return SqlText("/*%1:*/%2/*:%1*/").arg(home, term);
 }
 
 std::optional<QString> withoutHomeTerms(const QString& sql, QStringView home)

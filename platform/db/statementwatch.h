@@ -21,6 +21,8 @@
 //       for (const lh::db::ColumnRead& r : st.reads) ...
 //   });
 
+#include "platform/db/sql.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -87,9 +89,9 @@ struct PreparedStatement {
 // carries it between two comments naming the home, which the engine
 // passes over; a watcher takes each such part out
 // (withoutHomeTerms) and looks at what the rest of the statement reads.
-//   homeTerm(u"BillStates", "coalesce(Paid,0)=0")
+//   homeTerm("BillStates", "coalesce(Paid,0)=0")
 //     -> "/*BillStates:*/coalesce(Paid,0)=0/*:BillStates*/"
-QString homeTerm(QStringView home, const QString& term);
+SqlText homeTerm(const SqlText& home, const SqlText& term);
 // The text with every part of the home replaced by "(1)", a term that
 // reads nothing (innermost first, so a term made of terms goes whole);
 // nullopt when a part opens without closing or closes without opening.

@@ -3,6 +3,7 @@
 #include "platform/db/connection_p.h"
 #include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
+#include "platform/db/sqltext_p.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/statementwatch.h"
 #include "platform/runtime/variant.h"
@@ -23,14 +24,17 @@ constexpr int kBatch = 2000;
 // a connection's temporary table of that name hides it from SQL names.
 QString fileTable(Connection& db, const QString& table)
 {
-    const QVariant stored = db.value(QStringLiteral("SELECT name FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE"),
+    const QVariant stored = db.value("SELECT name FROM main.sqlite_schema WHERE type='table' AND name=? COLLATE NOCASE",
                                      {table});
     if (!stored.isValid())
         raise(ErrTableNotFound, kSource, table);
     return stored.toString();
 }
 
-QString qualified(const QString& table) { return QStringLiteral("main.") + quoteName(table); }
+SqlText qualified(const QString& table) { return "main." + quoteName(table); }
+
+// The stored forms' home as its terms name it.
+SqlText storedFormsHome() { return sqltext::own(kStoredFormsHome.toString()); }
 
 // A column with a stored form, by its field type (as the metadata keeps
 // it, else as declared; definitions.h), from its name, its declared type
@@ -79,7 +83,7 @@ bool keepsForms(const QString& table, const QString& sql, const QList<FieldDef>&
 
 QString definitionOf(Connection& db, const QString& table)
 {
-    return db.value(QStringLiteral("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?"), {table}).toString();
+    return db.value("SELECT sql FROM main.sqlite_schema WHERE type='table' AND name=?", {table}).toString();
 }
 
 QString kindName(FieldType type)
@@ -96,9 +100,9 @@ QString kindName(FieldType type)
 QString placeOf(Connection& db, const QString& table, const FieldDef& field, qint64 rowid)
 {
     // The value as SQL writes it, a term of the stored forms' own (see writeStoredForms).
-    const QString quoted = homeTerm(kStoredFormsHome, QStringLiteral("quote(%1)").arg(quoteName(field.name)));
-    const QString value = db.value(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(quoted, qualified(table)), {rowid}).toString();
-    const QList<Row> keys = db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') WHERE pk>0 AND type LIKE 'INTEGER'"), {table});
+    const SqlText quoted = homeTerm(storedFormsHome(), "quote(" + quoteName(field.name) + ")");
+    const QString value = db.value("SELECT " + quoted + " FROM " + qualified(table) + " WHERE rowid=?", {rowid}).toString();
+    const QList<Row> keys = db.rows("SELECT name FROM pragma_table_info(?, 'main') WHERE pk>0 AND type LIKE 'INTEGER'", {table});
     const QString key = keys.size() == 1 ? keys.first().value(0).toString() : QString();
     const QString row = key.isEmpty() ? QStringLiteral("row %1").arg(rowid) : QStringLiteral("the row whose %1 is %2").arg(key).arg(rowid);
     return QStringLiteral("The table %1 holds the value %2 in its column %3, in %4").arg(table, value, field.name, row);
@@ -131,26 +135,26 @@ void writeStoredForms(Connection& db, const QString& table, const QList<FieldDef
 {
     QStringList names, outside, sets;
     for (const FieldDef& f : columns) {
-        const QString c = quoteName(f.name);
+        const QString c = sqltext::quotedName(f.name);
         names << c;
         // Marked as the stored forms' own term: it asks what a value is made
         // of, as the file's check does, not what state it holds (the test
         // programs' watch of state reads passes it, as a definition).
-        outside << QStringLiteral("NOT (%1)").arg(homeTerm(kStoredFormsHome, storedFormSql(f.type, c)));
+        outside << QStringLiteral("NOT (%1)").arg(homeTerm(storedFormsHome(), sqltext::own(storedFormSql(f.type, c))).text());
         sets << c + QStringLiteral("=?");
     }
-    const QString t = qualified(table);
-    const qint64 last = db.value(QStringLiteral("SELECT max(rowid) FROM ") + t).toLongLong();
+    const QString t = qualified(table).text();
+    const qint64 last = db.value("SELECT max(rowid) FROM " + qualified(table)).toLongLong();
     // Each value is taken as stored and read here as the program reads it
     // (storedFormOf), whatever column it lies in: the data layer's own
     // reading of rows as stored, a state column among them.
     Statement scan = [&] {
         const RowsAsStored asStored;
-        return Statement(db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid>? AND (%3) ORDER BY rowid LIMIT %4")
-                                 .arg(names.join(QStringLiteral(", ")), t, outside.join(QStringLiteral(" OR ")))
-                                 .arg(kBatch));
+        return Statement(db, sqltext::own(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid>? AND (%3) ORDER BY rowid LIMIT %4")
+                                              .arg(names.join(QStringLiteral(", ")), t, outside.join(QStringLiteral(" OR ")))
+                                              .arg(kBatch)));
     }();
-    Statement write(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", "))));
+    Statement write(db, sqltext::own(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QStringLiteral(", ")))));
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         QList<std::pair<qint64, QVariantList>> found;
@@ -190,8 +194,8 @@ QString storedFormConstraint(const QString& table, const FieldDef& field)
     if (!hasStoredForm(field.type) || field.keptAsWritten)
         return QString();
     return QStringLiteral("CONSTRAINT %1 CHECK (%2)")
-        .arg(quoteName(table + QLatin1Char('.') + field.name + QStringLiteral(": ") + storedFormRule(field.type)),
-             storedFormSql(field.type, quoteName(field.name)));
+        .arg(sqltext::quotedName(table + QLatin1Char('.') + field.name + QStringLiteral(": ") + storedFormRule(field.type)),
+             storedFormSql(field.type, sqltext::quotedName(field.name)));
 }
 
 bool keepsStoredForms(Connection& db, const QString& table)
@@ -258,14 +262,14 @@ void bringToStoredForms(Connection& db, const QString& table, const StoredFormPr
     const qint64 version = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
     db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
     try {
-        db.execute(QStringLiteral("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?"), {checked, name});
+        db.execute("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?", {checked, name});
         // Every connection reads the definitions again, this one too.
-        db.execute(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1));
+        db.execute(sqltext::own(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1)));
     } catch (...) {
-        db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+        db.execute("PRAGMA writable_schema=OFF");
         throw;
     }
-    db.execute(QStringLiteral("PRAGMA writable_schema=OFF"));
+    db.execute("PRAGMA writable_schema=OFF");
     tx.commit();
 }
 
@@ -323,7 +327,7 @@ std::optional<lh::Error> storedFormRefusal(ConnectionData* d, sqlite3_stmt* stmt
         }
         sqlite3_reset(stmt);
         const QByteArray find = QStringLiteral("SELECT quote(%1) FROM main.%2 WHERE NOT (%3) LIMIT 1")
-                                    .arg(quoteName(column), quoteName(table), storedFormSql(type, quoteName(column)))
+                                    .arg(sqltext::quotedName(column), sqltext::quotedName(table), storedFormSql(type, sqltext::quotedName(column)))
                                     .toUtf8();
         sqlite3_stmt* st = nullptr;
         if (rc == SQLITE_DONE && engine::prepare(db, find.constData(), int(find.size()), &st, nullptr) == SQLITE_OK

@@ -16,11 +16,11 @@ namespace {
 const QString kCountyGroup = QStringLiteral("CNTY & MUNI");
 const QString kSchoolGroup = QStringLiteral("School");
 
-qint64 ensureGroup(lh::db::Connection& db, const QString& findSql, const QString& name)
+qint64 ensureGroup(lh::db::Connection& db, const lh::db::SqlText& findSql, const QString& name)
 {
     qint64 groupId = db.value(findSql).toLongLong();
     if (groupId == 0)
-        groupId = db.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {name});
+        groupId = db.insert("Insert Into TaxGroups (GroupName) Values (?)", {name});
 
     EnsureReceiptCounter(db, groupId);
     return groupId;
@@ -29,7 +29,7 @@ qint64 ensureGroup(lh::db::Connection& db, const QString& findSql, const QString
 qint64 ensureType(lh::db::Connection& db, qint64 groupId, const QString& type, const QString& reportTitle)
 {
     const QVariant id =
-        db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"), {type, groupId});
+        db.value("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID", {type, groupId});
     if (id.isValid())
         return id.toLongLong();
     return AddTaxType(db, true, type, groupId, 2, 10, reportTitle);
@@ -45,19 +45,19 @@ void EnsureReceiptCounter(lh::db::Connection& db, qint64 groupId)
     // A group without an ordinary receipt counter would hand out receipt
     // number 0: it gets the ordinary counter of its name.
     const QVariant counter = db.value(
-        QStringLiteral("Select ReceiptCounters.ID From TaxGroups Join ReceiptCounters On ReceiptCounters.ID = TaxGroups.ReceiptCounterID "
-                       "Where TaxGroups.ID=?"),
+        "Select ReceiptCounters.ID From TaxGroups Join ReceiptCounters On ReceiptCounters.ID = TaxGroups.ReceiptCounterID "
+        "Where TaxGroups.ID=?",
         {groupId});
     if (counter.isValid())
         return;
     lh::db::ComparedAgain(db, "the group's counter");
-    const QString groupName = db.value(QStringLiteral("Select GroupName From TaxGroups Where ID=?"), {groupId}).toString();
-    qint64 counterId = db.value(QStringLiteral("Select ID From ReceiptCounters Where [Name]=? and coalesce(InterimCounter,0)=0 Order By ID"),
+    const QString groupName = db.value("Select GroupName From TaxGroups Where ID=?", {groupId}).toString();
+    qint64 counterId = db.value("Select ID From ReceiptCounters Where [Name]=? and coalesce(InterimCounter,0)=0 Order By ID",
                                 {groupName})
                            .toLongLong();
     if (counterId == 0)
-        counterId = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)"), {groupName});
-    db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {counterId, groupId});
+        counterId = db.insert("Insert Into ReceiptCounters ([Name], NextStampNumber) Values (?, 1)", {groupName});
+    db.execute("Update TaxGroups Set ReceiptCounterID=? Where ID=?", {counterId, groupId});
 }
 
 qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qint64 groupId, double discountPercent,
@@ -65,28 +65,28 @@ qint64 AddTaxType(lh::db::Connection& db, bool imported, const QString& type, qi
 {
     QVariant id; // Null: the next identifier
     if (imported) {
-        id = db.value(QStringLiteral("Select n From (Select 1 As n Union All Select 2 Union All Select 3) "
-                                     "Where n Not In (Select ID From TaxTypes) "
-                                     "and n Not In (Select TaxTypeID From AssessedValues Where TaxTypeID Between 1 and 3) "
-                                     "and n Not In (Select TaxTypeID From Remittals Where TaxTypeID Between 1 and 3) Order By n"));
+        id = db.value("Select n From (Select 1 As n Union All Select 2 Union All Select 3) "
+                      "Where n Not In (Select ID From TaxTypes) "
+                      "and n Not In (Select TaxTypeID From AssessedValues Where TaxTypeID Between 1 and 3) "
+                      "and n Not In (Select TaxTypeID From Remittals Where TaxTypeID Between 1 and 3) Order By n");
     } else {
         // Above every identifier handed out so far, and above the imported ones.
-        qint64 next = db.value(QStringLiteral("Select coalesce(Max(ID), 0) From TaxTypes")).toLongLong();
-        if (db.value(QStringLiteral("Select Count(*) From sqlite_master Where name='sqlite_sequence'")).toLongLong() > 0)
-            next = std::max(next, db.value(QStringLiteral("Select seq From sqlite_sequence Where name='TaxTypes'")).toLongLong());
+        qint64 next = db.value("Select coalesce(Max(ID), 0) From TaxTypes").toLongLong();
+        if (db.value("Select Count(*) From sqlite_master Where name='sqlite_sequence'").toLongLong() > 0)
+            next = std::max(next, db.value("Select seq From sqlite_sequence Where name='TaxTypes'").toLongLong());
         id = std::max(next + 1, kFirstPluginTaxTypeID);
     }
     if (!id.isValid())
         id = lh::Null();
-    return db.insert(QStringLiteral("Insert Into TaxTypes (ID, [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
-                                    "Values (?, ?, ?, ?, ?, ?)"),
+    return db.insert("Insert Into TaxTypes (ID, [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
+                     "Values (?, ?, ?, ?, ?, ?)",
                      {id, type, groupId, discountPercent, penaltyPercent, reportTitle});
 }
 
 namespace {
 
-const QString kFindCountyGroup = QStringLiteral("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID");
-const QString kFindSchoolGroup = QStringLiteral("Select ID From TaxGroups Where GroupName='School' Order By ID");
+const lh::db::SqlText kFindCountyGroup = "Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID";
+const lh::db::SqlText kFindSchoolGroup = "Select ID From TaxGroups Where GroupName='School' Order By ID";
 
 } // namespace
 
@@ -118,7 +118,7 @@ TaxStructure findTaxStructure(lh::db::Connection& db)
     TaxStructure ts;
     auto typeIn = [&db](qint64 group, const char* type) {
         return group == 0 ? 0
-                          : db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
+                          : db.value("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID",
                                      {QString::fromLatin1(type), group})
                                 .toLongLong();
     };
@@ -136,16 +136,16 @@ qint64 detail::DuplicateCount(lh::db::Connection& db, const DuplicateQuestion& q
 {
     switch (question.Kind) {
     case ImportKind::County:
-        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and coalesce(Interim,0)=0"),
+        return db.value("Select Count(*) From AssessedValues Where TaxTypeID In (?, ?) and FiscalYear=? and coalesce(Interim,0)=0",
                         {ts.CountyID, ts.MunicipalID, question.FiscalYear})
             .toLongLong();
     case ImportKind::School:
-        return db.value(QStringLiteral("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and coalesce(Interim,0)=0"),
+        return db.value("Select Count(*) From AssessedValues Where TaxTypeID=? and FiscalYear=? and coalesce(Interim,0)=0",
                         {ts.SchoolID, question.FiscalYear})
             .toLongLong();
     case ImportKind::Interim:
-        return db.value(QStringLiteral("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
-                                       "Where AssessedValues.Interim<>0 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?"),
+        return db.value("Select Count(*) From AssessedValues Join InterimBills On InterimBills.ID = AssessedValues.InterimID "
+                        "Where AssessedValues.Interim<>0 and AssessedValues.FiscalYear=? and InterimBills.FiscalSubYear=?",
                         {question.FiscalYear, question.FiscalSubYear})
             .toLongLong();
     }

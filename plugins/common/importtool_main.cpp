@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         if (inUse) {
             const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::TickInUse);
             const TaxStructure ts = EnforceTaxStructure(db, kind);
-            db.execute(QStringLiteral("Update TaxTypes Set [Use]=1 Where ID In (?, ?, ?)"), {ts.CountyID, ts.MunicipalID, ts.SchoolID});
+            db.execute("Update TaxTypes Set [Use]=1 Where ID In (?, ?, ?)", {ts.CountyID, ts.MunicipalID, ts.SchoolID});
         }
         tx.commit();
         QString text = ImportedText(result);

@@ -102,8 +102,8 @@ ImportResult WriteCheckedFile(lh::db::Connection& db, const CheckedFile& file, b
                             QStringLiteral("Duplicate Import?"), ImportRefusal::Exclamation);
 
     result.PaymentPeriodID =
-        db.insert(QStringLiteral("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
-                                 "Values (?, ?, ?, ?, ?, ?)"),
+        db.insert("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+                  "Values (?, ?, ?, ?, ?, ?)",
                   {choices.DiscountStart, choices.DiscountEnd, choices.FaceStart, choices.FaceEnd, choices.PenaltyStart,
                    choices.PenaltyEnd});
 
@@ -140,15 +140,11 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
 
     // The statements of a chunk of n lines (m owners), made once for each n.
     const auto rows = [](int n, int width) {
-        QStringList all;
-        all.reserve(n);
-        for (int i = 0; i < n; ++i)
-            all << QLatin1Char('(') + QStringLiteral("?, ").repeated(width - 1) + QStringLiteral("?)");
-        return all.join(QStringLiteral(", "));
+        return lh::db::join(QList<lh::db::SqlText>(n, "(" + lh::db::placeholders(width, ", ") + ")"), ", ");
     };
     std::map<int, lh::db::Statement> parcelsOf, ownersOf, lookupsOf, billsOf;
     const auto statement = [&](std::map<int, lh::db::Statement>& made, int n,
-                               const std::function<QString(int)>& sql) -> lh::db::Statement& {
+                               const std::function<lh::db::SqlText(int)>& sql) -> lh::db::Statement& {
         auto it = made.find(n);
         if (it == made.end())
             it = made.emplace(n, lh::db::Statement(db, sql(n))).first;
@@ -157,21 +153,19 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
     // A new parcel is added; a parcel already there has its address and
     // descriptive lines brought up to date and keeps the rest.
     const auto parcelsSql = [&](int n) {
-        return QStringLiteral("Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
-                              "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) Values ") +
+        return "Insert Into Parcels (ParID, Dist, [School Dist], [Paddr 1], [Paddr 2], [Paddr 3], Location, [Legal 1], "
+               "[Legal 2], [Tax Code], Acres, Book, Page, LUC, [C&G Flag]) Values " +
                rows(n, 15) +
-               QStringLiteral(" On Conflict (ParID) Do Update Set Dist=excluded.Dist, [School Dist]=excluded.[School Dist], "
-                              "[Paddr 1]=excluded.[Paddr 1], [Paddr 2]=excluded.[Paddr 2], [Paddr 3]=excluded.[Paddr 3], "
-                              "Location=excluded.Location, [Legal 1]=excluded.[Legal 1], [Legal 2]=excluded.[Legal 2]");
+               " On Conflict (ParID) Do Update Set Dist=excluded.Dist, [School Dist]=excluded.[School Dist], "
+               "[Paddr 1]=excluded.[Paddr 1], [Paddr 2]=excluded.[Paddr 2], [Paddr 3]=excluded.[Paddr 3], "
+               "Location=excluded.Location, [Legal 1]=excluded.[Legal 1], [Legal 2]=excluded.[Legal 2]";
     };
     // The current owners of the chunk's parcels, before the run adds any.
     const auto lookupsSql = [](int n) {
-        return QStringLiteral("Select PARID, ID, [Owner 1], [Owner 2] From qCurrentOwners Where PARID In (") +
-               QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?)");
+        return "Select PARID, ID, [Owner 1], [Owner 2] From qCurrentOwners Where PARID In (" + lh::db::placeholders(n, ", ") + ")";
     };
     const auto ownersSql = [&](int m) {
-        return QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values ") + rows(m, 4) +
-               QStringLiteral(" Returning ID, PARID");
+        return "Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values " + rows(m, 4) + " Returning ID, PARID";
     };
     // A line's bills: the County and the Municipal bill of a county file
     // (in that order), the School bill of a school file; the values the
@@ -179,30 +173,24 @@ void writeCountyOrSchool(lh::db::Connection& db, const CheckedFile& file, const 
     constexpr int kShared = 5;
     const int perLine = county ? 12 : 10;
     const auto billsSql = [&](int n) {
-        QStringList values;
+        // A numbered parameter, ?k.
+        const auto param = [](int k) { return "?" + lh::db::wholeNumberSql(k); };
+        QList<lh::db::SqlText> values;
         for (int i = 0; i < n; ++i) {
             const int p = kShared + 1 + i * perLine;
-            const auto bill = [p](int rate, int tax, int type) {
-                return QStringLiteral("(?%1, ?%2, ?%3, ?%4, ?%5, ?%6, ?%7, ?%8, ?%9, ?%10, ?%11, ?1, ?2, ?3)")
-                    .arg(p)
-                    .arg(p + 1)
-                    .arg(p + 2)
-                    .arg(p + 3)
-                    .arg(p + rate)
-                    .arg(p + 4)
-                    .arg(p + 5)
-                    .arg(p + 6)
-                    .arg(p + tax)
-                    .arg(p + 7)
-                    .arg(type);
+            const auto bill = [&param, p](int rate, int tax, int type) {
+                const QList<lh::db::SqlText> own = {param(p),     param(p + 1), param(p + 2), param(p + 3),
+                                                    param(p + rate), param(p + 4), param(p + 5), param(p + 6),
+                                                    param(p + tax), param(p + 7), param(type)};
+                return "(" + lh::db::join(own, ", ") + ", ?1, ?2, ?3)";
             };
             values << bill(8, 9, 4);
             if (county)
                 values << bill(10, 11, 5);
         }
-        return QStringLiteral("Insert Into AssessedValues (PARID, Land, Building, Total, Rate, [Fair Land], [Fair Bldg], [Fair Total], "
-                              "[Tax Amount], OwnerID, TaxTypeID, EffectiveDate, PaymentPeriodID, FiscalYear) Values ") +
-               values.join(QStringLiteral(", "));
+        return "Insert Into AssessedValues (PARID, Land, Building, Total, Rate, [Fair Land], [Fair Bldg], [Fair Total], "
+               "[Tax Amount], OwnerID, TaxTypeID, EffectiveDate, PaymentPeriodID, FiscalYear) Values " +
+               lh::db::join(values, ", ");
     };
 
     // A parcel number as the parcel key compares it (its characters are
@@ -278,16 +266,16 @@ void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStru
     const ImportChoices& choices = file.Choices;
     const qint64 typeOf[] = {ts.CountyID, ts.MunicipalID, ts.SchoolID}; // InterimLine::TaxType
     // InterimBills field <- the line's value, in the order they are written.
-    const QStringList fields = {
-        QStringLiteral("PARID"), QStringLiteral("LOCATION"), QStringLiteral("CLASS"), QStringLiteral("LUC"),
-        QStringLiteral("District"), QStringLiteral("SCHOOLCODE"), QStringLiteral("OWNER"), QStringLiteral("ADDR1"),
-        QStringLiteral("ADDR2"), QStringLiteral("ADDR3"), QStringLiteral("[County/Muni Date]"), QStringLiteral("[C/M Months]"),
-        QStringLiteral("[School Date]"), QStringLiteral("[School Months]"), QStringLiteral("[B/T]"), QStringLiteral("Reason"),
-        QStringLiteral("[Prev Land]"), QStringLiteral("[Prev BLDG]"), QStringLiteral("[Prev Total]"), QStringLiteral("[Curr Land]"),
-        QStringLiteral("[Curr BLDG]"), QStringLiteral("[Curr Total]"), QStringLiteral("[ASMT Change Land]"),
-        QStringLiteral("[ASMT Change BLDG]"), QStringLiteral("[ASMT Change Total]"), QStringLiteral("[CNTY TX Dollars]"),
-        QStringLiteral("[MUNI TX Dollars]"), QStringLiteral("[School TX Dollars]"), QStringLiteral("Book"), QStringLiteral("Page"),
-        QStringLiteral("FiscalSubYear"), QStringLiteral("Source")};
+    const QList<lh::db::SqlText> fields = {
+        "PARID", "LOCATION", "CLASS", "LUC",
+        "District", "SCHOOLCODE", "OWNER", "ADDR1",
+        "ADDR2", "ADDR3", "[County/Muni Date]", "[C/M Months]",
+        "[School Date]", "[School Months]", "[B/T]", "Reason",
+        "[Prev Land]", "[Prev BLDG]", "[Prev Total]", "[Curr Land]",
+        "[Curr BLDG]", "[Curr Total]", "[ASMT Change Land]",
+        "[ASMT Change BLDG]", "[ASMT Change Total]", "[CNTY TX Dollars]",
+        "[MUNI TX Dollars]", "[School TX Dollars]", "Book", "Page",
+        "FiscalSubYear", "Source"};
     const auto detailValues = [&](const InterimLine& l) -> std::vector<Bound> {
         return {l.ParID, l.Location, l.Class, l.LUC, l.District, l.SchoolCode, l.Owner,
                 l.Addr1, l.Addr2, l.Addr3, orNull(l.CountyMuniDate), orNull(l.CMMonths), orNull(l.SchoolDate),
@@ -296,15 +284,14 @@ void writeInterim(lh::db::Connection& db, const CheckedFile& file, const TaxStru
                 orNull(l.ChangeTotal), orNull(l.CountyTax), orNull(l.MuniTax), orNull(l.SchoolTax), orNull(l.Book), orNull(l.Page),
                 choices.FiscalSubYear, file.FileName};
     };
-    const QString marks = QStringLiteral("?, ").repeated(int(fields.size()) - 1) + QStringLiteral("?");
 
-    lh::db::Statement currentOwner(db, QStringLiteral("Select ID From qCurrentOwners Where PARID=?"));
-    lh::db::Statement parcelLocation(db, QStringLiteral("Update Parcels Set Location=? Where ParID=?"));
+    lh::db::Statement currentOwner(db, "Select ID From qCurrentOwners Where PARID=?");
+    lh::db::Statement parcelLocation(db, "Update Parcels Set Location=? Where ParID=?");
     lh::db::Statement addDetail(
-        db, QStringLiteral("Insert Into InterimBills (%1) Values (%2)").arg(fields.join(QStringLiteral(", ")), marks));
+        db, "Insert Into InterimBills (" + lh::db::join(fields, ", ") + ") Values (" + lh::db::placeholders(fields.size(), ", ") + ")");
     lh::db::Statement addBill(
-        db, QStringLiteral("Insert Into AssessedValues (PARID, OwnerID, TaxTypeID, Land, Building, Total, [Tax Amount], EffectiveDate, "
-                           "Interim, InterimID, PaymentPeriodID, FiscalYear, Rate) Values (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
+        db, "Insert Into AssessedValues (PARID, OwnerID, TaxTypeID, Land, Building, Total, [Tax Amount], EffectiveDate, "
+            "Interim, InterimID, PaymentPeriodID, FiscalYear, Rate) Values (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)");
 
     const QVariant fiscalYear(choices.FiscalYear);
     const QVariant period(periodId);

@@ -188,12 +188,12 @@ void frmAddStreetLightBill::ParcelEntry1_Change(const QString& value)
 {
     try {
         BrennaFunctions BF;
-        if (db_.value(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), {value}).toLongLong() <= 0) {
+        if (db_.value("Select Count(*) From Parcels Where PARID=?", {value}).toLongLong() <= 0) {
             state_ = 0;
             panel1->setText(QStringLiteral("No Parcel Found"));
         } else {
             state_ = 1;
-            panel1->setText(BF.GSV(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"),
+            panel1->setText(BF.GSV("Select [Owner 1] From qCurrentOwners Where PARID=?",
                                    db_, {value})
                                 .toString());
         }

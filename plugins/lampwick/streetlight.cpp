@@ -11,9 +11,9 @@ namespace lampwick {
 
 namespace {
 
-const QString kCountTypeBills = QStringLiteral(
+const lh::db::SqlText kCountTypeBills =
     "Select Count(*) From AssessedValues Where PARID=? and FiscalYear=? "
-    "and TaxTypeID In (Select ID From TaxTypes Where [Type]=?)");
+    "and TaxTypeID In (Select ID From TaxTypes Where [Type]=?)";
 
 } // namespace
 
@@ -24,7 +24,7 @@ StreetLightRefusal::StreetLightRefusal(QString text, QString title, Value about)
 
 qint64 StreetLightTaxTypeID(lh::db::Connection& db)
 {
-    return db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? Order By ID"), {kStreetLights}).toLongLong();
+    return db.value("Select ID From TaxTypes Where [Type]=? Order By ID", {kStreetLights}).toLongLong();
 }
 
 qint64 StreetLightBillCount(lh::db::Connection& db, const QString& PARID, int FiscalYear)
@@ -36,14 +36,14 @@ qint64 EnforceTaxStructure(lh::db::Connection& db)
 {
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::EnforceStreetLightStructure);
     lh::db::Transaction tx(db);
-    qint64 group = db.value(QStringLiteral("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID")).toLongLong();
+    qint64 group = db.value("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID").toLongLong();
     if (group != 0)
-        db.execute(QStringLiteral("Update TaxGroups Set GroupName=? Where ID=?"), {kRenamedCountyGroup, group});
+        db.execute("Update TaxGroups Set GroupName=? Where ID=?", {kRenamedCountyGroup, group});
     else
-        group = db.insert(QStringLiteral("Insert Into TaxGroups (GroupName) Values (?)"), {kNewGroup});
+        group = db.insert("Insert Into TaxGroups (GroupName) Values (?)", {kNewGroup});
     lh::imports::EnsureReceiptCounter(db, group);
 
-    qint64 type = db.value(QStringLiteral("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID"),
+    qint64 type = db.value("Select ID From TaxTypes Where [Type]=? and TaxGroupID=? Order By ID",
                            {kStreetLights, group})
                       .toLongLong();
     // Never an imported tax type's identifier: its bills stay removable.
@@ -69,7 +69,7 @@ AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill
 
     AddedBill added;
     lh::db::Transaction tx(db);
-    if (db.value(QStringLiteral("Select Count(*) From Parcels Where PARID=?"), {bill.PARID}).toLongLong() <= 0)
+    if (db.value("Select Count(*) From Parcels Where PARID=?", {bill.PARID}).toLongLong() <= 0)
         throw StreetLightRefusal(QStringLiteral("No Parcel Found: ") + bill.PARID, title);
     added.TaxTypeID = EnforceTaxStructure(db);
     if (StreetLightBillCount(db, bill.PARID, FiscalYear) > 0)
@@ -79,22 +79,22 @@ AddedBill AddStreetLightBill(lh::db::Connection& db, const StreetLightBill& bill
     for (const QDate& d : bill.Periods)
         dates << d;
     added.PaymentPeriodID =
-        db.value(QStringLiteral("Select ID From PaymentPeriods Where DiscountStart=? and DiscountEnd=? and FaceStart=? "
-                                "and FaceEnd=? and PenaltyStart=? and PenaltyEnd=? Order By ID Desc"),
+        db.value("Select ID From PaymentPeriods Where DiscountStart=? and DiscountEnd=? and FaceStart=? "
+                 "and FaceEnd=? and PenaltyStart=? and PenaltyEnd=? Order By ID Desc",
                  dates)
             .toLongLong();
     if (added.PaymentPeriodID == 0)
         added.PaymentPeriodID =
-            db.insert(QStringLiteral("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
-                                     "Values (?, ?, ?, ?, ?, ?)"),
+            db.insert("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+                      "Values (?, ?, ?, ?, ?, ?)",
                       dates);
 
-    added.OwnerID = db.value(QStringLiteral("Select ID From qCurrentOwners Where PARID=?"),
+    added.OwnerID = db.value("Select ID From qCurrentOwners Where PARID=?",
                              {bill.PARID})
                         .toLongLong();
     added.BillID = db.insert(
-        QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, [Tax Amount], PaymentPeriodID, OwnerID, FiscalYear) "
-                       "Values (?, ?, ?, ?, ?, ?, ?)"),
+        "Insert Into AssessedValues (PARID, TaxTypeID, EffectiveDate, [Tax Amount], PaymentPeriodID, OwnerID, FiscalYear) "
+        "Values (?, ?, ?, ?, ?, ?, ?)",
         {bill.PARID, added.TaxTypeID, bill.EffectiveDate, QVariant::fromValue(bill.Amount), added.PaymentPeriodID,
          added.OwnerID, FiscalYear});
     tx.commit();

@@ -35,7 +35,7 @@ std::optional<double> districtNumber(const QString& text)
 
 // The bills of the group the printed bill is made of: ordinary bills of the
 // parcel in the group.
-const char* const kGroupBills =
+const lh::db::SqlText kGroupBills =
     "FROM AssessedValues INNER JOIN (TaxTypes INNER JOIN TaxGroups ON TaxTypes.TaxGroupID = TaxGroups.ID) "
     "ON AssessedValues.TaxTypeID = TaxTypes.ID "
     "WHERE TaxGroups.ID = ? AND AssessedValues.ParID = ? AND coalesce(AssessedValues.Interim, 0) = 0";
@@ -48,9 +48,9 @@ qint64 FindTaxGroup(lh::db::Connection& db, const QString& groupWord)
 {
     const QString word = groupWord.toUpper();
     if (word == QLatin1String("COUNTY"))
-        return db.value(QStringLiteral("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID")).toLongLong();
+        return db.value("Select ID From TaxGroups Where GroupName Like 'CNTY%' Order By ID").toLongLong();
     if (word == QLatin1String("SCHOOL"))
-        return db.value(QStringLiteral("Select ID From TaxGroups Where GroupName = 'SCHOOL' Order By ID")).toLongLong();
+        return db.value("Select ID From TaxGroups Where GroupName = 'SCHOOL' Order By ID").toLongLong();
     return 0;
 }
 
@@ -73,7 +73,7 @@ QString GetParcelField(lh::db::Connection& db, const QString& PARID, const QStri
     if (field.isEmpty())
         throw lh::Error(3265, QStringLiteral("GetParcelField"),
                         QStringLiteral("Item not found in this collection: the parcel has no field '%1'.").arg(fieldName));
-    return textOf(db.value(QStringLiteral("Select %1 From Parcels Where ParID=?").arg(lh::db::quoteName(field)), {PARID}));
+    return textOf(db.value("Select " + lh::db::quoteName(field) + " From Parcels Where ParID=?", {PARID}));
 }
 
 QString GetDistrictName(const cSiteConfig* config, const QString& PARID)
@@ -132,7 +132,7 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
     b.GroupWord = groupWord.toUpper();
     b.TaxGroupID = taxGroupId;
 
-    const QVariant fy = db.value(QStringLiteral("SELECT Max(AssessedValues.FiscalYear) %1").arg(QLatin1String(kGroupBills)),
+    const QVariant fy = db.value("SELECT Max(AssessedValues.FiscalYear) " + kGroupBills,
                                  {taxGroupId, PARID});
     if (!fy.isValid() || lh::IsNull(fy))
         throw BillRefusal(QStringLiteral("Can't Find Tax Bills of Parcel '%1' in Tax Group '%2'").arg(PARID, b.GroupWord));
@@ -144,9 +144,8 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
                               .arg(PARID, *why));
 
     const QList<lh::db::Row> lines = db.rows(
-        QStringLiteral("SELECT AssessedValues.ID, AssessedValues.[Tax Amount], AssessedValues.Rate, TaxTypes.Type, TaxTypes.ID %1 "
-                       "AND AssessedValues.FiscalYear = ? ORDER BY AssessedValues.[Tax Amount] DESC, AssessedValues.ID")
-            .arg(QLatin1String(kGroupBills)),
+        "SELECT AssessedValues.ID, AssessedValues.[Tax Amount], AssessedValues.Rate, TaxTypes.Type, TaxTypes.ID " + kGroupBills +
+            " AND AssessedValues.FiscalYear = ? ORDER BY AssessedValues.[Tax Amount] DESC, AssessedValues.ID",
         {taxGroupId, PARID, b.FiscalYear});
     if (lines.size() > kMaxTaxLines)
         throw BillRefusal(QStringLiteral("Parcel '%1' has %2 bills in Tax Group '%3' for %4, and a bill has room for %5 tax lines.\n\n"
@@ -190,11 +189,10 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
         b.PenaltyTotal += p.amountDue(*w.penaltyStart);
     }
 
-    const auto assessed = db.row(QStringLiteral("SELECT Max(AssessedValues.[Fair Land]), Max(AssessedValues.[Fair Bldg]), "
-                                                "Max(AssessedValues.[Fair Total]), Max(AssessedValues.Land), "
-                                                "Max(AssessedValues.Building), Max(AssessedValues.Total) %1 "
-                                                "AND AssessedValues.FiscalYear = ?")
-                                     .arg(QLatin1String(kGroupBills)),
+    const auto assessed = db.row("SELECT Max(AssessedValues.[Fair Land]), Max(AssessedValues.[Fair Bldg]), "
+                                 "Max(AssessedValues.[Fair Total]), Max(AssessedValues.Land), "
+                                 "Max(AssessedValues.Building), Max(AssessedValues.Total) " +
+                                     kGroupBills + " AND AssessedValues.FiscalYear = ?",
                                  {taxGroupId, PARID, b.FiscalYear});
     for (int i = 0; i < 6; ++i)
         b.Assessed << (assessed ? textOf(assessed->value(i)) : QString());
@@ -209,7 +207,7 @@ BillData LoadBill(lh::db::Connection& db, const QString& PARID, const QString& g
             b.Address << line;
     }
     b.Address << GetParcelField(db, PARID, QStringLiteral("Paddr 3"));
-    b.Owner = textOf(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {PARID}));
+    b.Owner = textOf(db.value("Select [Owner 1] From qCurrentOwners Where PARID=?", {PARID}));
 
     // The collector's lines of the main program's settings.
     const lh::SettingsApp* program = lh::stored::named(appTitle);

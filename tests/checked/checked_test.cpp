@@ -42,9 +42,9 @@ protected:
         // The children's own folders: no other run of the program on this
         // machine is met (its one-instance lock, its data folder).
         env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LH_CHECKS_SUMMARY"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LH_SETTINGS_DIR"), dir.path(QStringLiteral("settings")));
+        env.insert("LH_CHECKS_SUMMARY", QStringLiteral("1"));
+        env.insert("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+        env.insert("LH_SETTINGS_DIR", dir.path(QStringLiteral("settings")));
         for (const char* v : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
             const QString d = dir.path(QString::fromLatin1(v));
             lh::MakeFolder(lh::MadeFile::DataFolder, d);
@@ -129,13 +129,13 @@ TEST_F(CheckedPrograms, EveryKindOfProgramRunsTheChecksAndEndsAsItShould)
     QString parcel;
     {
         lh::db::Connection c = lh::db::Connection::open(db);
-        parcel = c.value(QStringLiteral("Select ParID From Parcels Order By ParID")).toString();
+        parcel = c.value("Select ParID From Parcels Order By ParID").toString();
     }
     ASSERT_FALSE(parcel.isEmpty());
 
     // The program, from its start to its painted main window, then its Exit.
     QProcessEnvironment probe;
-    probe.insert(QStringLiteral("LH_STARTUP_PROBE"), QStringLiteral("end"));
+    probe.insert("LH_STARTUP_PROBE", QStringLiteral("end"));
     const ProgramRun program = run(bin("levyhall"), {QStringLiteral("--first-run-database"), db}, {}, probe);
     ranChecked("levyhall", program, 0);
     EXPECT_TRUE(program.out.startsWith(QLatin1String("painted "))) << program.out.toStdString();

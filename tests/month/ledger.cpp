@@ -28,7 +28,7 @@ QStringList CheckLedger(lh::db::Connection& db)
     lh::db::Transaction snapshot(db);
 
     // The file itself.
-    const QList<lh::db::Row> integrity = db.rows(QStringLiteral("PRAGMA integrity_check"));
+    const QList<lh::db::Row> integrity = db.rows("PRAGMA integrity_check");
     if (integrity.size() != 1 || integrity.first().value(0).toString() != QLatin1String("ok")) {
         for (const lh::db::Row& r : integrity)
             faults << QStringLiteral("integrity_check: %1").arg(r.value(0).toString());
@@ -41,17 +41,16 @@ QStringList CheckLedger(lh::db::Connection& db)
         bool allCleared = true;
     };
     QMap<qint64, PaymentSums> payments;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, CashAmount From Payments")))
+    for (const lh::db::Row& r : db.rows("Select ID, CashAmount From Payments"))
         payments[r.value(0).toLongLong()].cash = r.currency(1);
 
     QSet<qint64> services;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From Services")))
+    for (const lh::db::Row& r : db.rows("Select ID From Services"))
         services.insert(r.value(0).toLongLong());
 
     QHash<qint64, qint64> depositOfCheck;
     QMap<qint64, Currency> checksOfDeposit;
-    for (const lh::db::Row& r : db.rows(QStringLiteral(
-             "Select ID, PaymentID, ServiceID, BankDepositID, Amount, ClearedBank From Checks Order By ID"))) {
+    for (const lh::db::Row& r : db.rows("Select ID, PaymentID, ServiceID, BankDepositID, Amount, ClearedBank From Checks Order By ID")) {
         const qint64 id = r.value(0).toLongLong();
         const qint64 paymentId = r.value(1).toLongLong();
         const qint64 serviceId = r.value(2).toLongLong();
@@ -79,7 +78,7 @@ QStringList CheckLedger(lh::db::Connection& db)
         }
     }
 
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, PaymentID, Amount From Refunds"))) {
+    for (const lh::db::Row& r : db.rows("Select ID, PaymentID, Amount From Refunds")) {
         const qint64 paymentId = r.value(1).toLongLong();
         if (!payments.contains(paymentId))
             faults << QStringLiteral("refund %1 belongs to payment %2, which does not exist").arg(r.value(0).toLongLong()).arg(paymentId);
@@ -97,16 +96,15 @@ QStringList CheckLedger(lh::db::Connection& db)
     QMap<qint64, QSet<qint64>> typesOfRemittal;
     QSet<qint64> remittals;
     QHash<qint64, qint64> remittalType;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, TaxTypeID From Remittals"))) {
+    for (const lh::db::Row& r : db.rows("Select ID, TaxTypeID From Remittals")) {
         remittals.insert(r.value(0).toLongLong());
         remittalType.insert(r.value(0).toLongLong(), r.value(1).toLongLong());
     }
 
-    const QList<lh::db::Row> bills = db.rows(QStringLiteral(
-        "Select a.ID, a.PaymentID, a.Paid, a.PaymentPending, a.AmountPaid, a.ReceiptNumber, a.Remitted, a.RemittalID, "
+    const QList<lh::db::Row> bills = db.rows("Select a.ID, a.PaymentID, a.Paid, a.PaymentPending, a.AmountPaid, a.ReceiptNumber, a.Remitted, a.RemittalID, "
         "a.Interim, a.FiscalYear, a.TaxTypeID, g.ReceiptCounterID "
         "From AssessedValues a Left Join TaxTypes t On t.ID = a.TaxTypeID Left Join TaxGroups g On g.ID = t.TaxGroupID "
-        "Order By a.ID"));
+        "Order By a.ID");
     for (const lh::db::Row& r : bills) {
         const qint64 id = r.value(0).toLongLong();
         const qint64 paymentId = r.value(1).toLongLong();
@@ -178,7 +176,7 @@ QStringList CheckLedger(lh::db::Connection& db)
     // Bank deposits.
     Currency depositedCash;
     QSet<qint64> deposits;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID, CashAmount, CheckAmount From BankDeposits"))) {
+    for (const lh::db::Row& r : db.rows("Select ID, CashAmount, CheckAmount From BankDeposits")) {
         const qint64 id = r.value(0).toLongLong();
         deposits.insert(id);
         depositedCash += r.currency(1);
@@ -195,7 +193,7 @@ QStringList CheckLedger(lh::db::Connection& db)
 
     // The cash drawer, added up here row by row (the engine sums it in SQL).
     Currency cashIn;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select CashAmount From Services")))
+    for (const lh::db::Row& r : db.rows("Select CashAmount From Services"))
         cashIn += r.currency(0);
     for (const PaymentSums& p : payments)
         cashIn += p.cash;

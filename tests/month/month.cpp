@@ -120,7 +120,7 @@ private:
     {
         if (o_.share != 0)
             return;
-        const qint64 before = db_.value(QStringLiteral("Select Count(*) From AssessedValues")).toLongLong();
+        const qint64 before = db_.value("Select Count(*) From AssessedValues").toLongLong();
         const CheckedFile checked = CheckImportFile(ImportKind::County, GrownFile(samplesOf(o_), ImportKind::County, o_.size),
                                                     Choices(ImportKind::County));
         if (checked.Refusal)
@@ -132,7 +132,7 @@ private:
             fault(QStringLiteral("second import answered No was written"));
         } catch (const ImportRefusal&) {
         }
-        const qint64 after = db_.value(QStringLiteral("Select Count(*) From AssessedValues")).toLongLong();
+        const qint64 after = db_.value("Select Count(*) From AssessedValues").toLongLong();
         if (after != before)
             fault(QStringLiteral("second import answered No changed the bills: %1 -> %2").arg(before).arg(after));
     }
@@ -140,7 +140,7 @@ private:
     QStringList myParcels()
     {
         QStringList all;
-        for (const lh::db::Row& r : db_.rows(QStringLiteral("Select ParID From Parcels Order By ParID")))
+        for (const lh::db::Row& r : db_.rows("Select ParID From Parcels Order By ParID"))
             all << r.value(0).toString();
         QStringList mine;
         for (int i = 0; i < all.size(); ++i)

@@ -208,7 +208,7 @@ TEST_P(ColumnWidths, EveryBoxTakesItsColumnsWidthAndRefusesOneMoreNamingIt)
         [&](Desk& d) {
             const QString table = row.storedIn ? QString::fromLatin1(row.storedIn) : column.table;
             EXPECT_EQ(d.db()
-                          .value(QS("Select Count(*) From %1 Where %2=?").arg(lh::db::quoteName(table), lh::db::quoteName(column.column)),
+                          .value("Select Count(*) From " + lh::db::quoteName(table) + " Where " + lh::db::quoteName(column.column) + "=?",
                                  {full})
                           .toInt(),
                       1)

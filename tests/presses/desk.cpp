@@ -28,6 +28,7 @@
 #include "plugins/common/frmimport.h"
 #include "plugins/lampwick/frmaddstreetlightbill.h"
 #include "levyhall/shell/upkeep/frmpreferences.h"
+#include "testsupport/sqltext.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -63,21 +64,21 @@ void seed(lh::db::Connection& db)
 {
     using namespace lh::engine;
     posting_test::seedOffice(db, 6);
-    db.execute(QS("Update AssessedValues Set Total=10000, Rate=10, [Fair Land]=2000, [Fair Bldg]=8000, [Fair Total]=10000, "
-                  "Land=1000, Building=4000 Where PARID=?"),
+    db.execute("Update AssessedValues Set Total=10000, Rate=10, [Fair Land]=2000, [Fair Bldg]=8000, [Fair Total]=10000, "
+                  "Land=1000, Building=4000 Where PARID=?",
                {parcel(1)});
-    db.execute(QS("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate, Source) "
-                  "Values (?, 'USER OWNER', '', '2020-01-01 00:00:00', 'U')"),
+    db.execute("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate, Source) "
+                  "Values (?, 'USER OWNER', '', '2020-01-01 00:00:00', 'U')",
                {parcel(1)});
-    db.execute(QS("Insert Into TaxTypes (ID, Type, TaxGroupID, [Use]) Values (9, 'Zz Unused', 1, 0)"));
+    db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, [Use]) Values (9, 'Zz Unused', 1, 0)");
     // A bill of the clerk's own (not imported), which may be removed.
-    db.execute(QS("Insert Into TaxTypes (ID, Type, TaxGroupID, [Use]) Values (4, 'Street Lights', 1, 0)"));
+    db.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, [Use]) Values (4, 'Street Lights', 1, 0)");
     posting_test::addBill(db, parcel(1), 4, "25.50");
-    db.execute(QS("Insert Into TaxGroups (ID, GroupName) Values (9, 'Zz Unused')"));
-    db.execute(QS("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (9, 'Zz Unused', 1, 0)"));
-    db.execute(QS("Create Table ProductLines (ID Integer Primary Key AutoIncrement, ProductLine Text(50))"));
-    db.execute(QS("Insert Into ProductLines (ProductLine) Values ('LAMPS'), ('WICKS')"));
-    db.execute(QS("Insert Into Preferences (BackupPath, ReportPath) Values ('', '')"));
+    db.execute("Insert Into TaxGroups (ID, GroupName) Values (9, 'Zz Unused')");
+    db.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (9, 'Zz Unused', 1, 0)");
+    db.execute("Create Table ProductLines (ID Integer Primary Key AutoIncrement, ProductLine Text(50))");
+    db.execute("Insert Into ProductLines (ProductLine) Values ('LAMPS'), ('WICKS')");
+    db.execute("Insert Into Preferences (BackupPath, ReportPath) Values ('', '')");
     const QDateTime day = posting_test::kFace;
     auto pay = [&](int i, const char* cash, const char* check, const char* refund = nullptr) {
         PaymentPosting p(db);
@@ -94,7 +95,7 @@ void seed(lh::db::Connection& db)
     pay(4, "0", "600");
     pay(5, "650", nullptr, "50");
     DepositRequest deposit;
-    deposit.checkIds = {db.value(QS("Select ID From Checks Where Number='102'")).toLongLong()};
+    deposit.checkIds = {db.value("Select ID From Checks Where Number='102'").toLongLong()};
     deposit.checkTotal = posting_test::cur("600");
     deposit.date = day.date();
     ASSERT_EQ(AcceptDeposit(db, deposit).status, AcceptOutcome::Accepted);
@@ -105,12 +106,12 @@ void seed(lh::db::Connection& db)
 QStringList fileRows(lh::db::Connection& db)
 {
     QStringList out;
-    for (const lh::db::Row& t : db.rows(QS("Select 'main.' || name From main.sqlite_master Where type='table' Union All "
-                                           "Select 'temp.' || name From temp.sqlite_master Where type='table' Order By 1"))) {
+    for (const lh::db::Row& t : db.rows("Select 'main.' || name From main.sqlite_master Where type='table' Union All "
+                                           "Select 'temp.' || name From temp.sqlite_master Where type='table' Order By 1")) {
         const QString table = t.value(0).toString();
         const QString schema = table.section(u'.', 0, 0), name = table.section(u'.', 1);
         for (const lh::db::Row& r :
-             db.rows(QS("Select * From %1.%2 Order By rowid").arg(schema, lh::db::quoteName(name)))) {
+             db.rows(lh::test::rawSql(QS("Select * From %1.%2 Order By rowid").arg(schema, lh::db::quoteName(name).text())))) {
             QStringList values;
             for (const QVariant& v : r.values())
                 values << (v.isNull() ? QS("<null>") : v.toString());

@@ -344,7 +344,7 @@ std::vector<Row> rows()
         // Opened while a builder gone left its print marks: they are freed.
         {"frmCreateRemittance/Open", "frmCreateRemittance/Open",
          [](Desk& d) {
-             d.db().execute(QS("Update AssessedValues Set RemittalID=-1, ReportPage=2 Where PARID=? And TaxTypeID=1"), {parcel(3)});
+             d.db().execute("Update AssessedValues Set RemittalID=-1, ReportPage=2 Where PARID=? And TaxTypeID=1", {parcel(3)});
          },
          [](Desk& d) {
              QWidget* w = Screens::Instance(QS("frmCreateRemittance"));

@@ -6,6 +6,7 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/brennafunctions.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,13 @@ TEST_F(LookupsTest, FirstRowAsOneText)
         {"Select Number From Checks", ""},
     };
     for (const Case& c : empty)
-        EXPECT_EQ(bf.GSV(QString::fromUtf8(c.sql), db), QVariant(QString::fromUtf8(c.text))) << c.sql;
+        EXPECT_EQ(bf.GSV(lh::test::rawSql(QString::fromUtf8(c.sql)), db), QVariant(QString::fromUtf8(c.text))) << c.sql;
 
-    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Selected, Owner, DateReceived) VALUES (?,?,?,?,?)"),
+    db.execute("INSERT INTO Checks (Number, Amount, Selected, Owner, DateReceived) VALUES (?,?,?,?,?)",
                {QStringLiteral(" Smith "), QVariant::fromValue(lh::Currency::fromUnits(12345000)), true, lh::Null(),
                 QDate(2006, 3, 5)});
-    db.execute(QStringLiteral("INSERT INTO Refunds (Owner, Amount) VALUES ('a|b', 0.5)"));
-    db.execute(QStringLiteral("INSERT INTO TaxTypes (Type) VALUES ('County')"));
+    db.execute("INSERT INTO Refunds (Owner, Amount) VALUES ('a|b', 0.5)");
+    db.execute("INSERT INTO TaxTypes (Type) VALUES ('County')");
     const Case rows[] = {
         {"Select Number, Amount, Selected From Checks", "Smith|1234.5|-1"},
         {"Select Owner, DateReceived From Checks", "|3/5/2006"},
@@ -51,8 +52,8 @@ TEST_F(LookupsTest, FirstRowAsOneText)
         {"Select x'00' AS B, Number From Checks", "Smith"}, // binary gives no item
     };
     for (const Case& c : rows)
-        EXPECT_EQ(bf.GetSQLValue(QString::fromUtf8(c.sql), db), QString::fromUtf8(c.text)) << c.sql;
-    EXPECT_EQ(bf.GSV(QStringLiteral("Select ID From Checks Where Number=?"), db, {QStringLiteral(" Smith ")}), QVariant(QStringLiteral("1")));
+        EXPECT_EQ(bf.GetSQLValue(lh::test::rawSql(QString::fromUtf8(c.sql)), db), QString::fromUtf8(c.text)) << c.sql;
+    EXPECT_EQ(bf.GSV("Select ID From Checks Where Number=?", db, {QStringLiteral(" Smith ")}), QVariant(QStringLiteral("1")));
     EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
@@ -60,12 +61,12 @@ TEST_F(LookupsTest, FailureShowsTheLibrarysBoxAndEndsTheLookup)
 {
     lh::db::Connection& db = sdb.db();
     prompter.answer(lh::vbIgnore).answer(lh::vbAbort);
-    const QString sql = QStringLiteral("Select Nowt From Checks");
+    const lh::db::SqlText sql = "Select Nowt From Checks";
     EXPECT_EQ(bf.GetSQLValue(sql, db), QString());
-    EXPECT_EQ(bf.GetSQLValue(QStringLiteral("Select x'00'"), db), QString()); // no item at all: error 5
+    EXPECT_EQ(bf.GetSQLValue("Select x'00'", db), QString()); // no item at all: error 5
     ASSERT_EQ(prompter.asked.size(), 2);
     const lh::test::Asked& first = prompter.asked.at(0);
-    EXPECT_TRUE(first.text.startsWith(QStringLiteral("Error in Toolvane Function GetSQLValue \r\nSQL String=") + sql + QStringLiteral("\r\n\r\n")));
+    EXPECT_TRUE(first.text.startsWith(QStringLiteral("Error in Toolvane Function GetSQLValue \r\nSQL String=") + sql.text() + QStringLiteral("\r\n\r\n")));
     EXPECT_TRUE(first.text.contains(QStringLiteral("\r\rSource: ")));
     EXPECT_EQ(first.title, QStringLiteral("Error:3061"));
     EXPECT_EQ(first.style, lh::vbAbortRetryIgnore | lh::vbCritical);
@@ -74,14 +75,14 @@ TEST_F(LookupsTest, FailureShowsTheLibrarysBoxAndEndsTheLookup)
     const tv::SqlLookup checked = bf.GetSQLValueChecked(sql, db);
     EXPECT_TRUE(checked.failed());
     EXPECT_EQ(checked.error.number(), 3061);
-    EXPECT_EQ(bf.GetSQLValueChecked(QStringLiteral("Select Number From Checks"), db).status, tv::SqlLookup::NoRow);
+    EXPECT_EQ(bf.GetSQLValueChecked("Select Number From Checks", db).status, tv::SqlLookup::NoRow);
 
     // inside a transaction the failure is raised, with no box, and the
     // transaction rolls back
     prompter.asked.clear();
     try {
         lh::db::Transaction tx(db);
-        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('kept?')"));
+        db.execute("INSERT INTO Checks (Number) VALUES ('kept?')");
         bf.GetSQLValue(sql, db);
         tx.commit();
         ADD_FAILURE() << "the failed lookup did not raise";
@@ -89,10 +90,10 @@ TEST_F(LookupsTest, FailureShowsTheLibrarysBoxAndEndsTheLookup)
         EXPECT_EQ(e.number(), 3061);
     }
     EXPECT_TRUE(prompter.asked.isEmpty());
-    EXPECT_EQ(db.value(QStringLiteral("Select count(*) From Checks")).toInt(), 0);
+    EXPECT_EQ(db.value("Select count(*) From Checks").toInt(), 0);
 
     lh::db::Connection none;
-    EXPECT_EQ(bf.GetSQLValue(QStringLiteral("Select 1"), none), QString());
+    EXPECT_EQ(bf.GetSQLValue("Select 1", none), QString());
     EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("GetSQLValue Error: No DB set!"));
     EXPECT_EQ(prompter.lastMessage()->title, QStringLiteral("GetSQLValue Error!"));
 }
@@ -101,12 +102,12 @@ TEST_F(LookupsTest, SetDataControlsPointsAllButDontSetAndRefreshesAfterwards)
 {
     QWidget form;
     auto* a = new lh::db::DataSource(&form);
-    a->setRecordSource(QStringLiteral("Checks"));
+    a->setRecordSource("Checks");
     auto* kept = new lh::db::DataSource(&form);
     kept->setTag(QStringLiteral("don't set"));
     auto* b = new lh::db::DataSource(&form);
     b->setTag(QStringLiteral("Other"));
-    b->setRecordSource(QStringLiteral("Refunds"));
+    b->setRecordSource("Refunds");
     bf.SetDataControls(&form, sdb.path());
     EXPECT_TRUE(a->hasRecordset());
     EXPECT_TRUE(b->hasRecordset());

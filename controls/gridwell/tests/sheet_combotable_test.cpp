@@ -42,12 +42,12 @@ struct Db {
     Db()
     {
         auto& db = sdb.db();
-        db.execute(QStringLiteral("CREATE TABLE LevyCodes (Code TEXT, Descr TEXT, Rank INTEGER)"));
+        db.execute("CREATE TABLE LevyCodes (Code TEXT, Descr TEXT, Rank INTEGER)");
         for (const auto& [code, descr, rank] : {std::tuple{"A1", "County", 12}, {"B2", "School", 7}})
-            db.execute(QStringLiteral("INSERT INTO LevyCodes VALUES (?, ?, ?)"),
+            db.execute("INSERT INTO LevyCodes VALUES (?, ?, ?)",
                        {QString::fromLatin1(code), QString::fromLatin1(descr), rank});
-        db.execute(QStringLiteral("CREATE VIEW SchoolCodes AS SELECT * FROM LevyCodes WHERE Code = 'B2'"));
-        db.execute(QStringLiteral("INSERT INTO Parcels (ParID) VALUES (?)"), {QStringLiteral("01-001-001.0-001.00")});
+        db.execute("CREATE VIEW SchoolCodes AS SELECT * FROM LevyCodes WHERE Code = 'B2'");
+        db.execute("INSERT INTO Parcels (ParID) VALUES (?)", {QStringLiteral("01-001-001.0-001.00")});
     }
 };
 
@@ -94,7 +94,7 @@ TEST(SheetComboTable, ASourceThatIsNoTableOrReadingStatementEndsTheReading)
     EXPECT_TRUE(s.prompter.asked.last().text.contains(QLatin1String("NoSuchTable")));
     // A second connection sees the parcel still there.
     lh::db::Connection other = lh::db::Connection::open(d.sdb.path());
-    EXPECT_EQ(other.value(QStringLiteral("SELECT Count(*) FROM Parcels")).toInt(), 1);
+    EXPECT_EQ(other.value("SELECT Count(*) FROM Parcels").toInt(), 1);
 }
 
 TEST(SheetComboTable, ARefusedFieldEndsTheReadingOnceTheTableIsToBeRead)
@@ -144,15 +144,15 @@ TEST(SheetComboTable, AHundredThousandLinesAreChosenByTypingAndArrows)
     lh::db::Connection& db = d.sdb.db();
     {
         lh::db::Transaction tx(db);
-        db.execute(QStringLiteral("CREATE TABLE Big (Code TEXT, Descr TEXT)"));
-        lh::db::Statement add(db, QStringLiteral("INSERT INTO Big VALUES (?, ?)"));
+        db.execute("CREATE TABLE Big (Code TEXT, Descr TEXT)");
+        lh::db::Statement add(db, "INSERT INTO Big VALUES (?, ?)");
         for (int i = 0; i < 100000; ++i) {
             add.bind(1, QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')))
                 .bind(2, QStringLiteral("Parcel %1").arg(i, 6, 10, QLatin1Char('0')))
                 .exec();
             add.reset();
         }
-        db.execute(QStringLiteral("INSERT INTO Big VALUES ('K00007', 'Again 7'), ('k00008', 'Again 8')"));
+        db.execute("INSERT INTO Big VALUES ('K00007', 'Again 7'), ('k00008', 'Again 8')");
         tx.commit();
     }
     Sheet s;

@@ -13,6 +13,7 @@
 
 #include "platform/runtime/moneyentry.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
     {
         seedOffice(db());
         // 500.00 in the drawer and an accepted deposit whose cash can be changed.
-        db().execute(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 500)"), {kFace});
+        db().execute("Insert Into Payments (DatePosted, CashAmount) Values (?, 500)", {kFace});
         DepositDraft draft;
         draft.load(db());
         draft.setCash(cur("100.00"));
@@ -51,9 +52,9 @@ protected:
     {
         QStringList out;
         for (const QString& schema : {QStringLiteral("main"), QStringLiteral("temp")})
-            for (const auto& t : db().rows(QStringLiteral("Select name From %1.sqlite_master Where type='table' Order By name").arg(schema))) {
+            for (const auto& t : db().rows(lh::test::rawSql(QStringLiteral("Select name From %1.sqlite_master Where type='table' Order By name").arg(schema)))) {
                 out << schema + QLatin1Char('.') + t.value(0).toString();
-                for (const auto& r : db().rows(QStringLiteral("Select * From %1.[%2]").arg(schema, t.value(0).toString())))
+                for (const auto& r : db().rows(lh::test::rawSql(QStringLiteral("Select * From %1.[%2]").arg(schema, t.value(0).toString()))))
                     for (const QVariant& v : r.values())
                         out << v.toString();
             }
@@ -125,7 +126,7 @@ TEST_F(Amounts, EveryEntryPointRefusesAnAmountTheBooksCannotHoldAndWritesNothing
          [&](Currency a) {
              DepositChange change;
              change.depositId = deposit;
-             change.cash = {db().value(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), a};
+             change.cash = {db().value("Select CashAmount From BankDeposits Where ID=?", {deposit}), a};
              const DepositChangeOutcome o = ChangeAcceptedDeposit(db(), change);
              return text(o.status != DepositChangeOutcome::Saved, o.cashProblem);
          }},
@@ -183,7 +184,7 @@ TEST_F(Amounts, HalfACentNoLongerPostsOrLeavesTheDrawer)
     EXPECT_EQ(pay.Post(kFace, cur("600.00")).status, PostOutcome::Posted);
 
     // A deposit of 84,228.285 out of 84,228.29 on hand used to leave half a cent.
-    db().execute(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)"),
+    db().execute("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)",
                  {kFace, QVariant::fromValue(cur("84,228.29") - GetCashOnHand(db()))});
     DepositDraft draft;
     draft.load(db());

@@ -8,6 +8,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -33,46 +34,46 @@ protected:
 
     qint64 addPeriod(QVariant ds, QVariant de, QVariant fs, QVariant fe, QVariant ps, QVariant pe)
     {
-        return db().insert(QStringLiteral("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, "
-                                          "PenaltyStart, PenaltyEnd) Values (?,?,?,?,?,?)"),
+        return db().insert("Insert Into PaymentPeriods (DiscountStart, DiscountEnd, FaceStart, FaceEnd, "
+                           "PenaltyStart, PenaltyEnd) Values (?,?,?,?,?,?)",
                            {ds, de, fs, fe, ps, pe});
     }
     qint64 addTaxType(QVariant discount, QVariant penalty)
     {
-        return db().insert(QStringLiteral("Insert Into TaxTypes (Type, DiscountPercent, PenaltyPercent) Values ('County',?,?)"),
+        return db().insert("Insert Into TaxTypes (Type, DiscountPercent, PenaltyPercent) Values ('County',?,?)",
                            {discount, penalty});
     }
     qint64 addBill(const QString& parId, qint64 taxType, qint64 period, int fiscalYear = 2026, bool interim = false)
     {
-        return db().insert(QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, FiscalYear, Interim) "
-                                          "Values (?,?,?,?,?)"),
+        return db().insert("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, FiscalYear, Interim) "
+                           "Values (?,?,?,?,?)",
                            {parId, taxType, period, fiscalYear, interim});
     }
     qint64 addPricedBill(qint64 taxType, const QVariant& period, const char* face, bool interim = false)
     {
-        return db().insert(QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, FiscalYear, Interim, "
-                                          "[Tax Amount]) Values (?,?,?,2026,?,?)"),
+        return db().insert("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, FiscalYear, Interim, "
+                           "[Tax Amount]) Values (?,?,?,2026,?,?)",
                            {kParcel, taxType, period, interim, QVariant::fromValue(Currency::parse(QString::fromLatin1(face)))});
     }
     qint64 addPaymentBill(qint64 paymentId)
     {
-        return db().insert(QStringLiteral("Insert Into AssessedValues (ParID, PaymentID, PaymentPending, Paid) Values (?,?,1,0)"),
+        return db().insert("Insert Into AssessedValues (ParID, PaymentID, PaymentPending, Paid) Values (?,?,1,0)",
                            {kParcel, paymentId});
     }
     qint64 addCheck(qint64 paymentId, qint64 serviceId, const QString& amount, bool deposited = false, bool cleared = false)
     {
-        return db().insert(QStringLiteral("Insert Into Checks (PaymentID, ServiceID, Amount, Deposited, ClearedBank) "
-                                          "Values (?,?,?,?,?)"),
+        return db().insert("Insert Into Checks (PaymentID, ServiceID, Amount, Deposited, ClearedBank) "
+                           "Values (?,?,?,?,?)",
                            {paymentId, serviceId, QVariant::fromValue(Currency::parse(amount)), deposited, cleared});
     }
     void setCleared(qint64 checkId, bool cleared)
     {
-        db().execute(QStringLiteral("Update Checks Set ClearedBank=? Where ID=?"), {cleared, checkId});
+        db().execute("Update Checks Set ClearedBank=? Where ID=?", {cleared, checkId});
     }
     // Paid and PaymentPending of a bill as "paid", "pending" or "open".
     QString billState(qint64 billId)
     {
-        const auto r = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {billId});
+        const auto r = db().row("Select Paid, PaymentPending From AssessedValues Where ID=?", {billId});
         const bool paid = r->value(0).toBool(), pending = r->value(1).toBool();
         if (paid && !pending)
             return QStringLiteral("paid");
@@ -197,7 +198,7 @@ TEST_F(BillRules, APercentageOutOfRangeRefusesPricingNamingTheTaxTypeNeverABillB
                 EXPECT_TRUE(e.description().startsWith(QString::fromLatin1(c.text))) << qPrintable(e.description());
             }
         }
-        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute("Delete From AssessedValues");
     }
     // The ends of the range price as they say: nothing in the discount
     // window at 100, twice the face in the penalty window at 100.
@@ -284,8 +285,8 @@ TEST_F(BillRules, EachBillIsPricedByItsOwnPeriodExactlyToTheCent)
     const qint64 interimPeriod = addPeriod(dayValue(2026, 6, 1), dayValue(2026, 6, 30), dayValue(2026, 7, 1), dayValue(2026, 7, 31),
                                            dayValue(2026, 8, 1), dayValue(2026, 12, 31));
     const qint64 county = addTaxType(2, 10);
-    const qint64 school = db().insert(QStringLiteral("Insert Into TaxTypes (Type, DiscountPercent, PenaltyPercent) "
-                                                     "Values ('School', 2.5, 10.25)"));
+    const qint64 school = db().insert("Insert Into TaxTypes (Type, DiscountPercent, PenaltyPercent) "
+                                      "Values ('School', 2.5, 10.25)");
     // Faces above 4,000 dollars whose lines end in half a cent.
     const qint64 countyBill = addPricedBill(county, ordinary, "4000.25");   // x 0.98 = 3920.245
     const qint64 countyBill2 = addPricedBill(county, ordinary, "4500.15");  // x 1.1 = 4950.165
@@ -369,7 +370,7 @@ TEST_F(BillRules, PaymentIsPaidOnceEveryCheckHasCleared)
     const qint64 payment = 7;
     const qint64 bill1 = addPaymentBill(payment);
     const qint64 bill2 = addPaymentBill(payment);
-    db().execute(QStringLiteral("Update AssessedValues Set RemittalID=3, Remitted=1 Where ID=?"), {bill2});
+    db().execute("Update AssessedValues Set RemittalID=3, Remitted=1 Where ID=?", {bill2});
     const qint64 otherBill = addPaymentBill(8);
     const qint64 c1 = addCheck(payment, 0, "10.00", true, true);
     const qint64 c2 = addCheck(payment, 0, "20.00", true, true);
@@ -397,11 +398,11 @@ TEST_F(BillRules, CheckWithoutAPaymentChangesNoBill)
 {
     // Open bills carry PaymentID 0, as does a service check: clearing the
     // service check must not touch them.
-    const qint64 open = db().insert(QStringLiteral("Insert Into AssessedValues (ParID) Values (?)"), {kParcel});
+    const qint64 open = db().insert("Insert Into AssessedValues (ParID) Values (?)", {kParcel});
     const qint64 pending = addPaymentBill(4);
     addCheck(4, 0, "1.00");
     const qint64 service = addCheck(0, 5, "12.00", true, true);
-    const qint64 nullPayment = db().insert(QStringLiteral("Insert Into Checks (PaymentID, ServiceID, ClearedBank) Values (Null, 6, 1)"));
+    const qint64 nullPayment = db().insert("Insert Into Checks (PaymentID, ServiceID, ClearedBank) Values (Null, 6, 1)");
 
     for (qint64 id : {service, nullPayment, qint64(424242)}) {
         UpdatePaymentPaidStatus(id, db());
@@ -418,14 +419,15 @@ TEST_F(BillRules, PaidStateLandsWholeOrNotAtAll)
     const qint64 bill2 = addPaymentBill(payment);
     const qint64 check = addCheck(payment, 0, "10.00", true, true);
     // The second bill's row refuses the write, as a locked or damaged row would.
-    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Paid ON AssessedValues "
-                                      "WHEN NEW.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(bill2));
+    db().executeScript(lh::test::rawSql(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Paid ON AssessedValues "
+                                                       "WHEN NEW.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                            .arg(bill2)));
     EXPECT_THROW(UpdatePaymentPaidStatus(check, db()), lh::Error);
     EXPECT_EQ(billState(bill1), "pending"); // the first bill was not left paid on its own
     EXPECT_EQ(billState(bill2), "pending");
     EXPECT_FALSE(db().inTransaction());
 
-    db().executeScript(QStringLiteral("DROP TRIGGER Refuse"));
+    db().executeScript("DROP TRIGGER Refuse");
     UpdatePaymentPaidStatus(check, db());
     EXPECT_EQ(billState(bill1), "paid");
     EXPECT_EQ(billState(bill2), "paid");
@@ -447,13 +449,13 @@ TEST_F(BillRules, PaidStateFollowsTheChecksWhileAnotherWorkstationClears)
                {QStringLiteral("toggle"), sdb_.path(), QString::number(theirs), QStringLiteral("151")});
     ASSERT_TRUE(peer.waitForStarted(10000));
     for (int i = 0; i < 150; ++i) {
-        db().execute(QStringLiteral("Update Checks Set ClearedBank = 1 - coalesce(ClearedBank, 0) Where ID=?"), {mine});
+        db().execute("Update Checks Set ClearedBank = 1 - coalesce(ClearedBank, 0) Where ID=?", {mine});
         UpdatePaymentPaidStatus(mine, db());
     }
     ASSERT_TRUE(peer.waitForFinished(120000));
     EXPECT_EQ(QString::fromLatin1(peer.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
 
-    const int cleared = db().value(QStringLiteral("Select Count(*) From Checks Where ClearedBank<>0")).toInt();
+    const int cleared = db().value("Select Count(*) From Checks Where ClearedBank<>0").toInt();
     EXPECT_EQ(cleared, 1); // an even number of flips of mine, an odd number of theirs
     EXPECT_EQ(billState(bill), "pending");
     // Clearing mine now makes the payment paid.
@@ -472,11 +474,11 @@ TEST_F(BillRules, CashOnHandOnAnEmptyDatabaseIsZero)
 TEST_F(BillRules, CashOnHandCountsPaymentsServicesAndDeposits)
 {
     auto money = [](const char* text) { return QVariant::fromValue(Currency::parse(QString::fromLatin1(text))); };
-    db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (?)"), {money("60.10")});
-    db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (?)"), {money("39.90")});
-    db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (Null)"));
-    db().execute(QStringLiteral("Insert Into Services (CashAmount) Values (?)"), {money("20.00")});
-    db().execute(QStringLiteral("Insert Into BankDeposits (CashAmount) Values (?)"), {money("50.00")});
+    db().execute("Insert Into Payments (CashAmount) Values (?)", {money("60.10")});
+    db().execute("Insert Into Payments (CashAmount) Values (?)", {money("39.90")});
+    db().execute("Insert Into Payments (CashAmount) Values (Null)");
+    db().execute("Insert Into Services (CashAmount) Values (?)", {money("20.00")});
+    db().execute("Insert Into BankDeposits (CashAmount) Values (?)", {money("50.00")});
     // Checks never were cash in the drawer: a deposited service check is
     // part of the deposit's check amount, not of its cash.
     addCheck(0, 3, "5.00", true, false);
@@ -487,14 +489,14 @@ TEST_F(BillRules, CashOnHandCountsPaymentsServicesAndDeposits)
 
     // Kept to the ten-thousandth, not rounded to cents.
     for (int i = 0; i < 10; ++i)
-        db().execute(QStringLiteral("Insert Into Services (CashAmount) Values (?)"), {money("0.1001")});
+        db().execute("Insert Into Services (CashAmount) Values (?)", {money("0.1001")});
     EXPECT_EQ(GetCashOnHand(db()), Currency::parse("71.001"));
 }
 
 TEST_F(BillRules, CashOnHandOutOfTheMoneyRangeIsOverflow)
 {
-    db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (500000000000000)"));
-    db().execute(QStringLiteral("Insert Into Payments (CashAmount) Values (500000000000000)"));
+    db().execute("Insert Into Payments (CashAmount) Values (500000000000000)");
+    db().execute("Insert Into Payments (CashAmount) Values (500000000000000)");
     try {
         GetCashOnHand(db());
         ADD_FAILURE() << "no error raised";
@@ -514,38 +516,38 @@ TEST_F(BillRules, SelectedBillsArePagedInBlocksOfFiftyByReceiptNumber)
     {
         lh::db::Transaction tx(db());
         for (int r : receipts)
-            db().execute(QStringLiteral("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,?,1,9)"),
+            db().execute("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,?,1,9)",
                          {kParcel, r});
         // Unselected bills with a stale page and without one.
-        db().execute(QStringLiteral("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,5,0,3)"), {kParcel});
-        db().execute(QStringLiteral("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,6,Null,Null)"),
+        db().execute("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,5,0,3)", {kParcel});
+        db().execute("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,6,Null,Null)",
                      {kParcel});
         tx.commit();
     }
 
     NumberRemittancePages(db());
-    for (const auto& row : db().rows(QStringLiteral("Select ReceiptNumber, Selected, ReportPage From AssessedValues"))) {
+    for (const auto& row : db().rows("Select ReceiptNumber, Selected, ReportPage From AssessedValues")) {
         const int receipt = row.value(0).toInt();
         const int expected = row.value(1).toBool() ? (receipt <= 50 ? 2 : receipt <= 100 ? 3 : 4) : 0;
         EXPECT_EQ(row.value(2).toInt(), expected) << "receipt " << receipt;
         EXPECT_FALSE(lh::IsNull(row.value(2)));
     }
 
-    db().execute(QStringLiteral("Update AssessedValues Set Selected=0"));
+    db().execute("Update AssessedValues Set Selected=0");
     NumberRemittancePages(db());
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage Is Null Or ReportPage<>0")).toInt(), 0);
+    EXPECT_EQ(db().value("Select Count(*) From AssessedValues Where ReportPage Is Null Or ReportPage<>0").toInt(), 0);
 }
 
 TEST_F(BillRules, PageNumbersLandWholeOrNotAtAll)
 {
     for (int r = 1; r <= 60; ++r)
-        db().execute(QStringLiteral("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,?,?,9)"),
+        db().execute("Insert Into AssessedValues (ParID, ReceiptNumber, Selected, ReportPage) Values (?,?,?,9)",
                      {kParcel, r, r != 7});
     // Page 3 cannot be written: the pages reset to 0 must come back.
-    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF ReportPage ON AssessedValues "
-                                      "WHEN NEW.ReportPage = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db().executeScript("CREATE TRIGGER Refuse BEFORE UPDATE OF ReportPage ON AssessedValues "
+                       "WHEN NEW.ReportPage = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(NumberRemittancePages(db()), lh::Error);
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where ReportPage=9")).toInt(), 60);
+    EXPECT_EQ(db().value("Select Count(*) From AssessedValues Where ReportPage=9").toInt(), 60);
     EXPECT_FALSE(db().inTransaction());
 }
 

@@ -229,7 +229,7 @@ protected:
         const PostOutcome out = posting.Post(at(2026, 3, 2), byCheck ? lh::Currency() : usd("120.00"));
         ASSERT_EQ(out.status, PostOutcome::Posted);
         payment_ = out.paymentId;
-        check_ = db().value(QStringLiteral("Select Max(ID) From Checks Where PaymentID=?"), {payment_}).toLongLong();
+        check_ = db().value("Select Max(ID) From Checks Where PaymentID=?", {payment_}).toLongLong();
     }
 
     void run(Step step)
@@ -281,24 +281,24 @@ protected:
             ASSERT_EQ(RemoveBill(bill_, db()), RemoveBillCheck::Removed);
             return;
         case Step::Close:
-            db().execute(QStringLiteral("Update AssessedValues Set Closed=1 Where ID=?"), {bill_});
+            db().execute("Update AssessedValues Set Closed=1 Where ID=?", {bill_});
             return;
         case Step::OlderMark:
-            db().execute(QStringLiteral("Update AssessedValues Set Selected=1, ReportPage=2 Where ID=?"), {bill_});
+            db().execute("Update AssessedValues Set Selected=1, ReportPage=2 Where ID=?", {bill_});
             return;
         case Step::OlderRemitted:
-            db().execute(QStringLiteral("Update AssessedValues Set Remitted=1 Where ID=?"), {bill_});
+            db().execute("Update AssessedValues Set Remitted=1 Where ID=?", {bill_});
             return;
         case Step::OlderWords:
             lh::test::WrittenByAnEarlierRelease(db(), [&] {
-                db().execute(QStringLiteral("Update AssessedValues Set Paid='False', PaymentPending='No', Remitted='', Closed='off', "
-                                            "Selected=' ' Where ID=?"),
+                db().execute("Update AssessedValues Set Paid='False', PaymentPending='No', Remitted='', Closed='off', "
+                             "Selected=' ' Where ID=?",
                              {bill_});
             });
             return;
         case Step::OlderPaidWords:
             lh::test::WrittenByAnEarlierRelease(
-                db(), [&] { db().execute(QStringLiteral("Update AssessedValues Set Paid=' Yes' Where ID=?"), {bill_}); });
+                db(), [&] { db().execute("Update AssessedValues Set Paid=' Yes' Where ID=?", {bill_}); });
             return;
         }
     }
@@ -321,7 +321,7 @@ protected:
     AnswersOf<QString> read()
     {
         AnswersOf<QString> a{};
-        const auto row = db().row(QStringLiteral("Select Paid, PaymentPending, RemittalID From AssessedValues Where ID=?"), {bill_});
+        const auto row = db().row("Select Paid, PaymentPending, RemittalID From AssessedValues Where ID=?", {bill_});
         a.grid = row ? BillStateText(BillStateOf(row->value(0), row->value(1))) : QStringLiteral("gone");
 
         const DashboardFigures f = ComputeDashboard(db(), {});

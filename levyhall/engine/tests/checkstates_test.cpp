@@ -138,7 +138,7 @@ protected:
     // refund, from what it showed.
     void markSent(const RefundSentState& state)
     {
-        lh::db::Recordset rs = db().openRecordset(QStringLiteral("Select * From Refunds Where ID = ?"), {refund_});
+        lh::db::Recordset rs = db().openRecordset("Select * From Refunds Where ID = ?", {refund_});
         rs.edit();
         rs.setValue(QStringLiteral("Sent"), state.sent);
         rs.setValue(QStringLiteral("DateCheckMailed"), state.dateMailed ? QVariant(*state.dateMailed) : lh::Null());
@@ -156,7 +156,7 @@ protected:
             const PostOutcome out = posting.Post(at(2026, 3, 2), lh::Currency());
             ASSERT_EQ(out.status, PostOutcome::Posted);
             payment_ = out.paymentId;
-            check_ = db().value(QStringLiteral("Select Max(ID) From Checks Where PaymentID=?"), {payment_}).toLongLong();
+            check_ = db().value("Select Max(ID) From Checks Where PaymentID=?", {payment_}).toLongLong();
             refund_ = RefundOfPayment(db(), payment_);
             ASSERT_GT(refund_, 0);
             return;
@@ -180,13 +180,13 @@ protected:
             markSent(RefundSentToSave(false, lh::Null(), at(2026, 3, 5)));
             return;
         case CheckStep::OlderFlagOnly:
-            db().execute(QStringLiteral("Update Checks Set Deposited=1 Where ID=?"), {check_});
+            db().execute("Update Checks Set Deposited=1 Where ID=?", {check_});
             return;
         case CheckStep::OlderOnDeposit: {
             const qint64 deposit = db().insert(
-                QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 150, 1)"),
+                "Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 150, 1)",
                 {at(2026, 4, 1)});
-            db().execute(QStringLiteral("Update Checks Set BankDepositID=? Where ID=?"), {deposit, check_});
+            db().execute("Update Checks Set BankDepositID=? Where ID=?", {deposit, check_});
             return;
         }
         }
@@ -223,14 +223,14 @@ protected:
         const std::optional<CheckState> stored = ReadCheckState(db(), check_);
         a << checkStateText(stored);
         // The payments review's grid reads the same row itself.
-        if (const auto row = db().row(QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?"), {check_}))
+        if (const auto row = db().row("Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?", {check_}))
             if (CheckStateOf(row->value(0), row->value(1), row->value(2)) != stored)
                 a.last() += QStringLiteral(" (grid: ") + checkStateText(CheckStateOf(row->value(0), row->value(1), row->value(2))) + ')';
-        const auto billRow = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {bill_});
+        const auto billRow = db().row("Select Paid, PaymentPending From AssessedValues Where ID=?", {bill_});
         a << BillStateText(BillStateOf(billRow->value(0), billRow->value(1)));
         a << life_test::BackoutText(CheckBackout(payment_, db()).refusal);
         a << (BackoutOffered(bill_, db()) ? QStringLiteral("yes") : QStringLiteral("no"));
-        const bool refundThere = db().value(QStringLiteral("Select Count(*) From Refunds Where ID=?"), {refund_}).toInt() == 1;
+        const bool refundThere = db().value("Select Count(*) From Refunds Where ID=?", {refund_}).toInt() == 1;
         a << (!refundThere ? QStringLiteral("gone") : RefundIsSent(db(), refund_) ? QStringLiteral("sent") : QStringLiteral("not sent"));
         a << (b.refundsNotPaidCount == 1 ? QStringLiteral("yes") : QStringLiteral("no"));
         return a;

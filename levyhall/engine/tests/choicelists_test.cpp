@@ -6,6 +6,7 @@
 #include "testsupport/enginework.h"
 #include "testsupport/printers.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,13 @@ TEST(ChoiceLists, EnabledTaxTypesByNameAndYearsWithBillsLeftToRemit)
         {1, "School  ", "0"}, {2, "County", "Null"}, {3, "Municipal", "1"}, {4, nullptr, "0"}, {5, "County", "0"},
     };
     for (const Row& r : rows)
-        db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type, Disabled) Values (?, ?, %1)").arg(QString::fromLatin1(r.disabled)),
+        db.execute(lh::test::rawSql(QStringLiteral("Insert Into TaxTypes (ID, Type, Disabled) Values (?, ?, %1)").arg(QString::fromLatin1(r.disabled))),
                    {r.id, r.type ? QVariant(QString::fromLatin1(r.type)) : QVariant()});
     EXPECT_EQ(ReadTaxTypeChoices(db), (QList<TaxTypeChoice>{{4, ""}, {2, "County"}, {5, "County"}, {1, "School"}}));
 
     // A year counts while one of its bills is not remitted; a bill without a year gives none.
-    db.execute(QStringLiteral("Insert Into AssessedValues (PARID, FiscalYear, Remitted) Values "
-                              "('01-1', 2026, 0), ('01-2', 2024, Null), ('01-3', 2025, 1), ('01-4', Null, 0), ('01-5', 2026, 1)"));
+    db.execute("Insert Into AssessedValues (PARID, FiscalYear, Remitted) Values "
+               "('01-1', 2026, 0), ('01-2', 2024, Null), ('01-3', 2025, 1), ('01-4', Null, 0), ('01-5', 2026, 1)");
     EXPECT_EQ(ReadUnremittedFiscalYears(db), (QList<int>{2024, 2026}));
 }
 
@@ -48,7 +49,7 @@ TEST(ChoiceLists, TheFiscalYearsAreFoundWithoutReadingEveryBill)
         lh::db::Transaction tx(db);
         for (int year : {2024, 2025, 2026})
             for (int i = 0; i < perYear; ++i)
-                db.execute(QStringLiteral("Insert Into AssessedValues (PARID, FiscalYear, Remitted) Values (?, ?, ?)"),
+                db.execute("Insert Into AssessedValues (PARID, FiscalYear, Remitted) Values (?, ?, ?)",
                            {QStringLiteral("01-%1").arg(i), year,
                             year == 2024 ? (i * 7919) % 50 != 0 ? QVariant(1) : QVariant() : QVariant(i % 3 == 0)});
         tx.commit();

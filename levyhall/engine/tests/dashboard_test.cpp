@@ -8,6 +8,7 @@
 #include "testsupport/scratchdb.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST_F(Dashboard, ColumnsAddUpAndEachBillCountsOnce)
 TEST_F(Dashboard, AClosedBillCountsNowhereNotEvenInTheParcelCount)
 {
     // A parcel whose only bill is closed.
-    db().execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Closed) Values ('05-009', 1, 12, 1)"));
+    db().execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Closed) Values ('05-009', 1, 12, 1)");
     const DashboardFigures f = ComputeDashboard(db(), {});
     EXPECT_EQ(f.total.count, 4);
     EXPECT_EQ(f.taxType(1)->bills.count, 5);
@@ -243,8 +244,8 @@ TEST(DashboardEmpty, AnEmptyDatabaseGivesZeroEverywhere)
 // listed and none at all, closed bills, three districts.
 void writeManyBills(lh::db::Connection& db)
 {
-    db.execute(QStringLiteral("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), (7, '07', 'East')"));
-    db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')"));
+    db.execute("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), (7, '07', 'East')");
+    db.execute("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')");
     // Flags as an earlier release wrote them too (-1 for True), brought to
     // their stored forms by the upgrade.
     const QVariant flags[] = {0, 1, -1, lh::Null()};
@@ -267,8 +268,8 @@ void writeManyBills(lh::db::Connection& db)
                 return QVariant::fromValue(Currency::fromUnits(units));
             };
             const quint32 interim = next(5);
-            db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, "
-                                      "Remitted, Closed, InterimID) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            db.execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, "
+                       "Remitted, Closed, InterimID) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {parcel, types[next(8)], amount(), amount(), flags[next(4)], flags[next(4)], flags[next(4)],
                         next(6) == 0 ? flags[1 + next(3)] : flags[next(2) * 3], interim == 0 ? QVariant(3) : interim == 1 ? QVariant(0) : lh::Null()});
         }
@@ -287,12 +288,12 @@ TaxSummation plainSql(lh::db::Connection& db, const QString& where, const QVaria
     const QString clr = QStringLiteral(" And coalesce(Remitted,0)=0 And coalesce(PaymentPending,0)=0 And coalesce(Paid,0)<>0");
     auto sum = [&](const char* column, const QString& state) {
         return Currency::fromUnits(
-            db.value(QStringLiteral("Select coalesce(Sum(CAST(round(coalesce(%1,0)*10000) AS INTEGER)),0)").arg(QLatin1String(column)) + bills + state,
+            db.value(lh::test::rawSql(QStringLiteral("Select coalesce(Sum(CAST(round(coalesce(%1,0)*10000) AS INTEGER)),0)").arg(QLatin1String(column)) + bills + state),
                      params)
                 .toLongLong());
     };
     auto count = [&](const QString& state) {
-        return db.value((parcels ? QStringLiteral("Select Count(Distinct PARID)") : QStringLiteral("Select Count(*)")) + bills + state, params)
+        return db.value(lh::test::rawSql((parcels ? QStringLiteral("Select Count(Distinct PARID)") : QStringLiteral("Select Count(*)")) + bills + state), params)
             .toLongLong();
     };
     TaxSummation s;
@@ -358,7 +359,7 @@ TEST(DashboardFigures, KeptFiguresAreGivenAgainOnlyWhileTheFileIsUnchanged)
     // Another workstation's change (a connection of its own) is seen.
     {
         lh::db::Connection other = lh::db::Connection::open(sdb.path());
-        other.execute(QStringLiteral("Update AssessedValues Set [Tax Amount]=[Tax Amount]+1 Where PARID=? And TaxTypeID=1"),
+        other.execute("Update AssessedValues Set [Tax Amount]=[Tax Amount]+1 Where PARID=? And TaxTypeID=1",
                       {QString::fromLatin1(lh::test::kNorth1)});
     }
     again = cache.Figures(db, all, &reused);
@@ -370,14 +371,14 @@ TEST(DashboardFigures, KeptFiguresAreGivenAgainOnlyWhileTheFileIsUnchanged)
 
     // So is this connection's own change, and a change written and taken
     // back leaves nothing to reuse either.
-    db.execute(QStringLiteral("Update Checks Set Deposited=1 Where Deposited=0"));
+    db.execute("Update Checks Set Deposited=1 Where Deposited=0");
     again = cache.Figures(db, all, &reused);
     EXPECT_FALSE(reused);
     EXPECT_EQ(again.banking.checksOnHandCount, 0);
     {
         lh::db::Connection other = lh::db::Connection::open(sdb.path());
         lh::db::Transaction tx(other);
-        other.execute(QStringLiteral("Update AssessedValues Set Paid=1"));
+        other.execute("Update AssessedValues Set Paid=1");
         tx.rollback();
     }
     cache.Figures(db, all, &reused);
@@ -393,27 +394,27 @@ TEST(DashboardLargest, ASumTooLargeToShowIsMarkedAndTheOtherFiguresStillShow)
     const Currency largest = usd("99999999999.99");
     lh::test::ScratchDatabase sdb;
     lh::db::Connection& db = sdb.db();
-    db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')"));
+    db.execute("Insert Into TaxTypes (ID, Type) Values (1, 'County'), (2, 'Municipal'), (3, 'School')");
     {
         lh::db::Transaction tx(db);
         const QVariant max = QVariant::fromValue(largest);
         auto parcel = [](int district, int i) { return QStringLiteral("%1-%2-001.0-001.00").arg(district, 2, 10, QLatin1Char('0')).arg(i, 5, 10, QLatin1Char('0')); };
         for (int i = 0; i < 9300; ++i) {
             // Open County bills, and as many checks on hand and cash payments.
-            db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount]) Values (?, 1, ?)"), {parcel(1, i), max});
-            db.execute(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited) Values (?, ?, 0)"), {i + 1, max});
-            db.execute(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values ('2026-03-02 00:00:00', ?)"), {max});
+            db.execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount]) Values (?, 1, ?)", {parcel(1, i), max});
+            db.execute("Insert Into Checks (PaymentID, Amount, Deposited) Values (?, ?, 0)", {i + 1, max});
+            db.execute("Insert Into Payments (DatePosted, CashAmount) Values ('2026-03-02 00:00:00', ?)", {max});
         }
         for (int i = 0; i < 5000; ++i)
             for (int type : {2, 3}) // remitted: each type's sums fit, their total does not
-                db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, Remitted) "
-                                          "Values (?, ?, ?, ?, 1, 1)"),
+                db.execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, Remitted) "
+                           "Values (?, ?, ?, ?, 1, 1)",
                            {parcel(2, i), type, max, max});
-        db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, PaymentPending) "
-                                  "Values ('03-00001-001.0-001.00', 3, 12.34, 12.34, 1)"));
-        db.execute(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited, ClearedBank) Values (1, 20, 1, 0), (2, 20.5, 1, 0)"));
-        db.execute(QStringLiteral("Insert Into Checks (ServiceID, Amount, Deposited, ClearedBank) Values (1, 15, 1, 1)"));
-        db.execute(QStringLiteral("Insert Into Refunds (PaymentID, Amount, Sent) Values (1, 7.5, 0)"));
+        db.execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, PaymentPending) "
+                   "Values ('03-00001-001.0-001.00', 3, 12.34, 12.34, 1)");
+        db.execute("Insert Into Checks (PaymentID, Amount, Deposited, ClearedBank) Values (1, 20, 1, 0), (2, 20.5, 1, 0)");
+        db.execute("Insert Into Checks (ServiceID, Amount, Deposited, ClearedBank) Values (1, 15, 1, 1)");
+        db.execute("Insert Into Refunds (PaymentID, Amount, Sent) Values (1, 7.5, 0)");
         tx.commit();
     }
 
@@ -469,10 +470,10 @@ TEST(DashboardWork, TheBillsAreReadOnceWhateverTheNumberOfTaxTypes)
         lh::db::Connection& db = sdb.db();
         lh::db::Transaction tx(db);
         for (int t = 1; t <= types; ++t)
-            db.execute(QStringLiteral("Insert Into TaxTypes (ID, Type) Values (?, ?)"), {t, QStringLiteral("Type %1").arg(t)});
+            db.execute("Insert Into TaxTypes (ID, Type) Values (?, ?)", {t, QStringLiteral("Type %1").arg(t)});
         for (int i = 0; i < 3000; ++i)
-            db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, Remitted) "
-                                      "Values (?, ?, 100.25, ?, ?, ?, ?)"),
+            db.execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], AmountPaid, Paid, PaymentPending, Remitted) "
+                       "Values (?, ?, 100.25, ?, ?, ?, ?)",
                        {QStringLiteral("01-%1-001.0-001.00").arg(i / 3, 5, 10, QLatin1Char('0')), i % types + 1, i % 4 ? 100.25 : 0,
                         i % 4 != 0, i % 4 == 1, i % 4 == 2});
         tx.commit();
@@ -491,13 +492,12 @@ TEST(DistrictFilterTest, PrefixesAreBoundAndTheirPatternCharactersEscaped)
 {
     lh::test::ScratchDatabase sdb;
     auto& db = sdb.db();
-    db.execute(QStringLiteral("Insert Into Districts (ID, Number) Values (1, '01'), (2, '0_'), (3, ''), (4, '1'' Or ''1''=''1')"));
-    db.execute(QStringLiteral("Insert Into Parcels (ParID) Values ('01-001'), ('0_-001'), ('02-001'), ('1'' Or ''1''=''1-7')"));
+    db.execute("Insert Into Districts (ID, Number) Values (1, '01'), (2, '0_'), (3, ''), (4, '1'' Or ''1''=''1')");
+    db.execute("Insert Into Parcels (ParID) Values ('01-001'), ('0_-001'), ('02-001'), ('1'' Or ''1''=''1-7')");
     auto parcels = [&](const QString& selection) {
         const DistrictFilter f = ReadDistrictFilter(db, selection);
         QStringList out;
-        for (const auto& r : db.rows(QStringLiteral("Select ParID From Parcels Where ") + f.condition(QStringLiteral("ParID")) +
-                                         QStringLiteral(" Order By ParID"),
+        for (const auto& r : db.rows("Select ParID From Parcels Where " + f.condition("ParID") + " Order By ParID",
                                      f.params()))
             out << r.value(0).toString();
         return out;

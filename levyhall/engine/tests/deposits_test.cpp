@@ -7,6 +7,7 @@
 #include "testsupport/enginework.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -30,27 +31,27 @@ protected:
 
     qint64 addPayment(const char* cash)
     {
-        return db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)"),
+        return db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)",
                            {at(2026, 2, 2), QVariant::fromValue(usd(cash))});
     }
     qint64 addBill(qint64 payment)
     {
-        return db().insert(QStringLiteral("Insert Into AssessedValues (PARID, PaymentID, Paid, PaymentPending, AmountPaid) "
-                                          "Values ('01-001-001.0-001.00', ?, 0, 1, 10)"),
+        return db().insert("Insert Into AssessedValues (PARID, PaymentID, Paid, PaymentPending, AmountPaid) "
+                           "Values ('01-001-001.0-001.00', ?, 0, 1, 10)",
                            {payment});
     }
     qint64 addCheck(qint64 payment, const char* amount, const QString& number = QStringLiteral("101"), qint64 deposit = 0)
     {
-        return db().insert(QStringLiteral("Insert Into Checks (PaymentID, Number, Amount, Owner, DateReceived, BankDepositID, "
-                                          "Deposited) Values (?, ?, ?, 'Pat O''Brien', ?, ?, ?)"),
+        return db().insert("Insert Into Checks (PaymentID, Number, Amount, Owner, DateReceived, BankDepositID, "
+                           "Deposited) Values (?, ?, ?, 'Pat O''Brien', ?, ?, ?)",
                            {payment, number, QVariant::fromValue(usd(amount)), at(2026, 2, 2), deposit, deposit > 0});
     }
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(lh::test::rawSql(sql), params).toLongLong(); }
     // The review screen's change of all three values, from the deposit as
     // stored now (what it shows).
     DepositChangeOutcome change(qint64 id, std::optional<Currency> cash, const QDate& date, std::optional<qint64> number)
     {
-        const auto r = db().row(QStringLiteral("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?"), {id});
+        const auto r = db().row("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?", {id});
         DepositChange c;
         c.depositId = id;
         c.cash = {r ? r->value(0) : QVariant(), cash};
@@ -60,20 +61,20 @@ protected:
     }
     QString billState(qint64 bill)
     {
-        const auto r = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {bill});
+        const auto r = db().row("Select Paid, PaymentPending From AssessedValues Where ID=?", {bill});
         return r->value(0).toBool() ? QStringLiteral("paid") : r->value(1).toBool() ? QStringLiteral("pending") : QStringLiteral("open");
     }
     // What a deposit and its checks hold now, to see that a refusal wrote nothing.
     QString snapshot()
     {
         QStringList s;
-        for (const auto& r : db().rows(QStringLiteral("Select * From BankDeposits Order By ID")))
+        for (const auto& r : db().rows("Select * From BankDeposits Order By ID"))
             s << r.values()[0].toString() + r.values()[2].toString() + r.values()[3].toString() + r.values()[4].toString();
-        for (const auto& r : db().rows(QStringLiteral("Select ID, BankDepositID, Deposited, Selected, ClearedBank, DateCleared "
-                                                      "From Checks Order By ID")))
+        for (const auto& r : db().rows("Select ID, BankDepositID, Deposited, Selected, ClearedBank, DateCleared "
+                                       "From Checks Order By ID"))
             for (const QVariant& v : r.values())
                 s << v.toString();
-        for (const auto& r : db().rows(QStringLiteral("Select ID, Paid, PaymentPending From AssessedValues Order By ID")))
+        for (const auto& r : db().rows("Select ID, Paid, PaymentPending From AssessedValues Order By ID"))
             for (const QVariant& v : r.values())
                 s << v.toString();
         return s.join(QLatin1Char('|'));
@@ -137,7 +138,7 @@ TEST_F(Deposits, TheChecksOnOfferCostTheChecksOnHandNotTheDepositedOnes)
     const qint64 payment = addPayment("0.00");
     const qint64 a = addCheck(payment, "1.00", QStringLiteral("A"));
     const qint64 empty = addCheck(payment, "2.00", QStringLiteral("E"));
-    db().execute(QStringLiteral("Update Checks Set BankDepositID=Null Where ID=?"), {empty});
+    db().execute("Update Checks Set BankDepositID=Null Where ID=?", {empty});
     const auto work = [&] {
         QList<DepositCheck> read;
         const qint64 n = lh::test::EngineInstructions(db(), [&] { read = ReadUndepositedChecks(db()); });
@@ -228,7 +229,7 @@ TEST_F(Deposits, ACheckDepositedElsewhereBetweenSelectionAndAcceptRefusesTheWhol
     // refused the same way.
     draft.load(db());
     EXPECT_EQ(draft.request().checkIds, QList<qint64>{a});
-    other.execute(QStringLiteral("Update Checks Set Amount=11 Where ID=?"), {a});
+    other.execute("Update Checks Set Amount=11 Where ID=?", {a});
     EXPECT_EQ(AcceptDeposit(db(), draft.request()).status, AcceptOutcome::ChecksChanged);
     draft.load(db());
     EXPECT_EQ(AcceptDeposit(db(), draft.request()).status, AcceptOutcome::Accepted);
@@ -241,7 +242,7 @@ TEST_F(Deposits, MarksLeftByAReprintOrAnotherWorkstationNeverReachANewDeposit)
     const qint64 mine = addCheck(payment, "10.00");
     const qint64 other = addCheck(payment, "20.00");
     // A reprint of deposit 9 marks its checks; another workstation marks one more.
-    db().execute(QStringLiteral("Update Checks Set Selected=1 Where ID In (?, ?)"), {old, other});
+    db().execute("Update Checks Set Selected=1 Where ID In (?, ?)", {old, other});
 
     DepositDraft draft;
     draft.load(db());
@@ -262,9 +263,9 @@ TEST_F(Deposits, AFailurePartWayLeavesNoDepositAndNoCheckMoved)
     const qint64 payment = addPayment("30.00");
     addCheck(payment, "10.00");
     const qint64 b = addCheck(payment, "20.00");
-    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF BankDepositID ON Checks "
-                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                           .arg(b));
+    db().executeScript(lh::test::rawSql(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF BankDepositID ON Checks "
+                                                       "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                            .arg(b)));
     DepositDraft draft;
     draft.load(db());
     draft.selectAll();
@@ -320,9 +321,9 @@ TEST_F(Deposits, AFailurePartWayThroughClearingLeavesTheChecksAndBillsAsTheyWere
     const qint64 a = addCheck(payment, "10.00", QStringLiteral("1"), 3);
     const qint64 b = addCheck(payment, "20.00", QStringLiteral("2"), 3);
     ASSERT_EQ(SetCheckCleared(db(), a, true, at(2026, 3, 1)), ClearOutcome::Done);
-    db().executeScript(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Paid, PaymentPending ON AssessedValues "
-                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                           .arg(bill));
+    db().executeScript(lh::test::rawSql(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Paid, PaymentPending ON AssessedValues "
+                                                       "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                            .arg(bill)));
     const QString before = snapshot();
     const std::function<void()> actions[] = {
         [&] { SetCheckCleared(db(), b, true, at(2026, 3, 9)); },
@@ -339,7 +340,7 @@ TEST_F(Deposits, AFailurePartWayThroughClearingLeavesTheChecksAndBillsAsTheyWere
 TEST_F(Deposits, ATypedNumberAlreadyUsedIsAQuestionForTheClerk)
 {
     const qint64 payment = addPayment("30.00");
-    db().execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 41)"),
+    db().execute("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 41)",
                  {at(2026, 1, 5)});
     addCheck(payment, "10.00");
     DepositDraft draft;
@@ -380,7 +381,7 @@ TEST_F(Deposits, TheNextNumberFollowsTheHighestAfterAGapAndNeverWrapsAtTheEnd)
     // release could store) no number is worked out: Accept refuses.
     for (const qint64 highest : {kLastDepositNumber, std::numeric_limits<qint64>::max()}) {
         SCOPED_TRACE(highest);
-        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where DepositNumber=41"), {highest});
+        db().execute("Update BankDeposits Set DepositNumber=? Where DepositNumber=41", {highest});
         EXPECT_EQ(NextDepositNumber(db()), std::nullopt);
         const QString before = snapshot();
         const AcceptOutcome out = deposit(std::nullopt);
@@ -389,10 +390,10 @@ TEST_F(Deposits, TheNextNumberFollowsTheHighestAfterAGapAndNeverWrapsAtTheEnd)
                                                                      "to 2,147,483,647")))
             << AcceptRefusalText(out).toStdString();
         EXPECT_EQ(snapshot(), before);
-        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=41 Where DepositNumber=?"), {highest});
+        db().execute("Update BankDeposits Set DepositNumber=41 Where DepositNumber=?", {highest});
     }
     // A typed free number still goes in.
-    db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where DepositNumber=41"), {kLastDepositNumber});
+    db().execute("Update BankDeposits Set DepositNumber=? Where DepositNumber=41", {kLastDepositNumber});
     EXPECT_EQ(deposit(3).status, AcceptOutcome::Accepted);
 }
 
@@ -559,7 +560,7 @@ TEST_F(Deposits, ClearingTheLastCheckOfAPaymentMakesItsBillsPaidAndUnclearingMak
     const qint64 bill1 = addBill(payment), bill2 = addBill(payment);
     const qint64 a = addCheck(payment, "10.00", QStringLiteral("1"), 3);
     const qint64 b = addCheck(payment, "20.00", QStringLiteral("2"), 3);
-    const qint64 service = db().insert(QStringLiteral("Insert Into Checks (ServiceID, Amount, BankDepositID) Values (4, 5, 3)"));
+    const qint64 service = db().insert("Insert Into Checks (ServiceID, Amount, BankDepositID) Values (4, 5, 3)");
 
     EXPECT_EQ(SetCheckCleared(db(), a, true, at(2026, 3, 5)), ClearOutcome::Done);
     EXPECT_EQ(billState(bill1), "pending");
@@ -568,11 +569,11 @@ TEST_F(Deposits, ClearingTheLastCheckOfAPaymentMakesItsBillsPaidAndUnclearingMak
     EXPECT_EQ(billState(bill2), "paid");
     // Ticking again changes nothing, not even the date.
     EXPECT_EQ(SetCheckCleared(db(), a, true, at(2026, 4, 1)), ClearOutcome::Unchanged);
-    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where ID=?"), {a}).toDateTime(), at(2026, 3, 5));
+    EXPECT_EQ(db().value("Select DateCleared From Checks Where ID=?", {a}).toDateTime(), at(2026, 3, 5));
 
     EXPECT_EQ(SetCheckCleared(db(), a, false, at(2026, 4, 1)), ClearOutcome::Done);
     EXPECT_EQ(billState(bill1), "pending");
-    EXPECT_TRUE(lh::IsNull(db().value(QStringLiteral("Select DateCleared From Checks Where ID=?"), {a})));
+    EXPECT_TRUE(lh::IsNull(db().value("Select DateCleared From Checks Where ID=?", {a})));
 
     // A service check clears without touching any bill; no such check is said so.
     const QString bills = snapshot().section(QLatin1Char('|'), -6);
@@ -588,11 +589,11 @@ TEST_F(Deposits, ACheckWhoseBillsAreOnAnAcceptedRemittanceCannotBeUncleared)
     const qint64 a = addCheck(payment, "10.00", QStringLiteral("1"), 3);
     ASSERT_EQ(SetCheckCleared(db(), a, true, at(2026, 3, 5)), ClearOutcome::Done);
 
-    db().execute(QStringLiteral("Update AssessedValues Set RemittalID=-1 Where ID=?"), {bill}); // printed, not accepted
+    db().execute("Update AssessedValues Set RemittalID=-1 Where ID=?", {bill}); // printed, not accepted
     EXPECT_EQ(SetCheckCleared(db(), a, false, at(2026, 3, 6)), ClearOutcome::Done);
     ASSERT_EQ(SetCheckCleared(db(), a, true, at(2026, 3, 7)), ClearOutcome::Done);
 
-    db().execute(QStringLiteral("Update AssessedValues Set RemittalID=12, Remitted=1 Where ID=?"), {bill});
+    db().execute("Update AssessedValues Set RemittalID=12, Remitted=1 Where ID=?", {bill});
     const QString before = snapshot();
     const ClearOutcome out = SetCheckCleared(db(), a, false, at(2026, 3, 8));
     EXPECT_EQ(out, ClearOutcome::OnAcceptedRemittance);
@@ -611,7 +612,7 @@ TEST_F(Deposits, MarkAllStampsOnlyTheChecksNotClearedYet)
     ASSERT_EQ(SetCheckCleared(db(), a, true, at(2026, 3, 1)), ClearOutcome::Done);
 
     EXPECT_EQ(MarkAllChecksCleared(db(), 3, at(2026, 3, 9)), 2);
-    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where ID=?"), {a}).toDateTime(), at(2026, 3, 1));
+    EXPECT_EQ(db().value("Select DateCleared From Checks Where ID=?", {a}).toDateTime(), at(2026, 3, 1));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Checks Where BankDepositID=3 And DateCleared=?"), {at(2026, 3, 9)}), 2);
     EXPECT_EQ(billState(bill1), "paid");
     EXPECT_EQ(billState(bill2), "pending"); // its check in deposit 8 has not cleared

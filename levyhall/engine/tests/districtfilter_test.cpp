@@ -15,7 +15,7 @@ TEST(DistrictSelection, TheDashboardAndTheRemittanceReadASelectionAlike)
 {
     lh::test::ScratchDatabase sdb;
     auto& db = sdb.db();
-    db.execute(QStringLiteral("Insert Into Districts (ID, Number) Values (1, '01'), (5, '05'), (9, '')"));
+    db.execute("Insert Into Districts (ID, Number) Values (1, '01'), (5, '05'), (9, '')");
     using S = RemittanceFilterOutcome::Status;
     struct Case {
         const char* selection;
@@ -66,13 +66,12 @@ TEST(DistrictSelection, ANumberMatchesItsOwnCharactersOnly)
 {
     lh::test::ScratchDatabase sdb;
     auto& db = sdb.db();
-    db.execute(QStringLiteral("Insert Into Districts (ID, Number) Values (1, '0_'), (2, '1%'), (3, '2\\')"));
+    db.execute("Insert Into Districts (ID, Number) Values (1, '0_'), (2, '1%'), (3, '2\\')");
     for (const char* parcel : {"0_-001", "01-001", "1%-001", "10-001", "2\\-001", "2x-001"})
-        db.execute(QStringLiteral("Insert Into Parcels (ParID) Values (?)"), {QString::fromLatin1(parcel)});
+        db.execute("Insert Into Parcels (ParID) Values (?)", {QString::fromLatin1(parcel)});
     const DistrictFilter f = ReadDistrictFilter(db, QStringLiteral("1,2,3"));
     QStringList found;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ParID From Parcels Where ") + f.condition(QStringLiteral("ParID")) +
-                                            QStringLiteral(" Order By ParID"),
+    for (const lh::db::Row& r : db.rows("Select ParID From Parcels Where " + f.condition("ParID") + " Order By ParID",
                                         f.params()))
         found << r.value(0).toString();
     EXPECT_EQ(found, (QStringList{"0_-001", "1%-001", "2\\-001"}));

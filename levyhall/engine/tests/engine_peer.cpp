@@ -42,7 +42,7 @@ int main(int argc, char** argv)
             const qint64 check = a.at(3).toLongLong();
             const int n = a.at(4).toInt();
             for (int i = 0; i < n; ++i) {
-                db.execute(QStringLiteral("Update Checks Set ClearedBank = 1 - coalesce(ClearedBank, 0) Where ID=?"), {check});
+                db.execute("Update Checks Set ClearedBank = 1 - coalesce(ClearedBank, 0) Where ID=?", {check});
                 UpdatePaymentPaidStatus(check, db);
             }
             std::printf("done\n");
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
             const auto cash = [&](const lh::Currency& to) {
                 lh::engine::DepositChange c;
                 c.depositId = deposit;
-                c.cash = {db.value(QStringLiteral("Select CashAmount From BankDeposits Where ID=?"), {deposit}), to};
+                c.cash = {db.value("Select CashAmount From BankDeposits Where ID=?", {deposit}), to};
                 return lh::engine::ChangeAcceptedDeposit(db, c).status;
             };
             for (int i = 0, n = a.at(4).toInt(); i < n; ++i) {

@@ -25,18 +25,18 @@ constexpr int kYear = 2026;
 inline qint64 AddLifeBill(lh::db::Connection& d)
 {
     using lh::test::at;
-    d.execute(QStringLiteral("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (1, 'Lights', 100, 0)"));
-    d.execute(QStringLiteral("Insert Into TaxGroups (ID, GroupName, ReceiptCounterID) Values (1, 'Lights', 1)"));
-    d.execute(QStringLiteral("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle, Disabled, "
-                             "[Use]) Values (4, 'Street Lights', 1, 0, 0, 'Street Lights', 0, 1)"));
-    d.execute(QStringLiteral("Insert Into PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
-                             "PenaltyEnd) Values (1, ?, ?, ?, ?, ?, ?)"),
+    d.execute("Insert Into ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) Values (1, 'Lights', 100, 0)");
+    d.execute("Insert Into TaxGroups (ID, GroupName, ReceiptCounterID) Values (1, 'Lights', 1)");
+    d.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle, Disabled, "
+              "[Use]) Values (4, 'Street Lights', 1, 0, 0, 'Street Lights', 0, 1)");
+    d.execute("Insert Into PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, "
+              "PenaltyEnd) Values (1, ?, ?, ?, ?, ?, ?)",
               {at(2026, 1, 1), at(2026, 1, 31), at(2026, 2, 1), at(2026, 12, 31), lh::Null(), lh::Null()});
-    d.execute(QStringLiteral("Insert Into Parcels (ParID, Location) Values (?, 'Lot 1')"), {kParcel});
-    d.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'SMITH JOHN', ?)"),
+    d.execute("Insert Into Parcels (ParID, Location) Values (?, 'Lot 1')", {kParcel});
+    d.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'SMITH JOHN', ?)",
               {kParcel, at(2001, 1, 1)});
-    return d.insert(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], "
-                                   "Total, Rate) Values (?, ?, ?, 1, ?, 12000, 10)"),
+    return d.insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], "
+                    "Total, Rate) Values (?, ?, ?, 1, ?, 12000, 10)",
                     {kParcel, kLights, kYear, QVariant::fromValue(lh::test::usd("120.00"))});
 }
 

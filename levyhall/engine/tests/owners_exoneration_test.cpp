@@ -10,6 +10,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST(CurrentOwner, EveryReaderTakesTheLatestDateThenTheHighestId)
     for (const Case& c : cases) {
         const QString want = QString::fromLatin1(c.current);
         for (const QString& oracle : oracles)
-            EXPECT_EQ(db.value(oracle, {c.parcel}).toString(), want) << c.parcel << " " << oracle.toStdString();
+            EXPECT_EQ(db.value(lh::test::rawSql(oracle), {c.parcel}).toString(), want) << c.parcel << " " << oracle.toStdString();
         const OwnerNames names = CurrentOwnerNames(c.parcel, db);
         EXPECT_EQ(names.owner1, want) << c.parcel;
         EXPECT_EQ(names.owner2, want.isEmpty() ? QString() : QStringLiteral("2ND ") + want) << c.parcel;
@@ -276,7 +277,7 @@ TEST_F(Exoneration, RefusesTheWholeActionWhenABillIsPaidPendingOrRemitted)
     };
     for (const Case& c : cases) {
         db().execute("Update AssessedValues Set Paid=0, PaymentPending=0, Remitted=0, RemittalID=0");
-        db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set)), {muni});
+        db().execute(lh::test::rawSql(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set))), {muni});
         EXPECT_EQ(CheckExoneration(kOwnersParcel, 1, 2026, db()), c.refusal) << c.set;
         EXPECT_EQ(enter(request()), c.refusal) << c.set;
         EXPECT_EQ(row(county).value(5).toLongLong(), 9000) << c.set;

@@ -11,6 +11,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ public:
                            "Values (?,?,?,?,?)",
                            {parcel, type, year, per.isValid() ? per : QVariant(period), cash(face)});
     }
-    qint64 count(const QString& sql, const QVariantList& p = {}) { return db().value(sql, p).toLongLong(); }
+    qint64 count(const QString& sql, const QVariantList& p = {}) { return db().value(lh::test::rawSql(sql), p).toLongLong(); }
 
     lh::test::ScratchDatabase sdb;
     qint64 period = 0;
@@ -179,7 +180,7 @@ TEST_F(ParcelBills, RemoveBillRefusesWhatItMust)
     for (const Case& c : cases) {
         const qint64 id = bill(c.type, "10.00");
         if (*c.set)
-            db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set)), {id});
+            db().execute(lh::test::rawSql(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QLatin1String(c.set))), {id});
         EXPECT_EQ(CheckRemoveBill(id, db()), c.expected) << c.name;
         EXPECT_EQ(RemoveBill(id, db()), c.expected) << c.name;
         EXPECT_EQ(count("Select Count(*) From AssessedValues Where ID=?", {id}), 1) << c.name;
@@ -237,7 +238,7 @@ protected:
     {
         QStringList out;
         for (const char* t : {"Payments", "Checks", "Refunds", "AssessedValues", "BankDeposits"})
-            for (const lh::db::Row& r : db().rows(QStringLiteral("Select * From %1 Order By ID").arg(QLatin1String(t)))) {
+            for (const lh::db::Row& r : db().rows(lh::test::rawSql(QStringLiteral("Select * From %1 Order By ID").arg(QLatin1String(t))))) {
                 QStringList v;
                 for (const QVariant& x : r.values())
                     v << (lh::IsNull(x) ? QStringLiteral("<null>") : x.toString());
@@ -275,7 +276,7 @@ TEST_F(Backout, RefusalsLeaveEverythingAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* t : {"Payments", "Checks", "Refunds", "AssessedValues", "BankDeposits"})
-            db().execute(QStringLiteral("Delete From %1").arg(QLatin1String(t)));
+            db().execute(lh::test::rawSql(QStringLiteral("Delete From %1").arg(QLatin1String(t))));
         const Payment p = pay();
         c.setup(*this, p);
         const QString before = snapshot();
@@ -347,9 +348,9 @@ TEST_F(Backout, APrintNotAcceptedOrTheOldSelectedMarkBlocksNoBackout)
     for (const char* set : marks) {
         SCOPED_TRACE(set);
         for (const char* t : {"Payments", "Checks", "Refunds", "AssessedValues"})
-            db().execute(QStringLiteral("Delete From %1").arg(QLatin1String(t)));
+            db().execute(lh::test::rawSql(QStringLiteral("Delete From %1").arg(QLatin1String(t))));
         const Payment p = pay();
-        db().execute(QStringLiteral("Update AssessedValues Set %1").arg(QLatin1String(set)));
+        db().execute(lh::test::rawSql(QStringLiteral("Update AssessedValues Set %1").arg(QLatin1String(set))));
         EXPECT_TRUE(BackoutOffered(p.billA, db()));
         EXPECT_TRUE(BackoutPayment(p.id, db()).done);
         EXPECT_EQ(count("Select Count(*) From Payments"), 0);

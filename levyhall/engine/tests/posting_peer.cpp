@@ -34,10 +34,10 @@ QString parcel(int i) { return QStringLiteral("01-001-001.0-%1.00").arg(i, 3, 10
 bool typeNumber(PaymentPosting& pay, const WorkLine& line, qint64 back)
 {
     lh::db::Connection& db = pay.connection();
-    const qint64 counterId = db.value(QStringLiteral("SELECT TG.ReceiptCounterID FROM TaxGroups TG WHERE TG.ID = ?"),
+    const qint64 counterId = db.value("SELECT TG.ReceiptCounterID FROM TaxGroups TG WHERE TG.ID = ?",
                                       {line.taxGroupId}).toLongLong();
     for (int tries = 0; tries < 20; ++tries, back = 0) {
-        const qint64 next = db.value(QStringLiteral("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?"), {counterId}).toLongLong();
+        const qint64 next = db.value("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?", {counterId}).toLongLong();
         const qint64 n = std::max<qint64>(1, next - back);
         const ReceiptChange change = pay.ChangeReceiptNumber(line.id, QString::number(n));
         if (change.status == ReceiptChange::Changed)

@@ -13,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/currency.h"
+#include "testsupport/sqltext.h"
 
 #include <QString>
 
@@ -33,8 +34,8 @@ enum Group { CNTY = 1, SchoolGroup = 2 };
 inline qint64 addBill(lh::db::Connection& db, const QString& parId, int taxType, const char* face, int year = 2026,
                       QVariant periodId = 1, QVariant interimId = QVariant())
 {
-    return db.insert(QStringLiteral("INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], InterimID) "
-                                    "VALUES (?, ?, ?, ?, ?, ?)"),
+    return db.insert("INSERT INTO AssessedValues (PARID, TaxTypeID, FiscalYear, PaymentPeriodID, [Tax Amount], InterimID) "
+                     "VALUES (?, ?, ?, ?, ?, ?)",
                      {parId, taxType, year, periodId, QVariant::fromValue(lh::Currency::parse(QString::fromUtf8(face))),
                       interimId.isValid() ? interimId : QVariant::fromValue(nullptr)});
 }
@@ -42,23 +43,23 @@ inline qint64 addBill(lh::db::Connection& db, const QString& parId, int taxType,
 inline void seedOffice(lh::db::Connection& db, int parcels = 3)
 {
     lh::db::Transaction tx(db);
-    db.execute(QStringLiteral("INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
-                              "VALUES (1, '2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
-                              "'2026-07-01 00:00:00', '2026-12-31 00:00:00')"));
-    db.execute(QStringLiteral("INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) VALUES "
-                              "(1, 'County', 100, 0), (2, 'School', 500, 0)"));
-    db.execute(QStringLiteral("INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter, FiscalYear, FiscalSubYear) VALUES "
-                              "(3, 'Interim A', 9000, 1, 2006, 'A'), (4, 'Interim B', 9500, 1, 2006, 'B')"));
-    db.execute(QStringLiteral("INSERT INTO TaxGroups (ID, GroupName, ReceiptCounterID) VALUES (1, 'CNTY', 1), (2, 'School', 2)"));
-    db.execute(QStringLiteral("INSERT INTO TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, [Use]) VALUES "
-                              "(1, 'County', 1, 2, 10, 1), (2, 'Municipal', 1, 2, 10, 1), (3, 'School', 2, 0, 10, 1)"));
+    db.execute("INSERT INTO PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+               "VALUES (1, '2026-01-01 00:00:00', '2026-03-31 00:00:00', '2026-04-01 00:00:00', '2026-06-30 00:00:00', "
+               "'2026-07-01 00:00:00', '2026-12-31 00:00:00')");
+    db.execute("INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter) VALUES "
+               "(1, 'County', 100, 0), (2, 'School', 500, 0)");
+    db.execute("INSERT INTO ReceiptCounters (ID, Name, NextStampNumber, InterimCounter, FiscalYear, FiscalSubYear) VALUES "
+               "(3, 'Interim A', 9000, 1, 2006, 'A'), (4, 'Interim B', 9500, 1, 2006, 'B')");
+    db.execute("INSERT INTO TaxGroups (ID, GroupName, ReceiptCounterID) VALUES (1, 'CNTY', 1), (2, 'School', 2)");
+    db.execute("INSERT INTO TaxTypes (ID, Type, TaxGroupID, DiscountPercent, PenaltyPercent, [Use]) VALUES "
+               "(1, 'County', 1, 2, 10, 1), (2, 'Municipal', 1, 2, 10, 1), (3, 'School', 2, 0, 10, 1)");
     for (int i = 1; i <= parcels; ++i) {
         const QString p = parcel(i);
-        db.execute(QStringLiteral("INSERT INTO Parcels (ParID, [Paddr 1], [Paddr 2], [Paddr 3], Location) VALUES (?, ?, '', ?, ?)"),
+        db.execute("INSERT INTO Parcels (ParID, [Paddr 1], [Paddr 2], [Paddr 3], Location) VALUES (?, ?, '', ?, ?)",
                    {p, QStringLiteral("12 Main St"), QStringLiteral("Springfield PA"), QStringLiteral("Lot %1").arg(i)});
-        db.execute(QStringLiteral("INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?, ?, '2001-01-01 00:00:00')"),
+        db.execute("INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?, ?, '2001-01-01 00:00:00')",
                    {p, QStringLiteral("OLD OWNER %1").arg(i)});
-        db.execute(QStringLiteral("INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?, ?, '2010-01-01 00:00:00')"),
+        db.execute("INSERT INTO Owners (PARID, [Owner 1], EffectiveDate) VALUES (?, ?, '2010-01-01 00:00:00')",
                    {p, QStringLiteral("SMITH JOHN UX MARY %1").arg(i)});
         addBill(db, p, County, "100");
         addBill(db, p, Municipal, "200");
@@ -69,12 +70,12 @@ inline void seedOffice(lh::db::Connection& db, int parcels = 3)
 
 inline qint64 counter(lh::db::Connection& db, int id)
 {
-    return db.value(QStringLiteral("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?"), {id}).toLongLong();
+    return db.value("SELECT NextStampNumber FROM ReceiptCounters WHERE ID = ?", {id}).toLongLong();
 }
 
 inline qint64 count(lh::db::Connection& db, const QString& sql, const QVariantList& params = {})
 {
-    return db.value(sql, params).toLongLong();
+    return db.value(lh::test::rawSql(sql), params).toLongLong();
 }
 
 } // namespace posting_test

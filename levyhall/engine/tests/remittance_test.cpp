@@ -17,6 +17,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ protected:
     QList<qint64> listed()
     {
         QList<qint64> ids;
-        for (const auto& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By AssessedValuesID")))
+        for (const auto& r : db().rows("Select AssessedValuesID From TempRemittals Order By AssessedValuesID"))
             ids << r.value(0).toLongLong();
         return ids;
     }
@@ -69,18 +70,18 @@ protected:
     QString snapshot()
     {
         QStringList out;
-        for (const auto& r : db().rows(QStringLiteral("Select ID, Paid, PaymentPending, RemittalID, Remitted, ReportPage, Selected, "
-                                                      "AmountPaid From AssessedValues Order By ID"))) {
+        for (const auto& r : db().rows("Select ID, Paid, PaymentPending, RemittalID, Remitted, ReportPage, Selected, "
+                                       "AmountPaid From AssessedValues Order By ID")) {
             QStringList v;
             for (const QVariant& x : r.values())
                 v << x.toString();
             out << v.join(QLatin1Char(','));
         }
-        for (const auto& r : db().rows(QStringLiteral("Select ID, [Date], TaxTypeID From Remittals Order By ID")))
+        for (const auto& r : db().rows("Select ID, [Date], TaxTypeID From Remittals Order By ID"))
             out << QStringLiteral("R%1 %2 %3").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
         return out.join(QLatin1Char('\n'));
     }
-    qint64 count(const QString& sql) { return db().value(sql).toLongLong(); }
+    qint64 count(const QString& sql) { return db().value(lh::test::rawSql(sql)).toLongLong(); }
     qint64 remittalIdOf(qint64 bill) { return count(QStringLiteral("Select RemittalID From AssessedValues Where ID=%1").arg(bill)); }
 
     lh::test::ScratchDatabase sdb_;
@@ -189,7 +190,7 @@ TEST_F(Remittance, ARangeMarksTheBillsWhosePaymentWasPostedInItBothEndsCounting)
     const qint64 after = paidBill(QStringLiteral("01-005-001.0-001.00"), "50.00", at(2026, 3, 5));
     // A paid bill whose payment row is gone is never in a range.
     const qint64 orphan = paidBill(QStringLiteral("01-006-001.0-001.00"), "60.00", at(2026, 3, 3));
-    db().execute(QStringLiteral("Update AssessedValues Set PaymentID=999 Where ID=?"), {orphan});
+    db().execute("Update AssessedValues Set PaymentID=999 Where ID=?", {orphan});
 
     RemittanceBuilder builder(db());
     ASSERT_EQ(builder.Build(county()).count, 6);
@@ -240,14 +241,14 @@ TEST_F(Remittance, ARangeMarksTheSameBillsInTheListsCopyAndItsTable)
     };
     for (const Stored& o : odd) {
         SCOPED_TRACE(o.what);
-        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute("Delete From AssessedValues");
         QList<qint64> bills;
         for (int day = 1; day <= 6; ++day)
             for (int hour : {0, 9})
                 bills << paidBill(QStringLiteral("01-%1-%2-001.00").arg(day).arg(hour), "10.00", at(2026, 3, day, hour));
         if (o.text.isValid())
             lh::test::WrittenByAnEarlierRelease(db(), [&] {
-                db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                db().execute("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)",
                              {o.text, bills.at(6)});
             });
         RemittanceBuilder builder(db());
@@ -293,14 +294,14 @@ TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsI
     };
     for (const Form& f : forms) {
         SCOPED_TRACE(f.what);
-        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute("Delete From AssessedValues");
         QList<qint64> bills;
         for (int day = 2; day <= 5; ++day)
             bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(day), "10.00", at(2026, 3, day, 9));
         const qint64 odd = bills.at(1);
         if (f.posted.isValid())
             lh::test::WrittenByAnEarlierRelease(db(), [&] {
-                db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                db().execute("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)",
                              {f.posted, odd});
             });
         RemittanceBuilder builder(db());
@@ -308,16 +309,16 @@ TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsI
         builder.MarkAll(true);
         builder.MarkAll(false);
 
-        const QString postings = QStringLiteral("Select a.ID, typeof(t.DatePosted), typeof(p.DatePosted), t.DatePosted Is p.DatePosted "
-                                                "From TempRemittals t Join AssessedValues a On a.ID=t.AssessedValuesID "
-                                                "Left Join Payments p On p.ID=a.PaymentID Order By a.ID");
+        const lh::db::SqlText postings = "Select a.ID, typeof(t.DatePosted), typeof(p.DatePosted), t.DatePosted Is p.DatePosted "
+                                         "From TempRemittals t Join AssessedValues a On a.ID=t.AssessedValuesID "
+                                         "Left Join Payments p On p.ID=a.PaymentID Order By a.ID";
         for (const lh::db::Row& r : db().rows(postings)) {
             SCOPED_TRACE(r.value(0).toLongLong());
             EXPECT_EQ(r.value(1).toString(), r.value(2).toString());
             EXPECT_TRUE(r.value(3).toBool());
         }
-        EXPECT_EQ(db().value(QStringLiteral("Select typeof(p.DatePosted) From AssessedValues a Left Join Payments p On "
-                                            "p.ID=a.PaymentID Where a.ID=?"),
+        EXPECT_EQ(db().value("Select typeof(p.DatePosted) From AssessedValues a Left Join Payments p On "
+                             "p.ID=a.PaymentID Where a.ID=?",
                              {odd})
                       .toString(),
                   QLatin1String(f.storedAs));
@@ -326,8 +327,7 @@ TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsI
         QMap<qint64, QVariant> shown, payments;
         for (lh::db::Recordset rs = db().openRecordset(RemittanceBuilder::ListSource()); !rs.eof(); rs.moveNext())
             shown.insert(rs.value(QStringLiteral("AssessedValuesID")).toLongLong(), rs.value(QStringLiteral("DatePosted")));
-        for (lh::db::Recordset rs = db().openRecordset(QStringLiteral(
-                 "Select a.ID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID"));
+        for (lh::db::Recordset rs = db().openRecordset("Select a.ID, p.DatePosted From AssessedValues a Left Join Payments p On p.ID=a.PaymentID");
              !rs.eof(); rs.moveNext())
             payments.insert(rs.value(0).toLongLong(), rs.value(1));
         ASSERT_EQ(shown.keys(), payments.keys());
@@ -345,9 +345,9 @@ TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsI
             const QVariantList ends{lh::naive(from), lh::naive(to)};
             for (qint64 bill : bills) {
                 const bool inRange =
-                    db().value(QStringLiteral("Select Count(*) From AssessedValues a Join Payments p On p.ID=a.PaymentID Where a.ID=%1 "
-                                              "And +p.DatePosted>=?1 And +p.DatePosted<=?2")
-                                   .arg(bill),
+                    db().value(lh::test::rawSql(QStringLiteral("Select Count(*) From AssessedValues a Join Payments p On p.ID=a.PaymentID "
+                                                               "Where a.ID=%1 And +p.DatePosted>=?1 And +p.DatePosted<=?2")
+                                                    .arg(bill)),
                                ends)
                         .toLongLong() != 0;
                 EXPECT_EQ(builder.IsMarked(bill), inRange) << bill << " " << from.toString().toStdString();
@@ -363,9 +363,9 @@ TEST_F(Remittance, AListedPostingDateReadsComparesAndRefreshesAsItsPaymentHoldsI
         EXPECT_EQ(count(QStringLiteral("Select total_changes()")), writes);
     }
     // The column converts nothing written to it, a write of the mark included.
-    db().execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID, DatePosted) Values (-1, '46085.5')"));
-    db().execute(QStringLiteral("Update TempRemittals Set Selected=1 Where AssessedValuesID=-1"));
-    EXPECT_EQ(db().value(QStringLiteral("Select typeof(DatePosted) From TempRemittals Where AssessedValuesID=-1")).toString(),
+    db().execute("Insert Into TempRemittals (AssessedValuesID, DatePosted) Values (-1, '46085.5')");
+    db().execute("Update TempRemittals Set Selected=1 Where AssessedValuesID=-1");
+    EXPECT_EQ(db().value("Select typeof(DatePosted) From TempRemittals Where AssessedValuesID=-1").toString(),
               QStringLiteral("text"));
 }
 
@@ -384,10 +384,10 @@ TEST_F(Remittance, AListRefreshedKeepsItsRowsInReportOrder)
     builder.Build(county());
     const auto rowsInReportOrder = [&] {
         QList<qint64> byId, inOrder, inMemory;
-        for (const auto& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ID")))
+        for (const auto& r : db().rows("Select AssessedValuesID From TempRemittals Order By ID"))
             byId << r.value(0).toLongLong();
-        for (const auto& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ReceiptNumber, ParID, "
-                                                      "AssessedValuesID")))
+        for (const auto& r : db().rows("Select AssessedValuesID From TempRemittals Order By ReceiptNumber, ParID, "
+                                       "AssessedValuesID"))
             inOrder << r.value(0).toLongLong();
         for (int row = 0; row < builder.Count(); ++row)
             inMemory << builder.BillAt(row);
@@ -409,7 +409,7 @@ TEST_F(Remittance, AListRefreshedKeepsItsRowsInReportOrder)
     EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[0], before, bills[1], bills[2], bills[3], after}));
     EXPECT_TRUE(builder.IsMarked(bills[2]));
     // A listed bill given another receipt number moves.
-    db().execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=5 Where ID=?"), {bills[3]});
+    db().execute("Update AssessedValues Set ReceiptNumber=5 Where ID=?", {bills[3]});
     builder.Refresh();
     EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, bills[1], bills[2], after}));
     // A listed bill given another parcel moves among the bills of its
@@ -419,7 +419,7 @@ TEST_F(Remittance, AListRefreshedKeepsItsRowsInReportOrder)
     const qint64 twin = addBill(s);
     builder.Refresh();
     EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, bills[1], twin, bills[2], after}));
-    db().execute(QStringLiteral("Update AssessedValues Set ParID='01-22-001.0-001.00' Where ID=?"), {bills[1]});
+    db().execute("Update AssessedValues Set ParID='01-22-001.0-001.00' Where ID=?", {bills[1]});
     builder.Refresh();
     EXPECT_EQ(rowsInReportOrder(), (QList<qint64>{bills[3], bills[0], before, twin, bills[1], bills[2], after}));
     // A print numbers its lines in that order.
@@ -483,7 +483,7 @@ TEST_F(Remittance, ABillGoneFromTheFileShowsNoLineAndTheRowsAroundItTheirOwn)
     builder.Build(county());
     ASSERT_EQ(builder.Count(), 6);
     const qint64 gone = builder.BillAt(2);
-    db().execute(QStringLiteral("Delete From AssessedValues Where ID=?"), {gone});
+    db().execute("Delete From AssessedValues Where ID=?", {gone});
     const int reads = builder.LineReadsMade();
     for (int pass = 0; pass < 2; ++pass)
         for (int row = 0; row < 6; ++row) {
@@ -525,7 +525,7 @@ TEST_F(Remittance, ABillIsFoundOnTheRowGivenOnlyWhenThatRowHoldsIt)
                 builder.SetMarked(bill, true, given);
                 EXPECT_TRUE(builder.IsMarked(bill)) << when << " row " << given;
                 EXPECT_EQ(builder.Totals().marked, 1) << when << " row " << given;
-                EXPECT_EQ(db().value(QStringLiteral("Select Group_Concat(AssessedValuesID) From TempRemittals Where Selected<>0")).toString(),
+                EXPECT_EQ(db().value("Select Group_Concat(AssessedValuesID) From TempRemittals Where Selected<>0").toString(),
                           QString::number(bill))
                     << when << " row " << given;
                 builder.SetMarked(bill, false, given);
@@ -536,7 +536,7 @@ TEST_F(Remittance, ABillIsFoundOnTheRowGivenOnlyWhenThatRowHoldsIt)
     check("built");
     // The first bill's receipt now comes last: the list is read again in
     // another order.
-    db().execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=(Select Max(ReceiptNumber)+1 From AssessedValues) Where ID=?"),
+    db().execute("Update AssessedValues Set ReceiptNumber=(Select Max(ReceiptNumber)+1 From AssessedValues) Where ID=?",
                  {a});
     builder.Refresh();
     ASSERT_EQ(builder.BillAt(2), a);
@@ -574,13 +574,13 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
         bills << paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "100.00");
     lh::test::WrittenByAnEarlierRelease(db(), [&] {
         for (int i = 0; i < int(std::size(forms)); ++i) {
-            db().execute(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QString::fromLatin1(forms[i].set)), {bills.at(i)});
+            db().execute(lh::test::rawSql(QStringLiteral("Update AssessedValues Set %1 Where ID=?").arg(QString::fromLatin1(forms[i].set))), {bills.at(i)});
             if (forms[i].posted)
-                db().execute(QStringLiteral("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)"),
+                db().execute("Update Payments Set DatePosted=? Where ID=(Select PaymentID From AssessedValues Where ID=?)",
                              {QString::fromLatin1(forms[i].posted), bills.at(i)});
         }
     });
-    db().execute(QStringLiteral("Update Owners Set [Owner 1]=Null Where PARID='01-001-001.0-001.00'"));
+    db().execute("Update Owners Set [Owner 1]=Null Where PARID='01-001-001.0-001.00'");
     fixture.commit();
 
     const auto same = [](const RemittanceLine& l, const RemittanceLine& alone) {
@@ -601,7 +601,7 @@ TEST_F(Remittance, ALineReadsTheSameWhateverFormItsColumnsAreStoredIn)
     builder.Build(county());
     ASSERT_EQ(builder.Totals().listed, bills.size());
     // The list's total as the data layer sums the amounts as stored.
-    EXPECT_EQ(builder.Totals().listedPaid, db().row(QStringLiteral("Select SumMoney(AmountPaid) From TempRemittals"))->currency(0));
+    EXPECT_EQ(builder.Totals().listedPaid, db().row("Select SumMoney(AmountPaid) From TempRemittals")->currency(0));
     EXPECT_EQ(builder.Totals().listedPaid, usd("706.75"));
     for (int row = 0; row < bills.size(); ++row) {
         const auto line = builder.ListedLine(builder.BillAt(row), int(bills.size()) - row);
@@ -644,7 +644,7 @@ TEST_F(Remittance, TheListAndItsMarksBelongToTheConnection)
     mine.SetMarked(a, true);
     theirs.MarkAll(true);
     // Another screen using the shared marks changes nothing here.
-    other.execute(QStringLiteral("Update AssessedValues Set Selected=1, ReportPage=7"));
+    other.execute("Update AssessedValues Set Selected=1, ReportPage=7");
     EXPECT_TRUE(mine.IsMarked(a));
     EXPECT_FALSE(mine.IsMarked(b));
     EXPECT_EQ(mine.Totals().marked, 1);
@@ -790,7 +790,7 @@ TEST_F(Remittance, AMarkedBillThatChangedBeforePrintingStopsThePrintAndLeavesThe
     builder.Build(county());
     builder.MarkAll(true);
     const qint64 c = paidBill(QStringLiteral("01-003-001.0-001.00")); // posted after the list was built
-    db().execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?"), {b});
+    db().execute("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?", {b});
     const QString before = snapshot();
     const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
     EXPECT_EQ(p.status, RemittancePrintOutcome::ListChanged);
@@ -815,7 +815,7 @@ TEST_F(Remittance, AMarkedBillChangedSinceTheListWasReadIsPrintedAsItStands)
     builder.Build(county());
     builder.MarkAll(true);
     ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
-    db().execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), b});
+    db().execute("Update AssessedValues Set AmountPaid=? Where ID=?", {money("12.50"), b});
 
     const RemittancePrintOutcome p = builder.Print(QDate(2026, 6, 1));
     ASSERT_EQ(p.status, RemittancePrintOutcome::Printed);
@@ -823,7 +823,7 @@ TEST_F(Remittance, AMarkedBillChangedSinceTheListWasReadIsPrintedAsItStands)
     EXPECT_EQ(builder.Printed()->total, usd("22.50"));
     EXPECT_EQ(p.job.bills.at(1).amountPaid, usd("12.50"));
     EXPECT_EQ(builder.Totals().markedPaid, usd("22.50"));
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From AssessedValues Where RemittalID=-1")).toInt(), 2);
+    EXPECT_EQ(db().value("Select Count(*) From AssessedValues Where RemittalID=-1").toInt(), 2);
     const RemittanceAcceptOutcome accepted = builder.Accept(QDate(2026, 6, 2));
     ASSERT_EQ(accepted.status, RemittanceAcceptOutcome::Accepted);
     EXPECT_EQ(accepted.total, usd("22.50"));
@@ -860,37 +860,37 @@ TEST_F(Remittance, ABillChangedBetweenBuildAndPrintIsLeftOutOrPrintedAsItStands)
          remitOnAnotherWorkstation,
          true},
         {"closed",
-         [](lh::db::Connection& o, qint64 bill) { o.execute(QStringLiteral("Update AssessedValues Set Closed=1 Where ID=?"), {bill}); },
+         [](lh::db::Connection& o, qint64 bill) { o.execute("Update AssessedValues Set Closed=1 Where ID=?", {bill}); },
          true},
         {"backed out",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=0, PaymentID=0, ReceiptNumber=0, "
-                                      "AmountPaid=0 Where ID=?"),
+             o.execute("Update AssessedValues Set Paid=0, PaymentPending=0, PaymentID=0, ReceiptNumber=0, "
+                       "AmountPaid=0 Where ID=?",
                        {bill});
          },
          true},
         {"its amount paid",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), bill});
+             o.execute("Update AssessedValues Set AmountPaid=? Where ID=?", {money("12.50"), bill});
          },
          false, 0, "12.50"},
         {"its payment, for the same amount under the same receipt number",
          [](lh::db::Connection& o, qint64 bill) {
-             const qint64 payment = o.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+             const qint64 payment = o.insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)",
                                              {at(2026, 3, 2)});
-             o.execute(QStringLiteral("Update AssessedValues Set PaymentID=? Where ID=?"), {payment, bill});
+             o.execute("Update AssessedValues Set PaymentID=? Where ID=?", {payment, bill});
          },
          false},
         {"its receipt number",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=4712 Where ID=?"), {bill});
+             o.execute("Update AssessedValues Set ReceiptNumber=4712 Where ID=?", {bill});
          },
          false, 4712},
     };
     // Each case on its own, so that every case a fault breaks is seen.
     const auto printAfter = [&](const Case& c) {
-        db().execute(QStringLiteral("Delete From AssessedValues"));
-        db().execute(QStringLiteral("Delete From Remittals"));
+        db().execute("Delete From AssessedValues");
+        db().execute("Delete From Remittals");
         const qint64 first = paidBill(QStringLiteral("01-001-001.0-001.00"));
         const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"), "25.00");
         const qint64 last = paidBill(QStringLiteral("01-003-001.0-001.00"));
@@ -961,7 +961,7 @@ TEST_F(Remittance, ARefreshShowsTheBillsAsTheyStandWhetherTheListChangedOrNot)
     EXPECT_EQ(builder.Totals().marked, 2);
     EXPECT_EQ(builder.Totals().markedPaid, usd("30.00"));
 
-    db().execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("12.50"), b});
+    db().execute("Update AssessedValues Set AmountPaid=? Where ID=?", {money("12.50"), b});
     const qint64 c = paidBill(QStringLiteral("01-003-001.0-001.00"), "5.00");
     EXPECT_EQ(builder.Refresh(), 0);
     EXPECT_EQ(builder.ListedLine(b)->amountPaid, usd("12.50"));
@@ -986,43 +986,43 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptButASharedMa
     const Case cases[] = {
         {"backed out",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=0, PaymentID=0, ReceiptNumber=0, "
-                                      "AmountPaid=0 Where ID=?"),
+             o.execute("Update AssessedValues Set Paid=0, PaymentPending=0, PaymentID=0, ReceiptNumber=0, "
+                       "AmountPaid=0 Where ID=?",
                        {bill});
          }},
         {"paid again with another amount",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set AmountPaid=? Where ID=?"), {money("99.99"), bill});
+             o.execute("Update AssessedValues Set AmountPaid=? Where ID=?", {money("99.99"), bill});
          }},
         {"cheque bounced: pending again",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentPending=1 Where ID=?"), {bill});
+             o.execute("Update AssessedValues Set Paid=0, PaymentPending=1 Where ID=?", {bill});
          }},
         {"backed out and paid again for the same amount",
          [](lh::db::Connection& o, qint64 bill) {
-             const qint64 payment = o.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+             const qint64 payment = o.insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)",
                                              {at(2026, 5, 9)});
-             o.execute(QStringLiteral("Update AssessedValues Set PaymentID=?, ReceiptNumber=4711 Where ID=?"), {payment, bill});
+             o.execute("Update AssessedValues Set PaymentID=?, ReceiptNumber=4711 Where ID=?", {payment, bill});
          }},
         {"paid again under its printed receipt number, for the same amount",
          [](lh::db::Connection& o, qint64 bill) {
-             const qint64 payment = o.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+             const qint64 payment = o.insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)",
                                              {at(2026, 5, 9)});
-             o.execute(QStringLiteral("Update AssessedValues Set PaymentID=? Where ID=?"), {payment, bill});
+             o.execute("Update AssessedValues Set PaymentID=? Where ID=?", {payment, bill});
          }},
         {"its receipt number changed",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set ReceiptNumber=4712 Where ID=?"), {bill});
+             o.execute("Update AssessedValues Set ReceiptNumber=4712 Where ID=?", {bill});
          }},
         {"re-marked onto another remittance by another workstation's statement",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=70000 Where ID=?"), {bill});
+             o.execute("Update AssessedValues Set RemittalID=70000 Where ID=?", {bill});
          }},
         {"remitted by another builder",
          remitOnAnotherWorkstation},
         {"moved to another fiscal year",
          [](lh::db::Connection& o, qint64 bill) {
-             o.execute(QStringLiteral("Update AssessedValues Set FiscalYear=2027 Where ID=?"), {bill});
+             o.execute("Update AssessedValues Set FiscalYear=2027 Where ID=?", {bill});
          }},
         {"printed and cancelled by another builder",
          [](lh::db::Connection& o, qint64 bill) {
@@ -1035,15 +1035,15 @@ TEST_F(Remittance, ABillChangedBetweenPrintAndAcceptRefusesTheAcceptButASharedMa
          false},
         {"freed and unmarked by another workstation's statements",
          [](lh::db::Connection& o, qint64) {
-             o.execute(QStringLiteral("Update AssessedValues Set Selected=0, ReportPage=0"));
-             o.execute(QStringLiteral("Update AssessedValues Set RemittalID=0 Where Selected=0 And RemittalID<1"));
+             o.execute("Update AssessedValues Set Selected=0, ReportPage=0");
+             o.execute("Update AssessedValues Set RemittalID=0 Where Selected=0 And RemittalID<1");
          },
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db().execute(QStringLiteral("Delete From AssessedValues"));
-        db().execute(QStringLiteral("Delete From Remittals"));
+        db().execute("Delete From AssessedValues");
+        db().execute("Delete From Remittals");
         paidBill(QStringLiteral("01-001-001.0-001.00"));
         const qint64 bill = paidBill(QStringLiteral("01-002-001.0-001.00"), "25.00");
         paidBill(QStringLiteral("01-003-001.0-001.00"));
@@ -1089,38 +1089,35 @@ TEST_F(Remittance, AFailurePartWayLeavesNoRemittanceAndARetryMakesExactlyOne)
     builder.MarkAll(true);
 
     // A print that fails on its second bill writes nothing.
-    db().executeScript(QStringLiteral("CREATE TRIGGER RefusePage BEFORE UPDATE OF ReportPage ON AssessedValues "
-                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                           .arg(b));
+    db().executeScript(lh::test::rawSql(QStringLiteral("CREATE TRIGGER RefusePage BEFORE UPDATE OF ReportPage ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(b)));
     QString before = snapshot();
     EXPECT_THROW(builder.Print(QDate(2026, 6, 1)), lh::Error);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(builder.Printed());
-    db().executeScript(QStringLiteral("DROP TRIGGER RefusePage"));
+    db().executeScript("DROP TRIGGER RefusePage");
     ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
 
     // A print again (of b alone) that fails leaves the first print standing, whole.
     builder.SetMarked(a, false);
-    db().executeScript(QStringLiteral("CREATE TRIGGER RefusePage BEFORE UPDATE OF ReportPage ON AssessedValues "
-                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                           .arg(b));
+    db().executeScript(lh::test::rawSql(QStringLiteral("CREATE TRIGGER RefusePage BEFORE UPDATE OF ReportPage ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(b)));
     before = snapshot();
     EXPECT_THROW(builder.Print(QDate(2026, 6, 1)), lh::Error);
     EXPECT_EQ(snapshot(), before);
     ASSERT_TRUE(builder.Printed());
     EXPECT_EQ(builder.Printed()->billIds, (QList<qint64>{a, b}));
-    db().executeScript(QStringLiteral("DROP TRIGGER RefusePage"));
+    db().executeScript("DROP TRIGGER RefusePage");
 
     // An accept that fails after the remittance row was added leaves no row.
-    db().executeScript(QStringLiteral("CREATE TRIGGER RefuseRemit BEFORE UPDATE OF Remitted ON AssessedValues "
-                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                           .arg(b));
+    db().executeScript(lh::test::rawSql(QStringLiteral("CREATE TRIGGER RefuseRemit BEFORE UPDATE OF Remitted ON AssessedValues "
+                                      "WHEN NEW.ID=%1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(b)));
     before = snapshot();
     EXPECT_THROW(builder.Accept(QDate(2026, 6, 2)), lh::Error);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Remittals")), 0);
     EXPECT_FALSE(db().inTransaction());
-    db().executeScript(QStringLiteral("DROP TRIGGER RefuseRemit"));
+    db().executeScript("DROP TRIGGER RefuseRemit");
 
     const RemittanceAcceptOutcome ok = builder.Accept(QDate(2026, 6, 2));
     ASSERT_EQ(ok.status, RemittanceAcceptOutcome::Accepted);
@@ -1224,8 +1221,8 @@ TEST_F(Remittance, ALinkAtThePlaceOfThePrintLockFileIsNotFollowed)
 TEST_F(Remittance, TheBuildersWorkGrowsWithTheListNotWithItsSquare)
 {
     auto work = [&](int bills) {
-        db().execute(QStringLiteral("Delete From AssessedValues"));
-        db().execute(QStringLiteral("Delete From Payments"));
+        db().execute("Delete From AssessedValues");
+        db().execute("Delete From Payments");
         lh::db::Transaction fixture(db());
         for (int i = 0; i < bills; ++i)
             paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00", at(2026, 3, 1 + i % 28));
@@ -1258,17 +1255,17 @@ TEST_F(Remittance, OpeningTheBuilderWritesNothingWithoutStaleMarksAndFindsThemTh
 {
     paidBill(QStringLiteral("01-001-001.0-001.00"));
     auto other = lh::db::Connection::open(sdb_.path());
-    other.execute(QStringLiteral("BEGIN IMMEDIATE")); // a post under way elsewhere
+    other.execute("BEGIN IMMEDIATE"); // a post under way elsewhere
     db().setBusyTimeout(50);
     RemittanceBuilder builder(db());
     EXPECT_NO_THROW(builder.Reset());
     EXPECT_EQ(builder.Build(county()).count, 1);
     EXPECT_NO_THROW(builder.Reset());
-    other.execute(QStringLiteral("ROLLBACK"));
+    other.execute("ROLLBACK");
     db().setBusyTimeout(10000);
 
     auto resetWork = [&](int bills) {
-        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute("Delete From AssessedValues");
         lh::db::Transaction fixture(db());
         for (int i = 0; i < bills; ++i)
             paidBill(QStringLiteral("05-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00");
@@ -1314,7 +1311,7 @@ TEST_F(Remittance, AnAcceptedTotalIsTheExactSumOfAmountsADoubleHoldsJustBelowThe
 // they come from the bills' RemittalID index alone, never from the bills.
 TEST_F(Remittance, TheReviewsCountAndTotalAreReadFromTheRemittanceIndexAlone)
 {
-    db().execute(QStringLiteral("Insert Into Remittals (ID, [Date], TaxTypeID) Values (4, ?, 1)"), {at(2025, 12, 1)});
+    db().execute("Insert Into Remittals (ID, [Date], TaxTypeID) Values (4, ?, 1)", {at(2025, 12, 1)});
     for (int i = 0; i < 3; ++i)
         addBill({QStringLiteral("01-%1-001.0-001.00").arg(i), 1, 2025, State::Paid, "12.34", at(2025, 3, 2), false, false, 4});
     const QStringList run = lh::test::StatementsRun(db(), [&] {
@@ -1329,7 +1326,7 @@ TEST_F(Remittance, TheReviewsCountAndTotalAreReadFromTheRemittanceIndexAlone)
             continue;
         ++bills;
         QString plan;
-        for (const lh::db::Row& r : db().rows(QStringLiteral("Explain Query Plan ") + sql, {4}))
+        for (const lh::db::Row& r : db().rows(lh::test::rawSql(QStringLiteral("Explain Query Plan ") + sql), {4}))
             plan += r.value(3).toString() + QLatin1Char('\n');
         EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX AssessedValues_RemittalID"))) << qPrintable(sql) << "\n" << qPrintable(plan);
     }
@@ -1371,7 +1368,7 @@ TEST_F(Remittance, TheBillsAreWrittenInTheOrderTheyLieInTheFile)
         const QString bills = sql.startsWith(QLatin1String("Update AssessedValues As ")) ? sql.section(QLatin1Char(' '), 3, 3)
                                                                                          : QStringLiteral("AssessedValues");
         int steps = 0;
-        for (const lh::db::Row& r : db().rows(QStringLiteral("Explain Query Plan ") + sql, QVariantList(sql.count(QLatin1Char('?')), 1))) {
+        for (const lh::db::Row& r : db().rows(lh::test::rawSql(QStringLiteral("Explain Query Plan ") + sql), QVariantList(sql.count(QLatin1Char('?')), 1))) {
             const QString step = r.value(3).toString();
             if (r.value(1).toInt() == 0 && step.contains(QLatin1Char(' ') + bills + QLatin1Char(' '))) {
                 ++steps;
@@ -1394,7 +1391,7 @@ TEST_F(Remittance, AcceptAndCancelReadEachPageOfBillsFromTheFileOnce)
         lh::db::Transaction tx(db());
         for (int i = 0; i < 300; ++i) { // a few bills to a page
             const qint64 bill = paidBill(QStringLiteral("01-%1-001.0-001.00").arg(i, 3, 10, QLatin1Char('0')), "10.00");
-            db().execute(QStringLiteral("Update AssessedValues Set Notes=? Where ID=?"), {QString(400, QLatin1Char('x')), bill});
+            db().execute("Update AssessedValues Set Notes=? Where ID=?", {QString(400, QLatin1Char('x')), bill});
         }
         tx.commit();
     }
@@ -1406,7 +1403,7 @@ TEST_F(Remittance, AcceptAndCancelReadEachPageOfBillsFromTheFileOnce)
     builder.MarkAll(true);
     // Each page of the bills read once.
     const qint64 bills = lh::test::PagesRead(share, [&] {
-        share.value(QStringLiteral("Select Count(Notes) From AssessedValues Where ID In (Select AssessedValuesID From TempRemittals)"));
+        share.value("Select Count(Notes) From AssessedValues Where ID In (Select AssessedValuesID From TempRemittals)");
     });
     ASSERT_GT(bills, 30);
     ASSERT_EQ(builder.Print(QDate(2026, 6, 1)).status, RemittancePrintOutcome::Printed);
@@ -1433,7 +1430,7 @@ TEST_F(Remittance, TheConnectionsPageCacheStaysAsOpenedThroughEveryStep)
     lh::db::SizeCachesAsOnAShare(false);
     for (lh::db::Connection* c : {&db(), &share}) {
         lh::db::Connection& on = *c;
-        const auto cacheKiB = [&] { return -on.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(); };
+        const auto cacheKiB = [&] { return -on.value("PRAGMA main.cache_size").toLongLong(); };
         ASSERT_EQ(cacheKiB(), lh::db::kPageCacheBytes / 1024);
         RemittanceBuilder builder(on);
         qint64 remitted = 0;
@@ -1461,7 +1458,7 @@ TEST_F(Remittance, TheConnectionsPageCacheStaysAsOpenedThroughEveryStep)
             step();
             EXPECT_EQ(cacheKiB(), lh::db::kPageCacheBytes / 1024) << what;
         }
-        on.execute(QStringLiteral("Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0"));
+        on.execute("Update AssessedValues Set Remitted=0, RemittalID=0, ReportPage=0");
     }
 }
 
@@ -1479,7 +1476,7 @@ TEST_F(Remittance, PrintAndAcceptMoveNoEntryOfAnIndexOfEveryBill)
     addBill({"05-001-001.0-001.00", 1, 2026, State::Paid, "9.00", at(2026, 3, 2), false, false, -1}); // a stale mark
     const auto bills = [&] {
         QMap<qint64, lh::db::Row> out;
-        for (const lh::db::Row& r : db().rows(QStringLiteral("Select * From AssessedValues")))
+        for (const lh::db::Row& r : db().rows("Select * From AssessedValues"))
             out.insert(r.value(QStringLiteral("ID")).toLongLong(), r);
         return out;
     };
@@ -1512,7 +1509,7 @@ TEST_F(Remittance, PrintAndAcceptMoveNoEntryOfAnIndexOfEveryBill)
         for (const QString& f : ix.fields) {
             if (!written.contains(f.toLower()))
                 continue;
-            EXPECT_TRUE(ix.where.contains(QStringLiteral("RemittalID"), Qt::CaseInsensitive))
+            EXPECT_TRUE(ix.where.text().contains(QStringLiteral("RemittalID"), Qt::CaseInsensitive))
                 << qPrintable(ix.name) << " carries " << qPrintable(f) << " for every bill";
             ++partial;
         }
@@ -1526,13 +1523,13 @@ TEST_F(Remittance, PrintAndAcceptMoveNoEntryOfAnIndexOfEveryBill)
 // what its accept reported.
 void expectEachBillOnceAndTotalsAsAccepted(lh::db::Connection& db, const QMap<qint64, Currency>& acceptedTotals)
 {
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues Where Remitted<>0 And coalesce(RemittalID,0)<1")).toInt(), 0);
+    EXPECT_EQ(db.value("Select Count(*) From AssessedValues Where Remitted<>0 And coalesce(RemittalID,0)<1").toInt(), 0);
     for (auto it = acceptedTotals.begin(); it != acceptedTotals.end(); ++it) {
         const auto r = ReadRemittance(db, it.key());
         ASSERT_TRUE(r);
         EXPECT_EQ(r->total, it.value()) << "remittance " << it.key();
     }
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Remittals")).toInt(), acceptedTotals.size());
+    EXPECT_EQ(db.value("Select Count(*) From Remittals").toInt(), acceptedTotals.size());
 }
 
 TEST_F(Remittance, TwoConnectionsAcceptingOverlappingSelectionsAtOnceRemitEachBillOnce)
@@ -1567,8 +1564,8 @@ TEST_F(Remittance, TwoConnectionsAcceptingOverlappingSelectionsAtOnceRemitEachBi
         expectEachBillOnceAndTotalsAsAccepted(db(), totals);
         mine.Reset();
         theirs.Reset();
-        db().execute(QStringLiteral("Delete From AssessedValues"));
-        db().execute(QStringLiteral("Delete From Remittals"));
+        db().execute("Delete From AssessedValues");
+        db().execute("Delete From Remittals");
         other.close();
     }
 }

@@ -40,13 +40,13 @@ class RemittanceFixture {
 public:
     explicit RemittanceFixture(lh::db::Connection db) : db_(std::move(db))
     {
-        db_.execute(QStringLiteral("Insert Into TaxGroups (ID, GroupName, ReportLine1, ReportLine2) "
-                                   "Values (1, 'County & Municipal', 'Sample County Treasurer', 'Main Street 1')"));
-        db_.execute(QStringLiteral("Insert Into TaxTypes (ID, Type, TaxGroupID, ReportTitle, Disabled) Values "
-                                   "(1, 'County', 1, 'County Real Estate Remittance', 0), (2, 'School', 1, 'School Remittance', 0), "
-                                   "(3, 'Old Levy', 1, '', 1)"));
-        db_.execute(QStringLiteral("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), "
-                                   "(8, '0%', 'Odd'), (9, '', 'Blank')"));
+        db_.execute("Insert Into TaxGroups (ID, GroupName, ReportLine1, ReportLine2) "
+                    "Values (1, 'County & Municipal', 'Sample County Treasurer', 'Main Street 1')");
+        db_.execute("Insert Into TaxTypes (ID, Type, TaxGroupID, ReportTitle, Disabled) Values "
+                    "(1, 'County', 1, 'County Real Estate Remittance', 0), (2, 'School', 1, 'School Remittance', 0), "
+                    "(3, 'Old Levy', 1, '', 1)");
+        db_.execute("Insert Into Districts (ID, Number, Name) Values (1, '01', 'North'), (5, '05', 'South'), "
+                    "(8, '0%', 'Odd'), (9, '', 'Blank')");
     }
 
     static QVariant money(const char* text) { return QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(text))); }
@@ -55,13 +55,13 @@ public:
     {
         qint64 payment = 0;
         if (s.state != BillState::Open)
-            payment = db_.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"), {s.posted});
+            payment = db_.insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)", {s.posted});
         const qint64 receipt = s.receipt ? s.receipt : ++receipts_;
         const bool open = s.state == BillState::Open;
         return db_.insert(
-            QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, FiscalYear, [Tax Amount], Interim, InterimID, Paid, "
-                           "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, Closed, RemittalID, Remitted) "
-                           "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            "Insert Into AssessedValues (ParID, TaxTypeID, FiscalYear, [Tax Amount], Interim, InterimID, Paid, "
+            "PaymentPending, PaymentID, ReceiptNumber, AmountPaid, DiscountTaken, Closed, RemittalID, Remitted) "
+            "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {s.parcel, s.taxType, s.year, money("100.00"), s.interim, s.interim ? QVariant(3) : lh::Null(),
              s.state == BillState::Paid, s.state == BillState::Pending, payment, open ? 0 : receipt,
              open ? money("0") : money(s.paid), QString::fromLatin1(s.paid) == QLatin1String("98.00"), s.closed, s.remittalId,
@@ -77,7 +77,7 @@ public:
     }
     void addOwner(const QString& parcel, const QString& owner, const QDateTime& effective)
     {
-        db_.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?,?,?)"), {parcel, owner, effective});
+        db_.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?,?,?)", {parcel, owner, effective});
     }
 
 private:

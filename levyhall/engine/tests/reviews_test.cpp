@@ -10,6 +10,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -42,31 +43,31 @@ protected:
         exec("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'Pat O''Brien', '2020-01-01 00:00:00')");
     }
 
-    void exec(const char* sql, const QVariantList& p = {}) { db().execute(QString::fromLatin1(sql), p); }
+    void exec(const char* sql, const QVariantList& p = {}) { db().execute(lh::test::rawSql(QString::fromLatin1(sql)), p); }
     lh::db::Connection& db() { return sdb_.db(); }
 
     qint64 payment(const QDateTime& posted, const char* cash)
     {
-        return db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)"),
+        return db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)",
                            {posted.isValid() ? QVariant(posted) : lh::Null(), QVariant::fromValue(usd(cash))});
     }
     qint64 bill(const char* parId, int taxType, const char* face, qint64 paymentId, const char* paid,
                 QVariant period = 1)
     {
-        return db().insert(QStringLiteral("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, [Tax Amount], "
-                                          "PaymentID, AmountPaid, ReceiptNumber) Values (?, ?, ?, ?, ?, ?, ?)"),
+        return db().insert("Insert Into AssessedValues (ParID, TaxTypeID, PaymentPeriodID, [Tax Amount], "
+                           "PaymentID, AmountPaid, ReceiptNumber) Values (?, ?, ?, ?, ?, ?, ?)",
                            {QString::fromLatin1(parId), taxType, period, QVariant::fromValue(usd(face)), paymentId,
                             QVariant::fromValue(usd(paid)), 100 + paymentId});
     }
     qint64 check(qint64 paymentId, const char* amount, bool deposited, QVariant cleared)
     {
-        return db().insert(QStringLiteral("Insert Into Checks (PaymentID, Number, Amount, Deposited, ClearedBank, "
-                                          "BankDepositID) Values (?, 'N', ?, ?, ?, ?)"),
+        return db().insert("Insert Into Checks (PaymentID, Number, Amount, Deposited, ClearedBank, "
+                           "BankDepositID) Values (?, 'N', ?, ?, ?, ?)",
                            {paymentId, QVariant::fromValue(usd(amount)), deposited, cleared, deposited ? 7 : 0});
     }
     qint64 refund(qint64 paymentId, const char* amount, bool sent = false)
     {
-        return db().insert(QStringLiteral("Insert Into Refunds (PaymentID, Owner, Amount, Sent) Values (?, 'Pat', ?, ?)"),
+        return db().insert("Insert Into Refunds (PaymentID, Owner, Amount, Sent) Values (?, 'Pat', ?, ?)",
                            {paymentId, QVariant::fromValue(usd(amount)), sent});
     }
 
@@ -147,8 +148,8 @@ TEST_F(Reviews, CheckStatesAndTheirColours)
     QList<qint64> ids;
     lh::test::WrittenByAnEarlierRelease(db(), [&] {
         for (const Case& c : cases)
-            ids << db().insert(QStringLiteral("Insert Into Checks (PaymentID, Amount, BankDepositID, Deposited, ClearedBank) "
-                                              "Values (?, 1, ?, ?, ?)"),
+            ids << db().insert("Insert Into Checks (PaymentID, Amount, BankDepositID, Deposited, ClearedBank) "
+                               "Values (?, 1, ?, ?, ?)",
                                {p, c.depositId, c.deposited, c.cleared});
     });
     for (const Case& c : cases) {
@@ -279,7 +280,7 @@ TEST_F(Reviews, SentStateIsSavedWithItsDate)
 
     // What the screen writes only when it differs from what is stored.
     const qint64 r = refund(payment(at(2026, 5, 1), "0"), "3.00");
-    const auto storedRow = [&] { return *db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = ?"), {r}); };
+    const auto storedRow = [&] { return *db().row("Select Sent, DateCheckMailed From Refunds Where ID = ?", {r}); };
     const RefundSentState sent = RefundSentToSave(true, lh::Null(), today);
     EXPECT_TRUE(RefundSentStateChanged(storedRow().value(0), storedRow().value(1), sent));
     exec("Update Refunds Set Sent = 1, DateCheckMailed = '2026-05-11 00:00:00'");

@@ -5,6 +5,7 @@
 
 #include "platform/db/values.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(RowValues, OddStoredValuesReadAsFlagWholeNumberTextMoneyAndDate)
     };
     for (const Case& c : cases) {
         const QString what = QStringLiteral("%1 %2").arg(QLatin1String(c.column), QLatin1String(c.stored));
-        const qint64 id = db.insert(QStringLiteral("Insert Into Odd (%1) Values (%2)").arg(QLatin1String(c.column), QLatin1String(c.stored)));
-        const QVariant v = db.value(QStringLiteral("Select %1 From Odd Where ID=?").arg(QLatin1String(c.column)), {id});
+        const qint64 id = db.insert(lh::test::rawSql(QStringLiteral("Insert Into Odd (%1) Values (%2)").arg(QLatin1String(c.column), QLatin1String(c.stored))));
+        const QVariant v = db.value(lh::test::rawSql(QStringLiteral("Select %1 From Odd Where ID=?").arg(QLatin1String(c.column))), {id});
         EXPECT_EQ(flag(v), c.flag) << what.toStdString();
         EXPECT_EQ(outcome([&] { return QString::number(whole(v)); }), QLatin1String(c.whole)) << what.toStdString();
         if (c.text) {

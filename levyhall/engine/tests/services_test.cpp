@@ -11,6 +11,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ class Services : public ::testing::Test {
 protected:
     lh::test::ScratchDatabase sdb_;
     lh::db::Connection& db() { return sdb_.db(); }
-    qint64 count(const char* sql) { return db().value(QString::fromLatin1(sql)).toLongLong(); }
+    qint64 count(const char* sql) { return db().value(lh::test::rawSql(QString::fromLatin1(sql))).toLongLong(); }
 };
 
 TEST_F(Services, PaymentsThatBreakARuleAreRefusedAndWriteNothing)
@@ -84,10 +85,10 @@ TEST_F(Services, PaymentsThatBreakARuleAreRefusedAndWriteNothing)
 TEST_F(Services, CashCountsOnHandAndTheCheckGoesToTheBankLikeAnyOther)
 {
     // Some tax money in the office already.
-    const qint64 taxPayment = db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 40)"),
+    const qint64 taxPayment = db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 40)",
                                           {at(2026, 3, 1)});
-    const qint64 bill = db().insert(QStringLiteral("Insert Into AssessedValues (ParID, PaymentID, Paid, PaymentPending) "
-                                                   "Values ('01-001', ?, 0, 1)"),
+    const qint64 bill = db().insert("Insert Into AssessedValues (ParID, PaymentID, Paid, PaymentPending) "
+                                    "Values ('01-001', ?, 0, 1)",
                                     {taxPayment});
     const Currency before = GetCashOnHand(db());
 
@@ -97,15 +98,15 @@ TEST_F(Services, CashCountsOnHandAndTheCheckGoesToTheBankLikeAnyOther)
     EXPECT_GT(out.checkId, 0);
     EXPECT_EQ(GetCashOnHand(db()) - before, usd("12.50")); // the cash only, never the check
 
-    const auto service = db().row(QStringLiteral("Select CashAmount, [From], Services, DateReceived From Services Where ID=?"),
+    const auto service = db().row("Select CashAmount, [From], Services, DateReceived From Services Where ID=?",
                                   {out.serviceId});
     ASSERT_TRUE(service);
     EXPECT_EQ(lh::CCur(service->value(0)), usd("12.50"));
     EXPECT_EQ(service->value(1).toString(), "Pat O'Brien");
     EXPECT_EQ(service->value(2).toString(), "Copy of deed");
     EXPECT_EQ(service->value(3).toDateTime(), at(2026, 3, 9));
-    const auto check = db().row(QStringLiteral("Select ServiceID, PaymentID, BankDepositID, Deposited, ClearedBank, [Number] "
-                                               "From Checks Where ID=?"),
+    const auto check = db().row("Select ServiceID, PaymentID, BankDepositID, Deposited, ClearedBank, [Number] "
+                                "From Checks Where ID=?",
                                 {out.checkId});
     ASSERT_TRUE(check);
     EXPECT_EQ(check->value(0).toLongLong(), out.serviceId);
@@ -131,7 +132,7 @@ TEST_F(Services, CashCountsOnHandAndTheCheckGoesToTheBankLikeAnyOther)
     ASSERT_EQ(AcceptDeposit(db(), draft.request()).status, AcceptOutcome::Accepted);
     EXPECT_EQ(GetCashOnHand(db()), cashBeforeDeposit);
     EXPECT_EQ(SetCheckCleared(db(), out.checkId, true, at(2026, 3, 12)), ClearOutcome::Done);
-    const auto b = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {bill});
+    const auto b = db().row("Select Paid, PaymentPending From AssessedValues Where ID=?", {bill});
     EXPECT_FALSE(b->value(0).toBool());
     EXPECT_TRUE(b->value(1).toBool());
 
@@ -145,7 +146,7 @@ TEST_F(Services, CashCountsOnHandAndTheCheckGoesToTheBankLikeAnyOther)
 
 TEST_F(Services, AFailureBetweenTheServiceAndItsCheckWritesNothing)
 {
-    db().execute(QStringLiteral("Create Trigger NoChecks Before Insert On Checks Begin Select Raise(Abort, 'disk gone'); End"));
+    db().execute("Create Trigger NoChecks Before Insert On Checks Begin Select Raise(Abort, 'disk gone'); End");
     EXPECT_THROW(AcceptServicePayment(db(), payment(usd("5.00"), usd("20.00"), "77")), lh::Error);
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(count("Select Count(*) From Services"), 0);

@@ -19,6 +19,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/values.h"
+#include "testsupport/sqltext.h"
 
 #include <QMap>
 #include <QProcess>
@@ -92,7 +93,7 @@ QString ownerSaid(const OwnerOutcome& o)
 QString shownRowsOf(lh::db::Connection& db, const char* table)
 {
     QStringList out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select * From %1 Order By 1").arg(QLatin1String(table))))
+    for (const lh::db::Row& r : db.rows(lh::test::rawSql(QStringLiteral("Select * From %1 Order By 1").arg(QLatin1String(table)))))
         for (const QVariant& v : r.values())
             out << v.toString();
     return out.join(QLatin1Char('|'));
@@ -222,7 +223,7 @@ TEST(ShownWrites, ChangedOrDeletedAtAnotherWorkstationNothingIsWritten)
             lh::db::Connection other = lh::db::Connection::open(sdb.path());
             const std::function<QString()> write = c.show(sdb.db());
             if (*step.elsewhere)
-                other.execute(QString::fromLatin1(step.elsewhere));
+                other.execute(lh::test::rawSql(QString::fromLatin1(step.elsewhere)));
             const QString before = shownRowsOf(sdb.db(), c.table);
             EXPECT_EQ(write(), step.outcome);
             EXPECT_FALSE(sdb.db().inTransaction());

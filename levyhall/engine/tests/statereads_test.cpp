@@ -54,7 +54,7 @@ QStringList stateReadsFoundIn(const QList<lh::db::PreparedStatement>& statements
 
 struct PlantedRead {
     const char* name;
-    QString sql;
+    lh::db::SqlText sql;
     QStringList found; // the columns named, "Table.Column"
 };
 void PrintTo(const PlantedRead& p, std::ostream* os) { *os << p.name; }
@@ -70,55 +70,55 @@ const std::vector<PlantedRead>& plantedReads()
 {
     const BillStates bare;
     static const std::vector<PlantedRead> rows = {
-        {"IfNull", QStringLiteral("Select ID From AssessedValues Where ParID=? And IfNull(Paid,0)=0"), {"AssessedValues.Paid"}},
-        {"Coalesce", QStringLiteral("Select ID From AssessedValues Where coalesce(PaymentPending,0)<>0"),
+        {"IfNull", "Select ID From AssessedValues Where ParID=? And IfNull(Paid,0)=0", {"AssessedValues.Paid"}},
+        {"Coalesce", "Select ID From AssessedValues Where coalesce(PaymentPending,0)<>0",
          {"AssessedValues.PaymentPending"}},
-        {"BoundState", QStringLiteral("Select ID From AssessedValues Where RemittalID=?"), {"AssessedValues.RemittalID"}},
-        {"CaseWhen", QStringLiteral("Select Case Paid When 0 Then 'Open' Else 'Paid' End From AssessedValues"),
+        {"BoundState", "Select ID From AssessedValues Where RemittalID=?", {"AssessedValues.RemittalID"}},
+        {"CaseWhen", "Select Case Paid When 0 Then 'Open' Else 'Paid' End From AssessedValues",
          {"AssessedValues.Paid"}},
-        {"NotFlag", QStringLiteral("Select ID From AssessedValues Where Not Remitted"), {"AssessedValues.Remitted"}},
-        {"InList", QStringLiteral("Select ID From AssessedValues Where Closed In (0, '')"), {"AssessedValues.Closed"}},
-        {"IsNull", QStringLiteral("Select ID From AssessedValues Where Selected Is Null"), {"AssessedValues.Selected"}},
-        {"OrderBy", QStringLiteral("Select ID From AssessedValues Order By Paid"), {"AssessedValues.Paid"}},
-        {"Aggregate", QStringLiteral("Select ParID, Max(PaymentPending) From AssessedValues Group By ParID"),
+        {"NotFlag", "Select ID From AssessedValues Where Not Remitted", {"AssessedValues.Remitted"}},
+        {"InList", "Select ID From AssessedValues Where Closed In (0, '')", {"AssessedValues.Closed"}},
+        {"IsNull", "Select ID From AssessedValues Where Selected Is Null", {"AssessedValues.Selected"}},
+        {"OrderBy", "Select ID From AssessedValues Order By Paid", {"AssessedValues.Paid"}},
+        {"Aggregate", "Select ParID, Max(PaymentPending) From AssessedValues Group By ParID",
          {"AssessedValues.PaymentPending"}},
-        {"ComputedResult", QStringLiteral("Select ID, coalesce(Remitted,0)<>0 From AssessedValues"), {"AssessedValues.Remitted"}},
-        {"Join", QStringLiteral("Select d.ID From BankDeposits d Join Checks c On c.BankDepositID=d.ID"), {"Checks.BankDepositID"}},
-        {"CheckFlags", QStringLiteral("Select Count(*) From Checks Where Deposited<>0 Or ClearedBank"),
+        {"ComputedResult", "Select ID, coalesce(Remitted,0)<>0 From AssessedValues", {"AssessedValues.Remitted"}},
+        {"Join", "Select d.ID From BankDeposits d Join Checks c On c.BankDepositID=d.ID", {"Checks.BankDepositID"}},
+        {"CheckFlags", "Select Count(*) From Checks Where Deposited<>0 Or ClearedBank",
          {"Checks.Deposited", "Checks.ClearedBank"}},
-        {"RefundSent", QStringLiteral("Delete From Refunds Where PaymentID=? And Sent=0"), {"Refunds.Sent"}},
-        {"ViewColumn", QStringLiteral("Select ID From qAssessedValues Where Paid=0"), {"AssessedValues.Paid"}},
-        {"CommonTable", QStringLiteral("With b As (Select ID, Paid From AssessedValues) Select ID From b Where Paid=0"),
+        {"RefundSent", "Delete From Refunds Where PaymentID=? And Sent=0", {"Refunds.Sent"}},
+        {"ViewColumn", "Select ID From qAssessedValues Where Paid=0", {"AssessedValues.Paid"}},
+        {"CommonTable", "With b As (Select ID, Paid From AssessedValues) Select ID From b Where Paid=0",
          {"AssessedValues.Paid"}},
-        {"Subquery", QStringLiteral("Select ParID From Parcels Where ParID In (Select ParID From AssessedValues Where PaymentPending<>0)"),
+        {"Subquery", "Select ParID From Parcels Where ParID In (Select ParID From AssessedValues Where PaymentPending<>0)",
          {"AssessedValues.PaymentPending"}},
-        {"UpdateCondition", QStringLiteral("Update AssessedValues Set RemittalID=0 Where Selected=0 And RemittalID<1"),
+        {"UpdateCondition", "Update AssessedValues Set RemittalID=0 Where Selected=0 And RemittalID<1",
          {"AssessedValues.RemittalID", "AssessedValues.Selected"}},
         // A join after From in an update reads every column of the joined
         // tables, so a condition there is never seen apart: the statement
         // is one the check refuses as it stands.
         {"UpdateFromJoin",
-         QStringLiteral("Update Payments Set CashAmount=0 From AssessedValues a Left Join TaxTypes t On t.ID=a.TaxTypeID "
-                        "Where a.PaymentID=Payments.ID"),
+         "Update Payments Set CashAmount=0 From AssessedValues a Left Join TaxTypes t On t.ID=a.TaxTypeID "
+                        "Where a.PaymentID=Payments.ID",
          {"AssessedValues.Paid", "AssessedValues.PaymentPending", "AssessedValues.Remitted", "AssessedValues.RemittalID",
           "AssessedValues.Closed", "AssessedValues.Selected"}},
         // Beside a term of the home, or beside another home's term.
         // A state taken as a result, for C++ to judge past the home's readers.
-        {"ResultColumn", QStringLiteral("Select ID, PaymentPending From AssessedValues Where ID=?"),
+        {"ResultColumn", "Select ID, PaymentPending From AssessedValues Where ID=?",
          {"AssessedValues.PaymentPending"}},
-        {"ResultOrderedByPosition", QStringLiteral("Select ID, Paid From AssessedValues Order By 2"), {"AssessedValues.Paid"}},
-        {"WholeRow", QStringLiteral("Select * From AssessedValues Where ParID=?"),
+        {"ResultOrderedByPosition", "Select ID, Paid From AssessedValues Order By 2", {"AssessedValues.Paid"}},
+        {"WholeRow", "Select * From AssessedValues Where ParID=?",
          {"AssessedValues.Paid", "AssessedValues.PaymentPending", "AssessedValues.Remitted", "AssessedValues.RemittalID",
           "AssessedValues.Closed", "AssessedValues.Selected"}},
-        {"ViewResult", QStringLiteral("Select ID, RemittalID From qAssessedValues Where ID=?"), {"AssessedValues.RemittalID"}},
-        {"CheckResults", QStringLiteral("Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?"),
+        {"ViewResult", "Select ID, RemittalID From qAssessedValues Where ID=?", {"AssessedValues.RemittalID"}},
+        {"CheckResults", "Select BankDepositID, Deposited, ClearedBank From Checks Where ID=?",
          {"Checks.BankDepositID", "Checks.Deposited", "Checks.ClearedBank"}},
-        {"RefundResult", QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID=?"), {"Refunds.Sent"}},
-        {"BesideATerm", QStringLiteral("Select ID From AssessedValues Where ") + bare.open() + QStringLiteral(" And Remitted=0"),
+        {"RefundResult", "Select Sent, DateCheckMailed From Refunds Where ID=?", {"Refunds.Sent"}},
+        {"BesideATerm", "Select ID From AssessedValues Where " + bare.open() + " And Remitted=0",
          {"AssessedValues.Remitted"}},
         {"BesideAnotherHomesTerm",
-         QStringLiteral("Select a.ID From AssessedValues a Join Checks k On k.PaymentID=a.PaymentID Where ") +
-             CheckStates(u"k").onHand() + QStringLiteral(" And a.Paid<>0"),
+         "Select a.ID From AssessedValues a Join Checks k On k.PaymentID=a.PaymentID Where " +
+             CheckStates("k").onHand() + " And a.Paid<>0",
          {"AssessedValues.Paid"}},
     };
     return rows;
@@ -146,8 +146,8 @@ protected:
 // layer prepares for it is the program's, and is found.
 TEST_F(StateReads, AConditionHandedToAFindIsFound)
 {
-    lh::db::Recordset rs = sdb.db().openRecordset(QStringLiteral("Select * From AssessedValues"));
-    const QStringList found = stateReadsFoundIn(preparedBy([&] { rs.findFirst(QStringLiteral("Paid=0")); }));
+    lh::db::Recordset rs = sdb.db().openRecordset("Select * From AssessedValues");
+    const QStringList found = stateReadsFoundIn(preparedBy([&] { rs.findFirst("Paid=0"); }));
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found.first().startsWith(QStringLiteral("AssessedValues.Paid: read outside BillStates"))) << found.first().toStdString();
 }
@@ -177,31 +177,31 @@ TEST_F(StateReads, EveryDeclaredStateColumnIsWatchedAndATermReadsItsHomesColumns
 // (BillStateOf's, CheckStateOf's), definitions and writes pass.
 TEST_F(StateReads, TermsReaderColumnsDefinitionsAndWritesPass)
 {
-    const BillStates a(u"a");
+    const BillStates a("a");
     const BillStates bare;
-    const CheckStates k(u"k");
-    const QStringList statements = {
-        QStringLiteral("Select ID From AssessedValues Where ParID=? And ") + bare.open(),
-        QStringLiteral("Select a.ID From AssessedValues a Where ") + a.paidOrPending() + QStringLiteral(" And ") + a.notHeld() +
-            QStringLiteral(" And ") + a.notClosed() + QStringLiteral(" Order By a.ID"),
-        QStringLiteral("Select SumMoney(AmountPaid) Filter (Where ") + bare.dashboardPending() + QStringLiteral("), Count(*) Filter (Where ") +
-            bare.dashboardCleared() + QStringLiteral(") From AssessedValues"),
-        QStringLiteral("Select Case When ") + bare.held() + QStringLiteral(" Then 1 Else 0 End From AssessedValues"),
-        QStringLiteral("Select ID From AssessedValues Where ") + bare.onRemittance() + QStringLiteral(" Order By ReceiptNumber"),
-        QStringLiteral("Update AssessedValues Set RemittalID=0 Where ") + bare.printed(),
-        QStringLiteral("Select k.ID From Checks k Where ") + k.onDeposit() + QStringLiteral(" And ") + k.notCleared(),
-        QStringLiteral("Select Count(*) From Checks k Where ") + k.depositedNotCleared(),
-        QStringLiteral("Delete From Refunds Where PaymentID=? And ") + RefundStates().notSent(),
-        QStringLiteral("Select ID, ") + bare.readerColumns() + QStringLiteral(" From AssessedValues Where ID=?"),
-        QStringLiteral("Select a.ID, ") + a.readerColumns() + QStringLiteral(", ") + a.holdingRemittance() +
-            QStringLiteral(" From qAssessedValues a Where a.ID=?"),
-        QStringLiteral("Select ") + k.readerColumns() + QStringLiteral(", ") + k.cleared() + QStringLiteral(" From Checks k Where k.ID=?"),
-        QStringLiteral("Update AssessedValues Set Paid=1, PaymentPending=0 Where ID=?"),
-        QStringLiteral("Create Index If Not Exists AssessedValues_Planted On AssessedValues (Paid, Remitted)"),
+    const CheckStates k("k");
+    const QList<lh::db::SqlText> statements = {
+        "Select ID From AssessedValues Where ParID=? And " + bare.open(),
+        "Select a.ID From AssessedValues a Where " + a.paidOrPending() + " And " + a.notHeld() +
+            " And " + a.notClosed() + " Order By a.ID",
+        "Select SumMoney(AmountPaid) Filter (Where " + bare.dashboardPending() + "), Count(*) Filter (Where " +
+            bare.dashboardCleared() + ") From AssessedValues",
+        "Select Case When " + bare.held() + " Then 1 Else 0 End From AssessedValues",
+        "Select ID From AssessedValues Where " + bare.onRemittance() + " Order By ReceiptNumber",
+        "Update AssessedValues Set RemittalID=0 Where " + bare.printed(),
+        "Select k.ID From Checks k Where " + k.onDeposit() + " And " + k.notCleared(),
+        "Select Count(*) From Checks k Where " + k.depositedNotCleared(),
+        "Delete From Refunds Where PaymentID=? And " + RefundStates().notSent(),
+        "Select ID, " + bare.readerColumns() + " From AssessedValues Where ID=?",
+        "Select a.ID, " + a.readerColumns() + ", " + a.holdingRemittance() +
+            " From qAssessedValues a Where a.ID=?",
+        "Select " + k.readerColumns() + ", " + k.cleared() + " From Checks k Where k.ID=?",
+        "Update AssessedValues Set Paid=1, PaymentPending=0 Where ID=?",
+        "Create Index If Not Exists AssessedValues_Planted On AssessedValues (Paid, Remitted)",
     };
-    for (const QString& sql : statements) {
+    for (const lh::db::SqlText& sql : statements) {
         const QStringList found = stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); }));
-        EXPECT_TRUE(found.isEmpty()) << sql.toStdString() << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(found.isEmpty()) << sql.text().toStdString() << "\n  " << found.join(QStringLiteral("\n  ")).toStdString();
     }
 }
 
@@ -210,12 +210,12 @@ TEST_F(StateReads, TermsReaderColumnsDefinitionsAndWritesPass)
 // show), a shown row's comparison and a row read again as stored.
 TEST_F(StateReads, TheDataLayersReadingsOfRowsAsStoredPass)
 {
-    sdb.db().execute(QStringLiteral("Insert Into AssessedValues (ID, ParID, Paid) Values (1, '01', 1)"));
-    sdb.db().execute(QStringLiteral("Insert Into Refunds (ID, Sent) Values (1, 0)"));
+    sdb.db().execute("Insert Into AssessedValues (ID, ParID, Paid) Values (1, '01', 1)");
+    sdb.db().execute("Insert Into Refunds (ID, Sent) Values (1, 0)");
     const QStringList found = stateReadsFoundIn(preparedBy([&] {
-        lh::db::Recordset rs = sdb.db().openRecordset(QStringLiteral("Select * From AssessedValues Order By ID"));
+        lh::db::Recordset rs = sdb.db().openRecordset("Select * From AssessedValues Order By ID");
         EXPECT_TRUE(lh::db::asFlag(rs.value(QStringLiteral("Paid"))));
-        lh::db::Recordset bills = sdb.db().openRecordset(QStringLiteral("qAssessedValues"));
+        lh::db::Recordset bills = sdb.db().openRecordset("qAssessedValues");
         EXPECT_TRUE(lh::db::asFlag(bills.value(QStringLiteral("Paid"))));
         lh::db::Transaction tx(sdb.db());
         lh::db::ShownRow refund(QStringLiteral("Refunds"), QStringLiteral("ID"), 1);
@@ -230,9 +230,9 @@ TEST_F(StateReads, TheDataLayersReadingsOfRowsAsStoredPass)
 // is reported rather than passed.
 TEST_F(StateReads, ATermThatIsNotWholeIsReported)
 {
-    const QString open = BillStates().open();
+    const QString open = BillStates().open().text();
     const QString cut = QStringLiteral("Select ID From AssessedValues Where ") + open.left(open.size() - 3);
-    QList<lh::db::PreparedStatement> seen = preparedBy([&] { lh::db::Statement st(sdb.db(), QStringLiteral("Select Paid From AssessedValues Where Paid<>0")); });
+    QList<lh::db::PreparedStatement> seen = preparedBy([&] { lh::db::Statement st(sdb.db(), "Select Paid From AssessedValues Where Paid<>0"); });
     ASSERT_EQ(seen.size(), 1);
     seen.first().sql = cut; // as a statement would carry it
     const QStringList found = lh::checks::stateReadsOutsideHomes(seen.first());
@@ -247,7 +247,7 @@ lh::db::PreparedStatement g_plantedStatement;
 TEST_F(StateReads, TheTestsOwnStatementsPassAndAProgramsFailsItsTest)
 {
     QList<lh::db::PreparedStatement> seen =
-        preparedBy([&] { lh::db::Statement st(sdb.db(), QStringLiteral("Select ID From AssessedValues Where IfNull(Paid,0)=0")); });
+        preparedBy([&] { lh::db::Statement st(sdb.db(), "Select ID From AssessedValues Where IfNull(Paid,0)=0"); });
     ASSERT_EQ(seen.size(), 1);
     g_plantedStatement = seen.first();
     const QString root = lh::test::sourceDir();
@@ -271,12 +271,12 @@ TEST_F(StateReads, TheTestsOwnStatementsPassAndAProgramsFailsItsTest)
 // statement the data layer prepares on its behalf.
 TEST_F(StateReads, WhereAStatementWasPreparedIsTheCallersPlace)
 {
-    lh::db::Recordset rs = sdb.db().openRecordset(QStringLiteral("Select * From AssessedValues"));
+    lh::db::Recordset rs = sdb.db().openRecordset("Select * From AssessedValues");
     QList<lh::db::PreparedStatement> seen;
     lh::db::watchStatements([&](const lh::db::PreparedStatement& st) { seen << st; });
     const int line = __LINE__ + 1;
-    rs.findFirst(QStringLiteral("ID=1"));
-    sdb.db().value(QStringLiteral("Select Count(*) From Parcels"));
+    rs.findFirst("ID=1");
+    sdb.db().value("Select Count(*) From Parcels");
     lh::test::checkEveryStatement();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen.at(0).preparedAt.endsWith(QStringLiteral("levyhall/engine/tests/statereads_test.cpp:%1").arg(line)))

@@ -13,6 +13,7 @@
 #include "platform/runtime/clock.h"
 #include "testsupport/officefixture.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,12 @@ void writeOffice(lh::db::Connection& db)
 {
     lh::test::WriteOfficeFixture(db);
     for (const QString& p : kParcels)
-        db.execute(QStringLiteral("Insert Into Parcels (ParID) Values (?)"), {p});
-    db.execute(QStringLiteral("Insert Into PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
-                              "Values (1, '2026-03-01 00:00:00', '2026-04-30 00:00:00', '2026-05-01 00:00:00', '2026-06-30 00:00:00', "
-                              "'2026-07-01 00:00:00', '2026-12-31 00:00:00')"));
-    db.execute(QStringLiteral("Update AssessedValues Set PaymentPeriodID=1, Rate=0.0125, Total=80000"));
-    db.execute(QStringLiteral("Update TaxTypes Set DiscountPercent=2, PenaltyPercent=10, [Use]=(ID=1)"));
+        db.execute("Insert Into Parcels (ParID) Values (?)", {p});
+    db.execute("Insert Into PaymentPeriods (ID, DiscountStart, DiscountEnd, FaceStart, FaceEnd, PenaltyStart, PenaltyEnd) "
+               "Values (1, '2026-03-01 00:00:00', '2026-04-30 00:00:00', '2026-05-01 00:00:00', '2026-06-30 00:00:00', "
+               "'2026-07-01 00:00:00', '2026-12-31 00:00:00')");
+    db.execute("Update AssessedValues Set PaymentPeriodID=1, Rate=0.0125, Total=80000");
+    db.execute("Update TaxTypes Set DiscountPercent=2, PenaltyPercent=10, [Use]=(ID=1)");
 }
 
 // The same office as an earlier release's file holds it: each flag a word,
@@ -59,7 +60,7 @@ void inTheFormsOfAnEarlierRelease(lh::db::Connection& db)
              "Update BankDeposits Set [Date]='2026-08-05'",
              "Update Remittals Set [Date]='9/1/2026'",
          })
-        db.execute(QString::fromLatin1(sql));
+        db.execute(lh::test::rawSql(QString::fromLatin1(sql)));
 }
 
 QString text(const MoneySum& m) { return m.tooLarge ? QStringLiteral("too large") : m.value.toString(); }
@@ -99,7 +100,7 @@ QStringList answers(lh::db::Connection& db)
         for (const qint64 group : {1, 2})
             out << QStringLiteral("exoneration %1 group %2: %3").arg(parcel).arg(group).arg(int(CheckExoneration(parcel, group, 2026, db)));
     }
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From AssessedValues Order By ID")))
+    for (const lh::db::Row& r : db.rows("Select ID From AssessedValues Order By ID"))
         for (const QDate day : {QDate(2026, 4, 30), QDate(2026, 5, 1), QDate(2026, 12, 31)}) {
             const qint64 bill = r.value(0).toLongLong();
             const QDateTime at = lh::naive(day);
@@ -117,7 +118,7 @@ QStringList answers(lh::db::Connection& db)
     }
     for (const TaxTypeChoice& c : ReadTaxTypeChoices(db))
         out << QStringLiteral("offered %1 %2").arg(c.id).arg(c.type);
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Select ID From Checks Order By ID")))
+    for (const lh::db::Row& r : db.rows("Select ID From Checks Order By ID"))
         out << QStringLiteral("check %1: %2").arg(r.value(0).toLongLong()).arg(int(ReadCheckState(db, r.value(0).toLongLong()).value()));
     out << QStringLiteral("cash on hand %1").arg(GetCashOnHand(db).toString());
     return out;

@@ -7,6 +7,7 @@
 #include "platform/db/definitions.h"
 #include "platform/db/recordset.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(WorkTables, EachConnectionFillsAndSeesOnlyItsOwnLines)
     lh::engine::CreateWorkTables(theirs);
 
     auto addLine = [](lh::db::Connection& c, qint64 bill, const QString& parId) {
-        lh::db::Recordset rs = c.openRecordset(QStringLiteral("TempParcels"));
+        lh::db::Recordset rs = c.openRecordset("TempParcels");
         ASSERT_TRUE(rs.updatable());
         rs.addNew();
         rs.setValue(QStringLiteral("AssessedValuesID"), bill);
@@ -34,7 +35,7 @@ TEST(WorkTables, EachConnectionFillsAndSeesOnlyItsOwnLines)
     // A bound data source of the posting screen over its own lines.
     lh::db::DataSource src;
     src.setConnection(theirs);
-    src.setRecordSource(QStringLiteral("Select * From TempParcels Order By ID"));
+    src.setRecordSource("Select * From TempParcels Order By ID");
     src.refresh();
     src.recordset().edit();
     src.recordset().setValue(QStringLiteral("Use"), true);
@@ -42,25 +43,25 @@ TEST(WorkTables, EachConnectionFillsAndSeesOnlyItsOwnLines)
 
     auto bills = [](lh::db::Connection& c) {
         QList<qint64> out;
-        for (const auto& r : c.rows(QStringLiteral("Select AssessedValuesID From TempParcels Order By ID")))
+        for (const auto& r : c.rows("Select AssessedValuesID From TempParcels Order By ID"))
             out << r.value(0).toLongLong();
         return out;
     };
     EXPECT_EQ(bills(mine), (QList<qint64>{1, 2}));
     EXPECT_EQ(bills(theirs), QList<qint64>{3});
-    EXPECT_EQ(theirs.value(QStringLiteral("Select Use From TempParcels")).toBool(), true);
+    EXPECT_EQ(theirs.value("Select Use From TempParcels").toBool(), true);
 
     // Emptying one's lines leaves the other's alone; the file's tables stay empty.
-    mine.execute(QStringLiteral("Delete From TempParcels"));
+    mine.execute("Delete From TempParcels");
     EXPECT_EQ(bills(theirs), QList<qint64>{3});
     for (const char* t : {"TempParcels", "TempChecks", "TempRemittals"})
-        EXPECT_EQ(mine.value(QStringLiteral("Select Count(*) From main.%1").arg(QLatin1String(t))).toInt(), 0) << t;
+        EXPECT_EQ(mine.value(lh::test::rawSql(QStringLiteral("Select Count(*) From main.%1").arg(QLatin1String(t)))).toInt(), 0) << t;
 
     // Creating them again keeps what the connection has, and makes again
     // only a table it no longer has.
     lh::engine::CreateWorkTables(theirs);
     EXPECT_EQ(bills(theirs), QList<qint64>{3});
-    theirs.execute(QStringLiteral("Drop Table temp.TempChecks"));
+    theirs.execute("Drop Table temp.TempChecks");
     lh::engine::CreateWorkTables(theirs);
     EXPECT_EQ(bills(theirs), QList<qint64>{3});
     EXPECT_TRUE(lh::db::isTemporaryTable(theirs, QStringLiteral("TempChecks")));
@@ -79,7 +80,7 @@ TEST(WorkTables, AConnectionsTablesAreTheSchemasDefinitions)
     lh::engine::CreateWorkTables(db);
     for (const lh::db::TableDef& def : ConnectionWorkTables()) {
         QStringList columns;
-        for (const auto& r : db.rows(QStringLiteral("Select name From pragma_table_info(?, 'temp') Order By cid"), {def.name}))
+        for (const auto& r : db.rows("Select name From pragma_table_info(?, 'temp') Order By cid", {def.name}))
             columns << r.value(0).toString();
         QStringList defined;
         for (const lh::db::FieldDef& f : def.fields)
@@ -96,15 +97,15 @@ TEST(WorkTables, AConnectionsTablesAreTheSchemasDefinitions)
             EXPECT_EQ(back->keptAsWritten, f.keptAsWritten) << f.name.toStdString();
         }
         for (const lh::db::IndexDef& ix : def.indexes)
-            EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From temp.sqlite_master Where type='index' And name=?"),
+            EXPECT_EQ(db.value("Select Count(*) From temp.sqlite_master Where type='index' And name=?",
                                {def.name + QLatin1Char('_') + ix.name})
                           .toInt(),
                       1)
                 << def.name.toStdString() << " " << ix.name.toStdString();
     }
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From pragma_table_info('TempRemittals', 'main')")).toInt(), 6);
-    db.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID) Values (7)"));
-    EXPECT_THROW(db.execute(QStringLiteral("Insert Into TempRemittals (AssessedValuesID) Values (7)")), lh::Error);
+    EXPECT_EQ(db.value("Select Count(*) From pragma_table_info('TempRemittals', 'main')").toInt(), 6);
+    db.execute("Insert Into TempRemittals (AssessedValuesID) Values (7)");
+    EXPECT_THROW(db.execute("Insert Into TempRemittals (AssessedValuesID) Values (7)"), lh::Error);
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST_F(DashboardScreen, AnswersTheClerkWhileTheFiguresAreAddedUp)
     // Another workstation holds the file while it writes: no figure can be
     // read until it lets go.
     lh::db::Connection other = lh::db::Connection::open(sdb.path());
-    other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    other.execute("BEGIN EXCLUSIVE");
 
     // The clerk picks Interim Bills Only from the keyboard: the old figures
     // go, the note says they are being added up.
@@ -200,7 +200,7 @@ TEST_F(DashboardScreen, AnswersTheClerkWhileTheFiguresAreAddedUp)
     EXPECT_EQ(w->cboInterims->currentIndex(), 0);
     EXPECT_TRUE(w->Computing());
 
-    other.execute(QStringLiteral("ROLLBACK"));
+    other.execute("ROLLBACK");
     ASSERT_TRUE(shown.wait(20000));
     added(w);
     // Only the last choice's figures are shown.
@@ -242,9 +242,9 @@ TEST_F(DashboardScreen, ASumTooLargeToShowIsMarkedAndTheOtherFiguresShow)
         lh::db::Transaction tx(sdb.db());
         const QVariant largest = QVariant::fromValue(usd("99999999999.99"));
         for (int i = 0; i < 9300; ++i) {
-            sdb.db().execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount]) Values (?, 1, ?)"),
+            sdb.db().execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount]) Values (?, 1, ?)",
                              {QStringLiteral("09-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), largest});
-            sdb.db().execute(QStringLiteral("Insert Into Checks (PaymentID, Amount, Deposited) Values (0, ?, 0)"), {largest});
+            sdb.db().execute("Insert Into Checks (PaymentID, Amount, Deposited) Values (0, ?, 0)", {largest});
         }
         tx.commit();
     }

@@ -26,6 +26,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/sqltext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,22 +65,22 @@ protected:
     }
 
     lh::db::Connection& db() { return sdb.db(); }
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
-    lh::Currency money(const QString& sql, const QVariantList& params = {}) { return db().currencyValue(sql, params); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(lh::test::rawSql(sql), params).toLongLong(); }
+    lh::Currency money(const QString& sql, const QVariantList& params = {}) { return db().currencyValue(lh::test::rawSql(sql), params); }
     static lh::Currency usd(qint64 dollars) { return lh::Currency::fromWhole(dollars); }
 
     // A posted payment: cash, one bill pending on its checks, the checks.
     qint64 postPayment(const char* cash, const QList<std::pair<QString, const char*>>& checks, qint64* bill = nullptr)
     {
-        const qint64 payment = db().insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)"),
+        const qint64 payment = db().insert("Insert Into Payments (DatePosted, CashAmount) Values (?, ?)",
                                            {clock.now(), QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(cash)))});
-        const qint64 b = db().insert(QStringLiteral("Insert Into AssessedValues (PARID, PaymentID, Paid, PaymentPending, ReceiptNumber) "
-                                                    "Values ('01-002-003.0-004.00', ?, 0, 1, 501)"),
+        const qint64 b = db().insert("Insert Into AssessedValues (PARID, PaymentID, Paid, PaymentPending, ReceiptNumber) "
+                                     "Values ('01-002-003.0-004.00', ?, 0, 1, 501)",
                                      {payment});
         if (bill)
             *bill = b;
         for (const auto& [number, amount] : checks)
-            db().insert(QStringLiteral("Insert Into Checks (PaymentID, Number, Amount, Owner, DateReceived) Values (?, ?, ?, ?, ?)"),
+            db().insert("Insert Into Checks (PaymentID, Number, Amount, Owner, DateReceived) Values (?, ?, ?, ?, ?)",
                         {payment, number, QVariant::fromValue(lh::Currency::parse(QString::fromLatin1(amount))),
                          QStringLiteral("Dana O'Neil"), clock.now()});
         return payment;
@@ -87,7 +88,7 @@ protected:
     qint64 checkId(const QString& number) { return count(QStringLiteral("Select ID From Checks Where Number=?"), {number}); }
     QString billState(qint64 bill)
     {
-        const auto r = db().row(QStringLiteral("Select Paid, PaymentPending From AssessedValues Where ID=?"), {bill});
+        const auto r = db().row("Select Paid, PaymentPending From AssessedValues Where ID=?", {bill});
         return r->value(0).toBool() ? QStringLiteral("paid") : r->value(1).toBool() ? QStringLiteral("pending") : QStringLiteral("open");
     }
 
@@ -218,7 +219,7 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     EXPECT_FALSE(make->isVisible());
     const qint64 id = make->NewDepositID();
     ASSERT_GT(id, 0);
-    const auto row = db().row(QStringLiteral("Select CashAmount, CheckAmount, DepositNumber From BankDeposits Where ID=?"), {id});
+    const auto row = db().row("Select CashAmount, CheckAmount, DepositNumber From BankDeposits Where ID=?", {id});
     EXPECT_EQ(lh::CCur(row->value(0)), lh::Currency::fromWhole(40));
     EXPECT_EQ(lh::CCur(row->value(1)), lh::Currency::fromWhole(25));
     EXPECT_EQ(row->value(2).toLongLong(), 1);
@@ -228,7 +229,7 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     // The next showing offers the second check, the rest of the cash and
     // the next number, after deposit 2 made on another workstation
     // meanwhile; a check posted meanwhile arrives through Update.
-    db().execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 2)"),
+    db().execute("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 2)",
                  {clock.now()});
     make->show();
     ASSERT_EQ(grid->rowCount(), 1);
@@ -242,7 +243,7 @@ TEST_F(DepositScreens, ADepositOfOneOfAPaymentsTwoChecksLeavesTheOtherOnOffer)
     // A number the clerk typed stays over the next showing.
     type(make, "txtNum7", "17");
     click(make, "btnCancel");
-    db().execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 3)"),
+    db().execute("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 0, 0, 3)",
                  {clock.now()});
     make->show();
     EXPECT_EQ(child<FormattedBox>(make, "txtNum7")->text(), QStringLiteral("17"));
@@ -381,7 +382,7 @@ TEST_F(DepositScreens, ANumberOnlyProposedIsTakenInsideAcceptNotAskedAbout)
     tick(make, 0);
     click(make, "btnPrintDeposit");
     EXPECT_TRUE(printed().contains(QStringLiteral("Deposit Number: 3")));
-    other.execute(QStringLiteral("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 5, 0, 3)"),
+    other.execute("Insert Into BankDeposits ([Date], CashAmount, CheckAmount, DepositNumber) Values (?, 5, 0, 3)",
                   {clock.now()});
     prompts.asked.clear();
     prompts.answer(lh::vbYes).answer(lh::vbNo);
@@ -508,7 +509,7 @@ TEST_F(DepositScreens, AnAcceptedDepositKeepsItsDateAndItsCashIsDollarsAndCents)
     wm.settle();
     ASSERT_EQ(prompts.asked.size(), 2);
     EXPECT_TRUE(prompts.asked[1].text.startsWith(QStringLiteral("An accepted deposit keeps its date")));
-    EXPECT_EQ(db().value(QStringLiteral("Select [Date] From BankDeposits Where ID=?"), {deposit}).toDateTime().date(),
+    EXPECT_EQ(db().value("Select [Date] From BankDeposits Where ID=?", {deposit}).toDateTime().date(),
               QDate(2026, 3, 2));
 
     prompts.asked.clear();
@@ -538,7 +539,7 @@ TEST_F(DepositScreens, ANumberAnEarlierReleaseStoredIsKeptWhileTheCashAndDateCha
     } cases[] = {{0, "", "70", "03032026"}, {-3, "-3", "65", "03042026"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        db().execute(QStringLiteral("Update BankDeposits Set DepositNumber=? Where ID=?"), {c.number, deposit});
+        db().execute("Update BankDeposits Set DepositNumber=? Where ID=?", {c.number, deposit});
         screen->Update();
         EXPECT_EQ(child<FormattedBox>(screen, "txtNum7")->text(), QString::fromLatin1(c.shown));
         type(screen, "txtNum0", c.cash);
@@ -550,7 +551,7 @@ TEST_F(DepositScreens, ANumberAnEarlierReleaseStoredIsKeptWhileTheCashAndDateCha
         screen->KON1()->ClickButton(QStringLiteral("Save"));
         wm.settle();
         EXPECT_EQ(prompts.asked.size(), 1) << prompts.messages().join(u'|').toStdString(); // the confirmation only
-        const auto row = db().row(QStringLiteral("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?"), {deposit});
+        const auto row = db().row("Select CashAmount, [Date], DepositNumber From BankDeposits Where ID=?", {deposit});
         EXPECT_EQ(lh::CCur(row->value(0)), lh::Currency::parse(QString::fromLatin1(c.cash)));
         EXPECT_EQ(row->value(1).toDateTime().date(), QDate::fromString(QString::fromLatin1(c.date), QStringLiteral("MMddyyyy")));
         EXPECT_EQ(row->value(2).toLongLong(), c.number);
@@ -637,24 +638,24 @@ TEST_F(DepositScreens, ClearingChecksOnTheDepositsScreenMakesTheBillsPaidAndTheR
     };
     clickCleared(0);
     EXPECT_EQ(billState(bill), "pending");
-    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where Number='A-101'")).toDateTime(), clock.now());
+    EXPECT_EQ(db().value("Select DateCleared From Checks Where Number='A-101'").toDateTime(), clock.now());
     clock.set(lh::naive(QDate(2026, 3, 9), QTime(11, 0)));
     clickCleared(1);
     EXPECT_EQ(billState(bill), "paid");
     clickCleared(0); // un-cleared: pending again, its date emptied
     EXPECT_EQ(billState(bill), "pending");
-    EXPECT_TRUE(lh::IsNull(db().value(QStringLiteral("Select DateCleared From Checks Where Number='A-101'"))));
+    EXPECT_TRUE(lh::IsNull(db().value("Select DateCleared From Checks Where Number='A-101'")));
 
     // Mark All stamps the one not cleared and keeps the other's date.
     clock.set(lh::naive(QDate(2026, 3, 12), QTime(9, 0)));
     click(screen, "btnMarkAllCleared");
     EXPECT_EQ(billState(bill), "paid");
-    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where Number='A-101'")).toDateTime(), clock.now());
-    EXPECT_EQ(db().value(QStringLiteral("Select DateCleared From Checks Where Number='B-202'")).toDateTime(),
+    EXPECT_EQ(db().value("Select DateCleared From Checks Where Number='A-101'").toDateTime(), clock.now());
+    EXPECT_EQ(db().value("Select DateCleared From Checks Where Number='B-202'").toDateTime(),
               lh::naive(QDate(2026, 3, 9), QTime(11, 0)));
 
     // Once the bill is on an accepted remittance its checks stay cleared.
-    db().execute(QStringLiteral("Update AssessedValues Set RemittalID=3, Remitted=1"));
+    db().execute("Update AssessedValues Set RemittalID=3, Remitted=1");
     clickCleared(0);
     ASSERT_EQ(prompts.asked.size(), 1);
     EXPECT_TRUE(prompts.asked[0].text.contains(QStringLiteral("accepted remittance")));

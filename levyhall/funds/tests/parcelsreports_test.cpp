@@ -44,12 +44,12 @@ protected:
         SetReportEngine(&reports);
         RegisterDashboardScreens();
         auto& d = db();
-        d.execute(QStringLiteral("Insert Into TaxTypes (ID, Type, ReportTitle, Disabled) Values "
-                                 "(1, 'County', 'Example County Tax Claim', 0), (2, 'School', 'Schools', 0), (3, 'Old Levy', '', 1)"));
+        d.execute("Insert Into TaxTypes (ID, Type, ReportTitle, Disabled) Values "
+                  "(1, 'County', 'Example County Tax Claim', 0), (2, 'School', 'Schools', 0), (3, 'Old Levy', '', 1)");
         // Paid County bills of 2026: receipt numbers run against the parcel
         // numbers; every third pending, every fifth remitted on remittance 7.
         for (int i = 1; i <= kPaidBills; ++i) {
-            const qint64 payment = d.insert(QStringLiteral("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)"),
+            const qint64 payment = d.insert("Insert Into Payments (DatePosted, CashAmount) Values (?, 0)",
                                             {lh::naive(QDate(2026, 8, 1 + i % 28))});
             const bool remitted = i % 5 == 0;
             const bool pending = !remitted && i % 3 == 0;
@@ -68,7 +68,7 @@ protected:
 
         // Open County bills of 2026, with their owners and locations.
         for (const char* p : {"02-101", "02-102", "02-103", "02-104"})
-            d.execute(QStringLiteral("Insert Into Parcels (ParID, Location) Values (?, ?)"),
+            d.execute("Insert Into Parcels (ParID, Location) Values (?, ?)",
                       {QString::fromLatin1(p), QStringLiteral("%1 Mill Road").arg(QString::fromLatin1(p).right(1))});
         owner("02-101", "NEW OWNER", QDate(2024, 5, 1)); // entered first, yet the later date decides
         owner("02-101", "OLD OWNER", QDate(2020, 1, 1));
@@ -80,15 +80,15 @@ protected:
         bill(QStringLiteral("02-103"), 1, 2026, usd(103), Currency(), 0, 0, false, false, false);
         bill(QStringLiteral("02-104"), 1, 2026, usd(104), Currency(), 0, 0, false, false, false, true);
         // Not on the unpaid report: closed, another year, another tax type.
-        d.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], Closed) "
-                                 "Values ('09-904', 1, 2026, 5, 1)"));
+        d.execute("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], Closed) "
+                  "Values ('09-904', 1, 2026, 5, 1)");
         bill(QStringLiteral("09-905"), 1, 2025, usd(6), Currency(), 0, 0, false, false, false);
         bill(QStringLiteral("09-906"), 2, 2026, usd(7), Currency(), 0, 0, false, false, false);
         // A year whose every bill is remitted is offered by neither dialog.
         bill(QStringLiteral("09-907"), 1, 2024, usd(8), usd(8), 1, 9004, true, false, true);
 
         // Marks of a remittance being built elsewhere, which printing must not touch.
-        d.execute(QStringLiteral("Update AssessedValues Set Selected=(ID % 2), ReportPage=(ID % 7)"));
+        d.execute("Update AssessedValues Set Selected=(ID % 2), ReportPage=(ID % 7)");
     }
     void TearDown() override
     {
@@ -104,21 +104,21 @@ protected:
     void bill(const QString& parcel, int type, int year, Currency face, Currency paid, qint64 payment, qint64 receipt, bool isPaid,
               bool pending, bool remitted, bool interim = false)
     {
-        db().insert(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], AmountPaid, PaymentID, "
-                                   "ReceiptNumber, Paid, PaymentPending, Remitted, RemittalID, Interim, InterimID, DiscountTaken) "
-                                   "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        db().insert("Insert Into AssessedValues (PARID, TaxTypeID, FiscalYear, [Tax Amount], AmountPaid, PaymentID, "
+                    "ReceiptNumber, Paid, PaymentPending, Remitted, RemittalID, Interim, InterimID, DiscountTaken) "
+                    "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {parcel, type, year, money(face), money(paid), payment, receipt, isPaid, pending, remitted, remitted ? 7 : 0,
                      interim, interim ? QVariant(3) : lh::Null(), receipt % 2 == 0});
     }
     void owner(const char* parcel, const char* name, const QDate& date)
     {
-        db().insert(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, ?, ?)"),
+        db().insert("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, ?, ?)",
                     {QString::fromLatin1(parcel), QString::fromLatin1(name), lh::naive(date)});
     }
     QString marks()
     {
         QStringList out;
-        for (const auto& r : db().rows(QStringLiteral("Select ID, Selected, ReportPage From AssessedValues Order By ID")))
+        for (const auto& r : db().rows("Select ID, Selected, ReportPage From AssessedValues Order By ID"))
             out << QStringLiteral("%1:%2:%3").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
         return out.join(QLatin1Char(' '));
     }
@@ -238,7 +238,7 @@ TEST_F(ParcelsReports, OnlyTaxTypesInUseAreOfferedAndAnEmptyListPrintsNothing)
     EXPECT_EQ(dlg->cboTaxType->itemText(1), QStringLiteral("School"));
     dlg->hide();
 
-    db().execute(QStringLiteral("Update TaxTypes Set Disabled=1"));
+    db().execute("Update TaxTypes Set Disabled=1");
     dlg->show();
     EXPECT_EQ(dlg->cboTaxType->count(), 0);
     prompts.answer(lh::vbOK);

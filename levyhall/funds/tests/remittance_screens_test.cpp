@@ -30,6 +30,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/sqltext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,7 +87,7 @@ protected:
     }
 
     lh::db::Connection& db() { return sdb_.db(); }
-    qint64 count(const QString& sql) { return db().value(sql).toLongLong(); }
+    qint64 count(const QString& sql) { return db().value(lh::test::rawSql(sql)).toLongLong(); }
 
     // The screen as the main window shows it: loaded on showing.
     void open(QWidget& w)
@@ -447,10 +448,10 @@ TEST_F(RemittanceScreens, WithNothingToRemitTheBuilderOpensWithBuildDisabledAndS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db().execute(QStringLiteral("Update TaxTypes Set Disabled=0 Where ID<3"));
-        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute("Update TaxTypes Set Disabled=0 Where ID<3");
+        db().execute("Delete From AssessedValues");
         fixture_.paid(QStringLiteral("01-001-001.0-001.00"));
-        db().execute(QString::fromLatin1(c.sql));
+        db().execute(lh::test::rawSql(QString::fromLatin1(c.sql)));
         frmCreateRemittance w;
         prompter_.asked.clear();
         open(w);
@@ -490,7 +491,7 @@ TEST_F(RemittanceScreens, AnUnknownDistrictIsRefusedAndAChangedBillSendsTheClerk
 
     // Another workstation backs out a printed bill's payment.
     auto other = lh::db::Connection::open(sdb_.path());
-    other.execute(QStringLiteral("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?"), {a});
+    other.execute("Update AssessedValues Set Paid=0, PaymentID=0, AmountPaid=0 Where ID=?", {a});
     prompter_.answer(lh::vbYes);
     click(w.btnAcceptRemittance);
     EXPECT_TRUE(prompter_.messages().last().startsWith(QStringLiteral("The bills changed since printing, print again.")));
@@ -625,8 +626,8 @@ TEST_F(RemittanceScreens, AMarkThatCannotBeWrittenIsReportedOnceAndNotCounted)
         return int(lh::vbOK);
     };
     // The list's table gone (the builder's own and the file's shared one).
-    ProgramDatabase().execute(QStringLiteral("Drop Table temp.TempRemittals"));
-    ProgramDatabase().execute(QStringLiteral("Drop Table main.TempRemittals"));
+    ProgramDatabase().execute("Drop Table temp.TempRemittals");
+    ProgramDatabase().execute("Drop Table main.TempRemittals");
     QAbstractItemModel* m = w.grdRemittals->view()->model();
     ASSERT_TRUE(m->setData(m->index(0, frmCreateRemittance::colSelected), Qt::Checked, Qt::CheckStateRole));
     // The next tick reports the line; once its box is closed, a few more
@@ -761,7 +762,7 @@ TEST_F(RemittanceScreens, EachBuildShowsTheListAsItsTableHoldsIt)
     open(w);
     const auto tableRows = [&] {
         QList<qint64> bills;
-        for (const lh::db::Row& r : db().rows(QStringLiteral("Select AssessedValuesID From TempRemittals Order By ID")))
+        for (const lh::db::Row& r : db().rows("Select AssessedValuesID From TempRemittals Order By ID"))
             bills << r.value(0).toLongLong();
         return bills;
     };
@@ -800,7 +801,7 @@ TEST_F(RemittanceScreens, EachBuildShowsTheListAsItsTableHoldsIt)
 TEST_F(RemittanceScreens, AMarkTypedInTheGridReadsItsOwnLineAgainNotTheList)
 {
     auto typedMarks = [&](int bills) {
-        db().execute(QStringLiteral("Delete From AssessedValues"));
+        db().execute("Delete From AssessedValues");
         lh::db::Transaction tx(db());
         for (int i = 0; i < bills; ++i)
             fixture_.paid(QStringLiteral("01-%1-001.0-001.00").arg(i, 5, 10, QLatin1Char('0')), "10.00");

@@ -34,6 +34,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +184,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ScreenStack().Clear();
     }
-    void exec(const char* sql, const QVariantList& p = {}) { sdb.db().execute(QString::fromLatin1(sql), p); }
-    QVariant value(const char* sql) { return sdb.db().value(QString::fromLatin1(sql)); }
+    void exec(const char* sql, const QVariantList& p = {}) { sdb.db().execute(lh::test::rawSql(QString::fromLatin1(sql)), p); }
+    QVariant value(const char* sql) { return sdb.db().value(lh::test::rawSql(QString::fromLatin1(sql))); }
     // The payments screen remembers this payment as the one shown last.
     void remember(int paymentId)
     {
@@ -356,7 +357,7 @@ TEST_F(ReviewScreens, RefundsShowTheirAgeAndSaveSentWithItsDate)
     EXPECT_EQ(r->DateRefundSent()->Value().toDateTime(), at(2026, 8, 13));
     r->txtNum(0)->SetValue(5512);
     r->KON1()->ClickButton(QStringLiteral("Save"));
-    auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, CheckNumber From Refunds Where ID = 1"));
+    auto row = sdb.db().row("Select Sent, DateCheckMailed, CheckNumber From Refunds Where ID = 1");
     EXPECT_TRUE(row->value(0).toBool());
     EXPECT_EQ(row->value(1).toDateTime(), at(2026, 8, 13));
     EXPECT_EQ(row->value(2).toInt(), 5512);
@@ -370,7 +371,7 @@ TEST_F(ReviewScreens, RefundsShowTheirAgeAndSaveSentWithItsDate)
     r->chkSent()->click();
     EXPECT_FALSE(r->RefundSentDateShown());
     r->KON1()->ClickButton(QStringLiteral("Save"));
-    row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
+    row = sdb.db().row("Select Sent, DateCheckMailed From Refunds Where ID = 1");
     EXPECT_FALSE(row->value(0).toBool());
     EXPECT_TRUE(lh::IsNull(row->value(1)));
 }
@@ -413,7 +414,7 @@ TEST_F(ReviewScreens, ARefundKeepsWhatWasTypedWhenTheScreenIsActivatedAgain)
     EXPECT_EQ(r->txtFields(2)->text(), "called the payer");
     EXPECT_TRUE(r->chkSent()->isChecked());
     EXPECT_EQ(r->DateRefundSent()->text(), "13/45/2026");
-    auto row = sdb.db().row(QStringLiteral("Select Sent, CheckNumber, Notes From Refunds Where ID = 1"));
+    auto row = sdb.db().row("Select Sent, CheckNumber, Notes From Refunds Where ID = 1");
     EXPECT_FALSE(row->value(0).toBool());
     EXPECT_TRUE(lh::IsNull(row->value(1)) || row->value(1).toInt() == 0);
 
@@ -423,7 +424,7 @@ TEST_F(ReviewScreens, ARefundKeepsWhatWasTypedWhenTheScreenIsActivatedAgain)
     typeKeys(r, QStringLiteral("08/12/2026"));
     clickTool(r, "Save");
     wm.settle();
-    row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, CheckNumber, Notes From Refunds Where ID = 1"));
+    row = sdb.db().row("Select Sent, DateCheckMailed, CheckNumber, Notes From Refunds Where ID = 1");
     EXPECT_TRUE(row->value(0).toBool());
     EXPECT_EQ(row->value(1).toDateTime(), at(2026, 8, 12));
     EXPECT_EQ(row->value(2).toInt(), 5512);
@@ -519,7 +520,7 @@ TEST_F(ReviewScreens, SaveRefusesABoundBoxItsColumnCannotTakeNamingItAndKeepingW
     const auto tables = [this] {
         QStringList rows;
         for (const char* table : {"Refunds", "BankDeposits"}) {
-            lh::db::Recordset all = sdb.db().openRecordset(QStringLiteral("Select * From %1").arg(QLatin1String(table)));
+            lh::db::Recordset all = sdb.db().openRecordset("Select * From " + lh::db::quoteName(QLatin1String(table)));
             for (; !all.eof(); all.moveNext())
                 for (int i = 0; i < all.fieldCount(); ++i)
                     rows << all.value(i).toString();
@@ -600,7 +601,7 @@ TEST_F(ReviewScreens, AServiceTakenWithCashAndACheckIsRecordedListedAndOfferedFo
     EXPECT_TRUE(refusedWithoutNumber) << prompts.messages().join(u'|').toStdString();
     EXPECT_FALSE(shownScreen("frmAcceptCheckForService"));
 
-    const auto service = sdb.db().row(QStringLiteral("Select ID, CashAmount, [From], Services, DateReceived From Services"));
+    const auto service = sdb.db().row("Select ID, CashAmount, [From], Services, DateReceived From Services");
     ASSERT_TRUE(service);
     EXPECT_EQ(lh::CCur(service->value(1)), lh::Currency::parse("12.50"));
     EXPECT_EQ(service->value(2).toString(), "Pat O'Brien");
@@ -704,12 +705,12 @@ TEST_F(ReviewScreens, AServiceTabbedThroughStoresEachValueInItsBox)
     menu.command("mnuReceivePaymentForServices")->trigger();
     wm.settle();
     EXPECT_EQ(focusAfterEachTab.join(" > ").toStdString(), "txtFields2 > DatePosted > txtNum0 > txtFields0 > txtNum1 > btnAcceptPayment");
-    const auto service = sdb.db().row(QStringLiteral("Select ID, CashAmount, [From], Services, DateReceived From Services"));
+    const auto service = sdb.db().row("Select ID, CashAmount, [From], Services, DateReceived From Services");
     ASSERT_TRUE(service);
     EXPECT_EQ(lh::CCur(service->value(1)), lh::Currency::parse("12.50"));
     EXPECT_EQ(service->value(3).toString(), "Copy of deed");
     EXPECT_EQ(service->value(4).toDateTime(), at(2026, 8, 12));
-    const auto check = sdb.db().row(QStringLiteral("Select [Number], Amount From Checks Where ServiceID = ?"), {service->value(0)});
+    const auto check = sdb.db().row("Select [Number], Amount From Checks Where ServiceID = ?", {service->value(0)});
     ASSERT_TRUE(check);
     EXPECT_EQ(check->value(0).toString(), "1042");
     EXPECT_EQ(lh::CCur(check->value(1)), lh::Currency::fromWhole(30));
@@ -834,7 +835,7 @@ TEST_F(ReviewScreens, ARefundMarkedAtAnotherWorkstationIsShownNotOverwritten)
     // Changing only the notes keeps that marking.
     r->txtFields(2)->setText("called the payer");
     r->KON1()->ClickButton(QStringLiteral("Save"));
-    auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, Notes From Refunds Where ID = 1"));
+    auto row = sdb.db().row("Select Sent, DateCheckMailed, Notes From Refunds Where ID = 1");
     EXPECT_TRUE(row->value(0).toBool());
     EXPECT_EQ(row->value(1).toDateTime(), at(2026, 8, 10));
     EXPECT_EQ(row->value(2).toString(), "called the payer");
@@ -849,7 +850,7 @@ TEST_F(ReviewScreens, ARefundMarkedAtAnotherWorkstationIsShownNotOverwritten)
     r->DateRefundSent()->SetValue(at(2026, 8, 11));
     r->KON1()->ClickButton(QStringLiteral("Save"));
     ASSERT_EQ(prompts.messages().size(), 1);
-    row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
+    row = sdb.db().row("Select Sent, DateCheckMailed From Refunds Where ID = 1");
     EXPECT_FALSE(row->value(0).toBool());
     EXPECT_TRUE(lh::IsNull(row->value(1)));
     EXPECT_FALSE(r->chkSent()->isChecked()); // the refund as it is now
@@ -869,7 +870,7 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
     wm.settle();
     auto other = lh::db::Connection::open(sdb.path());
     const auto stored = [this] {
-        const auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed, CheckNumber, Notes From Refunds Where ID = 1"));
+        const auto row = sdb.db().row("Select Sent, DateCheckMailed, CheckNumber, Notes From Refunds Where ID = 1");
         return QStringList{row->value(0).toBool() ? "sent" : "not sent", row->value(1).toDateTime().date().toString(Qt::ISODate),
                            row->value(2).toString(), row->value(3).toString()};
     };
@@ -881,7 +882,7 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
     QTest::mouseClick(r->txtFields(2), Qt::LeftButton);
     typeKeys(r, QStringLiteral("called the payer"));
     // Meanwhile the other workstation marks it sent on the 10th with 6001.
-    other.execute(QStringLiteral("Update Refunds Set Sent = 1, DateCheckMailed = ?, CheckNumber = 6001 Where ID = 1"),
+    other.execute("Update Refunds Set Sent = 1, DateCheckMailed = ?, CheckNumber = 6001 Where ID = 1",
                   {at(2026, 8, 10)});
 
     clickTool(r, "Save");
@@ -907,7 +908,7 @@ TEST_F(ReviewScreens, ARefundChangedAtAnotherWorkstationIsShownAsStoredNotSavedO
     QTest::mouseClick(r->txtNum(0), Qt::LeftButton);
     r->txtNum(0)->selectAll();
     typeKeys(r, QStringLiteral("5002"));
-    other.execute(QStringLiteral("Update Refunds Set CheckNumber = 6002 Where ID = 1"));
+    other.execute("Update Refunds Set CheckNumber = 6002 Where ID = 1");
     clickTool(r, "Save");
     wm.settle();
     EXPECT_EQ(prompts.messages(), QStringList{lh::db::ChangedElsewhereText("refund", {{"Check #", "5002"}})});
@@ -945,7 +946,7 @@ TEST_F(ReviewScreens, UntickingSentOnASentRefundIsKeptUntilSaved)
 
     clickTool(r, "Save");
     wm.settle();
-    const auto row = sdb.db().row(QStringLiteral("Select Sent, DateCheckMailed From Refunds Where ID = 1"));
+    const auto row = sdb.db().row("Select Sent, DateCheckMailed From Refunds Where ID = 1");
     EXPECT_FALSE(row->value(0).toBool());
     EXPECT_TRUE(lh::IsNull(row->value(1)));
     EXPECT_TRUE(prompts.asked.isEmpty());

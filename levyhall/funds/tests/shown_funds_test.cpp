@@ -100,12 +100,12 @@ public:
     // Whether a box shows a value as its column holds it.
     bool shows(QWidget* box, const QString& table, const QString& column, const QVariant& stored)
     {
-        lh::db::Statement st = sdb.db().prepare(QStringLiteral("Select [%1] From %2").arg(column, table));
+        lh::db::Statement st = sdb.db().prepare("Select " + lh::db::quoteName(column) + " From " + lh::db::quoteName(table));
         return lh::db::SameShownValue(held(box), stored, st.columnType(0));
     }
     QVariant stored(const QString& table, const QString& column, const QVariant& id)
     {
-        return sdb.db().value(QStringLiteral("Select [%1] From %2 Where ID=?").arg(column, table), {id});
+        return sdb.db().value("Select " + lh::db::quoteName(column) + " From " + lh::db::quoteName(table) + " Where ID=?", {id});
     }
     void save(RecordScreen* s)
     {
@@ -162,7 +162,7 @@ TEST_F(ShownFunds, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
         typeOver(box, QString::fromLatin1(c->typed));
         typeOver(second, QString::fromLatin1(c->secondTyped));
         const QVariant secondTyped = held(second);
-        other.execute(QStringLiteral("Update %1 Set [%2]=? Where ID=?").arg(table, column), {c->elsewhere, c->key});
+        other.execute("Update " + lh::db::quoteName(table) + " Set " + lh::db::quoteName(column) + "=? Where ID=?", {c->elsewhere, c->key});
         prompts.asked.clear();
         save(s);
         ASSERT_FALSE(prompts.messages().isEmpty());
@@ -182,7 +182,7 @@ TEST_F(ShownFunds, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
 
         // Deleted elsewhere: the plain message, and a record that exists.
         typeOver(box, QString::fromLatin1(c->typed));
-        other.execute(QStringLiteral("Delete From %1 Where ID=?").arg(table), {c->key});
+        other.execute("Delete From " + lh::db::quoteName(table) + " Where ID=?", {c->key});
         prompts.asked.clear();
         save(s);
         ASSERT_FALSE(prompts.messages().isEmpty());

@@ -11,6 +11,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
 #include "testsupport/printers.h"
+#include "testsupport/sqltext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,12 +34,11 @@ protected:
     void SetUp() override
     {
         sdb.makeProgramDatabase();
-        db().executeScript(QStringLiteral(
-            "CREATE TABLE ProductLines (ID INTEGER PRIMARY KEY AUTOINCREMENT, ProductLine VARCHAR(30) COLLATE NOCASE,"
+        db().executeScript("CREATE TABLE ProductLines (ID INTEGER PRIMARY KEY AUTOINCREMENT, ProductLine VARCHAR(30) COLLATE NOCASE,"
             " Marked INTEGER DEFAULT 0);"
-            "CREATE TABLE Orders (ID INTEGER PRIMARY KEY AUTOINCREMENT, LineID INTEGER)"));
+            "CREATE TABLE Orders (ID INTEGER PRIMARY KEY AUTOINCREMENT, LineID INTEGER)");
         for (const char* name : {"ANVILS", "BELLOWS", "TONGS"})
-            db().execute(QStringLiteral("Insert Into ProductLines (ProductLine) Values (?)"), {QString::fromLatin1(name)});
+            db().execute("Insert Into ProductLines (ProductLine) Values (?)", {QString::fromLatin1(name)});
         setSetting("ConfirmChanges", "0");
         setSetting("ConfirmDeletes", "0");
         f = new frmDataList;
@@ -58,7 +58,7 @@ protected:
     QStringList stored()
     {
         QStringList out;
-        for (const lh::db::Row& r : db().rows(QStringLiteral("Select ProductLine From ProductLines Order By ID")))
+        for (const lh::db::Row& r : db().rows("Select ProductLine From ProductLines Order By ID"))
             out << r.value(0).toString();
         return out;
     }
@@ -120,10 +120,10 @@ TEST_F(DataListFormTest, ActivationReadsTheListAndBindsColumnOne)
 
     // Hidden and shown again, it reads the list anew.
     f->hide();
-    db().execute(QStringLiteral("Delete From ProductLines Where ProductLine<>'TONGS'"));
+    db().execute("Delete From ProductLines Where ProductLine<>'TONGS'");
     showList();
     EXPECT_EQ(countText(), QStringLiteral("1 Product Line in List"));
-    db().execute(QStringLiteral("Delete From ProductLines"));
+    db().execute("Delete From ProductLines");
     f->hide();
     showList();
     EXPECT_EQ(countText(), QStringLiteral("0 Product Lines in List"));
@@ -144,7 +144,7 @@ TEST_F(DataListFormTest, NewLineIsUpperCasedSavedAndFollowedByTheNextNewLine)
     EXPECT_FALSE(grid()->lineChanged());
     EXPECT_EQ(countText(), QStringLiteral("4 Product Lines in List"));
     // The marker update stamped every unmarked row.
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From ProductLines Where Marked=1")).toInt(), 4);
+    EXPECT_EQ(db().value("Select Count(*) From ProductLines Where Marked=1").toInt(), 4);
 
     // Straight on with the next entry.
     type(QStringLiteral("rakes"));
@@ -232,7 +232,7 @@ TEST_F(DataListFormTest, ALineChangedOrDeletedElsewhereIsShownAsStoredNotWritten
         f->hide(); // away and back: the line typed stays
         showList();
         EXPECT_TRUE(grid()->lineChanged());
-        other.execute(QString::fromLatin1(c.elsewhere));
+        other.execute(lh::test::rawSql(QString::fromLatin1(c.elsewhere)));
         key(Qt::Key_Return);
         QTest::qWait(50);
         ASSERT_EQ(p.messages().size(), 1);
@@ -263,7 +263,7 @@ TEST_F(DataListFormTest, CtrlDeleteChecksReferencesAndAsks)
     f->setRefTable1(QStringLiteral("Orders"));
     f->setRefTable1Field(QStringLiteral("LineID"));
     f->setRefTableCount(1);
-    db().execute(QStringLiteral("Insert Into Orders (LineID) Select ID From ProductLines Where ProductLine='ANVILS'"));
+    db().execute("Insert Into Orders (LineID) Select ID From ProductLines Where ProductLine='ANVILS'");
     setSetting("ConfirmDeletes", "1");
     ScriptedPrompter p;
     showList();
@@ -286,7 +286,7 @@ TEST_F(DataListFormTest, CtrlDeleteChecksReferencesAndAsks)
 
 TEST_F(DataListFormTest, F3SearchesAndShiftF3FindsTheNext)
 {
-    db().execute(QStringLiteral("Insert Into ProductLines (ProductLine) Values ('TONG RACKS')"));
+    db().execute("Insert Into ProductLines (ProductLine) Values ('TONG RACKS')");
     ScriptedPrompter p;
     showList();
     gotoCell(0);

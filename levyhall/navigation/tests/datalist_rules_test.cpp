@@ -28,14 +28,13 @@ class DataListRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db().executeScript(QStringLiteral(
-            "CREATE TABLE ProductLines (ID INTEGER PRIMARY KEY AUTOINCREMENT, ProductLine VARCHAR(30) COLLATE NOCASE,"
+        db().executeScript("CREATE TABLE ProductLines (ID INTEGER PRIMARY KEY AUTOINCREMENT, ProductLine VARCHAR(30) COLLATE NOCASE,"
             " Marked INTEGER DEFAULT 0);"
             "CREATE TABLE Orders (ID INTEGER PRIMARY KEY AUTOINCREMENT, LineID INTEGER);"
             "CREATE TABLE Returns (ID INTEGER PRIMARY KEY AUTOINCREMENT, LineID INTEGER);"
-            "CREATE TABLE Quotes (ID INTEGER PRIMARY KEY AUTOINCREMENT, LineID INTEGER)"));
+            "CREATE TABLE Quotes (ID INTEGER PRIMARY KEY AUTOINCREMENT, LineID INTEGER)");
         for (const char* name : {"10 GAUGE", "2 GAUGE", "ANVILS", "BELLOWS", "TONGS"})
-            db().execute(QStringLiteral("Insert Into ProductLines (ProductLine) Values (?)"), {QString::fromLatin1(name)});
+            db().execute("Insert Into ProductLines (ProductLine) Values (?)", {QString::fromLatin1(name)});
         rules.setConnection(db());
         rules.setup = ProductLinesSetup();
     }
@@ -43,7 +42,7 @@ protected:
     lh::db::Connection& db() { return sdb.db(); }
     qint64 idOf(const QString& name)
     {
-        return db().value(QStringLiteral("Select ID From ProductLines Where ProductLine=?"), {name}).toLongLong();
+        return db().value("Select ID From ProductLines Where ProductLine=?", {name}).toLongLong();
     }
     QString current(const lh::db::Recordset& rs) { return rs.value(QStringLiteral("ProductLine")).toString(); }
 
@@ -67,8 +66,8 @@ TEST_F(DataListRulesTest, RecordSourceOrdersByNumberThenTextAndQuotesNames)
     EXPECT_TRUE(db().openRecordset(rules.RecordSource()).updatable());
 
     // A table name with a blank is one table, not split.
-    db().executeScript(QStringLiteral("CREATE TABLE \"Product Lines\" (ID INTEGER PRIMARY KEY, ProductLine TEXT);"
-                                      "INSERT INTO \"Product Lines\" (ProductLine) VALUES ('12 GAUGE'), ('HOES')"));
+    db().executeScript("CREATE TABLE \"Product Lines\" (ID INTEGER PRIMARY KEY, ProductLine TEXT);"
+                       "INSERT INTO \"Product Lines\" (ProductLine) VALUES ('12 GAUGE'), ('HOES')");
     rules.setup.TableName = QStringLiteral("Product Lines");
     EXPECT_EQ(lines(), (QStringList{"HOES", "12 GAUGE"}));
     // A whole query is the caller's: its rows in its order.
@@ -120,7 +119,7 @@ TEST_F(DataListRulesTest, SaveRefusesBlankAndDuplicateEntries)
 TEST_F(DataListRulesTest, DoubleQuotesBecomeSingleAndReachSqlAsValues)
 {
     ScriptedPrompter p;
-    db().execute(QStringLiteral("Insert Into ProductLines (ProductLine) Values (?)"), {QStringLiteral("6' RAKE")});
+    db().execute("Insert Into ProductLines (ProductLine) Values (?)", {QStringLiteral("6' RAKE")});
     QString text = QStringLiteral("6\" RAKE");
     // Turned into an existing entry's text, with a quote that would end an SQL literal.
     EXPECT_EQ(rules.CheckSave(text, QVariant(), true), DataListRules::SaveCheck::Duplicate);
@@ -172,8 +171,8 @@ TEST_F(DataListRulesTest, DeleteChecksOnlyTheCountedReferenceTables)
     rules.setup.RefTable2 = QStringLiteral("Returns");
     rules.setup.RefTable3 = QStringLiteral("Quotes");
     rules.setup.RefTable1Field = rules.setup.RefTable2Field = rules.setup.RefTable3Field = QStringLiteral("LineID");
-    db().execute(QStringLiteral("Insert Into Returns (LineID) Values (?)"), {idOf("ANVILS")});
-    db().execute(QStringLiteral("Insert Into Quotes (LineID) Values (?)"), {idOf("TONGS")});
+    db().execute("Insert Into Returns (LineID) Values (?)", {idOf("ANVILS")});
+    db().execute("Insert Into Quotes (LineID) Values (?)", {idOf("TONGS")});
     lh::test::storeSetting(lh::stored::Program, QStringLiteral("Settings"), QStringLiteral("ConfirmDeletes"),
                     QStringLiteral("0"));
 
@@ -301,19 +300,19 @@ TEST_F(DataListRulesTest, MarkerLiterals)
 
 TEST_F(DataListRulesTest, MarkNewRowsStampsOnlyUnmarkedRows)
 {
-    db().execute(QStringLiteral("Update ProductLines Set Marked=3 Where ProductLine='TONGS'"));
+    db().execute("Update ProductLines Set Marked=3 Where ProductLine='TONGS'");
     EXPECT_FALSE(rules.MarkNewRows()); // no marker field
     rules.setup.AutoField = QStringLiteral("Marked");
     rules.setup.AutoFieldValue = QStringLiteral("7");
     EXPECT_TRUE(rules.MarkNewRows());
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From ProductLines Where Marked=7")).toInt(), 4);
-    EXPECT_EQ(db().value(QStringLiteral("Select Marked From ProductLines Where ProductLine='TONGS'")).toInt(), 3);
+    EXPECT_EQ(db().value("Select Count(*) From ProductLines Where Marked=7").toInt(), 4);
+    EXPECT_EQ(db().value("Select Marked From ProductLines Where ProductLine='TONGS'").toInt(), 3);
 
     // An unsafe literal never reaches the database; the failure is passed over.
-    db().execute(QStringLiteral("Update ProductLines Set Marked=0"));
+    db().execute("Update ProductLines Set Marked=0");
     rules.setup.AutoFieldValue = QStringLiteral("1; DELETE FROM ProductLines");
     EXPECT_FALSE(rules.MarkNewRows());
-    EXPECT_EQ(db().value(QStringLiteral("Select Count(*) From ProductLines Where Marked=0")).toInt(), 5);
+    EXPECT_EQ(db().value("Select Count(*) From ProductLines Where Marked=0").toInt(), 5);
 }
 
 } // namespace

@@ -55,11 +55,11 @@ TEST(FinderQuery, ReadsColumnDefinitions)
 
 TEST(FinderQuery, NamesBecomeQuotedIdentifiers)
 {
-    EXPECT_EQ(SqlName("Checks.Number"), "\"Checks\".\"Number\"");
-    EXPECT_EQ(SqlName("[Owner]"), "\"Owner\"");
-    EXPECT_EQ(SqlName("Tax Amount"), "\"Tax Amount\"");
-    EXPECT_EQ(SqlName("a\"b"), "\"a\"\"b\"");
-    EXPECT_EQ(SqlName("Format(x, 'yyyy')"), "Format(x, 'yyyy')");   // the program's own expression
+    EXPECT_EQ(SqlName("Checks.Number").text(), "\"Checks\".\"Number\"");
+    EXPECT_EQ(SqlName("[Owner]").text(), "\"Owner\"");
+    EXPECT_EQ(SqlName("Tax Amount").text(), "\"Tax Amount\"");
+    EXPECT_EQ(SqlName("a\"b").text(), "\"a\"\"b\"");
+    EXPECT_EQ(SqlName("Format(x, 'yyyy')").text(), "Format(x, 'yyyy')");   // the program's own expression
 }
 
 namespace {
@@ -115,7 +115,7 @@ TEST(FinderQuery, EntriesMatchRowsThatBeginWithThem)
         QList<FilterCell> cells{c.cell};
         const lh::db::Sql cond = BuildFilterCondition(cells, false);
         ASSERT_FALSE(cond.isEmpty()) << c.cell.entry.toStdString();
-        EXPECT_EQ(t.ids(cond), c.ids) << cond.text.toStdString();
+        EXPECT_EQ(t.ids(cond), c.ids) << cond.text.text().toStdString();
     }
 }
 
@@ -145,9 +145,9 @@ TEST(FinderQuery, TypedTextReachesSqlOnlyAsBoundValues)
                             cell("1-3-2005", "Posted", FilterRule::Date)};
     const lh::db::Sql cond = BuildFilterCondition(cells, true);
     EXPECT_EQ(cond.params, (QVariantList{"O'B;--%", "7';%", lh::naive(QDate(2005, 1, 3))}));
-    EXPECT_EQ(cond.text.count('?'), 3) << cond.text.toStdString();
+    EXPECT_EQ(cond.text.text().count('?'), 3) << cond.text.text().toStdString();
     for (const char* typed : {"O'B", "7'", "2005"})
-        EXPECT_FALSE(cond.text.contains(QLatin1String(typed))) << cond.text.toStdString();
+        EXPECT_FALSE(cond.text.text().contains(QLatin1String(typed))) << cond.text.text().toStdString();
     // The record source keeps the values beside their places, the caller's
     // filter's values none: the ";" the clerk typed is searched for, not cut.
     const lh::db::Sql src = ComposeRecordSource("Select ID From Parcels ", "ID < 8;", cond, "Order By ID");

@@ -86,7 +86,7 @@ TEST_F(FinderFixture, OpensOverTheCallersQuerySortedByTheFirstShownColumn)
     ASSERT_EQ(f.grid()->columnCount(), 3);   // the identifier is left out
     EXPECT_EQ(f.leftOutCount(), 1);
     EXPECT_EQ(f.grid()->column(0)->caption(), "Check #");
-    EXPECT_EQ(f.sortClause(), "ORDER BY \"Checks\".\"Number\" ASC");
+    EXPECT_EQ(f.sortClause().text(), "ORDER BY \"Checks\".\"Number\" ASC");
     EXPECT_EQ(column(0), (QStringList{"1001", "1002", "2001"}));
     EXPECT_EQ(f.panelText(2), "3 Items");
     EXPECT_EQ(f.panelText(3), "Compare using : 'AND'");
@@ -147,12 +147,12 @@ TEST_F(FinderFixture, KeysSortToggleCompareClearAndExplain)
     open();
     f.grid()->setCol(0);
     key(Qt::Key_S, Qt::AltModifier | Qt::ShiftModifier);   // not a sort
-    EXPECT_EQ(f.sortClause(), "ORDER BY \"Checks\".\"Number\" ASC");
+    EXPECT_EQ(f.sortClause().text(), "ORDER BY \"Checks\".\"Number\" ASC");
     key(Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(f.sortClause(), "ORDER BY \"Checks\".\"Number\" DESC");
+    EXPECT_EQ(f.sortClause().text(), "ORDER BY \"Checks\".\"Number\" DESC");
     EXPECT_EQ(column(0), (QStringList{"2001", "1002", "1001"}));
     f.SortByColumn(2);   // no filter field: the column's own field
-    EXPECT_EQ(f.sortClause(), "ORDER BY \"Amount\" ASC");
+    EXPECT_EQ(f.sortClause().text(), "ORDER BY \"Amount\" ASC");
     EXPECT_EQ(column(0), (QStringList{"1002", "1001", "2001"}));
 
     key(Qt::Key_F7);
@@ -224,7 +224,7 @@ TEST_F(FinderFixture, WithoutMatchingDefinitionsEveryFieldIsAColumn)
     EXPECT_EQ(f.grid()->column(0)->alignment(), Qt::AlignRight);   // a number
     EXPECT_EQ(f.grid()->column(1)->alignment(), Qt::AlignLeft);    // text
     // Sorted by the first field; selecting reads field 0.
-    EXPECT_EQ(f.sortClause(), "ORDER BY \"PaymentID\" ASC");
+    EXPECT_EQ(f.sortClause().text(), "ORDER BY \"PaymentID\" ASC");
     f.grid()->setRow(1);
     f.btnSelect_Click();
     EXPECT_EQ(f.FoundID().toInt(), 12);

@@ -22,12 +22,12 @@ class KonActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db().executeScript(QStringLiteral("CREATE TABLE Lots (LotID VARCHAR(10) COLLATE NOCASE PRIMARY KEY NOT NULL,"
-                                          " Name VARCHAR(25) COLLATE NOCASE)"));
+        db().executeScript("CREATE TABLE Lots (LotID VARCHAR(10) COLLATE NOCASE PRIMARY KEY NOT NULL,"
+                           " Name VARCHAR(25) COLLATE NOCASE)");
         for (const char* id : {"A0", "Z9"})
-            db().execute(QStringLiteral("Insert Into Lots (LotID, Name) Values (?, 'x')"), {QString::fromLatin1(id)});
+            db().execute("Insert Into Lots (LotID, Name) Values (?, 'x')", {QString::fromLatin1(id)});
         dao.setConnection(db());
-        dao.setRecordSource(QStringLiteral("Select * From Lots Order By LotID"));
+        dao.setRecordSource("Select * From Lots Order By LotID");
         dao.refresh();
         KonBoundFields::of(&dao)->bind(&txtLotID, QStringLiteral("LotID"));
         KonBoundFields::of(&dao)->bind(&txtName, QStringLiteral("Name"));
@@ -48,7 +48,7 @@ protected:
 
     lh::db::Connection& db() { return sdb.db(); }
     QString current() { return dao.recordset().value(QStringLiteral("LotID")).toString(); }
-    qint64 count() { return db().value(QStringLiteral("Select Count(*) From Lots")).toLongLong(); }
+    qint64 count() { return db().value("Select Count(*) From Lots").toLongLong(); }
 
     // Adds a record and types its identifier and name into the bound fields.
     void addTyped(const QString& lotId, const QString& name)
@@ -78,7 +78,7 @@ TEST_F(KonActionsTest, SaveOfANewRecordTakesTheIdentifierTypedIntoItsBoundField)
     addTyped("M5", "Typed");
     actions.Run(QStringLiteral("Save"));
     EXPECT_EQ(events, QStringList({"BeforeSave:M5", "AfterAdd:M5"}));
-    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='M5'")).toString(), "Typed");
+    EXPECT_EQ(db().value("Select Name From Lots Where LotID='M5'").toString(), "Typed");
     // Found again after the refresh: the navigator stands on the new record.
     EXPECT_EQ(current(), "M5");
     EXPECT_EQ(txtName.text(), "Typed");
@@ -115,7 +115,7 @@ TEST_F(KonActionsTest, AVetoedOrFailedSaveLeavesTheNewRecordPendingWithWhatWasTy
     actions.Run(QStringLiteral("Save"));
     EXPECT_EQ(events, QStringList({"BeforeSave:B1", "AfterAdd:B1"}));
     EXPECT_EQ(current(), "B1");
-    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='B1'")).toString(), "Twin");
+    EXPECT_EQ(db().value("Select Name From Lots Where LotID='B1'").toString(), "Twin");
 }
 
 TEST_F(KonActionsTest, TheAutomaticSaveOfANewRecordTakesItsTypedIdentifierToo)
@@ -124,7 +124,7 @@ TEST_F(KonActionsTest, TheAutomaticSaveOfANewRecordTakesItsTypedIdentifierToo)
     addTyped("M5", "Auto");
     actions.Run(QStringLiteral("Next"));
     EXPECT_EQ(events, QStringList({"BeforeSave:M5", "AfterAdd:M5"}));
-    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='M5'")).toString(), "Auto");
+    EXPECT_EQ(db().value("Select Name From Lots Where LotID='M5'").toString(), "Auto");
     EXPECT_FALSE(actions.AddingRecord());
 }
 
@@ -136,7 +136,7 @@ TEST_F(KonActionsTest, SaveOfAnExistingRecordWritesItsBoundFieldsAndFindsItAgain
     events.clear();
     actions.Run(QStringLiteral("Save"));
     EXPECT_EQ(events, QStringList({"BeforeSave:Z9", "AfterSave:Z9"}));
-    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='Z9'")).toString(), "Renamed");
+    EXPECT_EQ(db().value("Select Name From Lots Where LotID='Z9'").toString(), "Renamed");
     EXPECT_EQ(current(), "Z9");
 }
 
@@ -165,7 +165,7 @@ TEST_F(KonActionsTest, ABoxItsColumnCannotTakeStopsSaveAndTheAutomaticSaveBefore
         EXPECT_TRUE(events.isEmpty()); // the host is not asked about a record that cannot be written
         EXPECT_EQ(current(), "A0");
         EXPECT_EQ(dao.recordset().editMode(), lh::db::EditMode::None);
-        EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='A0'")).toString(), "x");
+        EXPECT_EQ(db().value("Select Name From Lots Where LotID='A0'").toString(), "x");
         EXPECT_EQ(name->text(), tooLong);
         EXPECT_EQ(txtName.text(), "typed too");
     }
@@ -178,7 +178,7 @@ TEST_F(KonActionsTest, ABoxItsColumnCannotTakeStopsSaveAndTheAutomaticSaveBefore
     prompts.asked.clear();
     actions.Run(QStringLiteral("Next"));
     EXPECT_EQ(prompts.messages(), QStringList());
-    EXPECT_EQ(db().value(QStringLiteral("Select Name From Lots Where LotID='A0'")).toString(), exactly);
+    EXPECT_EQ(db().value("Select Name From Lots Where LotID='A0'").toString(), exactly);
     EXPECT_EQ(current(), "Z9");
 }
 

@@ -16,6 +16,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/windowmanager.h"
 #include "testsupport/printers.h"
+#include "testsupport/sqltext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,9 +44,8 @@ class KonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db().executeScript(QStringLiteral(
-            "CREATE TABLE Counters (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(25) COLLATE NOCASE"
-            " CHECK (Name IS NULL OR Name <> 'BAD'), Note VARCHAR(25) COLLATE NOCASE)"));
+        db().executeScript("CREATE TABLE Counters (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(25) COLLATE NOCASE"
+            " CHECK (Name IS NULL OR Name <> 'BAD'), Note VARCHAR(25) COLLATE NOCASE)");
     }
     void TearDown() override { delete host; }
 
@@ -54,11 +54,11 @@ protected:
     void addRows(std::initializer_list<const char*> names)
     {
         for (const char* n : names)
-            db().execute(QStringLiteral("Insert Into Counters (Name) Values (?)"), {QString::fromLatin1(n)});
+            db().execute("Insert Into Counters (Name) Values (?)", {QString::fromLatin1(n)});
     }
 
     // Builds the host form the way the record screens do and opens the navigator.
-    void open(const QString& source = QStringLiteral("Select * From Counters Order By ID"), bool show = true,
+    void open(const lh::db::SqlText& source = "Select * From Counters Order By ID", bool show = true,
               const std::function<void()>& setup = {}, bool reposition = true)
     {
         host = new QWidget;
@@ -143,7 +143,7 @@ protected:
         return s;
     }
     QString current() { return dao->recordset().value(QStringLiteral("Name")).toString(); }
-    qint64 count() { return db().value(QStringLiteral("Select Count(*) From Counters")).toLongLong(); }
+    qint64 count() { return db().value("Select Count(*) From Counters").toLongLong(); }
     QString lastViewed()
     {
         return lh::test::storedSetting(lh::stored::Program, QStringLiteral("frmCounters"), QStringLiteral("LastViewedID"));
@@ -566,7 +566,7 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
         {"Print", Leaves}, {"Exit", Leaves}, {"Save", Saves},   {"Undo", Drops},   {"Copy", Keeps},   {"Delete", Keeps},
     };
     QPlainTextEdit* txtNote = nullptr;
-    open(QStringLiteral("Select * From Counters Order By ID"), true, [&] {
+    open("Select * From Counters Order By ID", true, [&] {
         txtNote = new QPlainTextEdit(host);
         txtNote->setObjectName(QStringLiteral("txtNote"));
         KonBoundFields::of(dao)->bind(txtNote, QStringLiteral("Note"));
@@ -578,7 +578,7 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
     ASSERT_EQ(buttons.size(), 13);
     auto stored = [&](const char* column) {
         // B, or the record an empty table's new record became.
-        const QVariant v = db().value(QStringLiteral("Select %1 From Counters Where ID Not In (1, 3)").arg(QLatin1String(column)));
+        const QVariant v = db().value(lh::test::rawSql(QStringLiteral("Select %1 From Counters Where ID Not In (1, 3)").arg(QLatin1String(column))));
         return v.isValid() ? v.toString() : QStringLiteral("gone");
     };
     // The record shown, by its identifier (1 A, 2 B, 3 C).
@@ -628,8 +628,8 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
             break;
         case Shown::ChangedElsewhere:
             txtName->setText(typed);
-            other.execute(answer == Answer::YesSaves ? "Update Counters Set Note='other' Where ID=2"
-                                                     : "Update Counters Set Name='other' Where ID=2");
+            other.execute(answer == Answer::YesSaves ? lh::db::SqlText("Update Counters Set Note='other' Where ID=2")
+                                                     : lh::db::SqlText("Update Counters Set Name='other' Where ID=2"));
             break;
         case Shown::DeletedElsewhere:
             txtName->setText(typed);
@@ -742,7 +742,7 @@ TEST_F(KonTest, EveryActionInEveryStateOfTheRecordShownAsksAndGoesOnByOneRule)
 TEST_F(KonTest, AnOwnWriteOverATypedBoxKeepsBothWhereTheyStandOrAsks)
 {
     QPlainTextEdit* txtNote = nullptr;
-    open(QStringLiteral("Select * From Counters Order By ID"), true, [&] {
+    open("Select * From Counters Order By ID", true, [&] {
         txtNote = new QPlainTextEdit(host);
         KonBoundFields::of(dao)->bind(txtNote, QStringLiteral("Note"));
     });
@@ -897,7 +897,7 @@ TEST_F(KonTest, TheQuestionBeforeExitSaysTheScreenCloses)
 TEST_F(KonTest, TheScrollBarAndTheQuickFindAskBeforeAnotherRecordIsShown)
 {
     addRows({"A", "B", "C"});
-    open(QStringLiteral("Select * From Counters Order By ID"), true, [this] {
+    open("Select * From Counters Order By ID", true, [this] {
         kon->SetQuickFindDropDown(true);
         kon->SetQuickFindDropDownField(QStringLiteral("Name"));
     });

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         auto* dao = new lh::db::DataSource(host);
         dao->setObjectName(QStringLiteral("daoMain"));
         dao->setConnection(db);
-        dao->setRecordSource(QStringLiteral("Select * From Counters Order By ID"));
+        dao->setRecordSource("Select * From Counters Order By ID");
         dao->refresh();
         auto* kon = new KON(host);
         kon->SetDataCtl(dao);

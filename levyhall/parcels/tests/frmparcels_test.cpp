@@ -41,6 +41,7 @@
 #include "testsupport/typing.h"
 #include "testsupport/values.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/sqltext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,7 +157,7 @@ public:
     static RecordScreenSetup setup()
     {
         RecordScreenSetup s;
-        s.recordSource = QStringLiteral("Payments");
+        s.recordSource = "Payments";
         s.tableName = QStringLiteral("Payments");
         s.caption = QStringLiteral("Payments");
         s.readOnly = true;
@@ -261,7 +262,7 @@ protected:
         return -1;
     }
     QAction* item(QMenu* m, const char* name) { return m->findChild<QAction*>(QString::fromLatin1(name)); }
-    qint64 count(const QString& sql, const QVariantList& p = {}) { return sdb.db().value(sql, p).toLongLong(); }
+    qint64 count(const QString& sql, const QVariantList& p = {}) { return sdb.db().value(lh::test::rawSql(sql), p).toLongLong(); }
 
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;
@@ -820,9 +821,9 @@ TEST_F(ParcelScreen, DialogBoxesTakeWhatTheirColumnHoldsAndRefuseMoreNamingTheBo
         {"Address 3", 50, [&] { return s->AddressDialog(); }, [&] { return s->AddressDialog()->txtFields(2); },
          [&] { s->mnuChangeAddress_Click(); }, [&] { return sdb.db().value("Select [Paddr 3] From Parcels Where ParID=?", {kA}).toString(); }},
         {"Owner 1", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(0); },
-         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lastAdded.arg("[Owner 1]")).toString(); }},
+         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lh::test::rawSql(lastAdded.arg("[Owner 1]"))).toString(); }},
         {"Owner 2", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(1); },
-         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lastAdded.arg("[Owner 2]")).toString(); }},
+         [&] { s->mnuAddNewOwner_Click(); }, [&] { return sdb.db().value(lh::test::rawSql(lastAdded.arg("[Owner 2]"))).toString(); }},
         {"Owner 1", 100, [&] { return s->OwnerDialog(); }, [&] { return s->OwnerDialog()->txtFields(0); }, userOwner,
          [&] { return sdb.db().value("Select [Owner 1] From Owners Where ID=?", {edited}).toString(); }},
     };
@@ -902,7 +903,7 @@ TEST_F(ParcelScreen, EscapeOnTheParcelDialogsIsTheirCancel)
     const auto everything = [&] {
         QStringList rows;
         for (const char* table : {"Owners", "Parcels", "AssessedValues"})
-            for (const auto& r : sdb.db().rows(QStringLiteral("Select * From %1").arg(QLatin1String(table))))
+            for (const auto& r : sdb.db().rows("Select * From " + lh::db::quoteName(QLatin1String(table))))
                 for (const QVariant& v : r.values())
                     rows << v.toString();
         return rows;

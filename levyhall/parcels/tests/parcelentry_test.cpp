@@ -31,7 +31,7 @@ protected:
     {
         sdb_.makeProgramDatabase();
         for (const QString& id : {kMiddle, kLast, kFirst})
-            sdb_.db().execute(QStringLiteral("Insert Into Parcels (ParID, [Paddr 1]) Values (?, 'x')"), {id});
+            sdb_.db().execute("Insert Into Parcels (ParID, [Paddr 1]) Values (?, 'x')", {id});
         w_ = new ParcelEntry;
         QObject::connect(w_, &ParcelEntry::Changed, [this](const QString& v) { log_ << "changed " + v; });
         QObject::connect(w_, &ParcelEntry::Accept, [this](const QString& v) { log_ << "accept " + v; });
@@ -154,9 +154,9 @@ TEST_F(ParcelEntryTest, ANumberTypedOverAnotherCountsEveryKeyWhateverTheSpeed)
     const QString shownId = QStringLiteral("01-001-012.0-007.00");
     const QString typedIds[] = {QStringLiteral("01-001-019.0-008.00"), QStringLiteral("05-123-456.7-189.10")};
     for (const QString& id : {shownId, typedIds[0], typedIds[1]})
-        sdb_.db().execute(QStringLiteral("Insert Into Parcels (ParID, [Paddr 1]) Values (?, 'x')"), {id});
+        sdb_.db().execute("Insert Into Parcels (ParID, [Paddr 1]) Values (?, 'x')", {id});
     QObject::connect(w_, &ParcelEntry::Changed, [this](const QString& v) {
-        if (sdb_.db().value(QStringLiteral("Select Count(*) From Parcels Where ParID=?"), {v}).toInt() > 0)
+        if (sdb_.db().value("Select Count(*) From Parcels Where ParID=?", {v}).toInt() > 0)
             w_->setValue(v);
     });
     for (const QString& typed : typedIds) {
@@ -225,7 +225,7 @@ TEST_F(ParcelEntryTest, F8ClearsToTheDefaultDistrict)
     EXPECT_EQ(focused(), w_->part(1));
     EXPECT_EQ(log_.last(), "invalid");
 
-    sdb_.db().execute(QStringLiteral("Insert Into Parcels (ParID) Values ('99-000-000.0-000.00')"));
+    sdb_.db().execute("Insert Into Parcels (ParID) Values ('99-000-000.0-000.00')");
     w_->setValue(kMiddle);
     key(Qt::Key_F8);
     EXPECT_EQ(log_.last(), "found 99-000-000.0-000.00");
@@ -258,7 +258,7 @@ TEST_F(ParcelEntryTest, ADatabaseErrorUnderAKeyIsShownOnceAndTypingGoesOn)
 {
     w_->setValue(kMiddle);
     settle();
-    sdb_.db().execute(QStringLiteral("Alter Table Parcels Rename To ParcelsAway"));
+    sdb_.db().execute("Alter Table Parcels Rename To ParcelsAway");
     lh::test::ScriptedPrompter prompts;
     struct Case {
         Qt::Key key;
@@ -279,7 +279,7 @@ TEST_F(ParcelEntryTest, ADatabaseErrorUnderAKeyIsShownOnceAndTypingGoesOn)
                                                        .arg(QLatin1String(c.handler))))
             << prompts.asked[0].text.toStdString();
     }
-    sdb_.db().execute(QStringLiteral("Alter Table ParcelsAway Rename To Parcels"));
+    sdb_.db().execute("Alter Table ParcelsAway Rename To Parcels");
     prompts.asked.clear();
     w_->setValue(kMiddle);
     key(Qt::Key_PageDown);
@@ -380,7 +380,7 @@ TEST(ParcelEntryConnection, LooksUpAndBrowsesOnTheConnectionItIsGiven)
     program.makeProgramDatabase();
     lh::test::ScratchDatabase own;
     for (const QString& id : {kFirst, kLast})
-        own.db().execute(QStringLiteral("Insert Into Parcels (ParID) Values (?)"), {id});
+        own.db().execute("Insert Into Parcels (ParID) Values (?)", {id});
     ParcelEntry e;
     e.setDatabase(&own.db());
     QStringList log;

@@ -21,6 +21,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ struct PostPaymentForm : ::testing::Test {
             out << f->TDBGrid1->item(r, col)->text();
         return out;
     }
-    qint64 value(const QString& sql, const QVariantList& params = {}) { return db.value(sql, params).toLongLong(); }
+    qint64 value(const QString& sql, const QVariantList& params = {}) { return db.value(lh::test::rawSql(sql), params).toLongLong(); }
     // Keys as the clerk types them, into whatever has the focus.
     void keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
     void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }

@@ -146,7 +146,7 @@ protected:
     }
     QVariant stored(const QString& table, const QString& column, const QString& key, const QVariant& id)
     {
-        return sdb.db().value(QStringLiteral("Select [%1] From %2 Where [%3]=?").arg(column, table, key), {id});
+        return sdb.db().value("Select " + lh::db::quoteName(column) + " From " + lh::db::quoteName(table) + " Where " + lh::db::quoteName(key) + "=?", {id});
     }
 
 public:
@@ -238,7 +238,8 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
         }
         const QString typed = textOf(box);
         typeOver(second, QString::fromLatin1(c->secondTyped));
-        other.execute(QStringLiteral("Update %1 Set [%2]=? Where [%3]=?").arg(table, QLatin1String(c->column), setup.idField),
+        other.execute("Update " + lh::db::quoteName(table) + " Set " + lh::db::quoteName(QLatin1String(c->column)) + "=? Where " +
+                          lh::db::quoteName(setup.idField) + "=?",
                       {c->elsewhere, c->key});
         QGuiApplication::clipboard()->clear();
         s->KON1()->ClickButton("Save");
@@ -274,7 +275,7 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
 
         // Deleted elsewhere: the plain message, and a record that exists.
         typeOver(box, QString::fromLatin1(c->typed));
-        other.execute(QStringLiteral("Delete From %1 Where [%2]=?").arg(table, setup.idField), {c->key});
+        other.execute("Delete From " + lh::db::quoteName(table) + " Where " + lh::db::quoteName(setup.idField) + "=?", {c->key});
         prompts.asked.clear();
         s->KON1()->ClickButton("Save");
         wm.settle();

@@ -15,6 +15,7 @@
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
 #include "toolvane/formsutil.h"
+#include "testsupport/sqltext.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -62,7 +63,7 @@ protected:
     {
         return s->daoMain()->recordset().value(QString::fromLatin1(field)).toString();
     }
-    qint64 count(const char* sql) { return sdb.db().value(QString::fromLatin1(sql)).toLongLong(); }
+    qint64 count(const char* sql) { return sdb.db().value(lh::test::rawSql(QString::fromLatin1(sql))).toLongLong(); }
 
     lh::test::ScratchSettings settings;
     lh::test::ScratchDatabase sdb;
@@ -108,15 +109,15 @@ TEST_F(TaxStructure, DeleteGuardsRefuseRecordsInUse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         auto* s = open<RecordScreen>(c.form);
-        s->daoMain()->recordset().findFirst(QStringLiteral("[%1]=?").arg(c.field), {QString::fromLatin1(c.value)});
-        const qint64 before = sdb.db().value(QStringLiteral("Select Count(*) From %1").arg(c.table)).toLongLong();
+        s->daoMain()->recordset().findFirst(lh::db::quoteName(c.field) + "=?", {QString::fromLatin1(c.value)});
+        const qint64 before = sdb.db().value("Select Count(*) From " + lh::db::quoteName(c.table)).toLongLong();
         prompts.asked.clear();
         s->KON1()->ClickButton("Delete");
         ASSERT_EQ(prompts.asked.size(), 1);
         EXPECT_EQ(prompts.asked[0].text, c.message);
         EXPECT_EQ(prompts.asked[0].title, c.title);
         EXPECT_EQ(prompts.asked[0].style & 0xF0, c.icon);
-        EXPECT_EQ(sdb.db().value(QStringLiteral("Select Count(*) From %1").arg(c.table)).toLongLong(), before);
+        EXPECT_EQ(sdb.db().value("Select Count(*) From " + lh::db::quoteName(c.table)).toLongLong(), before);
         EXPECT_EQ(current(s, c.field), c.value);
         s->hide();
     }
@@ -236,7 +237,7 @@ TEST_F(TaxStructure, APercentageOrNextNumberNoBillCanUseIsRefusedNamingItsBox)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);
         auto* s = open<RecordScreen>(c.form);
-        s->daoMain()->recordset().findFirst(QStringLiteral("[%1]=?").arg(QLatin1String(std::string(c.form) == "frmTaxTypes" ? "Type" : "Name")),
+        s->daoMain()->recordset().findFirst(lh::db::quoteName(QLatin1String(std::string(c.form) == "frmTaxTypes" ? "Type" : "Name")) + "=?",
                                             {QString::fromLatin1(c.record)});
         KonBoundFields::of(s->daoMain())->UpdateControls();
         FormattedBox* box = typeAndSave(s, c.box, c.typed);
@@ -323,9 +324,9 @@ TEST_F(TaxStructure, AnEmptyTableNeverKeepsTheClerkOnTheScreen)
     for (const NameScreen& c : kNameScreens) {
         SCOPED_TRACE(c.form);
         sdb.db().execute("Delete From AssessedValues");
-        sdb.db().execute(QStringLiteral("Delete From TaxTypes"));
-        sdb.db().execute(QStringLiteral("Delete From TaxGroups"));
-        sdb.db().execute(QStringLiteral("Delete From ReceiptCounters"));
+        sdb.db().execute("Delete From TaxTypes");
+        sdb.db().execute("Delete From TaxGroups");
+        sdb.db().execute("Delete From ReceiptCounters");
         auto* s = open<RecordScreen>(c.form);
         auto* box = s->findChild<QLineEdit*>(QString::fromLatin1(c.box));
         ASSERT_TRUE(s->KON1()->AddingRecord());
@@ -362,7 +363,7 @@ TEST_F(TaxStructure, AnEmptyTableNeverKeepsTheClerkOnTheScreen)
         s->KON1()->ClickButton("Exit");
         EXPECT_TRUE(prompts.asked.isEmpty());
         EXPECT_FALSE(s->isVisible());
-        other.execute(QStringLiteral("Insert Into %1 (%2) Values ('ELSEWHERE')").arg(QLatin1String(c.table), QLatin1String(c.column)));
+        other.execute("Insert Into " + lh::db::quoteName(QLatin1String(c.table)) + " (" + lh::db::quoteName(QLatin1String(c.column)) + ") Values ('ELSEWHERE')");
         s = open<RecordScreen>(c.form);
         EXPECT_FALSE(s->KON1()->AddingRecord());
         EXPECT_EQ(box->text(), "ELSEWHERE");

@@ -94,7 +94,7 @@ RecordScreenSetup parcelSetup() { return frmParcels::ScreenSetup(); }
 RecordScreenSetup paymentSetup()
 {
     RecordScreenSetup s;
-    s.recordSource = QStringLiteral("Payments");
+    s.recordSource = "Payments";
     s.tableName = QStringLiteral("Payments");
     s.caption = QStringLiteral("Payments");
     s.readOnly = true;

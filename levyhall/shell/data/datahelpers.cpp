@@ -77,39 +77,6 @@ void SetProgramDatabase(const lh::db::Connection& db)
     programDb() = db;
 }
 
-QString QuoteSQL(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
-QVariant SQLDate(const QVariant& value, const QString& delimiter)
-{
-    if (lh::IsNull(value) || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
-        return lh::Null();
-    if (!value.isValid())
-        return lh::Null();
-    QVariant d;
-    try {
-        d = lh::db::coerceForField(value, lh::db::FieldType::Date);
-    } catch (const lh::Error&) {
-        throw lh::Error::typeMismatch(QStringLiteral("SQLDate"));
-    }
-    const QDate date = d.toDateTime().date();
-    const QString text = QStringLiteral("%1/%2/%3")
-                             .arg(date.month(), 2, 10, QLatin1Char('0'))
-                             .arg(date.day(), 2, 10, QLatin1Char('0'))
-                             .arg(date.year(), 4, 10, QLatin1Char('0'));
-    if (delimiter == QLatin1String("#"))
-        return QStringLiteral("#") + text + QStringLiteral("#");
-    if (delimiter == QLatin1String("{"))
-        return QStringLiteral("{") + text + QStringLiteral("}");
-    if (delimiter == QLatin1String("'"))
-        return QStringLiteral("'") + text + QStringLiteral("'");
-    return QVariant();
-}
-
 QString LookupText(const lh::db::Row& row, const QList<lh::db::FieldType>& types)
 {
     QStringList items;
@@ -118,7 +85,7 @@ QString LookupText(const lh::db::Row& row, const QList<lh::db::FieldType>& types
     return items.join(QLatin1Char('|')).trimmed();
 }
 
-LookupResult TryGetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params)
+LookupResult TryGetSQLValue(const lh::db::SqlText& sql, lh::db::Connection& db, const QVariantList& params)
 {
     LookupResult r;
     if (!db.isOpen()) {
@@ -146,7 +113,7 @@ LookupResult TryGetSQLValue(const QString& sql, lh::db::Connection& db, const QV
     return r;
 }
 
-QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params)
+QVariant GetSQLValue(const lh::db::SqlText& sql, lh::db::Connection& db, const QVariantList& params)
 {
     if (!db.isOpen()) {
         raiseNoDatabase();
@@ -167,17 +134,17 @@ QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantL
     }
 }
 
-QVariant GetSQLValue(const QString& sql, lh::db::Connection& db)
+QVariant GetSQLValue(const lh::db::SqlText& sql, lh::db::Connection& db)
 {
     return GetSQLValue(sql, db, QVariantList());
 }
 
-QVariant GSV(const QString& sql, lh::db::Connection& db)
+QVariant GSV(const lh::db::SqlText& sql, lh::db::Connection& db)
 {
     return GetSQLValue(sql, db, QVariantList());
 }
 
-QVariant GSV(const QString& sql, lh::db::Connection& db, const QVariantList& params)
+QVariant GSV(const lh::db::SqlText& sql, lh::db::Connection& db, const QVariantList& params)
 {
     return GetSQLValue(sql, db, params);
 }

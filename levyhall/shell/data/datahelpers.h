@@ -1,8 +1,8 @@
 #pragma once
-// The data-layer helpers every screen and the plug-ins use: SQL text quoting
-// and date literals, one-row lookups, recordset counts, pointing a form's
-// data sources at the database, table and column tests, adding a missing
-// column, and the data layer's Abort/Retry/Ignore error box.
+// The data-layer helpers every screen and the plug-ins use: one-row
+// lookups, recordset counts, pointing a form's data sources at the
+// database, table and column tests, adding a missing column, and the data
+// layer's Abort/Retry/Ignore error box.
 //
 // The program's open database (ProgramDatabase) is set once by start-up;
 // functions that take a database default to it where noted.
@@ -23,18 +23,6 @@
 lh::db::Connection& ProgramDatabase();
 void SetProgramDatabase(const lh::db::Connection& db);
 
-// ---- SQL text ---------------------------------------------------------------
-
-// Doubles every single quote and wraps the text in single quotes:
-// O'Brien -> 'O''Brien'; "" -> ''.
-QString QuoteSQL(const QString& text);
-
-// A date as an SQL date literal: Null or "" give Null; otherwise the value
-// as a date formatted mm/dd/yyyy between "#" and "#", "'" and "'", or "{"
-// and "}" by the delimiter (compared exactly); any other delimiter gives
-// Empty. A value that is not a date raises type mismatch (13).
-QVariant SQLDate(const QVariant& value, const QString& delimiter = QStringLiteral("#"));
-
 // ---- one-row lookups ----------------------------------------------------------
 
 // The first row of a query as one text, fields joined by "|" and trimmed:
@@ -46,11 +34,11 @@ QVariant SQLDate(const QVariant& value, const QString& delimiter = QStringLitera
 //   again; Abort and Ignore both end it with "" (never a partial row).
 //   While the connection has a transaction open no box is shown: the error
 //   is raised, so the caller's transaction rolls back first.
-QVariant GetSQLValue(const QString& sql, lh::db::Connection& db);
-QVariant GetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params);
+QVariant GetSQLValue(const lh::db::SqlText& sql, lh::db::Connection& db);
+QVariant GetSQLValue(const lh::db::SqlText& sql, lh::db::Connection& db, const QVariantList& params);
 // The short name the screens use; the same as GetSQLValue.
-QVariant GSV(const QString& sql, lh::db::Connection& db);
-QVariant GSV(const QString& sql, lh::db::Connection& db, const QVariantList& params);
+QVariant GSV(const lh::db::SqlText& sql, lh::db::Connection& db);
+QVariant GSV(const lh::db::SqlText& sql, lh::db::Connection& db, const QVariantList& params);
 
 // The checked lookup for callers that must stop on a failure: no box, and
 // "failed" told apart from "no row".
@@ -61,7 +49,7 @@ struct LookupResult {
     lh::Error error{0, QString(), QString()};  // when Failed
     bool ok() const { return status != Failed; }
 };
-LookupResult TryGetSQLValue(const QString& sql, lh::db::Connection& db, const QVariantList& params = {});
+LookupResult TryGetSQLValue(const lh::db::SqlText& sql, lh::db::Connection& db, const QVariantList& params = {});
 
 // The lookup text of one row (the formatting above), for callers that read
 // rows themselves.

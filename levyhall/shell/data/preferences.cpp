@@ -19,7 +19,7 @@ std::optional<lh::db::Row> ReadPreferencesRow(lh::db::Connection& db)
 {
     if (!db.isOpen() || !lh::db::tableExists(db, kTable))
         return std::nullopt;
-    return db.row(QStringLiteral("Select rowid As rowid, * From Preferences Order By rowid Limit 1"));
+    return db.row("Select rowid As rowid, * From Preferences Order By rowid Limit 1");
 }
 
 QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db::Connection& db)
@@ -27,7 +27,7 @@ QVariant GetPreference(const QString& name, const QVariant& defaultValue, lh::db
     if (!db.isOpen())
         return defaultValue;
     try {
-        lh::db::Recordset rs = db.openRecordset(kTable, lh::db::RecordsetType::Snapshot);
+        lh::db::Recordset rs = db.openRecordset(lh::db::quoteName(kTable), lh::db::RecordsetType::Snapshot);
         if (GetRecordsetCount(rs) == 0)
             return defaultValue;
         rs.moveFirst();
@@ -70,7 +70,7 @@ void SetPreferences(const QList<QPair<QString, QVariant>>& values, lh::db::Conne
     for (const auto& nv : values)
         if (!lh::db::fieldExists(db, kTable, nv.first))
             AddFieldIfMissing(db, kTable, nv.first, int(lh::db::FieldType::Text), 255);
-    lh::db::Recordset rs = db.openRecordset(kTable);
+    lh::db::Recordset rs = db.openRecordset(lh::db::quoteName(kTable));
     if (rs.recordCount() == 0) {
         rs.addNew();
     } else {

@@ -18,14 +18,14 @@ namespace {
 FieldDef id() { return FieldDef::autoNumber(QStringLiteral("ID")); }
 FieldDef text(const char* name, int size) { return FieldDef::text(QString::fromUtf8(name), size); }
 FieldDef memo(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Memo); }
-FieldDef lng(const char* name, const char* dflt = nullptr)
+FieldDef lng(const char* name, const lh::db::SqlText& dflt = {})
 {
-    return FieldDef::of(QString::fromUtf8(name), FieldType::Long, dflt ? QString::fromUtf8(dflt) : QString());
+    return FieldDef::of(QString::fromUtf8(name), FieldType::Long, dflt);
 }
 FieldDef dbl(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Double); }
-FieldDef money(const char* name, const char* dflt = nullptr)
+FieldDef money(const char* name, const lh::db::SqlText& dflt = {})
 {
-    return FieldDef::of(QString::fromUtf8(name), FieldType::Currency, dflt ? QString::fromUtf8(dflt) : QString());
+    return FieldDef::of(QString::fromUtf8(name), FieldType::Currency, dflt);
 }
 FieldDef date(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Date); }
 // A date column that keeps each value in the form it is copied in (see
@@ -36,7 +36,7 @@ FieldDef dateAsCopied(const char* name)
     f.keptAsWritten = true;
     return f;
 }
-FieldDef flag(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Boolean, QStringLiteral("0")); }
+FieldDef flag(const char* name) { return FieldDef::of(QString::fromUtf8(name), FieldType::Boolean, "0"); }
 
 IndexDef index(const char* name, const char* field)
 {
@@ -78,14 +78,14 @@ IndexDef BillRemittalIndex()
 {
     IndexDef ix = index("RemittalID", {QStringLiteral("RemittalID"), QStringLiteral("ReceiptNumber"), QStringLiteral("PARID"),
                                        QStringLiteral("ID"), QStringLiteral("AmountPaid")});
-    ix.where = QStringLiteral("RemittalID>0");
+    ix.where = "RemittalID>0";
     return ix;
 }
 
 IndexDef BillPrintedIndex()
 {
     IndexDef ix = index("Printed", {QStringLiteral("RemittalID"), QStringLiteral("Remitted")});
-    ix.where = QStringLiteral("RemittalID=-1");
+    ix.where = "RemittalID=-1";
     return ix;
 }
 
@@ -96,9 +96,9 @@ IndexDef OwnerParcelIndex() { return index("PARID", {QStringLiteral("PARID"), QS
 QueryDef CurrentOwnersQuery()
 {
     return QueryDef{QStringLiteral("qCurrentOwners"),
-                    QStringLiteral("SELECT Owners.ID, Owners.PARID, Owners.[Owner 1], Owners.[Owner 2], Owners.EffectiveDate, "
-                                   "Owners.Source FROM Owners WHERE Owners.ID = (SELECT o.ID FROM Owners o "
-                                   "WHERE o.PARID = Owners.PARID ORDER BY o.EffectiveDate DESC, o.ID DESC LIMIT 1)"),
+                    "SELECT Owners.ID, Owners.PARID, Owners.[Owner 1], Owners.[Owner 2], Owners.EffectiveDate, "
+                    "Owners.Source FROM Owners WHERE Owners.ID = (SELECT o.ID FROM Owners o "
+                    "WHERE o.PARID = Owners.PARID ORDER BY o.EffectiveDate DESC, o.ID DESC LIMIT 1)",
                     QString(),
                     {}};
 }
@@ -317,39 +317,39 @@ QList<QueryDef> SchemaQueries()
 {
     QList<QueryDef> q;
     q << QueryDef{QStringLiteral("qAssessedValues"),
-                  QStringLiteral("SELECT AssessedValues.*, TaxTypes.Type, TaxTypes.TaxGroupID, TaxGroups.GroupName "
-                                 "FROM AssessedValues LEFT JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID "
-                                 "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
+                  "SELECT AssessedValues.*, TaxTypes.Type, TaxTypes.TaxGroupID, TaxGroups.GroupName "
+                  "FROM AssessedValues LEFT JOIN TaxTypes ON TaxTypes.ID = AssessedValues.TaxTypeID "
+                  "LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID",
                   QStringLiteral("ID"),
                   {}};
     q << CurrentOwnersQuery();
     // The parcel search list: parcel, current owner, address, location, book, page.
     q << QueryDef{QStringLiteral("qFind"),
-                  QStringLiteral("SELECT Parcels.ParID AS PARID, "
-                                 "(SELECT qCurrentOwners.[Owner 1] FROM qCurrentOwners "
-                                 "WHERE qCurrentOwners.PARID = Parcels.ParID) AS [Owner 1], "
-                                 "Parcels.[Paddr 1], Parcels.[Paddr 2], Parcels.[Paddr 3], Parcels.Location, Parcels.Book, Parcels.Page "
-                                 "FROM Parcels"),
+                  "SELECT Parcels.ParID AS PARID, "
+                  "(SELECT qCurrentOwners.[Owner 1] FROM qCurrentOwners "
+                  "WHERE qCurrentOwners.PARID = Parcels.ParID) AS [Owner 1], "
+                  "Parcels.[Paddr 1], Parcels.[Paddr 2], Parcels.[Paddr 3], Parcels.Location, Parcels.Book, Parcels.Page "
+                  "FROM Parcels",
                   QStringLiteral("PARID"), // a keyset over the parcels, not the whole list in memory
                   {}};
     q << QueryDef{QStringLiteral("qTaxGroups"),
-                  QStringLiteral("SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.[Use], TaxTypes.Type "
-                                 "FROM TaxTypes LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
+                  "SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.[Use], TaxTypes.Type "
+                  "FROM TaxTypes LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID",
                   QStringLiteral("ID"),
-                  {QStringLiteral("CREATE TRIGGER qTaxGroups_Use INSTEAD OF UPDATE OF [Use] ON qTaxGroups "
-                                  "BEGIN UPDATE TaxTypes SET [Use] = NEW.[Use] WHERE ID = OLD.ID; END")}};
+                  {"CREATE TRIGGER qTaxGroups_Use INSTEAD OF UPDATE OF [Use] ON qTaxGroups "
+                   "BEGIN UPDATE TaxTypes SET [Use] = NEW.[Use] WHERE ID = OLD.ID; END"}};
     q << QueryDef{QStringLiteral("qTaxTypes"),
-                  QStringLiteral("SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.Type "
-                                 "FROM TaxTypes LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID"),
+                  "SELECT TaxTypes.ID, TaxGroups.GroupName, TaxTypes.Type "
+                  "FROM TaxTypes LEFT JOIN TaxGroups ON TaxGroups.ID = TaxTypes.TaxGroupID",
                   QStringLiteral("ID"),
                   {}};
     // One row for the dashboard's totals grid; Two is shown as the type.
-    q << QueryDef{QStringLiteral("TaxTypesTotal"), QStringLiteral("SELECT 'All Tax Types' AS Two"), QString(), {}};
+    q << QueryDef{QStringLiteral("TaxTypesTotal"), "SELECT 'All Tax Types' AS Two", QString(), {}};
     q << QueryDef{QStringLiteral("qServices"),
-                  QStringLiteral("SELECT Services.ID, Services.DateReceived, Services.[From], Services.Services, "
-                                 "Checks.Number AS CheckNumber, Checks.Amount AS CheckAmount, Services.CashAmount, "
-                                 "coalesce(Services.CashAmount, 0) + coalesce(Checks.Amount, 0) AS total "
-                                 "FROM Services LEFT JOIN Checks ON Checks.ServiceID = Services.ID"),
+                  "SELECT Services.ID, Services.DateReceived, Services.[From], Services.Services, "
+                  "Checks.Number AS CheckNumber, Checks.Amount AS CheckAmount, Services.CashAmount, "
+                  "coalesce(Services.CashAmount, 0) + coalesce(Checks.Amount, 0) AS total "
+                  "FROM Services LEFT JOIN Checks ON Checks.ServiceID = Services.ID",
                   QString(),
                   {}};
     return q;
@@ -419,7 +419,7 @@ int LoadSampleLookups(lh::db::Connection& db, const QString& folder)
     QTextStream in(&f);
     lh::db::Transaction tx(db);
     QString table;
-    QStringList columns;
+    QList<lh::db::SqlText> columns;
     int written = 0;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
@@ -440,14 +440,14 @@ int LoadSampleLookups(lh::db::Connection& db, const QString& folder)
                 columns << lh::db::quoteName(c.trimmed());
             continue;
         }
-        QStringList marks;
+        QList<lh::db::SqlText> marks;
         QVariantList params;
         for (int i = 0; i < columns.size(); ++i) {
-            marks << QStringLiteral("?");
+            marks << "?";
             params << (i < values.size() ? QVariant(values.at(i).trimmed()) : QVariant());
         }
-        db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(lh::db::quoteName(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        db.execute("INSERT INTO " + lh::db::quoteName(table) + " (" + lh::db::join(columns, ", ") + ") VALUES (" + lh::db::join(marks, ", ")
+                       + ")",
                    params);
         ++written;
     }

@@ -13,6 +13,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/windowmanager.h"
 #include "toolvane/formsutil.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ protected:
         ScreenStack().Clear();
     }
     bool enabled(const char* name) { return menu.command(QLatin1String(name))->isEnabled(); }
-    void exec(const QString& sql, const QVariantList& p = {}) { sdb.db().execute(sql, p); }
+    void exec(const QString& sql, const QVariantList& p = {}) { sdb.db().execute(lh::test::rawSql(sql), p); }
 
     int errorBoxes() const
     {
@@ -336,7 +337,7 @@ TEST_F(MainWindow, ClearAllRecordsEmptiesTheListedTablesOnly)
     for (const QString& t : ClearAllRecordsTables()) {
         if (sdb.db().value("Select Count(*) From sqlite_master Where name=? COLLATE NOCASE", {t}).toInt() == 0)
             continue;
-        EXPECT_EQ(sdb.db().value("Select Count(*) From " + t).toInt(), 0) << t.toStdString();
+        EXPECT_EQ(sdb.db().value("Select Count(*) From " + lh::db::quoteName(t)).toInt(), 0) << t.toStdString();
     }
     EXPECT_EQ(sdb.db().value("Select NextStampNumber From ReceiptCounters").toInt(), 10);
     EXPECT_EQ(sdb.db().value("Select Count(*) From Districts").toInt(), 1);

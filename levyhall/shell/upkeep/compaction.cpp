@@ -65,7 +65,7 @@ CompactResult CompactDatabase(const QString& databasePath, const UpkeepMessage& 
             // In place: the file is never replaced by a copy another
             // workstation could be opening meanwhile.
             if (db) {
-                db->execute(QStringLiteral("VACUUM"));
+                db->execute("VACUUM");
                 vacuumed = true;
             }
         },

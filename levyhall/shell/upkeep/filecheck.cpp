@@ -448,8 +448,8 @@ DatabaseStart DatabaseStart::Check(const QString& databasePath, const DatabaseRu
                                       QStringLiteral("The database ") + sq(databasePath) +
                                           QStringLiteral(" has no table %1 and may be damaged.").arg(QString::fromLatin1(table)));
         backupDue = IsBackupDue(db, now);
-        out.compactionWorthIt = CompactionWorthIt(db.value(QStringLiteral("PRAGMA freelist_count")).toLongLong(),
-                                                  db.value(QStringLiteral("PRAGMA page_count")).toLongLong());
+        out.compactionWorthIt = CompactionWorthIt(db.value("PRAGMA freelist_count").toLongLong(),
+                                                  db.value("PRAGMA page_count").toLongLong());
         db.close();
     }
 

@@ -167,15 +167,14 @@ PreferencesSaved savePreferenceValues(const PreferenceValues& shown, const Prefe
         } else {
             // The file holds no row yet: none was there to change elsewhere.
             lh::db::ComparedAsShown(db);
-            QStringList columns, marks;
+            QList<lh::db::SqlText> columns;
             QVariantList values;
             for (const PreferenceColumn* c : std::as_const(changed)) {
                 columns << lh::db::quoteName(QLatin1String(c->column));
-                marks << QStringLiteral("?");
                 values << c->value(typed);
             }
-            db.execute(QStringLiteral("Insert Into Preferences (%1) Values (%2)")
-                           .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            db.execute("Insert Into Preferences (" + lh::db::join(columns, ", ") + ") Values (" +
+                           lh::db::placeholders(columns.size(), ", ") + ")",
                        values);
         }
     }

@@ -166,9 +166,9 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
 {
     const lh::db::SharedWrite::Scope writing(lh::db::DeclaredWrites::StoreReportBlock);
     lh::db::Transaction tx(db);
-    QVariant typeId = db.value(QStringLiteral("Select ID From ReportTypes Where Type=?"), {block.type});
+    QVariant typeId = db.value("Select ID From ReportTypes Where Type=?", {block.type});
     if (!typeId.isValid())
-        typeId = db.insert(QStringLiteral("Insert Into ReportTypes (Type, Description, Treeexpanded) Values (?, ?, ?)"),
+        typeId = db.insert("Insert Into ReportTypes (Type, Description, Treeexpanded) Values (?, ?, ?)",
                            {block.type, QString(), true});
 
     QString title = block.name;
@@ -184,17 +184,17 @@ QString storeReportBlock(lh::db::Connection& db, const ReportBlock& block)
                                 .arg(title.size())
                                 .arg(width));
         checkFits(QStringLiteral("NAME"), title, block.line);
-        const QVariant existing = db.value(QStringLiteral("Select ID From Reports Where Title=?"), {title});
+        const QVariant existing = db.value("Select ID From Reports Where Title=?", {title});
         if (!existing.isValid()) {
-            db.insert(QStringLiteral("Insert Into Reports (ReportTypeID, Title, Description, FileLocation, SecurityLevel, "
-                                     "AllowPrinting, ParamFormName, DBLocation) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            db.insert("Insert Into Reports (ReportTypeID, Title, Description, FileLocation, SecurityLevel, "
+                      "AllowPrinting, ParamFormName, DBLocation) Values (?, ?, ?, ?, ?, ?, ?, ?)",
                       {typeId, title, block.description, block.fileLocation, block.level, block.allowPrinting,
                        block.paramForm, block.dbLocation});
             break;
         }
         if (block.replace) {
-            db.execute(QStringLiteral("Update Reports Set ReportTypeID=?, Title=?, Description=?, FileLocation=?, "
-                                      "DBLocation=? Where ID=?"),
+            db.execute("Update Reports Set ReportTypeID=?, Title=?, Description=?, FileLocation=?, "
+                       "DBLocation=? Where ID=?",
                        {typeId, title, block.description, block.fileLocation, block.dbLocation, existing});
             break;
         }

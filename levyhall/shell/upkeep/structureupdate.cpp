@@ -37,24 +37,25 @@ void replaceColumn(Connection& db, const QString& table, const FieldDef& dest, c
 {
     auto def = lh::db::tableDef(db, table);
     FieldDef* f = def->field(dest.name);
-    const QString col = lh::db::quoteName(dest.name);
-    QString expr;
+    const lh::db::SqlText col = lh::db::quoteName(dest.name);
+    lh::db::SqlText expr;
     if (tmpl.type == FieldType::Memo)
-        expr = QStringLiteral("coalesce(%1, '')").arg(col);
+        expr = "coalesce(" + col + ", '')";
     else
-        expr = QStringLiteral("substr(%1, 1, %2)").arg(col).arg(textSize(tmpl));
+        expr = "substr(" + col + ", 1, " + lh::db::wholeNumberSql(textSize(tmpl)) + ")";
     const QString keepName = f->name;
     const bool primary = f->primaryKey;
     *f = tmpl;
     f->name = keepName;
     f->primaryKey = primary;
-    lh::db::rebuildTable(db, *def, {{keepName, expr}});
+    lh::db::rebuildTable(db, *def, QMap<QString, lh::db::SqlText>{{keepName, expr}});
 }
 
 void setProperties(Connection& db, const QString& table, const FieldDef& dest, bool azl, bool required,
-                   const QString& defaultValue)
+                   const lh::db::SqlText& defaultValue)
 {
-    if (dest.allowZeroLength == azl && dest.required == required && dest.defaultValue.trimmed() == defaultValue.trimmed())
+    if (dest.allowZeroLength == azl && dest.required == required &&
+        dest.defaultValue.text().trimmed() == defaultValue.text().trimmed())
         return;
     FieldDef p = dest;
     p.allowZeroLength = azl;
@@ -214,13 +215,13 @@ QStringList UpdateDatabaseStructure(const QString& templatePath, const QString& 
         if (q.name.startsWith(QLatin1Char('~')))
             continue;
         const auto have = lh::db::queryDef(dest, q.name);
-        if (have && have->sql.trimmed() == q.sql.trimmed() && have->keyField == q.keyField && have->triggers == q.triggers)
+        if (have && have->sql.text().trimmed() == q.sql.text().trimmed() && have->keyField == q.keyField && have->triggers == q.triggers)
             continue;
         lh::db::createQuery(dest, q);
     }
     source.close();
     // Compact in place, still holding the file alone.
-    dest.execute(QStringLiteral("VACUUM"));
+    dest.execute("VACUUM");
     dest.close();
 
     if (print) {
@@ -258,7 +259,7 @@ bool MakeUpdateDatabase(const QString& sourcePath, const QString& destinationPat
     }
     Connection copy = Connection::open(copyPath);
     for (const QString& t : lh::db::tableNames(copy))
-        copy.execute(QStringLiteral("Delete From ") + lh::db::quoteName(t));
+        copy.execute("Delete From " + lh::db::quoteName(t));
     // Compacted in the same folder of the clerk's alone (the engine writes
     // by name), then written whole under a new name beside the destination
     // and renamed over it (lh::PlaceFile): a file the clerk agreed to

@@ -43,7 +43,7 @@ void bringTableInLine(lh::db::Connection& db, const TableDef& wanted)
         }
         // A column's type stays as the file has it; its default and its
         // leave to hold an empty text follow the schema.
-        const bool defaultDiffers = f->defaultValue.trimmed() != want.defaultValue.trimmed();
+        const bool defaultDiffers = f->defaultValue.text().trimmed() != want.defaultValue.text().trimmed();
         const bool zeroLength = lh::db::isTextType(f->type) && want.allowZeroLength && !f->allowZeroLength;
         if (defaultDiffers || zeroLength) {
             FieldDef mended = *f;
@@ -67,7 +67,7 @@ void widenIndex(lh::db::Connection& db, const QString& table, const IndexDef& wa
             continue;
         found = true;
         if (sameFields(ix.fields, wanted.fields) && ix.unique == wanted.unique
-            && ix.where.simplified() == wanted.where.simplified())
+            && ix.where.text().simplified() == wanted.where.text().simplified())
             return;
     }
     lh::db::Transaction tx(db);
@@ -106,7 +106,7 @@ void createCurrentOwners(lh::db::Connection& db)
         return;
     const lh::db::QueryDef wanted = CurrentOwnersQuery();
     const auto have = lh::db::queryDef(db, wanted.name);
-    if (!have || have->sql.trimmed() != wanted.sql)
+    if (!have || have->sql.text().trimmed() != wanted.sql.text())
         lh::db::createQuery(db, wanted);
 }
 
@@ -144,27 +144,27 @@ void UpgradeDatabase(lh::db::Connection& db, const UpgradeSteps& steps)
     // Counters that an earlier upgrade seeded without the interim flag are
     // ordinary counters: the screens and the imports look them up by
     // InterimCounter=0.
-    db.execute(QStringLiteral("Update ReceiptCounters Set InterimCounter=0 Where InterimCounter Is Null"));
+    db.execute("Update ReceiptCounters Set InterimCounter=0 Where InterimCounter Is Null");
 
     // Seeding: the first time there is no counter at all, every tax group
     // gets its own.
-    if (db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toLongLong() == 0) {
-        const QList<lh::db::Row> groups = db.rows(QStringLiteral("Select ID, GroupName, NextStampNumber From TaxGroups Order By ID"));
+    if (db.value("Select Count(*) From ReceiptCounters").toLongLong() == 0) {
+        const QList<lh::db::Row> groups = db.rows("Select ID, GroupName, NextStampNumber From TaxGroups Order By ID");
         for (const lh::db::Row& g : groups) {
             QVariant next = g.value(2);
             if (!next.isValid() || lh::IsNull(next) || next.toString().trimmed().isEmpty())
                 next = 1;
             const qint64 id = db.insert(
-                QStringLiteral("Insert Into ReceiptCounters ([Name], [NextStampNumber], [InterimCounter]) Values (?, ?, 0)"),
+                "Insert Into ReceiptCounters ([Name], [NextStampNumber], [InterimCounter]) Values (?, ?, 0)",
                 {g.value(1), next});
-            db.execute(QStringLiteral("Update TaxGroups Set ReceiptCounterID=? Where ID=?"), {id, g.value(0)});
+            db.execute("Update TaxGroups Set ReceiptCounterID=? Where ID=?", {id, g.value(0)});
         }
     }
 
     // The parcel search list of an older database gets its key, so that the
     // record finder keeps a keyset over it instead of reading it whole.
     if (auto q = lh::db::queryDef(db, QStringLiteral("qFind")); q && q->keyField.isEmpty()
-        && db.value(QStringLiteral("SELECT count(*) FROM pragma_table_info('qFind') WHERE name='PARID' COLLATE NOCASE")).toInt() == 1) {
+        && db.value("SELECT count(*) FROM pragma_table_info('qFind') WHERE name='PARID' COLLATE NOCASE").toInt() == 1) {
         q->keyField = QStringLiteral("PARID");
         lh::db::createQuery(db, *q);
     }

@@ -39,11 +39,11 @@ using benchclock::Span;
 
 namespace {
 
-const char* kCreate =
+constexpr char kCreate[] =
     "CREATE TABLE Bills (ID INTEGER PRIMARY KEY AUTOINCREMENT, PARID VARCHAR(25) COLLATE NOCASE, TaxTypeID INTEGER, "
     "FiscalYear INTEGER, EffectiveDate DATETIME, Rate DOUBLE, \"Tax Amount\" CURRENCY DEFAULT 0, Paid BOOLEAN DEFAULT 0, "
     "Owner VARCHAR(100) COLLATE NOCASE)";
-const char* kInsert =
+constexpr char kInsert[] =
     "INSERT INTO Bills (PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner) VALUES (?,?,?,?,?,?,?,?)";
 
 QString parcel(int i)
@@ -69,8 +69,7 @@ QDateTime effectiveDate(int i)
 Span layerInsert(const QString& path, int rows)
 {
     Connection db = Connection::create(path);
-    db.execute(QString::fromUtf8(kCreate));
-    const QString sql = QString::fromUtf8(kInsert);
+    db.execute(kCreate);
     // The values as the program holds them, made before the clock starts.
     QList<QVariantList> values;
     values.reserve(rows);
@@ -81,7 +80,7 @@ Span layerInsert(const QString& path, int rows)
     {
         Transaction tx(db);
         for (const QVariantList& v : std::as_const(values))
-            db.execute(sql, v);
+            db.execute(kInsert, v);
         tx.commit();
     }
     return t.elapsed();
@@ -134,8 +133,8 @@ Span rawInsert(const QString& path, int rows)
 
 // ---- reading -------------------------------------------------------------------
 
-const char* kReadAll = "SELECT ID, PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner FROM Bills";
-const char* kReadOne = "SELECT ID, PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner FROM Bills WHERE ID=?";
+constexpr char kReadAll[] = "SELECT ID, PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner FROM Bills";
+constexpr char kReadOne[] = "SELECT ID, PARID, TaxTypeID, FiscalYear, EffectiveDate, Rate, \"Tax Amount\", Paid, Owner FROM Bills WHERE ID=?";
 
 enum class LayerRead { StatementValues, Rows, RowLookups };
 
@@ -146,7 +145,7 @@ Span layerRead(Connection& db, LayerRead how, int lookups, qint64* sink)
     benchclock::Clock t;
     switch (how) {
     case LayerRead::StatementValues: {
-        Statement st(db, QString::fromUtf8(kReadAll));
+        Statement st(db, kReadAll);
         const int n = st.columnCount();
         while (st.step())
             for (int c = 0; c < n; ++c)
@@ -154,13 +153,12 @@ Span layerRead(Connection& db, LayerRead how, int lookups, qint64* sink)
         break;
     }
     case LayerRead::Rows:
-        for (const Row& r : db.rows(QString::fromUtf8(kReadAll)))
+        for (const Row& r : db.rows(kReadAll))
             *sink += r.size();
         break;
     case LayerRead::RowLookups: {
-        const QString sql = QString::fromUtf8(kReadOne);
         for (int i = 1; i <= lookups; ++i)
-            *sink += db.row(sql, {(i * 7919) % lookups + 1})->size();
+            *sink += db.row(kReadOne, {(i * 7919) % lookups + 1})->size();
         break;
     }
     }
@@ -257,14 +255,14 @@ int main(int argc, char** argv)
     Connection db = Connection::open(layerPath);
     // An index narrower than the table, which the engine would rather read
     // for a bare table scan.
-    db.execute(QStringLiteral("CREATE INDEX Bills_TaxTypeID ON Bills (TaxTypeID)"));
+    db.execute("CREATE INDEX Bills_TaxTypeID ON Bills (TaxTypeID)");
     const long before = residentKb();
     benchclock::Clock t;
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From Bills"));
+    Recordset rs = db.openRecordset("Select * From Bills");
     const double opened = t.elapsed().wall / 1e3;
     rs.moveLast();
     const double last = t.elapsed().wall / 1e3;
-    rs.findFirst(QStringLiteral("Owner='Owner %1'").arg(rows - 2));
+    rs.findFirst("Owner=?", {QStringLiteral("Owner %1").arg(rows - 2)});
     const Span found = t.elapsed();
     const long after = residentKb();
     std::printf("recordset over %d rows: open %.3f s, MoveLast %.3f s, FindFirst on an unindexed column %.3f s, "

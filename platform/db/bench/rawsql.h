@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/enginecalls_p.h"
 #include "platform/db/values.h"
+#include "testsupport/sqltext.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,7 +72,7 @@ private:
 inline void tuneLike(sqlite3* db, lh::db::Connection& like)
 {
     for (const char* pragma : {"temp_store", "main.cache_size", "main.mmap_size"}) {
-        const qint64 value = like.value(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))).toLongLong();
+        const qint64 value = like.value(lh::test::rawSql(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma)))).toLongLong();
         exec(db, QStringLiteral("PRAGMA %1=%2").arg(QLatin1String(pragma)).arg(value).toUtf8().constData());
     }
 }

@@ -69,11 +69,11 @@ int main(int argc, char** argv)
         if (cmd == QLatin1String("crash")) {
             auto db = openAs(path, a.at(3), o);
             // The change spills into the file before its end.
-            db.execute(QStringLiteral("PRAGMA cache_size=5"));
-            db.execute(QStringLiteral("PRAGMA cache_spill=5"));
-            db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            db.execute("PRAGMA cache_size=5");
+            db.execute("PRAGMA cache_spill=5");
+            db.execute("BEGIN IMMEDIATE");
             for (int i = 0; i < 2000; ++i)
-                db.execute(QStringLiteral("INSERT INTO Counter VALUES (?)"), {QString(500, QLatin1Char('x'))});
+                db.execute("INSERT INTO Counter VALUES (?)", {QString(500, QLatin1Char('x'))});
             std::_Exit(3); // a power cut: no roll-back, no clean-up
         }
         if (cmd == QLatin1String("count")) {
@@ -84,9 +84,9 @@ int main(int argc, char** argv)
             const int n = a.at(4).toInt();
             for (int i = 0; i < n; ++i) {
                 lh::db::Transaction tx(db);
-                const qint64 v = db.value(QStringLiteral("SELECT N FROM Counter")).toLongLong();
-                db.execute(QStringLiteral("UPDATE Counter SET N=?"), {v + 1});
-                db.execute(QStringLiteral("INSERT INTO Taken (N, Who) VALUES (?, ?)"), {v + 1, a.at(3)});
+                const qint64 v = db.value("SELECT N FROM Counter").toLongLong();
+                db.execute("UPDATE Counter SET N=?", {v + 1});
+                db.execute("INSERT INTO Taken (N, Who) VALUES (?, ?)", {v + 1, a.at(3)});
                 tx.commit();
             }
             std::printf("done\n");

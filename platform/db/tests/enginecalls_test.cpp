@@ -77,40 +77,40 @@ TEST(EngineCalls, EachWayOfRunningAStatementHandsTheEngineClearedVectorRegisters
     ASSERT_EQ(sqlite3_create_function_v2(handleOf(db), "UpperHalvesInUse", 0, SQLITE_UTF8, nullptr, &upperHalvesInUseSql,
                                          nullptr, nullptr, nullptr),
               SQLITE_OK);
-    db.executeScript(QStringLiteral("CREATE TABLE Seen (ID INTEGER PRIMARY KEY, InUse INTEGER)"));
+    db.executeScript("CREATE TABLE Seen (ID INTEGER PRIMARY KEY, InUse INTEGER)");
     const auto stored = [](Connection& c) {
-        const int seen = c.value(QStringLiteral("Select InUse From Seen Order By ID Desc Limit 1")).toInt();
-        c.execute(QStringLiteral("Delete From Seen"));
+        const int seen = c.value("Select InUse From Seen Order By ID Desc Limit 1").toInt();
+        c.execute("Delete From Seen");
         return seen;
     };
     const Path paths[] = {
-        {"value", [](Connection& c) { return c.value(QStringLiteral("Select UpperHalvesInUse()")).toInt(); }},
-        {"rows", [](Connection& c) { return c.rows(QStringLiteral("Select UpperHalvesInUse() As u")).first().value(0).toInt(); }},
-        {"row", [](Connection& c) { return c.row(QStringLiteral("Select UpperHalvesInUse() As u"))->value(0).toInt(); }},
+        {"value", [](Connection& c) { return c.value("Select UpperHalvesInUse()").toInt(); }},
+        {"rows", [](Connection& c) { return c.rows("Select UpperHalvesInUse() As u").first().value(0).toInt(); }},
+        {"row", [](Connection& c) { return c.row("Select UpperHalvesInUse() As u")->value(0).toInt(); }},
         {"execute",
          [&](Connection& c) {
-             c.execute(QStringLiteral("Insert Into Seen (InUse) Select UpperHalvesInUse()"));
+             c.execute("Insert Into Seen (InUse) Select UpperHalvesInUse()");
              return stored(c);
          }},
         {"insert",
          [&](Connection& c) {
-             c.insert(QStringLiteral("Insert Into Seen (InUse) Values (UpperHalvesInUse())"));
+             c.insert("Insert Into Seen (InUse) Values (UpperHalvesInUse())");
              return stored(c);
          }},
         {"executeScript",
          [&](Connection& c) {
-             c.executeScript(QStringLiteral("Insert Into Seen (InUse) Select UpperHalvesInUse(); Select 1"));
+             c.executeScript("Insert Into Seen (InUse) Select UpperHalvesInUse(); Select 1");
              return stored(c);
          }},
         {"a prepared statement's step",
          [](Connection& c) {
-             Statement st = c.prepare(QStringLiteral("Select UpperHalvesInUse()"));
+             Statement st = c.prepare("Select UpperHalvesInUse()");
              dirtyUpperHalves(); // after the prepare: the step alone
              return st.step() ? st.value(0).toInt() : -1;
          }},
         {"a kept statement's step again",
          [](Connection& c) {
-             Statement st = c.prepare(QStringLiteral("Select UpperHalvesInUse() Union All Select UpperHalvesInUse()"));
+             Statement st = c.prepare("Select UpperHalvesInUse() Union All Select UpperHalvesInUse()");
              if (!st.step())
                  return -1;
              dirtyUpperHalves(); // between the rows
@@ -118,15 +118,15 @@ TEST(EngineCalls, EachWayOfRunningAStatementHandsTheEngineClearedVectorRegisters
          }},
         {"a snapshot recordset",
          [](Connection& c) {
-             Recordset rs = c.openRecordset(QStringLiteral("Select UpperHalvesInUse() As u"), RecordsetType::Snapshot);
+             Recordset rs = c.openRecordset("Select UpperHalvesInUse() As u", RecordsetType::Snapshot);
              return rs.value(0).toInt();
          }},
         {"a dynaset recordset",
          [&](Connection& c) {
-             c.execute(QStringLiteral("Insert Into Seen (InUse) Values (0)"));
-             Recordset rs = c.openRecordset(QStringLiteral("Select ID, InUse, UpperHalvesInUse() As u From Seen"));
+             c.execute("Insert Into Seen (InUse) Values (0)");
+             Recordset rs = c.openRecordset("Select ID, InUse, UpperHalvesInUse() As u From Seen");
              const int seen = rs.value(QStringLiteral("u")).toInt();
-             c.execute(QStringLiteral("Delete From Seen"));
+             c.execute("Delete From Seen");
              return seen;
          }},
     };

@@ -5,6 +5,7 @@
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,12 @@ Connection itemsDb(const QString& path)
     TableDef t;
     t.name = QStringLiteral("Items");
     t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Name"), 10),
-                FieldDef::of(QStringLiteral("Amount"), FieldType::Currency, QStringLiteral("0")),
-                FieldDef::of(QStringLiteral("Flag"), FieldType::Boolean, QStringLiteral("0")),
+                FieldDef::of(QStringLiteral("Amount"), FieldType::Currency, "0"),
+                FieldDef::of(QStringLiteral("Flag"), FieldType::Boolean, "0"),
                 FieldDef::of(QStringLiteral("Code"), FieldType::Long)};
     createTable(db, t);
     for (const char* n : {"a", "b", "c"})
-        db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES (?, 7)"), {QString::fromUtf8(n)});
+        db.execute("INSERT INTO Items (Name, Code) VALUES (?, 7)", {QString::fromUtf8(n)});
     return db;
 }
 
@@ -97,18 +98,18 @@ TEST_F(RecordsetTest, MovesEditsAndFinds)
         {"delete the last row, then previous", [](Recordset& r) { r.moveLast(); r.deleteRecord(); r.movePrevious(); }, "b", 2, 0, "a,b"},
         {"delete every row", [](Recordset& r) { for (int i = 0; i < 3; ++i) { r.deleteRecord(); r.moveNext(); } }, "empty", 0, 0, ""},
         {"delete twice", [](Recordset& r) { r.deleteRecord(); r.deleteRecord(); }, "deleted", 2, ErrRecordDeleted, "b,c"},
-        {"find first", [](Recordset& r) { r.findFirst(QStringLiteral("Name='C'")); }, "c", 3, 0, "a,b,c"},
-        {"find next from the match", [](Recordset& r) { r.findFirst(QStringLiteral("Name<>'a'")); r.findNext(QStringLiteral("Name<>'a'")); },
+        {"find first", [](Recordset& r) { r.findFirst("Name='C'"); }, "c", 3, 0, "a,b,c"},
+        {"find next from the match", [](Recordset& r) { r.findFirst("Name<>'a'"); r.findNext("Name<>'a'"); },
          "c", 3, 0, "a,b,c"},
-        {"find last, find previous", [](Recordset& r) { r.findLast(QStringLiteral("Code=7")); r.findPrevious(QStringLiteral("Code=7")); },
+        {"find last, find previous", [](Recordset& r) { r.findLast("Code=7"); r.findPrevious("Code=7"); },
          "b", 3, 0, "a,b,c"},
-        {"no match leaves the position", [](Recordset& r) { r.moveNext(); r.findFirst(QStringLiteral("Name='zz'")); }, "b", 3, 0, "a,b,c"},
+        {"no match leaves the position", [](Recordset& r) { r.moveNext(); r.findFirst("Name='zz'"); }, "b", 3, 0, "a,b,c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lh::test::ScratchDir d;
         Connection cdb = itemsDb(d.path(QStringLiteral("r.db")));
-        Recordset rs = cdb.openRecordset(QStringLiteral("Select * From Items Order By Name"));
+        Recordset rs = cdb.openRecordset("Select * From Items Order By Name");
         long error = 0;
         try {
             c.ops(rs);
@@ -120,14 +121,14 @@ TEST_F(RecordsetTest, MovesEditsAndFinds)
             rs.cancelUpdate();
         EXPECT_EQ(where(rs), QString::fromUtf8(c.at));
         EXPECT_EQ(rs.recordCount(), c.count);
-        EXPECT_EQ(cdb.value(QStringLiteral("SELECT coalesce(group_concat(Name), '') FROM (SELECT Name FROM Items ORDER BY Name)")).toString(),
+        EXPECT_EQ(cdb.value("SELECT coalesce(group_concat(Name), '') FROM (SELECT Name FROM Items ORDER BY Name)").toString(),
                   QString::fromUtf8(c.stored));
     }
 }
 
 TEST_F(RecordsetTest, AddNewKnowsItsIdentifierBeforeUpdateAndNeverReusesIt)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("Items"));
+    Recordset rs = db.openRecordset("Items");
     rs.addNew();
     const qint64 id = rs.value(QStringLiteral("ID")).toLongLong();
     EXPECT_EQ(id, 4);
@@ -135,7 +136,7 @@ TEST_F(RecordsetTest, AddNewKnowsItsIdentifierBeforeUpdateAndNeverReusesIt)
     EXPECT_EQ(rs.value(QStringLiteral("Flag")), QVariant(false));
     // another workstation inserting meanwhile gets the next number, not ours
     Connection other = Connection::open(db.path());
-    EXPECT_EQ(other.insert(QStringLiteral("INSERT INTO Items (Name) VALUES ('x')")), id + 1);
+    EXPECT_EQ(other.insert("INSERT INTO Items (Name) VALUES ('x')"), id + 1);
     rs.setValue(QStringLiteral("Name"), QStringLiteral("new"));
     rs.setValue(QStringLiteral("Amount"), QStringLiteral("$1,234.50"));
     rs.update();
@@ -147,16 +148,16 @@ TEST_F(RecordsetTest, AddNewKnowsItsIdentifierBeforeUpdateAndNeverReusesIt)
     rs.addNew();
     const qint64 cancelled = rs.value(QStringLiteral("ID")).toLongLong();
     rs.cancelUpdate();
-    EXPECT_EQ(db.insert(QStringLiteral("INSERT INTO Items (Name) VALUES ('y')")), cancelled + 1);
+    EXPECT_EQ(db.insert("INSERT INTO Items (Name) VALUES ('y')"), cancelled + 1);
 }
 
 TEST_F(RecordsetTest, RequerySeesAnotherConnectionsRowsAndDeletedRowsReadAsDeleted)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From Items Where Code=7"));
+    Recordset rs = db.openRecordset("Select * From Items Where Code=7");
     Connection other = Connection::open(db.path());
-    other.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('d', 7)"));
-    other.execute(QStringLiteral("UPDATE Items SET Name='B2' WHERE Name='b'"));
-    other.execute(QStringLiteral("DELETE FROM Items WHERE Name='c'"));
+    other.execute("INSERT INTO Items (Name, Code) VALUES ('d', 7)");
+    other.execute("UPDATE Items SET Name='B2' WHERE Name='b'");
+    other.execute("DELETE FROM Items WHERE Name='c'");
     EXPECT_EQ(rs.recordCount(), 3);
     rs.moveNext();
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("B2")); // changes show when read
@@ -172,11 +173,11 @@ TEST_F(RecordsetTest, RequerySeesAnotherConnectionsRowsAndDeletedRowsReadAsDelet
 // take them (read whole) reads its rows itself.
 TEST_F(RecordsetTest, RequeryWithKeysTakesThemAsItsRows)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From Items Order By ID"));
+    Recordset rs = db.openRecordset("Select * From Items Order By ID");
     int events = 0;
     rs.addListener([&](const RecordsetEvent& e) { events += e.kind == RecordsetEvent::Requeried ? 1 : 0; });
-    db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('d', 7)"));
-    db.execute(QStringLiteral("UPDATE Items SET Name='C2' WHERE Name='c'"));
+    db.execute("INSERT INTO Items (Name, Code) VALUES ('d', 7)");
+    db.execute("UPDATE Items SET Name='C2' WHERE Name='c'");
     rs.moveLast();
     rs.requery({3, 4, 1});
     EXPECT_EQ(events, 1);
@@ -187,7 +188,7 @@ TEST_F(RecordsetTest, RequeryWithKeysTakesThemAsItsRows)
     rs.requery(QList<qint64>{});
     EXPECT_EQ(where(rs), QStringLiteral("empty"));
 
-    Recordset whole = db.openRecordset(QStringLiteral("Select Code, Count(*) As N From Items Group By Code"));
+    Recordset whole = db.openRecordset("Select Code, Count(*) As N From Items Group By Code");
     whole.requery({5, 6, 7, 8});
     ASSERT_EQ(whole.recordCount(), 1);
     EXPECT_EQ(whole.value(QStringLiteral("N")).toInt(), 4);
@@ -206,17 +207,17 @@ TEST_F(RecordsetTest, ARecordsetOpenedAgainDescribesItsTableAsItIsNow)
         f.required = value;
         setFieldProperties(on, QStringLiteral("Items"), f);
     };
-    const auto opened = [&] { return db.openRecordset(source); };
+    const auto opened = [&] { return db.openRecordset(lh::test::rawSql(source)); };
     const struct {
         const char* what;
         std::function<void()> change;
         std::function<bool(const Recordset&)> seen;
     } cases[] = {
-        {"a field added here", [&] { db.execute(QStringLiteral("ALTER TABLE Items ADD COLUMN Here INTEGER")); },
+        {"a field added here", [&] { db.execute("ALTER TABLE Items ADD COLUMN Here INTEGER"); },
          [](const Recordset& rs) { return rs.fieldIndex(QStringLiteral("Here")) >= 0; }},
         {"a field required here", [&] { required(db, "Name", true); },
          [](const Recordset& rs) { return rs.field(QStringLiteral("Name")).required; }},
-        {"a field added elsewhere", [&] { other.execute(QStringLiteral("ALTER TABLE Items ADD COLUMN There INTEGER")); },
+        {"a field added elsewhere", [&] { other.execute("ALTER TABLE Items ADD COLUMN There INTEGER"); },
          [](const Recordset& rs) { return rs.fieldIndex(QStringLiteral("There")) >= 0; }},
         {"a field required elsewhere", [&] { required(other, "Code", true); },
          [](const Recordset& rs) { return rs.field(QStringLiteral("Code")).required; }},
@@ -242,7 +243,7 @@ TEST_F(RecordsetTest, ARecordsetOpenedAgainDescribesItsTableAsItIsNow)
 
 TEST_F(RecordsetTest, ReopenedConnectionLeavesOldCursorsInvalidUntilRequery)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("Items"));
+    Recordset rs = db.openRecordset("Items");
     Connection copy = db; // every copy of the handle follows the reopen
     copy.reopen();
     rs.moveNext();
@@ -254,7 +255,7 @@ TEST_F(RecordsetTest, ReopenedConnectionLeavesOldCursorsInvalidUntilRequery)
     }
     rs.requery();
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("a"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Items")).toInt(), 3);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Items").toInt(), 3);
     db.close();
     EXPECT_FALSE(copy.isOpen());
     try {
@@ -267,7 +268,7 @@ TEST_F(RecordsetTest, ReopenedConnectionLeavesOldCursorsInvalidUntilRequery)
 
 TEST_F(RecordsetTest, CloneHasItsOwnPositionAndBookmarksFindRows)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("Items"));
+    Recordset rs = db.openRecordset("Items");
     rs.moveNext();
     Recordset c = rs.clone();
     EXPECT_EQ(c.value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
@@ -290,12 +291,12 @@ TEST_F(RecordsetTest, CloneHasItsOwnPositionAndBookmarksFindRows)
 
 TEST_F(RecordsetTest, GroupedQueriesAreReadOnlySnapshotsThatStillFind)
 {
-    db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('a', 8)"));
-    Recordset rs = db.openRecordset(QStringLiteral("SELECT Name, Count(*) AS N FROM Items GROUP BY Name ORDER BY Name;"));
+    db.execute("INSERT INTO Items (Name, Code) VALUES ('a', 8)");
+    Recordset rs = db.openRecordset("SELECT Name, Count(*) AS N FROM Items GROUP BY Name ORDER BY Name;");
     EXPECT_FALSE(rs.updatable());
     EXPECT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.value(QStringLiteral("n")).toInt(), 2);
-    rs.findFirst(QStringLiteral("N=1 And Name>'b'"));
+    rs.findFirst("N=1 And Name>'b'");
     EXPECT_FALSE(rs.noMatch());
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("c"));
     for (auto op : {std::function<void()>([&] { rs.edit(); }), std::function<void()>([&] { rs.addNew(); }),
@@ -307,10 +308,10 @@ TEST_F(RecordsetTest, GroupedQueriesAreReadOnlySnapshotsThatStillFind)
             EXPECT_EQ(e.number(), ErrReadOnly);
         }
     }
-    Recordset snap = db.openRecordset(QStringLiteral("Items"), RecordsetType::Snapshot);
+    Recordset snap = db.openRecordset("Items", RecordsetType::Snapshot);
     EXPECT_FALSE(snap.updatable());
     // an empty result: BOF and EOF, and moves raise 3021
-    Recordset none = db.openRecordset(QStringLiteral("Select * From Items Where Code=99"));
+    Recordset none = db.openRecordset("Select * From Items Where Code=99");
     EXPECT_TRUE(none.bof() && none.eof());
     EXPECT_EQ(none.recordCount(), 0);
     try {
@@ -324,32 +325,32 @@ TEST_F(RecordsetTest, GroupedQueriesAreReadOnlySnapshotsThatStillFind)
 TEST_F(RecordsetTest, ParametersAreBoundOnOpenRequeryAndFind)
 {
     const QString evil = QStringLiteral("'; DROP TABLE Items; --");
-    db.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES (?, 8)"), {QStringLiteral("o'brien")});
+    db.execute("INSERT INTO Items (Name, Code) VALUES (?, 8)", {QStringLiteral("o'brien")});
     // a keyset over one table with its WHERE and ORDER BY values bound, still editable
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From Items Where Code=? Or Name=? Order By Name Desc"), {7, evil});
+    Recordset rs = db.openRecordset("Select * From Items Where Code=? Or Name=? Order By Name Desc", {7, evil});
     EXPECT_TRUE(rs.updatable());
     EXPECT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("c"));
-    rs.findFirst(QStringLiteral("Name=?"), {QStringLiteral("A")});
+    rs.findFirst("Name=?", {QStringLiteral("A")});
     ASSERT_FALSE(rs.noMatch());
     rs.edit();
     rs.setValue(QStringLiteral("Name"), evil.left(10));
     rs.update();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Name FROM Items WHERE ID=1")).toString(), evil.left(10));
+    EXPECT_EQ(db.value("SELECT Name FROM Items WHERE ID=1").toString(), evil.left(10));
     // requery binds the same values again: another workstation's matching row joins
     Connection other = Connection::open(db.path());
-    other.execute(QStringLiteral("INSERT INTO Items (Name, Code) VALUES ('d', 7)"));
+    other.execute("INSERT INTO Items (Name, Code) VALUES ('d', 7)");
     rs.requery();
     EXPECT_EQ(rs.recordCount(), 4);
     EXPECT_EQ(rs.clone().recordCount(), 4);
-    rs.findFirst(QStringLiteral("Name=?"), {QStringLiteral("o'brien")});
+    rs.findFirst("Name=?", {QStringLiteral("o'brien")});
     EXPECT_TRUE(rs.noMatch()); // not in the recordset
     // a grouped query is read whole with its values, and finds with its own
-    Recordset grouped = db.openRecordset(QStringLiteral("SELECT Code, Count(*) AS N FROM Items WHERE Name<>? GROUP BY Code ORDER BY Code"),
+    Recordset grouped = db.openRecordset("SELECT Code, Count(*) AS N FROM Items WHERE Name<>? GROUP BY Code ORDER BY Code",
                                          {QStringLiteral("d")});
     EXPECT_FALSE(grouped.updatable());
     EXPECT_EQ(grouped.recordCount(), 2);
-    grouped.findFirst(QStringLiteral("Code=? And N=?"), {8, 1});
+    grouped.findFirst("Code=? And N=?", {8, 1});
     ASSERT_FALSE(grouped.noMatch());
     EXPECT_EQ(grouped.value(QStringLiteral("Code")).toInt(), 8);
     EXPECT_TRUE(tableExists(db, QStringLiteral("Items")));
@@ -359,19 +360,19 @@ TEST_F(RecordsetTest, KeyedViewWithUpdateTriggerIsEditable)
 {
     QueryDef q;
     q.name = QStringLiteral("qItems");
-    q.sql = QStringLiteral("SELECT Items.ID, Items.Name, Items.Flag AS [Use] FROM Items");
+    q.sql = "SELECT Items.ID, Items.Name, Items.Flag AS [Use] FROM Items";
     q.keyField = QStringLiteral("ID");
-    q.triggers << QStringLiteral("CREATE TRIGGER qItems_Update INSTEAD OF UPDATE OF [Use] ON qItems "
-                                 "BEGIN UPDATE Items SET Flag=NEW.[Use] WHERE ID=OLD.ID; END");
+    q.triggers << "CREATE TRIGGER qItems_Update INSTEAD OF UPDATE OF [Use] ON qItems "
+                  "BEGIN UPDATE Items SET Flag=NEW.[Use] WHERE ID=OLD.ID; END";
     createQuery(db, q);
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From qItems Where Name<>'a'"));
+    Recordset rs = db.openRecordset("Select * From qItems Where Name<>'a'");
     EXPECT_TRUE(rs.updatable());
     EXPECT_EQ(rs.recordCount(), 2);
     rs.moveLast();
     rs.edit();
     rs.setValue(QStringLiteral("use"), true);
     rs.update();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Flag FROM Items WHERE Name='c'")), QVariant(true));
+    EXPECT_EQ(db.value("SELECT Flag FROM Items WHERE Name='c'"), QVariant(true));
     EXPECT_EQ(rs.value(QStringLiteral("Use")), QVariant(true));
     EXPECT_EQ(queryDef(db, QStringLiteral("QITEMS"))->keyField, QStringLiteral("ID"));
 }
@@ -380,7 +381,7 @@ TEST_F(RecordsetTest, DataSourceAnnouncesChangesAndItsModelFollows)
 {
     DataSource src;
     src.setConnection(db);
-    src.setRecordSource(QStringLiteral("Select * From Items Order By Name"));
+    src.setRecordSource("Select * From Items Order By Name");
     src.refresh();
     RecordsetModel model(&src);
     EXPECT_EQ(model.rowCount(), 3);
@@ -405,7 +406,7 @@ TEST_F(RecordsetTest, DataSourceAnnouncesChangesAndItsModelFollows)
     // a grid edit writes the row without moving the screen's cursor
     ASSERT_TRUE(model.setData(model.index(2, 1), QStringLiteral("cc")));
     EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Items WHERE Name='cc'")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Items WHERE Name='cc'").toInt(), 1);
     EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("cc"));
     EXPECT_FALSE(model.setData(model.index(2, 1), QStringLiteral("far too long a name")));
     EXPECT_EQ(model.lastError().number(), ErrFieldTooSmall);
@@ -415,19 +416,19 @@ TEST_F(RecordsetTest, DataSourceBindsItsRecordSourceParametersAtEveryRefresh)
 {
     DataSource src;
     src.setConnection(db);
-    src.setRecordSource(QStringLiteral("Select * From Items Where Name=? Order By ID"), {QStringLiteral("b' OR Name<>'")});
+    src.setRecordSource("Select * From Items Where Name=? Order By ID", {QStringLiteral("b' OR Name<>'")});
     src.refresh();
     EXPECT_TRUE(src.recordset().isEmpty()); // the value is bound, never joined in
-    src.setRecordSource(QStringLiteral("Select * From Items Where Name=? Order By ID"), {QStringLiteral("b")});
+    src.setRecordSource("Select * From Items Where Name=? Order By ID", {QStringLiteral("b")});
     src.refresh();
     EXPECT_EQ(src.recordset().recordCount(), 1);
-    db.execute(QStringLiteral("INSERT INTO Items (Name) VALUES ('b')"));
+    db.execute("INSERT INTO Items (Name) VALUES ('b')");
     src.refresh();
     EXPECT_EQ(src.recordset().recordCount(), 2);
     src.recordset().edit();
     src.recordset().setValue(QStringLiteral("Code"), 9);
     src.recordset().update(); // still updatable
-    src.setRecordSource(QStringLiteral("Items"));
+    src.setRecordSource("Items");
     EXPECT_TRUE(src.recordSourceParams().isEmpty());
 }
 
@@ -440,7 +441,7 @@ TEST_F(RecordsetTest, RequiredAndZeroLengthRulesAreKept)
     t.name = QStringLiteral("Strict");
     t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), code};
     createTable(db, t);
-    Recordset rs = db.openRecordset(QStringLiteral("Strict"));
+    Recordset rs = db.openRecordset("Strict");
     rs.addNew();
     for (auto [value, number] : {std::pair<QVariant, long>{lh::Null(), ErrRequired}, {QString(""), ErrZeroLength}}) {
         rs.setValue(QStringLiteral("Code"), value);
@@ -453,23 +454,22 @@ TEST_F(RecordsetTest, RequiredAndZeroLengthRulesAreKept)
     }
     rs.setValue(QStringLiteral("Code"), QStringLiteral("X"));
     rs.update();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Strict")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Strict").toInt(), 1);
 }
 
 TEST_F(RecordsetTest, RowsOfATableWithoutASortFollowItsKey)
 {
     // Check rows whose PaymentID falls as their ID rises, with an index on
     // PaymentID narrower than the table, which the engine would rather read.
-    db.executeScript(QStringLiteral(
-        "CREATE TABLE Checks (ID INTEGER PRIMARY KEY AUTOINCREMENT, PaymentID INTEGER, Memo TEXT);"
+    db.executeScript("CREATE TABLE Checks (ID INTEGER PRIMARY KEY AUTOINCREMENT, PaymentID INTEGER, Memo TEXT);"
         "CREATE INDEX Checks_PaymentID ON Checks (PaymentID);"
-        "CREATE TABLE Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Owner TEXT);"));
+        "CREATE TABLE Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Owner TEXT);");
     {
         Transaction tx(db);
         for (int i = 1; i <= 300; ++i)
-            db.execute(QStringLiteral("INSERT INTO Checks (PaymentID, Memo) VALUES (?, ?)"), {1000 - i, QString(200, QLatin1Char('m'))});
+            db.execute("INSERT INTO Checks (PaymentID, Memo) VALUES (?, ?)", {1000 - i, QString(200, QLatin1Char('m'))});
         for (const char* p : {"03-001", "01-002", "02-001", "01-001"})
-            db.execute(QStringLiteral("INSERT INTO Parcels (ParID) VALUES (?)"), {QString::fromLatin1(p)});
+            db.execute("INSERT INTO Parcels (ParID) VALUES (?)", {QString::fromLatin1(p)});
         tx.commit();
     }
     auto ids = [](Recordset rs, const char* field, int count) {
@@ -479,40 +479,39 @@ TEST_F(RecordsetTest, RowsOfATableWithoutASortFollowItsKey)
         return out.join(QLatin1Char(','));
     };
     for (const char* source : {"Select * From Checks", "Checks", "Select ID, Memo From Checks Where PaymentID > 0"}) {
-        Recordset rs = db.openRecordset(QString::fromLatin1(source));
+        Recordset rs = db.openRecordset(lh::test::rawSql(QString::fromLatin1(source)));
         EXPECT_EQ(ids(rs, "ID", 3), QStringLiteral("1,2,3")) << source;
         rs.moveLast();
         EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), 300) << source;
     }
     // a limit takes the first rows by key; a sort of the caller's own holds
-    EXPECT_EQ(ids(db.openRecordset(QStringLiteral("Select * From Checks Limit 2")), "ID", 5), QStringLiteral("1,2"));
-    EXPECT_EQ(ids(db.openRecordset(QStringLiteral("Select * From Checks Order By PaymentID")), "ID", 2), QStringLiteral("300,299"));
+    EXPECT_EQ(ids(db.openRecordset("Select * From Checks Limit 2"), "ID", 5), QStringLiteral("1,2"));
+    EXPECT_EQ(ids(db.openRecordset("Select * From Checks Order By PaymentID"), "ID", 2), QStringLiteral("300,299"));
     // a table keyed by text follows that key, not the order rows were added in
-    EXPECT_EQ(ids(db.openRecordset(QStringLiteral("Parcels")), "ParID", 5), QStringLiteral("01-001,01-002,02-001,03-001"));
+    EXPECT_EQ(ids(db.openRecordset("Parcels"), "ParID", 5), QStringLiteral("01-001,01-002,02-001,03-001"));
 }
 
 TEST_F(RecordsetTest, ASavedQueryKeyedByTextIsReadAsAKeyset)
 {
-    db.executeScript(QStringLiteral(
-        "CREATE TABLE Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Location TEXT);"
-        "INSERT INTO Parcels VALUES ('01-002', 'Hill'), ('01-001', 'Mill'), ('02-001', 'Dale');"));
+    db.executeScript("CREATE TABLE Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Location TEXT);"
+        "INSERT INTO Parcels VALUES ('01-002', 'Hill'), ('01-001', 'Mill'), ('02-001', 'Dale');");
     QueryDef q;
     q.name = QStringLiteral("qFindLike");
-    q.sql = QStringLiteral("SELECT Parcels.ParID AS PARID, Parcels.Location FROM Parcels");
+    q.sql = "SELECT Parcels.ParID AS PARID, Parcels.Location FROM Parcels";
     q.keyField = QStringLiteral("PARID");
     createQuery(db, q);
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From qFindLike Where Location <> 'Dale' Order By PARID DESC"),
+    Recordset rs = db.openRecordset("Select * From qFindLike Where Location <> 'Dale' Order By PARID DESC",
                                     RecordsetType::Snapshot);
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-002"));
     // rows are read when they become current: another workstation's change shows
-    db.execute(QStringLiteral("UPDATE Parcels SET Location='Ridge' WHERE ParID='01-001'"));
+    db.execute("UPDATE Parcels SET Location='Ridge' WHERE ParID='01-001'");
     rs.moveLast();
     EXPECT_EQ(rs.value(QStringLiteral("Location")).toString(), QStringLiteral("Ridge"));
     EXPECT_EQ(rs.valueAt(0, 1).toString(), QStringLiteral("Hill"));
     // bookmarks are numbers that find their rows, also after a requery
     const QVariant mark = rs.bookmark();
-    rs.findFirst(QStringLiteral("Location = ?"), {QStringLiteral("Hill")});
+    rs.findFirst("Location = ?", {QStringLiteral("Hill")});
     EXPECT_FALSE(rs.noMatch());
     EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-002"));
     rs.requery();
@@ -521,7 +520,7 @@ TEST_F(RecordsetTest, ASavedQueryKeyedByTextIsReadAsAKeyset)
     Recordset copy = rs.clone();
     EXPECT_EQ(copy.value(QStringLiteral("Location")).toString(), QStringLiteral("Ridge"));
     // a row deleted meanwhile reads as deleted
-    db.execute(QStringLiteral("DELETE FROM Parcels WHERE ParID='01-001'"));
+    db.execute("DELETE FROM Parcels WHERE ParID='01-001'");
     rs.resync();
     try {
         rs.value(QStringLiteral("Location"));

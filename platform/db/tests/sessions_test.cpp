@@ -85,7 +85,7 @@ QString runPeerAsNobody(const QString& folder, const QStringList& args)
     }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_LIBRARY_PATH"), folder);
+    env.insert("LD_LIBRARY_PATH", folder);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                                    QStringLiteral("--clear-groups"), folder + QStringLiteral("/db_peer")} + args);
@@ -290,8 +290,8 @@ TEST_F(SessionsTest, TwoProcessesIncrementingOneCounterLoseAndDuplicateNothing)
 {
     {
         Connection db = Connection::open(path);
-        db.executeScript(QStringLiteral("CREATE TABLE Counter (N INTEGER); INSERT INTO Counter VALUES (0);"
-                                        "CREATE TABLE Taken (N INTEGER, Who TEXT);"));
+        db.executeScript("CREATE TABLE Counter (N INTEGER); INSERT INTO Counter VALUES (0);"
+                         "CREATE TABLE Taken (N INTEGER, Who TEXT);");
     }
     QProcess a, b;
     a.start(peerPath(), {QStringLiteral("count"), path, QStringLiteral("ONE"), QStringLiteral("1000")});
@@ -301,10 +301,10 @@ TEST_F(SessionsTest, TwoProcessesIncrementingOneCounterLoseAndDuplicateNothing)
     EXPECT_EQ(QString::fromUtf8(a.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
     EXPECT_EQ(QString::fromUtf8(b.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
     Connection db = Connection::open(path);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT N FROM Counter")).toInt(), 2000);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(DISTINCT N) FROM Taken")).toInt(), 2000);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Taken")).toInt(), 2000);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT max(N) FROM Taken")).toInt(), 2000);
+    EXPECT_EQ(db.value("SELECT N FROM Counter").toInt(), 2000);
+    EXPECT_EQ(db.value("SELECT count(DISTINCT N) FROM Taken").toInt(), 2000);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Taken").toInt(), 2000);
+    EXPECT_EQ(db.value("SELECT max(N) FROM Taken").toInt(), 2000);
 }
 
 TEST_F(SessionsTest, ADatabaseNamedLikeALockFileIsRefusedAndLeftAsItIs)
@@ -478,7 +478,7 @@ TEST_F(SessionsTest, ALeftoverJournalThisUserCannotRollBackIsNamedWithItsOwner)
 {
     {
         Connection db = Connection::open(path);
-        db.executeScript(QStringLiteral("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);"));
+        db.executeScript("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);");
     }
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
     ASSERT_EQ(runPeer({QStringLiteral("crash"), path, QStringLiteral("FRONTDESK"), QStringLiteral("shared")}), QString());
@@ -503,7 +503,7 @@ TEST_F(SessionsTest, ALeftoverJournalThisUserCannotRollBackIsNamedWithItsOwner)
 
     // Its owner opens the database: the change is rolled back and the journal goes.
     Connection db = Connection::open(path);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Counter")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Counter").toInt(), 1);
     EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
@@ -517,11 +517,11 @@ TEST_F(SessionsTest, AFullDiskAndADatabaseRemovedUnderTheProgramAreSaidAsTheyAre
 {
     {
         Connection db = Connection::open(path);
-        db.executeScript(QStringLiteral("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);"));
-        db.execute(QStringLiteral("UPDATE Counter SET N = 1"));
+        db.executeScript("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);");
+        db.execute("UPDATE Counter SET N = 1");
         ::unlink(QFile::encodeName(path).constData());
         try {
-            db.execute(QStringLiteral("UPDATE Counter SET N = 2"));
+            db.execute("UPDATE Counter SET N = 2");
             ADD_FAILURE() << "written to a removed file";
         } catch (const lh::Error& e) {
             EXPECT_EQ(e.number(), ErrFileNotFound);
@@ -563,7 +563,7 @@ TEST_F(SessionsTest, AReadOnlyReadWaitsForALeftoverJournalToBeRolledBack)
 {
     {
         Connection db = Connection::open(path);
-        db.executeScript(QStringLiteral("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);"));
+        db.executeScript("CREATE TABLE Counter (N); INSERT INTO Counter VALUES (0);");
     }
     OpenOptions briefly;
     briefly.readOnly = true;
@@ -576,7 +576,7 @@ TEST_F(SessionsTest, AReadOnlyReadWaitsForALeftoverJournalToBeRolledBack)
         }
         return QString();
     };
-    const QString counted = QStringLiteral("SELECT count(*) FROM Counter");
+    const lh::db::SqlText counted = "SELECT count(*) FROM Counter";
     Connection open = Connection::open(path, briefly); // open before the change, as the dashboard's is
     {
         EXPECT_EQ(open.value(counted).toInt(), 1);

@@ -18,6 +18,7 @@
 #include "testsupport/printers.h"
 #include "testsupport/scratch.h"
 #include "testsupport/statereads.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -40,11 +41,11 @@ protected:
         t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Name"), 20),
                     FieldDef::of(QStringLiteral("Code"), FieldType::Long)};
         createTable(db, t);
-        db.execute(QStringLiteral("INSERT INTO Items (ID, Name, Code) VALUES (1, 'shown', 7), (2, 'other', 8)"));
-        db.execute(QStringLiteral("CREATE VIEW ItemNames AS SELECT ID, Name FROM Items"));
-        db.execute(QStringLiteral("CREATE TRIGGER ItemNames_Name INSTEAD OF UPDATE OF Name ON ItemNames "
-                                  "BEGIN UPDATE Items SET Name = NEW.Name WHERE ID = OLD.ID; END"));
-        db.execute(QStringLiteral("CREATE TEMP TABLE TempItems (ID INTEGER PRIMARY KEY, Name TEXT)"));
+        db.execute("INSERT INTO Items (ID, Name, Code) VALUES (1, 'shown', 7), (2, 'other', 8)");
+        db.execute("CREATE VIEW ItemNames AS SELECT ID, Name FROM Items");
+        db.execute("CREATE TRIGGER ItemNames_Name INSTEAD OF UPDATE OF Name ON ItemNames "
+                   "BEGIN UPDATE Items SET Name = NEW.Name WHERE ID = OLD.ID; END");
+        db.execute("CREATE TEMP TABLE TempItems (ID INTEGER PRIMARY KEY, Name TEXT)");
     }
     // The faults the work runs into, whoever prepared its statements (the
     // tests' own are passed over only by the test programs' watcher).
@@ -79,7 +80,7 @@ TEST_F(SharedWritesTest, EveryWriteOfTheFileOutsideADeclaredWriteIsAFault)
     } cases[] = {
         {QStringLiteral("Update Items Set Name='x' Where ID=1"), QStringLiteral("an update of Items")},
         {QStringLiteral("  update\n  items   set name = ?  where id = 1"), QStringLiteral("an update of Items")},
-        {up + QStringLiteral("date ") + quoteName(QStringLiteral("Items")) + QStringLiteral(" Set Code=Code+1"),
+        {up + QStringLiteral("date ") + quoteName(QStringLiteral("Items")).text() + QStringLiteral(" Set Code=Code+1"),
          QStringLiteral("an update of Items")},
         {QStringLiteral("With t As (Select 1 As ID) Update Items Set Code=0 Where ID In (Select ID From t)"),
          QStringLiteral("an update of Items")},
@@ -101,7 +102,7 @@ TEST_F(SharedWritesTest, EveryWriteOfTheFileOutsideADeclaredWriteIsAFault)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
-        const QStringList faults = faultsOf([&] { db.execute(c.sql, c.sql.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("x")} : QVariantList{}); });
+        const QStringList faults = faultsOf([&] { db.execute(lh::test::rawSql(c.sql), c.sql.contains(QLatin1Char('?')) ? QVariantList{"x"} : QVariantList{}); });
         if (c.fault.isEmpty()) {
             EXPECT_EQ(faults, QStringList());
             continue;
@@ -112,7 +113,7 @@ TEST_F(SharedWritesTest, EveryWriteOfTheFileOutsideADeclaredWriteIsAFault)
         // Declared, it passes.
         EXPECT_EQ(faultsOf([&] {
                       const SharedWrite::Scope writing(kPlantedUpkeep);
-                      db.execute(c.sql, c.sql.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("x")} : QVariantList{});
+                      db.execute(lh::test::rawSql(c.sql), c.sql.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("x")} : QVariantList{});
                   }),
                   QStringList());
     }
@@ -122,7 +123,7 @@ TEST_F(SharedWritesTest, EveryWriteOfTheFileOutsideADeclaredWriteIsAFault)
 // what stands then.
 TEST_F(SharedWritesTest, EachRunOfAStatementIsJudged)
 {
-    Statement st(db, QStringLiteral("Update Items Set Code=Code+1 Where ID=1"));
+    Statement st(db, "Update Items Set Code=Code+1 Where ID=1");
     EXPECT_EQ(faultsOf([&] {
                   const SharedWrite::Scope writing(kPlantedUpkeep);
                   st.exec();
@@ -224,8 +225,8 @@ TEST_F(SharedWritesTest, ADeclaredShownRowWriteThatWritesBeforeItComparesIsAFaul
     const QStringList before = faultsOf([&] {
         const SharedWrite::Scope writing(kPlantedShownRow);
         Transaction tx(db);
-        db.execute(QStringLiteral("Insert Into Items (Name) Values ('new')"));
-        db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+        db.execute("Insert Into Items (Name) Values ('new')");
+        db.execute("Update Items Set Name='x' Where ID=1");
         tx.commit();
     });
     ASSERT_EQ(before.size(), 2) << before.join(QLatin1Char('\n')).toStdString();
@@ -239,7 +240,7 @@ TEST_F(SharedWritesTest, ADeclaredShownRowWriteThatWritesBeforeItComparesIsAFaul
                   row.change(QStringLiteral("Name"), QStringLiteral("x"), QStringLiteral("y"));
                   ASSERT_TRUE(CompareShown(db, row).same());
                   WriteShown(db, row);
-                  db.execute(QStringLiteral("Insert Into Items (Name) Values ('new')"));
+                  db.execute("Insert Into Items (Name) Values ('new')");
                   tx.commit();
               }),
               QStringList());
@@ -255,7 +256,7 @@ TEST_F(SharedWritesTest, TheShownRowMechanismsOwnWritesPassAndAnEditReadInsideIt
                   ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
                   row.change(QStringLiteral("Name"), QStringLiteral("shown"), QStringLiteral("saved"));
                   EXPECT_TRUE(SaveShown(db, row).same());
-                  Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+                  Recordset rs = db.openRecordset("SELECT * FROM Items ORDER BY ID");
                   rs.edit();
                   rs.setValue(QStringLiteral("Code"), 70);
                   rs.update();
@@ -266,7 +267,7 @@ TEST_F(SharedWritesTest, TheShownRowMechanismsOwnWritesPassAndAnEditReadInsideIt
               QStringList());
     const QStringList inside = faultsOf([&] {
         Transaction tx(db);
-        Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+        Recordset rs = db.openRecordset("SELECT * FROM Items ORDER BY ID");
         rs.edit();
         rs.setValue(QStringLiteral("Code"), 71);
         rs.update();
@@ -298,7 +299,7 @@ void writeElsewhereAtBegin(const QString& sql)
 {
     if (g_elsewhere && sql == QLatin1String("BEGIN IMMEDIATE")) {
         Connection* other = std::exchange(g_elsewhere, nullptr);
-        other->execute(QStringLiteral("UPDATE Items SET Name='elsewhere' WHERE ID=1"));
+        other->execute("UPDATE Items SET Name='elsewhere' WHERE ID=1");
     }
 }
 
@@ -325,14 +326,14 @@ protected:
         g_elsewhere = nullptr;
         setWriteWatch(kept);
     }
-    QString storedName() { return db.value(QStringLiteral("SELECT Name FROM Items WHERE ID=1")).toString(); }
+    QString storedName() { return db.value("SELECT Name FROM Items WHERE ID=1").toString(); }
     Connection other;
     WriteWatch kept = nullptr;
 };
 
 TEST_F(CompareInsideTheTransaction, ARecordsetsUpdateSeesAWriteJustBeforeItsTransaction)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+    Recordset rs = db.openRecordset("SELECT * FROM Items ORDER BY ID");
     rs.edit();
     rs.setValue(QStringLiteral("Name"), QStringLiteral("typed"));
     long error = 0;
@@ -348,7 +349,7 @@ TEST_F(CompareInsideTheTransaction, ARecordsetsUpdateSeesAWriteJustBeforeItsTran
 
 TEST_F(CompareInsideTheTransaction, ARecordsetsDeleteSeesAWriteJustBeforeItsTransaction)
 {
-    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+    Recordset rs = db.openRecordset("SELECT * FROM Items ORDER BY ID");
     rs.setShown(QStringLiteral("Name"), QStringLiteral("shown"));
     long error = 0;
     try {
@@ -405,7 +406,7 @@ TEST_F(CompareInsideTheTransaction, AnotherWorkstationsWriteAtEveryStatementOfAS
     const Path paths[] = {
         {"Recordset::update",
          [&](Connection& c) {
-             auto rs = std::make_shared<Recordset>(c.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID")));
+             auto rs = std::make_shared<Recordset>(c.openRecordset("SELECT * FROM Items ORDER BY ID"));
              rs->edit();
              rs->setValue(QStringLiteral("Name"), QStringLiteral("typed"));
              return Save([=] { return savesUnlessChanged([&] { rs->update(); }); });
@@ -413,7 +414,7 @@ TEST_F(CompareInsideTheTransaction, AnotherWorkstationsWriteAtEveryStatementOfAS
          QStringLiteral("typed")},
         {"Recordset::deleteRecord",
          [&](Connection& c) {
-             auto rs = std::make_shared<Recordset>(c.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID")));
+             auto rs = std::make_shared<Recordset>(c.openRecordset("SELECT * FROM Items ORDER BY ID"));
              rs->setShown(QStringLiteral("Name"), QStringLiteral("shown"));
              return Save([=] { return savesUnlessChanged([&] { rs->deleteRecord(); }); });
          },
@@ -443,7 +444,7 @@ TEST_F(CompareInsideTheTransaction, AnotherWorkstationsWriteAtEveryStatementOfAS
         // one's write as another process.
         std::thread elsewhere([&] {
             try {
-                other.execute(QStringLiteral("UPDATE Items SET Name='elsewhere' WHERE ID=1"));
+                other.execute("UPDATE Items SET Name='elsewhere' WHERE ID=1");
                 m.landed = true;
             } catch (const lh::Error& e) {
                 EXPECT_EQ(e.number(), ErrLocked) << e.description().toStdString();
@@ -472,7 +473,7 @@ TEST_F(CompareInsideTheTransaction, AnotherWorkstationsWriteAtEveryStatementOfAS
         int refused = 0;
         for (int at = 0;; ++at) {
             SCOPED_TRACE(QStringLiteral("%1, the other writing at statement %2").arg(QLatin1String(p.name)).arg(at).toStdString());
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO Items (ID, Name, Code) VALUES (1, 'shown', 7)"));
+            db.execute("INSERT OR REPLACE INTO Items (ID, Name, Code) VALUES (1, 'shown', 7)");
             // A connection of its own each time, so that each of the
             // write's statements is prepared (and reported) anew.
             Connection writer = Connection::open(db.path());

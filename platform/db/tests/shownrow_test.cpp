@@ -7,6 +7,7 @@
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
+#include "testsupport/sqltext.h"
 
 #include <QProcess>
 
@@ -29,19 +30,19 @@ protected:
         TableDef t;
         t.name = QStringLiteral("Items");
         t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Name"), 20),
-                    FieldDef::of(QStringLiteral("Amount"), FieldType::Currency, QStringLiteral("0")),
-                    FieldDef::of(QStringLiteral("Sent"), FieldType::Boolean, QStringLiteral("0")),
+                    FieldDef::of(QStringLiteral("Amount"), FieldType::Currency, "0"),
+                    FieldDef::of(QStringLiteral("Sent"), FieldType::Boolean, "0"),
                     FieldDef::of(QStringLiteral("Mailed"), FieldType::Date),
                     FieldDef::of(QStringLiteral("Code"), FieldType::Long)};
         createTable(here, t);
         for (int i = 0; i < 3; ++i)
-            here.execute(QStringLiteral("INSERT INTO Items (Name, Amount, Sent, Mailed, Code) VALUES ('shown', 60, 0, ?, 7)"),
+            here.execute("INSERT INTO Items (Name, Amount, Sent, Mailed, Code) VALUES ('shown', 60, 0, ?, 7)",
                          {day(11)});
         there = Connection::open(here.path());
     }
     QVariant stored(const char* column, qint64 id = 1)
     {
-        return here.value(QStringLiteral("SELECT %1 FROM Items WHERE ID=?").arg(QString::fromLatin1(column)), {id});
+        return here.value(lh::test::rawSql(QStringLiteral("SELECT %1 FROM Items WHERE ID=?").arg(QString::fromLatin1(column))), {id});
     }
     lh::test::ScratchDir dir;
     Connection here;
@@ -72,12 +73,12 @@ TEST_F(ShownRowTest, AWriteLandsOnlyWhileWhatItDependsOnHoldsWhatWasShown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        here.execute(QStringLiteral("UPDATE Items SET Name='shown', Amount=60, Sent=0, Mailed=?, Code=7 WHERE ID=1"), {day(11)});
-        if (!here.value(QStringLiteral("SELECT ID FROM Items WHERE ID=1")).isValid())
-            here.execute(QStringLiteral("INSERT INTO Items (ID, Name, Amount, Sent, Mailed, Code) VALUES (1, 'shown', 60, 0, ?, 7)"),
+        here.execute("UPDATE Items SET Name='shown', Amount=60, Sent=0, Mailed=?, Code=7 WHERE ID=1", {day(11)});
+        if (!here.value("SELECT ID FROM Items WHERE ID=1").isValid())
+            here.execute("INSERT INTO Items (ID, Name, Amount, Sent, Mailed, Code) VALUES (1, 'shown', 60, 0, ?, 7)",
                          {day(11)});
         if (*c.elsewhere)
-            there.execute(QString::fromLatin1(c.elsewhere));
+            there.execute(lh::test::rawSql(QString::fromLatin1(c.elsewhere)));
         ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
         row.change(QStringLiteral("Name"), QStringLiteral("shown"), QStringLiteral("typed"))
             .depends(QStringLiteral("Amount"), usd("60.00"))
@@ -148,13 +149,13 @@ TEST_F(ShownRowTest, ARecordsetWritesOnlyOverWhatWasShown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        here.execute(QStringLiteral("DELETE FROM Items WHERE ID=1"));
-        here.execute(QStringLiteral("INSERT INTO Items (ID, Name, Code) VALUES (1, 'shown', 7)"));
-        Recordset rs = here.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+        here.execute("DELETE FROM Items WHERE ID=1");
+        here.execute("INSERT INTO Items (ID, Name, Code) VALUES (1, 'shown', 7)");
+        Recordset rs = here.openRecordset("SELECT * FROM Items ORDER BY ID");
         EXPECT_EQ(rs.value(QStringLiteral("Name")).toString(), "shown"); // the row as shown
         c.edit(rs);
         if (*c.elsewhere)
-            there.execute(QString::fromLatin1(c.elsewhere));
+            there.execute(lh::test::rawSql(QString::fromLatin1(c.elsewhere)));
         long error = 0;
         try {
             rs.update();
@@ -177,26 +178,26 @@ TEST_F(ShownRowTest, AWorkTablesRecordsetWritesWhileAnotherWorkstationHoldsTheFi
     TableDef lines;
     lines.name = QStringLiteral("Lines");
     lines.temporary = true;
-    lines.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::of(QStringLiteral("Use"), FieldType::Boolean, QStringLiteral("0"))};
+    lines.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::of(QStringLiteral("Use"), FieldType::Boolean, "0")};
     createTable(here, lines);
-    here.execute(QStringLiteral("INSERT INTO Lines (Use) VALUES (0), (0)"));
-    there.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    Recordset rs = here.openRecordset(QStringLiteral("Select * From Lines Order By ID"));
+    here.execute("INSERT INTO Lines (Use) VALUES (0), (0)");
+    there.execute("BEGIN IMMEDIATE");
+    Recordset rs = here.openRecordset("Select * From Lines Order By ID");
     rs.edit();
     rs.setValue(QStringLiteral("Use"), true);
     rs.update();
     rs.moveNext();
     rs.deleteRecord();
-    there.execute(QStringLiteral("ROLLBACK"));
-    EXPECT_EQ(here.value(QStringLiteral("SELECT group_concat(ID || ':' || Use) FROM Lines")).toString(), QStringLiteral("1:1"));
+    there.execute("ROLLBACK");
+    EXPECT_EQ(here.value("SELECT group_concat(ID || ':' || Use) FROM Lines").toString(), QStringLiteral("1:1"));
     EXPECT_FALSE(here.inTransaction());
 }
 
 TEST_F(ShownRowTest, ADeleteOfARowChangedOrDeletedElsewhereSaysSo)
 {
-    Recordset rs = here.openRecordset(QStringLiteral("SELECT * FROM Items ORDER BY ID"));
+    Recordset rs = here.openRecordset("SELECT * FROM Items ORDER BY ID");
     rs.setShown(QStringLiteral("Name"), QStringLiteral("shown"));
-    there.execute(QStringLiteral("UPDATE Items SET Name='other' WHERE ID=1"));
+    there.execute("UPDATE Items SET Name='other' WHERE ID=1");
     try {
         rs.deleteRecord();
         ADD_FAILURE() << "deleted";
@@ -207,7 +208,7 @@ TEST_F(ShownRowTest, ADeleteOfARowChangedOrDeletedElsewhereSaysSo)
     EXPECT_EQ(rs.recordCount(), 3);
 
     rs.moveNext();
-    there.execute(QStringLiteral("DELETE FROM Items WHERE ID=2"));
+    there.execute("DELETE FROM Items WHERE ID=2");
     try {
         rs.deleteRecord();
         ADD_FAILURE() << "no word of the row gone";
@@ -224,7 +225,7 @@ TEST_F(ShownRowTest, TwoProcessesWritingFromWhatTheyWereShownNeverBothLand)
 {
     const int n = 40;
     for (int i = 4; i <= n; ++i)
-        here.execute(QStringLiteral("INSERT INTO Items (Name) VALUES ('shown')"));
+        here.execute("INSERT INTO Items (Name) VALUES ('shown')");
     there.close();
     QProcess peer;
     peer.start(lh::test::binDir() + QStringLiteral("/db_peer"),
@@ -244,8 +245,8 @@ TEST_F(ShownRowTest, TwoProcessesWritingFromWhatTheyWereShownNeverBothLand)
     const int there = QString::fromLatin1(peer.readAllStandardOutput()).trimmed().toInt(&ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(landed + there, n);
-    EXPECT_EQ(here.value(QStringLiteral("SELECT Count(*) FROM Items WHERE Name='HERE'")).toInt(), landed);
-    EXPECT_EQ(here.value(QStringLiteral("SELECT Count(*) FROM Items WHERE Name='PEER'")).toInt(), there);
+    EXPECT_EQ(here.value("SELECT Count(*) FROM Items WHERE Name='HERE'").toInt(), landed);
+    EXPECT_EQ(here.value("SELECT Count(*) FROM Items WHERE Name='PEER'").toInt(), there);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
     {
         path = dir.path(QStringLiteral("Levy.db"));
         Connection db = Connection::create(path);
-        db.executeScript(QStringLiteral("CREATE TABLE Pairs (N INTEGER, Half TEXT, Filler TEXT);"));
+        db.executeScript("CREATE TABLE Pairs (N INTEGER, Half TEXT, Filler TEXT);");
         Transaction tx(db);
         for (int i = 0; i < 300; ++i)
             writePair(db, i);
@@ -46,7 +46,7 @@ protected:
     static void writePair(Connection& db, int n)
     {
         for (const char* half : {"first", "second"})
-            db.execute(QStringLiteral("INSERT INTO Pairs VALUES (?, ?, ?)"), {n, QString::fromLatin1(half), QString(400, u'x')});
+            db.execute("INSERT INTO Pairs VALUES (?, ?, ?)", {n, QString::fromLatin1(half), QString(400, u'x')});
     }
     // A pair of rows in one transaction of the other connection; the
     // error's number when it could not land.
@@ -156,7 +156,7 @@ TEST_F(SnapshotTest, AWriterHoldingTheFileStopsTheCopyAsLocked)
     bool holding = false;
     steps.betweenSteps = [&](int, int) {
         if (!holding)
-            writer.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+            writer.execute("BEGIN EXCLUSIVE");
         holding = true;
     };
     const QString copy = dir.path(QStringLiteral("copy.db"));
@@ -166,7 +166,7 @@ TEST_F(SnapshotTest, AWriterHoldingTheFileStopsTheCopyAsLocked)
     } catch (const lh::Error& e) {
         error = e.number();
     }
-    writer.execute(QStringLiteral("ROLLBACK"));
+    writer.execute("ROLLBACK");
     EXPECT_TRUE(holding);
     EXPECT_EQ(error, 3218);
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -195,10 +195,10 @@ TEST_F(SnapshotTest, WhenWritesKeepComingTheCopyEndsAsOneStateOfTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.bulkRows > 0) {
-            writer.execute(QStringLiteral("CREATE TABLE Bulk (Filler TEXT)"));
+            writer.execute("CREATE TABLE Bulk (Filler TEXT)");
             Transaction tx(writer);
             for (int i = 0; i < c.bulkRows; ++i)
-                writer.execute(QStringLiteral("INSERT INTO Bulk VALUES (?)"), {QString(3000, u'y')});
+                writer.execute("INSERT INTO Bulk VALUES (?)", {QString(3000, u'y')});
             tx.commit();
         }
         SnapshotSteps steps;
@@ -215,7 +215,7 @@ TEST_F(SnapshotTest, WhenWritesKeepComingTheCopyEndsAsOneStateOfTheFile)
             ++written;
         };
         const QString copy = dir.path(QStringLiteral("copy%1.db").arg(++round));
-        const int before = copying.value(QStringLiteral("SELECT count(*) FROM Pairs")).toInt() / 2;
+        const int before = copying.value("SELECT count(*) FROM Pairs").toInt() / 2;
         copying.snapshotInto(copy, steps);
         EXPECT_EQ(failed, QList<long>());
         EXPECT_LE(written, c.mostWrites) << "the copy ended while writes kept coming";

@@ -9,6 +9,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ TableDef workLines(bool temporary)
     t.name = QStringLiteral("WorkLines");
     t.temporary = temporary;
     t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("PARID"), 25),
-                FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, QStringLiteral("0")),
-                FieldDef::of(QStringLiteral("Use"), FieldType::Boolean, QStringLiteral("0"))};
+                FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, "0"),
+                FieldDef::of(QStringLiteral("Use"), FieldType::Boolean, "0")};
     IndexDef ix;
     ix.name = QStringLiteral("PARID");
     ix.fields = {QStringLiteral("PARID")};
@@ -46,12 +47,12 @@ protected:
     {
         path = dir.path(QStringLiteral("s.db"));
         db = Connection::create(path);
-        db.executeScript(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INTEGER, D DATE, M CURRENCY)"));
+        db.executeScript("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INTEGER, D DATE, M CURRENCY)");
         createTable(db, workLines(false)); // the file's own table of that name
     }
     qint64 count(Connection& c, const QString& table)
     {
-        return c.value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+        return c.value(lh::test::rawSql(QStringLiteral("SELECT count(*) FROM ") + table)).toLongLong();
     }
     lh::test::ScratchDir dir;
     QString path;
@@ -60,9 +61,9 @@ protected:
 
 TEST_F(StatementsTest, ASecondStatementInATextIsRefusedBeforeAnythingRuns)
 {
-    const QString two = QStringLiteral("INSERT INTO T (N) VALUES (1); INSERT INTO T (N) VALUES (2)");
-    const QString readThenWrite = QStringLiteral("SELECT count(*) FROM T; DELETE FROM T");
-    db.execute(QStringLiteral("INSERT INTO T (N) VALUES (0)"));
+    const lh::db::SqlText two = "INSERT INTO T (N) VALUES (1); INSERT INTO T (N) VALUES (2)";
+    const lh::db::SqlText readThenWrite = "SELECT count(*) FROM T; DELETE FROM T";
+    db.execute("INSERT INTO T (N) VALUES (0)");
     const std::function<void()> entries[] = {
         [&] { db.execute(two); },
         [&] { db.insert(two); },
@@ -72,12 +73,12 @@ TEST_F(StatementsTest, ASecondStatementInATextIsRefusedBeforeAnythingRuns)
         [&] { Statement(db, two).exec(); },
         [&] { db.prepare(readThenWrite); },
         [&] { db.openRecordset(readThenWrite); },
-        [&] { db.execute(QStringLiteral("UPDATE T SET N=?; /* a comment */ DELETE FROM T"), {5}); },
+        [&] { db.execute("UPDATE T SET N=?; /* a comment */ DELETE FROM T", {5}); },
     };
     for (const auto& run : entries)
         EXPECT_EQ(errorNumber(run), ErrCharactersAfterEnd);
     EXPECT_EQ(count(db, QStringLiteral("T")), 1);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT N FROM T")).toInt(), 0);
+    EXPECT_EQ(db.value("SELECT N FROM T").toInt(), 0);
     try {
         db.execute(two);
     } catch (const lh::Error& e) {
@@ -85,9 +86,9 @@ TEST_F(StatementsTest, ASecondStatementInATextIsRefusedBeforeAnythingRuns)
     }
 
     // A closing ";", blanks, comments and semicolons inside quoted text are one statement.
-    EXPECT_EQ(db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1);  ")), 1);
-    EXPECT_EQ(db.execute(QStringLiteral("INSERT INTO T (N) VALUES (2); -- the second\n ; /* done */")), 1);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT 'a;b'; ")).toString(), QStringLiteral("a;b"));
+    EXPECT_EQ(db.execute("INSERT INTO T (N) VALUES (1);  "), 1);
+    EXPECT_EQ(db.execute("INSERT INTO T (N) VALUES (2); -- the second\n ; /* done */"), 1);
+    EXPECT_EQ(db.value("SELECT 'a;b'; ").toString(), QStringLiteral("a;b"));
     // The script entry runs several.
     db.executeScript(two);
     EXPECT_EQ(count(db, QStringLiteral("T")), 5);
@@ -96,27 +97,27 @@ TEST_F(StatementsTest, ASecondStatementInATextIsRefusedBeforeAnythingRuns)
 TEST_F(StatementsTest, ValuesSqlComputesReadAsMoneyAndDates)
 {
     for (int i = 0; i < 10; ++i)
-        db.execute(QStringLiteral("INSERT INTO T (N, D, M) VALUES (?, ?, ?)"),
+        db.execute("INSERT INTO T (N, D, M) VALUES (?, ?, ?)",
                    {i, QDateTime(QDate(2026, 3, 1 + i), QTime(9, 30), Qt::UTC), QVariant::fromValue(Currency::parse("0.10"))});
-    const QString sum = QStringLiteral("SELECT Sum(M) FROM T");
+    const lh::db::SqlText sum = "SELECT Sum(M) FROM T";
     EXPECT_NE(db.value(sum).toDouble(), 1.0); // the engine's REAL sum
     EXPECT_EQ(db.currencyValue(sum), Currency::fromWhole(1));
-    EXPECT_EQ(db.row(QStringLiteral("SELECT Sum(M) AS Total, Max(D) AS Last FROM T"))->currency(QStringLiteral("Total")),
+    EXPECT_EQ(db.row("SELECT Sum(M) AS Total, Max(D) AS Last FROM T")->currency(QStringLiteral("Total")),
               Currency::fromWhole(1));
-    EXPECT_EQ(db.dateValue(QStringLiteral("SELECT Max(D) FROM T")), QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC));
-    Statement st(db, QStringLiteral("SELECT Sum(M) * 3, Min(D) FROM T"));
+    EXPECT_EQ(db.dateValue("SELECT Max(D) FROM T"), QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC));
+    Statement st(db, "SELECT Sum(M) * 3, Min(D) FROM T");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.currency(0), Currency::fromWhole(3));
     EXPECT_EQ(st.date(1), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
 
     // Nothing to sum is 0; no date is none.
-    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT Sum(M) FROM T WHERE N > 99")), Currency());
-    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT M FROM T WHERE N > 99")), Currency());
-    EXPECT_EQ(db.dateValue(QStringLiteral("SELECT Max(D) FROM T WHERE N > 99")), std::nullopt);
+    EXPECT_EQ(db.currencyValue("SELECT Sum(M) FROM T WHERE N > 99"), Currency());
+    EXPECT_EQ(db.currencyValue("SELECT M FROM T WHERE N > 99"), Currency());
+    EXPECT_EQ(db.dateValue("SELECT Max(D) FROM T WHERE N > 99"), std::nullopt);
     // Text that is no amount or date is a type mismatch, not 0.
-    EXPECT_EQ(errorNumber([&] { db.currencyValue(QStringLiteral("SELECT 'twelve'")); }), ErrTypeMismatch);
-    EXPECT_EQ(errorNumber([&] { db.dateValue(QStringLiteral("SELECT 12.5")); }), ErrTypeMismatch);
-    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT '$1,234.50'")), Currency::parse("1234.5"));
+    EXPECT_EQ(errorNumber([&] { db.currencyValue("SELECT 'twelve'"); }), ErrTypeMismatch);
+    EXPECT_EQ(errorNumber([&] { db.dateValue("SELECT 12.5"); }), ErrTypeMismatch);
+    EXPECT_EQ(db.currencyValue("SELECT '$1,234.50'"), Currency::parse("1234.5"));
 }
 
 // Every way of reading gives one answer for what a date column holds: the
@@ -143,9 +144,9 @@ TEST_F(StatementsTest, EveryReaderTakesADateColumnsTextAlike)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        db.execute(QStringLiteral("DELETE FROM T"));
-        db.execute(QStringLiteral("INSERT INTO T (ID, D) VALUES (1, ?)"), {QString::fromLatin1(c.stored)});
-        const QString sql = QStringLiteral("SELECT D FROM T");
+        db.execute("DELETE FROM T");
+        db.execute("INSERT INTO T (ID, D) VALUES (1, ?)", {QString::fromLatin1(c.stored)});
+        const lh::db::SqlText sql = "SELECT D FROM T";
         EXPECT_EQ(db.value(sql), c.read);
         EXPECT_EQ(db.row(sql)->value(0), c.read);
         EXPECT_EQ(db.rows(sql).value(0).value(0), c.read);
@@ -161,8 +162,8 @@ TEST_F(StatementsTest, EveryReaderTakesADateColumnsTextAlike)
 // reads the new column's type and name, never the old one's.
 TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
 {
-    db.executeScript(QStringLiteral("CREATE TABLE S (X VARCHAR(20)); INSERT INTO S VALUES ('2006-03-05')"));
-    const QString sql = QStringLiteral("SELECT * FROM S");
+    db.executeScript("CREATE TABLE S (X VARCHAR(20)); INSERT INTO S VALUES ('2006-03-05')");
+    const lh::db::SqlText sql = "SELECT * FROM S";
     Statement kept(db, sql);
     ASSERT_TRUE(kept.step());
     EXPECT_EQ(kept.value(0), QVariant(QStringLiteral("2006-03-05")));
@@ -174,8 +175,8 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
 
     // Another workstation rebuilds the table with the column as a date.
     Connection other = Connection::open(path);
-    other.executeScript(QStringLiteral("DROP TABLE S; CREATE TABLE S (Y DATETIME, Z INTEGER); "
-                                       "INSERT INTO S VALUES ('2006-03-05', 7)"));
+    other.executeScript("DROP TABLE S; CREATE TABLE S (Y DATETIME, Z INTEGER); "
+                        "INSERT INTO S VALUES ('2006-03-05', 7)");
     const QVariant date = QDateTime(QDate(2006, 3, 5), QTime(0, 0), Qt::UTC);
     ASSERT_TRUE(kept.step());
     EXPECT_EQ(kept.columnCount(), 2);
@@ -201,8 +202,8 @@ TEST_F(StatementsTest, AKeptStatementReadsTheColumnsOfTheSchemaAsItIsNow)
 // call and none left from the call before.
 TEST_F(StatementsTest, AListReadAgainTakesItsOwnValues)
 {
-    db.executeScript(QStringLiteral("INSERT INTO T (N) VALUES (1), (2), (3)"));
-    const QString sql = QStringLiteral("SELECT N FROM T WHERE N>=? ORDER BY N");
+    db.executeScript("INSERT INTO T (N) VALUES (1), (2), (3)");
+    const lh::db::SqlText sql = "SELECT N FROM T WHERE N>=? ORDER BY N";
     for (const auto& [from, count] : {std::pair{2, 2}, std::pair{1, 3}, std::pair{4, 0}, std::pair{3, 1}})
         EXPECT_EQ(db.rows(sql, {from}).size(), count) << from;
     EXPECT_TRUE(db.rows(sql).isEmpty()); // no value: Null, which no row passes
@@ -215,8 +216,8 @@ TEST_F(StatementsTest, AListReadAgainTakesItsOwnValues)
 // its connection is closed or opened again.
 TEST_F(StatementsTest, AStatementGivesValuesAsStoredAndTellsWhetherItCanStillRun)
 {
-    db.executeScript(QStringLiteral("CREATE TABLE V (X); INSERT INTO V VALUES (42), (2.75), ('17 apples'), ('2026-03-04 10:30:00'), "
-                                    "(NULL), (x'4142')"));
+    db.executeScript("CREATE TABLE V (X); INSERT INTO V VALUES (42), (2.75), ('17 apples'), ('2026-03-04 10:30:00'), "
+                     "(NULL), (x'4142')");
     using S = Storage;
     struct Stored {
         qint64 integer;
@@ -231,7 +232,7 @@ TEST_F(StatementsTest, AStatementGivesValuesAsStoredAndTellsWhetherItCanStillRun
                                {2026, QByteArray("2026-03-04 10:30:00"), S::Text},
                                {0, std::nullopt, S::Null},
                                {0, std::nullopt, S::Blob, 0, QByteArray("AB")}};
-    Statement st(db, QStringLiteral("SELECT X FROM V ORDER BY rowid"));
+    Statement st(db, "SELECT X FROM V ORDER BY rowid");
     for (const Stored& e : expected) {
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.integerAt(0), e.integer);
@@ -254,7 +255,7 @@ TEST_F(StatementsTest, AStatementGivesValuesAsStoredAndTellsWhetherItCanStillRun
     db.reopen();
     EXPECT_FALSE(st.isUsable());
     EXPECT_EQ(errorNumber([&] { st.reset(); }), ErrObjectInvalid);
-    Statement again(db, QStringLiteral("SELECT X FROM V"));
+    Statement again(db, "SELECT X FROM V");
     EXPECT_TRUE(again.isUsable());
     db.close();
     EXPECT_FALSE(again.isUsable());
@@ -282,7 +283,7 @@ TEST_F(StatementsTest, TemporaryTablesAreTheConnectionsOwn)
     // Each connection fills its own through an editable recordset, by name
     // and through a SELECT, and through a bound data source.
     auto fill = [](Connection& c, const QString& source, const QString& parId, const char* amount) {
-        Recordset rs = c.openRecordset(source);
+        Recordset rs = c.openRecordset(lh::test::rawSql(source));
         ASSERT_TRUE(rs.updatable()) << source.toStdString();
         rs.addNew();
         rs.setValue(QStringLiteral("PARID"), parId);
@@ -294,7 +295,7 @@ TEST_F(StatementsTest, TemporaryTablesAreTheConnectionsOwn)
     fill(other, QStringLiteral("WorkLines"), QStringLiteral("theirs-1"), "5.00");
     DataSource src;
     src.setConnection(other);
-    src.setRecordSource(QStringLiteral("Select * From WorkLines Order By ID"));
+    src.setRecordSource("Select * From WorkLines Order By ID");
     src.refresh();
     RecordsetModel model(&src);
     ASSERT_EQ(model.rowCount(), 1);
@@ -303,17 +304,17 @@ TEST_F(StatementsTest, TemporaryTablesAreTheConnectionsOwn)
 
     auto parcels = [](Connection& c) {
         QStringList out;
-        for (const Row& r : c.rows(QStringLiteral("SELECT PARID FROM WorkLines ORDER BY ID")))
+        for (const Row& r : c.rows("SELECT PARID FROM WorkLines ORDER BY ID"))
             out << r.value(0).toString();
         return out;
     };
     EXPECT_EQ(parcels(db), (QStringList{QStringLiteral("mine-1"), QStringLiteral("mine-2")}));
     EXPECT_EQ(parcels(other), QStringList{QStringLiteral("theirs-1")});
-    EXPECT_EQ(db.currencyValue(QStringLiteral("SELECT Sum([Tax Amount]) FROM WorkLines")), Currency::fromWhole(30));
-    EXPECT_EQ(other.currencyValue(QStringLiteral("SELECT Sum([Tax Amount]) FROM WorkLines")), Currency::parse("7.50"));
+    EXPECT_EQ(db.currencyValue("SELECT Sum([Tax Amount]) FROM WorkLines"), Currency::fromWhole(30));
+    EXPECT_EQ(other.currencyValue("SELECT Sum([Tax Amount]) FROM WorkLines"), Currency::parse("7.50"));
     // The file's table of that name, and its AutoNumber counter, are untouched.
     EXPECT_EQ(count(db, QStringLiteral("main.WorkLines")), 0);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_sequence WHERE name='WorkLines'")).toInt(), 0);
+    EXPECT_EQ(db.value("SELECT count(*) FROM main.sqlite_sequence WHERE name='WorkLines'").toInt(), 0);
 
     // A third connection, and a reopened one, start with none.
     Connection third = Connection::open(path);
@@ -331,14 +332,14 @@ TEST_F(StatementsTest, TemporaryTablesDoNotWaitForAnotherWorkstationsLock)
     Transaction held(writer); // another workstation holds the file for writing
     db.setBusyTimeout(200);
     createTable(db, workLines(true));
-    db.execute(QStringLiteral("INSERT INTO WorkLines (PARID) VALUES ('x')"));
-    Recordset rs = db.openRecordset(QStringLiteral("WorkLines"));
+    db.execute("INSERT INTO WorkLines (PARID) VALUES ('x')");
+    Recordset rs = db.openRecordset("WorkLines");
     rs.addNew();
     rs.setValue(QStringLiteral("PARID"), QStringLiteral("y"));
     rs.update();
     EXPECT_EQ(count(db, QStringLiteral("WorkLines")), 2);
     // A write to the file still waits, and says so.
-    EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
+    EXPECT_EQ(errorNumber([&] { db.execute("INSERT INTO T (N) VALUES (1)"); }), ErrLocked);
 }
 
 // The runner's first try of a step waits for another workstation's lock a
@@ -357,7 +358,7 @@ TEST_F(StatementsTest, ABoundedWaitForALockGivesUpLongBeforeTheBusyTimeout)
         {
             const BusyWaitBound inner(50);
         }
-        EXPECT_EQ(errorNumber([&] { db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)")); }), ErrLocked);
+        EXPECT_EQ(errorNumber([&] { db.execute("INSERT INTO T (N) VALUES (1)"); }), ErrLocked);
     }
     EXPECT_LT(waited.elapsed(), 30000);
 }
@@ -379,25 +380,25 @@ TEST_F(StatementsTest, TheWriteWatchSeesEachWriteOfTheFileBegin)
     g_watched.clear();
     Connection c = Connection::open(path);
     createTable(c, workLines(true));
-    c.execute(QStringLiteral("INSERT INTO WorkLines (PARID) VALUES ('temp')"));
-    c.value(QStringLiteral("SELECT count(*) FROM T"));
-    c.execute(QStringLiteral("UPDATE T SET N = 1 WHERE ID = -1"));
+    c.execute("INSERT INTO WorkLines (PARID) VALUES ('temp')");
+    c.value("SELECT count(*) FROM T");
+    c.execute("UPDATE T SET N = 1 WHERE ID = -1");
     EXPECT_TRUE(g_watched.isEmpty()) << g_watched.join(u'|').toStdString();
 
-    c.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)"));
+    c.execute("INSERT INTO T (N) VALUES (1)");
     {
         Transaction tx(c);
-        c.execute(QStringLiteral("INSERT INTO T (N) VALUES (2)"));
+        c.execute("INSERT INTO T (N) VALUES (2)");
         Transaction nested(c); // a savepoint: the file is held already
         nested.commit();
         tx.commit();
     }
-    Recordset rs = c.openRecordset(QStringLiteral("Select * From T Where N = 2"));
+    Recordset rs = c.openRecordset("Select * From T Where N = 2");
     rs.edit();
     rs.setValue(QStringLiteral("N"), 3);
     rs.update();
     c.reopen(); // a reopened connection is watched as well
-    c.execute(QStringLiteral("DELETE FROM T WHERE N = 3"));
+    c.execute("DELETE FROM T WHERE N = 3");
     // A recordset's update compares what it showed with what is stored in
     // its own transaction: it is seen as that transaction's begin.
     EXPECT_EQ(g_watched, (QStringList{QStringLiteral("INSERT INTO T (N) VALUES (1)"), QStringLiteral("BEGIN IMMEDIATE"),
@@ -422,17 +423,17 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCacheAndTheMemoryMapOfACountysF
     // hundred bytes beside it), which is also where a transaction's changed
     // pages begin to be written ahead of the commit.
     const auto cachePages = [](Connection* c) {
-        const qint64 pageSize = c->value(QStringLiteral("PRAGMA main.page_size")).toLongLong();
-        const qint64 spill = c->value(QStringLiteral("PRAGMA main.cache_spill")).toLongLong();
+        const qint64 pageSize = c->value("PRAGMA main.page_size").toLongLong();
+        const qint64 spill = c->value("PRAGMA main.cache_spill").toLongLong();
         return spill > kPageCacheBytes / (pageSize + 1024) && spill <= kPageCacheBytes / pageSize;
     };
     for (Connection* c : {&db, &reader, &reopened}) {
-        EXPECT_EQ(c->value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -kPageCacheBytes / 1024);
+        EXPECT_EQ(c->value("PRAGMA main.cache_size").toLongLong(), -kPageCacheBytes / 1024);
         EXPECT_TRUE(cachePages(c));
-        EXPECT_EQ(c->value(QStringLiteral("PRAGMA temp_store")).toLongLong(), 2); // memory
+        EXPECT_EQ(c->value("PRAGMA temp_store").toLongLong(), 2); // memory
         // (SQLite takes up to its build's bound: 2 GiB less 64 KiB on Debian.)
         if (local) {
-            EXPECT_GE(c->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), qint64(1) << 30) << fs.constData();
+            EXPECT_GE(c->value("PRAGMA main.mmap_size").toLongLong(), qint64(1) << 30) << fs.constData();
         }
     }
     // Read as on a network file system (what the benchmarks measure the
@@ -440,8 +441,8 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCacheAndTheMemoryMapOfACountysF
     SizeCachesAsOnAShare(true);
     Connection shared = Connection::open(path);
     SizeCachesAsOnAShare(false);
-    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong(), 0);
-    EXPECT_EQ(shared.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -kPageCacheBytes / 1024);
+    EXPECT_EQ(shared.value("PRAGMA main.mmap_size").toLongLong(), 0);
+    EXPECT_EQ(shared.value("PRAGMA main.cache_size").toLongLong(), -kPageCacheBytes / 1024);
     EXPECT_TRUE(cachePages(&shared));
     // A connection opened with a cache of its own (an import's) keeps it,
     // reopened too.
@@ -449,7 +450,7 @@ TEST_F(StatementsTest, EveryConnectionGetsThePageCacheAndTheMemoryMapOfACountysF
     own.pageCacheBytes = qint64(2) << 20;
     Connection import = Connection::open(path, own);
     import.reopen();
-    EXPECT_EQ(import.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(), -2048);
+    EXPECT_EQ(import.value("PRAGMA main.cache_size").toLongLong(), -2048);
 }
 
 // The file system the file lies on, as a test tells it (a network file
@@ -482,7 +483,7 @@ TEST_F(StatementsTest, TheMemoryMapIsLeftOffOnANetworkFileSystem)
         Connection reopened = Connection::open(path);
         reopened.reopen();
         for (Connection* each : {&writer, &reader, &reopened}) {
-            const qint64 map = each->value(QStringLiteral("PRAGMA main.mmap_size")).toLongLong();
+            const qint64 map = each->value("PRAGMA main.mmap_size").toLongLong();
             if (c.mapped) {
                 EXPECT_GE(map, qint64(1) << 30);
             } else {
@@ -499,7 +500,7 @@ TEST_F(StatementsTest, NoQuestionIsAskedWhileATransactionIsOpen)
     prompter.expectRefusals = true;
     {
         Transaction tx(db);
-        db.execute(QStringLiteral("INSERT INTO T (N) VALUES (1)"));
+        db.execute("INSERT INTO T (N) VALUES (1)");
         try {
             lh::MsgBox(QStringLiteral("Post this payment?"), lh::vbYesNo);
             ADD_FAILURE() << "the question was not refused";

@@ -11,6 +11,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ const QString kTable = QStringLiteral("Bills");
 Connection earlierFile(const QString& path)
 {
     Connection db = Connection::create(path);
-    db.execute(QStringLiteral("CREATE TABLE Bills (ID INTEGER PRIMARY KEY AUTOINCREMENT, Paid BOOLEAN DEFAULT 0, "
-                              "EffectiveDate DATETIME, [Tax Amount] CURRENCY DEFAULT 0, Notes LONGTEXT COLLATE NOCASE)"));
-    db.execute(QStringLiteral("CREATE INDEX Bills_Paid ON Bills (Paid)"));
+    db.execute("CREATE TABLE Bills (ID INTEGER PRIMARY KEY AUTOINCREMENT, Paid BOOLEAN DEFAULT 0, "
+               "EffectiveDate DATETIME, [Tax Amount] CURRENCY DEFAULT 0, Notes LONGTEXT COLLATE NOCASE)");
+    db.execute("CREATE INDEX Bills_Paid ON Bills (Paid)");
     return db;
 }
 
@@ -46,8 +47,8 @@ QString columnOf(FieldType type)
 QStringList rowsAsStored(Connection& db)
 {
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT ID, quote(Paid), quote(EffectiveDate), quote([Tax Amount]), "
-                                               "typeof([Tax Amount]), quote(Notes) FROM Bills ORDER BY ID")))
+    for (const Row& r : db.rows("SELECT ID, quote(Paid), quote(EffectiveDate), quote([Tax Amount]), "
+                                "typeof([Tax Amount]), quote(Notes) FROM Bills ORDER BY ID"))
         out << QStringLiteral("%1|%2|%3|%4 %5|%6")
                    .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                         r.value(4).toString(), r.value(5).toString());
@@ -160,11 +161,11 @@ std::string what(const Form& f)
 // temporary table carries no check.
 QString keptAs(Connection& db, FieldType type, const QVariant& value)
 {
-    db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS Kept (Paid BOOLEAN, EffectiveDate DATETIME, [Tax Amount] CURRENCY)"));
-    db.execute(QStringLiteral("DELETE FROM temp.Kept"));
-    const QString column = quoteName(columnOf(type));
-    db.execute(QStringLiteral("INSERT INTO temp.Kept (%1) VALUES (?)").arg(column), {value});
-    return db.value(QStringLiteral("SELECT quote(%1) FROM temp.Kept").arg(column)).toString();
+    db.execute("CREATE TEMP TABLE IF NOT EXISTS Kept (Paid BOOLEAN, EffectiveDate DATETIME, [Tax Amount] CURRENCY)");
+    db.execute("DELETE FROM temp.Kept");
+    const lh::db::SqlText column = quoteName(columnOf(type));
+    db.execute(lh::db::SqlText("INSERT INTO temp.Kept (%1) VALUES (?)").arg(column), {value});
+    return db.value(lh::db::SqlText("SELECT quote(%1) FROM temp.Kept").arg(column)).toString();
 }
 
 // The program's reading of a value of the column.
@@ -208,9 +209,9 @@ TEST_F(StoredForms, EachFormOfAnEarlierFileIsReadAsTheProgramReadsIt)
             ASSERT_TRUE(read) << what(f);
             EXPECT_EQ(keptAs(db, f.type, *read), QString::fromLatin1(f.form)) << what(f);
         }
-        const QString column = quoteName(columnOf(f.type));
-        const qint64 id = db.insert(QStringLiteral("INSERT INTO Bills (%1) VALUES (?)").arg(column), {f.stored});
-        planted << Planted{&f, id, db.value(QStringLiteral("SELECT %1 FROM Bills WHERE ID=?").arg(column), {id})};
+        const lh::db::SqlText column = quoteName(columnOf(f.type));
+        const qint64 id = db.insert(lh::db::SqlText("INSERT INTO Bills (%1) VALUES (?)").arg(column), {f.stored});
+        planted << Planted{&f, id, db.value(lh::db::SqlText("SELECT %1 FROM Bills WHERE ID=?").arg(column), {id})};
     }
     // The money range's edges: its whole dollars are in it, the next REAL
     // beyond is not, in the reading and in the file's check alike.
@@ -222,7 +223,7 @@ TEST_F(StoredForms, EachFormOfAnEarlierFileIsReadAsTheProgramReadsIt)
         EXPECT_EQ(storedFormOf(FieldType::Currency, in), std::optional<QVariant>(edge));
         EXPECT_EQ(storedFormOf(FieldType::Currency, past), std::nullopt);
         for (const auto& [v, kept] : {std::pair{in.real, true}, std::pair{past.real, false}})
-            EXPECT_EQ(db.value(QStringLiteral("SELECT %1").arg(storedFormSql(FieldType::Currency, u"?")), {v}).toBool(), kept) << v;
+            EXPECT_EQ(db.value(lh::test::rawSql(QStringLiteral("SELECT %1").arg(storedFormSql(FieldType::Currency, u"?"))), {v}).toBool(), kept) << v;
     }
     qint64 done = 0, total = 0;
     bringToStoredForms(db, kTable, [&](qint64 d, qint64 t) {
@@ -234,13 +235,13 @@ TEST_F(StoredForms, EachFormOfAnEarlierFileIsReadAsTheProgramReadsIt)
     EXPECT_TRUE(keepsStoredForms(db, kTable));
     for (const Planted& p : planted) {
         const Form& f = *p.form;
-        const QString column = quoteName(columnOf(f.type));
-        EXPECT_EQ(db.value(QStringLiteral("SELECT quote(%1) FROM Bills WHERE ID=?").arg(column), {p.id}).toString(),
+        const lh::db::SqlText column = quoteName(columnOf(f.type));
+        EXPECT_EQ(db.value(lh::db::SqlText("SELECT quote(%1) FROM Bills WHERE ID=?").arg(column), {p.id}).toString(),
                   QString::fromLatin1(f.form))
             << what(f);
         // Empty text, which no reader took as a date or an amount, is Null.
         if (QLatin1String(f.form) != QLatin1String("NULL")) {
-            EXPECT_EQ(programReading(f.type, db.value(QStringLiteral("SELECT %1 FROM Bills WHERE ID=?").arg(column), {p.id})),
+            EXPECT_EQ(programReading(f.type, db.value(lh::db::SqlText("SELECT %1 FROM Bills WHERE ID=?").arg(column), {p.id})),
                       programReading(f.type, p.before))
                 << what(f);
         }
@@ -258,10 +259,10 @@ TEST_F(StoredForms, AValueWithNoReadingStopsNamingItAndLeavesTheTableAsItWas)
             continue;
         SCOPED_TRACE(what(f));
         Connection db = earlierFile(dir.path(QStringLiteral("Levy%1.db").arg(++n)));
-        db.execute(QStringLiteral("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES ('Yes', '4/1/2026', '$5')"));
-        const QString column = quoteName(columnOf(f.type));
-        const qint64 id = db.insert(QStringLiteral("INSERT INTO Bills (%1) VALUES (?)").arg(column), {f.stored});
-        const QString quoted = db.value(QStringLiteral("SELECT quote(%1) FROM Bills WHERE ID=?").arg(column), {id}).toString();
+        db.execute("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES ('Yes', '4/1/2026', '$5')");
+        const lh::db::SqlText column = quoteName(columnOf(f.type));
+        const qint64 id = db.insert(lh::db::SqlText("INSERT INTO Bills (%1) VALUES (?)").arg(column), {f.stored});
+        const QString quoted = db.value(lh::db::SqlText("SELECT quote(%1) FROM Bills WHERE ID=?").arg(column), {id}).toString();
         const QStringList before = rowsAsStored(db);
         try {
             bringToStoredForms(db, kTable);
@@ -274,7 +275,7 @@ TEST_F(StoredForms, AValueWithNoReadingStopsNamingItAndLeavesTheTableAsItWas)
         }
         EXPECT_EQ(rowsAsStored(db), before);
         EXPECT_FALSE(keepsStoredForms(db, kTable));
-        db.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')")); // no check yet
+        db.execute("INSERT INTO Bills (Paid) VALUES ('Yes')"); // no check yet
     }
 }
 
@@ -290,23 +291,23 @@ TEST_F(StoredForms, TheFileRefusesEveryOtherFormNamingTheTableColumnAndValue)
     Connection made = Connection::create(dir.path(QStringLiteral("Made.db")));
     TableDef t;
     t.name = kTable;
-    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::of(QStringLiteral("Paid"), FieldType::Boolean, QStringLiteral("0")),
+    t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::of(QStringLiteral("Paid"), FieldType::Boolean, "0"),
                 FieldDef::of(QStringLiteral("EffectiveDate"), FieldType::Date),
-                FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, QStringLiteral("0")),
+                FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, "0"),
                 FieldDef::of(QStringLiteral("Notes"), FieldType::Memo)};
     createTable(made, t);
     EXPECT_TRUE(keepsStoredForms(made, kTable));
     for (Connection* db : {&earlier, &made}) {
-        const qint64 id = db->insert(QStringLiteral("INSERT INTO Bills (Notes) VALUES ('kept')"));
+        const qint64 id = db->insert("INSERT INTO Bills (Notes) VALUES ('kept')");
         sqlite3* raw = handleOf(*db);
         for (const Form& f : forms()) {
-            const QString column = quoteName(columnOf(f.type));
-            const QString update = QStringLiteral("UPDATE Bills SET %1=? WHERE ID=?").arg(column);
+            const lh::db::SqlText column = quoteName(columnOf(f.type));
+            const lh::db::SqlText update = lh::db::SqlText("UPDATE Bills SET %1=? WHERE ID=?").arg(column);
             const QString quoted = keptAs(*db, f.type, f.stored);
             const bool stored = QLatin1String(f.form) == quoted;
             // Another program: the engine's own message.
             sqlite3_stmt* st = nullptr;
-            const QByteArray sql = update.toUtf8();
+            const QByteArray sql = update.text().toUtf8();
             ASSERT_EQ(engine::prepare(raw, sql.constData(), int(sql.size()), &st, nullptr), SQLITE_OK);
             bindVariant(st, 1, f.stored);
             sqlite3_bind_int64(st, 2, id);
@@ -333,11 +334,11 @@ TEST_F(StoredForms, TheFileRefusesEveryOtherFormNamingTheTableColumnAndValue)
         }
         // Nothing refused was left behind, in the transaction of a money action either.
         Transaction tx(*db);
-        EXPECT_EQ(lh::test::errorNumber([&] { db->execute(QStringLiteral("INSERT INTO Bills (Paid, Notes) VALUES ('Yes', 'no')")); }),
+        EXPECT_EQ(lh::test::errorNumber([&] { db->execute("INSERT INTO Bills (Paid, Notes) VALUES ('Yes', 'no')"); }),
                   long(ErrValidation));
-        db->execute(QStringLiteral("INSERT INTO Bills (Paid, Notes) VALUES (1, 'yes')"));
+        db->execute("INSERT INTO Bills (Paid, Notes) VALUES (1, 'yes')");
         tx.commit();
-        EXPECT_EQ(db->value(QStringLiteral("SELECT group_concat(Notes) FROM Bills")).toString(), QStringLiteral("kept,yes"));
+        EXPECT_EQ(db->value("SELECT group_concat(Notes) FROM Bills").toString(), QStringLiteral("kept,yes"));
     }
 }
 
@@ -347,13 +348,13 @@ TEST_F(StoredForms, TheFileRefusesEveryOtherFormNamingTheTableColumnAndValue)
 TEST_F(StoredForms, ARebuildOfAnEarlierTableBringsItToItsStoredForms)
 {
     Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
-    db.execute(QStringLiteral("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES ('Yes', '4/1/2026', '$5')"));
+    db.execute("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES ('Yes', '4/1/2026', '$5')");
     FieldDef notes = *tableDef(db, kTable)->field(QStringLiteral("Notes"));
-    notes.defaultValue = QStringLiteral("''");
+    notes.defaultValue = "''";
     setFieldProperties(db, kTable, notes);
     EXPECT_TRUE(keepsStoredForms(db, kTable));
     EXPECT_EQ(rowsAsStored(db), QStringList{QStringLiteral("1|1|'2026-04-01 00:00:00'|5 integer|NULL")});
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name='Bills_Paid'")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_schema WHERE name='Bills_Paid'").toInt(), 1);
 }
 
 namespace {

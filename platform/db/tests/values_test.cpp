@@ -8,6 +8,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/scratch.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,9 @@ QDateTime naive(int y, int m, int d, int h = 0, int n = 0, int s = 0)
 // in the table as such a file holds it.
 void asAnEarlierReleaseWrote(Connection& db, const std::function<void()>& write)
 {
-    db.execute(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
+    db.execute("PRAGMA ignore_check_constraints=ON");
     write();
-    db.execute(QStringLiteral("PRAGMA ignore_check_constraints=OFF"));
+    db.execute("PRAGMA ignore_check_constraints=OFF");
 }
 
 class ValuesTest : public ::testing::Test {
@@ -46,9 +47,9 @@ protected:
         TableDef t;
         t.name = QStringLiteral("Bills");
         t.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("PARID"), 25),
-                    FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, QStringLiteral("0")),
+                    FieldDef::of(QStringLiteral("Tax Amount"), FieldType::Currency, "0"),
                     FieldDef::of(QStringLiteral("EffectiveDate"), FieldType::Date),
-                    FieldDef::of(QStringLiteral("Paid"), FieldType::Boolean, QStringLiteral("0")),
+                    FieldDef::of(QStringLiteral("Paid"), FieldType::Boolean, "0"),
                     FieldDef::of(QStringLiteral("Notes"), FieldType::Memo)};
         createTable(db, t);
     }
@@ -59,11 +60,11 @@ protected:
 TEST_F(ValuesTest, MoneyIsExactAfterTheRoundTrip)
 {
     const auto tenth = lh::Currency::fromUnits(1000), fifth = lh::Currency::fromUnits(2000);
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)"), {QVariant::fromValue(tenth)});
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)"), {QVariant::fromValue(fifth)});
+    db.execute("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)", {QVariant::fromValue(tenth)});
+    db.execute("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)", {QVariant::fromValue(fifth)});
     // read back one by one: Currency, and their sum is exactly 0.30
     lh::Currency total;
-    Recordset rs = db.openRecordset(QStringLiteral("Bills"));
+    Recordset rs = db.openRecordset("Bills");
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant v = rs.value(QStringLiteral("tax amount"));
         ASSERT_EQ(v.typeId(), qMetaTypeId<lh::Currency>());
@@ -71,10 +72,10 @@ TEST_F(ValuesTest, MoneyIsExactAfterTheRoundTrip)
     }
     EXPECT_EQ(total, lh::Currency::fromUnits(3000));
     // a sum the engine computes in REAL is rounded to four places when read as money
-    const double sum = db.value(QStringLiteral("SELECT Sum([Tax Amount]) FROM Bills")).toDouble();
+    const double sum = db.value("SELECT Sum([Tax Amount]) FROM Bills").toDouble();
     EXPECT_EQ(lh::Currency::fromStored(sum), lh::Currency::fromUnits(3000));
     // a money column holds a value with more places rounded to four on read
-    db.execute(QStringLiteral("UPDATE Bills SET [Tax Amount]=12.345678 WHERE ID=1"));
+    db.execute("UPDATE Bills SET [Tax Amount]=12.345678 WHERE ID=1");
     rs.requery();
     EXPECT_EQ(rs.value(QStringLiteral("Tax Amount")).value<lh::Currency>(), lh::Currency::fromUnits(123457));
 }
@@ -108,18 +109,18 @@ TEST_F(ValuesTest, SumMoneyAddsEachAmountAsReadingItGivesIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        db.execute(QStringLiteral("DELETE FROM Bills"));
+        db.execute("DELETE FROM Bills");
         // An amount kept as text, as an earlier release's file may hold it.
         asAnEarlierReleaseWrote(db, [&] {
             Transaction tx(db);
             for (int i = 0; i < c.times; ++i)
                 for (const QVariant& v : c.stored)
-                    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)"), {v});
+                    db.execute("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', ?)", {v});
             tx.commit();
         });
-        const QString readAll = QStringLiteral("SELECT [Tax Amount] FROM Bills");
-        const QString sums = QStringLiteral("SELECT SumMoney([Tax Amount]), Count(*) FROM Bills");
-        const QString units = QStringLiteral("SELECT Sum(MoneyUnits([Tax Amount])) FROM Bills");
+        const lh::db::SqlText readAll = "SELECT [Tax Amount] FROM Bills";
+        const lh::db::SqlText sums = "SELECT SumMoney([Tax Amount]), Count(*) FROM Bills";
+        const lh::db::SqlText units = "SELECT Sum(MoneyUnits([Tax Amount])) FROM Bills";
         auto oneByOne = [&] {
             lh::Currency total;
             for (const Row& r : db.rows(readAll))
@@ -146,24 +147,24 @@ TEST_F(ValuesTest, SumMoneyAddsEachAmountAsReadingItGivesIt)
         }
     }
     // A sum SQL compares as a number, and MoneyUnits of Null stays Null.
-    EXPECT_EQ(db.value(QStringLiteral("SELECT SumMoney(x) > 0.29 AND SumMoney(x) < 0.31 FROM (SELECT 0.1 AS x UNION ALL "
-                                      "SELECT 0.2)")).toInt(), 1);
-    EXPECT_TRUE(lh::IsNull(db.value(QStringLiteral("SELECT MoneyUnits(NULL)"))));
+    EXPECT_EQ(db.value("SELECT SumMoney(x) > 0.29 AND SumMoney(x) < 0.31 FROM (SELECT 0.1 AS x UNION ALL "
+                       "SELECT 0.2)").toInt(), 1);
+    EXPECT_TRUE(lh::IsNull(db.value("SELECT MoneyUnits(NULL)")));
 }
 
 TEST_F(ValuesTest, DatesAreStoredAsSortableTextAndReadAsNaiveDateTimes)
 {
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', ?)"), {QDate(2006, 3, 5)});
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('B', ?)"), {naive(2006, 3, 5, 16, 5, 9)});
-    EXPECT_EQ(db.value(QStringLiteral("SELECT EffectiveDate FROM Bills WHERE PARID='A'")), QVariant(naive(2006, 3, 5)));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT typeof(EffectiveDate) || ':' || EffectiveDate FROM Bills WHERE PARID='B'")).toString(),
+    db.execute("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', ?)", {QDate(2006, 3, 5)});
+    db.execute("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('B', ?)", {naive(2006, 3, 5, 16, 5, 9)});
+    EXPECT_EQ(db.value("SELECT EffectiveDate FROM Bills WHERE PARID='A'"), QVariant(naive(2006, 3, 5)));
+    EXPECT_EQ(db.value("SELECT typeof(EffectiveDate) || ':' || EffectiveDate FROM Bills WHERE PARID='B'").toString(),
               QStringLiteral("text:2006-03-05 16:05:09"));
-    Recordset rs = db.openRecordset(QStringLiteral("Select * From Bills Where PARID='B'"));
+    Recordset rs = db.openRecordset("Select * From Bills Where PARID='B'");
     const QDateTime dt = rs.value(QStringLiteral("EffectiveDate")).toDateTime();
     EXPECT_EQ(dt, naive(2006, 3, 5, 16, 5, 9));
     EXPECT_EQ(dt.timeSpec(), Qt::UTC);
     // text order is time order: the date alone sorts before the same day's afternoon
-    EXPECT_EQ(db.value(QStringLiteral("SELECT PARID FROM Bills ORDER BY EffectiveDate DESC")).toString(), QStringLiteral("B"));
+    EXPECT_EQ(db.value("SELECT PARID FROM Bills ORDER BY EffectiveDate DESC").toString(), QStringLiteral("B"));
 }
 
 TEST_F(ValuesTest, StoredDateTextIsFixedWidthOverTheWholeRangeOfYears)
@@ -180,21 +181,21 @@ TEST_F(ValuesTest, StoredDateTextIsFixedWidthOverTheWholeRangeOfYears)
     for (const auto& c : cases) {
         EXPECT_EQ(toStoredDate(c.value), QString::fromLatin1(c.stored));
         // bound as a parameter, the same text is stored
-        EXPECT_EQ(db.value(QStringLiteral("SELECT '[' || ? || ']'"), {c.value}).toString(),
+        EXPECT_EQ(db.value("SELECT '[' || ? || ']'", {c.value}).toString(),
                   QLatin1Char('[') + QString::fromLatin1(c.stored) + QLatin1Char(']'));
     }
 }
 
 TEST_F(ValuesTest, FlagsAreOneAndZeroAndTextComparesWithoutCase)
 {
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, Paid) VALUES ('o''brien', ?)"), {true});
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('Smith')"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Paid FROM Bills WHERE PARID='O''BRIEN'")), QVariant(true));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE Paid=True")).toInt(), 1);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT typeof(Paid) || Paid FROM Bills WHERE PARID='smith'")).toString(), QStringLiteral("integer0"));
+    db.execute("INSERT INTO Bills (PARID, Paid) VALUES ('o''brien', ?)", {true});
+    db.execute("INSERT INTO Bills (PARID) VALUES ('Smith')");
+    EXPECT_EQ(db.value("SELECT Paid FROM Bills WHERE PARID='O''BRIEN'"), QVariant(true));
+    EXPECT_EQ(db.value("SELECT count(*) FROM Bills WHERE Paid=True").toInt(), 1);
+    EXPECT_EQ(db.value("SELECT typeof(Paid) || Paid FROM Bills WHERE PARID='smith'").toString(), QStringLiteral("integer0"));
     // column names too: ParID, PARID and Parid are one column
-    EXPECT_EQ(db.value(QStringLiteral("SELECT parid FROM Bills WHERE Parid=?"), {QStringLiteral("SMITH")}).toString(), QStringLiteral("Smith"));
-    EXPECT_TRUE(lh::IsNull(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE PARID='Smith'"))));
+    EXPECT_EQ(db.value("SELECT parid FROM Bills WHERE Parid=?", {QStringLiteral("SMITH")}).toString(), QStringLiteral("Smith"));
+    EXPECT_TRUE(lh::IsNull(db.value("SELECT Notes FROM Bills WHERE PARID='Smith'")));
 }
 
 // One reader of a date as text (lh::ParseDate): the clerk's text, an SQL
@@ -238,12 +239,12 @@ TEST_F(ValuesTest, EveryDateTextIsReadByTheOneParser)
         const QString literal = QStringLiteral("Select #%1#").arg(text);
         EXPECT_EQ(lh::test::errorNumber([&] { convertDateLiterals(literal); }), isDate ? 0L : long(ErrSyntax)) << c.text;
         if (isDate) {
-            EXPECT_EQ(asDate(db.value(literal)), c.date) << c.text;
+            EXPECT_EQ(asDate(db.value(lh::test::rawSql(literal))), c.date) << c.text;
         }
         // Stored as text where a date belongs (an older file's), read back.
-        db.execute(QStringLiteral("DELETE FROM Bills"));
-        asAnEarlierReleaseWrote(db, [&] { db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES (?)"), {text}); });
-        EXPECT_EQ(db.value(QStringLiteral("SELECT EffectiveDate FROM Bills")), isDate ? QVariant(c.date) : QVariant(text)) << c.text;
+        db.execute("DELETE FROM Bills");
+        asAnEarlierReleaseWrote(db, [&] { db.execute("INSERT INTO Bills (EffectiveDate) VALUES (?)", {text}); });
+        EXPECT_EQ(db.value("SELECT EffectiveDate FROM Bills"), isDate ? QVariant(c.date) : QVariant(text)) << c.text;
     }
 }
 
@@ -271,17 +272,17 @@ TEST_F(ValuesTest, DateLiteralsOutsideQuotedTextBecomeStoredText)
         EXPECT_EQ(e.number(), ErrSyntax);
     }
     // and through the engine
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', #03/05/2006#)"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE EffectiveDate Between #3/1/2006# And #3/5/2006#")).toInt(), 1);
+    db.execute("INSERT INTO Bills (PARID, EffectiveDate) VALUES ('A', #03/05/2006#)");
+    EXPECT_EQ(db.value("SELECT count(*) FROM Bills WHERE EffectiveDate Between #3/1/2006# And #3/5/2006#").toInt(), 1);
 }
 
 TEST_F(ValuesTest, ParametersAreStoredAsTextNeverRunAsSql)
 {
     const QString evil = QStringLiteral("'; DROP TABLE Bills; --");
-    const qint64 id = db.insert(QStringLiteral("INSERT INTO Bills (PARID, Notes) VALUES (?, ?)"), {evil, evil});
+    const qint64 id = db.insert("INSERT INTO Bills (PARID, Notes) VALUES (?, ?)", {evil, evil});
     EXPECT_TRUE(tableExists(db, QStringLiteral("Bills")));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Notes FROM Bills WHERE ID=?"), {id}).toString(), evil);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE PARID=?"), {evil}).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT Notes FROM Bills WHERE ID=?", {id}).toString(), evil);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Bills WHERE PARID=?", {evil}).toInt(), 1);
 }
 
 // Every C++ number type is bound as a stored number and read as money
@@ -312,11 +313,11 @@ TEST(NumberTypes, EveryNumberTypeIsBoundAndReadAsMoneyAlike)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(db.value(QStringLiteral("SELECT typeof(?1) || ':' || ?1"), {c.value}).toString(), c.stored);
+        EXPECT_EQ(db.value("SELECT typeof(?1) || ':' || ?1", {c.value}).toString(), c.stored);
         EXPECT_EQ(asCurrency(c.value), lh::Currency::parse(c.stored.section(QLatin1Char(':'), 1)));
     }
     const QVariant big(qulonglong(18000000000000000000ULL));
-    EXPECT_EQ(lh::test::errorNumber([&] { db.value(QStringLiteral("SELECT ?"), {big}); }), 6);
+    EXPECT_EQ(lh::test::errorNumber([&] { db.value("SELECT ?", {big}); }), 6);
     EXPECT_EQ(lh::test::errorNumber([&] { asCurrency(big); }), 6);
 }
 
@@ -384,9 +385,9 @@ TEST(StoredValues, AProgramValueIsStoredAsOneValueAndReadBackAsItself)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QVariant expected = c.read.isValid() ? c.read : c.value;
-        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS V; CREATE TABLE V (X %1)").arg(fieldTypeDeclaration(c.type)));
-        db.execute(QStringLiteral("INSERT INTO V VALUES (?)"), {c.value});
-        Statement st(db, QStringLiteral("SELECT ?, X FROM V"));
+        db.executeScript(lh::test::rawSql(QStringLiteral("DROP TABLE IF EXISTS V; CREATE TABLE V (X %1)").arg(fieldTypeDeclaration(c.type))));
+        db.execute("INSERT INTO V VALUES (?)", {c.value});
+        Statement st(db, "SELECT ?, X FROM V");
         st.bind(1, c.value);
         ASSERT_TRUE(st.step());
         const StoredValue bound = st.storedAt(0);
@@ -408,45 +409,45 @@ TEST(StoredValues, AProgramValueIsStoredAsOneValueAndReadBackAsItself)
 
 TEST_F(ValuesTest, NewIdentifiersComeFromThisConnectionsInsert)
 {
-    const qint64 a = db.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('A')"));
+    const qint64 a = db.insert("INSERT INTO Bills (PARID) VALUES ('A')");
     Connection other = Connection::open(db.path());
-    const qint64 b = other.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('B')"));
+    const qint64 b = other.insert("INSERT INTO Bills (PARID) VALUES ('B')");
     EXPECT_EQ(db.lastInsertId(), a);
     EXPECT_EQ(b, a + 1);
     // a deleted identifier is never handed out again
-    db.execute(QStringLiteral("DELETE FROM Bills WHERE ID=?"), {b});
-    EXPECT_EQ(db.insert(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('C')")), b + 1);
+    db.execute("DELETE FROM Bills WHERE ID=?", {b});
+    EXPECT_EQ(db.insert("INSERT INTO Bills (PARID) VALUES ('C')"), b + 1);
     // or RETURNING, read through value()
-    EXPECT_EQ(db.value(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('D') RETURNING ID")).toLongLong(), b + 2);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills WHERE PARID='D'")).toInt(), 1);
+    EXPECT_EQ(db.value("INSERT INTO Bills (PARID) VALUES ('D') RETURNING ID").toLongLong(), b + 2);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Bills WHERE PARID='D'").toInt(), 1);
 }
 
 TEST_F(ValuesTest, TransactionFailingOnItsThirdStatementLeavesNothing)
 {
     try {
         Transaction tx(db);
-        db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('one')"));
-        db.execute(QStringLiteral("UPDATE Bills SET Paid=1"));
-        db.execute(QStringLiteral("INSERT INTO NoSuchTable (X) VALUES (1)"));
+        db.execute("INSERT INTO Bills (PARID) VALUES ('one')");
+        db.execute("UPDATE Bills SET Paid=1");
+        db.execute("INSERT INTO NoSuchTable (X) VALUES (1)");
         tx.commit();
         ADD_FAILURE() << "the third statement did not fail";
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), ErrTableNotFound);
     }
     EXPECT_FALSE(db.inTransaction());
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Bills")).toInt(), 0);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Bills").toInt(), 0);
 
     // a nested transaction is a savepoint: its rollback keeps the outer work
     {
         Transaction outer(db);
-        db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('kept')"));
+        db.execute("INSERT INTO Bills (PARID) VALUES ('kept')");
         {
             Transaction inner(db);
-            db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('dropped')"));
+            db.execute("INSERT INTO Bills (PARID) VALUES ('dropped')");
         }
         outer.commit();
     }
-    EXPECT_EQ(db.value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(db.value("SELECT group_concat(PARID) FROM Bills").toString(), QStringLiteral("kept"));
 }
 
 TEST_F(ValuesTest, ABusyDatabaseIsReportedAfterTheTimeoutNotWaitedOnForever)
@@ -455,7 +456,7 @@ TEST_F(ValuesTest, ABusyDatabaseIsReportedAfterTheTimeoutNotWaitedOnForever)
     patient.busyTimeoutMs = 200;
     Connection other = Connection::open(db.path(), patient);
     Transaction holding(db); // another workstation in the middle of a money action
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('held')"));
+    db.execute("INSERT INTO Bills (PARID) VALUES ('held')");
     QElapsedTimer t;
     t.start();
     for (const char* what : {"transaction", "statement"}) {
@@ -464,7 +465,7 @@ TEST_F(ValuesTest, ABusyDatabaseIsReportedAfterTheTimeoutNotWaitedOnForever)
                 Transaction tx(other);
                 ADD_FAILURE() << "began while another held the database";
             } else {
-                other.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('waiting')"));
+                other.execute("INSERT INTO Bills (PARID) VALUES ('waiting')");
                 ADD_FAILURE() << "wrote while another held the database";
             }
         } catch (const lh::Error& e) {
@@ -476,9 +477,9 @@ TEST_F(ValuesTest, ABusyDatabaseIsReportedAfterTheTimeoutNotWaitedOnForever)
     // once the holder commits, the waiting workstation gets through
     holding.commit();
     Transaction tx(other);
-    other.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('after')"));
+    other.execute("INSERT INTO Bills (PARID) VALUES ('after')");
     tx.commit();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("held,after"));
+    EXPECT_EQ(db.value("SELECT group_concat(PARID) FROM Bills").toString(), QStringLiteral("held,after"));
 }
 
 TEST_F(ValuesTest, EngineErrorsCarryTheNumbersCallersBranchOn)
@@ -495,7 +496,7 @@ TEST_F(ValuesTest, EngineErrorsCarryTheNumbersCallersBranchOn)
     };
     for (const Case& c : cases) {
         try {
-            db.execute(QString::fromUtf8(c.sql));
+            db.execute(lh::test::rawSql(QString::fromUtf8(c.sql)));
             ADD_FAILURE() << c.sql;
         } catch (const lh::Error& e) {
             EXPECT_EQ(e.number(), c.number) << c.sql << ": " << e.description().toStdString();
@@ -506,11 +507,11 @@ TEST_F(ValuesTest, EngineErrorsCarryTheNumbersCallersBranchOn)
 
 TEST_F(ValuesTest, CompactedCopyHoldsTheSameRows)
 {
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', 12.5)"));
+    db.execute("INSERT INTO Bills (PARID, [Tax Amount]) VALUES ('A', 12.5)");
     const QString copy = dir.path(QStringLiteral("copy.db"));
     db.vacuumInto(copy);
     Connection c = Connection::open(copy);
-    EXPECT_EQ(c.value(QStringLiteral("SELECT [Tax Amount] FROM Bills")).value<lh::Currency>(), lh::Currency::fromUnits(125000));
+    EXPECT_EQ(c.value("SELECT [Tax Amount] FROM Bills").value<lh::Currency>(), lh::Currency::fromUnits(125000));
     EXPECT_EQ(fieldDefs(c, QStringLiteral("Bills")).at(2).type, FieldType::Currency);
     try {
         db.vacuumInto(copy); // never over an existing file
@@ -522,14 +523,14 @@ TEST_F(ValuesTest, CompactedCopyHoldsTheSameRows)
 
 TEST_F(ValuesTest, SnapshotCopiesWhileReadingButNeverInsideATransaction)
 {
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('A'), ('B')"));
+    db.execute("INSERT INTO Bills (PARID) VALUES ('A'), ('B')");
     // a statement of the same connection still stepping does not stop the copy
-    Statement reading(db, QStringLiteral("SELECT PARID FROM Bills ORDER BY PARID"));
+    Statement reading(db, "SELECT PARID FROM Bills ORDER BY PARID");
     ASSERT_TRUE(reading.step());
     const QString copy = dir.path(QStringLiteral("snap.db"));
     db.snapshotInto(copy);
     EXPECT_TRUE(reading.step());
-    EXPECT_EQ(Connection::open(copy).value(QStringLiteral("SELECT group_concat(PARID) FROM Bills")).toString(), QStringLiteral("A,B"));
+    EXPECT_EQ(Connection::open(copy).value("SELECT group_concat(PARID) FROM Bills").toString(), QStringLiteral("A,B"));
     try {
         db.snapshotInto(copy); // never over an existing file
         ADD_FAILURE();
@@ -539,7 +540,7 @@ TEST_F(ValuesTest, SnapshotCopiesWhileReadingButNeverInsideATransaction)
     // inside a transaction the copy would carry uncommitted work: refused, no file left
     const QString second = dir.path(QStringLiteral("snap2.db"));
     Transaction tx(db);
-    db.execute(QStringLiteral("INSERT INTO Bills (PARID) VALUES ('uncommitted')"));
+    db.execute("INSERT INTO Bills (PARID) VALUES ('uncommitted')");
     try {
         db.snapshotInto(second);
         ADD_FAILURE() << "copied inside a transaction";
@@ -583,10 +584,10 @@ TEST(OpenTest, ErrorsAboutTheFileNameIt)
     const QString broken = dir.path(QStringLiteral("broken.db"));
     {
         Connection db = Connection::create(broken);
-        db.execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT)"));
+        db.execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT)");
         Transaction tx(db);
         for (int i = 0; i < 500; ++i)
-            db.execute(QStringLiteral("INSERT INTO T (Name) VALUES (?)"), {QString(100, QLatin1Char('n'))});
+            db.execute("INSERT INTO T (Name) VALUES (?)", {QString(100, QLatin1Char('n'))});
         tx.commit();
     }
     {
@@ -602,8 +603,8 @@ TEST(OpenTest, ErrorsAboutTheFileNameIt)
         std::function<void()> run;
     };
     const Case cases[] = {
-        {junk, ErrUnrecognizedFormat, [&] { Connection::open(junk).value(QStringLiteral("SELECT count(*) FROM sqlite_schema")); }},
-        {broken, ErrCorrupt, [&] { Connection::open(broken).value(QStringLiteral("SELECT count(*) FROM T WHERE Name <> ''")); }},
+        {junk, ErrUnrecognizedFormat, [&] { Connection::open(junk).value("SELECT count(*) FROM sqlite_schema"); }},
+        {broken, ErrCorrupt, [&] { Connection::open(broken).value("SELECT count(*) FROM T WHERE Name <> ''"); }},
     };
     for (const Case& c : cases) {
         try {

@@ -430,7 +430,7 @@ TEST_F(GridFixture, ARequeryPaintsTheGridInSightOnceWithItsScrollBarSized)
     // Fewer rows, then more, then the same count again.
     for (const int last : {60, 150, 150}) {
         SCOPED_TRACE(last);
-        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where ID <= %1 Order By ID").arg(last));
+        src.setRecordSource("Select ID, Name, Town, Paid From Owners Where ID <= ? Order By ID", {last});
         paints = 0;
         src.refresh();
         settle();
@@ -464,7 +464,7 @@ TEST_F(GridFixture, ARequeryPaintedAtOnceLeavesNothingOfTheGridToPaintAgain)
     lh::test::RunQueued();
     for (const int last : {60, 150, 150, 200}) {
         SCOPED_TRACE(last);
-        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where ID <= %1 Order By ID").arg(last));
+        src.setRecordSource("Select ID, Name, Town, Paid From Owners Where ID <= ? Order By ID", {last});
         src.refresh();
         EXPECT_TRUE(v->verticalScrollBar()->isVisible());
         EXPECT_TRUE(v->horizontalScrollBar()->isVisible());
@@ -490,13 +490,13 @@ TEST_F(GridFixture, AGridAsWideAsItsHintKeepsEveryColumnInSightWhenItsRowsCome)
     for (const bool addNew : {false, true}) {
         SCOPED_TRACE(addNew);
         grid.setAllowAddNew(addNew);
-        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Where 0"));
+        src.setRecordSource("Select ID, Name, Town, Paid From Owners Where 0");
         src.refresh();
         const QSize hint = grid.sizeHint();
         grid.resize(hint.width(), 300);
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-        src.setRecordSource(QStringLiteral("Select ID, Name, Town, Paid From Owners Order By ID"));
+        src.setRecordSource("Select ID, Name, Town, Paid From Owners Order By ID");
         src.refresh();
         lh::test::RunQueued();
         QTableView* v = grid.view();

@@ -274,7 +274,7 @@ QStringList differingTables(const QString& a, const QString& b)
     rawsql::Statement tables(db, "SELECT name FROM main.sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     QStringList differ;
     while (tables.next()) {
-        const QString t = lh::db::quoteName(tables.string(0));
+        const QString t = lh::db::quoteName(tables.string(0)).text();
         rawsql::Statement diff(db, QStringLiteral("SELECT (SELECT Count(*) FROM (SELECT * FROM main.%1 EXCEPT SELECT * FROM other.%1)) + "
                                                   "(SELECT Count(*) FROM (SELECT * FROM other.%1 EXCEPT SELECT * FROM main.%1))")
                                        .arg(t));

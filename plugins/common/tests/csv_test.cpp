@@ -257,7 +257,7 @@ TEST(CsvReader, TheImportReadsAFileRecordByRecordKeepingOnlyItsValues)
         // (its quarantine) and would count as the reading's own.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("quarantine_size_mb=0"));
+        env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("quarantine_size_mb=0"));
         probe.setProcessEnvironment(env);
         probe.start(lh::test::binDir() + QStringLiteral("/importread_probe"), {path});
         EXPECT_TRUE(probe.waitForFinished(120000));

@@ -83,7 +83,7 @@ protected:
     }
 
     static QPushButton* button(frmImport& f, const char* name) { return f.findChild<QPushButton*>(QString::fromLatin1(name)); }
-    qint64 bills() { return sdb.db().value(QStringLiteral("Select Count(*) From AssessedValues")).toLongLong(); }
+    qint64 bills() { return sdb.db().value("Select Count(*) From AssessedValues").toLongLong(); }
     QByteArray bytes() const
     {
         QFile f(sdb.path());
@@ -161,7 +161,7 @@ TEST_F(ImportForm, ImportNamesTheBoxTypedWrongAndKeepsWhatItHolds)
     lh::test::WindowManager wm(prompter);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);
-        sdb.db().execute(QStringLiteral("Delete From AssessedValues")); // no duplicate question
+        sdb.db().execute("Delete From AssessedValues"); // no duplicate question
         prompter.asked.clear();
         auto f = countyForm();
         wm.activate(f.get());
@@ -310,8 +310,8 @@ TEST_F(ImportForm, RefusedFileLeavesTheFormOpenUnlockedAndTheDatabaseUnchanged)
 
 TEST_F(ImportForm, DatabaseFailureIsReportedAndTheFormUnlocked)
 {
-    sdb.db().execute(QStringLiteral("Create Trigger fail Before Insert On Owners When NEW.[Owner 1] = 'BAKER CAL' "
-                                    "Begin Select Raise(Abort, 'disk I/O error'); End"));
+    sdb.db().execute("Create Trigger fail Before Insert On Owners When NEW.[Owner 1] = 'BAKER CAL' "
+                     "Begin Select Raise(Abort, 'disk I/O error'); End");
     auto f = countyForm();
     const QByteArray before = bytes();
     QTest::mouseClick(button(*f, "btnImport"), Qt::LeftButton);

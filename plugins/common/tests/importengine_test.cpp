@@ -11,6 +11,7 @@
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -129,11 +130,11 @@ protected:
     // is the clerk's own.
     void seedParcels()
     {
-        db().execute(QStringLiteral("Insert Into Parcels (ParID, Dist, [Tax Code], Location) Values (?, '01', 'R', 'OLD'), (?, '01', 'C', 'OLD')"),
+        db().execute("Insert Into Parcels (ParID, Dist, [Tax Code], Location) Values (?, '01', 'R', 'OLD'), (?, '01', 'C', 'OLD')",
                      {P1, P2});
-        ownerP1 = db().insert(QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, 'ABLE ANN', 'ABLE BOB', ?)"),
+        ownerP1 = db().insert("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, 'ABLE ANN', 'ABLE BOB', ?)",
                               {P1, QDate(2020, 5, 1)});
-        db().execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, 'BAKER CAL', 'BAKER DEE', ?)"),
+        db().execute("Insert Into Owners (PARID, [Owner 1], [Owner 2], EffectiveDate) Values (?, 'BAKER CAL', 'BAKER DEE', ?)",
                      {P2, QDate(2020, 5, 1)});
     }
 
@@ -143,7 +144,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(sql, params).toLongLong(); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().value(lh::test::rawSql(sql), params).toLongLong(); }
 
     lh::db::Connection& db() { return sdb.db(); }
 
@@ -161,14 +162,14 @@ TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoB
     EXPECT_EQ(ImportedText(r), QStringLiteral("3 Records have been imported"));
 
     // The tax structure, with the group's receipt counter.
-    const auto group = db().row(QStringLiteral("Select G.ID, G.GroupName, C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
-                                               "Join ReceiptCounters C On C.ID = G.ReceiptCounterID"));
+    const auto group = db().row("Select G.ID, G.GroupName, C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
+                                "Join ReceiptCounters C On C.ID = G.ReceiptCounterID");
     ASSERT_TRUE(group);
     EXPECT_EQ(group->value(1).toString(), QStringLiteral("CNTY & MUNI"));
     EXPECT_EQ(group->value(2).toString(), QStringLiteral("CNTY & MUNI"));
     EXPECT_EQ(group->value(3).toInt(), 1);
     EXPECT_FALSE(group->value(4).toBool());
-    const auto types = db().rows(QStringLiteral("Select [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle From TaxTypes Order By ID"));
+    const auto types = db().rows("Select [Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle From TaxTypes Order By ID");
     ASSERT_EQ(types.size(), 2);
     EXPECT_EQ(types[0].value(0).toString(), QStringLiteral("County"));
     EXPECT_EQ(types[0].value(4).toString(), QStringLiteral("Harrow County Property Tax Remittance Report"));
@@ -180,9 +181,9 @@ TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoB
     }
 
     // Parcels: an existing one keeps its own tax code, a new one has all its fields.
-    EXPECT_EQ(db().value(QStringLiteral("Select Location From Parcels Where ParID=?"), {P2}).toString(), QStringLiteral("12 MILL ROAD"));
-    EXPECT_EQ(db().value(QStringLiteral("Select [Tax Code] From Parcels Where ParID=?"), {P2}).toString(), QStringLiteral("C"));
-    const auto p3 = db().row(QStringLiteral("Select Dist, [School Dist], [Legal 2], Acres, Book, Page, [Tax Code] From Parcels Where ParID=?"), {P3});
+    EXPECT_EQ(db().value("Select Location From Parcels Where ParID=?", {P2}).toString(), QStringLiteral("12 MILL ROAD"));
+    EXPECT_EQ(db().value("Select [Tax Code] From Parcels Where ParID=?", {P2}).toString(), QStringLiteral("C"));
+    const auto p3 = db().row("Select Dist, [School Dist], [Legal 2], Acres, Book, Page, [Tax Code] From Parcels Where ParID=?", {P3});
     ASSERT_TRUE(p3);
     EXPECT_EQ(p3->value(0).toString(), QStringLiteral("05"));
     EXPECT_EQ(p3->value(2).toString(), QStringLiteral("ROAD, MILL"));
@@ -193,17 +194,17 @@ TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoB
     // Owners: the same names (case and blanks aside) reuse the row; one
     // different name adds a row carrying both of the file's names.
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where PARID=?"), {P1}), 1);
-    const auto p2Owner = db().row(QStringLiteral("Select ID, [Owner 1], [Owner 2], EffectiveDate From Owners Where PARID=? Order By ID Desc"), {P2});
+    const auto p2Owner = db().row("Select ID, [Owner 1], [Owner 2], EffectiveDate From Owners Where PARID=? Order By ID Desc", {P2});
     EXPECT_EQ(p2Owner->value(1).toString(), QStringLiteral("BAKER CAL"));
     EXPECT_EQ(p2Owner->value(2).toString(), QStringLiteral("BAKER EVE"));
     EXPECT_EQ(p2Owner->value(3).toDateTime().date(), QDate(2026, 1, 25));
-    const auto p3Owner = db().row(QStringLiteral("Select ID, [Owner 1] From Owners Where PARID=?"), {P3});
+    const auto p3Owner = db().row("Select ID, [Owner 1] From Owners Where PARID=?", {P3});
     EXPECT_EQ(p3Owner->value(1).toString(), QStringLiteral("O'MALLEY FINN"));
 
     // Bills: County then Municipal for each line, on the run's period row.
-    const auto bills = db().rows(QStringLiteral("Select A.PARID, T.[Type], A.[Tax Amount], A.Rate, A.OwnerID, A.PaymentPeriodID, A.FiscalYear, "
-                                                "A.EffectiveDate, A.Land, A.Building, A.Total, A.[Fair Total], A.Interim, A.Paid "
-                                                "From AssessedValues A Join TaxTypes T On T.ID = A.TaxTypeID Order By A.ID"));
+    const auto bills = db().rows("Select A.PARID, T.[Type], A.[Tax Amount], A.Rate, A.OwnerID, A.PaymentPeriodID, A.FiscalYear, "
+                                 "A.EffectiveDate, A.Land, A.Building, A.Total, A.[Fair Total], A.Interim, A.Paid "
+                                 "From AssessedValues A Join TaxTypes T On T.ID = A.TaxTypeID Order By A.ID");
     ASSERT_EQ(bills.size(), 6);
     const qint64 owners[] = {ownerP1, p2Owner->value(0).toLongLong(), p3Owner->value(0).toLongLong()};
     const QString parcels[] = {P1, P2, P3};
@@ -224,7 +225,7 @@ TEST_F(ImportEngineTest, CountyFileUpdatesParcelsReusesOrAddsOwnersAndWritesTwoB
         EXPECT_FALSE(b.value(12).toBool());
         EXPECT_FALSE(b.value(13).toBool());
     }
-    const auto period = db().row(QStringLiteral("Select DiscountStart, PenaltyEnd From PaymentPeriods Where ID=?"), {r.PaymentPeriodID});
+    const auto period = db().row("Select DiscountStart, PenaltyEnd From PaymentPeriods Where ID=?", {r.PaymentPeriodID});
     EXPECT_EQ(period->value(0).toDateTime().date(), QDate(2026, 3, 1));
     EXPECT_EQ(period->value(1).toDateTime().date(), QDate(2026, 12, 31));
 }
@@ -243,8 +244,8 @@ TEST_F(ImportEngineTest, ALongFileWritesEachLinesOwnRows)
     for (int i = 0; i < kLines; ++i) {
         const QString name = QStringLiteral("OWNER %1").arg(i);
         if (i % 3 != 2) {
-            db().execute(QStringLiteral("Insert Into Parcels (ParID, Dist, [Tax Code], Location) Values (?, '01', 'C', 'OLD')"), {parcel(i)});
-            const qint64 owner = db().insert(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, ?, ?)"),
+            db().execute("Insert Into Parcels (ParID, Dist, [Tax Code], Location) Values (?, '01', 'C', 'OLD')", {parcel(i)});
+            const qint64 owner = db().insert("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, ?, ?)",
                                              {parcel(i), i % 3 == 0 ? name : QStringLiteral("EARLIER OWNER"), QDate(2020, 5, 1)});
             if (i % 3 == 0)
                 keptOwner.insert(i, owner);
@@ -254,7 +255,7 @@ TEST_F(ImportEngineTest, ALongFileWritesEachLinesOwnRows)
     }
     ASSERT_EQ(run(ImportKind::County, file(kCountyHeader, lines)).Imported, kLines);
 
-    const auto bills = db().rows(QStringLiteral("Select PARID, TaxTypeID, Land, Total, OwnerID From AssessedValues Order By ID"));
+    const auto bills = db().rows("Select PARID, TaxTypeID, Land, Total, OwnerID From AssessedValues Order By ID");
     ASSERT_EQ(bills.size(), 2 * kLines);
     for (int i = 0; i < kLines; ++i) {
         SCOPED_TRACE(i);
@@ -271,7 +272,7 @@ TEST_F(ImportEngineTest, ALongFileWritesEachLinesOwnRows)
         }
         EXPECT_LT(bills.at(2 * i).value(1).toLongLong(), bills.at(2 * i + 1).value(1).toLongLong()); // County, then Municipal
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where PARID=?"), {parcel(i)}), i % 3 == 1 ? 2 : 1);
-        const auto p = db().row(QStringLiteral("Select Location, [Tax Code] From Parcels Where ParID=?"), {parcel(i)});
+        const auto p = db().row("Select Location, [Tax Code] From Parcels Where ParID=?", {parcel(i)});
         ASSERT_TRUE(p);
         EXPECT_EQ(p->value(0).toString(), QStringLiteral("12 MILL ROAD"));
         EXPECT_EQ(p->value(1).toString(), i % 3 == 2 ? QStringLiteral("R") : QStringLiteral("C"));
@@ -287,15 +288,15 @@ TEST_F(ImportEngineTest, SchoolFileWritesOneSchoolBillPerLineAndIgnoresCountyBil
     EXPECT_EQ(DuplicateCount(db(), checked.Duplicates()), 0);
     const ImportResult r = WriteCheckedFile(db(), checked, false);
     EXPECT_EQ(r.Imported, 2);
-    const auto bills = db().rows(QStringLiteral("Select A.PARID, A.[Tax Amount], A.Rate, A.OwnerID From AssessedValues A Join TaxTypes T "
-                                                "On T.ID = A.TaxTypeID Where T.[Type]='School' Order By A.ID"));
+    const auto bills = db().rows("Select A.PARID, A.[Tax Amount], A.Rate, A.OwnerID From AssessedValues A Join TaxTypes T "
+                                 "On T.ID = A.TaxTypeID Where T.[Type]='School' Order By A.ID");
     ASSERT_EQ(bills.size(), 2);
     EXPECT_EQ(bills[0].value(1).value<Currency>(), Currency::parse(QStringLiteral("925")));
     EXPECT_DOUBLE_EQ(bills[0].value(2).toDouble(), 18.5);
     // The county run's owner row is reused; a new name adds one.
-    EXPECT_EQ(bills[0].value(3).toLongLong(), db().value(QStringLiteral("Select ID From Owners Where PARID=?"), {P1}).toLongLong());
+    EXPECT_EQ(bills[0].value(3).toLongLong(), db().value("Select ID From Owners Where PARID=?", {P1}).toLongLong());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Owners Where PARID=?"), {P2}), 2);
-    EXPECT_EQ(db().value(QStringLiteral("Select GroupName From TaxGroups G Join TaxTypes T On T.TaxGroupID = G.ID Where T.[Type]='School'"))
+    EXPECT_EQ(db().value("Select GroupName From TaxGroups G Join TaxTypes T On T.TaxGroupID = G.ID Where T.[Type]='School'")
                   .toString(),
               QStringLiteral("School"));
 }
@@ -333,7 +334,7 @@ TEST_F(ImportEngineTest, TheDuplicateQuestionSeesTheYearsBillsWhateverFormTheyWe
     const CheckedFile interim = check(ImportKind::Interim, interimFile());
     WriteCheckedFile(db(), interim, false);
     lh::test::WrittenByAnEarlierRelease(db(), [&] {
-        db().execute(QStringLiteral("Update AssessedValues Set Interim=iif(Interim, iif(ID % 2, -1, ' Yes'), iif(ID % 3, 'No', ''))"));
+        db().execute("Update AssessedValues Set Interim=iif(Interim, iif(ID % 2, -1, ' Yes'), iif(ID % 3, 'No', ''))");
     });
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Interim Is Null")), 2);
     const CheckedFile again = check(ImportKind::County, countyFile());
@@ -596,7 +597,7 @@ TEST_F(ImportEngineTest, ValuesAtTheEdgesOfTheirColumnsAreTaken)
                   .replace(QStringLiteral(",1.25,"), QStringLiteral(",-0.00,"))});
     EXPECT_EQ(run(ImportKind::County, text).Imported, 3);
     auto bills = [&](const QString& parid) {
-        return db().rows(QStringLiteral("Select [Tax Amount], Rate From AssessedValues Where PARID=? Order By ID"), {parid});
+        return db().rows("Select [Tax Amount], Rate From AssessedValues Where PARID=? Order By ID", {parid});
     };
     EXPECT_EQ(bills(P2).at(0).value(0).value<Currency>(), Currency::parse(largest));
     const auto edge = bills(parcel25);
@@ -605,7 +606,7 @@ TEST_F(ImportEngineTest, ValuesAtTheEdgesOfTheirColumnsAreTaken)
     EXPECT_EQ(edge[0].value(1).toDouble(), 1000.0);
     EXPECT_EQ(edge[1].value(1).toDouble(), 0.0);
     EXPECT_FALSE(std::signbit(edge[1].value(1).toDouble()));
-    EXPECT_EQ(db().value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID=?"), {P2}).toString(), owner);
+    EXPECT_EQ(db().value("Select [Owner 1] From qCurrentOwners Where PARID=?", {P2}).toString(), owner);
 }
 
 TEST_F(ImportEngineTest, LinesEndingInALineFeedAloneImportAsTheSameFile)
@@ -613,7 +614,7 @@ TEST_F(ImportEngineTest, LinesEndingInALineFeedAloneImportAsTheSameFile)
     // A file copied through a Unix tool: nothing changes but its line ends.
     EXPECT_EQ(run(ImportKind::County, QString(countyFile()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))).Imported, 3);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues")), 6);
-    const auto p3 = db().row(QStringLiteral("Select [Legal 2], Location From Parcels Where ParID=?"), {P3});
+    const auto p3 = db().row("Select [Legal 2], Location From Parcels Where ParID=?", {P3});
     ASSERT_TRUE(p3);
     EXPECT_EQ(p3->value(0).toString(), QStringLiteral("ROAD, MILL"));
     EXPECT_EQ(p3->value(1).toString(), QStringLiteral("12 MILL ROAD")); // no carriage return left on a value
@@ -679,7 +680,7 @@ TEST_F(ImportEngineTest, InterimLinesAreChangesEachImportedAndTheirRatesBounded)
             EXPECT_EQ(c.refusal, nullptr) << "imported";
             EXPECT_EQ(r.Imported, c.lines.size());
             QList<double> rates;
-            for (const auto& row : db().rows(QStringLiteral("Select Rate From AssessedValues Where ID > ? Order By ID"), {firstBill}))
+            for (const auto& row : db().rows("Select Rate From AssessedValues Where ID > ? Order By ID", {firstBill}))
                 rates << row.value(0).toDouble();
             EXPECT_EQ(rates, c.rates);
         } catch (const ImportRefusal& r) {
@@ -702,10 +703,10 @@ TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedA
     EXPECT_EQ(ImportedText(r),
               QStringLiteral("2 Records have been imported\r\n2 Records were skipped: their parcels are not in the database"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Parcels")), 2); // none added
-    EXPECT_EQ(db().value(QStringLiteral("Select Location From Parcels Where ParID=?"), {P1}).toString(), QStringLiteral("77 NEW LANE"));
+    EXPECT_EQ(db().value("Select Location From Parcels Where ParID=?", {P1}).toString(), QStringLiteral("77 NEW LANE"));
 
-    const auto detail = db().rows(QStringLiteral("Select ID, PARID, Book, FiscalSubYear, Source, District, [C/M Months], [CNTY TX Dollars] "
-                                                 "From InterimBills Order By ID"));
+    const auto detail = db().rows("Select ID, PARID, Book, FiscalSubYear, Source, District, [C/M Months], [CNTY TX Dollars] "
+                                  "From InterimBills Order By ID");
     ASSERT_EQ(detail.size(), 2);
     EXPECT_EQ(detail[0].value(2).toInt(), 12);
     EXPECT_TRUE(lh::IsNull(detail[1].value(2))); // book -3 is not kept
@@ -716,8 +717,8 @@ TEST_F(ImportEngineTest, InterimLinesBillTheirOwnRatesAndSkippedLinesAreCountedA
     // P1: building only, 150 on a change of 20000 over 6 months is 15 mills;
     // school 600 over 12 months is 30. P2: land and building, its own rate
     // from the total change (100 on 24000 over 4 months: 12.5), not P1's.
-    const auto bills = db().rows(QStringLiteral("Select A.PARID, T.[Type], A.Rate, A.[Tax Amount], A.InterimID, A.Interim, A.EffectiveDate, "
-                                                "A.OwnerID, A.Land, A.Total From AssessedValues A Join TaxTypes T On T.ID = A.TaxTypeID Order By A.ID"));
+    const auto bills = db().rows("Select A.PARID, T.[Type], A.Rate, A.[Tax Amount], A.InterimID, A.Interim, A.EffectiveDate, "
+                                 "A.OwnerID, A.Land, A.Total From AssessedValues A Join TaxTypes T On T.ID = A.TaxTypeID Order By A.ID");
     ASSERT_EQ(bills.size(), 4);
     struct Want {
         QString parid, type;
@@ -771,9 +772,9 @@ TEST_F(ImportEngineTest, FailurePartWayRollsTheWholeRunBack)
 {
     seedParcels();
     // The database refuses the third line's first bill.
-    db().execute(QStringLiteral("Create Trigger fail_part_way Before Insert On AssessedValues When NEW.PARID = '") +
-                 QString(P3).replace(QStringLiteral("'"), QStringLiteral("''")) +
-                 QStringLiteral("' Begin Select Raise(Abort, 'disk full'); End"));
+    db().execute(lh::test::rawSql(QStringLiteral("Create Trigger fail_part_way Before Insert On AssessedValues When NEW.PARID = '") +
+                                  QString(P3).replace(QStringLiteral("'"), QStringLiteral("''")) +
+                                  QStringLiteral("' Begin Select Raise(Abort, 'disk full'); End")));
     const QByteArray before = bytes();
     EXPECT_THROW(run(ImportKind::County, countyFile()), lh::Error);
     EXPECT_EQ(bytes(), before);
@@ -890,7 +891,7 @@ TEST_F(ImportEngineTest, AFileNotInOneEncodingIsRefusedNamingTheLineWhereItChang
 TEST_F(ImportEngineTest, TheImportsConnectionKeepsItsOwnPageCacheThroughARun)
 {
     lh::db::Connection import = lh::db::Connection::open(sdb.path(), ImportConnectionOptions());
-    const auto cacheKiB = [&] { return -import.value(QStringLiteral("PRAGMA main.cache_size")).toLongLong(); };
+    const auto cacheKiB = [&] { return -import.value("PRAGMA main.cache_size").toLongLong(); };
     EXPECT_EQ(cacheKiB(), 2048);
     EXPECT_EQ(WriteCheckedFile(import, check(ImportKind::County, countyFile()), false).Imported, 3);
     EXPECT_EQ(cacheKiB(), 2048);
@@ -1010,19 +1011,18 @@ TEST_F(ImportEngineTest, WritingTakesTheCheckedFileAndReadsNoFile)
         interim = checkedInterim;
     }
     EXPECT_EQ(WriteCheckedFile(db(), *county, false).Imported, 3);
-    EXPECT_EQ(db().value(QStringLiteral("Select [Legal 2] From Parcels Where ParID=?"), {P3}).toString(), QStringLiteral("ROAD, MILL"));
+    EXPECT_EQ(db().value("Select [Legal 2] From Parcels Where ParID=?", {P3}).toString(), QStringLiteral("ROAD, MILL"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where [Tax Amount]=237.5")), 3);
     const ImportResult r = WriteCheckedFile(db(), *interim, false);
     EXPECT_EQ(r.Imported, 3); // P3 too, which the county file added
     EXPECT_EQ(r.Skipped, 1);
-    EXPECT_EQ(db().value(QStringLiteral("Select Source From InterimBills Order By ID")).toString(), interimPath);
+    EXPECT_EQ(db().value("Select Source From InterimBills Order By ID").toString(), interimPath);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From AssessedValues Where Interim=1")), 4);
     // Each detail row holds its checked line's values (the unknown parcel's line 2 is skipped).
-    const auto rows = db().rows(QStringLiteral(
-        "Select PARID, LOCATION, CLASS, LUC, District, SCHOOLCODE, OWNER, ADDR1, ADDR2, ADDR3, substr([County/Muni Date], 1, 10), "
+    const auto rows = db().rows("Select PARID, LOCATION, CLASS, LUC, District, SCHOOLCODE, OWNER, ADDR1, ADDR2, ADDR3, substr([County/Muni Date], 1, 10), "
         "[C/M Months], substr([School Date], 1, 10), [School Months], [B/T], Reason, [Prev Land], [Prev BLDG], [Prev Total], "
         "[Curr Land], [Curr BLDG], [Curr Total], [ASMT Change Land], [ASMT Change BLDG], [ASMT Change Total], [CNTY TX Dollars], "
-        "[MUNI TX Dollars], [School TX Dollars], Book, Page From InterimBills Order By ID"));
+        "[MUNI TX Dollars], [School TX Dollars], Book, Page From InterimBills Order By ID");
     ASSERT_EQ(rows.size(), 3);
     const int written[] = {1, 3, 4};
     for (int i = 0; i < 3; ++i) {
@@ -1220,24 +1220,24 @@ TEST_F(CheckImportFileTest, EachRefusalIsTheCheckedFilesOwn)
 TEST_F(ImportEngineTest, AGroupWithoutACounterIsLinkedToAnOrdinaryCounterOfItsName)
 {
     // The street-light plug-in renamed the county group; nobody gave it a counter.
-    const qint64 group = db().insert(QStringLiteral("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values ('CNTY, MUNI & STLGHT', 0)"));
-    db().execute(QStringLiteral("Insert Into TaxTypes ([Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
-                                "Values ('County', ?, 3, 5, 'Our own title')"),
+    const qint64 group = db().insert("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values ('CNTY, MUNI & STLGHT', 0)");
+    db().execute("Insert Into TaxTypes ([Type], TaxGroupID, DiscountPercent, PenaltyPercent, ReportTitle) "
+                 "Values ('County', ?, 3, 5, 'Our own title')",
                  {group});
-    db().execute(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber, InterimCounter) Values ('CNTY, MUNI & STLGHT', 900, 1)"));
+    db().execute("Insert Into ReceiptCounters ([Name], NextStampNumber, InterimCounter) Values ('CNTY, MUNI & STLGHT', 900, 1)");
 
     const TaxStructure ts = EnforceTaxStructure(db(), ImportKind::County);
     EXPECT_EQ(ts.CountyGroupID, group);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxGroups")), 1);
     // The interim counter of that name is not taken; an ordinary one is made.
-    const auto counter = db().row(QStringLiteral("Select C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
-                                                 "Join ReceiptCounters C On C.ID = G.ReceiptCounterID"));
+    const auto counter = db().row("Select C.[Name], C.NextStampNumber, C.InterimCounter From TaxGroups G "
+                                  "Join ReceiptCounters C On C.ID = G.ReceiptCounterID");
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->value(0).toString(), QStringLiteral("CNTY, MUNI & STLGHT"));
     EXPECT_EQ(counter->value(1).toInt(), 1);
     EXPECT_FALSE(counter->value(2).toBool());
     // The clerk's type stays as it is; only the missing one is added.
-    EXPECT_EQ(db().value(QStringLiteral("Select ReportTitle From TaxTypes Where ID=?"), {ts.CountyID}).toString(), QStringLiteral("Our own title"));
+    EXPECT_EQ(db().value("Select ReportTitle From TaxTypes Where ID=?", {ts.CountyID}).toString(), QStringLiteral("Our own title"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From TaxTypes")), 2);
 
     // A second set-up finds everything.
@@ -1248,10 +1248,10 @@ TEST_F(ImportEngineTest, AGroupWithoutACounterIsLinkedToAnOrdinaryCounterOfItsNa
 
 TEST_F(ImportEngineTest, ANewGroupSharesAnOrdinaryCounterOfItsNameAsItIs)
 {
-    const qint64 counter = db().insert(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 57)"));
+    const qint64 counter = db().insert("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 57)");
     const TaxStructure ts = EnforceTaxStructure(db(), ImportKind::School);
-    EXPECT_EQ(db().value(QStringLiteral("Select ReceiptCounterID From TaxGroups Where ID=?"), {ts.SchoolGroupID}).toLongLong(), counter);
-    EXPECT_EQ(db().value(QStringLiteral("Select NextStampNumber From ReceiptCounters Where ID=?"), {counter}).toInt(), 57);
+    EXPECT_EQ(db().value("Select ReceiptCounterID From TaxGroups Where ID=?", {ts.SchoolGroupID}).toLongLong(), counter);
+    EXPECT_EQ(db().value("Select NextStampNumber From ReceiptCounters Where ID=?", {counter}).toInt(), 57);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From ReceiptCounters")), 1);
 }
 
@@ -1259,7 +1259,7 @@ TEST_F(ImportEngineTest, InterimSetUpMakesBothGroupsAndThreeTypesOnce)
 {
     EnforceTaxStructure(db(), ImportKind::Interim);
     EnforceTaxStructure(db(), ImportKind::Interim);
-    const auto rows = db().rows(QStringLiteral("Select G.GroupName, T.[Type] From TaxTypes T Join TaxGroups G On G.ID = T.TaxGroupID Order By T.ID"));
+    const auto rows = db().rows("Select G.GroupName, T.[Type] From TaxTypes T Join TaxGroups G On G.ID = T.TaxGroupID Order By T.ID");
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].value(0).toString() + QLatin1Char('/') + rows[0].value(1).toString(), QStringLiteral("CNTY & MUNI/County"));
     EXPECT_EQ(rows[1].value(1).toString(), QStringLiteral("Municipal"));
@@ -1280,7 +1280,7 @@ TEST(SampleDatabase, ItsThreeTaxTypesAreInUseSoAFirstPaymentFindsBills)
     ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
 
     lh::db::Connection db = lh::db::Connection::open(path);
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From TaxTypes Where [Use]<>0 and [Type] In ('County', 'Municipal', 'School')"))
+    EXPECT_EQ(db.value("Select Count(*) From TaxTypes Where [Use]<>0 and [Type] In ('County', 'Municipal', 'School')")
                   .toInt(),
               3);
     lh::engine::PaymentPosting posting(db);

@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         lh::test::EveryScreen::SetUp();
-        sdb.db().execute(QStringLiteral("Insert Into Parcels (ParID) Values ('01-001-004.0-012.00')"));
-        sdb.db().execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) "
-                                        "Values ('01-001-004.0-012.00', 'O''MALLEY NORA', #06/01/2024#)"));
+        sdb.db().execute("Insert Into Parcels (ParID) Values ('01-001-004.0-012.00')");
+        sdb.db().execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) "
+                         "Values ('01-001-004.0-012.00', 'O''MALLEY NORA', #06/01/2024#)");
     }
     void TearDown() override
     {

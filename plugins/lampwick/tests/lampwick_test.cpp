@@ -23,6 +23,7 @@
 #include "testsupport/scriptedprompter.h"
 #include "testsupport/typing.h"
 #include "testsupport/windowmanager.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,10 @@ const QString kOther = QStringLiteral("05-002-001.0-000.00"); // its Parcel part
 void addParcels(lh::db::Connection& db)
 {
     for (const QString& p : {kParcel, kOther})
-        db.execute(QStringLiteral("Insert Into Parcels (ParID) Values (?)"), {p});
+        db.execute("Insert Into Parcels (ParID) Values (?)", {p});
     // Two owner records: the later one is the current owner.
-    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'OLD OWNER', #01/01/2020#)"), {kParcel});
-    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'O''MALLEY NORA', #06/01/2024#)"), {kParcel});
+    db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'OLD OWNER', #01/01/2020#)", {kParcel});
+    db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values (?, 'O''MALLEY NORA', #06/01/2024#)", {kParcel});
 }
 
 StreetLightBill billFor(const QString& parid, const char* amount = "25.50")
@@ -64,14 +65,14 @@ StreetLightBill billFor(const QString& parid, const char* amount = "25.50")
     return b;
 }
 
-qint64 count(lh::db::Connection& db, const char* sql) { return db.value(QString::fromLatin1(sql)).toLongLong(); }
+qint64 count(lh::db::Connection& db, const char* sql) { return db.value(lh::test::rawSql(QString::fromLatin1(sql))).toLongLong(); }
 
 // Every row of the tables a bill touches, to compare before and after.
 QString snapshot(lh::db::Connection& db)
 {
     QString s;
     for (const char* t : {"AssessedValues", "PaymentPeriods", "TaxTypes", "TaxGroups", "ReceiptCounters"})
-        for (const lh::db::Row& r : db.rows(QStringLiteral("Select * From %1 Order By ID").arg(QString::fromLatin1(t)))) {
+        for (const lh::db::Row& r : db.rows("Select * From " + lh::db::quoteName(QString::fromLatin1(t)) + " Order By ID")) {
             for (const QVariant& v : r.values())
                 s += v.toString() + QLatin1Char('|');
             s += QLatin1Char('\n');

@@ -16,6 +16,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ void addFixture(lh::db::Connection& db)
              "Values ('01-001-004.0-012.00', 3, 2026, 2, 8100, 31400, 39500, 18.5, 2345.6789)",
              "Insert Into Parcels (ParID) Values ('05-002-001.0-003.00')",
          })
-        db.execute(QString::fromLatin1(sql));
+        db.execute(lh::test::rawSql(QString::fromLatin1(sql)));
 }
 
 std::shared_ptr<cSiteConfig> siteConfig()

@@ -10,6 +10,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/scratchdb.h"
 #include "testsupport/scriptedprompter.h"
+#include "testsupport/sqltext.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
     }
 
-    qint64 count(const char* sql) { return sdb.db().value(QString::fromLatin1(sql)).toLongLong(); }
+    qint64 count(const char* sql) { return sdb.db().value(lh::test::rawSql(QString::fromLatin1(sql))).toLongLong(); }
 
     lh::test::ScratchSettings settings;
     lh::test::ScratchDir dir;

@@ -4,6 +4,7 @@
 #include "tests/month/ledger.h"
 #include "tests/month/month.h"
 #include "testsupport/scratch.h"
+#include "testsupport/sqltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +75,8 @@ TEST(Month, TwoWorkstationsStartedOnAMissingFileMakeItOnce)
     EXPECT_EQ(a.exitCode(), 0) << a.readAll().toStdString();
     EXPECT_EQ(b.exitCode(), 0) << b.readAll().toStdString();
     lh::db::Connection c = lh::db::Connection::open(db);
-    EXPECT_EQ(c.value(QStringLiteral("Select Count(*) From AssessedValues")).toInt(), size * 3); // county, municipal, school
-    EXPECT_EQ(c.value(QStringLiteral("Select Count(*) From TaxTypes")).toInt(), 3);
+    EXPECT_EQ(c.value("Select Count(*) From AssessedValues").toInt(), size * 3); // county, municipal, school
+    EXPECT_EQ(c.value("Select Count(*) From TaxTypes").toInt(), 3);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList());
 }
 
@@ -101,8 +102,8 @@ TEST(Month, TwoWorkstationsAtOnceShareNoReceiptNumber)
     EXPECT_EQ(after.status, 0) << after.out.toStdString();
     // Both did their share of the posting.
     lh::db::Connection c = lh::db::Connection::open(db);
-    EXPECT_GT(c.value(QStringLiteral("Select Count(*) From Payments")).toInt(), 60);
-    EXPECT_EQ(c.value(QStringLiteral("Select Count(*) From Services")).toInt(), 6);
+    EXPECT_GT(c.value("Select Count(*) From Payments").toInt(), 60);
+    EXPECT_EQ(c.value("Select Count(*) From Services").toInt(), 6);
 }
 
 // Power cuts: the month is killed at a random moment, the file opened again
@@ -210,7 +211,7 @@ TEST_F(Ledger, NamesEachFault)
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(path(), copy));
         lh::db::Connection db = lh::db::Connection::open(copy);
-        ASSERT_GE(db.execute(QString::fromLatin1(c.sql)), 1);
+        ASSERT_GE(db.execute(lh::test::rawSql(QString::fromLatin1(c.sql))), 1);
         const QStringList faults = CheckLedger(db);
         EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QLatin1String(c.named))) << faults.join(QLatin1Char('\n')).toStdString();
         db.close();

@@ -17,25 +17,6 @@ using namespace lh::db;
 
 namespace {
 
-TEST(QuoteTest, QuoteSqlAndSqlDate)
-{
-    EXPECT_EQ(QuoteSQL(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
-    EXPECT_EQ(QuoteSQL(QString()), QStringLiteral("''"));
-    const QDate march5(2006, 3, 5);
-    EXPECT_TRUE(lh::IsNull(SQLDate(QString())));
-    EXPECT_TRUE(lh::IsNull(SQLDate(lh::Null())));
-    EXPECT_EQ(SQLDate(march5, QStringLiteral("#")), QVariant(QStringLiteral("#03/05/2006#")));
-    EXPECT_EQ(SQLDate(QStringLiteral("3/5/2006 4:00 PM"), QStringLiteral("'")), QVariant(QStringLiteral("'03/05/2006'")));
-    EXPECT_EQ(SQLDate(march5, QStringLiteral("{")), QVariant(QStringLiteral("{03/05/2006}")));
-    EXPECT_FALSE(SQLDate(march5, QStringLiteral("[")).isValid()); // no value
-    try {
-        SQLDate(QStringLiteral("not a date"));
-        ADD_FAILURE();
-    } catch (const lh::Error& e) {
-        EXPECT_EQ(e.number(), 13);
-    }
-}
-
 class HelpersTest : public ::testing::Test {
 protected:
     lh::test::ScratchDatabase sdb;
@@ -45,17 +26,17 @@ protected:
 TEST_F(HelpersTest, GetSqlValueFormatsTheFirstRow)
 {
     Connection& db = sdb.db();
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Count(*) FROM Checks"), db), QVariant(QStringLiteral("0")));
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Sum(Amount) FROM Checks"), db), QVariant(QStringLiteral("0")));
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Number FROM Checks"), db), QVariant(QString())); // no row
-    db.execute(QStringLiteral("INSERT INTO Checks (Number, Amount, Selected, Owner, DateReceived) VALUES (?,?,?,?,?)"),
+    EXPECT_EQ(GSV("SELECT Count(*) FROM Checks", db), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(GSV("SELECT Sum(Amount) FROM Checks", db), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(GSV("SELECT Number FROM Checks", db), QVariant(QString())); // no row
+    db.execute("INSERT INTO Checks (Number, Amount, Selected, Owner, DateReceived) VALUES (?,?,?,?,?)",
                {QStringLiteral("  101 "), QVariant::fromValue(lh::Currency::fromUnits(125000)), true, lh::Null(),
                 QDateTime(QDate(2006, 3, 5), QTime(16, 5, 9), Qt::UTC)});
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Selected, Owner, Amount, Number FROM Checks"), db),
+    EXPECT_EQ(GSV("SELECT Selected, Owner, Amount, Number FROM Checks", db),
               QVariant(QStringLiteral("-1||12.5|101")));
-    EXPECT_EQ(GSV(QStringLiteral("SELECT DateReceived, Selected, ServiceID FROM Checks"), db),
+    EXPECT_EQ(GSV("SELECT DateReceived, Selected, ServiceID FROM Checks", db),
               QVariant(QStringLiteral("3/5/2006 4:05:09 PM|-1|0")));
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Amount FROM Checks WHERE Number=?"), db, {QStringLiteral("  101 ")}), QVariant(QStringLiteral("12.5")));
+    EXPECT_EQ(GSV("SELECT Amount FROM Checks WHERE Number=?", db, {QStringLiteral("  101 ")}), QVariant(QStringLiteral("12.5")));
     EXPECT_TRUE(prompter.asked.isEmpty());
 }
 
@@ -64,8 +45,8 @@ TEST_F(HelpersTest, GetSqlValueFailureEndsTheWholeLookup)
     Connection& db = sdb.db();
     // Ignore and Abort both give the empty result
     prompter.answer(lh::vbIgnore).answer(lh::vbAbort);
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Nowt FROM Checks"), db), QVariant(QString()));
-    EXPECT_EQ(GSV(QStringLiteral("SELECT * FROM Nowhere"), db), QVariant(QString()));
+    EXPECT_EQ(GSV("SELECT Nowt FROM Checks", db), QVariant(QString()));
+    EXPECT_EQ(GSV("SELECT * FROM Nowhere", db), QVariant(QString()));
     ASSERT_EQ(prompter.asked.size(), 2);
     EXPECT_EQ(prompter.asked.at(1).title, QStringLiteral("Error:3078"));
     EXPECT_EQ(prompter.asked.at(1).style, lh::vbAbortRetryIgnore | lh::vbCritical);
@@ -73,22 +54,22 @@ TEST_F(HelpersTest, GetSqlValueFailureEndsTheWholeLookup)
     // Retry runs the lookup again: the table appears in between
     prompter.asked.clear();
     prompter.onMessage = [&](const lh::MessageRequest&) {
-        db.execute(QStringLiteral("CREATE TABLE Late (X)"));
-        db.execute(QStringLiteral("INSERT INTO Late VALUES ('here')"));
+        db.execute("CREATE TABLE Late (X)");
+        db.execute("INSERT INTO Late VALUES ('here')");
         prompter.onMessage = nullptr;
         return int(lh::vbRetry);
     };
-    EXPECT_EQ(GSV(QStringLiteral("SELECT X FROM Late"), db), QVariant(QStringLiteral("here")));
+    EXPECT_EQ(GSV("SELECT X FROM Late", db), QVariant(QStringLiteral("here")));
     // the checked form tells failed from no row, without a box
     prompter.asked.clear();
-    EXPECT_EQ(TryGetSQLValue(QStringLiteral("SELECT X FROM Late WHERE 0"), db).status, LookupResult::NoRow);
-    const LookupResult failed = TryGetSQLValue(QStringLiteral("SELECT Y FROM Late"), db);
+    EXPECT_EQ(TryGetSQLValue("SELECT X FROM Late WHERE 0", db).status, LookupResult::NoRow);
+    const LookupResult failed = TryGetSQLValue("SELECT Y FROM Late", db);
     EXPECT_EQ(failed.status, LookupResult::Failed);
     EXPECT_EQ(failed.error.number(), ErrTooFewParameters);
     EXPECT_TRUE(prompter.asked.isEmpty());
     // no database: its own box and Empty
     Connection none;
-    EXPECT_FALSE(GSV(QStringLiteral("SELECT 1"), none).isValid());
+    EXPECT_FALSE(GSV("SELECT 1", none).isValid());
     ASSERT_NE(prompter.lastMessage(), nullptr);
     EXPECT_EQ(prompter.lastMessage()->text, QStringLiteral("GetSQLValue Error: No DB set!"));
     EXPECT_EQ(prompter.lastMessage()->title, QStringLiteral("GetSQLValue Error!"));
@@ -97,13 +78,13 @@ TEST_F(HelpersTest, GetSqlValueFailureEndsTheWholeLookup)
 TEST_F(HelpersTest, RecordsetCountLeavesTheCallersPosition)
 {
     Connection& db = sdb.db();
-    Recordset empty = db.openRecordset(QStringLiteral("Checks"));
+    Recordset empty = db.openRecordset("Checks");
     EXPECT_TRUE(IsRecordsetEmpty(empty));
     EXPECT_EQ(GetRecordsetCount(empty), 0);
     EXPECT_TRUE(empty.bof() && empty.eof());
     for (int i = 0; i < 3; ++i)
-        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES (?)"), {i});
-    Recordset rs = db.openRecordset(QStringLiteral("Checks"));
+        db.execute("INSERT INTO Checks (Number) VALUES (?)", {i});
+    Recordset rs = db.openRecordset("Checks");
     EXPECT_EQ(GetRecordsetCount(rs), 3);
     EXPECT_EQ(rs.absolutePosition(), 0);
     EXPECT_TRUE(IsRecordsetEmpty(Recordset()));
@@ -115,13 +96,13 @@ TEST_F(HelpersTest, SetDataControlsSkipsDontSetAndFollowsTheTag)
     sdb.makeProgramDatabase();
     QWidget form;
     auto* plain = new DataSource(&form);
-    plain->setRecordSource(QStringLiteral("Checks"));
+    plain->setRecordSource("Checks");
     auto* kept = new DataSource(&form);
     kept->setTag(QStringLiteral("Don't Set"));
-    kept->setRecordSource(QStringLiteral("Checks"));
+    kept->setRecordSource("Checks");
     auto* tagged = new DataSource(&form);
     tagged->setTag(QStringLiteral("Grid"));
-    tagged->setRecordSource(QStringLiteral("Refunds"));
+    tagged->setRecordSource("Refunds");
     SetDataControls(&form, QString(), QStringLiteral("grid"));
     EXPECT_FALSE(plain->hasRecordset());
     EXPECT_TRUE(tagged->hasRecordset());
@@ -251,8 +232,8 @@ TEST_F(HelpersTest, ALockedFileShowsTheClerkThatTheStepWaitsAndForWhat)
     sdb.makeProgramDatabase();
     Connection& db = sdb.db();
     const WriteAction posting("Test/Post", "posting the payment");
-    auto write = [&] { db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('waited')")); };
-    auto written = [&] { return db.value(QStringLiteral("SELECT count(*) FROM Checks WHERE Number='waited'")).toInt(); };
+    auto write = [&] { db.execute("INSERT INTO Checks (Number) VALUES ('waited')"); };
+    auto written = [&] { return db.value("SELECT count(*) FROM Checks WHERE Number='waited'").toInt(); };
 
     // Let go during the wait: done, no box.
     {
@@ -355,15 +336,15 @@ TEST_F(HelpersTest, NoErrorBoxWhileATransactionIsOpen)
     // transaction rolls back, and only then may anyone be asked
     try {
         Transaction tx(db);
-        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('kept?')"));
-        GSV(QStringLiteral("SELECT Nowt FROM Checks"), db);
+        db.execute("INSERT INTO Checks (Number) VALUES ('kept?')");
+        GSV("SELECT Nowt FROM Checks", db);
         tx.commit();
         ADD_FAILURE() << "the failed lookup did not raise";
     } catch (const lh::Error& e) {
         EXPECT_EQ(e.number(), ErrTooFewParameters);
     }
     EXPECT_FALSE(db.inTransaction());
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Checks")).toInt(), 0);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Checks").toInt(), 0);
     // a step run under the box while the program's database holds a transaction
     int calls = 0;
     try {
@@ -379,7 +360,7 @@ TEST_F(HelpersTest, NoErrorBoxWhileATransactionIsOpen)
     EXPECT_TRUE(prompter.asked.isEmpty());
     // outside a transaction the box is shown as before
     prompter.answer(lh::vbIgnore);
-    EXPECT_EQ(GSV(QStringLiteral("SELECT Nowt FROM Checks"), db), QVariant(QString()));
+    EXPECT_EQ(GSV("SELECT Nowt FROM Checks", db), QVariant(QString()));
     EXPECT_EQ(prompter.asked.size(), 1);
 }
 
@@ -389,12 +370,12 @@ TEST_F(HelpersTest, PreferencesReadAndWriteTheFirstRow)
     const QDateTime when(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
     EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 12, db), QVariant(12)); // no row
     SetPreference(QStringLiteral("LastBackup"), when, db);
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Preferences")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Preferences").toInt(), 1);
     EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 0, db), QVariant(0)); // Null in the new row
     EXPECT_EQ(GetPreference(QStringLiteral("lastbackup"), QString(), db), QVariant(when));
     SetPreference(QStringLiteral("BackUpHours"), QStringLiteral("6"), db);
     EXPECT_EQ(GetPreference(QStringLiteral("backuphours"), 0, db), QVariant(6));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Preferences")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Preferences").toInt(), 1);
     // a missing column: the default, and the first save is kept
     EXPECT_EQ(GetPreference(QStringLiteral("NewThing"), QStringLiteral("d"), db), QVariant(QStringLiteral("d")));
     SetPreference(QStringLiteral("NewThing"), QStringLiteral("first"), db);
@@ -415,7 +396,7 @@ TEST_F(HelpersTest, PreferencesReadAndWriteTheFirstRow)
 TEST_F(HelpersTest, PreferencesWithoutTheTable)
 {
     Connection& db = sdb.db();
-    db.execute(QStringLiteral("DROP TABLE Preferences"));
+    db.execute("DROP TABLE Preferences");
     EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), 9, db), QVariant(9));
     SetPreference(QStringLiteral("Backuphours"), 4, db);
     ASSERT_NE(prompter.lastMessage(), nullptr);

@@ -108,7 +108,7 @@ TEST(SchemaTest, BlankDatabaseHasEveryTableColumnKindAndDefault)
         QStringList actual;
         for (const FieldDef& f : fieldDefs(db, it.key())) {
             QString entry = f.name + QLatin1Char(' ') + kindOf(f);
-            if (f.defaultValue == QLatin1String("0"))
+            if (f.defaultValue.text() == QLatin1String("0"))
                 entry += QStringLiteral("=0");
             actual << entry;
         }
@@ -128,7 +128,7 @@ TEST(SchemaTest, BlankDatabaseHasEveryTableColumnKindAndDefault)
     }
     // text columns compare without regard to case
     for (const QString& t : actualTables) {
-        const QString sql = db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name=?"), {t}).toString();
+        const QString sql = db.value("SELECT sql FROM sqlite_schema WHERE name=?", {t}).toString();
         EXPECT_EQ(sql.count(QStringLiteral("VARCHAR(")) + sql.count(QStringLiteral("LONGTEXT")), sql.count(QStringLiteral("COLLATE NOCASE")))
             << sql.toStdString();
     }
@@ -146,13 +146,13 @@ TEST(SchemaTest, SavedQueriesGiveTheColumnsCodeReads)
     const auto expected = parse(kQueries);
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
-        Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM ") + it.key());
+        Recordset rs = db.openRecordset("SELECT * FROM " + lh::db::quoteName(it.key()));
         for (const QString& c : it.value())
             EXPECT_GE(rs.fieldIndex(c), 0) << c.toStdString();
     }
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM TaxTypesTotal")).toInt(), 1);
+    EXPECT_EQ(db.value("SELECT count(*) FROM TaxTypesTotal").toInt(), 1);
     // qAssessedValues carries every column of the bills
-    Recordset bills = db.openRecordset(QStringLiteral("qAssessedValues"));
+    Recordset bills = db.openRecordset("qAssessedValues");
     for (const QString& c : parse(kColumns).value(QStringLiteral("AssessedValues")))
         EXPECT_GE(bills.fieldIndex(c.section(QLatin1Char(' '), 0, -2)), 0) << c.toStdString();
 }
@@ -166,13 +166,13 @@ TEST(SchemaTest, TheParcelSearchListIsReadAsAKeysetNotWhole)
     Connection& db = sdb.db();
     EXPECT_EQ(keyField(db, QStringLiteral("qFind")), QStringLiteral("PARID"));
     for (const char* id : {"01-001-001.0-001.00", "01-001-002.0-001.00"}) {
-        db.execute(QStringLiteral("Insert Into Parcels (ParID, Location) Values (?, 'Hill')"), {QString::fromLatin1(id)});
-        db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1]) Values (?, 'SMITH')"), {QString::fromLatin1(id)});
+        db.execute("Insert Into Parcels (ParID, Location) Values (?, 'Hill')", {QString::fromLatin1(id)});
+        db.execute("Insert Into Owners (PARID, [Owner 1]) Values (?, 'SMITH')", {QString::fromLatin1(id)});
     }
-    Recordset rs = db.openRecordset(QStringLiteral("SELECT *  FROM qFind Where (\"Location\" Like 'H%') ORDER BY [PARID] DESC"),
+    Recordset rs = db.openRecordset("SELECT *  FROM qFind Where (\"Location\" Like 'H%') ORDER BY [PARID] DESC",
                                     RecordsetType::Snapshot);
     ASSERT_EQ(rs.recordCount(), 2);
-    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001-001.0-001.00', 'JONES', ?)"),
+    db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001-001.0-001.00', 'JONES', ?)",
                {QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)});
     rs.moveLast();
     EXPECT_EQ(rs.value(QStringLiteral("PARID")).toString(), QStringLiteral("01-001-001.0-001.00"));
@@ -184,38 +184,38 @@ TEST(SchemaTest, RulesOnColumnValuesHoldWithoutTheWriterSettingThem)
     lh::test::ScratchDatabase sdb;
     Connection& db = sdb.db();
     // a new check is undeposited; a refund belongs to the payment being posted
-    const qint64 check = db.insert(QStringLiteral("INSERT INTO Checks (Number, Amount) VALUES ('101', 5)"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT BankDepositID FROM Checks WHERE ID=?"), {check}).toInt(), 0);
-    db.execute(QStringLiteral("INSERT INTO Refunds (Owner, Amount) VALUES ('Smith', 1.5)"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM Refunds WHERE PaymentID=0")).toInt(), 1);
+    const qint64 check = db.insert("INSERT INTO Checks (Number, Amount) VALUES ('101', 5)");
+    EXPECT_EQ(db.value("SELECT BankDepositID FROM Checks WHERE ID=?", {check}).toInt(), 0);
+    db.execute("INSERT INTO Refunds (Owner, Amount) VALUES ('Smith', 1.5)");
+    EXPECT_EQ(db.value("SELECT count(*) FROM Refunds WHERE PaymentID=0").toInt(), 1);
     // a bill inserted bare is open, free and ordinary
-    db.execute(QStringLiteral("INSERT INTO AssessedValues (PARID, TaxTypeID, [Tax Amount]) VALUES ('01-001', 1, 100)"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM AssessedValues WHERE Paid=False AND PaymentPending=False "
-                                      "AND (RemittalID=0 OR RemittalID Is Null) AND InterimID Is Null AND Closed=False")).toInt(), 1);
+    db.execute("INSERT INTO AssessedValues (PARID, TaxTypeID, [Tax Amount]) VALUES ('01-001', 1, 100)");
+    EXPECT_EQ(db.value("SELECT count(*) FROM AssessedValues WHERE Paid=False AND PaymentPending=False "
+                       "AND (RemittalID=0 OR RemittalID Is Null) AND InterimID Is Null AND Closed=False").toInt(), 1);
     // ParID, PARID and Parid name one column
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Parid FROM AssessedValues WHERE PARID='01-001'")).toString(), QStringLiteral("01-001"));
+    EXPECT_EQ(db.value("SELECT Parid FROM AssessedValues WHERE PARID='01-001'").toString(), QStringLiteral("01-001"));
     // the tax type's Use flag is editable through qTaxGroups
-    db.execute(QStringLiteral("INSERT INTO TaxGroups (GroupName) VALUES ('CNTY')"));
-    db.execute(QStringLiteral("INSERT INTO TaxTypes (Type, TaxGroupID) VALUES ('County', 1)"));
-    Recordset rs = db.openRecordset(QStringLiteral("qTaxGroups"));
+    db.execute("INSERT INTO TaxGroups (GroupName) VALUES ('CNTY')");
+    db.execute("INSERT INTO TaxTypes (Type, TaxGroupID) VALUES ('County', 1)");
+    Recordset rs = db.openRecordset("qTaxGroups");
     rs.edit();
     rs.setValue(QStringLiteral("Use"), true);
     rs.update();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT [Use] FROM TaxTypes WHERE Type='county'")), QVariant(true));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT GroupName FROM qAssessedValues")).toString(), QStringLiteral("CNTY"));
+    EXPECT_EQ(db.value("SELECT [Use] FROM TaxTypes WHERE Type='county'"), QVariant(true));
+    EXPECT_EQ(db.value("SELECT GroupName FROM qAssessedValues").toString(), QStringLiteral("CNTY"));
     // a deleted identifier never comes back
-    db.execute(QStringLiteral("DELETE FROM Checks"));
-    EXPECT_EQ(db.insert(QStringLiteral("INSERT INTO Checks (Number) VALUES ('102')")), check + 1);
+    db.execute("DELETE FROM Checks");
+    EXPECT_EQ(db.insert("INSERT INTO Checks (Number) VALUES ('102')"), check + 1);
     // the lookup tables come empty
     for (const char* t : {"Districts", "TaxCodes", "LandUseCodes"})
-        EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM ") + QString::fromUtf8(t)).toInt(), 0) << t;
+        EXPECT_EQ(db.value("SELECT count(*) FROM " + lh::db::quoteName(QString::fromUtf8(t))).toInt(), 0) << t;
     // a district's identifier is its number, set by whoever fills the table
-    Recordset districts = db.openRecordset(QStringLiteral("Districts"));
+    Recordset districts = db.openRecordset("Districts");
     districts.addNew();
     districts.setValue(QStringLiteral("ID"), 5);
     districts.setValue(QStringLiteral("Number"), QStringLiteral("05"));
     districts.update();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Number FROM Districts WHERE ID=5")).toString(), QStringLiteral("05"));
+    EXPECT_EQ(db.value("SELECT Number FROM Districts WHERE ID=5").toString(), QStringLiteral("05"));
 }
 
 QString python(const QString& script, const QStringList& args)

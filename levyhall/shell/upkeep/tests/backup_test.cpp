@@ -125,7 +125,7 @@ TEST(BackupNames, AppPathPlaceholderAnyCaseRestAsTyped)
 
 TEST_F(Backup, WritesTheArchiveAndSetsLastBackup)
 {
-    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    db.execute("Insert Into Owners ([Owner 1]) Values ('Abbott')");
     SetPreference(QStringLiteral("BackupPath"), QStringLiteral("{AppPath}/Backups"), db);
 
     const QString archive = BackupDatabase(QStringLiteral("Levyhall"), db, dir.path(), messages);
@@ -344,7 +344,7 @@ public:
     BackupElsewhere(const QString& database, const QString& programFolder, const QString& tmp)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert("TMPDIR", tmp);
         p.setProcessEnvironment(env);
         p.start(lh::test::binDir() + QStringLiteral("/upkeep_probe"),
                 {QStringLiteral("backup"), database, programFolder, QStringLiteral("--hold")});
@@ -382,7 +382,7 @@ public:
 
 TEST_F(Backup, ABackupKilledPartWayLeavesNothingTheNextStartOrBackupDoesNotRemove)
 {
-    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    db.execute("Insert Into Owners ([Owner 1]) Values ('Abbott')");
     SetPreference(QStringLiteral("BackupPath"), backups(), db);
     const QString tmp = dir.path(QStringLiteral("tmp"));
     QDir().mkpath(tmp);
@@ -527,7 +527,7 @@ TEST_F(Backup, AnotherAccountsChangesInTheBackupFolderStopTheBackupAndLeakNothin
 {
     if (::geteuid() != 0)
         std::fprintf(stderr, "Not root: this user stands in for the other account.\n");
-    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    db.execute("Insert Into Owners ([Owner 1]) Values ('Abbott')");
     SetPreference(QStringLiteral("BackupPath"), backups(), db);
     // The office's group (the database folder's) is the other account's.
     const gid_t office = ::geteuid() == 0 ? gid_t(65534) : ::getegid();

@@ -86,10 +86,10 @@ TEST_F(Compaction, CompactsInPlaceWhenNobodyHoldsTheDatabase)
         Connection db = Connection::open(path);
         lh::db::Transaction tx(db);
         for (int i = 0; i < 2000; ++i)
-            db.execute(QStringLiteral("Insert Into Owners ([Owner 1], PARID) Values (?, ?)"),
+            db.execute("Insert Into Owners ([Owner 1], PARID) Values (?, ?)",
                        {QString(200, QLatin1Char('x')), QStringLiteral("01-%1").arg(i)});
         tx.commit();
-        db.execute(QStringLiteral("Delete From Owners Where ID > 10"));
+        db.execute("Delete From Owners Where ID > 10");
         db.close();
     }
     const qint64 before = QFileInfo(path).size();
@@ -100,13 +100,13 @@ TEST_F(Compaction, CompactsInPlaceWhenNobodyHoldsTheDatabase)
     EXPECT_EQ(inodeOf(path), inode) << "the same file, not a copy over it";
     EXPECT_EQ(notes, (QStringList{QStringLiteral("Compacting ") + path + QStringLiteral("..."), QString()}));
     Connection db = Connection::open(path);
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Owners")).toInt(), 10);
+    EXPECT_EQ(db.value("Select Count(*) From Owners").toInt(), 10);
 }
 
 TEST_F(Compaction, HeldElsewhereLeavesOnlyANote)
 {
     Connection other = openAs(QStringLiteral("COUNTER-2"));
-    other.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Held')"));
+    other.execute("Insert Into Owners ([Owner 1]) Values ('Held')");
     const QByteArray before = [&] {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
@@ -119,7 +119,7 @@ TEST_F(Compaction, HeldElsewhereLeavesOnlyANote)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
-    EXPECT_EQ(other.value(QStringLiteral("Select Count(*) From Owners")).toInt(), 1);
+    EXPECT_EQ(other.value("Select Count(*) From Owners").toInt(), 1);
 }
 
 TEST_F(Compaction, MissingFileShowsTheMessage)

@@ -137,7 +137,7 @@ CheckedStart checkAndEnd(const QString& path, bool end = true, const DatabaseRun
 QString databaseAt(const QString& path)
 {
     lh::db::Connection db = CreateBlankDatabase(path);
-    db.execute(QStringLiteral("Insert Into Preferences (Backuphours, LastBackup) Values (1000000, '2026-03-02 08:00:00')"));
+    db.execute("Insert Into Preferences (Backuphours, LastBackup) Values (1000000, '2026-03-02 08:00:00')");
     db.close();
     return path;
 }
@@ -155,7 +155,7 @@ TEST(FileCheck, ADatabaseNamedAsTheLastReleasesRunFileStartsAndStaysWhole)
     EXPECT_TRUE(bytesOf(RunFilePath(path)).startsWith("Levyhall runs 1\n"));
     // The file still opens as the database it was.
     lh::db::Connection db = lh::db::Connection::open(path);
-    EXPECT_EQ(db.value(QStringLiteral("Select Backuphours From Preferences")).toInt(), 1000000);
+    EXPECT_EQ(db.value("Select Backuphours From Preferences").toInt(), 1000000);
 }
 
 TEST(FileCheck, WhatLiesAtTheRunFilesNameAndIsNotOursIsLeftAsItIs)

@@ -238,11 +238,11 @@ TEST_F(Preferences, AcceptSavesEverythingOrNothing)
     v.Backuphours = QStringLiteral("6");
 
     // The database refuses the last write: no setting and no preference is kept.
-    db.execute(QStringLiteral("Create Trigger NoPrefs Before Insert On Preferences Begin Select Raise(Abort, 'refused'); End"));
+    db.execute("Create Trigger NoPrefs Before Insert On Preferences Begin Select Raise(Abort, 'refused'); End");
     EXPECT_THROW(saveOverStored(v, db), lh::Error);
     EXPECT_EQ(setting("BankName"), QStringLiteral("<unset>"));
     EXPECT_FALSE(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).isValid());
-    db.execute(QStringLiteral("Drop Trigger NoPrefs"));
+    db.execute("Drop Trigger NoPrefs");
 
     // The settings cannot be written: the preferences are rolled back.
     const QString blocked = dir.write(QStringLiteral("not a folder"), "x");
@@ -250,7 +250,7 @@ TEST_F(Preferences, AcceptSavesEverythingOrNothing)
     EXPECT_THROW(saveOverStored(v, db), lh::Error);
     lh::setSettingsRoot(QString());
     EXPECT_FALSE(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).isValid());
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 0);
+    EXPECT_EQ(db.value("Select Count(*) From Preferences").toInt(), 0);
 
     // And with nothing in the way, all of it.
     ASSERT_EQ(saveOverStored(v, db).status, upkeep::PreferencesSaved::Saved);
@@ -281,7 +281,7 @@ TEST_F(Preferences, AnotherWorkstationsPreferenceIsKeptWhenTheClerkChangedAnothe
     EXPECT_TRUE(prompter.asked.isEmpty());
     EXPECT_EQ(GetPreference(QStringLiteral("BackupPath"), QVariant(), db).toString(), QStringLiteral("/srv/backups"));
     EXPECT_EQ(GetPreference(QStringLiteral("KeepBackupCopiesForDays"), QVariant(), db).toInt(), 30);
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 1);
+    EXPECT_EQ(db.value("Select Count(*) From Preferences").toInt(), 1);
 }
 
 // Both change the backup path: A's Accept saves nothing (not its other
@@ -341,7 +341,7 @@ TEST_F(Preferences, TwoFirstSavesOfABlankFileMakeOneRow)
     EXPECT_EQ(refused.status, upkeep::PreferencesSaved::ChangedElsewhere);
     EXPECT_EQ(refused.changed, QStringList{QStringLiteral("ReportPath")});
     EXPECT_EQ(refused.stored.ReportPath, QStringLiteral("/reports"));
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Preferences")).toInt(), 1);
+    EXPECT_EQ(db.value("Select Count(*) From Preferences").toInt(), 1);
     EXPECT_EQ(GetPreference(QStringLiteral("ReportPath"), QVariant(), db).toString(), QStringLiteral("/reports"));
     EXPECT_EQ(GetPreference(QStringLiteral("Backuphours"), QVariant(), db).toInt(), 6);
 }

@@ -35,9 +35,8 @@ protected:
     QStringList reports()
     {
         QStringList out;
-        for (const auto& r : db.rows(QStringLiteral(
-                 "Select r.Title, t.Type, r.Description, r.FileLocation, r.SecurityLevel, r.DBLocation, r.ParamFormName, "
-                 "r.AllowPrinting From Reports r Left Join ReportTypes t On t.ID = r.ReportTypeID Order By r.ID"))) {
+        for (const auto& r : db.rows("Select r.Title, t.Type, r.Description, r.FileLocation, r.SecurityLevel, r.DBLocation, r.ParamFormName, "
+                 "r.AllowPrinting From Reports r Left Join ReportTypes t On t.ID = r.ReportTypeID Order By r.ID")) {
             QStringList v;
             for (const QVariant& x : r.values())
                 v << (lh::IsNull(x) ? QStringLiteral("<null>") : x.toString());
@@ -59,8 +58,8 @@ TEST_F(Catalogue, SameTitleIsNumberedUnlessReplacing)
     import(block);
     EXPECT_EQ(reports(), (QStringList{QStringLiteral("Totals|Monthly||totals.rpt||||false"),
                                       QStringLiteral("Totals(1)|Monthly||totals.rpt||||false")}));
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReportTypes")).toInt(), 1);
-    const auto type = db.row(QStringLiteral("Select * From ReportTypes"));
+    EXPECT_EQ(db.value("Select Count(*) From ReportTypes").toInt(), 1);
+    const auto type = db.row("Select * From ReportTypes");
     EXPECT_EQ(type->value(QStringLiteral("Description")).toString(), QString());
     EXPECT_TRUE(type->value(QStringLiteral("Treeexpanded")).toBool());
 
@@ -119,7 +118,7 @@ TEST_F(Catalogue, QuotesInValuesAreData)
     import(block);
     EXPECT_EQ(reports(), (QStringList{QStringLiteral("O'Brien's Totals|Collector's||||||false"),
                                       QStringLiteral("O'Brien's Totals(1)|Collector's||||||false")}));
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReportTypes")).toInt(), 1);
+    EXPECT_EQ(db.value("Select Count(*) From ReportTypes").toInt(), 1);
 }
 
 TEST_F(Catalogue, BadPrintValueStopsBeforeAnythingIsStored)
@@ -184,14 +183,14 @@ TEST_F(Catalogue, AFailurePartWayStoresNothingAndRetryStoresEachOnce)
     dir.write(QStringLiteral("prog/ReportsDef.txt"), text);
     SetPreference(QStringLiteral("SilentReportUpdate"), true, db);
     lh::test::ScriptedPrompter prompter;
-    db.execute(QStringLiteral("Create Temp Trigger FullDisk Before Insert On Reports "
-                              "When (Select Count(*) From Reports) >= 30 Begin Select Raise(Abort, 'disk full'); End"));
+    db.execute("Create Temp Trigger FullDisk Before Insert On Reports "
+               "When (Select Count(*) From Reports) >= 30 Begin Select Raise(Abort, 'disk full'); End");
     EXPECT_THROW(ImportNewReportCatalogue(QString(), program, db), lh::Error);
     EXPECT_TRUE(reports().isEmpty());
-    db.execute(QStringLiteral("Drop Trigger FullDisk"));
+    db.execute("Drop Trigger FullDisk");
     EXPECT_TRUE(ImportNewReportCatalogue(QString(), program, db));
     EXPECT_EQ(reports().size(), 60);
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From Reports Where Title Like '%(%'")).toInt(), 0);
+    EXPECT_EQ(db.value("Select Count(*) From Reports Where Title Like '%(%'").toInt(), 0);
 }
 
 // A start killed at any statement of the import (a second process that
@@ -217,8 +216,8 @@ TEST_F(Catalogue, AStartKilledAtEachStatementLeavesTheReportsAndTheirNoteTogethe
     };
     QStringList killedAt;
     for (int at = 1;; ++at) {
-        db.execute(QStringLiteral("Delete From Reports"));
-        db.execute(QStringLiteral("Delete From ReportTypes"));
+        db.execute("Delete From Reports");
+        db.execute("Delete From ReportTypes");
         SetPreference(QStringLiteral("ImportedReportCatalogue"), QString(), db);
         QFile::remove(program + QStringLiteral("/ReportsDEFOld.txt"));
         dir.write(QStringLiteral("prog/ReportsDef.txt"), text);

@@ -71,7 +71,7 @@ protected:
 TEST_F(Mail, SendDatabaseAttachesAPrivateZippedCopy)
 {
     lh::db::Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Levy Office.mdb")));
-    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    db.execute("Insert Into Owners ([Owner 1]) Values ('Abbott')");
 
     const QString archive = SendDatabase(db);
     ASSERT_EQ(launcher.calls.size(), 1);

@@ -81,21 +81,20 @@ QList<OtherForm> otherForms(FieldType type)
 
 QString quoted(Connection& db, const QVariant& v)
 {
-    return db.value(QStringLiteral("SELECT quote(?)"), {v}).toString();
+    return db.value("SELECT quote(?)", {v}).toString();
 }
 
 // Everything the file holds: each definition and each table's rows.
 QStringList fileContents(Connection& db)
 {
     QStringList out;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name")))
+    for (const lh::db::Row& r : db.rows("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name"))
         out << r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString() + QLatin1Char(' ') + r.value(2).toString();
     for (const QString& t : lh::db::tableNames(db, true)) {
-        QStringList columns;
-        for (const lh::db::Row& c : db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t}))
-            columns << QStringLiteral("quote(%1)").arg(lh::db::quoteName(c.value(0).toString()));
-        for (const lh::db::Row& r : db.rows(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                                .arg(columns.join(QStringLiteral(" || '|' || ")), lh::db::quoteName(t))))
+        QList<lh::db::SqlText> columns;
+        for (const lh::db::Row& c : db.rows("SELECT name FROM pragma_table_info(?)", {t}))
+            columns << "quote(" + lh::db::quoteName(c.value(0).toString()) + ")";
+        for (const lh::db::Row& r : db.rows("SELECT rowid, " + lh::db::join(columns, " || '|' || ") + " FROM " + lh::db::quoteName(t) + " ORDER BY rowid"))
             out << t + QLatin1Char(' ') + r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
     }
     return out;
@@ -108,10 +107,10 @@ Connection earlierFile(const QString& path)
 {
     Connection db = CreateBlankDatabase(path);
     lh::test::WithoutStoredForms(db);
-    db.execute(QStringLiteral("INSERT INTO TaxTypes (Type, [Use], Disabled) VALUES ('County', 'Yes', 'No')"));
-    db.execute(QStringLiteral("INSERT INTO PaymentPeriods (DiscountStart, DiscountEnd) VALUES ('3/1/2026', '4/30/2026')"));
-    db.execute(QStringLiteral("INSERT INTO AssessedValues (PARID, TaxTypeID, [Tax Amount], Paid, Interim, EffectiveDate) "
-                              "VALUES ('01-001', 1, '$599.93', 0, 'False', '2026-01-01')"));
+    db.execute("INSERT INTO TaxTypes (Type, [Use], Disabled) VALUES ('County', 'Yes', 'No')");
+    db.execute("INSERT INTO PaymentPeriods (DiscountStart, DiscountEnd) VALUES ('3/1/2026', '4/30/2026')");
+    db.execute("INSERT INTO AssessedValues (PARID, TaxTypeID, [Tax Amount], Paid, Interim, EffectiveDate) "
+               "VALUES ('01-001', 1, '$599.93', 0, 'False', '2026-01-01')");
     return db;
 }
 
@@ -149,29 +148,28 @@ TEST_F(UpgradeOfStoredForms, EveryFlagDateAndAmountColumnOfTheSchemaComesToItsOn
         for (const OtherForm& f : otherForms(c.type))
             if (*f.form)
                 planted << Planted{&c, f,
-                                   db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                                 .arg(lh::db::quoteName(c.table), lh::db::quoteName(c.column)),
+                                   db.insert("INSERT INTO " + lh::db::quoteName(c.table) + " (" + lh::db::quoteName(c.column) + ") VALUES (?)",
                                              {f.stored})};
     UpgradeDatabase(db);
     EXPECT_FALSE(TableInAnEarlierForm(db));
     QByteArray script;
     QStringList refusals;
     for (const Planted& p : planted) {
-        const QString t = lh::db::quoteName(p.column->table), c = lh::db::quoteName(p.column->column);
+        const lh::db::SqlText t = lh::db::quoteName(p.column->table), c = lh::db::quoteName(p.column->column);
         // A receipt counter's interim flag left Null is an ordinary
         // counter's 0 (the upgrade's step for counters an earlier one seeded).
         const bool counter = p.column->table == QLatin1String("ReceiptCounters") && p.column->column == QLatin1String("InterimCounter");
         const QString form = counter && QLatin1String(p.form.form) == QLatin1String("NULL") ? QStringLiteral("0") : QString::fromLatin1(p.form.form);
-        EXPECT_EQ(db.value(QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid=?").arg(c, t), {p.row}).toString(), form)
+        EXPECT_EQ(db.value("SELECT quote(" + c + ") FROM " + t + " WHERE rowid=?", {p.row}).toString(), form)
             << p.column->what() << " " << p.form.stored.toString().toStdString();
         const QString rule = lh::db::storedFormRule(p.column->type);
-        script += QStringLiteral("UPDATE %1 SET %2=%3 WHERE rowid=%4;\n").arg(t, c, quoted(db, p.form.stored)).arg(p.row).toUtf8();
+        script += QStringLiteral("UPDATE %1 SET %2=%3 WHERE rowid=%4;\n").arg(t.text(), c.text(), quoted(db, p.form.stored)).arg(p.row).toUtf8();
         refusals << QStringLiteral("CHECK constraint failed: %1.%2: %3").arg(p.column->table, p.column->column, rule);
     }
     // Each column's first other form through the program: the value named.
     for (const FormColumn& c : columns) {
         const OtherForm f = otherForms(c.type).first();
-        const QString update = QStringLiteral("UPDATE %1 SET %2=?").arg(lh::db::quoteName(c.table), lh::db::quoteName(c.column));
+        const lh::db::SqlText update = "UPDATE " + lh::db::quoteName(c.table) + " SET " + lh::db::quoteName(c.column) + "=?";
         try {
             db.execute(update, {f.stored});
             ADD_FAILURE() << c.what() << " took " << f.stored.toString().toStdString();
@@ -208,10 +206,10 @@ TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFil
         for (const OtherForm& f : otherForms(c.type)) {
             if (*f.form)
                 continue;
-            const QString t = lh::db::quoteName(c.table), col = lh::db::quoteName(c.column);
-            const qint64 row = db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(t, col), {f.stored});
+            const lh::db::SqlText t = lh::db::quoteName(c.table), col = lh::db::quoteName(c.column);
+            const qint64 row = db.insert("INSERT INTO " + t + " (" + col + ") VALUES (?)", {f.stored});
             const QStringList before = fileContents(db);
-            const QString value = db.value(QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid=?").arg(col, t), {row}).toString();
+            const QString value = db.value("SELECT quote(" + col + ") FROM " + t + " WHERE rowid=?", {row}).toString();
             try {
                 UpgradeDatabase(db);
                 ADD_FAILURE() << c.what() << " " << value.toStdString() << " read";
@@ -224,7 +222,7 @@ TEST_F(UpgradeOfStoredForms, AValueWithNoReadingStopsTheUpgradeNamingItAndTheFil
                     EXPECT_TRUE(e.description().contains(part)) << part.toStdString() << " in " << e.description().toStdString();
             }
             EXPECT_EQ(fileContents(db), before) << c.what() << " " << value.toStdString();
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t), {row});
+            db.execute("DELETE FROM " + t + " WHERE rowid=?", {row});
         }
     }
 }
@@ -254,9 +252,9 @@ TEST_F(UpgradeOfStoredForms, TheFileIsBackedUpFirstAndTheProgressShown)
                                        .arg(earlier.indexOf(t) + 1)
                                        .arg(earlier.size())))
             << t.toStdString() << " in " << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(db.value(QStringLiteral("SELECT quote(Interim) || quote([Tax Amount]) || quote(EffectiveDate) FROM AssessedValues")).toString(),
+    EXPECT_EQ(db.value("SELECT quote(Interim) || quote([Tax Amount]) || quote(EffectiveDate) FROM AssessedValues").toString(),
               QStringLiteral("0599.93'2026-01-01 00:00:00'"));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT [Use] || Disabled FROM TaxTypes")).toString(), QStringLiteral("10"));
+    EXPECT_EQ(db.value("SELECT [Use] || Disabled FROM TaxTypes").toString(), QStringLiteral("10"));
 
     backedUp.clear();
     shown.clear();
@@ -274,8 +272,8 @@ TEST_F(UpgradeOfStoredForms, AnUpgradeKilledPartWayLeavesTheFileAsItWas)
     {
         lh::db::Transaction tx(db);
         for (int i = 0; i < 10000; ++i)
-            db.execute(QStringLiteral("INSERT INTO AssessedValues (PARID, Paid, Remitted, AmountPaid, EffectiveDate) "
-                                      "VALUES (?, -1, 'No', '$12.50', '1/2/2026')"),
+            db.execute("INSERT INTO AssessedValues (PARID, Paid, Remitted, AmountPaid, EffectiveDate) "
+                       "VALUES (?, -1, 'No', '$12.50', '1/2/2026')",
                        {QStringLiteral("01-%1").arg(i)});
         tx.commit();
     }

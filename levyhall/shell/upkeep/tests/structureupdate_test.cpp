@@ -40,7 +40,7 @@ lh::db::IndexDef index(const QString& name, const QString& field)
     return ix;
 }
 
-FieldDef withDefault(FieldDef f, const QString& def, bool required = false)
+FieldDef withDefault(FieldDef f, const lh::db::SqlText& def, bool required = false)
 {
     f.defaultValue = def;
     f.required = required;
@@ -54,17 +54,17 @@ void buildTemplate(const QString& path)
     Connection t = Connection::create(path);
     lh::db::createTable(t, table(QStringLiteral("Parcels"),
                                  {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("ParID"), 25),
-                                  withDefault(FieldDef::of(QStringLiteral("Acres"), FieldType::Double), QStringLiteral("0")),
-                                  withDefault(FieldDef::of(QStringLiteral("Book"), FieldType::Long), QStringLiteral("5")),
+                                  withDefault(FieldDef::of(QStringLiteral("Acres"), FieldType::Double), "0"),
+                                  withDefault(FieldDef::of(QStringLiteral("Book"), FieldType::Long), "5"),
                                   FieldDef::text(QStringLiteral("Location"), 50),
                                   FieldDef::of(QStringLiteral("Notes"), FieldType::Memo)},
                                  {index(QStringLiteral("IX_Location"), QStringLiteral("Location"))}));
     lh::db::createTable(t, table(QStringLiteral("Streets"),
                                  {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Name"), 30)},
                                  {index(QStringLiteral("IX_Name"), QStringLiteral("Name"))}));
-    lh::db::createQuery(t, {QStringLiteral("qParcels"), QStringLiteral("SELECT ParID, Location FROM Parcels"), QString(), {}});
-    lh::db::createQuery(t, {QStringLiteral("qStreets"), QStringLiteral("SELECT Name FROM Streets"), QString(), {}});
-    lh::db::createQuery(t, {QStringLiteral("~sq_temp"), QStringLiteral("SELECT 1 AS One"), QString(), {}});
+    lh::db::createQuery(t, {QStringLiteral("qParcels"), "SELECT ParID, Location FROM Parcels", QString(), {}});
+    lh::db::createQuery(t, {QStringLiteral("qStreets"), "SELECT Name FROM Streets", QString(), {}});
+    lh::db::createQuery(t, {QStringLiteral("~sq_temp"), "SELECT 1 AS One", QString(), {}});
 }
 
 // The destination as an older release left it, with rows.
@@ -75,12 +75,12 @@ void buildDestination(const QString& path)
                                  {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("ParID"), 25),
                                   FieldDef::of(QStringLiteral("Acres"), FieldType::Double),
                                   FieldDef::text(QStringLiteral("Location"), 20), FieldDef::text(QStringLiteral("Notes"), 100)}));
-    d.execute(QStringLiteral("Insert Into Parcels (ParID, Acres, Location, Notes) Values (?,?,?,?)"),
+    d.execute("Insert Into Parcels (ParID, Acres, Location, Notes) Values (?,?,?,?)",
               {QStringLiteral("01-001"), 1.5, QStringLiteral("12 Main Street"), QStringLiteral("corner lot")});
-    d.execute(QStringLiteral("Insert Into Parcels (ParID, Acres, Location, Notes) Values (?,?,?,?)"),
+    d.execute("Insert Into Parcels (ParID, Acres, Location, Notes) Values (?,?,?,?)",
               {QStringLiteral("01-002"), 2.0, lh::Null(), lh::Null()});
-    lh::db::createQuery(d, {QStringLiteral("qParcels"), QStringLiteral("SELECT ParID FROM Parcels"), QString(), {}});
-    lh::db::createQuery(d, {QStringLiteral("vLocations"), QStringLiteral("SELECT ParID, Location, Notes FROM Parcels"), QString(), {}});
+    lh::db::createQuery(d, {QStringLiteral("qParcels"), "SELECT ParID FROM Parcels", QString(), {}});
+    lh::db::createQuery(d, {QStringLiteral("vLocations"), "SELECT ParID, Location, Notes FROM Parcels", QString(), {}});
 }
 
 // Everything that makes up a database: schema text, column metadata, rows.
@@ -90,16 +90,16 @@ QStringList describe(const QString& path)
     ro.readOnly = true;
     Connection db = Connection::open(path, ro);
     QStringList out;
-    for (const auto& r : db.rows(QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name")))
+    for (const auto& r : db.rows("SELECT type, name, sql FROM sqlite_schema ORDER BY type, name"))
         out << r.values().at(0).toString() + QLatin1Char(' ') + r.values().at(1).toString() + QLatin1Char(' ') +
                    r.values().at(2).toString();
-    for (const auto& r : db.rows(QStringLiteral("SELECT * FROM ") + lh::db::metadataTableName() + QStringLiteral(" ORDER BY 1, 2"))) {
+    for (const auto& r : db.rows("SELECT * FROM " + lh::db::quoteName(lh::db::metadataTableName()) + " ORDER BY 1, 2")) {
         QStringList v;
         for (const QVariant& x : r.values())
             v << x.toString();
         out << v.join(QLatin1Char('|'));
     }
-    for (const auto& r : db.rows(QStringLiteral("SELECT * FROM Parcels ORDER BY ID"))) {
+    for (const auto& r : db.rows("SELECT * FROM Parcels ORDER BY ID")) {
         QStringList v;
         for (const QVariant& x : r.values())
             v << (lh::IsNull(x) ? QStringLiteral("<null>") : x.toString());
@@ -143,11 +143,11 @@ TEST_F(StructureUpdate, BringsTablesColumnsIndexesAndQueriesInLine)
     EXPECT_EQ(parcels->field(QStringLiteral("Location"))->size, 50);
     EXPECT_EQ(parcels->field(QStringLiteral("Notes"))->type, FieldType::Memo);
     EXPECT_EQ(parcels->field(QStringLiteral("Book"))->type, FieldType::Long);
-    EXPECT_EQ(parcels->field(QStringLiteral("Book"))->defaultValue, QStringLiteral("5"));
-    EXPECT_EQ(parcels->field(QStringLiteral("Acres"))->defaultValue, QStringLiteral("0")) << "default copied";
+    EXPECT_EQ(parcels->field(QStringLiteral("Book"))->defaultValue.text(), QStringLiteral("5"));
+    EXPECT_EQ(parcels->field(QStringLiteral("Acres"))->defaultValue.text(), QStringLiteral("0")) << "default copied";
 
     // Rows keep their values; a Null text becomes an empty memo.
-    const auto rows = db.rows(QStringLiteral("SELECT ID, ParID, Acres, Location, Notes, Book FROM Parcels ORDER BY ID"));
+    const auto rows = db.rows("SELECT ID, ParID, Acres, Location, Notes, Book FROM Parcels ORDER BY ID");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value(QStringLiteral("Location")).toString(), QStringLiteral("12 Main Street"));
     EXPECT_EQ(rows[0].value(QStringLiteral("Notes")).toString(), QStringLiteral("corner lot"));
@@ -163,11 +163,11 @@ TEST_F(StructureUpdate, BringsTablesColumnsIndexesAndQueriesInLine)
     ASSERT_TRUE(lh::db::tableExists(db, QStringLiteral("Streets")));
     EXPECT_EQ(lh::db::indexDefs(db, QStringLiteral("Streets")).size(), 2) << "primary key and IX_Name";
 
-    EXPECT_EQ(lh::db::queryDef(db, QStringLiteral("qParcels"))->sql, QStringLiteral("SELECT ParID, Location FROM Parcels"));
+    EXPECT_EQ(lh::db::queryDef(db, QStringLiteral("qParcels"))->sql.text(), QStringLiteral("SELECT ParID, Location FROM Parcels"));
     EXPECT_TRUE(lh::db::queryExists(db, QStringLiteral("qStreets")));
     EXPECT_FALSE(lh::db::queryExists(db, QStringLiteral("~sq_temp")));
     // A view of the destination over the changed columns still reads them.
-    EXPECT_EQ(db.value(QStringLiteral("SELECT Notes FROM vLocations WHERE ParID='01-001'")).toString(),
+    EXPECT_EQ(db.value("SELECT Notes FROM vLocations WHERE ParID='01-001'").toString(),
               QStringLiteral("corner lot"));
 }
 
@@ -194,7 +194,7 @@ TEST_F(StructureUpdate, ShrinksTextAndNeverCutsMemoOrNumberIntoText)
                                      {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("Owner 1"), 50),
                                       FieldDef::of(QStringLiteral("Remarks"), FieldType::Memo),
                                       FieldDef::of(QStringLiteral("Book"), FieldType::Long)}));
-        d.execute(QStringLiteral("Insert Into Owners ([Owner 1], Remarks, Book) Values (?,?,?)"),
+        d.execute("Insert Into Owners ([Owner 1], Remarks, Book) Values (?,?,?)",
                   {QStringLiteral("Abernathy"), QStringLiteral("a remark longer than ten"), 1234});
     }
     bool silent = true;
@@ -203,7 +203,7 @@ TEST_F(StructureUpdate, ShrinksTextAndNeverCutsMemoOrNumberIntoText)
                                 QStringLiteral("Field left unchanged Field:Remarks  Type:Memo  Template Type:Text(10)"),
                                 QStringLiteral("Field left unchanged Field:Book  Type:Long  Template Type:Text(10)")}));
     Connection db = Connection::open(dest);
-    const auto row = db.row(QStringLiteral("SELECT * FROM Owners"));
+    const auto row = db.row("SELECT * FROM Owners");
     EXPECT_EQ(row->value(QStringLiteral("Owner 1")).toString(), QStringLiteral("Abern"));
     EXPECT_EQ(row->value(QStringLiteral("Remarks")).toString(), QStringLiteral("a remark longer than ten"));
     EXPECT_EQ(row->value(QStringLiteral("Book")).toInt(), 1234);
@@ -223,7 +223,7 @@ TEST_F(StructureUpdate, FailureInsideAColumnReplacementLeavesTheTableAsItWas)
                                       FieldDef::text(QStringLiteral("Location"), 5)}));
         buildDestination(dest);
         Connection d = Connection::open(dest);
-        d.execute(QStringLiteral("Update Parcels Set Location='12 Main Road' Where ParID='01-002'"));
+        d.execute("Update Parcels Set Location='12 Main Road' Where ParID='01-002'");
         lh::db::IndexDef ix = index(QStringLiteral("IX_Location"), QStringLiteral("Location"));
         ix.unique = true;
         lh::db::createIndex(d, QStringLiteral("Parcels"), ix);
@@ -293,7 +293,7 @@ TEST_F(StructureUpdate, MakeUpdateDatabaseGivesTheStructureWithoutRows)
     ASSERT_TRUE(MakeUpdateDatabase(dest, made));
 
     Connection m = Connection::open(made);
-    EXPECT_EQ(m.value(QStringLiteral("SELECT Count(*) FROM Parcels")).toInt(), 0);
+    EXPECT_EQ(m.value("SELECT Count(*) FROM Parcels").toInt(), 0);
     const auto a = lh::db::tableDefs(open), b = lh::db::tableDefs(m);
     ASSERT_EQ(a.size(), b.size());
     for (int i = 0; i < a.size(); ++i) {
@@ -335,7 +335,7 @@ TEST_F(StructureUpdate, MakeUpdateDatabaseGivesTheStructureWithoutRows)
         qunsetenv("TMPDIR");
     ASSERT_TRUE(replaced);
     EXPECT_FALSE(QFileInfo(made).isSymLink());
-    EXPECT_EQ(Connection::open(made).value(QStringLiteral("SELECT Count(*) FROM Parcels")).toInt(), 0);
+    EXPECT_EQ(Connection::open(made).value("SELECT Count(*) FROM Parcels").toInt(), 0);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

@@ -39,11 +39,11 @@ Connection oldDatabase(const QString& path)
     tg.fields = {FieldDef::autoNumber(QStringLiteral("ID")), FieldDef::text(QStringLiteral("GroupName"), 50),
                  FieldDef::of(QStringLiteral("NextStampNumber"), FieldType::Long)};
     lh::db::createTable(db, tg);
-    db.execute(QStringLiteral("Insert Into AssessedValues (PARID) Values ('01-001')"));
+    db.execute("Insert Into AssessedValues (PARID) Values ('01-001')");
     for (const auto& [name, next] : QList<std::pair<QString, QVariant>>{{QStringLiteral("CNTY Main"), 1201},
                                                                         {QStringLiteral("O'Hara School"), 55},
                                                                         {QStringLiteral("Street Lights"), lh::Null()}})
-        db.execute(QStringLiteral("Insert Into TaxGroups (GroupName, NextStampNumber) Values (?, ?)"), {name, next});
+        db.execute("Insert Into TaxGroups (GroupName, NextStampNumber) Values (?, ?)", {name, next});
     return db;
 }
 
@@ -51,8 +51,8 @@ Connection oldDatabase(const QString& path)
 QStringList counters(Connection& db)
 {
     QStringList out;
-    for (const auto& r : db.rows(QStringLiteral("Select g.GroupName, c.Name, c.NextStampNumber From TaxGroups g "
-                                                 "Left Join ReceiptCounters c On c.ID = g.ReceiptCounterID Order By g.ID")))
+    for (const auto& r : db.rows("Select g.GroupName, c.Name, c.NextStampNumber From TaxGroups g "
+                                                 "Left Join ReceiptCounters c On c.ID = g.ReceiptCounterID Order By g.ID"))
         out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('|') + r.value(2).toString();
     return out;
 }
@@ -70,7 +70,7 @@ void billIndexesOfEveryBill(Connection& db)
                                 QStringLiteral("Remitted"), QStringLiteral("PaymentPending"), QStringLiteral("Paid")};
     lh::db::createIndex(db, QStringLiteral("AssessedValues"), parcel);
     lh::db::IndexDef remittal = BillRemittalIndex();
-    remittal.where.clear();
+    remittal.where = {};
     lh::db::createIndex(db, QStringLiteral("AssessedValues"), remittal);
 }
 
@@ -87,7 +87,7 @@ void indexOnTheParcelAlone(Connection& db, const QString& table)
 QStringList schema(Connection& db)
 {
     QStringList out;
-    for (const auto& r : db.rows(QStringLiteral("Select name, sql From sqlite_schema Order By name")))
+    for (const auto& r : db.rows("Select name, sql From sqlite_schema Order By name"))
         out << r.value(0).toString() + QLatin1Char(' ') + r.value(1).toString();
     return out;
 }
@@ -109,7 +109,7 @@ QStringList structure(Connection& db)
                        .arg(table, f.name.toLower())
                        .arg(int(f.type))
                        .arg(text ? QStringLiteral("(%1)").arg(f.size) : QString())
-                       .arg(f.defaultValue.trimmed())
+                       .arg(f.defaultValue.text().trimmed())
                        .arg(lh::db::isTextType(f.type) && f.allowZeroLength ? QStringLiteral(" zero length") : QString());
         }
         out << QStringLiteral("%1 keeps its stored forms: %2").arg(table).arg(lh::db::keepsStoredForms(db, t.name));
@@ -118,7 +118,7 @@ QStringList structure(Connection& db)
                        .arg(table, ix.name.toLower(), ix.fields.join(QLatin1Char(',')).toLower())
                        .arg(ix.unique ? QStringLiteral(" unique") : QString())
                        .arg(ix.primary ? QStringLiteral(" primary") : QString())
-                       .arg(ix.where.isEmpty() ? QString() : QStringLiteral(" where ") + ix.where.simplified());
+                       .arg(ix.where.isEmpty() ? QString() : QStringLiteral(" where ") + ix.where.text().simplified());
     }
     out.sort();
     return out;
@@ -130,12 +130,12 @@ Connection upgradedByTheLastRelease(const QString& path)
 {
     Connection db = CreateBlankDatabase(path);
     FieldDef flag = *SchemaTable(QStringLiteral("ReceiptCounters"))->field(QStringLiteral("InterimCounter"));
-    flag.defaultValue.clear();
+    flag.defaultValue = {};
     lh::db::setFieldProperties(db, QStringLiteral("ReceiptCounters"), flag);
     for (const char* group : {"CNTY Main", "O'Hara School", "Street Lights"}) {
-        const qint64 counter = db.insert(QStringLiteral("Insert Into ReceiptCounters ([Name], [NextStampNumber]) Values (?, 1)"),
+        const qint64 counter = db.insert("Insert Into ReceiptCounters ([Name], [NextStampNumber]) Values (?, 1)",
                                          {QString::fromUtf8(group)});
-        db.execute(QStringLiteral("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values (?, ?)"), {QString::fromUtf8(group), counter});
+        db.execute("Insert Into TaxGroups (GroupName, ReceiptCounterID) Values (?, ?)", {QString::fromUtf8(group), counter});
     }
     return db;
 }
@@ -143,7 +143,7 @@ Connection upgradedByTheLastRelease(const QString& path)
 // The counters the Tax Groups screen offers (its list's own condition).
 int listedCounters(Connection& db)
 {
-    return db.value(QStringLiteral("Select Count(*) From ReceiptCounters Where InterimCounter=False")).toInt();
+    return db.value("Select Count(*) From ReceiptCounters Where InterimCounter=False").toInt();
 }
 
 } // namespace
@@ -204,7 +204,7 @@ TEST(Upgrade, CountersSeededWithoutTheInterimFlagAreListedAgain)
     UpgradeDatabase(db);
     EXPECT_EQ(listedCounters(db), 3);
     // A counter added as the imports add theirs is an ordinary one too.
-    db.execute(QStringLiteral("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 1)"));
+    db.execute("Insert Into ReceiptCounters ([Name], NextStampNumber) Values ('School', 1)");
     EXPECT_EQ(listedCounters(db), 4);
     EXPECT_TRUE(prompter.asked.isEmpty());
 }
@@ -242,13 +242,13 @@ TEST(Upgrade, OldDatabaseGetsInterimBillsAndSeededCounters)
         indexed = indexed || (ix.name == QStringLiteral("IX_PARID") && ix.fields == QStringList{QStringLiteral("PARID")});
     EXPECT_TRUE(indexed);
     // An empty text goes into the interim bills' text columns.
-    EXPECT_NO_THROW(db.execute(QStringLiteral("Insert Into InterimBills (PARID, [B/T]) Values ('', '')")));
+    EXPECT_NO_THROW(db.execute("Insert Into InterimBills (PARID, [B/T]) Values ('', '')"));
 
     EXPECT_EQ(counters(db), (QStringList{QStringLiteral("CNTY Main|CNTY Main|1201"),
                                          QStringLiteral("O'Hara School|O'Hara School|55"),
                                          QStringLiteral("Street Lights|Street Lights|1")}));
     EXPECT_EQ(listedCounters(db), 3) << "seeded counters are ordinary ones";
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues")).toInt(), 1);
+    EXPECT_EQ(db.value("Select Count(*) From AssessedValues").toInt(), 1);
 }
 
 TEST(Upgrade, SecondRunChangesNothing)
@@ -268,8 +268,8 @@ TEST(Upgrade, TheParcelSearchListGetsItsKey)
 {
     lh::test::ScratchDir dir;
     Connection db = oldDatabase(dir.path(QStringLiteral("Old.mdb")));
-    db.execute(QStringLiteral("Create Table Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Location VARCHAR(100))"));
-    lh::db::QueryDef q{QStringLiteral("qFind"), QStringLiteral("SELECT Parcels.ParID AS PARID, Parcels.Location FROM Parcels"), {}, {}};
+    db.execute("Create Table Parcels (ParID VARCHAR(25) COLLATE NOCASE PRIMARY KEY, Location VARCHAR(100))");
+    lh::db::QueryDef q{QStringLiteral("qFind"), "SELECT Parcels.ParID AS PARID, Parcels.Location FROM Parcels", {}, {}};
     lh::db::createQuery(db, q);
     lh::test::ScriptedPrompter prompter;
     UpgradeDatabase(db);
@@ -281,7 +281,7 @@ TEST(Upgrade, CountersAreSeededAgainWhenAllWereDeleted)
 {
     lh::test::ScratchDir dir;
     Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Levy.mdb")));
-    db.execute(QStringLiteral("Insert Into TaxGroups (GroupName, NextStampNumber) Values ('School', 900)"));
+    db.execute("Insert Into TaxGroups (GroupName, NextStampNumber) Values ('School', 900)");
     lh::test::ScriptedPrompter prompter;
     UpgradeDatabase(db);
     EXPECT_TRUE(prompter.asked.isEmpty()) << "both tables exist: no alert";
@@ -299,7 +299,7 @@ TEST(Upgrade, AnUpgradeThatFailsPartWayLeavesTheFileAsItWas)
     unique.fields = {QStringLiteral("Name")};
     unique.unique = true;
     lh::db::createIndex(db, QStringLiteral("ReceiptCounters"), unique);
-    db.execute(QStringLiteral("Update TaxGroups Set GroupName='CNTY Main' Where GroupName='Street Lights'"));
+    db.execute("Update TaxGroups Set GroupName='CNTY Main' Where GroupName='Street Lights'");
 
     lh::test::ScriptedPrompter prompter;
     try {
@@ -309,7 +309,7 @@ TEST(Upgrade, AnUpgradeThatFailsPartWayLeavesTheFileAsItWas)
         EXPECT_EQ(e.number(), lh::db::ErrDuplicateKey);
     }
     // Nothing of the upgrade landed: no counter, no new table or column.
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From ReceiptCounters")).toInt(), 0);
+    EXPECT_EQ(db.value("Select Count(*) From ReceiptCounters").toInt(), 0);
     EXPECT_FALSE(lh::db::fieldExists(db, QStringLiteral("TaxGroups"), QStringLiteral("ReceiptCounterID")));
     EXPECT_FALSE(lh::db::tableExists(db, QStringLiteral("InterimBills")));
     EXPECT_TRUE(prompter.asked.isEmpty());
@@ -321,7 +321,7 @@ TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
     lh::test::ScratchDir dir;
     Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Bills.db")));
     indexOnTheParcelAlone(db, QStringLiteral("AssessedValues"));
-    db.execute(QStringLiteral("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Paid) Values ('01-001', 1, 10, 1)"));
+    db.execute("Insert Into AssessedValues (PARID, TaxTypeID, [Tax Amount], Paid) Values ('01-001', 1, 10, 1)");
     lh::test::ScriptedPrompter prompter;
 
     UpgradeDatabase(db);
@@ -332,10 +332,10 @@ TEST(Upgrade, TheBillsParcelIndexGetsTheirStatesOnce)
         return QStringList();
     };
     EXPECT_EQ(parcelIndex(), BillParcelIndex().fields);
-    EXPECT_EQ(db.value(QStringLiteral("Select Count(*) From AssessedValues Where Paid=1")).toInt(), 1);
+    EXPECT_EQ(db.value("Select Count(*) From AssessedValues Where Paid=1").toInt(), 1);
     // A count of parcels by the states posting writes reads the index alone.
-    const QString plan = db.rows(QStringLiteral("Explain Query Plan Select Max(Paid), Max(PaymentPending) From AssessedValues "
-                                                "Where coalesce(Closed,0)=0 Group By PARID")).last().value(3).toString();
+    const QString plan = db.rows("Explain Query Plan Select Max(Paid), Max(PaymentPending) From AssessedValues "
+                                 "Where coalesce(Closed,0)=0 Group By PARID").last().value(3).toString();
     EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX"))) << plan.toStdString();
     const QStringList before = schema(db);
     UpgradeDatabase(db);
@@ -368,8 +368,8 @@ TEST(Upgrade, TheBillsGetTheRemittanceIndexesOnce)
         EXPECT_EQ(indexed.value(wanted.name).where, wanted.where) << qPrintable(wanted.name);
     }
     QString plan;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Explain Query Plan Select ID From AssessedValues Where RemittalID=? "
-                                                       "And RemittalID>0 Order By ReceiptNumber, ParID, ID"),
+    for (const lh::db::Row& r : db.rows("Explain Query Plan Select ID From AssessedValues Where RemittalID=? "
+                                        "And RemittalID>0 Order By ReceiptNumber, ParID, ID",
                                         {7}))
         plan += r.value(3).toString() + QLatin1Char('\n');
     EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX AssessedValues_RemittalID"))) << plan.toStdString();
@@ -386,12 +386,12 @@ TEST(Upgrade, AFileOfEarlierOwnersGetsTheCurrentOwnersQueryAndIndexOnce)
     Connection db = CreateBlankDatabase(dir.path(QStringLiteral("Owners.db")));
     lh::db::dropQuery(db, QStringLiteral("qCurrentOwners"));
     indexOnTheParcelAlone(db, QStringLiteral("Owners"));
-    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'OLD', '2020-01-01 00:00:00')"));
-    db.execute(QStringLiteral("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'NEW', '2021-01-01 00:00:00')"));
+    db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'OLD', '2020-01-01 00:00:00')");
+    db.execute("Insert Into Owners (PARID, [Owner 1], EffectiveDate) Values ('01-001', 'NEW', '2021-01-01 00:00:00')");
     lh::test::ScriptedPrompter prompter;
 
     UpgradeDatabase(db);
-    EXPECT_EQ(db.value(QStringLiteral("Select [Owner 1] From qCurrentOwners Where PARID='01-001'")).toString(), QStringLiteral("NEW"));
+    EXPECT_EQ(db.value("Select [Owner 1] From qCurrentOwners Where PARID='01-001'").toString(), QStringLiteral("NEW"));
     QStringList indexed;
     for (const lh::db::IndexDef& ix : lh::db::indexDefs(db, QStringLiteral("Owners")))
         if (ix.name == QStringLiteral("PARID"))
@@ -399,7 +399,7 @@ TEST(Upgrade, AFileOfEarlierOwnersGetsTheCurrentOwnersQueryAndIndexOnce)
     EXPECT_EQ(indexed, OwnerParcelIndex().fields);
     // The current owner is the last index entry of the parcel: no sort per parcel.
     QString plan;
-    for (const lh::db::Row& r : db.rows(QStringLiteral("Explain Query Plan Select [Owner 1] From qCurrentOwners Where PARID=?"), {QStringLiteral("01-001")}))
+    for (const lh::db::Row& r : db.rows("Explain Query Plan Select [Owner 1] From qCurrentOwners Where PARID=?", {QStringLiteral("01-001")}))
         plan += r.value(3).toString() + QLatin1Char('\n');
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
     const QStringList before = schema(db);

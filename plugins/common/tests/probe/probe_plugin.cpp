@@ -49,9 +49,9 @@ void record(const QString& member, const QStringList& args)
     if (path.isEmpty())
         return;
     QJsonObject o;
-    o.insert(QStringLiteral("argv"), QJsonArray::fromStringList(QCoreApplication::arguments().mid(1)));
-    o.insert(QStringLiteral("member"), member);
-    o.insert(QStringLiteral("args"), QJsonArray::fromStringList(args));
+    o.insert("argv", QJsonArray::fromStringList(QCoreApplication::arguments().mid(1)));
+    o.insert("member", member);
+    o.insert("args", QJsonArray::fromStringList(args));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QJsonDocument(o).toJson());
