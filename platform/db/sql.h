@@ -23,10 +23,11 @@
 //   db.rows("Select ID From Payments Where " + where);
 //
 // What the data layer itself reads from the file's definitions, and what the
-// program runs as it was handed to it from outside its text (a structure
-// update's template, a report of the catalogue), comes in through one named
-// way each (sqltext_p.h within the data layer; SqlText::fromOutside), and
-// tests through lh::test::rawSql (testsupport/rawsql.h).
+// program runs as it was handed to it whole from outside its text (a grid
+// definition's combo source, the finder's and a data list's caller's
+// query), comes in through one named way each (sqltext_p.h within the data
+// layer; SqlText::fromOutside, whose files the homes row SqlFromOutside
+// lists), and tests through lh::test::rawSql (testsupport/sqltext.h).
 
 #include <QList>
 #include <QString>
@@ -71,9 +72,9 @@ public:
     friend bool operator==(const SqlText& a, const SqlText& b) { return a.text() == b.text(); }
 
     // Text the program runs as it was handed to it from outside its own
-    // text, where running it is the job: a structure update's template, a
-    // report of the office's catalogue. Only the files the homes row
-    // SqlFromOutside names call it, each with its reason.
+    // text, where running it is the job: a grid definition's combo source,
+    // the finder's and a data list's caller's query. Only the files the
+    // homes row SqlFromOutside names call it, each with its reason.
     static SqlText fromOutside(const QString& text) { return SqlText(text); }
 
 private:
