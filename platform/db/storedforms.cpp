@@ -53,7 +53,7 @@ std::optional<FieldDef> formColumn(const Row& r, int at)
 
 bool hasMetadata(Connection& db)
 {
-    return db.value(QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name=?"), {metadataTableName()})
+    return db.value("SELECT count(*) FROM main.sqlite_schema WHERE type='table' AND name=?", {metadataTableName()})
                .toInt() > 0;
 }
 
@@ -61,9 +61,9 @@ bool hasMetadata(Connection& db)
 QList<FieldDef> formColumns(Connection& db, const QString& table)
 {
     const QList<Row> rows = db.rows(
-        hasMetadata(db) ? QStringLiteral("SELECT p.name, p.type, m.FieldType FROM pragma_table_info(?1, 'main') p "
-                                         "LEFT JOIN main.LhFieldInfo m ON m.TableName=?1 AND m.FieldName=p.name ORDER BY p.cid")
-                        : QStringLiteral("SELECT name, type, Null FROM pragma_table_info(?1, 'main') ORDER BY cid"),
+        hasMetadata(db) ? SqlText("SELECT p.name, p.type, m.FieldType FROM pragma_table_info(?1, 'main') p "
+                                  "LEFT JOIN main.LhFieldInfo m ON m.TableName=?1 AND m.FieldName=p.name ORDER BY p.cid")
+                        : SqlText("SELECT name, type, Null FROM pragma_table_info(?1, 'main') ORDER BY cid"),
         {table});
     QList<FieldDef> out;
     for (const Row& r : rows)
@@ -122,9 +122,9 @@ QString supersededConstraint(const QString& table, const FieldDef& field)
 {
     if (field.type != FieldType::Date || field.keptAsWritten)
         return QString();
-    const QString c = quoteName(field.name);
+    const QString c = sqltext::quotedName(field.name);
     return QStringLiteral("CONSTRAINT %1 CHECK (datetime(%2,'+0 days') IS %2)")
-        .arg(quoteName(table + QLatin1Char('.') + field.name +
+        .arg(sqltext::quotedName(table + QLatin1Char('.') + field.name +
                        QStringLiteral(": a date is the text YYYY-MM-DD HH:MM:SS of a day and time or Null")),
              c);
 }
@@ -211,10 +211,10 @@ QStringList tablesWithoutStoredForms(Connection& db, const QStringList& tables)
     // 4 ms beside the opening's 1 ms; four statements per table took 7).
     const bool meta = hasMetadata(db);
     const QList<Row> rows = db.rows(
-        QStringLiteral("SELECT m.name, m.sql, p.name, p.type, %1 FROM main.sqlite_schema m JOIN pragma_table_info(m.name, 'main') p "
-                       "%2 WHERE m.type='table' ORDER BY m.rowid, p.cid")
-            .arg(meta ? QStringLiteral("i.FieldType") : QStringLiteral("Null"),
-                 meta ? QStringLiteral("LEFT JOIN main.LhFieldInfo i ON i.TableName=m.name AND i.FieldName=p.name") : QString()));
+        SqlText("SELECT m.name, m.sql, p.name, p.type, %1 FROM main.sqlite_schema m JOIN pragma_table_info(m.name, 'main') p "
+                "%2 WHERE m.type='table' ORDER BY m.rowid, p.cid")
+            .arg(meta ? SqlText("i.FieldType") : SqlText("Null"),
+                 meta ? SqlText("LEFT JOIN main.LhFieldInfo i ON i.TableName=m.name AND i.FieldName=p.name") : SqlText()));
     QStringList out;
     for (qsizetype i = 0; i < rows.size();) {
         const QString name = rows.at(i).value(0).toString(), sql = rows.at(i).value(1).toString();
@@ -259,12 +259,12 @@ void bringToStoredForms(Connection& db, const QString& table, const StoredFormPr
             raise(ErrSyntax, kSource, sql);
         checked = checked.left(close) + QStringLiteral(", ") + added.join(QStringLiteral(", ")) + checked.mid(close);
     }
-    const qint64 version = db.value(QStringLiteral("PRAGMA schema_version")).toLongLong();
-    db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
+    const qint64 version = db.value("PRAGMA schema_version").toLongLong();
+    db.execute("PRAGMA writable_schema=ON");
     try {
         db.execute("UPDATE main.sqlite_schema SET sql=? WHERE type='table' AND name=?", {checked, name});
         // Every connection reads the definitions again, this one too.
-        db.execute(sqltext::own(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1)));
+        db.execute("PRAGMA schema_version=" + wholeNumberSql(version + 1));
     } catch (...) {
         db.execute("PRAGMA writable_schema=OFF");
         throw;
@@ -282,17 +282,17 @@ QString valueOutsideItsForm(Connection& db, const QString& table)
     for (const FieldDef& f : formColumns(db, name))
         if (sql.contains(storedFormConstraint(name, f))) {
             // The first column outside its form, by its place in `checked`.
-            which << QStringLiteral("WHEN NOT (%1) THEN %2").arg(storedFormSql(f.type, quoteName(f.name))).arg(checked.size());
+            which << QStringLiteral("WHEN NOT (%1) THEN %2").arg(storedFormSql(f.type, sqltext::quotedName(f.name))).arg(checked.size());
             checked << f;
         }
     if (checked.isEmpty())
         return QString();
     // The conditions are the stored forms' own terms, and the rows are read
     // as stored (see writeStoredForms).
-    const QString outside = homeTerm(kStoredFormsHome, QStringLiteral("CASE %1 END").arg(which.join(QLatin1Char(' '))));
+    const SqlText outside = homeTerm(storedFormsHome(), sqltext::own(QStringLiteral("CASE %1 END").arg(which.join(QLatin1Char(' ')))));
     const std::optional<Row> found = [&] {
         const RowsAsStored asStored;
-        return db.row(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL LIMIT 1").arg(outside, qualified(name)));
+        return db.row(SqlText("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL LIMIT 1").arg(outside, qualified(name)));
     }();
     if (!found)
         return QString();

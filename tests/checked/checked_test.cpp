@@ -177,8 +177,8 @@ TEST_F(OfficePrograms, EachProgramRefusesAFileInAnEarlierFormOrBringsItToItsForm
     {
         lh::db::Connection c = lh::db::Connection::open(db);
         lh::test::WithoutStoredForms(c);
-        c.execute(QStringLiteral("Update AssessedValues Set Interim='No'"));
-        parcel = c.value(QStringLiteral("Select ParID From Parcels Order By ParID")).toString();
+        c.execute("Update AssessedValues Set Interim='No'");
+        parcel = c.value("Select ParID From Parcels Order By ParID").toString();
     }
     const auto bytes = [&] {
         QFile f(db);
@@ -224,7 +224,7 @@ TEST_F(OfficePrograms, EachProgramRefusesAFileInAnEarlierFormOrBringsItToItsForm
     EXPECT_TRUE(again.err.contains(QStringLiteral("bills of the same tax type and fiscal year are in the database already")))
         << again.err.toStdString();
     lh::db::Connection c = lh::db::Connection::open(db);
-    EXPECT_EQ(c.value(QStringLiteral("Select group_concat(Distinct quote(Interim)) From AssessedValues")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(c.value("Select group_concat(Distinct quote(Interim)) From AssessedValues").toString(), QStringLiteral("0"));
 }
 
 // The loud answer: the fault's entry in the error log of the per-user data

@@ -602,7 +602,7 @@ TEST_P(WritePaths, MetAtALockedFileItWaitsRetryWritesOnceAndCancelLeavesAllAsItW
         int before = reader.nextRead();
         {
             auto plain = lh::db::Connection::open(d.sdb.path());
-            plain.execute(QS("PRAGMA user_version = 7"));
+            plain.execute("PRAGMA user_version = 7");
         }
         const int plainLetFirst = reader.wentFirst(before);
         int whileWaiting = 0;

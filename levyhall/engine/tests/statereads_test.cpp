@@ -161,13 +161,13 @@ TEST_F(StateReads, EveryDeclaredStateColumnIsWatchedAndATermReadsItsHomesColumns
 {
     for (const StateHome& home : StateHomes())
         for (const QString& column : home.columns) {
-            const QString sql = QStringLiteral("Select 1 From %1 Where %2 Is Null").arg(home.table, column);
+            const lh::db::SqlText sql = "Select 1 From " + lh::db::quoteName(home.table) + " Where " + lh::db::quoteName(column) + " Is Null";
             EXPECT_EQ(stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); })),
                       QStringList{QStringLiteral("%1.%2: read outside %3 (%4)").arg(home.table, column, home.name, home.header)})
-                << sql.toStdString();
+                << sql.text().toStdString();
         }
-    const QString sql = QStringLiteral("Select ID From AssessedValues Where ") +
-                        lh::db::homeTerm(u"BillStates", QStringLiteral("coalesce(Land,0)=0 And coalesce(Paid,0)=0"));
+    const lh::db::SqlText sql = "Select ID From AssessedValues Where " +
+                                lh::db::homeTerm("BillStates", "coalesce(Land,0)=0 And coalesce(Paid,0)=0");
     EXPECT_EQ(stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); })),
               QStringList{QStringLiteral("AssessedValues.Land: read by a term of BillStates, which declares no such state "
                                          "(StateHomes, levyhall/shell/data/schema.cpp)")});

@@ -815,7 +815,7 @@ TEST_F(KonTest, AMoveAnsweredYesOverAListOrderedByTheTypedNameShowsARecordAndThe
         {"0AA", "Prev", "0AA"}, {"0AA", "First", "0AA"}, {"0AA", "Next", "A"}, {"0AA", "Last", "C"},
     };
     addRows({"A", "B", "C"});
-    open(QStringLiteral("Select * From Counters Order By Name"));
+    open("Select * From Counters Order By Name");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " / " + c.move);
         db().execute("Update Counters Set Name = Char(64 + ID)");

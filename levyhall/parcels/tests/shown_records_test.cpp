@@ -211,7 +211,8 @@ TEST_F(ShownRecords, EveryRecordScreensSaveKeepsWhatAnotherWorkstationStored)
         Screens::DropInstances(); // opened afresh, on the row's record
         if (!c->before.isEmpty()) {
             const RecordScreenSetup setup = qobject_cast<RecordScreen*>(Screens::Instance(name))->Setup();
-            sdb.db().execute(QStringLiteral("Update %1 Set [%2]=? Where [%3]=?").arg(setup.tableName, QLatin1String(c->column), setup.idField),
+            sdb.db().execute("Update " + lh::db::quoteName(setup.tableName) + " Set " + lh::db::quoteName(QLatin1String(c->column)) + "=? Where " +
+                                 lh::db::quoteName(setup.idField) + "=?",
                              {c->before, c->key});
         }
         RecordScreen* s = showScreen(name, c->key);

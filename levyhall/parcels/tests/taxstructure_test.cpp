@@ -297,7 +297,8 @@ TEST_F(TaxStructure, AMoveAnsweredYesAfterANameThatSortsPastTheEndShowsTheSavedR
             s->KON1()->ClickButton(QString::fromLatin1(c.move));
             QCoreApplication::processEvents();
             EXPECT_EQ(prompts.messages(), QStringList{KonActions::KeepOrAskText()});
-            const QString storedSql = QStringLiteral("Select [%1] From %2 Where ID=?").arg(QLatin1String(sc.column), QLatin1String(sc.table));
+            const lh::db::SqlText storedSql = "Select " + lh::db::quoteName(QLatin1String(sc.column)) + " From " +
+                                              lh::db::quoteName(QLatin1String(sc.table)) + " Where ID=?";
             EXPECT_EQ(sdb.db().value(storedSql, {id}).toString(), c.typed);
             ASSERT_TRUE(s->KON1()->RecordShown());
             EXPECT_EQ(s->daoMain()->recordset().value(QStringLiteral("ID")), id);

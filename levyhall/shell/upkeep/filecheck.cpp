@@ -347,7 +347,7 @@ void CheckDatabaseIntegrity(const QString& path)
     lh::db::OpenOptions o;
     o.readOnly = !QFileInfo(path).isWritable();
     lh::db::Connection db = lh::db::Connection::open(path, o);
-    const auto quickCheck = [&] { return db.value(QStringLiteral("PRAGMA quick_check(1)")).toString(); };
+    const auto quickCheck = [&] { return db.value("PRAGMA quick_check(1)").toString(); };
     const auto ok = [](const QString& result) { return result.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0; };
     // A value the file's checks refuse lies in a table of the program's
     // (one an office added is the office's own: its values stop no start).
@@ -369,7 +369,7 @@ void CheckDatabaseIntegrity(const QString& path)
         } else {
             // The file judged by its pages alone, then the program's tables
             // by their values.
-            db.execute(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
+            db.execute("PRAGMA ignore_check_constraints=ON");
             result = quickCheck();
             checksSeen = false;
         }

@@ -57,8 +57,8 @@ int main(int argc, char** argv)
         if (cmd == QLatin1String("read")) {
             try {
                 auto db = openAs(path, a.at(3), o);
-                db.value(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-                db.value(QStringLiteral("SELECT count(*) FROM Counter"));
+                db.value("SELECT count(*) FROM sqlite_master");
+                db.value("SELECT count(*) FROM Counter");
             } catch (const lh::Error& e) {
                 std::printf("%ld %s\n", e.number(), qPrintable(e.description()));
                 return 1;

@@ -138,7 +138,7 @@ TEST_F(SharedWritesTest, EachRunOfAStatementIsJudged)
 // same writes kept as their guards say pass.
 TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
 {
-    db.execute(QStringLiteral("CREATE TABLE Others (ID INTEGER PRIMARY KEY, Name TEXT)"));
+    db.execute("CREATE TABLE Others (ID INTEGER PRIMARY KEY, Name TEXT)");
     const struct {
         const char* what;
         std::function<void()> write;
@@ -148,7 +148,7 @@ TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
          [&] {
              const SharedWrite::Scope writing(kPlantedRechecked);
              Transaction tx(db);
-             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             db.execute("Update Items Set Name='x' Where ID=1");
              tx.commit();
          },
          QStringLiteral("an update of Items in planted rechecked write, a rechecked write, before its comparison the "
@@ -158,7 +158,7 @@ TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
              const SharedWrite::Scope writing(kPlantedRechecked);
              Transaction tx(db);
              ComparedAgain(db, "another comparison");
-             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             db.execute("Update Items Set Name='x' Where ID=1");
              tx.commit();
          },
          QStringLiteral("before its comparison the item's code was made")},
@@ -166,43 +166,43 @@ TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
          [&] {
              const SharedWrite::Scope writing(kPlantedRechecked);
              ComparedAgain(db, "the item's code");
-             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             db.execute("Update Items Set Name='x' Where ID=1");
          },
          QStringLiteral("a rechecked write, outside a transaction")},
         {"a rechecked write after its comparison",
          [&] {
              const SharedWrite::Scope writing(kPlantedRechecked);
              Transaction tx(db);
-             if (db.value(QStringLiteral("Select Code From Items Where ID=1")).toInt() == 7)
+             if (db.value("Select Code From Items Where ID=1").toInt() == 7)
                  ComparedAgain(db, "the item's code");
-             db.execute(QStringLiteral("Update Items Set Name='x' Where ID=1"));
+             db.execute("Update Items Set Name='x' Where ID=1");
              tx.commit();
          },
          QString()},
         {"a replace declared as new rows",
          [&] {
              const SharedWrite::Scope writing(kPlantedNewRows);
-             db.execute(QStringLiteral("Insert Or Replace Into Items (ID, Name) Values (1, 'x')"));
+             db.execute("Insert Or Replace Into Items (ID, Name) Values (1, 'x')");
          },
          QStringLiteral("a replace into Items in planted new rows, a write of new rows alone: a replace or a delete "
                         "reaches rows it did not make")},
         {"a delete declared as new rows",
          [&] {
              const SharedWrite::Scope writing(kPlantedNewRows);
-             db.execute(QStringLiteral("Delete From Items Where ID=2"));
+             db.execute("Delete From Items Where ID=2");
          },
          QStringLiteral("a delete from Items in planted new rows, a write of new rows alone")},
         {"new rows inserted and marked",
          [&] {
              const SharedWrite::Scope writing(kPlantedNewRows);
-             db.execute(QStringLiteral("Insert Into Items (Name, Code) Values ('new', 0)"));
-             db.execute(QStringLiteral("Update Items Set Code=9 Where Code=0"));
+             db.execute("Insert Into Items (Name, Code) Values ('new', 0)");
+             db.execute("Update Items Set Code=9 Where Code=0");
          },
          QString()},
         {"a table its row does not name",
          [&] {
              const SharedWrite::Scope writing(kPlantedUpkeep);
-             db.execute(QStringLiteral("Insert Into Others (Name) Values ('x')"));
+             db.execute("Insert Into Others (Name) Values ('x')");
          },
          QStringLiteral("an insert into Others in planted upkeep, which may write Items alone")},
     };

@@ -361,14 +361,14 @@ namespace {
 
 // The bills' table as the release before the years' bound wrote it: the
 // date's check without the year 0000 refused.
-const char* const kEarlierDateCheck =
+constexpr char kEarlierDateCheck[] =
     "CREATE TABLE Bills (ID INTEGER PRIMARY KEY AUTOINCREMENT, Paid BOOLEAN DEFAULT 0 CONSTRAINT \"Bills.Paid: a flag is 0, 1 "
     "or Null\" CHECK (\"Paid\" IN (0,1)), EffectiveDate DATETIME CONSTRAINT \"Bills.EffectiveDate: a date is the text "
     "YYYY-MM-DD HH:MM:SS of a day and time or Null\" CHECK (datetime(\"EffectiveDate\",'+0 days') IS \"EffectiveDate\"))";
 
 QString definition(Connection& db)
 {
-    return db.value(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name='Bills'")).toString();
+    return db.value("SELECT sql FROM sqlite_schema WHERE name='Bills'").toString();
 }
 
 } // namespace
@@ -380,11 +380,11 @@ TEST_F(StoredForms, TheChecksReachAConnectionOpenedBeforeThem)
     const QString path = dir.path(QStringLiteral("Levy.db"));
     Connection db = earlierFile(path);
     Connection other = Connection::open(path);
-    other.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')")); // its definitions read, without checks
+    other.execute("INSERT INTO Bills (Paid) VALUES ('Yes')"); // its definitions read, without checks
     bringToStoredForms(db, kTable);
-    EXPECT_EQ(lh::test::errorNumber([&] { other.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')")); }),
+    EXPECT_EQ(lh::test::errorNumber([&] { other.execute("INSERT INTO Bills (Paid) VALUES ('Yes')"); }),
               long(ErrValidation));
-    EXPECT_EQ(other.value(QStringLiteral("SELECT group_concat(quote(Paid)) FROM Bills")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(other.value("SELECT group_concat(quote(Paid)) FROM Bills").toString(), QStringLiteral("1"));
 }
 
 // A file whose date check is the earlier one (it took the year 0000) is
@@ -393,9 +393,9 @@ TEST_F(StoredForms, TheChecksReachAConnectionOpenedBeforeThem)
 TEST_F(StoredForms, TheEarlierDateCheckIsReplacedAndItsYearZeroFound)
 {
     Connection db = Connection::create(dir.path(QStringLiteral("Levy.db")));
-    db.execute(QString::fromLatin1(kEarlierDateCheck));
-    db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES ('2026-04-12 00:00:00')"));
-    const qint64 zero = db.insert(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES ('0000-04-30 00:00:00')"));
+    db.execute(kEarlierDateCheck);
+    db.execute("INSERT INTO Bills (EffectiveDate) VALUES ('2026-04-12 00:00:00')");
+    const qint64 zero = db.insert("INSERT INTO Bills (EffectiveDate) VALUES ('0000-04-30 00:00:00')");
     EXPECT_FALSE(keepsStoredForms(db, kTable));
     EXPECT_EQ(tablesWithoutStoredForms(db, {QStringLiteral("bills")}), QStringList{kTable});
     const QString before = definition(db);
@@ -410,14 +410,14 @@ TEST_F(StoredForms, TheEarlierDateCheckIsReplacedAndItsYearZeroFound)
             << e.description().toStdString();
     }
     EXPECT_EQ(definition(db), before);
-    db.execute(QStringLiteral("DELETE FROM Bills WHERE ID=?"), {zero});
+    db.execute("DELETE FROM Bills WHERE ID=?", {zero});
     bringToStoredForms(db, kTable);
     EXPECT_TRUE(keepsStoredForms(db, kTable));
     FieldDef date = FieldDef::of(QStringLiteral("EffectiveDate"), FieldType::Date);
     const QString now = definition(db);
     EXPECT_EQ(now.count(QStringLiteral("CONSTRAINT")), 2) << now.toStdString();
     EXPECT_TRUE(now.contains(QStringLiteral("DATETIME ") + storedFormConstraint(kTable, date))) << now.toStdString();
-    EXPECT_EQ(lh::test::errorNumber([&] { db.execute(QStringLiteral("INSERT INTO Bills (EffectiveDate) VALUES ('0000-01-01 00:00:00')")); }),
+    EXPECT_EQ(lh::test::errorNumber([&] { db.execute("INSERT INTO Bills (EffectiveDate) VALUES ('0000-01-01 00:00:00')"); }),
               long(ErrValidation));
 }
 
@@ -430,12 +430,12 @@ TEST_F(StoredForms, AValueWrittenWithTheChecksOffIsFoundNamingItsPlace)
     const QString path = dir.path(QStringLiteral("Levy.db"));
     Connection db = earlierFile(path);
     bringToStoredForms(db, kTable);
-    db.execute(QStringLiteral("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES (1, '2026-04-12 00:00:00', 5)"));
+    db.execute("INSERT INTO Bills (Paid, EffectiveDate, [Tax Amount]) VALUES (1, '2026-04-12 00:00:00', 5)");
     EXPECT_EQ(valueOutsideItsForm(db, kTable), QString());
-    db.execute(QStringLiteral("PRAGMA ignore_check_constraints=ON"));
-    const qint64 id = db.insert(QStringLiteral("INSERT INTO Bills (Paid, [Tax Amount]) VALUES (0, 'abc')"));
-    db.execute(QStringLiteral("UPDATE Bills SET EffectiveDate='0000-01-01 00:00:00' WHERE ID=?"), {id});
-    db.execute(QStringLiteral("PRAGMA ignore_check_constraints=OFF"));
+    db.execute("PRAGMA ignore_check_constraints=ON");
+    const qint64 id = db.insert("INSERT INTO Bills (Paid, [Tax Amount]) VALUES (0, 'abc')");
+    db.execute("UPDATE Bills SET EffectiveDate='0000-01-01 00:00:00' WHERE ID=?", {id});
+    db.execute("PRAGMA ignore_check_constraints=OFF");
     OpenOptions readOnly;
     readOnly.readOnly = true;
     Connection reader = Connection::open(path, readOnly);
@@ -446,7 +446,7 @@ TEST_F(StoredForms, AValueWrittenWithTheChecksOffIsFoundNamingItsPlace)
                       .arg(id)
                       .arg(storedFormRule(FieldType::Date)));
     Connection earlier = earlierFile(dir.path(QStringLiteral("Earlier.db")));
-    earlier.execute(QStringLiteral("INSERT INTO Bills (Paid) VALUES ('Yes')"));
+    earlier.execute("INSERT INTO Bills (Paid) VALUES ('Yes')");
     EXPECT_EQ(valueOutsideItsForm(earlier, kTable), QString());
     EXPECT_EQ(tablesWithoutStoredForms(earlier, {QStringLiteral("Parcels")}), QStringList());
 }

@@ -287,11 +287,11 @@ TEST_F(HelpersTest, CancelInAWaitThatKeepsItsPlaceRollsTheWholeStepBack)
     const WriteAction posting("Test/PostBoth", "posting the payment");
     auto write = [&] {
         lh::db::Transaction tx(db);
-        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('first')"));
-        db.execute(QStringLiteral("INSERT INTO Checks (Number) VALUES ('second')"));
+        db.execute("INSERT INTO Checks (Number) VALUES ('first')");
+        db.execute("INSERT INTO Checks (Number) VALUES ('second')");
         tx.commit();
     };
-    auto written = [&] { return db.value(QStringLiteral("SELECT count(*) FROM Checks WHERE Number IN ('first', 'second')")).toInt(); };
+    auto written = [&] { return db.value("SELECT count(*) FROM Checks WHERE Number IN ('first', 'second')").toInt(); };
     {
         lh::test::BusyReader reader(sdb.path(), 5000);
         reader.nextRead();

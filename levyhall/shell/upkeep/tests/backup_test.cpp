@@ -632,7 +632,7 @@ TEST_F(Backup, ALinkAtAWorkingFoldersNameIsNeverFollowedByTheCleanUp)
 // lay there stays, and the status line says so.
 TEST_F(Backup, APlantedArchiveNameDoesNotStopTheBackup)
 {
-    db.execute(QStringLiteral("Insert Into Owners ([Owner 1]) Values ('Abbott')"));
+    db.execute("Insert Into Owners ([Owner 1]) Values ('Abbott')");
     SetPreference(QStringLiteral("BackupPath"), backups(), db);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(backups()).constData(), 01777), 0);

@@ -297,8 +297,8 @@ TEST_F(UpgradeOfStoredForms, AnUpgradeKilledPartWayLeavesTheFileAsItWas)
     EXPECT_TRUE(TableInAnEarlierForm(db));
     UpgradeDatabase(db);
     EXPECT_FALSE(TableInAnEarlierForm(db));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM AssessedValues WHERE Paid=1 AND Remitted=0 AND AmountPaid=12.5 "
-                                      "AND EffectiveDate='2026-01-02 00:00:00'")).toInt(),
+    EXPECT_EQ(db.value("SELECT count(*) FROM AssessedValues WHERE Paid=1 AND Remitted=0 AND AmountPaid=12.5 "
+                       "AND EffectiveDate='2026-01-02 00:00:00'").toInt(),
               10000);
 }
 
@@ -308,8 +308,8 @@ TEST_F(UpgradeOfStoredForms, AnUpgradeKilledPartWayLeavesTheFileAsItWas)
 TEST_F(UpgradeOfStoredForms, AnOfficesOwnTableStaysAsItIs)
 {
     Connection db = earlierFile(dir.path(QStringLiteral("Levy.db")));
-    db.execute(QStringLiteral("CREATE TABLE OfficeVisits (ID INTEGER PRIMARY KEY, Called BIT, AtTime TIME, Due DATETIME, Fee CURRENCY)"));
-    db.execute(QStringLiteral("INSERT INTO OfficeVisits (Called, AtTime, Due, Fee) VALUES ('Y', '10:15', 'next week', 'ask Ann')"));
+    db.execute("CREATE TABLE OfficeVisits (ID INTEGER PRIMARY KEY, Called BIT, AtTime TIME, Due DATETIME, Fee CURRENCY)");
+    db.execute("INSERT INTO OfficeVisits (Called, AtTime, Due, Fee) VALUES ('Y', '10:15', 'next week', 'ask Ann')");
     const auto office = [&] {
         return fileContents(db).filter(QStringLiteral("OfficeVisits"));
     };
@@ -318,5 +318,5 @@ TEST_F(UpgradeOfStoredForms, AnOfficesOwnTableStaysAsItIs)
     UpgradeDatabase(db);
     EXPECT_EQ(office(), before);
     EXPECT_FALSE(TableInAnEarlierForm(db));
-    EXPECT_EQ(db.value(QStringLiteral("SELECT quote([Use]) FROM TaxTypes")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(db.value("SELECT quote([Use]) FROM TaxTypes").toString(), QStringLiteral("1"));
 }
