@@ -532,7 +532,9 @@ void Connection::executeScript(const SqlText& sqlText, lh::SourceLocation where)
     sqlite3* h = handleOf(*this);
     char* err = nullptr;
     const QByteArray utf8 = convertDateLiterals(sql).toUtf8();
+    const bool wasOutside = sqlite3_get_autocommit(h) != 0;
     const int rc = engine::exec(h, utf8.constData(), &err);
+    noteTransactionBegun(d_.get(), wasOutside);
     if (err)
         sqlite3_free(err);
     if (rc != SQLITE_OK)

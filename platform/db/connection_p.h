@@ -75,6 +75,9 @@ struct ConnectionData {
     // A statement outside a transaction changed rows of the file (the write
     // watch's update hook sets it; the step that ran it tells the watch).
     bool fileChanged = false;
+    // Transactions begun on the handle: a comparison made within a declared
+    // write holds for the transaction it was made in alone (sharedwrites.h).
+    quint64 transactionsBegun = 0;
     // Prepared statements kept for SQL text run again and again.
     QHash<QString, CachedStatement> cache;
     QList<QString> cacheOrder;
@@ -210,9 +213,16 @@ void rememberFileWrites(ConnectionData* d, sqlite3_stmt* stmt, const QString& sq
 void judgeWrites(ConnectionData* d, sqlite3_stmt* stmt);
 void finalizeStatement(ConnectionData* d, sqlite3_stmt* stmt);
 // Within a declared write of a shown row: what the clerk was shown was
-// compared, inside the write's transaction (shownrow.cpp), of a row of
-// `table` (empty: rows the write reads itself, ComparedAsShown).
-void noteShownCompared(const QString& table);
+// compared, inside the write's transaction on `d` (shownrow.cpp), of a row
+// of `table` (empty: rows the write reads itself, ComparedAsShown).
+void noteShownCompared(const ConnectionData* d, const QString& table);
+// Counts a transaction begun by a statement just run on `d` (the handle
+// outside one before it ran, inside one after).
+inline void noteTransactionBegun(ConnectionData* d, bool wasOutside)
+{
+    if (wasOutside && sqlite3_get_autocommit(d->db) == 0)
+        ++d->transactionsBegun;
+}
 
 // Where the program called the data layer with the text of the statement
 // being prepared: set by each call that takes SQL (its `where`), kept while

@@ -57,10 +57,27 @@ bool mayWrite(const SharedWrite::Scope& scope, const QString& table)
            (tables.contains(QLatin1String(SharedWrite::kRowsCompared)) && named(scope.comparedRows, table));
 }
 
-// What is wrong with one table's write run under `scope` (none: no
-// declared write stands); empty when nothing is.
-QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, bool inTransaction)
+// The transaction standing on `d` now (none: a null connection).
+SharedWrite::Scope::Transaction standing(const ConnectionData* d)
 {
+    if (sqlite3_get_autocommit(d->db) != 0)
+        return {};
+    return {d, d->transactionsBegun};
+}
+
+// Whether a comparison made in `made` holds for a write on `d`: made in the
+// transaction standing there now.
+bool holdsNow(const SharedWrite::Scope::Transaction& made, const ConnectionData* d)
+{
+    const SharedWrite::Scope::Transaction now = standing(d);
+    return now.connection && made.connection == now.connection && made.begun == now.begun;
+}
+
+// What is wrong with one table's write run on `d` under `scope` (none: no
+// declared write stands); empty when nothing is.
+QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, const ConnectionData* d)
+{
+    const bool inTransaction = sqlite3_get_autocommit(d->db) == 0;
     if (!scope) {
         if (w.kind == TableWrite::Insert)
             return {};
@@ -76,7 +93,7 @@ QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, bool 
                    .arg(in, row.tables().join(QStringLiteral(", ")));
     switch (row.guard()) {
     case WriteGuard::ShownRow:
-        if (!scope->compared)
+        if (!holdsNow(scope->compared, d))
             out << in + QStringLiteral(", a write of a shown row, before it compared what the clerk was shown in its transaction");
         break;
     case WriteGuard::NewRows:
@@ -87,7 +104,7 @@ QStringList faultsOf(const SharedWrite::Scope* scope, const TableWrite& w, bool 
         if (!inTransaction)
             out << in + QStringLiteral(", a rechecked write, outside a transaction: its comparison %1 holds for nothing")
                             .arg(QLatin1String(row.comparison()));
-        else if (!scope->rechecked)
+        else if (!holdsNow(scope->rechecked, d))
             out << in + QStringLiteral(", a rechecked write, before its comparison %1 was made in its transaction")
                             .arg(QLatin1String(row.comparison()));
         break;
@@ -146,9 +163,10 @@ void ComparedAgain(const Connection& db, const char* comparison)
 {
     if (!t_scope || !db.inTransaction())
         return;
+    const SharedWrite::Scope::Transaction now = standing(db.data().get());
     for (SharedWrite::Scope* s = t_scope; s; s = s->outer)
         if (s->write.guard() == WriteGuard::Rechecked && qstrcmp(s->write.comparison(), comparison) == 0)
-            s->rechecked = true;
+            s->rechecked = now;
 }
 
 void watchSharedWrites(SharedWriteWatcher watcher)
@@ -180,9 +198,8 @@ void judgeWrites(ConnectionData* d, sqlite3_stmt* stmt)
     if (it == d->fileWrites.constEnd())
         return;
     QStringList faults;
-    const bool inTransaction = sqlite3_get_autocommit(d->db) == 0;
     for (const TableWrite& w : it->writes)
-        faults << faultsOf(t_scope, w, inTransaction);
+        faults << faultsOf(t_scope, w, d);
     if (faults.isEmpty())
         return;
     const QString at = StatementOrigin::current();
@@ -196,11 +213,14 @@ void finalizeStatement(ConnectionData* d, sqlite3_stmt* stmt)
     sqlite3_finalize(stmt);
 }
 
-void noteShownCompared(const QString& table)
+void noteShownCompared(const ConnectionData* d, const QString& table)
 {
     if (!t_scope)
         return;
-    t_scope->compared = true;
+    const SharedWrite::Scope::Transaction now = standing(d);
+    if (now.connection != t_scope->compared.connection || now.begun != t_scope->compared.begun)
+        t_scope->comparedRows.clear(); // rows compared in an earlier transaction hold for nothing now
+    t_scope->compared = now;
     if (!table.isEmpty() && !named(t_scope->comparedRows, table))
         t_scope->comparedRows << table;
 }

@@ -116,10 +116,17 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
+        // A transaction of one connection: the connection's data and the
+        // count of transactions begun on it when this one began.
+        struct Transaction {
+            const void* connection = nullptr;
+            quint64 begun = 0;
+        };
+
         const SharedWrite& write;
-        bool compared = false;   // ShownRow: what the clerk was shown was compared within it
-        QStringList comparedRows; // ShownRow: the tables of the rows it compared
-        bool rechecked = false;  // Rechecked: its comparison was made again within it
+        Transaction compared;     // ShownRow: the transaction in which what the clerk was shown was compared
+        QStringList comparedRows; // ShownRow: the tables of the rows it compared there
+        Transaction rechecked;    // Rechecked: the transaction in which its comparison was made again
         Scope* outer;
     };
     // The innermost declared write standing on this thread; null: none.

@@ -114,14 +114,14 @@ ShownCheck CompareShown(Connection& db, const ShownRow& row) { return compareSho
 void ComparedAsShown(Connection& db)
 {
     requireTransaction(db);
-    noteShownCompared(QString());
+    noteShownCompared(db.data().get(), QString());
 }
 
 ShownCheck compareShown(Connection& db, const ShownRow& row, bool asShown)
 {
     requireTransaction(db);
     if (asShown)
-        noteShownCompared(row.table());
+        noteShownCompared(db.data().get(), row.table());
     QStringList names;
     for (const ShownRow::Column& c : row.columns())
         names << sqltext::quotedName(c.name);

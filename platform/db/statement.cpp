@@ -207,10 +207,12 @@ sqlite3_stmt* prepareStatement(ConnectionData* d, const QString& sqlIn, const QS
 bool stepStatement(ConnectionData* d, sqlite3_stmt* stmt, const QString& source, const QString& sql)
 {
     judgeWrites(d, stmt);
+    const bool wasOutside = sqlite3_get_autocommit(d->db) != 0;
     LeftoverJournalWait wait(d->options.busyTimeoutMs);
     int rc;
     while ((rc = engine::step(stmt)) != SQLITE_ROW && rc != SQLITE_DONE && wait.again(rc))
         sqlite3_reset(stmt); // no row was read: the read had not begun
+    noteTransactionBegun(d, wasOutside);
     if (d->fileChanged) {
         d->fileChanged = false;
         if (const WriteWatch watch = writeWatch())

@@ -169,6 +169,30 @@ TEST_F(SharedWritesTest, EachDeclaredWriteIsHeldToItsGuardAndItsTables)
              db.execute("Update Items Set Name='x' Where ID=1");
          },
          QStringLiteral("a rechecked write, outside a transaction")},
+        {"a rechecked write whose comparison was made in an earlier transaction",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedRechecked);
+             Transaction first(db);
+             ComparedAgain(db, "the item's code");
+             first.commit();
+             Transaction tx(db);
+             db.execute("Update Items Set Name='x' Where ID=1");
+             tx.commit();
+         },
+         QStringLiteral("before its comparison the item's code was made in its transaction")},
+        {"a shown-row write whose comparison was made in an earlier transaction",
+         [&] {
+             const SharedWrite::Scope writing(kPlantedShownRow);
+             ShownRow row(QStringLiteral("Items"), QStringLiteral("ID"), 1);
+             row.change(QStringLiteral("Name"), QStringLiteral("x"), QStringLiteral("y"));
+             Transaction first(db);
+             static_cast<void>(CompareShown(db, row)); // compared, whatever it finds
+             first.commit();
+             Transaction tx(db);
+             db.execute("Update Items Set Name='y' Where ID=1");
+             tx.commit();
+         },
+         QStringLiteral("a write of a shown row, before it compared what the clerk was shown in its transaction")},
         {"a rechecked write after its comparison",
          [&] {
              const SharedWrite::Scope writing(kPlantedRechecked);
