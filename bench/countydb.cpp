@@ -1,7 +1,7 @@
 #include "bench/countydb.h"
 #include "platform/db/bench/rawsql.h"
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 
 #include <QDate>

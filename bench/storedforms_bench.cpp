@@ -42,9 +42,9 @@
 
 #include "bench/benchtools.h"
 #include "bench/countydb.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/schema.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/schema.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/upkeep/upkeep.h"

@@ -1,5 +1,5 @@
 # A checked build (LH_CHECKED, OFF): the programs check every statement
-# they run as the test programs do (levyhall/shell/data/statementchecks.h: a
+# they run as the test programs do (levyhall/shell/rules/statementchecks.h: a
 # state read outside its home, a write of the shared file nothing keeps),
 # and a fault is loud: the error log and a stop. The developers' build
 # command (scripts/build.sh) and CI (.ci/run) turn it on, so a GUI session,

@@ -1,6 +1,6 @@
 #include "testsupport/heldwrite.h"
 
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 
 namespace lh::test {
 

@@ -21,11 +21,11 @@
 // description on standard error, and ends with exit code 1. Header only:
 // the peers link what they test and nothing of testsupport. A peer stands
 // in for another workstation of this release, so it opens the office's
-// file through the program's door (levyhall/shell/data/officefile.h: a
+// file through the program's door (levyhall/shell/rules/officefile.h: a
 // file not yet in this release's forms is refused); the data layer's own
 // peer, whose files hold no table of the office's, opens them as they lie.
 
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/officefile.h"
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
 #include "platform/runtime/error.h"

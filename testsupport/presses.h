@@ -7,7 +7,7 @@
 // programs' application object marks them (test_main.cpp).
 //
 // A write of the shared file begun inside a press must run under the one
-// runner, RunDataStep (levyhall/shell/data/datahelpers.h): the write watch
+// runner, RunDataStep (levyhall/shell/rules/datahelpers.h): the write watch
 // every scratch database installs (scratchdb.h) fails the test on one that
 // does not, naming its statement (with LH_WATCH_TRACE=1 in the
 // environment, also the calls it came through).

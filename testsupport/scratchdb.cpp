@@ -1,7 +1,7 @@
 #include "testsupport/scratchdb.h"
 
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/storedforms.h"
 #include "testsupport/presses.h"
 #include "testsupport/scratch.h"

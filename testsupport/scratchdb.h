@@ -1,6 +1,6 @@
 #pragma once
 // A scratch database for tests: a blank database built from the schema
-// (every table, index and saved query of levyhall/shell/data/schema.h) in a
+// (every table, index and saved query of levyhall/shell/rules/schema.h) in a
 // temporary folder, opened shared, gone when the object goes.
 //
 //   lh::test::ScratchDatabase sdb;                 // blank

@@ -1,6 +1,6 @@
 #pragma once
 // The checks of every statement a test program prepares and every write it
-// runs (levyhall/shell/data/statementchecks.h): a bill's, a check's or a
+// runs (levyhall/shell/rules/statementchecks.h): a bill's, a check's or a
 // refund's state read outside its home's terms, a state column taken as a
 // result for C++ to judge past the home's readers, a write of the shared
 // file that nothing keeps from writing over another workstation's change
@@ -12,7 +12,7 @@
 // program called the data layer with it. The tests' own statements are the
 // baseline and pass.
 
-#include "levyhall/shell/data/statementchecks.h"
+#include "levyhall/shell/rules/statementchecks.h"
 
 namespace lh::test {
 

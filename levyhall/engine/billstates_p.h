@@ -8,7 +8,7 @@
 // and, in files of the earlier program, Selected. An empty value counts as
 // 0 in every one of them; a flag holds 0, 1 or Null, as the file keeps it
 // (platform/db/storedforms.h), and is asked as such: set is x<>0. The six
-// are declared as this home's in StateHomes() (levyhall/shell/data/schema.h),
+// are declared as this home's in StateHomes() (levyhall/shell/rules/schema.h),
 // which the statement checks watch; a term here reads those alone, and a
 // new state column is declared there too.
 //
@@ -84,7 +84,7 @@
 // the conditions of the partial indexes "Printed" and "RemittalID", which
 // a statement can use only when its Where has them).
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 
 #include "platform/db/statementwatch.h"
 

@@ -9,7 +9,7 @@
 // that holds it), Deposited (the flag) and ClearedBank. An empty value
 // counts as 0 in every one of them; a flag holds 0, 1 or Null, as the file
 // keeps it (platform/db/storedforms.h), and is asked as such. The columns of
-// both homes are declared in StateHomes() (levyhall/shell/data/schema.h),
+// both homes are declared in StateHomes() (levyhall/shell/rules/schema.h),
 // which the statement checks watch; a term here reads those alone.
 //
 // The life of a check, action by action:

@@ -1,6 +1,6 @@
 #include "levyhall/engine/worktables.h"
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 
 #include "platform/db/definitions.h"
 

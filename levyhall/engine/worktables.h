@@ -22,7 +22,7 @@
 namespace lh::engine {
 
 // Creates the work tables as temporary tables of the connection, each as
-// the schema defines it (ConnectionWorkTables, levyhall/shell/data/schema.h:
+// the schema defines it (ConnectionWorkTables, levyhall/shell/rules/schema.h:
 // its columns and indexes); those the connection has already stay as they
 // are (with their rows).
 void CreateWorkTables(lh::db::Connection& db);

@@ -5,7 +5,7 @@
 #include "levyhall/funds/frmmakedeposit.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/screennotices.h"
 #include "levyhall/shell/screenregistry.h"

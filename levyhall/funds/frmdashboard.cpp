@@ -2,9 +2,9 @@
 
 #include "levyhall/funds/districtselector.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/officefile.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/officefile.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/siteconfig.h"

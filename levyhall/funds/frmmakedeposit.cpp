@@ -2,7 +2,7 @@
 
 #include "levyhall/funds/depositreport.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screennotices.h"

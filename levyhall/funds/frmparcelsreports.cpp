@@ -2,8 +2,8 @@
 
 #include "levyhall/engine/choicelists.h"
 #include "levyhall/engine/parcelreports.h"
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"

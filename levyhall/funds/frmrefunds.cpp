@@ -4,7 +4,7 @@
 #include "levyhall/navigation/kon.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/db/shownrow.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"

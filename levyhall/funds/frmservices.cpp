@@ -1,8 +1,8 @@
 #include "levyhall/funds/frmservices.h"
 
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/columncheck.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/columncheck.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "platform/grid/grid.h"

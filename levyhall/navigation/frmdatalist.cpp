@@ -1,6 +1,6 @@
 #include "levyhall/navigation/frmdatalist.h"
 
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/db/datasource.h"
 #include "platform/db/errors.h"
 #include "platform/db/shownrow.h"

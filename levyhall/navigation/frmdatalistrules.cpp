@@ -1,7 +1,7 @@
 #include "levyhall/navigation/frmdatalistrules.h"
 
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/db/declaredwrites.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"

@@ -1,8 +1,8 @@
 #include "levyhall/navigation/frmfilter.h"
 
 #include "levyhall/navigation/filterquery.h"
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/db/errors.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/clock.h"

@@ -1,7 +1,7 @@
 #include "levyhall/navigation/konactions.h"
 
-#include "levyhall/shell/data/columncheck.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/columncheck.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/shownrow.h"

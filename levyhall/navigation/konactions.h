@@ -133,7 +133,7 @@ public:
     // The first field changed since it was shown (in the order bound) whose
     // box holds typed text it cannot read (lh::EntryProblem), or whose
     // column cannot take what it holds, through ColumnRefusal
-    // (levyhall/shell/data/columncheck.h): text that is no date, amount or number for its
+    // (levyhall/shell/rules/columncheck.h): text that is no date, amount or number for its
     // column, a whole number beyond the column, text longer than the column.
     // The text names the box by its caption (else the field's name). Reads
     // the recordset's columns, writes nothing.

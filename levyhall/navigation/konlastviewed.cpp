@@ -1,6 +1,6 @@
 #include "levyhall/navigation/konlastviewed.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/runtime/error.h"
 #include "platform/settings/settings.h"
 

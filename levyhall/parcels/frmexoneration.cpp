@@ -2,7 +2,7 @@
 
 #include "levyhall/engine/exoneration.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"

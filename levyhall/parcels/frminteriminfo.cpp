@@ -1,7 +1,7 @@
 #include "levyhall/parcels/frminteriminfo.h"
 
 #include "controls/gridwell/kopropertycontrol.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/variant.h"

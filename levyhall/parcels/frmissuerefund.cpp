@@ -1,7 +1,7 @@
 #include "levyhall/parcels/frmissuerefund.h"
 
-#include "levyhall/shell/data/columncheck.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/columncheck.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/moneyentry.h"
 #include "platform/ui/entryboxes.h"

@@ -10,7 +10,7 @@
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/parcelposting.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"

@@ -1,8 +1,8 @@
 #include "levyhall/parcels/ownerdialogs.h"
 
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/columncheck.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/columncheck.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"

@@ -1,7 +1,7 @@
 #include "levyhall/parcels/parcelentry.h"
 
 #include "levyhall/navigation/frmfilter.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/format.h"

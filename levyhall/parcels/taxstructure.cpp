@@ -5,7 +5,7 @@
 #include "levyhall/navigation/kon.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/screenregistry.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"

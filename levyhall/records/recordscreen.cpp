@@ -1,7 +1,7 @@
 #include "levyhall/records/recordscreen.h"
 
 #include "levyhall/navigation/kon.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"

@@ -1,8 +1,8 @@
 #include "levyhall/shell/frmmenu.h"
 
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/filenames.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/filenames.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/frmchooseimport.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"

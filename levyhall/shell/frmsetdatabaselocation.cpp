@@ -1,6 +1,6 @@
 #include "levyhall/shell/frmsetdatabaselocation.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/formutils.h"
 #include "levyhall/shell/program.h"
 #include "platform/settings/settings.h"

@@ -1,6 +1,6 @@
 #include "levyhall/shell/program.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/screenstack.h"
 #include "platform/runtime/convert.h"
 #include "platform/settings/settings.h"

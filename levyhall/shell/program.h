@@ -3,8 +3,8 @@
 // live until the process ends. Screens of the other subsystems reach the open
 // database, its path and the screen stack through these functions.
 
-#include "levyhall/shell/data/datahelpers.h" // ProgramDatabase(), SetProgramDatabase()
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h" // ProgramDatabase(), SetProgramDatabase()
+#include "levyhall/shell/rules/storedsettings.h"
 
 #include <QString>
 

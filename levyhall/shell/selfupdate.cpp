@@ -1,7 +1,7 @@
 #include "levyhall/shell/selfupdate.h"
 
 #include "levyhall/patchling/update.h"
-#include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/rules/filenames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "levyhall/shell/siteconfig.h"
 
-#include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/rules/filenames.h"
 #include "platform/ui/prompter.h"
 
 #include <algorithm>

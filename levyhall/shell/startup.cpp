@@ -4,10 +4,10 @@
 #include "platform/runtime/madefiles.h"
 #include "platform/runtime/pathtrust.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/formutils.h"
-#include "levyhall/shell/data/filenames.h"
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/filenames.h"
+#include "levyhall/shell/rules/officefile.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsetdatabaselocation.h"
 #include "levyhall/shell/frmsplash.h"

@@ -121,7 +121,7 @@ private:
 // and after a statement run outside any transaction changed rows of the
 // file (not of the connection's temporary tables), with the statement's
 // text. The tests keep a rule with it: every write a clerk's press starts
-// runs under the one runner (RunDataStep, levyhall/shell/data). The watch
+// runs under the one runner (RunDataStep, levyhall/shell/rules). The watch
 // runs on the connection's thread and returns normally; nullptr: none.
 using WriteWatch = void (*)(const QString& sql);
 void setWriteWatch(WriteWatch watch);

@@ -28,7 +28,7 @@
 //
 // Typical use by a screen or an algorithm:
 //
-//   lh::db::Connection& db = ProgramDatabase();          // levyhall/shell/data/datahelpers.h
+//   lh::db::Connection& db = ProgramDatabase();          // levyhall/shell/rules/datahelpers.h
 //   lh::db::Transaction tx(db);                          // a money action: all or nothing
 //   const qint64 paymentId = db.insert(
 //       "Insert Into Payments (DatePosted, CashAmount) Values (?, ?)",

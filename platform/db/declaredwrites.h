@@ -117,7 +117,7 @@ struct DeclaredWrites {
         "marks the rows the list added (the auto field still 0), which nobody was shown; the table is the list's own, "
         "whichever lookup list the editor is given"};
     static inline const SharedWrite SetPreferences{
-        "SetPreferences", "levyhall/shell/data/preferences.cpp", G::Upkeep, {"Preferences"}, nullptr,
+        "SetPreferences", "levyhall/shell/rules/preferences.cpp", G::Upkeep, {"Preferences"}, nullptr,
         "what the program keeps of its own upkeep (the last backup, the report catalogue imported), no value a clerk "
         "was shown"};
     static inline const SharedWrite ClearAllRecords{

@@ -48,7 +48,7 @@
 //
 // Off unless a watcher is set: the test programs set one (a test fails on
 // a fault it runs into), and so do the programs of a checked build
-// (levyhall/shell/data/statementchecks.h).
+// (levyhall/shell/rules/statementchecks.h).
 
 #include "platform/runtime/sourcelocation.h"
 

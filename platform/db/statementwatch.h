@@ -15,7 +15,7 @@
 // Off unless a watcher is set. The test programs set one before main()
 // (testsupport/statereads.h) to check every statement a test run prepares,
 // and so do the program, its tools, peers and plug-ins in a checked build
-// (levyhall/shell/data/statementchecks.h).
+// (levyhall/shell/rules/statementchecks.h).
 //
 //   lh::db::watchStatements([](const lh::db::PreparedStatement& st) {
 //       for (const lh::db::ColumnRead& r : st.reads) ...

@@ -4,7 +4,7 @@
 // check boxes and option buttons, each under its window's name, and the
 // memo editor's, under the property-sheet library's own name. The
 // program's own settings and the plug-ins' are in
-// levyhall/shell/data/storedsettings.h.
+// levyhall/shell/rules/storedsettings.h.
 
 #include "platform/settings/settings.h"
 

@@ -14,7 +14,7 @@
 // A setting is read and written only through its declaration: its section,
 // its key and the value a reader takes when none is stored, in one object
 // declared once by name, under the name of the application that keeps it
-// (levyhall/shell/data/storedsettings.h for the program's and plug-ins'
+// (levyhall/shell/rules/storedsettings.h for the program's and plug-ins'
 // settings, keptsettings.h here for those of the windows and controls
 // beneath them). Only those headers make one: their classes derive from
 // SettingDeclarations, whose makers are theirs alone, so a setting or an

@@ -8,7 +8,7 @@
 #include "plugins/common/importengine.h"
 #include "plugins/common/importengine_p.h"
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/errors.h"
 
 namespace lh::imports {

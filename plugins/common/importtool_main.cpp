@@ -13,7 +13,7 @@
 // for posting (the Tax Types choice of Post Payment), in the same
 // transaction as the bills.
 
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/officefile.h"
 #include "platform/db/sharedwrites.h"
 #include "platform/db/declaredwrites.h"
 #include "platform/runtime/clock.h"

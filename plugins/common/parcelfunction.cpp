@@ -1,7 +1,7 @@
 #include "plugins/common/parcelfunction.h"
 
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/officefile.h"
 #include "plugins/common/plugindriver.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "controls/termdial/paymentperiods.h"
 #include "levyhall/parcels/moneybox.h"
 #include "levyhall/parcels/parcelentry.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/format.h"
 #include "platform/ui/entryboxes.h"

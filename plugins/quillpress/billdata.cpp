@@ -1,7 +1,7 @@
 #include "plugins/quillpress/billdata.h"
 
 #include "levyhall/engine/billrules.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/convert.h"
 #include "platform/runtime/format.h"

@@ -1,5 +1,5 @@
 // A checked build's programs check every statement they run
-// (levyhall/shell/data/statementchecks.h): each kind the office runs (the
+// (levyhall/shell/rules/statementchecks.h): each kind the office runs (the
 // tools that make and fill a file, the program's start to its painted main
 // window, a peer workstation, a plug-in called through its protocol, a
 // month's play) runs here with LH_CHECKS_SUMMARY set, ends as it ends in a
@@ -7,7 +7,7 @@
 // a checked program meets is loud: its entry in the error log, the standard
 // error, and a stop.
 
-#include "levyhall/shell/data/statementchecks.h"
+#include "levyhall/shell/rules/statementchecks.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/automation/protocol.h"
 #include "platform/db/connection.h"
@@ -160,7 +160,7 @@ TEST_F(CheckedPrograms, EveryKindOfProgramRunsTheChecksAndEndsAsItShould)
 }
 
 // Every program of this release that opens the office's file goes through
-// the door (levyhall/shell/data/officefile.h): on a file an earlier release
+// the door (levyhall/shell/rules/officefile.h): on a file an earlier release
 // made, its bills' Interim written 'No', the import tool, a plug-in called
 // through its protocol, a peer workstation and a month's play each refuse
 // it naming why and what to do, and leave it as it was, byte for byte; the

@@ -6,13 +6,13 @@
 // name; a MadeFile without a row fails.
 
 #include "levyhall/patchling/update.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "levyhall/shell/instance.h"
 #include "levyhall/shell/upkeep/backup.h"
 #include "levyhall/shell/upkeep/filecheck.h"
 #include "levyhall/shell/upkeep/snapshot.h"
 #include "levyhall/shell/upkeep/upkeep.h"
-#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/rules/preferences.h"
 #include "platform/db/connection.h"
 #include "platform/db/sessions.h"
 #include "platform/report/document.h"

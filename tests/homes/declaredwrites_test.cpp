@@ -8,7 +8,7 @@
 // shown-row writes; a rechecked write's comparison; why); and each is run
 // in its home, where a rechecked one's comparison names itself.
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/declaredwrites.h"
 #include "testsupport/scratch.h"
 

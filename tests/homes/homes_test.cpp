@@ -13,7 +13,7 @@
 // too far fails there. Where the engine (the statement check of the test
 // programs) or the compiler keeps a rule, its row is a second net.
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "testsupport/scratch.h"
 
 #include <QDir>
@@ -260,7 +260,7 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Literals,
          stateConditions(QStringLiteral("Paid|PaymentPending|Remitted|Closed|RemittalID")),
          true,
-         {QStringLiteral("levyhall/engine/billstates_p.h"), QStringLiteral("levyhall/shell/data/schema.cpp")},
+         {QStringLiteral("levyhall/engine/billstates_p.h"), QStringLiteral("levyhall/shell/rules/schema.cpp")},
          "every reader asks a bill's state one way: BillStates, beside the life of a bill (HACKING: A bill's states); "
          "the conditions of the bills' partial indexes are defined with the indexes, and BillStates takes them from "
          "there; the test programs' check of every statement keeps it, this row is a second net",
@@ -420,8 +420,8 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Code,
          {QStringLiteral(R"(\bConnection::(?:open|create)\s*\()")},
          false,
-         {QStringLiteral("platform/db/"), QStringLiteral("levyhall/shell/data/officefile.cpp"),
-          QStringLiteral("levyhall/shell/data/schema.cpp"), QStringLiteral("levyhall/shell/startup.cpp"),
+         {QStringLiteral("platform/db/"), QStringLiteral("levyhall/shell/rules/officefile.cpp"),
+          QStringLiteral("levyhall/shell/rules/schema.cpp"), QStringLiteral("levyhall/shell/startup.cpp"),
           QStringLiteral("levyhall/shell/upkeep/"), QStringLiteral("controls/gridwell/combotable.cpp")},
          "a program of this release opens the office's file through one door, OpenOfficeFile, which refuses a file not "
          "yet in this release's stored forms, so nothing of this release reads or writes an earlier form; the program's "
@@ -445,7 +445,7 @@ const std::vector<RuleHome>& ruleHomes()
           QStringLiteral(R"(\breplace\s*\(\s*)") + quoteChar + QStringLiteral(R"(\s*,\s*(?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*"''")"),
 },
          false,
-         {QStringLiteral("levyhall/shell/data/datahelpers.cpp"), QStringLiteral("toolvane/kostring.cpp"), QStringLiteral("platform/db/")},
+         {QStringLiteral("levyhall/shell/rules/datahelpers.cpp"), QStringLiteral("toolvane/kostring.cpp"), QStringLiteral("platform/db/")},
          "values reach SQL bound; QuoteSQL (datahelpers.h) is the one SQL literal, tv::ko::sq the one quoted text of a "
          "message, and the data layer writes its own SQL text",
          lines({R"p(QString quote(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); })p",
@@ -658,7 +658,7 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Literals,
          {QStringLiteral(R"(\b(?:tc(?:Title|Addr[12]|Hours[12]|Phone)|Bank(?:Name|Account))\b)")},
          false,
-         {QStringLiteral("levyhall/shell/data/storedsettings.h")},
+         {QStringLiteral("levyhall/shell/rules/storedsettings.h")},
          "the Preferences dialog writes and the printed bill and deposit report read the same settings: one "
          "declaration of each (section, key, default); the compiler keeps it (no call takes a key as text), this "
          "row is a second net",
@@ -677,7 +677,7 @@ const std::vector<RuleHome>& ruleHomes()
           QStringLiteral(R"(\b(?:setting|windowSetting|controlSetting)\s*\(\s*(?:\w+\s*,\s*)?(?:u8?)?"|\bapp\s*\(\s*(?:u8?)?")"),
           QStringLiteral(R"(<\s*(?:lh::)?(?:Setting|WindowSetting|ControlSetting)\s*[,>\[])")},
          false,
-         {QStringLiteral("levyhall/shell/data/storedsettings.h"), QStringLiteral("platform/settings/")},
+         {QStringLiteral("levyhall/shell/rules/storedsettings.h"), QStringLiteral("platform/settings/")},
          "a setting's section, key and default, and the name it is kept under, are one object declared once, where "
          "every reader and writer takes it (HACKING: Prompts and settings); the compiler keeps it (only the "
          "declarations' classes make one, and none is copied), this row finds what the compiler lets through: a "
@@ -737,7 +737,7 @@ const std::vector<RuleHome>& ruleHomes()
          {QStringLiteral(R"(\bcreate\s+(?:temp(?:orary)?\s+)?(?:unique\s+)?(?:table|index|view|trigger)(?:\s+(?:if\s+not\s+exists\s+)?)"
                          R"(["\[]?(?:[\w.]+|%\d)["\]]?\s*(?:\(|\bon\b|\bas\b|$|\b(?:before|after|instead)\b)|\s*$))")},
          true,
-         {QStringLiteral("levyhall/shell/data/schema.cpp"), QStringLiteral("platform/db/")},
+         {QStringLiteral("levyhall/shell/rules/schema.cpp"), QStringLiteral("platform/db/")},
          "every table, column and index has one definition, the schema's (work tables included), which the data "
          "layer makes (HACKING: The schema)",
          lines({R"p(db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.TempRemittals_Bill ON TempRemittals (AssessedValuesID)"));)p",
@@ -773,7 +773,7 @@ const std::vector<RuleHome>& ruleHomes()
          Look::Code,
          {QStringLiteral(R"((?:\.|->)\s*(?:edit|addNew|deleteRecord)\s*\(\s*\))")},
          false,
-         {QStringLiteral("levyhall/navigation/konactions.cpp"), QStringLiteral("levyhall/shell/data/preferences.cpp"),
+         {QStringLiteral("levyhall/navigation/konactions.cpp"), QStringLiteral("levyhall/shell/rules/preferences.cpp"),
           QStringLiteral("platform/db/"), QStringLiteral("platform/grid/")},
          "a record screen's boxes are written by its navigator and a grid's lines by the grid, each carrying what the "
          "clerk was shown (HACKING: Shown rows)",
@@ -995,7 +995,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleHomes, ::testing::ValuesIn(ruleHomes()),
 
 struct LayerRow {
     QString folder;       // "levyhall/engine"
-    QStringList allowed;  // folders ("platform/db"), files ("levyhall/shell/data/schema.h"), or "platform/*"
+    QStringList allowed;  // folders ("platform/db"), files ("levyhall/shell/rules/schema.h"), or "platform/*"
 };
 
 // The table's rows: the cells' names between backquotes, notes in
@@ -1128,16 +1128,16 @@ TEST(Layers, RefusesEachIncludeUpALayerAndLetsTheRestPass)
         {"platform/db/planted.cpp", "#include \"levyhall/engine/posting.h\""},
         {"platform/runtime/planted.cpp", "#include \"platform/db/db.h\""},
         {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/program.h\""},
-        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/data/preferences.h\""},
-        {"levyhall/shell/data/planted.h", "#include \"levyhall/shell/program.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/rules/preferences.h\""},
+        {"levyhall/shell/rules/planted.h", "#include \"levyhall/shell/program.h\""},
         {"levyhall/parcels/planted.cpp", "#include \"levyhall/funds/frmpayments.h\""},
         {"levyhall/records/planted.cpp", "#include \"levyhall/shell/upkeep/upgrade.h\""},
         {"plugins/midrun/planted.cpp", "#include \"levyhall/shell/program.h\""},
         {"toolvane/planted.cpp", "  #  include <controls/gridwell/fields.h>"},
         {"levyhall/unlisted/planted.cpp", "#include \"platform/runtime/clock.h\""},
         {"levyhall/navigation/planted.cpp", "#include \"../shell/program.h\""},
-        {"levyhall/engine/planted.cpp", "#include \"../shell/data/schema.h\""},
-        {"levyhall/shell/data/planted.cpp", "#include \"./preferences.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"../shell/rules/schema.h\""},
+        {"levyhall/shell/rules/planted.cpp", "#include \"./preferences.h\""},
         {"levyhall/shell/planted.cpp", "#include <levyhall/shell/../parcels/frmparcels.h>"},
     };
     for (const PlantedInclude& p : refused) {
@@ -1148,16 +1148,16 @@ TEST(Layers, RefusesEachIncludeUpALayerAndLetsTheRestPass)
     }
     const PlantedInclude passed[] = {
         {"levyhall/engine/planted.cpp", "#include \"platform/db/db.h\""},
-        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/data/schema.h\""},
+        {"levyhall/engine/planted.cpp", "#include \"levyhall/shell/rules/schema.h\""},
         {"levyhall/engine/planted.cpp", "#include \"levyhall/engine/billstates_p.h\""},
         {"levyhall/engine/planted.cpp", "#include <QString>"},
         {"levyhall/engine/planted.cpp", "// #include \"levyhall/shell/program.h\""},
         {"levyhall/engine/planted.cpp", "/* #include \"levyhall/shell/program.h\" */"},
-        {"plugins/quillpress/planted.cpp", "#include \"levyhall/shell/data/storedsettings.h\""},
+        {"plugins/quillpress/planted.cpp", "#include \"levyhall/shell/rules/storedsettings.h\""},
         {"plugins/shirefile/planted.cpp", "#include \"plugins/common/frmimport.h\""},
         {"platform/settings/planted.cpp", "#include \"platform/runtime/heldfile.h\""},
         {"levyhall/parcels/planted.cpp", "#include \"controls/gridwell/fields.h\""},
-        {"levyhall/shell/upkeep/planted.cpp", "#include \"levyhall/shell/data/preferences.h\""},
+        {"levyhall/shell/upkeep/planted.cpp", "#include \"levyhall/shell/rules/preferences.h\""},
         {"levyhall/funds/planted.cpp", "#include \"frmdashboard.moc\""},
         {"levyhall/shell/planted.cpp", "#include <QtCore/qglobal.h>"},
     };

@@ -10,7 +10,7 @@
 // line; the status is 0 when the books tie out, 1 when they do not, 2 for
 // bad arguments or an error that stopped the month.
 
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/officefile.h"
 #include "platform/runtime/error.h"
 #include "plugins/common/importengine.h"
 #include "tests/month/ledger.h"

@@ -15,7 +15,7 @@
 #include "levyhall/parcels/parcelentry.h"
 #include "levyhall/parcels/tests/typeover.h"
 #include "levyhall/records/recordscreen.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/upkeep/frmpreferences.h"
 #include "platform/settings/settings.h"

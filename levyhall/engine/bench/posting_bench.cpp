@@ -17,7 +17,7 @@
 
 #include "platform/db/bench/rawsql.h"
 #include "levyhall/engine/posting.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/runtime/bench/benchclock.h"
 #include "platform/runtime/clock.h"
 

@@ -1,5 +1,5 @@
 // The check every program runs over every statement it prepares
-// (levyhall/shell/data/statementchecks.h): a state read outside its home's
+// (levyhall/shell/rules/statementchecks.h): a state read outside its home's
 // terms is found however it is written, a state taken as a result for C++
 // to judge too; the terms themselves, the homes' reader columns, the data
 // layer's readings of rows as stored, definitions and the tests' own SQL
@@ -7,7 +7,7 @@
 
 #include "levyhall/engine/billstates_p.h"
 #include "levyhall/engine/checkstates_p.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/recordset.h"
 #include "platform/db/shownrow.h"
 #include "platform/db/values.h"
@@ -170,7 +170,7 @@ TEST_F(StateReads, EveryDeclaredStateColumnIsWatchedAndATermReadsItsHomesColumns
                                 lh::db::homeTerm("BillStates", "coalesce(Land,0)=0 And coalesce(Paid,0)=0");
     EXPECT_EQ(stateReadsFoundIn(preparedBy([&] { lh::db::Statement st(sdb.db(), sql); })),
               QStringList{QStringLiteral("AssessedValues.Land: read by a term of BillStates, which declares no such state "
-                                         "(StateHomes, levyhall/shell/data/schema.cpp)")});
+                                         "(StateHomes, levyhall/shell/rules/schema.cpp)")});
 }
 
 // The homes' terms, wherever a statement puts them, their reader columns

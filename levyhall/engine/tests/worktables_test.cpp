@@ -1,7 +1,7 @@
 // The posting and remittance work tables are private to each connection.
 
 #include "levyhall/engine/worktables.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 
 #include "platform/db/datasource.h"
 #include "platform/db/definitions.h"

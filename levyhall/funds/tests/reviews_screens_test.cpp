@@ -16,7 +16,7 @@
 #include "levyhall/navigation/frmfilter.h"
 #include "levyhall/navigation/kon.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"

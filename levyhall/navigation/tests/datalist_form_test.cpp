@@ -2,7 +2,7 @@
 
 #include "levyhall/navigation/frmdatalist.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/db/datasource.h"
 #include "platform/grid/grid.h"
 #include "platform/settings/settings.h"

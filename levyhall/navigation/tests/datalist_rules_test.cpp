@@ -2,7 +2,7 @@
 
 #include "levyhall/navigation/frmdatalistrules.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/runtime/variant.h"
 #include "platform/settings/settings.h"
 #include "testsupport/scratch.h"

@@ -2,8 +2,8 @@
 // search on a scratch database.
 #include "levyhall/navigation/frmfilter.h"
 
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/grid/grid.h"
 #include "platform/runtime/error.h"
 #include "platform/settings/settings.h"

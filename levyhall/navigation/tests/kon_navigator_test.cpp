@@ -6,7 +6,7 @@
 
 #include "levyhall/navigation/kon.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/db/datasource.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/prompter.h"

@@ -10,7 +10,7 @@
 //                               it ended on
 
 #include "levyhall/navigation/kon.h"
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/officefile.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"

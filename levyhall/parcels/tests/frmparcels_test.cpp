@@ -19,7 +19,7 @@
 #include "levyhall/parcels/tests/typeover.h"
 #include "levyhall/records/boundcontrols.h"
 #include "levyhall/records/tests/captions.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/program.h"

@@ -8,7 +8,7 @@
 #include "levyhall/navigation/kon.h"
 #include "levyhall/parcels/frmparcels.h"
 #include "levyhall/records/boundcontrols.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/program.h"
 #include "levyhall/shell/screenregistry.h"
 #include "levyhall/shell/screenstack.h"

@@ -1,4 +1,4 @@
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/parameters.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"

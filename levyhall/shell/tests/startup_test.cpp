@@ -1,9 +1,9 @@
 // Start-up with a scripted Prompter: the order of its checks, the database
 // location loop, a whole start over a scratch database, and its failures.
 
-#include "levyhall/shell/data/officefile.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/officefile.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/schema.h"
 #include "levyhall/shell/frmmenu.h"
 #include "levyhall/shell/frmsplash.h"
 #include "levyhall/shell/parameters.h"
@@ -21,7 +21,7 @@
 #include "testsupport/threads.h"
 #include "testsupport/windowmanager.h"
 #include "testsupport/fixedclock.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "toolvane/formsutil.h"
 
 #include <gtest/gtest.h>

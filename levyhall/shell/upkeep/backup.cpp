@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/backup.h"
 
-#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/rules/preferences.h"
 #include "levyhall/shell/upkeep/snapshot.h"
 #include "platform/db/values.h"
 #include "platform/runtime/clock.h"

@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/compaction.h"
 
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/db/errors.h"
 #include "platform/db/sessions.h"
 #include "platform/ui/prompter.h"

@@ -1,6 +1,6 @@
 #include "levyhall/shell/upkeep/filecheck.h"
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/connection.h"
 #include "platform/db/definitions.h"

@@ -1,9 +1,9 @@
 #include "levyhall/shell/upkeep/frmpreferences.h"
 
-#include "levyhall/shell/data/columncheck.h"
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/columncheck.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/sharedwrites.h"

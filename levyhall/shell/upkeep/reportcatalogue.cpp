@@ -3,9 +3,9 @@
 #include "platform/db/declaredwrites.h"
 #include "platform/runtime/folderhandle.h"
 
-#include "levyhall/shell/data/filenames.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/filenames.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/sharedwrites.h"

@@ -2,7 +2,7 @@
 
 #include "platform/runtime/folderhandle.h"
 
-#include "levyhall/shell/data/storedsettings.h"
+#include "levyhall/shell/rules/storedsettings.h"
 #include "levyhall/shell/upkeep/backup.h"
 #include "levyhall/shell/upkeep/snapshot.h"
 #include "platform/mail/mail.h"

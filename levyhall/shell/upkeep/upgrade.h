@@ -2,7 +2,7 @@
 // The in-code upgrade: an older file brought in line with the schema.
 //
 // UpgradeDatabase is declared in upkeep.h. The schema (SchemaTables,
-// levyhall/shell/data/schema.h) is the one definition of every table,
+// levyhall/shell/rules/schema.h) is the one definition of every table,
 // column and index; a blank file is made from it and the upgrade takes the
 // same definitions. Each step tests before it changes anything, so an
 // up-to-date database is left as it is.

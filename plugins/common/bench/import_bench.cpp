@@ -42,7 +42,7 @@
 // Usage: import_bench [LINES [ROUNDS]]
 
 #include "bench/benchtools.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/sessions.h"
 #include "plugins/common/importengine.h"
 #include "plugins/common/importfile.h"

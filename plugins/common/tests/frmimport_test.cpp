@@ -6,7 +6,7 @@
 
 #include "controls/termdial/datebox.h"
 #include "controls/termdial/paymentperiods.h"
-#include "levyhall/shell/data/columncheck.h"
+#include "levyhall/shell/rules/columncheck.h"
 #include "platform/settings/settings.h"
 #include "testsupport/screencheck.h"
 #include "testsupport/fixedclock.h"

@@ -3,7 +3,7 @@
 // played through LH_PLUGIN_DRIVER (plugins/common/plugindriver.h).
 
 #include "levyhall/shell/frmchooseimport.h"
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "levyhall/shell/siteconfig.h"
 #include "platform/settings/settings.h"
 #include "testsupport/heldwrite.h"

@@ -3,8 +3,8 @@
 
 #include "levyhall/shell/upkeep/backup.h"
 #include "levyhall/shell/upkeep/snapshot.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/zip/zip.h"
 #include "testsupport/fixedclock.h"
 #include "testsupport/otheraccount.h"

@@ -1,8 +1,8 @@
 // Compaction in place and the machines that hold the database.
 
 #include "levyhall/shell/upkeep/compaction.h"
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/sessions.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"

@@ -2,7 +2,7 @@
 // header.
 
 #include "levyhall/shell/upkeep/filecheck.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/heldfile.h"
 #include "platform/db/sessions.h"

@@ -1,8 +1,8 @@
 // The Preferences dialog: what it loads and saves, and its window.
 
 #include "levyhall/shell/upkeep/frmpreferences.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/shownrow.h"
 #include "platform/db/values.h"
 #include "platform/settings/settings.h"

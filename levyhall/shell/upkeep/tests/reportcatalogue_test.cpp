@@ -1,8 +1,8 @@
 // The report catalogue file and its import into ReportTypes and Reports.
 
 #include "levyhall/shell/upkeep/reportcatalogue.h"
-#include "levyhall/shell/data/preferences.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/preferences.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/runtime/variant.h"
 #include "testsupport/scratch.h"
 #include "testsupport/scriptedprompter.h"

@@ -1,7 +1,7 @@
 // Sending the database: the zipped copy and the mail hand-off.
 
 #include "levyhall/shell/upkeep/senddatabase.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/mail/mail.h"
 #include "platform/settings/settings.h"
 #include "platform/zip/zip.h"

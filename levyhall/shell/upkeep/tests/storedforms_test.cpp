@@ -6,8 +6,8 @@
 // upgrade naming it, and the file stays as it was, also when the upgrade
 // is killed part way.
 
-#include "levyhall/shell/data/officefile.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/officefile.h"
+#include "levyhall/shell/rules/schema.h"
 #include "levyhall/shell/upkeep/upkeep.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"

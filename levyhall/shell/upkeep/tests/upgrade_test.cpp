@@ -1,7 +1,7 @@
 // The in-code upgrade: interim bills and receipt counters.
 
 #include "levyhall/shell/upkeep/upgrade.h"
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/errors.h"
 #include "platform/db/storedforms.h"
 #include "platform/runtime/variant.h"

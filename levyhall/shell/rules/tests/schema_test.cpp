@@ -2,7 +2,7 @@
 // read back independently with Python's sqlite3 module; and the
 // levyhall-createdb tool.
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"

@@ -1,4 +1,4 @@
-#include "levyhall/shell/data/columncheck.h"
+#include "levyhall/shell/rules/columncheck.h"
 
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"

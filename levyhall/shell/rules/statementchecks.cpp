@@ -1,6 +1,6 @@
-#include "levyhall/shell/data/statementchecks.h"
+#include "levyhall/shell/rules/statementchecks.h"
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/storedforms.h"
 #include "platform/runtime/errorlog.h"
 #include "platform/runtime/madefiles.h"
@@ -111,7 +111,7 @@ QStringList stateReadsOutsideHomes(const lh::db::PreparedStatement& prepared)
             if (sameName(table, home.table) && it.value() > left.value(it.key()) &&
                 declaredColumn(home, lh::db::ColumnRead{table, column, {}}).isEmpty())
                 out << QStringLiteral("%1: read by a term of %2, which declares no such state (StateHomes, "
-                                      "levyhall/shell/data/schema.cpp)")
+                                      "levyhall/shell/rules/schema.cpp)")
                            .arg(it.key(), home.name);
         }
     }
@@ -125,7 +125,7 @@ bool preparedByTests(const QString& preparedAt)
     // "../testsupport/...") or by its whole path.
     static const QString root = [] {
         QString self = QString::fromUtf8(__FILE__);
-        self.chop(qsizetype(qstrlen("levyhall/shell/data/statementchecks.cpp")));
+        self.chop(qsizetype(qstrlen("levyhall/shell/rules/statementchecks.cpp")));
         return QDir::isAbsolutePath(self) ? self : QString();
     }();
     QString path = preparedAt;

@@ -3,7 +3,7 @@
 // file is left alone and the program ends with status 1. With --sample, the
 // sample lookup rows of DIR are loaded.
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/runtime/error.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 
-#include "levyhall/shell/data/filenames.h"
+#include "levyhall/shell/rules/filenames.h"
 #include "platform/db/errors.h"
 
 #include <QDir>

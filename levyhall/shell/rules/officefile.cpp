@@ -1,6 +1,6 @@
-#include "levyhall/shell/data/officefile.h"
+#include "levyhall/shell/rules/officefile.h"
 
-#include "levyhall/shell/data/schema.h"
+#include "levyhall/shell/rules/schema.h"
 #include "platform/db/errors.h"
 #include "platform/db/storedforms.h"
 

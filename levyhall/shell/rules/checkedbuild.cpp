@@ -12,7 +12,7 @@
 // on the standard error, how many statements it checked, so a test that
 // runs it sees that it ran the checks.
 
-#include "levyhall/shell/data/statementchecks.h"
+#include "levyhall/shell/rules/statementchecks.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Data-layer helpers and the Preferences table.
 
-#include "levyhall/shell/data/datahelpers.h"
-#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/rules/datahelpers.h"
+#include "levyhall/shell/rules/preferences.h"
 #include "platform/db/db.h"
 #include "platform/runtime/currency.h"
 #include "platform/runtime/variant.h"

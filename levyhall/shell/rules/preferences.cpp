@@ -1,6 +1,6 @@
-#include "levyhall/shell/data/preferences.h"
+#include "levyhall/shell/rules/preferences.h"
 
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 #include "platform/db/declaredwrites.h"
 #include "platform/db/definitions.h"
 #include "platform/db/errors.h"

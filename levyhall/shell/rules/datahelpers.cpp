@@ -1,4 +1,4 @@
-#include "levyhall/shell/data/datahelpers.h"
+#include "levyhall/shell/rules/datahelpers.h"
 
 #include "platform/db/datasource.h"
 #include "platform/db/definitions.h"
