@@ -82,6 +82,19 @@ function(lh_add_no_gui_test name program label)
   set_tests_properties(${name} PROPERTIES LABELS ${label})
 endfunction()
 
+# lh_add_refused_sources_test(<test name> <label> <allowed source> <at least> <what>):
+# a rule kept by a type (cmake/RefusedSources.cmake): in the folder's
+# tests/compile, the allowed source compiles and each other source, which
+# plants <what> its own way, stops the compiler at its own line.
+function(lh_add_refused_sources_test name label allowed at_least what)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            "-DINCLUDES=$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>"
+            -DFOLDER=${CMAKE_CURRENT_SOURCE_DIR}/tests/compile -DALLOWED=${allowed} -DAT_LEAST=${at_least}
+            "-DWHAT=${what}" -P ${PROJECT_SOURCE_DIR}/cmake/RefusedSources.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS ${label})
+endfunction()
+
 # lh_add_state_check(<target>): a test program that links the data layer
 # (lh_db, directly or through a library that does) also links the check of
 # every statement it prepares (testsupport/statereads.h): a state read

@@ -70,7 +70,7 @@ SharedWrite::Scope::Transaction standing(const ConnectionData* d)
 bool holdsNow(const SharedWrite::Scope::Transaction& made, const ConnectionData* d)
 {
     const SharedWrite::Scope::Transaction now = standing(d);
-    return now.connection && made.connection == now.connection && made.begun == now.begun;
+    return now.connection && made == now;
 }
 
 // What is wrong with one table's write run on `d` under `scope` (none: no
@@ -218,7 +218,7 @@ void noteShownCompared(const ConnectionData* d, const QString& table)
     if (!t_scope)
         return;
     const SharedWrite::Scope::Transaction now = standing(d);
-    if (now.connection != t_scope->compared.connection || now.begun != t_scope->compared.begun)
+    if (now != t_scope->compared)
         t_scope->comparedRows.clear(); // rows compared in an earlier transaction hold for nothing now
     t_scope->compared = now;
     if (!table.isEmpty() && !named(t_scope->comparedRows, table))

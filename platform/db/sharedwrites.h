@@ -121,6 +121,7 @@ public:
         struct Transaction {
             const void* connection = nullptr;
             quint64 begun = 0;
+            bool operator==(const Transaction&) const = default;
         };
 
         const SharedWrite& write;
